@@ -1,0 +1,1 @@
+#include "elib/EARRAY.h"

@@ -1,0 +1,5 @@
+// The platform layer as the program sees it: one include for every Windows-style
+// service that platform/ offers. Each header below stands alone as well.
+#pragma once
+
+#include "platform/WinTypes.h"

@@ -1,0 +1,1 @@
+// Test peers and data generators live in this library.
