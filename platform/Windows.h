@@ -3,3 +3,4 @@
 #pragma once
 
 #include "platform/WinTypes.h"
+#include "platform/Gdi.h"
