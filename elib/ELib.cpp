@@ -1,1 +1,0 @@
-#include "elib/EARRAY.h"
