@@ -4,3 +4,6 @@
 
 #include "platform/WinTypes.h"
 #include "platform/Gdi.h"
+#include "platform/Window.h"
+#include "platform/Message.h"
+#include "platform/Timer.h"
