@@ -1,0 +1,298 @@
+#include "platform/Paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/Files.h"
+#include "platform/Gbk.h"
+
+namespace platform {
+
+namespace {
+
+std::mutex g_rootMutex;
+std::string g_driveRoot;  // empty: not chosen yet
+
+std::string DefaultDriveRoot() {
+  const char *env = std::getenv("NORVON_DRIVE_ROOT");
+  if (env && *env) return env;
+  const char *home = std::getenv("HOME");
+  std::string base = (home && *home) ? home : "/tmp";
+  return base + "/.norvon/drives";
+}
+
+std::string StripTrailingSlashes(std::string p) {
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+char LowerLetter(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string CurrentFolder() {
+  char buf[PATH_MAX];
+  if (getcwd(buf, sizeof(buf))) return buf;
+  return "/";
+}
+
+// Native folder of a drive letter; created on first use so that paths below it resolve.
+std::string DriveFolder(char letter) {
+  letter = LowerLetter(letter);
+  if (letter == 'z') return "/";
+  std::string folder = DriveRoot() + "/" + std::string(1, letter);
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0) {
+    // mkdir -p of the root and the letter's folder.
+    std::string partial;
+    size_t pos = 0;
+    while (pos != std::string::npos) {
+      pos = folder.find('/', pos + 1);
+      partial = folder.substr(0, pos);
+      if (!partial.empty()) mkdir(partial.c_str(), 0777);
+    }
+  }
+  return folder;
+}
+
+// The drive folder that holds a native path, or "/" when it is on no drive below the root.
+std::string DriveFolderOf(const std::string &native) {
+  std::string root = DriveRoot();
+  if (native.size() >= root.size() + 2 && native.compare(0, root.size(), root) == 0 && native[root.size()] == '/') {
+    char letter = native[root.size() + 1];
+    if (letter >= 'a' && letter <= 'y' && (native.size() == root.size() + 2 || native[root.size() + 2] == '/'))
+      return native.substr(0, root.size() + 2);
+  }
+  return "/";
+}
+
+std::vector<std::string> SplitComponents(std::string_view path) {
+  std::vector<std::string> parts;
+  std::string cur;
+  for (char c : path) {
+    if (IsSeparator(c)) {
+      if (!cur.empty()) parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur.push_back(c);
+    }
+  }
+  if (!cur.empty()) parts.push_back(cur);
+  return parts;
+}
+
+// Base folder (native, exact) plus the components still to be looked up.
+struct Split {
+  std::string base;                 // native absolute folder, no trailing slash (except "/")
+  std::string floor;                // ".." never climbs above this folder
+  std::vector<std::string> parts;   // Windows components after "." and ".." are applied
+  bool ok = false;
+};
+
+Split SplitWindowsPath(std::string_view win) {
+  Split s;
+  if (win.empty()) return s;
+  std::string_view rest;
+  if (win[0] == '/') {
+    // Native absolute path.
+    s.base = "/";
+    s.floor = "/";
+    rest = win;
+  } else if (win.size() >= 2 && IsDriveLetter(win[0]) && win[1] == ':') {
+    s.base = DriveFolder(win[0]);
+    s.floor = s.base;
+    rest = win.substr(2);
+  } else if (IsSeparator(win[0])) {
+    if (win.size() >= 2 && IsSeparator(win[1])) return s;  // UNC paths are not offered
+    s.base = DriveFolderOf(CurrentFolder());
+    s.floor = s.base;
+    rest = win;
+  } else {
+    s.base = CurrentFolder();
+    s.floor = DriveFolderOf(s.base);
+    rest = win;
+  }
+  for (auto &part : SplitComponents(rest)) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!s.parts.empty()) {
+        s.parts.pop_back();
+      } else if (s.base != s.floor && s.base != "/") {
+        size_t slash = s.base.rfind('/');
+        s.base = slash == 0 ? "/" : s.base.substr(0, slash);
+      }
+      continue;
+    }
+    s.parts.push_back(part);
+  }
+  s.ok = true;
+  return s;
+}
+
+std::string Join(const std::string &folder, const std::string &name) {
+  if (folder == "/") return "/" + name;
+  return folder + "/" + name;
+}
+
+}  // namespace
+
+void SetDriveRoot(const std::string &nativePath) {
+  std::lock_guard<std::mutex> lock(g_rootMutex);
+  g_driveRoot = nativePath.empty() ? std::string() : StripTrailingSlashes(nativePath);
+}
+
+std::string DriveRoot() {
+  std::lock_guard<std::mutex> lock(g_rootMutex);
+  if (g_driveRoot.empty()) g_driveRoot = StripTrailingSlashes(DefaultDriveRoot());
+  return g_driveRoot;
+}
+
+std::string FindEntryNoCase(const std::string &folder, std::string_view name) {
+  std::string exact = Join(folder, std::string(name));
+  struct stat st;
+  if (lstat(exact.c_str(), &st) == 0) return std::string(name);
+  DIR *dir = opendir(folder.c_str());
+  if (!dir) return std::string();
+  std::string best;
+  while (struct dirent *e = readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    if (GbkEqualNoCase(e->d_name, name)) {
+      // Several spellings may exist on a case-sensitive file system: take the first by bytes.
+      if (best.empty() || std::strcmp(e->d_name, best.c_str()) < 0) best = e->d_name;
+    }
+  }
+  closedir(dir);
+  return best;
+}
+
+std::string LexicalNativePath(std::string_view winPath) {
+  Split s = SplitWindowsPath(winPath);
+  if (!s.ok) return std::string();
+  std::string cur = s.base;
+  for (const auto &part : s.parts) cur = Join(cur, part);
+  return cur;
+}
+
+std::string ResolvePath(std::string_view winPath) {
+  Split s = SplitWindowsPath(winPath);
+  if (!s.ok) return std::string();
+  std::string cur = s.base;
+  bool missing = false;
+  for (const auto &part : s.parts) {
+    if (!missing) {
+      std::string found = FindEntryNoCase(cur, part);
+      if (!found.empty()) {
+        cur = Join(cur, found);
+        continue;
+      }
+      missing = true;
+    }
+    cur = Join(cur, part);
+  }
+  return cur;
+}
+
+std::string WindowsPathFromNative(std::string_view nativePath) {
+  std::string native(nativePath);
+  std::string drive = DriveFolderOf(native);
+  std::string win;
+  std::string rest;
+  if (drive != "/") {
+    win = std::string(1, static_cast<char>(drive.back() - 'a' + 'A')) + ":";
+    rest = native.substr(drive.size());
+  } else {
+    win = "Z:";
+    rest = native;
+  }
+  for (char &c : rest)
+    if (c == '/') c = '\\';
+  if (rest.empty()) rest = "\\";
+  return win + rest;
+}
+
+std::string ProgramPath() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+  if (n <= 0) return std::string();
+  return std::string(buf, static_cast<size_t>(n));
+}
+
+std::string ProgramFolder() {
+  std::string folder, name;
+  SplitNativePath(ProgramPath(), &folder, &name);
+  return folder;
+}
+
+void SplitNativePath(const std::string &path, std::string *folder, std::string *name) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    if (folder) *folder = ".";
+    if (name) *name = path;
+    return;
+  }
+  if (folder) *folder = slash == 0 ? "/" : path.substr(0, slash);
+  if (name) *name = path.substr(slash + 1);
+}
+
+}  // namespace platform
+
+namespace {
+
+DWORD CopyOut(const std::string &text, DWORD bufferLength, LPSTR buffer) {
+  if (buffer && bufferLength > text.size()) {
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return static_cast<DWORD>(text.size());
+  }
+  return static_cast<DWORD>(text.size() + 1);
+}
+
+}  // namespace
+
+BOOL SetCurrentDirectory(LPCSTR pathName) {
+  if (!pathName || !*pathName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::string native = platform::ResolvePath(pathName);
+  if (native.empty() || chdir(native.c_str()) != 0) {
+    int err = native.empty() ? ENOENT : errno;
+    SetLastError(err == ENOENT || err == ENOTDIR ? ERROR_PATH_NOT_FOUND : platform::ErrorFromErrno(err));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD GetCurrentDirectory(DWORD bufferLength, LPSTR buffer) {
+  return CopyOut(platform::WindowsPathFromNative(platform::LexicalNativePath(".")), bufferLength, buffer);
+}
+
+DWORD GetFullPathName(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR *filePart) {
+  if (filePart) *filePart = nullptr;
+  if (!fileName || !*fileName) {
+    SetLastError(ERROR_INVALID_NAME);
+    return 0;
+  }
+  std::string native = platform::LexicalNativePath(fileName);
+  if (native.empty()) {
+    SetLastError(ERROR_INVALID_NAME);
+    return 0;
+  }
+  std::string win = platform::WindowsPathFromNative(native);
+  DWORD r = CopyOut(win, bufferLength, buffer);
+  if (r < bufferLength && filePart && win.size() > 3) {
+    size_t slash = win.rfind('\\');
+    if (slash != std::string::npos && slash + 1 < win.size()) *filePart = buffer + slash + 1;
+  }
+  return r;
+}
