@@ -3,5 +3,11 @@
 
 #include "elib/CTime64.h"
 #include "elib/EArray.h"
+#include "elib/EBufferPool.h"
+#include "elib/ECriticalSection.h"
+#include "elib/EFile.h"
+#include "elib/EMap.h"
 #include "elib/EMem.h"
+#include "elib/EStr.h"
+#include "elib/EUtil.h"
 #include "elib/PackTime.h"

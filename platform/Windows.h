@@ -13,3 +13,4 @@
 #include "platform/Clock.h"
 #include "platform/Threads.h"
 #include "platform/Gbk.h"
+#include "platform/VirtualMemory.h"
