@@ -14,3 +14,7 @@
 #include "platform/Threads.h"
 #include "platform/Gbk.h"
 #include "platform/VirtualMemory.h"
+#include "platform/FileMapping.h"
+#include "platform/Profile.h"
+#include "platform/Library.h"
+#include "platform/Process.h"
