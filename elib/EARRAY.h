@@ -1,6 +1,7 @@
 // The E-library's chief header: everything the program's own class library offers.
 #pragma once
 
+#include "elib/CDesEnc.h"
 #include "elib/CTime64.h"
 #include "elib/EArray.h"
 #include "elib/EBufferPool.h"
@@ -10,4 +11,6 @@
 #include "elib/EMem.h"
 #include "elib/EStr.h"
 #include "elib/EUtil.h"
+#include "elib/LCompressLite.h"
 #include "elib/PackTime.h"
+#include "elib/TDbfTable.h"
