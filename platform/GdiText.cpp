@@ -1,0 +1,466 @@
+// Text: fonts as drawing objects, metrics, extents, TextOut, ExtTextOut and DrawText.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/FontInternal.h"
+#include "platform/Gdi.h"
+#include "platform/GdiInternal.h"
+
+using namespace platform::gdi;
+
+namespace {
+
+FontInstance *InstanceOf(DC *dc) {
+  Font *f = dc->st.font ? dc->st.font : DefaultFont();
+  if (!f->instance) f->instance = FontInstance::For(f->lf);
+  return f->instance.get();
+}
+
+std::vector<int> Advances(FontInstance *fi, const std::vector<TextUnit> &units) {
+  std::vector<int> adv(units.size());
+  for (size_t i = 0; i < units.size(); ++i) adv[i] = fi->Advance(units[i]);
+  return adv;
+}
+
+int Sum(const std::vector<int> &v, size_t from = 0, size_t to = SIZE_MAX) {
+  int s = 0;
+  for (size_t i = from; i < std::min(to, v.size()); ++i) s += v[i];
+  return s;
+}
+
+inline uint8_t Mix(uint32_t a, uint32_t b, uint32_t alpha) {
+  return static_cast<uint8_t>((a * (255 - alpha) + b * alpha + 127) / 255);
+}
+
+// Draws glyphs with their pen positions; (x, baseline) in device coordinates.
+void DrawGlyphs(const Target &t, const RECT &box, FontInstance *fi, const std::vector<TextUnit> &units,
+                const std::vector<int> &adv, int64_t x, int64_t baseline, uint32_t rgb) {
+  int64_t pen = x;
+  for (size_t i = 0; i < units.size(); ++i) {
+    int off = 0;
+    const Glyph *g = fi->GlyphFor(units[i], &off);
+    if (g) {
+      const int64_t gx = pen + off + g->left, gy = baseline - g->top;
+      if (gx < box.right && gx + g->width > box.left && gy < box.bottom && gy + g->rows > box.top) {
+        for (int row = 0; row < g->rows; ++row) {
+          const int64_t yy = gy + row;
+          if (yy < box.top || yy >= box.bottom) continue;
+          const uint8_t *a = g->alpha.data() + static_cast<size_t>(row) * static_cast<size_t>(g->width);
+          for (int col = 0; col < g->width; ++col) {
+            const uint32_t al = a[col];
+            if (!al) continue;
+            const int64_t xx = gx + col;
+            if (xx < box.left || xx >= box.right) continue;
+            const int xi = static_cast<int>(xx), yi = static_cast<int>(yy);
+            if (al == 255) {
+              t.Put(xi, yi, rgb);
+            } else {
+              const uint32_t d = t.Get(xi, yi);
+              t.Put(xi, yi, (static_cast<uint32_t>(Mix(d >> 16 & 255, rgb >> 16 & 255, al)) << 16) |
+                                (static_cast<uint32_t>(Mix(d >> 8 & 255, rgb >> 8 & 255, al)) << 8) |
+                                Mix(d & 255, rgb & 255, al));
+            }
+          }
+        }
+      }
+    }
+    pen += adv[i];
+  }
+}
+
+void FillDevice(const Target &t, const RECT &box, int64_t l, int64_t tp, int64_t r, int64_t b, uint32_t rgb) {
+  const int64_t x0 = std::max<int64_t>(l, box.left), x1 = std::min<int64_t>(r, box.right);
+  const int64_t y0 = std::max<int64_t>(tp, box.top), y1 = std::min<int64_t>(b, box.bottom);
+  for (int64_t y = y0; y < y1; ++y)
+    for (int64_t x = x0; x < x1; ++x) t.Put(static_cast<int>(x), static_cast<int>(y), rgb);
+}
+
+// Underline and strike-out lines of the font across [x, x + width).
+void Decorate(const Target &t, const RECT &box, FontInstance *fi, int64_t x, int64_t width, int64_t baseline,
+              uint32_t rgb) {
+  const int thick = std::max(1, fi->em / 14);
+  if (fi->underline) {
+    const int64_t y = baseline + std::max(1, fi->descent / 2);
+    FillDevice(t, box, x, y, x + width, y + thick, rgb);
+  }
+  if (fi->strikeOut) {
+    const int64_t y = baseline - fi->ascent / 3;
+    FillDevice(t, box, x, y, x + width, y + thick, rgb);
+  }
+}
+
+// The common body of TextOut and ExtTextOut.
+BOOL TextOutImpl(HDC hdc, int x, int y, UINT options, const RECT *rect, const char *text, int length, const INT *dx) {
+  GDI_LOCK;
+  DC *dc = AsDC(hdc);
+  if (!dc || length < 0 || (length > 0 && !text)) return FALSE;
+  FontInstance *fi = InstanceOf(dc);
+  const auto units = DecodeGbk(text, length);
+  std::vector<int> adv = Advances(fi, units);
+  if (dx) {
+    for (size_t i = 0; i < units.size(); ++i) {
+      const int o = units[i].offset;
+      adv[i] = dx[o] + (units[i].bytes == 2 ? dx[o + 1] : 0);
+    }
+  }
+  const int width = Sum(adv);
+  const UINT align = dc->st.textAlign;
+  const bool updateCP = (align & TA_UPDATECP) != 0;
+  int64_t lx = updateCP ? dc->st.pos.x : x, ly = updateCP ? dc->st.pos.y : y;
+  int64_t left = lx;
+  if ((align & TA_CENTER) == TA_CENTER)
+    left = lx - width / 2;
+  else if (align & TA_RIGHT)
+    left = lx - width;
+  int64_t top = ly;
+  if ((align & TA_BASELINE) == TA_BASELINE)
+    top = ly - fi->ascent;
+  else if (align & TA_BOTTOM)
+    top = ly - fi->height;
+  if (updateCP) {
+    if ((align & TA_CENTER) == TA_CENTER) {
+    } else if (align & TA_RIGHT) {
+      dc->st.pos.x = static_cast<LONG>(lx - width);
+    } else {
+      dc->st.pos.x = static_cast<LONG>(lx + width);
+    }
+  }
+  Target t;
+  RECT box;
+  if (!TargetOf(dc, &t) || !ClipBox(dc, t, &box)) return TRUE;
+  if (rect && (options & (ETO_OPAQUE | ETO_CLIPPED))) {
+    RECT r{static_cast<LONG>(DevX(dc, rect->left)), static_cast<LONG>(DevY(dc, rect->top)),
+           static_cast<LONG>(DevX(dc, rect->right)), static_cast<LONG>(DevY(dc, rect->bottom))};
+    if (options & ETO_OPAQUE) FillDevice(t, box, r.left, r.top, r.right, r.bottom, Px(dc->st.bkColor));
+    if (options & ETO_CLIPPED) {
+      RECT c;
+      if (!IntersectRect(&c, &box, &r)) return TRUE;
+      box = c;
+    }
+  }
+  const int64_t dl = DevX(dc, left), dt = DevY(dc, top);
+  if (dc->st.bkMode == OPAQUE && !(rect && (options & ETO_OPAQUE)))
+    FillDevice(t, box, dl, dt, dl + width, dt + fi->height, Px(dc->st.bkColor));
+  const uint32_t rgb = Px(dc->st.textColor);
+  DrawGlyphs(t, box, fi, units, adv, dl, dt + fi->ascent, rgb);
+  Decorate(t, box, fi, dl, width, dt + fi->ascent, rgb);
+  return TRUE;
+}
+
+// ---- DrawText ----
+
+struct Line {
+  std::vector<TextUnit> units;
+  int underline = -1;  // index in units of the character after a single '&', or -1
+};
+
+bool IsSpace(const TextUnit &u) { return u.bytes == 1 && u.codepoint == ' '; }
+
+}  // namespace
+
+// ---- Font objects ----
+
+HFONT CreateFontIndirect(const LOGFONT *lf) {
+  GDI_LOCK;
+  if (!lf) return nullptr;
+  auto *f = new Font;
+  f->kind = OBJ_FONT;
+  f->lf = *lf;
+  f->lf.lfFaceName[LF_FACESIZE - 1] = 0;
+  Register(f);
+  return reinterpret_cast<HFONT>(f);
+}
+
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                 DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+                 DWORD pitchAndFamily, LPCSTR faceName) {
+  LOGFONT lf{};
+  lf.lfHeight = height;
+  lf.lfWidth = width;
+  lf.lfEscapement = escapement;
+  lf.lfOrientation = orientation;
+  lf.lfWeight = weight;
+  lf.lfItalic = static_cast<BYTE>(italic != 0);
+  lf.lfUnderline = static_cast<BYTE>(underline != 0);
+  lf.lfStrikeOut = static_cast<BYTE>(strikeOut != 0);
+  lf.lfCharSet = static_cast<BYTE>(charSet);
+  lf.lfOutPrecision = static_cast<BYTE>(outPrecision);
+  lf.lfClipPrecision = static_cast<BYTE>(clipPrecision);
+  lf.lfQuality = static_cast<BYTE>(quality);
+  lf.lfPitchAndFamily = static_cast<BYTE>(pitchAndFamily);
+  if (faceName) {
+    // Never half a double-byte character at the end of the field.
+    size_t n = 0;
+    const auto *p = reinterpret_cast<const unsigned char *>(faceName);
+    while (p[n] && n < LF_FACESIZE - 1) {
+      const size_t step = (p[n] >= 0x81 && p[n + 1]) ? 2 : 1;
+      if (n + step > LF_FACESIZE - 1) break;
+      n += step;
+    }
+    std::memcpy(lf.lfFaceName, faceName, n);
+  }
+  return CreateFontIndirect(&lf);
+}
+
+BOOL GetTextMetrics(HDC hdc, TEXTMETRIC *tm) {
+  GDI_LOCK;
+  DC *dc = AsDC(hdc);
+  if (!dc || !tm) return FALSE;
+  FontInstance *fi = InstanceOf(dc);
+  *tm = TEXTMETRIC{};
+  tm->tmHeight = fi->height;
+  tm->tmAscent = fi->ascent;
+  tm->tmDescent = fi->descent;
+  tm->tmInternalLeading = fi->internalLeading;
+  tm->tmExternalLeading = 0;
+  tm->tmAveCharWidth = fi->aveCharWidth;
+  tm->tmMaxCharWidth = fi->maxCharWidth;
+  tm->tmWeight = fi->weight;
+  tm->tmDigitizedAspectX = 96;
+  tm->tmDigitizedAspectY = 96;
+  tm->tmFirstChar = 0x20;
+  tm->tmLastChar = 0xFF;
+  tm->tmDefaultChar = '?';
+  tm->tmBreakChar = ' ';
+  tm->tmItalic = fi->italic ? 0xFF : 0;
+  tm->tmUnderlined = fi->underline ? 0xFF : 0;
+  tm->tmStruckOut = fi->strikeOut ? 0xFF : 0;
+  // As on Windows, the low bit set means a variable pitch; TrueType outlines.
+  tm->tmPitchAndFamily = static_cast<BYTE>((fi->pitchAndFamily & 0xF0) | 0x01 | 0x04);
+  tm->tmCharSet = fi->charSet;
+  return TRUE;
+}
+
+int GetTextFace(HDC hdc, int count, LPSTR faceName) {
+  GDI_LOCK;
+  DC *dc = AsDC(hdc);
+  if (!dc) return 0;
+  const std::string &name = InstanceOf(dc)->faceName;
+  if (!faceName) return static_cast<int>(name.size()) + 1;
+  if (count <= 0) return 0;
+  const size_t n = std::min(name.size(), static_cast<size_t>(count - 1));
+  std::memcpy(faceName, name.data(), n);
+  faceName[n] = 0;
+  return static_cast<int>(n);
+}
+
+BOOL GetTextExtentPoint32(HDC hdc, LPCSTR text, int length, SIZE *size) {
+  GDI_LOCK;
+  DC *dc = AsDC(hdc);
+  if (!dc || !size || length < 0 || (length > 0 && !text)) return FALSE;
+  FontInstance *fi = InstanceOf(dc);
+  const auto units = DecodeGbk(text, length);
+  size->cx = Sum(Advances(fi, units));
+  size->cy = fi->height;
+  return TRUE;
+}
+
+BOOL GetTextExtentPoint(HDC dc, LPCSTR text, int length, SIZE *size) {
+  return GetTextExtentPoint32(dc, text, length, size);
+}
+
+BOOL GetTextExtentExPoint(HDC hdc, LPCSTR text, int length, int maxExtent, INT *fit, INT *dx, SIZE *size) {
+  GDI_LOCK;
+  DC *dc = AsDC(hdc);
+  if (!dc || length < 0 || (length > 0 && !text)) return FALSE;
+  FontInstance *fi = InstanceOf(dc);
+  const auto units = DecodeGbk(text, length);
+  int x = 0, fitBytes = 0;
+  bool fitting = true;
+  for (const auto &u : units) {
+    x += fi->Advance(u);
+    if (fitting && (maxExtent < 0 || x <= maxExtent))
+      fitBytes = u.offset + u.bytes;
+    else
+      fitting = false;
+    if (dx) {
+      dx[u.offset] = x;
+      if (u.bytes == 2) dx[u.offset + 1] = x;
+    }
+  }
+  if (fit) *fit = fitBytes;
+  if (size) {
+    size->cx = x;
+    size->cy = fi->height;
+  }
+  return TRUE;
+}
+
+BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int length) {
+  return TextOutImpl(hdc, x, y, 0, nullptr, text, length, nullptr);
+}
+
+BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT *rect, LPCSTR text, UINT length, const INT *dx) {
+  if (length > 0x7FFFFFFFu) return FALSE;
+  return TextOutImpl(hdc, x, y, options, rect, text, static_cast<int>(length), dx);
+}
+
+int DrawText(HDC hdc, LPCSTR text, int length, RECT *rect, UINT format) {
+  GDI_LOCK;
+  DC *dc = AsDC(hdc);
+  if (!dc || !rect) return 0;
+  if (!text) length = 0;
+  if (length < 0) length = static_cast<int>(std::strlen(text));
+  FontInstance *fi = InstanceOf(dc);
+  const auto all = DecodeGbk(text, length);
+  const bool single = format & DT_SINGLELINE;
+  const bool prefix = !(format & DT_NOPREFIX);
+  const int lineHeight = fi->height;
+  const int rectWidth = rect->right - rect->left;
+  const int tabWidth = 8 * fi->aveCharWidth;
+
+  // Paragraphs at line ends (unless single line), '&' prefixes taken out.
+  std::vector<Line> paragraphs(1);
+  for (size_t i = 0; i < all.size(); ++i) {
+    const TextUnit &u = all[i];
+    if (u.bytes == 1 && (u.codepoint == '\r' || u.codepoint == '\n')) {
+      if (single) continue;
+      if (u.codepoint == '\r' && i + 1 < all.size() && all[i + 1].bytes == 1 && all[i + 1].codepoint == '\n') ++i;
+      paragraphs.emplace_back();
+      continue;
+    }
+    if (prefix && u.bytes == 1 && u.codepoint == '&') {
+      if (i + 1 < all.size() && all[i + 1].bytes == 1 && all[i + 1].codepoint == '&') {
+        paragraphs.back().units.push_back(all[i + 1]);
+        ++i;
+      } else if (i + 1 < all.size()) {
+        if (!(format & DT_HIDEPREFIX)) paragraphs.back().underline = static_cast<int>(paragraphs.back().units.size());
+      }
+      continue;
+    }
+    paragraphs.back().units.push_back(u);
+  }
+
+  auto advancesOf = [&](const std::vector<TextUnit> &units) {
+    std::vector<int> adv(units.size());
+    int x = 0;
+    for (size_t i = 0; i < units.size(); ++i) {
+      if (units[i].bytes == 1 && units[i].codepoint == '\t') {
+        adv[i] = (format & DT_EXPANDTABS) && tabWidth > 0 ? tabWidth - (x % tabWidth) : 0;
+      } else {
+        adv[i] = fi->Advance(units[i]);
+      }
+      x += adv[i];
+    }
+    return adv;
+  };
+
+  // Word wrapping: break after a blank or around a double-byte character.
+  std::vector<Line> lines;
+  for (Line &p : paragraphs) {
+    if (single || !(format & DT_WORDBREAK)) {
+      lines.push_back(std::move(p));
+      continue;
+    }
+    const std::vector<int> adv = advancesOf(p.units);
+    size_t start = 0;
+    const size_t n = p.units.size();
+    if (n == 0) lines.push_back(Line{});
+    while (start < n) {
+      int w = 0;
+      size_t end = n, lastBreak = 0;
+      bool over = false;
+      for (size_t i = start; i < n; ++i) {
+        const bool canBreak = i > start && (IsSpace(p.units[i - 1]) || p.units[i].bytes == 2 ||
+                                            p.units[i - 1].bytes == 2 || IsSpace(p.units[i]));
+        if (canBreak) {
+          if (over) {
+            end = i;
+            break;
+          }
+          lastBreak = i;
+        }
+        if (!IsSpace(p.units[i]) && w + adv[i] > rectWidth && i > start) {
+          if (lastBreak > start) {
+            end = lastBreak;
+            break;
+          }
+          over = true;
+        }
+        w += adv[i];
+      }
+      Line l;
+      size_t stop = end;
+      while (stop > start && IsSpace(p.units[stop - 1]) && end != n) --stop;  // blanks at a wrap vanish
+      l.units.assign(p.units.begin() + static_cast<ptrdiff_t>(start), p.units.begin() + static_cast<ptrdiff_t>(stop));
+      if (p.underline >= static_cast<int>(start) && p.underline < static_cast<int>(stop))
+        l.underline = p.underline - static_cast<int>(start);
+      lines.push_back(std::move(l));
+      start = end;
+      while (start < n && IsSpace(p.units[start])) ++start;
+    }
+  }
+  if (lines.empty()) lines.emplace_back();
+
+  // End ellipsis: a line too wide keeps what fits before "...".
+  if (format & DT_END_ELLIPSIS) {
+    const TextUnit dot{'.', 0, 1};
+    const int ellipsis = 3 * fi->Advance(dot);
+    for (Line &l : lines) {
+      const std::vector<int> adv = advancesOf(l.units);
+      if (Sum(adv) <= rectWidth) continue;
+      size_t keep = 0;
+      int w = 0;
+      while (keep < l.units.size() && w + adv[keep] + ellipsis <= rectWidth) w += adv[keep++];
+      l.units.resize(keep);
+      for (int k = 0; k < 3; ++k) l.units.push_back(dot);
+      if (l.underline >= static_cast<int>(keep)) l.underline = -1;
+    }
+  }
+
+  int maxWidth = 0;
+  std::vector<std::vector<int>> advs;
+  for (const Line &l : lines) {
+    advs.push_back(advancesOf(l.units));
+    maxWidth = std::max(maxWidth, Sum(advs.back()));
+  }
+  const int total = static_cast<int>(lines.size()) * lineHeight;
+
+  if (format & DT_CALCRECT) {
+    rect->right = rect->left + maxWidth;
+    rect->bottom = rect->top + total;
+    return total;
+  }
+
+  int y = rect->top;
+  if (single) {
+    if (format & DT_VCENTER)
+      y = rect->top + (rect->bottom - rect->top - lineHeight) / 2;
+    else if (format & DT_BOTTOM)
+      y = rect->bottom - lineHeight;
+  }
+  const int result = (single && (format & (DT_VCENTER | DT_BOTTOM))) ? y - rect->top + lineHeight : total;
+
+  Target t;
+  RECT box;
+  if (!TargetOf(dc, &t) || !ClipBox(dc, t, &box)) return result;
+  if (!(format & DT_NOCLIP)) {
+    RECT r{static_cast<LONG>(DevX(dc, rect->left)), static_cast<LONG>(DevY(dc, rect->top)),
+           static_cast<LONG>(DevX(dc, rect->right)), static_cast<LONG>(DevY(dc, rect->bottom))};
+    RECT c;
+    if (!IntersectRect(&c, &box, &r)) return result;
+    box = c;
+  }
+  const uint32_t rgb = Px(dc->st.textColor);
+  for (size_t k = 0; k < lines.size(); ++k, y += lineHeight) {
+    const Line &l = lines[k];
+    const std::vector<int> &adv = advs[k];
+    const int w = Sum(adv);
+    int x = rect->left;
+    if (format & DT_CENTER)
+      x = rect->left + (rectWidth - w) / 2;
+    else if (format & DT_RIGHT)
+      x = rect->right - w;
+    const int64_t dx = DevX(dc, x), dy = DevY(dc, y);
+    if (dc->st.bkMode == OPAQUE) FillDevice(t, box, dx, dy, dx + w, dy + lineHeight, Px(dc->st.bkColor));
+    DrawGlyphs(t, box, fi, l.units, adv, dx, dy + fi->ascent, rgb);
+    Decorate(t, box, fi, dx, w, dy + fi->ascent, rgb);
+    if (l.underline >= 0 && l.underline < static_cast<int>(l.units.size())) {
+      const int64_t ux = dx + Sum(adv, 0, static_cast<size_t>(l.underline));
+      const int64_t uy = dy + fi->ascent + std::max(1, fi->descent / 2);
+      FillDevice(t, box, ux, uy, ux + adv[static_cast<size_t>(l.underline)], uy + 1, rgb);
+    }
+  }
+  return result;
+}
