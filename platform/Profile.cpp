@@ -254,8 +254,8 @@ DWORD CopyList(const std::vector<std::string> &items, LPSTR buffer, DWORD size) 
   std::memcpy(buffer, all.data(), keep);
   // Do not leave half a character at the end of the last (cut) name.
   size_t lastStart = keep;
-  while (lastStart > 0 && buffer[lastStart - 1] != '\0') --lastStart;
-  size_t safe = platform::GbkSafeLength(std::string_view(buffer + lastStart, keep - lastStart), keep - lastStart);
+  while (lastStart > 0 && all[lastStart - 1] != '\0') --lastStart;
+  size_t safe = platform::GbkSafeLength(std::string_view(all).substr(lastStart), keep - lastStart);
   std::memset(buffer + lastStart + safe, 0, keep - lastStart - safe);
   buffer[size - 2] = '\0';
   buffer[size - 1] = '\0';
@@ -269,7 +269,7 @@ std::string Unquote(const std::string &value) {
 }
 
 const SectionIndex *FindSection(const IniFile &ini, const char *section) {
-  auto it = ini.sections.find(platform::GbkUpper(section));
+  auto it = ini.sections.find(platform::GbkUpper(Trim(section)));
   return it == ini.sections.end() ? nullptr : &it->second;
 }
 
@@ -451,7 +451,7 @@ BOOL WritePrivateProfileString(LPCSTR appName, LPCSTR keyName, LPCSTR value, LPC
   // Work on a copy: a failed write leaves the cache as the file is.
   std::shared_ptr<IniFile> current = cache.Get(native);
   auto ini = std::make_shared<IniFile>(*current);
-  std::string sectionKey = platform::GbkUpper(appName);
+  std::string sectionKey = platform::GbkUpper(Trim(appName));
   auto sit = ini->sections.find(sectionKey);
 
   if (!keyName) {
