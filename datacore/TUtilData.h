@@ -141,6 +141,8 @@ class TUtilData {
   // MaxDataRecords x 32 + 100 bytes, allocated on the first call; null when the
   // allocation fails (asked again next time). Callers may overwrite it freely.
   static void *GetBarBuffer();
+  // Returns the bar buffer to the heap (the destructor's step).
+  static void FreeBarBuffer();
   static void LoadHotKeys();
   static void SaveHotKeys();
   // Fills the key flags and characters of `item` from `text`; the text is cleaned in place.

@@ -91,7 +91,8 @@ std::vector<IniSection> SettingSections(const SettingOptions &o, bool shared) {
   if (o.lastTheme >= 0) parameter.keys.emplace_back("LastTheme", std::to_string(o.lastTheme));
   if (o.timeZone >= 0) parameter.keys.emplace_back("TimeZone", std::to_string(o.timeZone));
   if (!o.cycleOrder.empty()) parameter.keys.emplace_back("CycleOrder", o.cycleOrder);
-  std::vector<IniSection> sections{parameter};
+  std::vector<IniSection> sections;
+  if (!parameter.keys.empty()) sections.push_back(parameter);
   if (o.colorTheme >= 0 && !o.colors.empty()) {
     IniSection colors{"Color" + std::to_string(o.colorTheme), {}};
     for (const auto &c : o.colors) {
