@@ -293,7 +293,7 @@ bool FontInstance::LoadFrom(void *faceHandle, bool synthBold, bool synthItalic, 
   if (!face) return false;
   const FT_UInt index = FT_Get_Char_Index(face, cp);
   if (index == 0) return false;
-  const FT_Int32 flags = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP | (mono_ ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_LIGHT);
+  const FT_Int32 flags = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP | FT_LOAD_FORCE_AUTOHINT | (mono_ ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
   if (FT_Load_Glyph(face, index, flags) != 0) return false;
   FT_GlyphSlot slot = face->glyph;
   out->advance = static_cast<int>((slot->advance.x + 32) >> 6);
