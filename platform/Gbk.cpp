@@ -17,7 +17,23 @@ inline bool IsTrimmed(unsigned char c) { return (c >= 1 && c <= 32) || c == 127;
 inline char FoldUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 inline char FoldLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Converts with iconv, replacing each byte that does not convert with '?'.
+// Bytes of the input character at p that did not convert (left bytes remain).
+size_t SkipLength(bool fromUtf8, const char *p, size_t left) {
+  unsigned char c = static_cast<unsigned char>(p[0]);
+  size_t n = 1;
+  if (fromUtf8) {
+    n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    // Only the continuation bytes that are really there belong to the character.
+    size_t k = 1;
+    while (k < n && k < left && (static_cast<unsigned char>(p[k]) & 0xC0) == 0x80) ++k;
+    n = k;
+  } else if (left >= 2 && IsGbkLeadByte(c) && IsGbkTrailByte(static_cast<unsigned char>(p[1]))) {
+    n = 2;
+  }
+  return n;
+}
+
+// Converts with iconv, replacing each character that does not convert with '?'.
 std::string Convert(const char *to, const char *from, std::string_view in) {
   std::string out;
   if (in.empty()) return out;
@@ -38,10 +54,11 @@ std::string Convert(const char *to, const char *from, std::string_view in) {
     out.append(buf, static_cast<size_t>(dst - buf));
     if (r == static_cast<size_t>(-1)) {
       if (errno == E2BIG) continue;
-      // EILSEQ or EINVAL (cut short at the end): skip one byte.
+      // EILSEQ or EINVAL (cut short at the end): skip the character.
       out.push_back('?');
-      ++src;
-      --srcLeft;
+      size_t skip = SkipLength(std::strcmp(from, "UTF-8") == 0, src, srcLeft);
+      src += skip;
+      srcLeft -= skip;
       iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
   }

@@ -10,7 +10,8 @@
 
 #include "platform/WinTypes.h"
 
-using FARPROC = intptr_t (*)();
+// void (*)() converts to any function type without a cast warning.
+using FARPROC = void (*)();
 
 HMODULE LoadLibrary(LPCSTR fileName);
 // A name (ordinals are not offered). Cast the result to the function's type.
