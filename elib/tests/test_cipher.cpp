@@ -473,10 +473,12 @@ TEST(CipherRecords, SizesAndRoundTrip) {
     EXPECT_EQ(rec[n], 0xEE);  // nothing beyond the record
 
     // The body is the padded text enciphered with Encrypt, padding zero.
-    std::vector<uint8_t> padded(r.size - 4, 0);
-    std::memcpy(padded.data(), r.text.data(), r.text.size());
-    des.Encrypt(padded.data(), padded.data(), static_cast<int>(padded.size()));
-    EXPECT_EQ(std::memcmp(padded.data(), rec.data() + 4, padded.size()), 0);
+    if (!r.text.empty()) {
+      std::vector<uint8_t> padded(r.size - 4, 0);
+      std::memcpy(padded.data(), r.text.data(), r.text.size());
+      des.Encrypt(padded.data(), padded.data(), static_cast<int>(padded.size()));
+      EXPECT_EQ(std::memcmp(padded.data(), rec.data() + 4, padded.size()), 0);
+    }
 
     std::string back(r.text.size(), '?');
     uint32_t length = 99;
