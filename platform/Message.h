@@ -141,6 +141,14 @@ using ULONG_PTR = uintptr_t;
 #define WM_APP 0x8000u
 
 // ---- Message parameters ----
+#define MAKEWPARAM(lo, hi) (static_cast<WPARAM>(MAKELONG(static_cast<WORD>(lo), static_cast<WORD>(hi))))
+#define MAKELPARAM(lo, hi) (static_cast<LPARAM>(MAKELONG(static_cast<WORD>(lo), static_cast<WORD>(hi))))
+#define MAKELRESULT(lo, hi) (static_cast<LRESULT>(MAKELONG(static_cast<WORD>(lo), static_cast<WORD>(hi))))
+#define GET_X_LPARAM(lp) (static_cast<int>(static_cast<short>(LOWORD(lp))))
+#define GET_Y_LPARAM(lp) (static_cast<int>(static_cast<short>(HIWORD(lp))))
+#define GET_WHEEL_DELTA_WPARAM(wp) (static_cast<short>(HIWORD(wp)))
+#define GET_KEYSTATE_WPARAM(wp) (LOWORD(wp))
+
 #define MK_LBUTTON 0x0001u
 #define MK_RBUTTON 0x0002u
 #define MK_SHIFT 0x0004u

@@ -238,6 +238,17 @@ using ULONG_PTR = uintptr_t;
 #define TME_CANCEL 0x80000000u
 #define HOVER_DEFAULT 0xFFFFFFFFu
 
+// ---- Error numbers of the window functions (GetLastError) ----
+#define ERROR_INVALID_WINDOW_HANDLE 1400u
+#define ERROR_TLW_WITH_WSCHILD 1406u
+#define ERROR_CANNOT_FIND_WND_CLASS 1407u
+#define ERROR_WINDOW_OF_OTHER_THREAD 1408u
+#define ERROR_CLASS_ALREADY_EXISTS 1410u
+#define ERROR_CLASS_DOES_NOT_EXIST 1411u
+#define ERROR_CLASS_HAS_WINDOWS 1412u
+#define ERROR_INVALID_INDEX 1413u
+#define ERROR_INVALID_THREAD_ID 1444u
+
 // ---- Records ----
 struct WNDCLASS {
   UINT style;
@@ -330,6 +341,12 @@ struct TRACKMOUSEEVENT {
   DWORD dwHoverTime;
 };
 using LPTRACKMOUSEEVENT = TRACKMOUSEEVENT *;
+
+// What WM_STYLECHANGING and WM_STYLECHANGED carry in lParam.
+struct STYLESTRUCT {
+  DWORD styleOld;
+  DWORD styleNew;
+};
 
 using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
 

@@ -4,6 +4,7 @@
 
 #include "platform/WinTypes.h"
 #include "platform/Gdi.h"
+#include "platform/Menu.h"
 #include "platform/Window.h"
 #include "platform/Message.h"
 #include "platform/Timer.h"
@@ -18,3 +19,5 @@
 #include "platform/Profile.h"
 #include "platform/Library.h"
 #include "platform/Process.h"
+#include "platform/ScreenBackend.h"
+#include "platform/MessageBox.h"

@@ -1,0 +1,598 @@
+// Thread queues and the message loop: posting, sending across threads, taking messages in
+// Windows' order (sent, posted, input, quit, paint, timers), waiting with poll() on the
+// queue's wake-up descriptor and the thread's sockets, dispatching, and the loops that
+// tests and modal windows run.
+#include "platform/Message.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstring>
+
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/Gbk.h"
+#include "platform/ScreenBackend.h"
+#include "platform/Threads.h"
+#include "platform/WindowInternal.h"
+
+namespace platform::win {
+
+namespace {
+
+struct QueueTable {
+  std::map<DWORD, std::shared_ptr<ThreadQueue>> queues;
+  std::map<std::string, UINT> registered;
+  UINT nextRegistered = 0xC000;
+  SocketHooks sockets;
+  bool clockHooked = false;
+};
+
+QueueTable &Q() {
+  static QueueTable *t = new QueueTable;
+  return *t;
+}
+
+std::atomic<int> g_msgWaiters{0};
+
+// Ends the thread's queue when the thread ends.
+struct QueueHolder {
+  std::shared_ptr<ThreadQueue> q;
+  ~QueueHolder() {
+    if (!q) return;
+    std::vector<std::shared_ptr<SentMessage>> waiting;
+    {
+      Lock lk(WinLock());
+      q->alive = false;
+      auto it = Q().queues.find(q->threadId);
+      if (it != Q().queues.end() && it->second == q) Q().queues.erase(it);
+      waiting.assign(q->sentIn.begin(), q->sentIn.end());
+      q->sentIn.clear();
+      for (auto &sm : waiting) {
+        sm->done = true;
+        if (sm->sender) sm->sender->Wake();
+      }
+    }
+    RemoveThreadWindows(q.get());
+    Lock lk(WinLock());
+    if (q->wakeFd >= 0) {
+      close(q->wakeFd);
+      q->wakeFd = -1;
+    }
+  }
+};
+
+thread_local QueueHolder t_queue;
+
+void WakeAllLocked() {
+  for (auto &kv : Q().queues) kv.second->Wake();
+}
+
+bool Matches(const MSG &m, HWND filter, UINT minMsg, UINT maxMsg) {
+  if (filter == reinterpret_cast<HWND>(static_cast<intptr_t>(-1))) {
+    if (m.hwnd) return false;
+  } else if (filter && m.hwnd != filter) {
+    return false;
+  }
+  if (minMsg == 0 && maxMsg == 0) return true;
+  return m.message >= minMsg && m.message <= maxMsg;
+}
+
+bool RangeHas(UINT message, UINT minMsg, UINT maxMsg) {
+  return (minMsg == 0 && maxMsg == 0) || (message >= minMsg && message <= maxMsg);
+}
+
+DWORD CursorPosWord() {
+  POINT p;
+  GetCursorPos(&p);
+  return MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
+}
+
+// Handles the messages that other threads sent to this thread's windows.
+void ProcessIncomingSent(const std::shared_ptr<ThreadQueue> &q) {
+  for (;;) {
+    std::shared_ptr<SentMessage> sm;
+    {
+      Lock lk(WinLock());
+      if (q->sentIn.empty()) return;
+      sm = q->sentIn.front();
+      q->sentIn.pop_front();
+      q->inSend++;
+    }
+    LRESULT r = CallProc(sm->hwnd, sm->message, sm->wParam, sm->lParam);
+    Lock lk(WinLock());
+    q->inSend--;
+    sm->result = r;
+    sm->done = true;
+    if (sm->sender) sm->sender->Wake();
+  }
+}
+
+// Blocks until the queue is woken, a descriptor is ready or the time-out passes. Called
+// with the lock held and q->sleeping set; returns with the lock held.
+void SleepOnQueue(Lock &lk, const std::shared_ptr<ThreadQueue> &q, int timeoutMs, bool withSockets) {
+  std::vector<std::pair<int, short>> extra;
+  std::function<void(DWORD, std::vector<std::pair<int, short>> *)> collect;
+  if (withSockets) collect = Q().sockets.collect;
+  int wakeFd = q->wakeFd;
+  lk.unlock();
+  PresentDirty();
+  if (collect) collect(q->threadId, &extra);
+  std::vector<pollfd> fds;
+  fds.push_back(pollfd{wakeFd, POLLIN, 0});
+  for (auto &e : extra) fds.push_back(pollfd{e.first, e.second, 0});
+  int backendFd = withSockets ? platform::Screen().EventFd() : -1;
+  if (backendFd >= 0) fds.push_back(pollfd{backendFd, POLLIN, 0});
+  int r = poll(fds.data(), fds.size(), timeoutMs);
+  if (r > 0 && backendFd >= 0 && (fds.back().revents & POLLIN)) platform::Screen().ProcessEvents();
+  if (fds[0].revents & POLLIN) {
+    uint64_t v;
+    ssize_t n = read(wakeFd, &v, sizeof v);
+    (void)n;
+  }
+  lk.lock();
+  q->sleeping = false;
+}
+
+}  // namespace
+
+void ThreadQueue::Wake() {
+  if (sleeping && wakeFd >= 0) {
+    uint64_t one = 1;
+    ssize_t n = write(wakeFd, &one, sizeof one);
+    (void)n;
+  }
+}
+
+std::shared_ptr<ThreadQueue> CurrentQueue() {
+  if (t_queue.q) return t_queue.q;
+  auto q = std::make_shared<ThreadQueue>();
+  q->threadId = GetCurrentThreadId();
+  q->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  bool hook = false;
+  {
+    Lock lk(WinLock());
+    Q().queues[q->threadId] = q;
+    if (!Q().clockHooked) {
+      Q().clockHooked = true;
+      hook = true;
+    }
+  }
+  if (hook) {
+    // Timers run on the platform clock: an advance of the test clock wakes every loop so
+    // that due timers fire.
+    platform::SetClockListener([] {
+      Lock lk(WinLock());
+      WakeAllLocked();
+    });
+  }
+  t_queue.q = q;
+  return q;
+}
+
+std::shared_ptr<ThreadQueue> QueueOf(DWORD threadId) {
+  auto it = Q().queues.find(threadId);
+  return it == Q().queues.end() ? nullptr : it->second;
+}
+
+void SetSocketHooks(SocketHooks hooks) {
+  Lock lk(WinLock());
+  Q().sockets = std::move(hooks);
+}
+
+void AdjustModalDepth(int delta) {
+  auto q = CurrentQueue();
+  Lock lk(WinLock());
+  q->modalDepth += delta;
+}
+
+uint64_t SteadyMillis() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+bool TakeMessage(MSG *msg, HWND filter, UINT minMsg, UINT maxMsg, UINT flags, bool wait, uint64_t deadlineMs) {
+  std::shared_ptr<ThreadQueue> q = CurrentQueue();
+  const bool remove = (flags & PM_REMOVE) != 0;
+  for (;;) {
+    ProcessIncomingSent(q);
+    std::function<bool(DWORD)> hasSockets;
+    std::function<void(DWORD)> postReady;
+    {
+      Lock lk(WinLock());
+      hasSockets = Q().sockets.hasSockets;
+      postReady = Q().sockets.postReady;
+    }
+    const bool sockets = hasSockets && hasSockets(q->threadId);
+    if (sockets) postReady(q->threadId);
+
+    Lock lk(WinLock());
+    if (!q->sentIn.empty()) continue;
+    auto takeFrom = [&](std::deque<MSG> &d) -> bool {
+      for (auto it = d.begin(); it != d.end(); ++it) {
+        if (!Matches(*it, filter, minMsg, maxMsg)) continue;
+        *msg = *it;
+        if (remove) d.erase(it);
+        return true;
+      }
+      return false;
+    };
+    bool found = takeFrom(q->posted) || takeFrom(q->input);
+    if (!found && q->quit) {
+      *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q->quitCode), 0, static_cast<DWORD>(TickNow()), POINT{0, 0}};
+      if (remove) q->quit = false;
+      found = true;
+    }
+    if (!found && q->paintCount > 0 && RangeHas(WM_PAINT, minMsg, maxMsg)) {
+      for (auto &kv : Windows()) {
+        Window *w = kv.second.get();
+        if (!w->needsPaint || w->queue != q) continue;
+        if (filter && filter != w->hwnd) continue;
+        if (!VisibleChain(w)) continue;
+        *msg = MSG{w->hwnd, WM_PAINT, 0, 0, static_cast<DWORD>(TickNow()), POINT{0, 0}};
+        found = true;
+        break;
+      }
+    }
+    if (!found) found = TakeTimer(q.get(), filter, minMsg, maxMsg, remove, msg);
+    if (!found) found = TakeHover(q.get(), filter, minMsg, maxMsg, remove, msg);
+    if (found) {
+      if (remove) {
+        q->messageTime = msg->time;
+        q->messagePos = MAKELONG(static_cast<WORD>(msg->pt.x), static_cast<WORD>(msg->pt.y));
+      }
+      return true;
+    }
+    if (!wait) return false;
+
+    // Nothing to take: wait.
+    int timeout = -1;
+    uint64_t due = NextTimerDue(q.get());
+    if (due != UINT64_MAX) {
+      uint64_t now = TickNow();
+      if (platform::IsTestClock()) {
+        timeout = due <= now ? 0 : -1;  // the test clock moves only when a test advances it
+      } else {
+        timeout = due <= now ? 0 : static_cast<int>(std::min<uint64_t>(due - now, INT_MAX));
+      }
+    }
+    if (deadlineMs) {
+      uint64_t now = SteadyMillis();
+      if (now >= deadlineMs) return false;
+      int left = static_cast<int>(std::min<uint64_t>(deadlineMs - now, INT_MAX));
+      timeout = timeout < 0 ? left : std::min(timeout, left);
+    }
+    q->sleeping = true;
+    SleepOnQueue(lk, q, timeout, true);
+  }
+}
+
+}  // namespace platform::win
+
+using namespace platform::win;
+
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (hwnd == HWND_BROADCAST) {
+    std::vector<HWND> tops;
+    {
+      Lock lk(WinLock());
+      tops = TopLevels();
+    }
+    for (HWND h : tops) SendMessage(h, message, wParam, lParam);
+    return 0;
+  }
+  std::shared_ptr<ThreadQueue> target;
+  {
+    Lock lk(WinLock());
+    Window *w = Find(hwnd);
+    if (!w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+    target = w->queue;
+  }
+  if (target->threadId == GetCurrentThreadId()) return CallProc(hwnd, message, wParam, lParam);
+
+  // Another thread's window: queue the message there and wait, handling what is sent to us.
+  std::shared_ptr<ThreadQueue> me = CurrentQueue();
+  auto sm = std::make_shared<SentMessage>();
+  sm->hwnd = hwnd;
+  sm->message = message;
+  sm->wParam = wParam;
+  sm->lParam = lParam;
+  sm->sender = me;
+  {
+    Lock lk(WinLock());
+    if (!target->alive) return 0;
+    target->sentIn.push_back(sm);
+    target->Wake();
+  }
+  if (g_msgWaiters.load() > 0) platform::WakeWaiters();
+  for (;;) {
+    ProcessIncomingSent(me);
+    Lock lk(WinLock());
+    if (sm->done) return sm->result;
+    if (!target->alive) return 0;
+    if (!me->sentIn.empty()) continue;
+    me->sleeping = true;
+    int fd = me->wakeFd;
+    lk.unlock();
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, -1) > 0) {
+      uint64_t v;
+      ssize_t n = read(fd, &v, sizeof v);
+      (void)n;
+    }
+    lk.lock();
+    me->sleeping = false;
+  }
+}
+
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!hwnd) return PostThreadMessage(GetCurrentThreadId(), message, wParam, lParam);
+  DWORD now = GetTickCount();
+  DWORD pos = CursorPosWord();
+  if (hwnd == HWND_BROADCAST) {
+    Lock lk(WinLock());
+    for (HWND h : TopLevels()) {
+      Window *w = Find(h);
+      if (!w || !w->queue->alive) continue;
+      w->queue->posted.push_back(MSG{h, message, wParam, lParam, now, POINT{LOWORD(pos), HIWORD(pos)}});
+      w->queue->Wake();
+    }
+    return TRUE;
+  }
+  {
+    Lock lk(WinLock());
+    Window *w = Find(hwnd);
+    if (!w || !w->queue->alive) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    w->queue->posted.push_back(
+        MSG{hwnd, message, wParam, lParam, now, POINT{static_cast<SHORT>(LOWORD(pos)), static_cast<SHORT>(HIWORD(pos))}});
+    w->queue->Wake();
+  }
+  if (g_msgWaiters.load() > 0) platform::WakeWaiters();
+  return TRUE;
+}
+
+BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (threadId == GetCurrentThreadId()) CurrentQueue();
+  DWORD now = GetTickCount();
+  {
+    Lock lk(WinLock());
+    auto q = QueueOf(threadId);
+    if (!q || !q->alive) {
+      SetLastError(ERROR_INVALID_THREAD_ID);
+      return FALSE;
+    }
+    q->posted.push_back(MSG{nullptr, message, wParam, lParam, now, POINT{0, 0}});
+    q->Wake();
+  }
+  if (g_msgWaiters.load() > 0) platform::WakeWaiters();
+  return TRUE;
+}
+
+void PostQuitMessage(int exitCode) {
+  auto q = CurrentQueue();
+  Lock lk(WinLock());
+  q->quit = true;
+  q->quitCode = exitCode;
+}
+
+BOOL InSendMessage() {
+  auto q = CurrentQueue();
+  Lock lk(WinLock());
+  return q->inSend > 0 ? TRUE : FALSE;
+}
+
+UINT RegisterWindowMessage(LPCSTR name) {
+  if (!name || !*name) return 0;
+  Lock lk(WinLock());
+  std::string key = platform::GbkUpper(name);
+  auto &reg = Q().registered;
+  auto it = reg.find(key);
+  if (it != reg.end()) return it->second;
+  if (Q().nextRegistered == 0) return 0;  // all 16,384 numbers are taken
+  UINT v = Q().nextRegistered++;
+  if (Q().nextRegistered > 0xFFFF) Q().nextRegistered = 0;
+  reg[key] = v;
+  return v;
+}
+
+BOOL GetMessage(MSG *msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+  if (!msg) return -1;
+  if (hwnd && hwnd != reinterpret_cast<HWND>(static_cast<intptr_t>(-1))) {
+    Lock lk(WinLock());
+    Window *w = Find(hwnd);
+    if (!w || w->queue->threadId != GetCurrentThreadId()) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return -1;
+    }
+  }
+  TakeMessage(msg, hwnd, filterMin, filterMax, PM_REMOVE, true, 0);
+  return msg->message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL PeekMessage(MSG *msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
+  MSG tmp;
+  if (!msg) msg = &tmp;
+  return TakeMessage(msg, hwnd, filterMin, filterMax, removeFlags, false, 0) ? TRUE : FALSE;
+}
+
+BOOL WaitMessage() {
+  MSG m;
+  TakeMessage(&m, nullptr, 0, 0, PM_NOREMOVE, true, 0);
+  return TRUE;
+}
+
+BOOL TranslateMessage(const MSG *msg) {
+  if (!msg) return FALSE;
+  if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) {
+    return (msg->message == WM_KEYUP || msg->message == WM_SYSKEYUP) ? TRUE : FALSE;
+  }
+  Lock lk(WinLock());
+  UINT ch = CharFromKey(static_cast<UINT>(msg->wParam));
+  if (!ch) return TRUE;
+  Window *w = Find(msg->hwnd);
+  if (!w) return TRUE;
+  UINT m = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+  w->queue->input.push_front(MSG{msg->hwnd, m, ch, msg->lParam, msg->time, msg->pt});
+  return TRUE;
+}
+
+LRESULT DispatchMessage(const MSG *msg) {
+  if (!msg || !msg->hwnd) return 0;
+  if (msg->message == WM_TIMER && msg->lParam) {
+    TIMERPROC proc = nullptr;
+    {
+      Lock lk(WinLock());
+      Window *w = Find(msg->hwnd);
+      if (w)
+        for (const Timer &t : w->queue->timers)
+          if (t.hwnd == msg->hwnd && t.id == msg->wParam &&
+              reinterpret_cast<LPARAM>(t.proc) == msg->lParam)  // only a callback that was set
+            proc = t.proc;
+    }
+    if (proc) proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+    return 0;
+  }
+  {
+    Lock lk(WinLock());
+    Window *w = Find(msg->hwnd);
+    if (!w || w->queue->threadId != GetCurrentThreadId()) return 0;
+  }
+  if (msg->message != WM_PAINT) return CallProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  uint64_t serial;
+  {
+    Lock lk(WinLock());
+    Window *w = Find(msg->hwnd);
+    if (!w) return 0;
+    serial = w->invalidateSerial;
+  }
+  LRESULT r = CallProc(msg->hwnd, WM_PAINT, msg->wParam, msg->lParam);
+  // A procedure that neither painted nor validated would get WM_PAINT for ever: what was
+  // invalid before the call counts as handled.
+  Lock lk(WinLock());
+  Window *w = Find(msg->hwnd);
+  if (w && w->needsPaint && w->invalidateSerial == serial) {
+    w->update = RECT{0, 0, 0, 0};
+    w->erase = false;
+    w->internalPaint = false;
+    SetNeedsPaint(w, false);
+  }
+  return r;
+}
+
+DWORD GetMessageTime() {
+  auto q = CurrentQueue();
+  Lock lk(WinLock());
+  return q->messageTime;
+}
+
+DWORD GetMessagePos() {
+  auto q = CurrentQueue();
+  Lock lk(WinLock());
+  return q->messagePos;
+}
+
+DWORD GetQueueStatus(UINT flags) {
+  auto q = CurrentQueue();
+  Lock lk(WinLock());
+  DWORD s = 0;
+  if (!q->posted.empty()) s |= QS_POSTMESSAGE;
+  for (const MSG &m : q->input) {
+    if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) s |= QS_KEY;
+    if (m.message == WM_MOUSEMOVE) s |= QS_MOUSEMOVE;
+    if (m.message > WM_MOUSEMOVE && m.message <= WM_MOUSELAST) s |= QS_MOUSEBUTTON;
+  }
+  if (!q->sentIn.empty()) s |= QS_SENDMESSAGE;
+  if (q->paintCount > 0) s |= QS_PAINT;
+  if (NextTimerDue(q.get()) <= TickNow()) s |= QS_TIMER;
+  s &= flags;
+  return (s << 16) | s;
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask) {
+  auto q = CurrentQueue();
+  auto ready = [q, wakeMask]() -> bool {
+    // Called by the thread module under its wait lock; WinLock is taken inside it only.
+    Lock lk(WinLock());
+    if ((wakeMask & QS_POSTMESSAGE) && !q->posted.empty()) return true;
+    if ((wakeMask & QS_INPUT) && !q->input.empty()) return true;
+    if ((wakeMask & QS_SENDMESSAGE) && !q->sentIn.empty()) return true;
+    if ((wakeMask & QS_PAINT) && q->paintCount > 0) return true;
+    if ((wakeMask & QS_TIMER) && NextTimerDue(q.get()) <= TickNow()) return true;
+    return false;
+  };
+  g_msgWaiters++;
+  DWORD r = platform::WaitForObjectsOr(count, handles, waitAll, milliseconds, ready);
+  g_msgWaiters--;
+  return r;
+}
+
+namespace platform {
+
+size_t PumpUntilIdle() {
+  size_t n = 0;
+  MSG m;
+  while (TakeMessage(&m, nullptr, 0, 0, PM_REMOVE, false, 0)) {
+    if (m.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(m.wParam));
+      break;
+    }
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+    ++n;
+  }
+  PresentDirty();
+  return n;
+}
+
+bool PumpUntil(const std::function<bool()> &done, DWORD realTimeoutMs) {
+  uint64_t deadline = realTimeoutMs == INFINITE ? 0 : SteadyMillis() + realTimeoutMs;
+  MSG m;
+  for (;;) {
+    if (done()) return true;
+    if (deadline && SteadyMillis() >= deadline) return done();
+    if (!TakeMessage(&m, nullptr, 0, 0, PM_REMOVE, true, deadline)) return done();
+    if (m.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(m.wParam));
+      return done();
+    }
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+}
+
+bool RunModalLoop(const volatile bool *endLoop) {
+  win::AdjustModalDepth(1);
+  bool ok = true;
+  MSG m;
+  while (!*endLoop) {
+    if (!GetMessage(&m, nullptr, 0, 0)) {
+      PostQuitMessage(static_cast<int>(m.wParam));
+      ok = false;
+      break;
+    }
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+  win::AdjustModalDepth(-1);
+  return ok;
+}
+
+int ModalLoopDepth() {
+  auto q = CurrentQueue();
+  Lock lk(WinLock());
+  return q->modalDepth;
+}
+
+}  // namespace platform

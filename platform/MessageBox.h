@@ -1,0 +1,102 @@
+// Message boxes. MessageBox shows a box over its owner (which it disables meanwhile) and
+// runs a nested message loop until the box is answered, so posted messages, socket notices,
+// paints and timers keep flowing while it is up.
+//
+// Headless, the answers come from a script (platform::MessageBoxScript): each box takes
+// the next queued answer, or its default button when none is queued, and every box is
+// recorded with its owner, caption, text, flags and result. A box shown by any thread is
+// recorded; answers are taken in the order in which boxes appear.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/WinTypes.h"
+
+// ---- Buttons ----
+#define MB_OK 0x00000000u
+#define MB_OKCANCEL 0x00000001u
+#define MB_ABORTRETRYIGNORE 0x00000002u
+#define MB_YESNOCANCEL 0x00000003u
+#define MB_YESNO 0x00000004u
+#define MB_RETRYCANCEL 0x00000005u
+#define MB_CANCELTRYCONTINUE 0x00000006u
+#define MB_TYPEMASK 0x0000000Fu
+// ---- Icons ----
+#define MB_ICONHAND 0x00000010u
+#define MB_ICONERROR MB_ICONHAND
+#define MB_ICONSTOP MB_ICONHAND
+#define MB_ICONQUESTION 0x00000020u
+#define MB_ICONEXCLAMATION 0x00000030u
+#define MB_ICONWARNING MB_ICONEXCLAMATION
+#define MB_ICONASTERISK 0x00000040u
+#define MB_ICONINFORMATION MB_ICONASTERISK
+#define MB_ICONMASK 0x000000F0u
+// ---- Default button ----
+#define MB_DEFBUTTON1 0x00000000u
+#define MB_DEFBUTTON2 0x00000100u
+#define MB_DEFBUTTON3 0x00000200u
+#define MB_DEFBUTTON4 0x00000300u
+#define MB_DEFMASK 0x00000F00u
+// ---- Modality and placement ----
+#define MB_APPLMODAL 0x00000000u
+#define MB_SYSTEMMODAL 0x00001000u
+#define MB_TASKMODAL 0x00002000u
+#define MB_HELP 0x00004000u
+#define MB_NOFOCUS 0x00008000u
+#define MB_SETFOREGROUND 0x00010000u
+#define MB_DEFAULT_DESKTOP_ONLY 0x00020000u
+#define MB_TOPMOST 0x00040000u
+#define MB_RIGHT 0x00080000u
+#define MB_RTLREADING 0x00100000u
+
+// ---- Results ----
+#define IDOK 1
+#define IDCANCEL 2
+#define IDABORT 3
+#define IDRETRY 4
+#define IDIGNORE 5
+#define IDYES 6
+#define IDNO 7
+#define IDCLOSE 8
+#define IDHELP 9
+#define IDTRYAGAIN 10
+#define IDCONTINUE 11
+
+// The pressed button's result; a null caption reads "错误".
+int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+BOOL MessageBeep(UINT type);
+
+namespace platform {
+
+struct MessageBoxRecord {
+  HWND owner = nullptr;
+  std::string text;     // GBK
+  std::string caption;  // GBK
+  UINT type = 0;
+  int result = 0;       // 0 while the box is up
+  DWORD threadId = 0;
+};
+
+class MessageBoxScript {
+ public:
+  struct Answer {
+    int result = 0;                // 0: the box's default button
+    std::function<void()> onShow;  // runs inside the box's message loop once the box is up
+    std::function<bool()> until;   // the box stays up, its loop running, until this is true
+    DWORD realTimeoutMs = 10000;   // real-time limit for until (a network wait), then it closes
+  };
+
+  static void QueueAnswer(int result);
+  static void Queue(Answer answer);
+  // Every box shown since the last Clear, oldest first.
+  static std::vector<MessageBoxRecord> Records();
+  static size_t Count();
+  // Forgets the records and the answers not yet used.
+  static void Clear();
+  // The default button of a box of these flags (MB_DEFBUTTONn of its button set).
+  static int DefaultButton(UINT type);
+};
+
+}  // namespace platform

@@ -1,0 +1,429 @@
+// The screen backend in use, and the routing of user input: mouse messages to the capture
+// window or the window under the pointer, keys to the focus window, mouse tracking, the
+// key state and the pointer.
+#include "platform/ScreenBackend.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/WindowInternal.h"
+
+namespace platform {
+
+namespace {
+
+std::unique_ptr<ScreenBackend> &ScreenSlot() {
+  static auto *slot = new std::unique_ptr<ScreenBackend>(new HeadlessScreen());
+  return *slot;
+}
+
+struct InputState {
+  bool down[256] = {};
+  bool toggled[256] = {};
+  POINT cursor{0, 0};
+  HCURSOR cursorShape = nullptr;
+  int showCount = 0;
+  bool clipped = false;
+  RECT clip{};
+  // Double clicks.
+  HWND lastClickWindow = nullptr;
+  UINT lastClickMessage = 0;
+  uint64_t lastClickTime = 0;
+  POINT lastClickPoint{0, 0};
+  // TrackMouseEvent.
+  HWND leaveTrack = nullptr;
+  HWND hoverTrack = nullptr;
+  DWORD hoverTime = 400;
+  POINT hoverPoint{0, 0};
+};
+
+InputState &In() {
+  static InputState *s = new InputState;
+  return *s;
+}
+
+WPARAM KeyFlagsLocked() {
+  const InputState &s = In();
+  WPARAM k = 0;
+  if (s.down[VK_LBUTTON]) k |= MK_LBUTTON;
+  if (s.down[VK_RBUTTON]) k |= MK_RBUTTON;
+  if (s.down[VK_MBUTTON]) k |= MK_MBUTTON;
+  if (s.down[VK_SHIFT]) k |= MK_SHIFT;
+  if (s.down[VK_CONTROL]) k |= MK_CONTROL;
+  return k;
+}
+
+// Posts an input message to the window's thread (WinLock held).
+void PostInputLocked(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  win::Window *w = win::Find(hwnd);
+  if (!w || !w->queue || !w->queue->alive) return;
+  MSG m{hwnd, message, wParam, lParam, static_cast<DWORD>(win::TickNow()),
+        POINT{In().cursor.x, In().cursor.y}};
+  auto &in = w->queue->input;
+  if (message == WM_MOUSEMOVE && !in.empty() && in.back().message == WM_MOUSEMOVE && in.back().hwnd == hwnd) {
+    in.back() = m;  // mouse moves coalesce, as on Windows
+  } else {
+    in.push_back(m);
+  }
+  w->queue->Wake();
+}
+
+void PostLeaveLocked() {
+  InputState &s = In();
+  if (!s.leaveTrack) return;
+  PostInputLocked(s.leaveTrack, WM_MOUSELEAVE, 0, 0);
+  if (s.hoverTrack == s.leaveTrack) {
+    if (win::Window *w = win::Find(s.hoverTrack)) w->queue->hoverDue = 0;
+    s.hoverTrack = nullptr;
+  }
+  s.leaveTrack = nullptr;
+}
+
+}  // namespace
+
+ScreenBackend &Screen() { return *ScreenSlot(); }
+
+void SetScreenBackend(std::unique_ptr<ScreenBackend> backend) {
+  ScreenSlot() = backend ? std::move(backend) : std::unique_ptr<ScreenBackend>(new HeadlessScreen());
+}
+
+HWND DeliverMouseInput(UINT message, POINT pt, int wheelDelta) {
+  const bool isDown = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
+  {
+    win::Lock lk(win::WinLock());
+    InputState &s = In();
+    if (s.clipped) {
+      pt.x = std::clamp(pt.x, s.clip.left, std::max(s.clip.left, s.clip.right - 1));
+      pt.y = std::clamp(pt.y, s.clip.top, std::max(s.clip.top, s.clip.bottom - 1));
+    }
+    s.cursor = pt;
+    switch (message) {
+      case WM_LBUTTONDOWN:
+        s.down[VK_LBUTTON] = true;
+        break;
+      case WM_LBUTTONUP:
+        s.down[VK_LBUTTON] = false;
+        break;
+      case WM_RBUTTONDOWN:
+        s.down[VK_RBUTTON] = true;
+        break;
+      case WM_RBUTTONUP:
+        s.down[VK_RBUTTON] = false;
+        break;
+      case WM_MBUTTONDOWN:
+        s.down[VK_MBUTTON] = true;
+        break;
+      case WM_MBUTTONUP:
+        s.down[VK_MBUTTON] = false;
+        break;
+      default:
+        break;
+    }
+  }
+  HWND capture = GetCapture();
+  HWND target = capture;
+  LRESULT hit = HTCLIENT;
+  if (message == WM_MOUSEWHEEL) {
+    target = GetFocus();
+    if (!target) target = WindowFromPoint(pt);
+  } else if (!target) {
+    target = WindowFromPoint(pt);
+    for (int depth = 0; target && depth < 16; ++depth) {
+      hit = SendMessage(target, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
+      if (hit != HTTRANSPARENT) break;
+      HWND parent = GetAncestor(target, GA_PARENT);
+      target = parent == GetDesktopWindow() ? nullptr : parent;
+    }
+  }
+  if (!target) {
+    win::Lock lk(win::WinLock());
+    PostLeaveLocked();
+    return nullptr;
+  }
+  if (!IsWindowEnabled(target)) return nullptr;
+
+  if (isDown && !capture) {
+    HWND root = GetAncestor(target, GA_ROOT);
+    if (root && root != GetActiveWindow()) {
+      LRESULT r = SendMessage(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(root), MAKELPARAM(hit, message));
+      if (r != MA_NOACTIVATE && r != 4 /* MA_NOACTIVATEANDEAT */) SetActiveWindow(root);
+      if (r == MA_ACTIVATEANDEAT || r == 4) return target;
+    }
+  }
+  if (!capture && message != WM_MOUSEWHEEL)
+    SendMessage(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(hit, message));
+
+  win::Lock lk(win::WinLock());
+  InputState &s = In();
+  win::Window *w = win::Find(target);
+  if (!w) return nullptr;
+  const WPARAM keys = KeyFlagsLocked();
+  if (message == WM_MOUSEWHEEL) {
+    PostInputLocked(target, WM_MOUSEWHEEL, MAKEWPARAM(keys, static_cast<WORD>(static_cast<short>(wheelDelta))),
+                    MAKELPARAM(pt.x, pt.y));
+    return target;
+  }
+  UINT msg = message;
+  if (isDown) {
+    uint64_t now = win::TickNow();
+    bool dbl = (w->cls->style & CS_DBLCLKS) && s.lastClickWindow == target && s.lastClickMessage == message &&
+               now - s.lastClickTime <= 500 && std::abs(pt.x - s.lastClickPoint.x) <= 2 &&
+               std::abs(pt.y - s.lastClickPoint.y) <= 2;
+    if (dbl) {
+      msg = message + 2;  // WM_xBUTTONDOWN -> WM_xBUTTONDBLCLK
+      s.lastClickWindow = nullptr;
+    } else {
+      s.lastClickWindow = target;
+      s.lastClickMessage = message;
+      s.lastClickTime = now;
+      s.lastClickPoint = pt;
+    }
+  }
+  // Mouse tracking.
+  if (s.leaveTrack && (s.leaveTrack != target || hit != HTCLIENT)) PostLeaveLocked();
+  if (s.hoverTrack == target && (std::abs(pt.x - s.hoverPoint.x) > 2 || std::abs(pt.y - s.hoverPoint.y) > 2)) {
+    s.hoverPoint = pt;
+    w->queue->hoverDue = win::TickNow() + s.hoverTime;
+  }
+  if (hit == HTCLIENT) {
+    POINT org = win::ClientOrigin(w);
+    PostInputLocked(target, msg, keys, MAKELPARAM(pt.x - org.x, pt.y - org.y));
+  } else {
+    PostInputLocked(target, msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), MAKELPARAM(pt.x, pt.y));
+  }
+  return target;
+}
+
+HWND DeliverKeyInput(UINT message, UINT vk) {
+  vk &= 0xFF;
+  HWND target = GetFocus();
+  if (!target) target = GetActiveWindow();
+  win::Lock lk(win::WinLock());
+  InputState &s = In();
+  const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+  const bool wasDown = s.down[vk];
+  s.down[vk] = down;
+  if (vk == VK_LSHIFT || vk == VK_RSHIFT) s.down[VK_SHIFT] = down;
+  if (vk == VK_LCONTROL || vk == VK_RCONTROL) s.down[VK_CONTROL] = down;
+  if (vk == VK_LMENU || vk == VK_RMENU) s.down[VK_MENU] = down;
+  if (down && !wasDown && (vk == VK_CAPITAL || vk == VK_NUMLOCK || vk == VK_SCROLL)) s.toggled[vk] = !s.toggled[vk];
+  if (!target) return nullptr;
+  const bool alt = s.down[VK_MENU] && !s.down[VK_CONTROL];
+  UINT msg = down ? (alt || vk == VK_MENU || vk == VK_F10 ? WM_SYSKEYDOWN : WM_KEYDOWN)
+                  : (alt || vk == VK_MENU || vk == VK_F10 ? WM_SYSKEYUP : WM_KEYUP);
+  LPARAM lp = 1;
+  if (alt) lp |= 1 << 29;
+  if (wasDown) lp |= 1 << 30;
+  if (!down) lp |= static_cast<LPARAM>(0xC0000000u);
+  PostInputLocked(target, msg, vk, lp);
+  return target;
+}
+
+HWND DeliverTextInput(const char *text) {
+  HWND target = GetFocus();
+  if (!target) target = GetActiveWindow();
+  if (!target || !text) return nullptr;
+  win::Lock lk(win::WinLock());
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p)
+    PostInputLocked(target, WM_CHAR, *p, 1);
+  return target;
+}
+
+void ResetInputState() {
+  win::Lock lk(win::WinLock());
+  InputState &s = In();
+  std::fill(std::begin(s.down), std::end(s.down), false);
+  std::fill(std::begin(s.toggled), std::end(s.toggled), false);
+  s.lastClickWindow = nullptr;
+  s.leaveTrack = nullptr;
+  s.hoverTrack = nullptr;
+}
+
+namespace win {
+
+void ForgetWindowInput(HWND hwnd) {
+  InputState &s = In();
+  if (s.leaveTrack == hwnd) s.leaveTrack = nullptr;
+  if (s.hoverTrack == hwnd) s.hoverTrack = nullptr;
+  if (s.lastClickWindow == hwnd) s.lastClickWindow = nullptr;
+}
+
+bool TakeHover(ThreadQueue *q, HWND filter, UINT minMsg, UINT maxMsg, bool remove, MSG *msg) {
+  InputState &s = In();
+  if (!q->hoverDue || !s.hoverTrack) return false;
+  if (!(minMsg == 0 && maxMsg == 0) && (WM_MOUSEHOVER < minMsg || WM_MOUSEHOVER > maxMsg)) return false;
+  if (filter && filter != s.hoverTrack) return false;
+  uint64_t now = TickNow();
+  if (now < q->hoverDue) return false;
+  Window *w = Find(s.hoverTrack);
+  if (!w || w->queue.get() != q) {
+    q->hoverDue = 0;
+    return false;
+  }
+  POINT org = ClientOrigin(w);
+  *msg = MSG{s.hoverTrack, WM_MOUSEHOVER, KeyFlagsLocked(), MAKELPARAM(s.hoverPoint.x - org.x, s.hoverPoint.y - org.y),
+             static_cast<DWORD>(now), s.hoverPoint};
+  if (remove) {
+    q->hoverDue = 0;
+    s.hoverTrack = nullptr;
+  }
+  return true;
+}
+
+UINT CharFromKey(UINT vk) {
+  const InputState &s = In();
+  const bool shift = s.down[VK_SHIFT];
+  const bool ctrl = s.down[VK_CONTROL] && !s.down[VK_MENU];
+  if (vk >= 'A' && vk <= 'Z') {
+    if (ctrl) return vk - 'A' + 1;
+    bool upper = shift != s.toggled[VK_CAPITAL];
+    return upper ? vk : vk - 'A' + 'a';
+  }
+  if (ctrl) return 0;
+  if (vk >= '0' && vk <= '9') return shift ? static_cast<unsigned char>(")!@#$%^&*("[vk - '0']) : vk;
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return '0' + (vk - VK_NUMPAD0);
+  struct Pair {
+    UINT vk;
+    char plain, shifted;
+  };
+  static const Pair kPairs[] = {{VK_SPACE, ' ', ' '},     {VK_RETURN, '\r', '\r'}, {VK_BACK, 8, 8},
+                                {VK_TAB, 9, 9},           {VK_ESCAPE, 27, 27},     {VK_MULTIPLY, '*', '*'},
+                                {VK_ADD, '+', '+'},       {VK_SUBTRACT, '-', '-'}, {VK_DECIMAL, '.', '.'},
+                                {VK_DIVIDE, '/', '/'},    {0xBA, ';', ':'},        {0xBB, '=', '+'},
+                                {0xBC, ',', '<'},         {0xBD, '-', '_'},        {0xBE, '.', '>'},
+                                {0xBF, '/', '?'},         {0xC0, '`', '~'},        {0xDB, '[', '{'},
+                                {0xDC, '\\', '|'},        {0xDD, ']', '}'},        {0xDE, '\'', '"'}};
+  for (const Pair &p : kPairs)
+    if (p.vk == vk) return static_cast<unsigned char>(shift ? p.shifted : p.plain);
+  return 0;
+}
+
+}  // namespace win
+}  // namespace platform
+
+using namespace platform;
+
+SHORT GetKeyState(int vk) {
+  win::Lock lk(win::WinLock());
+  const auto &s = In();
+  if (vk < 0 || vk > 255) return 0;
+  return static_cast<SHORT>((s.down[vk] ? 0x8000 : 0) | (s.toggled[vk] ? 1 : 0));
+}
+
+SHORT GetAsyncKeyState(int vk) {
+  win::Lock lk(win::WinLock());
+  if (vk < 0 || vk > 255) return 0;
+  return static_cast<SHORT>(In().down[vk] ? 0x8000 : 0);
+}
+
+BOOL TrackMouseEvent(TRACKMOUSEEVENT *t) {
+  if (!t || t->cbSize < sizeof(TRACKMOUSEEVENT)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  POINT cursor;
+  GetCursorPos(&cursor);
+  HWND under = WindowFromPoint(cursor);
+  win::Lock lk(win::WinLock());
+  InputState &s = In();
+  if (t->dwFlags & TME_QUERY) {
+    t->dwFlags = 0;
+    t->hwndTrack = s.leaveTrack ? s.leaveTrack : s.hoverTrack;
+    if (s.leaveTrack) t->dwFlags |= TME_LEAVE;
+    if (s.hoverTrack) t->dwFlags |= TME_HOVER;
+    t->dwHoverTime = s.hoverTime;
+    return TRUE;
+  }
+  win::Window *w = win::Find(t->hwndTrack);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (t->dwFlags & TME_CANCEL) {
+    if ((t->dwFlags & TME_LEAVE) && s.leaveTrack == t->hwndTrack) s.leaveTrack = nullptr;
+    if ((t->dwFlags & TME_HOVER) && s.hoverTrack == t->hwndTrack) {
+      s.hoverTrack = nullptr;
+      w->queue->hoverDue = 0;
+    }
+    return TRUE;
+  }
+  if (t->dwFlags & TME_LEAVE) {
+    if (under != t->hwndTrack) {
+      PostInputLocked(t->hwndTrack, WM_MOUSELEAVE, 0, 0);
+    } else {
+      if (s.leaveTrack && s.leaveTrack != t->hwndTrack) PostLeaveLocked();
+      s.leaveTrack = t->hwndTrack;
+    }
+  }
+  if (t->dwFlags & TME_HOVER) {
+    s.hoverTrack = t->hwndTrack;
+    s.hoverTime = t->dwHoverTime == HOVER_DEFAULT ? 400 : t->dwHoverTime;
+    s.hoverPoint = s.cursor;
+    w->queue->hoverDue = win::TickNow() + s.hoverTime;
+    w->queue->Wake();
+  }
+  return TRUE;
+}
+
+BOOL _TrackMouseEvent(TRACKMOUSEEVENT *t) { return TrackMouseEvent(t); }
+
+BOOL GetCursorPos(POINT *p) {
+  if (!p) return FALSE;
+  win::Lock lk(win::WinLock());
+  *p = In().cursor;
+  return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+  POINT p{x, y};
+  {
+    win::Lock lk(win::WinLock());
+    In().cursor = p;
+  }
+  Screen().OnCursorPos(p);
+  return TRUE;
+}
+
+HCURSOR LoadCursor(HINSTANCE, LPCSTR name) {
+  if (!name || !IS_INTRESOURCE(name)) return nullptr;
+  return reinterpret_cast<HCURSOR>(reinterpret_cast<uintptr_t>(name));
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  HCURSOR old;
+  {
+    win::Lock lk(win::WinLock());
+    old = In().cursorShape;
+    In().cursorShape = cursor;
+  }
+  if (old != cursor) Screen().OnCursor(cursor);
+  return old;
+}
+
+HCURSOR GetCursor() {
+  win::Lock lk(win::WinLock());
+  return In().cursorShape;
+}
+
+int ShowCursor(BOOL show) {
+  win::Lock lk(win::WinLock());
+  In().showCount += show ? 1 : -1;
+  return In().showCount;
+}
+
+BOOL ClipCursor(const RECT *rect) {
+  win::Lock lk(win::WinLock());
+  In().clipped = rect != nullptr;
+  if (rect) In().clip = *rect;
+  return TRUE;
+}
+
+BOOL GetClipCursor(RECT *rect) {
+  if (!rect) return FALSE;
+  SIZE size = Screen().ScreenSize();
+  win::Lock lk(win::WinLock());
+  *rect = In().clipped ? In().clip : RECT{0, 0, size.cx, size.cy};
+  return TRUE;
+}

@@ -1,0 +1,99 @@
+// The screen behind the window system. Every window paints into its own back bitmap; a
+// screen backend shows the top-level windows somewhere and feeds user input back in. The
+// window layer calls the backend when a top-level window is created, moved, shown, hidden,
+// retitled, activated or destroyed, and hands it the composed picture of a window that has
+// changed (when the backend wants pictures). Input goes the other way, through the
+// Deliver... functions below, which route it as Windows does (capture, the window under
+// the pointer, the focus window) and post it to the right thread.
+//
+// The default backend is headless: a screen of a fixed size that shows nothing and gives
+// no input; tests deliver input themselves. A real screen (X11) implements the same
+// interface and is installed with SetScreenBackend before the first window is created;
+// nothing else changes for the users of the window layer.
+#pragma once
+
+#include <memory>
+
+#include "platform/Surface.h"
+#include "platform/WinTypes.h"
+
+namespace platform {
+
+class ScreenBackend {
+ public:
+  virtual ~ScreenBackend() = default;
+
+  virtual SIZE ScreenSize() const = 0;
+  // The screen less the task bar, where maximised windows go.
+  virtual RECT WorkArea() const = 0;
+
+  // Top-level windows (rect: the whole window in screen coordinates).
+  virtual void OnCreate(HWND hwnd, const RECT &rect, DWORD style, DWORD exStyle) = 0;
+  virtual void OnDestroy(HWND hwnd) = 0;
+  virtual void OnMove(HWND hwnd, const RECT &rect) = 0;
+  virtual void OnShow(HWND hwnd, bool visible) = 0;
+  virtual void OnTitle(HWND hwnd, const char *gbkText) = 0;
+  virtual void OnActivate(HWND hwnd) = 0;
+  // Pointer shape (a cursor id of LoadCursor) and position changes made by the program.
+  virtual void OnCursor(HCURSOR cursor) { (void)cursor; }
+  virtual void OnCursorPos(POINT screenPoint) { (void)screenPoint; }
+
+  // True when the backend shows pictures: then Present is called with the composed
+  // window (frame, client area and children) each time a top-level window has changed,
+  // from the message loop of its thread when it has nothing else to do.
+  virtual bool WantsFrames() const = 0;
+  virtual void Present(HWND hwnd, const Surface &picture) = 0;
+
+  // A backend with an event source gives a descriptor that message loops wait on too,
+  // and reads its events (delivering input) when it is readable.
+  virtual int EventFd() const { return -1; }
+  virtual void ProcessEvents() {}
+};
+
+// The screen in use (the headless one until another is set).
+ScreenBackend &Screen();
+// Installs a backend; call before any window exists. Null restores the headless screen.
+void SetScreenBackend(std::unique_ptr<ScreenBackend> backend);
+
+// The headless screen: 1280 x 1024 unless set otherwise, the work area all of it but a
+// 30-pixel task bar at the bottom.
+class HeadlessScreen : public ScreenBackend {
+ public:
+  explicit HeadlessScreen(int width = 1280, int height = 1024) : width_(width), height_(height) {}
+  SIZE ScreenSize() const override { return SIZE{width_, height_}; }
+  RECT WorkArea() const override { return RECT{0, 0, width_, height_ > 30 ? height_ - 30 : height_}; }
+  void OnCreate(HWND, const RECT &, DWORD, DWORD) override {}
+  void OnDestroy(HWND) override {}
+  void OnMove(HWND, const RECT &) override {}
+  void OnShow(HWND, bool) override {}
+  void OnTitle(HWND, const char *) override {}
+  void OnActivate(HWND) override {}
+  bool WantsFrames() const override { return false; }
+  void Present(HWND, const Surface &) override {}
+
+ private:
+  int width_;
+  int height_;
+};
+
+// ---- Input, as a screen delivers it (tests call these directly) ----
+
+// A mouse message (WM_MOUSEMOVE, WM_LBUTTONDOWN ... WM_MOUSEWHEEL) at a point of the
+// screen. The message goes to the capture window, else to the window under the point
+// (asked with WM_NCHITTEST; a non-client hit gives the WM_NC... message); buttons and
+// modifier keys held make the MK_ flags; a second left press within the double-click time
+// and distance on a window whose class has CS_DBLCLKS becomes WM_LBUTTONDBLCLK; pressing
+// on an inactive top-level window activates it; WM_SETCURSOR is sent on every move;
+// TrackMouseEvent's leave and hover notices follow the pointer. wheelDelta is for
+// WM_MOUSEWHEEL (multiples of 120). Returns the window that got the message.
+HWND DeliverMouseInput(UINT message, POINT screenPoint, int wheelDelta = 0);
+// A key press or release (WM_KEYDOWN or WM_KEYUP with a VK_ code) to the focus window (or
+// the active window when nothing has the focus). With Alt held they become WM_SYSKEYDOWN
+// and WM_SYSKEYUP. TranslateMessage makes the WM_CHAR of a key press.
+HWND DeliverKeyInput(UINT message, UINT virtualKey);
+// Typed text (GBK) as WM_CHAR messages, one per byte, to the focus window.
+HWND DeliverTextInput(const char *gbkText);
+// Forgets every key and button held (tests start clean with this).
+void ResetInputState();
+
+}  // namespace platform

@@ -1,0 +1,189 @@
+// Internals shared by the window, message, timer, input and message-box modules. Not for
+// users of the platform layer.
+//
+// One process-wide lock (WinLock) guards the window table, every thread queue and every
+// timer. It is never held while a window procedure, a hook or a backend call runs.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/Message.h"
+#include "platform/Surface.h"
+#include "platform/Timer.h"
+#include "platform/Window.h"
+#include "platform/WinTypes.h"
+
+namespace platform::win {
+
+std::mutex &WinLock();
+using Lock = std::unique_lock<std::mutex>;
+
+struct WindowClass {
+  std::string name;
+  ATOM atom = 0;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  int clsExtra = 0;
+  int wndExtra = 0;
+  HINSTANCE instance = nullptr;
+  HICON icon = nullptr;
+  HICON iconSmall = nullptr;
+  HCURSOR cursor = nullptr;
+  HBRUSH background = nullptr;
+  std::string menuName;
+};
+
+struct ThreadQueue;
+
+// A message sent from one thread to a window of another, waiting to be handled.
+struct SentMessage {
+  HWND hwnd = nullptr;
+  UINT message = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  LRESULT result = 0;
+  bool done = false;
+  std::shared_ptr<ThreadQueue> sender;
+};
+
+struct Timer {
+  HWND hwnd = nullptr;
+  UINT_PTR id = 0;
+  UINT elapse = 0;
+  TIMERPROC proc = nullptr;
+  uint64_t due = 0;
+};
+
+struct ThreadQueue {
+  DWORD threadId = 0;
+  bool alive = true;
+  std::deque<MSG> posted;   // posted and thread messages, in order
+  std::deque<MSG> input;    // mouse and keyboard input, after posted messages
+  std::deque<std::shared_ptr<SentMessage>> sentIn;
+  bool quit = false;
+  int quitCode = 0;
+  std::vector<Timer> timers;
+  UINT_PTR nextThreadTimerId = 1;
+  int wakeFd = -1;          // eventfd; written when something arrives while the thread sleeps
+  bool sleeping = false;
+  int paintCount = 0;       // windows of this thread that need WM_PAINT (visible or not)
+  int modalDepth = 0;
+  int inSend = 0;           // depth of messages from other threads being handled
+  DWORD messageTime = 0;
+  DWORD messagePos = 0;
+  uint64_t hoverDue = 0;    // mouse hover tracking (0: none)
+
+  // Wakes the thread when it waits (call with WinLock held).
+  void Wake();
+};
+
+struct Window {
+  HWND hwnd = nullptr;
+  std::shared_ptr<WindowClass> cls;
+  WNDPROC proc = nullptr;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  HWND parent = nullptr;    // WS_CHILD windows
+  HWND owner = nullptr;     // top-level windows
+  bool messageOnly = false;
+  std::vector<HWND> children;  // z-order, topmost first
+  RECT rect{};              // window rectangle: parent client coordinates, or screen for top-level
+  RECT insets{};            // non-client thickness on each side
+  std::string text;
+  LONG_PTR userData = 0;
+  LONG_PTR id = 0;
+  HINSTANCE instance = nullptr;
+  std::vector<uint8_t> extra;
+  std::shared_ptr<ThreadQueue> queue;
+  std::shared_ptr<Surface> client;
+  std::shared_ptr<Surface> frame;  // whole-window surface, made when needed
+  bool needsPaint = false;  // update region or internal paint pending
+  bool internalPaint = false;
+  RECT update{};
+  bool erase = false;
+  bool frameDirty = false;
+  uint64_t invalidateSerial = 0;
+  bool destroying = false;
+  bool minimized = false;
+  bool maximized = false;
+  RECT restoreRect{};
+  uint64_t order = 0;       // creation order, for paint order
+};
+
+// ---- Table lookups (WinLock held) ----
+Window *Find(HWND hwnd);
+std::map<uintptr_t, std::unique_ptr<Window>> &Windows();
+std::vector<HWND> &TopLevels();  // z-order, topmost first
+
+// ---- Thread queues ----
+// Removes the windows of a thread that ends, without messages.
+void RemoveThreadWindows(ThreadQueue *q);
+// The calling thread's queue, made on first use.
+std::shared_ptr<ThreadQueue> CurrentQueue();
+// The queue of a thread id, or null (WinLock held).
+std::shared_ptr<ThreadQueue> QueueOf(DWORD threadId);
+
+// ---- Painting (WinLock held) ----
+void SetNeedsPaint(Window *w, bool needs);
+int ClientWidth(const Window *w);
+int ClientHeight(const Window *w);
+// The window's client surface resized to its client size, keeping what fits.
+void SyncSurfaces(Window *w);
+// True when the window and all its ancestors are visible.
+bool VisibleChain(const Window *w);
+// Client origin in screen coordinates.
+POINT ClientOrigin(const Window *w);
+HWND RootOf(HWND hwnd);
+
+// ---- Hooks for the socket layer ----
+// Called by the message loop of a thread: collect the descriptors to wait for (fd, poll
+// events) and post the notices of sockets that are ready. No lock held.
+struct SocketHooks {
+  std::function<bool(DWORD threadId)> hasSockets;
+  std::function<void(DWORD threadId, std::vector<std::pair<int, short>> *fds)> collect;
+  std::function<void(DWORD threadId)> postReady;
+};
+void SetSocketHooks(SocketHooks hooks);
+
+// ---- Internal messages ----
+// Calls the window procedure on the current thread (no lock held); 0 for a dead window.
+LRESULT CallProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Takes the next message as PeekMessage does; waits when wait is set and nothing is there.
+// Returns false when nothing was found (never with wait unless the real-time limit
+// passed: deadlineMs is a steady-clock time in milliseconds, or 0 for none).
+bool TakeMessage(MSG *msg, HWND filter, UINT minMsg, UINT maxMsg, UINT flags, bool wait, uint64_t deadlineMs);
+// Real-time milliseconds (steady clock), for network waits only.
+uint64_t SteadyMillis();
+// Marks the root window of hwnd as changed on screen (WinLock held).
+void MarkScreenDirty(HWND hwnd);
+// Presents the changed top-level windows through the backend (no lock held).
+void PresentDirty();
+
+// ---- Timers (WinLock held) ----
+void RemoveWindowTimers(ThreadQueue *q, HWND hwnd);
+// The earliest due time of the queue's timers and hover tracking, or UINT64_MAX.
+uint64_t NextTimerDue(const ThreadQueue *q);
+// Finds a due timer matching the filter; fills msg and, when remove is set, resets it.
+bool TakeTimer(ThreadQueue *q, HWND filter, UINT minMsg, UINT maxMsg, bool remove, MSG *msg);
+uint64_t TickNow();
+
+// ---- Input (WinLock held unless said otherwise) ----
+void ForgetWindowInput(HWND hwnd);
+// A due mouse-hover notice of the queue's thread, taken (WinLock held).
+bool TakeHover(ThreadQueue *q, HWND filter, UINT minMsg, UINT maxMsg, bool remove, MSG *msg);
+// The character of a key press for TranslateMessage; 0 when the key gives none.
+UINT CharFromKey(UINT virtualKey);
+
+// ---- Nested loops ----
+// Counts a nested loop of the calling thread (message boxes), for platform::ModalLoopDepth.
+void AdjustModalDepth(int delta);
+
+}  // namespace platform::win

@@ -1,0 +1,484 @@
+// Painting: update regions (kept as one bounding rectangle per window), WM_PAINT and
+// WM_ERASEBKGND, device contexts on the windows' back bitmaps, composing a window with its
+// children, and handing changed top-level windows to the screen backend.
+#include <algorithm>
+#include <set>
+
+#include "platform/Files.h"
+#include "platform/Gdi.h"
+#include "platform/ScreenBackend.h"
+#include "platform/WindowInternal.h"
+
+namespace platform::win {
+
+namespace {
+
+struct DcInfo {
+  HWND hwnd;
+  std::shared_ptr<Surface> surface;
+};
+
+struct PaintGlobals {
+  std::map<HDC, DcInfo> dcs;
+  std::set<HWND> dirty;
+  std::shared_ptr<Surface> desktop;
+};
+
+PaintGlobals &P() {
+  static PaintGlobals *p = new PaintGlobals;
+  return *p;
+}
+
+bool Empty(const RECT &r) { return r.right <= r.left || r.bottom <= r.top; }
+
+RECT Intersect(const RECT &a, const RECT &b) {
+  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  if (Empty(r)) r = RECT{0, 0, 0, 0};
+  return r;
+}
+
+RECT Union(const RECT &a, const RECT &b) {
+  if (Empty(a)) return b;
+  if (Empty(b)) return a;
+  return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+void ResizeKeep(Surface *s, int w, int h) {
+  w = std::max(0, w);
+  h = std::max(0, h);
+  if (s->width == w && s->height == h && s->pixels.size() == static_cast<size_t>(w) * h) return;
+  std::vector<uint32_t> px(static_cast<size_t>(w) * static_cast<size_t>(h), 0x00FFFFFF);
+  const int cw = std::min(w, s->width), ch = std::min(h, s->height);
+  for (int y = 0; y < ch; ++y)
+    std::copy_n(s->pixels.begin() + static_cast<ptrdiff_t>(y) * s->width, cw, px.begin() + static_cast<ptrdiff_t>(y) * w);
+  s->pixels.swap(px);
+  s->width = w;
+  s->height = h;
+}
+
+bool HasInsets(const Window *w) { return w->insets.left || w->insets.top || w->insets.right || w->insets.bottom; }
+
+void InvalidateLocked(Window *w, RECT r, bool erase, bool children) {
+  RECT client{0, 0, ClientWidth(w), ClientHeight(w)};
+  r = Intersect(r, client);
+  if (Empty(r)) return;
+  bool hadRegion = w->needsPaint && !Empty(w->update);
+  w->update = hadRegion ? Union(w->update, r) : r;
+  w->erase = w->erase || erase;
+  w->invalidateSerial++;
+  SetNeedsPaint(w, true);
+  if (!children) return;
+  for (HWND c : w->children) {
+    Window *cw = Find(c);
+    if (!cw) continue;
+    RECT i = Intersect(r, cw->rect);
+    if (Empty(i)) continue;
+    if (HasInsets(cw)) cw->frameDirty = true;
+    const int dx = cw->rect.left + cw->insets.left, dy = cw->rect.top + cw->insets.top;
+    RECT ci{i.left - dx, i.top - dy, i.right - dx, i.bottom - dy};
+    InvalidateLocked(cw, ci, erase, !(cw->style & WS_CLIPCHILDREN));
+  }
+}
+
+void ValidateLocked(Window *w, const RECT *r, bool children) {
+  if (!r) {
+    w->update = RECT{0, 0, 0, 0};
+    w->erase = false;
+  } else if (w->needsPaint && !Empty(w->update)) {
+    RECT u = w->update;
+    if (r->left <= u.left && r->right >= u.right) {
+      if (r->top <= u.top) u.top = std::max(u.top, r->bottom);
+      if (r->bottom >= u.bottom) u.bottom = std::min(u.bottom, r->top);
+    }
+    if (r->top <= u.top && r->bottom >= u.bottom) {
+      if (r->left <= u.left) u.left = std::max(u.left, r->right);
+      if (r->right >= u.right) u.right = std::min(u.right, r->left);
+    }
+    w->update = Empty(u) ? RECT{0, 0, 0, 0} : u;
+    if (Empty(u)) w->erase = false;
+  }
+  SetNeedsPaint(w, w->internalPaint || !Empty(w->update));
+  if (!children) return;
+  for (HWND c : w->children) {
+    Window *cw = Find(c);
+    if (!cw) continue;
+    if (!r) {
+      ValidateLocked(cw, nullptr, !(cw->style & WS_CLIPCHILDREN));
+    } else {
+      const int dx = cw->rect.left + cw->insets.left, dy = cw->rect.top + cw->insets.top;
+      RECT cr{r->left - dx, r->top - dy, r->right - dx, r->bottom - dy};
+      ValidateLocked(cw, &cr, !(cw->style & WS_CLIPCHILDREN));
+    }
+  }
+}
+
+HDC MakeDC(HWND hwnd, const std::shared_ptr<Surface> &surface) {
+  HDC dc = platform::CreateSurfaceDC(surface.get());
+  if (dc) P().dcs[dc] = DcInfo{hwnd, surface};
+  return dc;
+}
+
+std::shared_ptr<Surface> DesktopSurface() {
+  auto &d = P().desktop;
+  SIZE size = platform::Screen().ScreenSize();
+  if (!d) d = std::make_shared<Surface>();
+  ResizeKeep(d.get(), size.cx, size.cy);
+  return d;
+}
+
+void Blit(Surface *dst, const Surface &src, int dx, int dy, const RECT &clip) {
+  RECT r = Intersect(RECT{dx, dy, dx + src.width, dy + src.height}, clip);
+  r = Intersect(r, RECT{0, 0, dst->width, dst->height});
+  if (Empty(r)) return;
+  for (int y = r.top; y < r.bottom; ++y) {
+    const uint32_t *s = src.pixels.data() + static_cast<size_t>(y - dy) * src.width + (r.left - dx);
+    std::copy_n(s, r.right - r.left, dst->pixels.begin() + static_cast<ptrdiff_t>(y) * dst->width + r.left);
+  }
+}
+
+void ComposeLocked(const Window *w, Surface *out, int ox, int oy, const RECT &clip) {
+  const int W = w->rect.right - w->rect.left, H = w->rect.bottom - w->rect.top;
+  RECT wclip = Intersect(clip, RECT{ox, oy, ox + W, oy + H});
+  if (Empty(wclip)) return;
+  if (w->frame && HasInsets(w)) Blit(out, *w->frame, ox, oy, wclip);
+  const int cx = ox + w->insets.left, cy = oy + w->insets.top;
+  RECT cclip = Intersect(wclip, RECT{cx, cy, cx + ClientWidth(w), cy + ClientHeight(w)});
+  if (Empty(cclip)) return;
+  if (w->client) Blit(out, *w->client, cx, cy, cclip);
+  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
+    const Window *c = Find(*it);
+    if (!c || !(c->style & WS_VISIBLE)) continue;
+    ComposeLocked(c, out, cx + c->rect.left, cy + c->rect.top, cclip);
+  }
+}
+
+// Sends WM_PAINT now to a window that needs it (and, when children is set, to its
+// children afterwards).
+void PaintNow(HWND hwnd, bool children) {
+  bool need = false, frame = false;
+  uint64_t serial = 0;
+  std::vector<HWND> kids;
+  {
+    Lock lk(WinLock());
+    Window *w = Find(hwnd);
+    if (!w || !VisibleChain(w)) return;
+    need = w->needsPaint;
+    frame = w->frameDirty && HasInsets(w);
+    serial = w->invalidateSerial;
+    if (children) kids = w->children;
+  }
+  if (need) {
+    SendMessage(hwnd, WM_PAINT, 0, 0);
+    Lock lk(WinLock());
+    Window *w = Find(hwnd);
+    if (w && w->needsPaint && w->invalidateSerial == serial) {  // the procedure did not validate
+      w->internalPaint = false;
+      ValidateLocked(w, nullptr, false);
+    }
+  } else if (frame) {
+    {
+      Lock lk(WinLock());
+      if (Window *w = Find(hwnd)) w->frameDirty = false;
+    }
+    SendMessage(hwnd, WM_NCPAINT, 1, 0);
+  }
+  for (HWND c : kids) {
+    bool clip;
+    {
+      Lock lk(WinLock());
+      Window *cw = Find(c);
+      clip = cw && (cw->style & WS_CLIPCHILDREN);
+    }
+    PaintNow(c, !clip);
+  }
+}
+
+}  // namespace
+
+void SetNeedsPaint(Window *w, bool needs) {
+  if (w->needsPaint == needs) return;
+  w->needsPaint = needs;
+  if (w->queue) {
+    w->queue->paintCount += needs ? 1 : -1;
+    if (needs) w->queue->Wake();
+  }
+}
+
+void SyncSurfaces(Window *w) {
+  if (!w->client) w->client = std::make_shared<Surface>();
+  ResizeKeep(w->client.get(), ClientWidth(w), ClientHeight(w));
+  if (HasInsets(w) || w->frame) {
+    if (!w->frame) w->frame = std::make_shared<Surface>();
+    ResizeKeep(w->frame.get(), w->rect.right - w->rect.left, w->rect.bottom - w->rect.top);
+  }
+}
+
+void MarkScreenDirty(HWND hwnd) {
+  HWND root = RootOf(hwnd);
+  if (root) P().dirty.insert(root);
+}
+
+void PresentDirty() {
+  std::vector<HWND> roots;
+  {
+    Lock lk(WinLock());
+    if (P().dirty.empty()) return;
+    roots.assign(P().dirty.begin(), P().dirty.end());
+    P().dirty.clear();
+  }
+  ScreenBackend &screen = platform::Screen();
+  if (!screen.WantsFrames()) return;
+  for (HWND h : roots) {
+    Surface s;
+    if (platform::ComposeWindow(h, &s) && IsWindowVisible(h)) screen.Present(h, s);
+  }
+}
+
+}  // namespace platform::win
+
+using namespace platform::win;
+
+BOOL InvalidateRect(HWND hwnd, const RECT *rect, BOOL erase) {
+  std::vector<HWND> targets;
+  if (!hwnd) {
+    Lock lk(WinLock());
+    targets = TopLevels();
+  } else {
+    targets.push_back(hwnd);
+  }
+  Lock lk(WinLock());
+  for (HWND h : targets) {
+    Window *w = Find(h);
+    if (!w) {
+      if (hwnd) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+      }
+      continue;
+    }
+    RECT r = (rect && hwnd) ? *rect : RECT{0, 0, ClientWidth(w), ClientHeight(w)};
+    InvalidateLocked(w, r, erase != FALSE, !(w->style & WS_CLIPCHILDREN));
+    if (!hwnd && HasInsets(w)) w->frameDirty = true;
+  }
+  return TRUE;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT *rect) {
+  Lock lk(WinLock());
+  Window *w = Find(hwnd);
+  if (!w) return FALSE;
+  ValidateLocked(w, rect, !(w->style & WS_CLIPCHILDREN));
+  return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hwnd, RECT *rect, BOOL erase) {
+  bool has, doErase;
+  {
+    Lock lk(WinLock());
+    Window *w = Find(hwnd);
+    if (!w) return FALSE;
+    has = w->needsPaint && !Empty(w->update);
+    if (rect) *rect = has ? w->update : RECT{0, 0, 0, 0};
+    doErase = erase && has && w->erase;
+    if (doErase) w->erase = false;
+  }
+  if (doErase) {
+    HDC dc = GetDC(hwnd);
+    if (dc) {
+      SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+      ReleaseDC(hwnd, dc);
+    }
+  }
+  return has ? TRUE : FALSE;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+  if (!IsWindow(hwnd)) return FALSE;
+  return RedrawWindow(hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+BOOL RedrawWindow(HWND hwnd, const RECT *updateRect, HRGN, UINT flags) {
+  if (!hwnd) {
+    std::vector<HWND> tops;
+    {
+      Lock lk(WinLock());
+      tops = TopLevels();
+    }
+    for (HWND h : tops) RedrawWindow(h, nullptr, nullptr, flags);
+    return TRUE;
+  }
+  bool children;
+  {
+    Lock lk(WinLock());
+    Window *w = Find(hwnd);
+    if (!w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    children = (flags & RDW_ALLCHILDREN) ? true : (flags & RDW_NOCHILDREN) ? false : !(w->style & WS_CLIPCHILDREN);
+    if (flags & RDW_INVALIDATE) {
+      RECT r = updateRect ? *updateRect : RECT{0, 0, ClientWidth(w), ClientHeight(w)};
+      InvalidateLocked(w, r, (flags & RDW_ERASE) != 0, children);
+      if ((flags & RDW_FRAME) && HasInsets(w)) {
+        w->frameDirty = true;
+        SetNeedsPaint(w, true);
+      }
+    }
+    if (flags & RDW_INTERNALPAINT) {
+      w->internalPaint = true;
+      SetNeedsPaint(w, true);
+    }
+    if (flags & RDW_VALIDATE) {
+      if (flags & RDW_NOINTERNALPAINT) w->internalPaint = false;
+      if (flags & RDW_NOFRAME) w->frameDirty = false;
+      ValidateLocked(w, updateRect, children);
+    }
+  }
+  if (flags & RDW_UPDATENOW) {
+    PaintNow(hwnd, children);
+  } else if (flags & RDW_ERASENOW) {
+    bool frame, erase;
+    {
+      Lock lk(WinLock());
+      Window *w = Find(hwnd);
+      if (!w) return FALSE;
+      frame = w->frameDirty && HasInsets(w) && VisibleChain(w);
+      erase = w->erase && VisibleChain(w);
+      if (frame) w->frameDirty = false;
+      if (erase) w->erase = false;
+    }
+    if (frame) SendMessage(hwnd, WM_NCPAINT, 1, 0);
+    if (erase) {
+      HDC dc = GetDC(hwnd);
+      if (dc) {
+        SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+        ReleaseDC(hwnd, dc);
+      }
+    }
+  }
+  return TRUE;
+}
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT *paint) {
+  if (!paint) return nullptr;
+  *paint = PAINTSTRUCT{};
+  bool frame;
+  {
+    Lock lk(WinLock());
+    Window *w = Find(hwnd);
+    if (!w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return nullptr;
+    }
+    frame = w->frameDirty && HasInsets(w);
+    w->frameDirty = false;
+  }
+  if (frame) SendMessage(hwnd, WM_NCPAINT, 1, 0);
+  RECT rc;
+  bool erase;
+  HDC dc;
+  int cw, ch;
+  {
+    Lock lk(WinLock());
+    Window *w = Find(hwnd);
+    if (!w) return nullptr;
+    rc = (w->needsPaint && !Empty(w->update)) ? w->update : RECT{0, 0, 0, 0};
+    erase = w->erase;
+    w->erase = false;
+    w->update = RECT{0, 0, 0, 0};
+    w->internalPaint = false;
+    SetNeedsPaint(w, false);
+    SyncSurfaces(w);
+    cw = ClientWidth(w);
+    ch = ClientHeight(w);
+    dc = MakeDC(hwnd, w->client);
+    MarkScreenDirty(hwnd);
+  }
+  if (!dc) return nullptr;
+  // Painting reaches only the part that was invalid, as on Windows.
+  if (!Empty(rc) && (rc.left > 0 || rc.top > 0 || rc.right < cw || rc.bottom < ch))
+    IntersectClipRect(dc, rc.left, rc.top, rc.right, rc.bottom);
+  paint->hdc = dc;
+  paint->rcPaint = rc;
+  paint->fErase = FALSE;
+  if (erase) paint->fErase = SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+  return dc;
+}
+
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT *paint) {
+  if (!paint || !paint->hdc) return FALSE;
+  ReleaseDC(hwnd, paint->hdc);
+  return TRUE;
+}
+
+HDC GetDC(HWND hwnd) {
+  Lock lk(WinLock());
+  if (!hwnd || hwnd == GetDesktopWindow()) return MakeDC(nullptr, DesktopSurface());
+  Window *w = Find(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  SyncSurfaces(w);
+  return MakeDC(hwnd, w->client);
+}
+
+HDC GetWindowDC(HWND hwnd) {
+  Lock lk(WinLock());
+  if (!hwnd || hwnd == GetDesktopWindow()) return MakeDC(nullptr, DesktopSurface());
+  Window *w = Find(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  SyncSurfaces(w);
+  if (!HasInsets(w)) return MakeDC(hwnd, w->client);  // without a frame the window is its client area
+  return MakeDC(hwnd, w->frame);
+}
+
+HDC GetDCEx(HWND hwnd, HRGN, DWORD flags) { return (flags & DCX_WINDOW) ? GetWindowDC(hwnd) : GetDC(hwnd); }
+
+int ReleaseDC(HWND hwnd, HDC dc) {
+  {
+    Lock lk(WinLock());
+    auto it = P().dcs.find(dc);
+    if (it == P().dcs.end()) return 0;
+    if (it->second.hwnd) MarkScreenDirty(it->second.hwnd);
+    P().dcs.erase(it);
+  }
+  (void)hwnd;
+  platform::DeleteSurfaceDC(dc);
+  return 1;
+}
+
+HWND WindowFromDC(HDC dc) {
+  Lock lk(WinLock());
+  auto it = P().dcs.find(dc);
+  return it == P().dcs.end() ? nullptr : it->second.hwnd;
+}
+
+BOOL LockWindowUpdate(HWND) { return TRUE; }
+
+const platform::Surface *platform::WindowSurface(HWND hwnd) {
+  Lock lk(WinLock());
+  Window *w = Find(hwnd);
+  return w ? w->client.get() : nullptr;
+}
+
+bool platform::ComposeWindow(HWND hwnd, Surface *out) {
+  if (!out) return false;
+  Lock lk(WinLock());
+  Window *w = Find(hwnd);
+  if (!w) return false;
+  SyncSurfaces(w);
+  const int W = w->rect.right - w->rect.left, H = w->rect.bottom - w->rect.top;
+  out->Resize(W, H, 0x00FFFFFF);
+  ComposeLocked(w, out, 0, 0, RECT{0, 0, W, H});
+  return true;
+}
+
+bool platform::SaveWindowPng(HWND hwnd, const char *path) {
+  Surface s;
+  if (!ComposeWindow(hwnd, &s)) return false;
+  return SaveSurfacePng(s, path);
+}
