@@ -10,6 +10,20 @@
 
 TNewsIndex NewsIndex;
 
+namespace {
+
+// Ends a title that arrived without its zero, never inside a GBK character.
+void TerminateTitle(char (&title)[80]) {
+  if (strnlen(title, sizeof title) < sizeof title) return;
+  char whole[81];
+  std::memcpy(whole, title, sizeof title);
+  whole[80] = '\0';
+  std::memset(title, 0, sizeof title);
+  platform::CopyGbkField(title, sizeof title, whole);
+}
+
+}  // namespace
+
 TNewsIndex::TNewsIndex(const char *dataRoot) { SetDataRoot(dataRoot); }
 
 TNewsIndex::~TNewsIndex() {
@@ -66,7 +80,7 @@ int TNewsIndex::Load() {
         const int32_t bytes = static_cast<int32_t>(n * sizeof(NEWSITEM));
         if (EFileSeek(h, from, EFILE_SEEK_BEGIN) == from && EFileRead(h, entries, 1, bytes) == bytes) {
           count = n;
-          for (uint32_t i = 0; i < count; ++i) entries[i].title[sizeof entries[i].title - 1] = '\0';
+          for (uint32_t i = 0; i < count; ++i) TerminateTitle(entries[i].title);
           loaded = 1;
         }
       } else {
@@ -143,7 +157,7 @@ bool TNewsIndex::Add(const NEWSITEM &item, bool dirtyFlag) {
   DeleteFile(text);
 
   NEWSITEM copy = item;
-  copy.title[sizeof copy.title - 1] = '\0';
+  TerminateTitle(copy.title);
   const uint32_t at = FindPlace(entries, count, copy);
   if (at < count && entries[at].id == copy.id) {
     entries[at] = copy;

@@ -53,18 +53,19 @@ TEST_F(NewsIndexTest, BadFilesGiveAnEmptyListWithRoom) {
     const char *name;
     std::string bytes;
     uint32_t count;
+    size_t firstTitle;  // length of the first title after loading
   };
   const std::vector<NEWSITEM> two = sim::MakeNewsItems(2, 10);
   std::string twoBytes(reinterpret_cast<const char *>(two.data()), 2 * sizeof(NEWSITEM));
   std::string unterminated = twoBytes;
-  std::memset(&unterminated[12], 'x', 80);  // first title without its zero
+  for (int i = 0; i < 40; ++i) std::memcpy(&unterminated[12 + 2 * i], "北", 2);  // 80 bytes, no zero
   const Case cases[] = {
-      {"empty", "", 0},
-      {"short magic", "nrn", 0},
-      {"wrong magic", "nrni02" + twoBytes, 0},
-      {"magic only", "nrni01", 0},
-      {"partial record", "nrni01" + twoBytes + std::string(50, '\x7f'), 2},
-      {"unterminated title", "nrni01" + unterminated, 2},
+      {"empty", "", 0, 0},
+      {"short magic", "nrn", 0, 0},
+      {"wrong magic", "nrni02" + twoBytes, 0, 0},
+      {"magic only", "nrni01", 0, 0},
+      {"partial record", "nrni01" + twoBytes + std::string(50, '\x7f'), 2, 6},
+      {"unterminated title", "nrni01" + unterminated, 2, 78},  // cut before the last whole character
   };
   for (const Case &c : cases) {
     std::error_code ec;
@@ -75,7 +76,9 @@ TEST_F(NewsIndexTest, BadFilesGiveAnEmptyListWithRoom) {
     EXPECT_EQ(index->count, c.count) << c.name;
     ASSERT_NE(index->entries, nullptr) << c.name;
     EXPECT_GE(index->capacity, 1000u) << c.name;
-    for (uint32_t i = 0; i < index->count; ++i) EXPECT_LT(std::strlen(index->entries[i].title), 80u) << c.name;
+    if (index->count > 0) {
+      EXPECT_EQ(std::strlen(index->entries[0].title), c.firstTitle) << c.name;
+    }
   }
   // A missing file: the folder is made and the list is empty.
   sim::RemoveTree(tree.data);
