@@ -1,0 +1,401 @@
+// One indicator formula: its definition (name, password, description, parameters, source
+// and usage texts, kind flags), what the compiler builds from the source (reference lines,
+// output and intermediate variables, drawing-function calls), the error of the last
+// compile and the calculation state that the chart reads.
+//
+// The same class serves the formula store (one object per stored formula), the formula
+// dialogs (a working copy) and every chart pane (its own compiled copy, with further
+// formulas chained behind it through `next`).
+//
+// Ownership: a formula owns its texts, its variable and drawing lists and the whole chain
+// behind `next`; a variable owns its expression, its values block and the rest of its list;
+// an expression owns its token block and its function and reference lists; a function owns
+// its argument list. Deleting the head of a list deletes the whole list.
+//
+// Compiled form of an expression: a postfix array of tokens (NrToken). Operands stand
+// before their operator; every operator takes the two values before it (left, then right).
+// The token block has room for twice the tokens of the expression: the evaluator reuses
+// the second half as its scratch space, so evaluation allocates nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "datacore/StockTypes.h"
+#include "formula/NrFunctions.h"
+#include "platform/WinTypes.h"
+
+// ---------------------------------------------------------------------------------------
+// Flags and codes.
+
+// CNrIndex::flags
+enum : uint32_t {
+  kNrPaneKindMask = 0x3,      // 0 own sub-pane, 1 overlay on the main pane, 2 the main pane
+  kNrHasPassword = 0x4,
+  kNrSystemFormula = 0x8,     // from the system store
+  kNrRelativeOverlay = 0x10,
+  kNrNeedsFullRecalc = 0x400,  // also in CNrIndexVariable::flags and CNrIndexDraw::flags
+};
+
+// CNrIndexVariable::flags
+enum : uint32_t {
+  kNrVarDrawn = 0x1,        // ":" or unnamed output; ":=" leaves it clear
+  kNrVarHasColour = 0x2,    // the statement gives a colour
+  kNrVarColourTable = 0x4,  // the colour is an index into the program colour table
+};
+
+// Output styles (CNrIndexVariable::style).
+enum : BYTE {
+  kNrStyleLine = 0,
+  kNrStyleColorStick = 1,
+  kNrStyleVolStick = 2,
+  kNrStyleCircleDot = 3,
+  kNrStyleKStick = 4,
+  kNrStyleBarStick = 5,
+  kNrStyleTowerStick = 6,
+  kNrStylePointFigure = 7,
+  kNrStyleStick = 8,
+  kNrStylePointDot = 9,
+  kNrStyleCrossDot = 10,
+  kNrStyleSslNorvInternal = 11,
+};
+
+// Token types.
+enum : BYTE {
+  kNrTokenOperator = 0,  // payload op: one of the operator codes below
+  kNrTokenNumber = 1,    // payload number
+  kNrTokenParam = 2,     // payload index into CNrIndex::params
+  kNrTokenFunction = 3,  // payload index into the expression's `functions` (order of appearance)
+  kNrTokenVariable = 4,  // payload index into CNrIndex::variables; -1: currentVariable
+  kNrTokenRefother = 5,  // payload index into the expression's `refs` (order of appearance)
+  kNrTokenString = 6,    // payload text: up to 7 bytes, zero-padded
+};
+
+// Operator codes. Precedence, tightest first, every level left-associative:
+// * /  |  + -  |  < > <= >=  |  = <>  |  AND  |  OR
+enum : BYTE {
+  kNrOpMul = 4,
+  kNrOpDiv = 5,
+  kNrOpAdd = 6,
+  kNrOpSub = 7,
+  kNrOpLess = 8,
+  kNrOpGreater = 9,
+  kNrOpLessEqual = 10,
+  kNrOpGreaterEqual = 11,
+  kNrOpEqual = 12,
+  kNrOpNotEqual = 13,
+  kNrOpAnd = 14,
+  kNrOpOr = 15,
+};
+
+// Drawing-function kinds (CNrIndexDraw::kind).
+enum : int32_t {
+  kNrDrawText = 1,
+  kNrDrawIcon = 2,
+  kNrDrawBmp = 3,
+  kNrDrawBkBmp = 4,
+  kNrDrawGbk = 5,
+  kNrDrawNumber = 7,
+  kNrFillRgn = 8,
+  kNrStickLine = 9,
+  kNrDrawKLine = 10,
+  kNrPartLine = 12,
+  kNrPolyLine = 13,
+  kNrDrawBarLine = 14,
+  kNrDrawLine = 15,
+  kNrDrawSl = 16,
+  kNrVertLine = 17,
+};
+
+// ---------------------------------------------------------------------------------------
+// Records.
+
+// One parameter; also the stored form in the formula store.
+struct CNrIndexParam {
+  char name[32];
+  double min;
+  double max;
+  double defaultValue;  // the parameter's default
+  double step;
+  double current;       // what the evaluator reads
+};
+static_assert(sizeof(CNrIndexParam) == 72);
+static_assert(offsetof(CNrIndexParam, min) == 32 && offsetof(CNrIndexParam, current) == 64);
+
+// One reference line.
+struct CNrIndexRefLine {
+  int32_t decimals;  // digits after the decimal point of the value, for its label
+  double value;
+};
+static_assert(sizeof(CNrIndexRefLine) == 16);
+static_assert(offsetof(CNrIndexRefLine, value) == 8);
+
+// One token of a postfix expression.
+struct NrToken {
+  BYTE type;
+  union {
+    BYTE op;
+    double number;
+    int32_t index;
+    char text[8];
+  };
+};
+
+class CNrIndex;
+class CNrIndexExpressionFunction;
+class CNrIndexRefother;
+
+// A compiled expression.
+class CNrIndexExpression {
+ public:
+  CNrIndexExpression();
+  ~CNrIndexExpression();
+  CNrIndexExpression(const CNrIndexExpression &) = delete;
+  CNrIndexExpression &operator=(const CNrIndexExpression &) = delete;
+
+  // count 0; deletes the function and reference lists (a reference detaches its series);
+  // the token block stays for the next compile.
+  void Reset();
+  // Makes sure the token block has room for 2 x tokenCount tokens (reusing it when it is
+  // large enough); false when it cannot be had.
+  bool ReserveTokens(int tokenCount);
+  // The i-th function call or reference of the expression, null past the end.
+  CNrIndexExpressionFunction *FunctionAt(int i) const;
+  CNrIndexRefother *RefAt(int i) const;
+
+  NrToken *tokens;                       // heap block, room for twice `count`
+  int32_t count;
+  CNrIndexExpressionFunction *functions;  // owned list, in order of appearance
+  CNrIndexRefother *refs;                 // owned list, in order of appearance
+};
+
+// One argument of a compiled call.
+class CNrIndexFunctionParam : public CNrIndexExpression {
+ public:
+  CNrIndexFunctionParam() : next(nullptr) {}
+  ~CNrIndexFunctionParam();  // deletes the rest of the list
+  CNrIndexFunctionParam *next;
+};
+
+// A compiled call of a built-in function.
+class CNrIndexFunction {
+ public:
+  CNrIndexFunction();
+  ~CNrIndexFunction();
+  CNrIndexFunction(const CNrIndexFunction &) = delete;
+  CNrIndexFunction &operator=(const CNrIndexFunction &) = delete;
+
+  // name becomes the text (zero-padded) and fn the entry point of the built-in function of
+  // that name, null when there is none.
+  void SetName(const char *text, int length);
+  // Appends an argument at the end of `args`.
+  void AddArg(CNrIndexFunctionParam *argument);
+  // No entry point, empty name, arguments deleted.
+  void Reset();
+  int ArgCount() const;
+
+  BuiltinEntry fn;
+  char name[32];
+  CNrIndexFunctionParam *args;  // owned list, in source order
+};
+
+// A function call inside an expression (a node of the expression's function list).
+class CNrIndexExpressionFunction : public CNrIndexFunction {
+ public:
+  CNrIndexExpressionFunction() : next(nullptr) {}
+  ~CNrIndexExpressionFunction();  // deletes the rest of the list
+  CNrIndexExpressionFunction *next;
+};
+
+// A reference to another instrument's data ("SH600000$CLOSE").
+class CNrIndexRefother {
+ public:
+  CNrIndexRefother();
+  ~CNrIndexRefother();  // deletes the rest of the list
+  CNrIndexRefother(const CNrIndexRefother &) = delete;
+  CNrIndexRefother &operator=(const CNrIndexRefother &) = delete;
+
+  BYTE market;            // 0 "SH", 1 "SZ", 255 when the code names no market
+  char code[8];           // upper case, NUL-terminated when shorter
+  STKPTR stkptr;          // the resolved instrument; empty when not found
+  uint32_t priceDivisor;
+  int32_t agent;          // CDataAgent subscribed, -1 none
+  HWND window;            // the window that subscribed
+  BuiltinEntry fn;        // the data-type function (one without arguments)
+  CNrIndexRefother *next;
+};
+
+// A compiled expression of one statement: a variable or an unnamed output.
+class CNrIndexVariable {
+ public:
+  CNrIndexVariable();
+  ~CNrIndexVariable();  // deletes the rest of the list
+  CNrIndexVariable(const CNrIndexVariable &) = delete;
+  CNrIndexVariable &operator=(const CNrIndexVariable &) = delete;
+
+  // The double at bar i; 0 for the styles 4..7, any style above 11, no values block or a
+  // bar beyond it.
+  double ValueAt(uint32_t i) const;
+  // Stores the double at bar i; nothing for the same styles or beyond the block.
+  void SetValueAt(uint32_t i, double x);
+  // flags, style, colour 0, line thickness 1, empty name; deletes the expression, the
+  // values block and the rest of the list.
+  void Reset();
+
+  char name[16];                  // NUL-padded, at most 15 bytes; empty for an unnamed output
+  CNrIndexVariable *next;
+  uint32_t flags;
+  int32_t precision;              // decimals shown (PRECIS), default 4
+  BYTE style;
+  uint32_t colour;                // 0x00BBGGRR, or with kNrVarColourTable a colour-table index
+  int32_t lineThick;              // LINETHICK, default 1
+  CNrIndexExpression *expression;
+  void *values;                   // per-bar results (EMemAlloc), layout by style
+};
+
+// One drawing-function call.
+class CNrIndexDraw {
+ public:
+  CNrIndexDraw();
+  ~CNrIndexDraw();  // deletes the rest of the list
+  CNrIndexDraw(const CNrIndexDraw &) = delete;
+  CNrIndexDraw &operator=(const CNrIndexDraw &) = delete;
+
+  // The argument slot 1..5, null when absent or out of range.
+  CNrIndexExpression *Arg(int slot) const;
+  // DRAWICON keeps its icon number in the first four bytes of `text`.
+  int32_t IconNumber() const;
+  void SetIconNumber(int32_t number);
+
+  CNrIndexDraw *next;
+  int32_t kind;
+  uint32_t flags;                 // kNrNeedsFullRecalc
+  CNrIndexExpression *arg1, *arg2, *arg3, *arg4, *arg5;
+  BYTE *mask;                     // one bit per bar (EMemAlloc)
+  double *buf1, *buf2, *buf3, *buf4;
+  uint16_t align;                 // ALIGN 0..2, 1 initially
+  uint16_t valign;                // VALIGN 0..3, 1 initially
+  int32_t colour;                 // -1 none
+  BYTE dotStyle;                  // 0, or 3, 9, 10 as the output styles of those names
+  BYTE lineThick;                 // 1 initially
+  BYTE fontSize;                  // 0: default
+  HBITMAP picture;                // kept by the painter
+  char text[260];                 // DRAWTEXT text or picture path
+  int32_t lastX;                  // the painter's; start at the largest int32 value
+  int32_t lastY;
+};
+
+// ---------------------------------------------------------------------------------------
+// The formula.
+
+class CNrIndex {
+ public:
+  CNrIndex();
+  // Deletes the chain behind `next`, clears the formula and frees its texts.
+  virtual ~CNrIndex();
+  CNrIndex(const CNrIndex &) = delete;
+  CNrIndex &operator=(const CNrIndex &) = delete;
+
+  // Empties name, password, description, source and usage (buffers kept), flags and the
+  // counts; deletes the variables and drawings; forgets the last calculation. The error
+  // fields and `next` stay.
+  void Clear();
+  // Clear, error reset, then a copy of the definition (name, password, description, flags,
+  // the 16 parameter records and their count, usage and source); nothing compiled.
+  void CopyFrom(const CNrIndex &from);
+  // As CopyFrom, but the source is compiled (instrument check off) instead of copied; an
+  // empty source is not compiled. Returns the compile's result (true for an empty source).
+  bool LoadFrom(const CNrIndex &from);
+  // Copies a non-empty text into `usage`; an empty or null text changes nothing.
+  void SetUsage(const char *text);
+  // Reads the window's whole text into `usage`.
+  void SetUsageFromWindow(HWND window);
+
+  // Parameters and reference lines.
+  CNrIndexParam *ParamAt(uint32_t i);
+  void SetParam(uint32_t i, const CNrIndexParam &record);
+  bool AddParam(const CNrIndexParam &record);
+  int FindParam(const char *name) const;
+  int FindParam(const char *text, int length) const;
+  bool AddRefLine(double value, int32_t decimals);
+  CNrIndexRefLine *RefLineAt(uint32_t i);
+  int Nop() { return 0; }
+
+  // Variables and drawings.
+  CNrIndexVariable *VariableAt(int i) const;
+  int FindVariable(const char *name) const;
+  int FindVariable(const char *text, int length) const;
+  void AppendVariable(CNrIndexVariable *v);
+  void AppendDrawing(CNrIndexDraw *d);
+
+  // Errors.
+  void SetError(const char *text, int32_t pos, uint32_t len);
+  void GetError(char *textOut, int32_t *posOut, uint32_t *lenOut) const;
+
+  // Compiling. skipCheck set: other-instrument codes are not looked up.
+  bool Compile(const char *text, bool skipCheck);
+  // The same for the text of an edit window, whose text becomes `source`.
+  bool CheckSource(HWND window, bool skipCheck);
+
+  // The pieces of the compiler. Each returns the bytes consumed, 0 on error; error
+  // positions are offsets into the text it was given.
+  int ParseStatement(const char *text, bool skipCheck);
+  int ParseRefLines(const char *text);
+  int ParseRefLineValue(const char *text);
+  int ParseDrawing(const char *text, bool skipCheck);
+  // Compiles one expression up to the first ",", ";", end of text or unmatched ")"; with a
+  // null expression it only checks. Returns the offset of the character that ended it.
+  int ParseExpression(const char *text, CNrIndexExpression *expression, bool skipCheck, bool *fullRecalcOut);
+  // A function name, "(", the arguments and ")"; returns the length including ")".
+  int ParseFunctionCall(const char *text, CNrIndexFunction *function, bool skipCheck, bool *fullRecalcOut);
+  // "CODE$DATATYPE" between double quotes, from the opening quote; returns the length
+  // including the closing quote.
+  int ParseOtherRef(const char *text, CNrIndexRefother *reference, bool skipCheck);
+
+  // Fields, in this order.
+  char name[16];
+  char password[32];
+  char description[512];
+  char *source;                     // EMemAlloc, upper-cased by the compiler
+  char *usage;                      // EMemAlloc
+  uint32_t flags;
+  CNrIndexParam params[16];
+  uint32_t paramCount;
+  CNrIndexRefLine refLines[16];
+  uint32_t refLineCount;
+  CNrIndexVariable *variables;
+  CNrIndexVariable *currentVariable;
+  CNrIndexDraw *drawings;
+  char errorText[64];
+  int32_t errorPos;
+  uint32_t errorLen;
+  const STKNAME *instrument;        // instrument of the last calculation; null: none
+  uint32_t barCount;
+  BYTE selected;
+  int32_t legendRect[4];            // left, top, right, bottom
+  CNrIndex *next;                   // owned
+
+ private:
+  int ParseExpressionAt(const char *text, CNrIndexExpression *expression, bool skipCheck, bool *fullRecalcOut,
+                        int depth);
+  int ParseFunctionCallAt(const char *text, CNrIndexFunction *function, bool skipCheck, bool *fullRecalcOut,
+                          int depth);
+  int ScanExpression(const char *text, CNrIndexExpression *expression, bool skipCheck, bool *fullRecalcOut,
+                     int depth, int *tokenCount);
+  int ParseVariableAttributes(const char *text, CNrIndexVariable *variable);
+  int ParseDrawingAttributes(const char *text, CNrIndexDraw *drawing);
+  int ParseColour(const char *text, bool forDrawing, uint32_t *colour, bool *tableEntry);
+  bool CompileText(const char *text, bool skipCheck);
+};
+
+// Stores `length` bytes of text (and a NUL) in a text buffer of a formula (`source`,
+// `usage`): the buffer is kept while large enough, else replaced by one of
+// max(length + 1, 4096) bytes from EMemAlloc. False when that allocation fails; the old
+// text is then unchanged. The text may lie inside the buffer itself.
+bool StoreFormulaText(char *&buffer, const char *text, size_t length);
+
+// The program colour table as the compiler sees it: drawing-function calls keep the value
+// of a "SYSCOLOR" entry at compile time. The settings layer installs a function that gives
+// entry 0..63 of the user's colour scheme; with none installed every entry reads 0.
+using NrColourTableFn = COLORREF (*)(int index);
+void SetFormulaColourTable(NrColourTableFn table);
+COLORREF FormulaColourTableEntry(int index);
