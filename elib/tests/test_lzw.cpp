@@ -19,7 +19,7 @@ std::vector<uint8_t> Stream(const std::vector<uint32_t> &codes) {
   int width = 9;
   for (uint32_t code : codes) {
     for (int bit = width - 1; bit >= 0; --bit) {
-      acc = acc << 1 | ((code >> bit) & 1u);
+      acc = acc << 1 | ((uint64_t{code} >> bit) & 1u);
       if (++pending == 8) {
         out.push_back(static_cast<uint8_t>(acc));
         pending = 0;
