@@ -21,3 +21,4 @@
 #include "platform/Process.h"
 #include "platform/ScreenBackend.h"
 #include "platform/MessageBox.h"
+#include "platform/Version.h"

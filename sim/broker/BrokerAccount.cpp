@@ -1,0 +1,344 @@
+#include "sim/broker/BrokerAccount.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <strings.h>
+
+namespace sim {
+
+namespace {
+
+// splitmix64: the same numbers for the same seed everywhere (the standard library's
+// distributions are not guaranteed to be).
+class Numbers {
+ public:
+  explicit Numbers(uint32_t seed) : state_(0x9E3779B97F4A7C15ull ^ seed) {}
+  uint64_t Next() {
+    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  int Range(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<uint64_t>(hi - lo + 1)); }
+
+ private:
+  uint64_t state_;
+};
+
+struct Product {
+  const char *exchange;
+  const char *prefix;
+  const char *name;
+  int multiplier;
+  double tick;
+  double basePrice;
+};
+
+const Product kProducts[] = {
+    {"SHFE", "cu", "铜", 5, 10, 70000},     {"SHFE", "al", "铝", 5, 5, 17000},
+    {"SHFE", "zn", "锌", 5, 5, 19000},      {"SHFE", "au", "黄金", 1000, 0.01, 320},
+    {"SHFE", "ru", "橡胶", 10, 5, 33000},   {"SHFE", "fu", "燃油", 10, 1, 4800},
+    {"DCE", "m", "豆粕", 10, 1, 3100},      {"DCE", "c", "玉米", 10, 1, 2200},
+    {"DCE", "a", "大豆", 10, 1, 4400},      {"DCE", "y", "豆油", 10, 2, 9800},
+    {"DCE", "l", "塑料", 5, 5, 12000},      {"CZCE", "SR", "白糖", 10, 1, 6900},
+    {"CZCE", "CF", "棉花", 5, 5, 30000},    {"CZCE", "TA", "精对苯", 5, 2, 9500},
+    {"CZCE", "WS", "强麦", 10, 1, 2700},    {"CFFEX", "IF", "沪深", 300, 0.2, 3200},
+};
+
+const char *const kSurnames[] = {"张", "王", "李", "赵", "陈", "杨", "吴", "周"};
+const char *const kGivenNames[] = {"伟", "芳", "强", "敏", "静", "磊", "洋", "军"};
+
+// Days since 1970-01-01 of a proleptic Gregorian date, and back.
+long DaysFromDate(int y, int m, int d) {
+  y -= m <= 2;
+  long era = (y >= 0 ? y : y - 399) / 400;
+  long yoe = y - era * 400;
+  long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void DateFromDays(long z, int *y, int *m, int *d) {
+  z += 719468;
+  long era = (z >= 0 ? z : z - 146096) / 146097;
+  long doe = z - era * 146097;
+  long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  long mp = (5 * doy + 2) / 153;
+  *d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  *y = static_cast<int>(yoe + era * 400 + (*m <= 2));
+}
+
+std::string AddDays(const std::string &yyyymmdd, int days) {
+  long n = std::atol(yyyymmdd.c_str());
+  int y = static_cast<int>(n / 10000), m = static_cast<int>(n / 100 % 100), d = static_cast<int>(n % 100);
+  DateFromDays(DaysFromDate(y, m, d) + days, &y, &m, &d);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
+  return buf;
+}
+
+std::string Format(const char *fmt, long a) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, fmt, a);
+  return buf;
+}
+
+std::string TimeText(int secondsOfDay) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", secondsOfDay / 3600 % 24, secondsOfDay / 60 % 60,
+                secondsOfDay % 60);
+  return buf;
+}
+
+double RoundToTick(double price, double tick) {
+  long steps = static_cast<long>(price / tick + 0.5);
+  return static_cast<double>(steps) * tick;
+}
+
+}  // namespace
+
+std::string OrderStateText(char letter) {
+  switch (letter) {
+    case 'n':
+    case 's':
+      return "已报入";
+    case 'a':
+      return "未成交";
+    case 'p':
+      return "部分成交";
+    case 'c':
+      return "全部成交";
+    case 'f':
+      return "撤单已报";
+    case 'b':
+    case 'd':
+    case 'm':
+    case 'q':
+      return "已撤单";
+    default:
+      return "未知";
+  }
+}
+
+BrokerAccount BrokerAccount::Generate(uint32_t seed) {
+  Numbers rnd(seed);
+  BrokerAccount a;
+  a.account = Format("8%07ld", rnd.Range(1, 9999999));
+  a.password = Format("%06ld", rnd.Range(0, 999999));
+  a.fundPassword = Format("%06ld", rnd.Range(0, 999999));
+  a.brokerId = Format("%04ld", rnd.Range(1, 9999));
+  a.tradingDate = "20110307";
+  a.cancelFormVersion = (seed % 2 == 0) ? 8 : 0;
+  a.login.customerName = std::string(kSurnames[rnd.Range(0, 7)]) + kGivenNames[rnd.Range(0, 7)];
+  a.login.lastDate = AddDays(a.tradingDate, -3);
+
+  const char *exchangeCodes[] = {"SHFE", "DCE", "CZCE", "CFFEX"};
+  for (const char *code : exchangeCodes) {
+    BrokerExchange e;
+    e.code = code;
+    e.firstSeat = Format("S%05ld", rnd.Range(1, 99999));
+    e.secondSeat = std::string(code) + Format("-%06ld", rnd.Range(1, 999999));
+    a.exchanges.push_back(e);
+  }
+
+  // Two delivery months per product, chosen from the next twelve.
+  for (const Product &p : kProducts) {
+    int first = rnd.Range(4, 8);
+    for (int k = 0; k < 2; ++k) {
+      int month = first + k * rnd.Range(1, 3);
+      int year = 11 + (month - 1) / 12;
+      month = (month - 1) % 12 + 1;
+      BrokerContract c;
+      c.exchange = p.exchange;
+      std::string digits = std::string(p.exchange) == "CZCE" ? Format("%ld", year % 10 * 100 + month)
+                                                            : Format("%04ld", year * 100 + month);
+      if (std::string(p.exchange) == "CZCE" && digits.size() < 3) digits = "0" + digits;
+      c.code = std::string(p.prefix) + digits;
+      c.name = std::string(p.name) + digits;
+      c.multiplier = p.multiplier;
+      c.tick = p.tick;
+      c.price = RoundToTick(p.basePrice * (0.95 + 0.1 * static_cast<double>(rnd.Range(0, 1000)) / 1000.0), p.tick);
+      a.contracts.push_back(c);
+    }
+  }
+
+  // Positions on three contracts: long only, short only, both.
+  for (int k = 0; k < 3; ++k) {
+    const BrokerContract &c = a.contracts[static_cast<size_t>(k * 5 + 1) % a.contracts.size()];
+    BrokerPosition pos;
+    pos.exchange = c.exchange;
+    pos.contract = c.code;
+    pos.hedge = k == 2 ? '1' : '0';
+    if (k != 1) {
+      pos.longVolume = rnd.Range(2, 9);
+      pos.longToday = rnd.Range(0, pos.longVolume);
+    }
+    if (k != 0) {
+      pos.shortVolume = rnd.Range(2, 9);
+      pos.shortToday = rnd.Range(0, pos.shortVolume);
+    }
+    pos.openAverage = RoundToTick(c.price * 0.99, c.tick);
+    pos.positionAverage = RoundToTick(c.price * 1.01, c.tick);
+    a.positions.push_back(pos);
+  }
+
+  // Today's orders: all traded, queueing, cancelled, part traded.
+  const char letters[] = {'c', 'a', 'd', 'p'};
+  int tradeNo = 500000 + rnd.Range(0, 9999);
+  for (int k = 0; k < 4; ++k) {
+    const BrokerContract &c = a.contracts[static_cast<size_t>(k * 7) % a.contracts.size()];
+    BrokerOrder o;
+    o.ref = Format("%ld", 1001 + k);
+    o.exchange = c.exchange;
+    o.contract = c.code;
+    o.direction = k % 2 ? '1' : '0';
+    o.openClose = '0';
+    o.hedge = '0';
+    o.volume = rnd.Range(2, 6);
+    o.price = c.price;
+    o.letter = letters[k];
+    o.traded = o.letter == 'c' ? o.volume : o.letter == 'p' ? 1 : 0;
+    o.remaining = o.letter == 'c' ? 0 : o.volume - o.traded;
+    o.statusText = OrderStateText(o.letter);
+    o.sysNo = Format("%08ld", 300000 + rnd.Range(0, 99999));
+    o.brokerText = Format("B%02ld", k + 1);
+    o.brokerNumber = 9000 + k;
+    o.insertTime = TimeText(9 * 3600 + 100 * k + rnd.Range(0, 59));
+    o.updateTime = TimeText(9 * 3600 + 100 * k + 60 + rnd.Range(0, 59));
+    a.orders.push_back(o);
+    if (o.traded > 0) {
+      BrokerTrade t;
+      t.tradeNo = Format("%ld", tradeNo++);
+      t.ref = o.ref;
+      t.sysNo = o.sysNo;
+      t.exchange = o.exchange;
+      t.contract = o.contract;
+      t.direction = o.direction;
+      t.openClose = o.openClose;
+      t.hedge = o.hedge;
+      t.volume = o.traded;
+      t.price = o.price;
+      t.fee = 0.0002 * o.price * c.multiplier * o.traded;
+      t.date = a.tradingDate;
+      t.time = o.updateTime;
+      a.trades.push_back(t);
+    }
+  }
+  // Earlier trades, one, two and five days back.
+  const int back[] = {1, 2, 5};
+  for (int k = 0; k < 3; ++k) {
+    const BrokerContract &c = a.contracts[static_cast<size_t>(k * 3 + 2) % a.contracts.size()];
+    BrokerTrade t;
+    t.tradeNo = Format("%ld", tradeNo++);
+    t.ref = Format("%ld", 900 + k);
+    t.sysNo = Format("%08ld", 200000 + k);
+    t.exchange = c.exchange;
+    t.contract = c.code;
+    t.direction = k % 2 ? '1' : '0';
+    t.openClose = k == 2 ? '1' : '0';
+    t.hedge = '0';
+    t.volume = rnd.Range(1, 5);
+    t.price = c.price;
+    t.fee = 0.0002 * c.price * c.multiplier * t.volume;
+    t.date = AddDays(a.tradingDate, -back[k]);
+    t.time = TimeText(10 * 3600 + rnd.Range(0, 7200));
+    a.trades.push_back(t);
+  }
+
+  BrokerFunds &f = a.funds;
+  f.previousBalance = rnd.Range(200000, 1000000);
+  f.depositWithdraw = rnd.Range(0, 10) * 10000.0;
+  f.closeProfit = rnd.Range(-5000, 5000);
+  f.positionProfit = rnd.Range(-8000, 8000);
+  f.fee = 0;
+  for (const BrokerTrade &t : a.trades) {
+    if (t.date == a.tradingDate) f.fee += t.fee;
+  }
+  f.marginBuy = rnd.Range(10000, 60000);
+  f.marginSell = rnd.Range(10000, 60000);
+  f.totalMargin = f.marginBuy + f.marginSell;
+  f.frozenBuy = rnd.Range(0, 5000);
+  f.frozenSell = rnd.Range(0, 5000);
+  f.equity = f.previousBalance + f.depositWithdraw + f.closeProfit + f.positionProfit - f.fee;
+  f.available = f.equity - f.totalMargin - f.frozenBuy - f.frozenSell;
+  f.risk = f.totalMargin / f.equity;
+  a.statFee = f.fee;
+  a.statProfit = f.closeProfit;
+  a.statTurnover = 0;
+  for (const BrokerTrade &t : a.trades) {
+    const BrokerContract *c = a.FindContract(t.exchange, t.contract);
+    a.statTurnover += t.price * t.volume * (c ? c->multiplier : 1);
+  }
+
+  BrokerBank b1{"001", "工商银行", Format("62220200%08ld", rnd.Range(0, 99999999)), Format("%06ld", rnd.Range(0, 999999)),
+                static_cast<double>(rnd.Range(10000, 500000))};
+  BrokerBank b2{"002", "建设银行", Format("43670000%08ld", rnd.Range(0, 99999999)), Format("%06ld", rnd.Range(0, 999999)),
+                static_cast<double>(rnd.Range(10000, 500000))};
+  BrokerBank total{"合", "合计", "", "", b1.balance + b2.balance};
+  a.banks = {b1, b2, total};
+
+  for (int k = 0; k < 2; ++k) {
+    const BrokerBank &b = a.banks[static_cast<size_t>(k)];
+    BrokerTransfer t;
+    t.serial = Format("T%09ld", 100000000 + rnd.Range(0, 99999999));
+    t.bankId = b.id;
+    t.bankName = b.name;
+    t.bankAccount = b.account;
+    t.operation = k == 0 ? "01" : "02";
+    t.amount = rnd.Range(1, 50) * 1000.0;
+    t.date = AddDays(a.tradingDate, -(3 + 7 * k));
+    t.time = TimeText(9 * 3600 + rnd.Range(0, 20000));
+    t.status = "处理成功";
+    t.result = "转账成功";
+    a.transfers.push_back(t);
+    BrokerMoneyMove m;
+    m.date = t.date;
+    m.serial = Format("%ld", 7000 + k);
+    m.currency = "人民币";
+    m.bank = b.name;
+    m.memo = k == 0 ? "银行转期货" : "期货转银行";
+    (k == 0 ? m.in : m.out) = t.amount;
+    a.moneyMoves.push_back(m);
+  }
+
+  a.settlementLines = {
+      "                    交易结算单",
+      "客户号: " + a.account + "    客户名称: " + a.login.customerName,
+      "日期: " + AddDays(a.tradingDate, -1),
+      Format("上日结存: %ld", static_cast<long>(f.previousBalance)),
+      Format("可用资金: %ld", static_cast<long>(f.available)),
+  };
+  return a;
+}
+
+const BrokerExchange *BrokerAccount::FindExchange(const std::string &code) const {
+  for (const BrokerExchange &e : exchanges) {
+    if (strcasecmp(e.code.c_str(), code.c_str()) == 0) return &e;
+  }
+  return nullptr;
+}
+
+const BrokerContract *BrokerAccount::FindContract(const std::string &exchange, const std::string &code) const {
+  for (const BrokerContract &c : contracts) {
+    if (c.code == code && (exchange.empty() || strcasecmp(c.exchange.c_str(), exchange.c_str()) == 0)) return &c;
+  }
+  return nullptr;
+}
+
+BrokerOrder *BrokerAccount::FindOrder(const std::string &ref) {
+  for (BrokerOrder &o : orders) {
+    if (o.ref == ref) return &o;
+  }
+  return nullptr;
+}
+
+BrokerBank *BrokerAccount::FindBank(const std::string &id, const std::string &acct) {
+  for (BrokerBank &b : banks) {
+    if (b.id == id && b.account == acct) return &b;
+  }
+  return nullptr;
+}
+
+}  // namespace sim

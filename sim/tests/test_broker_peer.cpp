@@ -1,0 +1,559 @@
+// The stand-in broker client library, loaded by name and driven through its C exports,
+// against the simulated back office on loopback: login accepted and refused, the -11
+// retry, queries with rows, orders with scripted return order, cancels in both forms,
+// bank polling, held and delayed replies, connection drops and the file versions.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Library.h"
+#include "platform/Paths.h"
+#include "platform/Version.h"
+#include "sim/broker/BrokerPeer.h"
+#include "sim/broker/BrokerWire.h"
+
+namespace {
+
+using sim::BrokerAccount;
+using sim::BrokerPeer;
+using sim::SplitFields;
+
+struct Ksi {
+  int (*InitSystem)();
+  int (*Start)();
+  int (*Open)(const char *, const char *, int, int, const char *, int, const char *, const char *, const char *,
+              char *);
+  int (*Send)(const char *, char *);
+  int (*Check)();
+  int (*Receive)(char *, int *);
+  int (*Status)();
+  int (*StatusDecorated)();
+  int (*ErrorText)(int, char *, int);
+  int (*Close)();
+  int (*Stop)();
+  int (*CleanUp)();
+  void (*SetStartResults)(int, int);
+};
+
+template <typename F>
+void Bind(HMODULE module, const char *name, F *out) {
+  *out = reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+const Ksi &Library() {
+  static Ksi ksi = [] {
+    Ksi k{};
+    HMODULE m = LoadLibrary("KSInterB2C.dll");
+    if (m == nullptr) return k;
+    Bind(m, "KSI_InitSystem_B2C", &k.InitSystem);
+    Bind(m, "KSI_Start_B2C", &k.Start);
+    Bind(m, "KSI_Open_B2C", &k.Open);
+    Bind(m, "KSI_SendToServer_B2C", &k.Send);
+    Bind(m, "KSI_CheckPushDataArrival_B2C", &k.Check);
+    Bind(m, "KSI_ReceivePushData_B2C", &k.Receive);
+    Bind(m, "KSI_GetConnectionStatus_B2C", &k.Status);
+    Bind(m, "_KSI_GetConnectionStatus_B2C@0", &k.StatusDecorated);
+    Bind(m, "KSI_GetErrorMessage_B2C", &k.ErrorText);
+    Bind(m, "KSI_Close_B2C", &k.Close);
+    Bind(m, "KSI_Stop_B2C", &k.Stop);
+    Bind(m, "KSI_CleanUp_B2C", &k.CleanUp);
+    Bind(m, "NorvonKsiSetStartResults", &k.SetStartResults);
+    return k;
+  }();
+  return ksi;
+}
+
+const char kStation[] = "00163E1A2B3C";
+
+// Waits for something the library's reader thread does on its own (no time passes in the
+// peer or the library while it spins).
+bool Eventually(const std::function<bool()> &done) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (done()) return true;
+    std::this_thread::yield();
+  }
+  return done();
+}
+
+class BrokerPeerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ksi_ = Library();
+    ASSERT_NE(ksi_.Open, nullptr) << "KSInterB2C not found beside the test program";
+    account_ = BrokerAccount::Generate(7);
+    peer_ = std::make_unique<BrokerPeer>(account_);
+    ASSERT_TRUE(peer_->Start(0));
+    ASSERT_EQ(ksi_.InitSystem(), 0);
+    ASSERT_EQ(ksi_.Start(), 0);
+  }
+  void TearDown() override {
+    if (ksi_.Close) {
+      ksi_.Close();
+      ksi_.Stop();
+      ksi_.CleanUp();
+    }
+    peer_.reset();
+  }
+
+  std::string Head(const std::string &function) {
+    return std::string("R|") + kStation + "||" + function + "|||" + account_.account + "|" + account_.password + "|";
+  }
+
+  // KSI_Open_B2C with the login request; returns the result, the reply in *reply.
+  int Login(const std::string &password, std::string *reply) {
+    std::string request = std::string("R|") + kStation + "||6011|||" + account_.account + "|" + password +
+                          "|127.0.0.1|1|1|";
+    char buf[4096];
+    std::memset(buf, 0, sizeof buf);
+    int r = ksi_.Open(account_.brokerId.c_str(), "127.0.0.1", peer_->Port(), 3, "10.0.0.9", 1080, "proxyuser",
+                      "proxysecret", request.c_str(), buf);
+    if (reply) *reply = buf;
+    return r;
+  }
+
+  int Send(const std::string &request, std::string *reply) {
+    char buf[4096];
+    std::memset(buf, 0, sizeof buf);
+    int r = ksi_.Send(request.c_str(), buf);
+    if (reply) *reply = buf;
+    return r;
+  }
+
+  // Every row of a reply with rows, fetched one by one.
+  std::vector<std::vector<std::string>> FetchRows(const std::string &reply) {
+    std::vector<std::vector<std::string>> rows;
+    int count = std::atoi(SplitFields(reply)[5].c_str());
+    for (int i = 0; i < count; ++i) {
+      std::string row;
+      EXPECT_EQ(Send(Head("0"), &row), 0);
+      rows.push_back(SplitFields(row));
+    }
+    return rows;
+  }
+
+  // A request after a push has been written: its reply comes after the push on the one
+  // connection, so the library has queued the push once the reply is back.
+  void Sync() {
+    std::string reply;
+    ASSERT_EQ(Send(Head("6071"), &reply), 0);
+  }
+
+  std::vector<std::string> ReceiveAll() {
+    std::vector<std::string> out;
+    int n = ksi_.Check();
+    for (int i = 0; i < n; ++i) {
+      char buf[16385];
+      int len = 16384;
+      if (ksi_.Receive(buf, &len) == 0) out.emplace_back(buf, static_cast<size_t>(len));
+    }
+    return out;
+  }
+
+  std::string ErrorText(int code) {
+    char buf[256];
+    EXPECT_EQ(ksi_.ErrorText(code, buf, sizeof buf), 0);
+    return buf;
+  }
+
+  Ksi ksi_{};
+  BrokerAccount account_;
+  std::unique_ptr<BrokerPeer> peer_;
+};
+
+TEST_F(BrokerPeerTest, LoginAcceptedOrRefusedByTheBackOffice) {
+  struct Case {
+    std::string account, password;
+    const char *flag;
+    const char *text;  // field 6 of a refusal
+  } cases[] = {
+      {account_.account, account_.password, "Y", ""},
+      {account_.account, account_.password + "x", "N", "密码不正确"},
+      {"99999999", account_.password, "N", "客户号不存在"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.flag + std::string(" ") + c.account);
+    account_.account = c.account;
+    std::string reply;
+    ASSERT_EQ(Login(c.password, &reply), 0);
+    std::vector<std::string> f = SplitFields(reply);
+    ASSERT_GT(f.size(), 6u);
+    EXPECT_EQ(f[4], c.flag);
+    if (f[4] == "Y") {
+      ASSERT_GT(f.size(), 30u);
+      EXPECT_EQ(f[5], account_.login.customerName);
+      EXPECT_EQ(f[9], account_.tradingDate);
+      EXPECT_EQ(f[19], std::to_string(account_.cancelFormVersion));
+      EXPECT_GE(ksi_.Status(), 3);
+      EXPECT_LE(ksi_.Status(), 5);
+    } else {
+      EXPECT_EQ(f[6], c.text);
+    }
+    ksi_.Close();
+    account_ = peer_->Account();
+  }
+  // The exact login texts are in the log, with what the library was told of the proxy.
+  std::vector<std::string> log = peer_->RequestsOf("6011");
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0], std::string("R|") + kStation + "||6011|||" + account_.account + "|" + account_.password +
+                        "|127.0.0.1|1|1|");
+  std::vector<sim::OpenRecord> opens = peer_->Opens();
+  ASSERT_EQ(opens.size(), 3u);
+  EXPECT_EQ(opens[0].brokerId, account_.brokerId);
+  EXPECT_EQ(opens[0].proxyKind, 3);
+  EXPECT_EQ(opens[0].proxyUser, "proxyuser");
+  EXPECT_EQ(opens[0].proxyPassword, "proxysecret");
+}
+
+TEST_F(BrokerPeerTest, LibraryErrorsOnOpenCarryTheirTexts) {
+  // -11: worth one more attempt; the second attempt gets through.
+  peer_->FailNext("6011", -11, "", 1);
+  EXPECT_EQ(Login(account_.password, nullptr), -11);
+  EXPECT_EQ(ErrorText(-11), "服务器忙，请重新登录");
+  EXPECT_EQ(ksi_.Status(), 0);
+  std::string reply;
+  ASSERT_EQ(Login(account_.password, &reply), 0);
+  EXPECT_EQ(SplitFields(reply)[4], "Y");
+  ksi_.Close();
+
+  // A refusal as a library error: the text comes from the back office.
+  peer_->FailNext("6011", -30, "密码不正确，请重新输入", 1);
+  EXPECT_EQ(Login(account_.password, nullptr), -30);
+  EXPECT_EQ(ErrorText(-30), "密码不正确，请重新输入");
+  // A short buffer gets a cut text that never ends in half a character.
+  char small[6];
+  ASSERT_EQ(ksi_.ErrorText(-30, small, sizeof small), 0);
+  EXPECT_EQ(std::string(small), "密码");
+
+  // Nothing listening: the library's own error.
+  BrokerPeer closed(account_);
+  ASSERT_TRUE(closed.Start(0));
+  uint16_t port = closed.Port();
+  closed.Stop();
+  char buf[4096];
+  EXPECT_EQ(ksi_.Open("", "127.0.0.1", port, 0, "", 0, "", "", Head("6011").c_str(), buf), -1);
+  EXPECT_EQ(ErrorText(-1), "无法连接交易服务器");
+}
+
+TEST_F(BrokerPeerTest, InitAndStartFailuresCanBeScripted) {
+  ksi_.SetStartResults(-5, 0);
+  EXPECT_EQ(ksi_.InitSystem(), -5);
+  ksi_.SetStartResults(0, -6);
+  EXPECT_EQ(ksi_.Start(), -6);
+  ksi_.SetStartResults(0, 0);
+  ksi_.Stop();
+  // Not started: no session can open.
+  EXPECT_EQ(Login(account_.password, nullptr), -8);
+}
+
+TEST_F(BrokerPeerTest, QueriesAnswerWithRowsFetchedOneByOne) {
+  ASSERT_EQ(Login(account_.password, nullptr), 0);
+  std::string reply;
+  ASSERT_EQ(Send(Head("6018"), &reply), 0);
+  std::vector<std::string> head = SplitFields(reply);
+  EXPECT_EQ(head[4], "Y");
+  ASSERT_EQ(head[5], std::to_string(account_.contracts.size()));
+  auto rows = FetchRows(reply);
+  ASSERT_EQ(rows.size(), account_.contracts.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i][4], account_.contracts[i].exchange);
+    EXPECT_EQ(rows[i][6], account_.contracts[i].code);
+    EXPECT_EQ(rows[i][7], account_.contracts[i].name);
+    EXPECT_EQ(rows[i][8], std::to_string(account_.contracts[i].multiplier));
+  }
+  // Past the last row the library reports an error instead of a row.
+  EXPECT_EQ(Send(Head("0"), &reply), sim::kLibNoMoreRows);
+
+  // Positions: one row per contract with both sides.
+  ASSERT_EQ(Send(Head("6014") + account_.tradingDate + "|" + account_.tradingDate + "|", &reply), 0);
+  rows = FetchRows(reply);
+  ASSERT_EQ(rows.size(), account_.positions.size());
+  EXPECT_EQ(rows[0][6], account_.positions[0].contract);
+  EXPECT_EQ(rows[0][8], std::to_string(account_.positions[0].longVolume));
+  EXPECT_EQ(rows[0][10], std::to_string(account_.positions[0].shortVolume));
+
+  // Exchanges: the first row carries the exchange's seats.
+  const sim::BrokerExchange &e = account_.exchanges[1];
+  ASSERT_EQ(Send(Head("6040") + e.code + "||", &reply), 0);
+  rows = FetchRows(reply);
+  ASSERT_GE(rows.size(), 1u);
+  EXPECT_EQ(rows[0][8], e.firstSeat);
+  EXPECT_EQ(rows[0][6], e.secondSeat);
+
+  // A wrong password in any request is refused; a refusal can be scripted.
+  std::string bad = std::string("R|") + kStation + "||6012|||" + account_.account + "|nope|" + account_.tradingDate + "||";
+  ASSERT_EQ(Send(bad, &reply), 0);
+  EXPECT_EQ(SplitFields(reply)[6], "密码不正确");
+  peer_->RefuseNext("6019", 77, "系统忙");
+  ASSERT_EQ(Send(Head("6019") + account_.tradingDate + "|" + account_.tradingDate + "|", &reply), 0);
+  EXPECT_EQ(SplitFields(reply)[4], "N");
+  EXPECT_EQ(SplitFields(reply)[5], "77");
+  EXPECT_EQ(SplitFields(reply)[6], "系统忙");
+}
+
+TEST_F(BrokerPeerTest, OrderReturnsArriveInTheOrderTheTestAsks) {
+  ASSERT_EQ(Login(account_.password, nullptr), 0);
+  peer_->SetPushMode(sim::PushMode::Manual);
+  const sim::BrokerContract &c = account_.contracts[0];
+  const sim::BrokerExchange *e = account_.FindExchange(c.exchange);
+  ASSERT_NE(e, nullptr);
+  std::string reply;
+  ASSERT_EQ(Send(Head("6021") + c.exchange + "|" + c.code + "|0|0|0|3|" + std::to_string(c.price) + "|" +
+                     e->secondSeat + "|" + e->firstSeat + "|",
+                 &reply),
+            0);
+  std::vector<std::string> f = SplitFields(reply);
+  ASSERT_EQ(f[4], "Y");
+  std::string ref = f[5];
+  EXPECT_EQ(f[10], "n");
+  EXPECT_EQ(f[18], "3");
+
+  // The accepted return and the trade return wait; send the trade first, then the
+  // accepted return twice.
+  std::vector<std::string> pending = peer_->PendingPushes();
+  ASSERT_EQ(pending.size(), 2u);
+  peer_->ReleasePushes({1, 0, 0});
+  EXPECT_TRUE(peer_->PendingPushes().empty());
+  Sync();
+  std::vector<std::string> got = ReceiveAll();
+  ASSERT_EQ(got.size(), 3u);
+  std::vector<std::string> trade = SplitFields(got[0]), accepted = SplitFields(got[1]);
+  EXPECT_EQ(trade[4], "16005");
+  EXPECT_EQ(trade[11], ref);
+  EXPECT_EQ(trade[12], "c");
+  EXPECT_EQ(trade[22], "3");  // this fill
+  EXPECT_EQ(trade[23], "0");  // left after it
+  EXPECT_EQ(accepted[4], "16002");
+  EXPECT_EQ(accepted[8], account_.account);
+  EXPECT_EQ(accepted[9], ref);
+  EXPECT_EQ(accepted[14], "a");
+  EXPECT_EQ(accepted[22], "3");
+  EXPECT_EQ(accepted[26], "3");
+  EXPECT_EQ(got[2], got[1]);
+
+  // The fill reached the position and today's trades.
+  BrokerAccount now = peer_->Account();
+  bool found = false;
+  for (const sim::BrokerTrade &t : now.trades) found = found || (t.ref == ref && t.volume == 3);
+  EXPECT_TRUE(found);
+
+  // Seats that do not fit the exchange are refused.
+  ASSERT_EQ(Send(Head("6021") + c.exchange + "|" + c.code + "|0|0|0|1|0.00|x|y|", &reply), 0);
+  EXPECT_EQ(SplitFields(reply)[5], std::to_string(sim::kErrSeatWrong));
+}
+
+TEST_F(BrokerPeerTest, CancelAcceptsOnlyTheFormOfTheCancelVersion) {
+  struct Case {
+    int version;
+    bool newerForm;
+    bool accepted;
+  } cases[] = {{0, false, true}, {0, true, false}, {8, true, true}, {8, false, false}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(std::to_string(k.version) + (k.newerForm ? " newer" : " older"));
+    peer_->Edit([&](BrokerAccount &a) { a.cancelFormVersion = k.version; });
+    ASSERT_EQ(Login(account_.password, nullptr), 0);
+    peer_->SetMatchMode(sim::MatchMode::Partial, 1);
+    const sim::BrokerContract &c = account_.contracts[2];
+    std::string reply;
+    ASSERT_EQ(Send(Head("6021") + c.exchange + "|" + c.code + "|1|0|0|4|0.00|||", &reply), 0);
+    std::string ref = SplitFields(reply)[5];
+    sim::BrokerOrder o = *peer_->Account().FindOrder(ref);
+    ReceiveAll();
+    Sync();
+    ReceiveAll();
+    char cancel[512];
+    std::snprintf(cancel, sizeof cancel, "%s%s|%s|%c|%c|%c|%i|%.2f|%s|%i|%s|%s|", Head("6022").c_str(),
+                  o.exchange.c_str(), o.contract.c_str(), o.direction, o.openClose, o.hedge, o.volume, o.price,
+                  o.ref.c_str(), o.remaining, o.sysNo.c_str(), o.brokerText.c_str());
+    std::string request = cancel;
+    if (k.newerForm) request += std::to_string(o.brokerNumber) + "|";
+    ASSERT_EQ(Send(request, &reply), 0);
+    std::vector<std::string> f = SplitFields(reply);
+    if (k.accepted) {
+      EXPECT_EQ(f[4], "Y");
+      EXPECT_EQ(f[8], "f");
+      Sync();
+      std::vector<std::string> got = ReceiveAll();
+      ASSERT_EQ(got.size(), 1u);
+      std::vector<std::string> p = SplitFields(got[0]);
+      EXPECT_EQ(p[4], "16004");
+      EXPECT_EQ(p[14], "d");
+      EXPECT_EQ(p[24], "0");  // a cancel return reports nothing traded
+      EXPECT_EQ(p[26], "3");  // and what was cancelled
+    } else {
+      EXPECT_EQ(f[5], std::to_string(sim::kErrCancelForm));
+    }
+    ksi_.Close();
+  }
+}
+
+TEST_F(BrokerPeerTest, TransferIsPolledUntilItsFinalStatus) {
+  ASSERT_EQ(Login(account_.password, nullptr), 0);
+  const sim::BrokerBank &b = account_.banks[0];
+  auto transfer = [&](const char *op, const char *amount) {
+    return std::string("R|") + kStation + "||6041|||" + account_.account + "|" + account_.fundPassword + "|" +
+           b.password + "|" + amount + "|" + op + "|" + b.id + "|" + b.account + "|";
+  };
+  peer_->SetTransferOutcome(1, true, "");
+  std::string reply;
+  ASSERT_EQ(Send(transfer("01", "1000.00"), &reply), 0);
+  std::vector<std::string> f = SplitFields(reply);
+  ASSERT_EQ(f[4], "Y");
+  EXPECT_EQ(f[13], "处理中");
+  std::string serial = f[6];
+  std::vector<std::string> statuses;
+  for (int poll = 0; poll < 2; ++poll) {
+    ASSERT_EQ(Send(Head("6043") + serial + "|", &reply), 0);
+    for (const auto &row : FetchRows(reply)) {
+      if (row[4] == serial) statuses.push_back(row[13]);
+    }
+  }
+  EXPECT_EQ(statuses, (std::vector<std::string>{"处理中", "处理成功"}));
+  EXPECT_DOUBLE_EQ(peer_->Account().funds.available, account_.funds.available + 1000.0);
+
+  // A refusal already in the first answer; and the wrong bank password.
+  peer_->SetTransferOutcome(0, false, "银行系统维护", true);
+  ASSERT_EQ(Send(transfer("02", "10.00"), &reply), 0);
+  EXPECT_EQ(SplitFields(reply)[13], "处理失败");
+  EXPECT_EQ(SplitFields(reply)[14], "银行系统维护");
+  std::string wrong = std::string("R|") + kStation + "||6041|||" + account_.account + "|" + account_.fundPassword +
+                      "|bad|0.00|05|" + b.id + "|" + b.account + "|";
+  ASSERT_EQ(Send(wrong, &reply), 0);
+  EXPECT_EQ(SplitFields(reply)[5], std::to_string(sim::kErrBankPassword));
+}
+
+TEST_F(BrokerPeerTest, HeldAndDelayedRepliesWaitForTheTest) {
+  ASSERT_EQ(Login(account_.password, nullptr), 0);
+  std::atomic<uint64_t> now{1000};
+  peer_->SetTimeSource([&] { return now.load(); });
+  peer_->SetReplyDelay("6015", 500);
+  auto delayed = std::async(std::launch::async, [&] {
+    std::string reply;
+    return Send(Head("6015") + "20110301|20110307|", &reply) == 0 ? SplitFields(reply)[4] : std::string();
+  });
+  ASSERT_TRUE(peer_->WaitForHeldReplies(1, 5000));
+  now += 499;
+  EXPECT_EQ(delayed.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  now += 1;
+  EXPECT_EQ(delayed.get(), "Y");
+
+  peer_->HoldReplies("6012");
+  auto held = std::async(std::launch::async, [&] {
+    std::string reply;
+    return Send(Head("6012") + account_.tradingDate + "||", &reply) == 0 ? SplitFields(reply)[13] : std::string();
+  });
+  ASSERT_TRUE(peer_->WaitForHeldReplies(1, 5000));
+  EXPECT_EQ(held.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  peer_->ReleaseReplies();
+  char available[32];
+  std::snprintf(available, sizeof available, "%.2f", account_.funds.available);
+  EXPECT_EQ(held.get(), available);
+}
+
+TEST_F(BrokerPeerTest, ConnectionLossAndServerStatesAreReported) {
+  ASSERT_EQ(Login(account_.password, nullptr), 0);
+  ASSERT_NE(ksi_.StatusDecorated, nullptr);
+  EXPECT_EQ(ksi_.StatusDecorated(), ksi_.Status());
+  peer_->SendConnectionState(5);
+  Sync();
+  EXPECT_EQ(ksi_.Status(), 5);
+
+  // Dropped by the network: 6, and requests fail with the library's error.
+  peer_->DropConnections();
+  EXPECT_TRUE(Eventually([&] { return ksi_.Status() == 6; }));
+  std::string reply;
+  EXPECT_EQ(Send(Head("6071"), &reply), -2);
+  EXPECT_EQ(ErrorText(-2), "与交易服务器的连接已断开");
+  ksi_.Close();
+
+  // Disconnected by the server: its state stays after the connection closes.
+  ASSERT_EQ(Login(account_.password, nullptr), 0);
+  peer_->DisconnectByServer(7);
+  EXPECT_TRUE(Eventually([&] { return ksi_.Status() == 7; }));
+  EXPECT_TRUE(peer_->WaitForConnections(0, 5000));
+  EXPECT_EQ(ksi_.Status(), 7);
+  ksi_.Close();
+
+  // A request that drops its connection instead of being answered.
+  ASSERT_EQ(Login(account_.password, nullptr), 0);
+  peer_->DropOnNext("6013");
+  EXPECT_EQ(Send(Head("6013") + account_.tradingDate + "|" + account_.tradingDate + "|", &reply), -2);
+  EXPECT_TRUE(Eventually([&] { return ksi_.Status() == 6; }));
+}
+
+TEST_F(BrokerPeerTest, PushBufferContractAndNoticeTexts) {
+  ASSERT_EQ(Login(account_.password, nullptr), 0);
+  peer_->Push(std::string(20000, 'x'));
+  peer_->PushSystemMessage("请注意风险");
+  peer_->PushSeatNotice(account_.exchanges[0].firstSeat, "开盘");
+  peer_->PushNewTradingDay("20110308");
+  Sync();
+  ASSERT_EQ(ksi_.Check(), 4);
+  char buf[16385];
+  int len = 16384;
+  EXPECT_EQ(ksi_.Receive(buf, &len), -6);  // too long for the buffer: dropped
+  std::vector<std::string> got = ReceiveAll();
+  ASSERT_EQ(got.size(), 3u);
+  std::vector<std::string> message = SplitFields(got[0]), seat = SplitFields(got[1]), day = SplitFields(got[2]);
+  EXPECT_EQ(message[4], "16006");
+  EXPECT_EQ(message[8], account_.account);
+  EXPECT_EQ(message[9], "0");
+  EXPECT_EQ(message[17], "请注意风险");
+  EXPECT_EQ(seat[8], "");
+  EXPECT_EQ(seat[9], "2");
+  EXPECT_EQ(seat[12], account_.exchanges[0].firstSeat);
+  EXPECT_EQ(seat[13], "开盘");
+  EXPECT_EQ(day[12], "SYSTEM");
+  EXPECT_EQ(day[15], "20110308");
+  EXPECT_EQ(ksi_.Check(), 0);
+}
+
+TEST(BrokerAccount, GeneratedAccountIsRepeatableAndFreeOfSeparators) {
+  BrokerAccount a = BrokerAccount::Generate(11), b = BrokerAccount::Generate(11), c = BrokerAccount::Generate(12);
+  EXPECT_EQ(a.account, b.account);
+  EXPECT_EQ(a.contracts.size(), b.contracts.size());
+  EXPECT_EQ(a.contracts[5].code, b.contracts[5].code);
+  EXPECT_EQ(a.contracts[5].price, b.contracts[5].price);
+  EXPECT_NE(a.account, c.account);
+  std::vector<std::string> texts = {a.login.customerName};
+  for (const auto &x : a.contracts) texts.push_back(x.name);
+  for (const auto &x : a.banks) texts.push_back(x.name);
+  for (const auto &x : a.settlementLines) texts.push_back(x);
+  for (const auto &x : a.moneyMoves) texts.push_back(x.memo + x.currency);
+  for (const std::string &t : texts) EXPECT_EQ(t.find('|'), std::string::npos) << t;
+  for (const auto &x : a.contracts) EXPECT_LE(x.name.size(), 15u);
+  // Contracts of four exchanges, SHFE ones among them for the close-today rule.
+  EXPECT_EQ(a.exchanges.size(), 4u);
+  EXPECT_EQ(a.contracts[0].exchange, "SHFE");
+  EXPECT_EQ(a.contracts[0].code.substr(0, 2), "cu");
+}
+
+TEST(BrokerLibraryVersion, BothVariantsReportTheirFileVersion) {
+  std::string badversion = platform::ProgramFolder() + "/badversion/KSInterB2C.dll";
+  struct Case {
+    std::string name;
+    const char *version;
+  } cases[] = {{"KSInterB2C.dll", "1, 5, 2010, 1021"}, {badversion, "1, 4, 2009, 1"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    DWORD handle = 1;
+    DWORD size = GetFileVersionInfoSize(c.name.c_str(), &handle);
+    ASSERT_GT(size, 0u);
+    EXPECT_EQ(handle, 0u);
+    std::vector<char> block(size);
+    ASSERT_TRUE(GetFileVersionInfo(c.name.c_str(), 0, size, block.data()));
+    void *text = nullptr;
+    UINT len = 0;
+    ASSERT_TRUE(VerQueryValue(block.data(), "\\StringFileInfo\\080404b0\\FileVersion", &text, &len));
+    EXPECT_STREQ(static_cast<const char *>(text), c.version);
+    EXPECT_EQ(len, std::strlen(c.version) + 1);
+  }
+}
+
+}  // namespace
