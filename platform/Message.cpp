@@ -30,7 +30,6 @@ struct QueueTable {
   std::map<std::string, UINT> registered;
   UINT nextRegistered = 0xC000;
   SocketHooks sockets;
-  bool clockHooked = false;
 };
 
 QueueTable &Q() {
@@ -71,6 +70,11 @@ thread_local QueueHolder t_queue;
 
 void WakeAllLocked() {
   for (auto &kv : Q().queues) kv.second->Wake();
+}
+
+void ClockAdvanced() {
+  Lock lk(WinLock());
+  WakeAllLocked();
 }
 
 bool Matches(const MSG &m, HWND filter, UINT minMsg, UINT maxMsg) {
@@ -154,22 +158,9 @@ std::shared_ptr<ThreadQueue> CurrentQueue() {
   auto q = std::make_shared<ThreadQueue>();
   q->threadId = GetCurrentThreadId();
   q->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  bool hook = false;
   {
     Lock lk(WinLock());
     Q().queues[q->threadId] = q;
-    if (!Q().clockHooked) {
-      Q().clockHooked = true;
-      hook = true;
-    }
-  }
-  if (hook) {
-    // Timers run on the platform clock: an advance of the test clock wakes every loop so
-    // that due timers fire.
-    platform::SetClockListener([] {
-      Lock lk(WinLock());
-      WakeAllLocked();
-    });
   }
   t_queue.q = q;
   return q;
@@ -200,6 +191,7 @@ uint64_t SteadyMillis() {
 bool TakeMessage(MSG *msg, HWND filter, UINT minMsg, UINT maxMsg, UINT flags, bool wait, uint64_t deadlineMs) {
   std::shared_ptr<ThreadQueue> q = CurrentQueue();
   const bool remove = (flags & PM_REMOVE) != 0;
+  bool hooked = false;
   for (;;) {
     ProcessIncomingSent(q);
     std::function<bool(DWORD)> hasSockets;
@@ -223,7 +215,11 @@ bool TakeMessage(MSG *msg, HWND filter, UINT minMsg, UINT maxMsg, UINT flags, bo
       }
       return false;
     };
-    bool found = takeFrom(q->posted) || takeFrom(q->input);
+    bool found = takeFrom(q->posted);
+    if (!found && takeFrom(q->input)) {
+      found = true;
+      if (remove) TakeInputMessage(*msg);
+    }
     if (!found && q->quit) {
       *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q->quitCode), 0, static_cast<DWORD>(TickNow()), POINT{0, 0}};
       if (remove) q->quit = false;
@@ -267,6 +263,16 @@ bool TakeMessage(MSG *msg, HWND filter, UINT minMsg, UINT maxMsg, UINT flags, bo
       if (now >= deadlineMs) return false;
       int left = static_cast<int>(std::min<uint64_t>(deadlineMs - now, INT_MAX));
       timeout = timeout < 0 ? left : std::min(timeout, left);
+    }
+    if (platform::IsTestClock() && !hooked) {
+      // Timers run on the platform clock: an advance of the test clock wakes every loop so
+      // that due timers fire. The hook is set before each wait, since the clock has room
+      // for one listener only and a test may have taken it.
+      hooked = true;
+      lk.unlock();
+      platform::SetClockListener(ClockAdvanced);
+      lk.lock();
+      continue;
     }
     q->sleeping = true;
     SleepOnQueue(lk, q, timeout, true);
@@ -449,21 +455,20 @@ BOOL TranslateMessage(const MSG *msg) {
 }
 
 LRESULT DispatchMessage(const MSG *msg) {
-  if (!msg || !msg->hwnd) return 0;
+  if (!msg) return 0;
   if (msg->message == WM_TIMER && msg->lParam) {
+    // Only a callback that was set for this timer is called.
+    std::shared_ptr<ThreadQueue> q = CurrentQueue();
     TIMERPROC proc = nullptr;
     {
       Lock lk(WinLock());
-      Window *w = Find(msg->hwnd);
-      if (w)
-        for (const Timer &t : w->queue->timers)
-          if (t.hwnd == msg->hwnd && t.id == msg->wParam &&
-              reinterpret_cast<LPARAM>(t.proc) == msg->lParam)  // only a callback that was set
-            proc = t.proc;
+      for (const Timer &t : q->timers)
+        if (t.hwnd == msg->hwnd && t.id == msg->wParam && reinterpret_cast<LPARAM>(t.proc) == msg->lParam) proc = t.proc;
     }
     if (proc) proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
     return 0;
   }
+  if (!msg->hwnd) return 0;
   {
     Lock lk(WinLock());
     Window *w = Find(msg->hwnd);

@@ -20,8 +20,10 @@ std::unique_ptr<ScreenBackend> &ScreenSlot() {
 }
 
 struct InputState {
-  bool down[256] = {};
+  bool down[256] = {};     // as delivered (GetAsyncKeyState)
   bool toggled[256] = {};
+  bool syncDown[256] = {};  // as of the input message last taken (GetKeyState)
+  bool syncToggled[256] = {};
   POINT cursor{0, 0};
   HCURSOR cursorShape = nullptr;
   int showCount = 0;
@@ -236,6 +238,8 @@ void ResetInputState() {
   InputState &s = In();
   std::fill(std::begin(s.down), std::end(s.down), false);
   std::fill(std::begin(s.toggled), std::end(s.toggled), false);
+  std::fill(std::begin(s.syncDown), std::end(s.syncDown), false);
+  std::fill(std::begin(s.syncToggled), std::end(s.syncToggled), false);
   s.lastClickWindow = nullptr;
   s.leaveTrack = nullptr;
   s.hoverTrack = nullptr;
@@ -272,13 +276,39 @@ bool TakeHover(ThreadQueue *q, HWND filter, UINT minMsg, UINT maxMsg, bool remov
   return true;
 }
 
+void TakeInputMessage(const MSG &m) {
+  InputState &s = In();
+  switch (m.message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+      const UINT vk = static_cast<UINT>(m.wParam) & 0xFF;
+      const bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+      if (down && !s.syncDown[vk]) s.syncToggled[vk] = !s.syncToggled[vk];
+      s.syncDown[vk] = down;
+      if (vk == VK_LSHIFT || vk == VK_RSHIFT) s.syncDown[VK_SHIFT] = down;
+      if (vk == VK_LCONTROL || vk == VK_RCONTROL) s.syncDown[VK_CONTROL] = down;
+      if (vk == VK_LMENU || vk == VK_RMENU) s.syncDown[VK_MENU] = down;
+      break;
+    }
+    default:
+      if (m.message >= WM_MOUSEMOVE && m.message <= WM_MOUSELAST && m.message != WM_MOUSEWHEEL) {
+        s.syncDown[VK_LBUTTON] = (m.wParam & MK_LBUTTON) != 0;
+        s.syncDown[VK_RBUTTON] = (m.wParam & MK_RBUTTON) != 0;
+        s.syncDown[VK_MBUTTON] = (m.wParam & MK_MBUTTON) != 0;
+      }
+      break;
+  }
+}
+
 UINT CharFromKey(UINT vk) {
   const InputState &s = In();
-  const bool shift = s.down[VK_SHIFT];
-  const bool ctrl = s.down[VK_CONTROL] && !s.down[VK_MENU];
+  const bool shift = s.syncDown[VK_SHIFT];
+  const bool ctrl = s.syncDown[VK_CONTROL] && !s.syncDown[VK_MENU];
   if (vk >= 'A' && vk <= 'Z') {
     if (ctrl) return vk - 'A' + 1;
-    bool upper = shift != s.toggled[VK_CAPITAL];
+    bool upper = shift != s.syncToggled[VK_CAPITAL];
     return upper ? vk : vk - 'A' + 'a';
   }
   if (ctrl) return 0;
@@ -309,7 +339,7 @@ SHORT GetKeyState(int vk) {
   win::Lock lk(win::WinLock());
   const auto &s = In();
   if (vk < 0 || vk > 255) return 0;
-  return static_cast<SHORT>((s.down[vk] ? 0x8000 : 0) | (s.toggled[vk] ? 1 : 0));
+  return static_cast<SHORT>((s.syncDown[vk] ? 0x8000 : 0) | (s.syncToggled[vk] ? 1 : 0));
 }
 
 SHORT GetAsyncKeyState(int vk) {

@@ -419,6 +419,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
   HWND hwnd;
   HWND parentOrOwner = nullptr;
   bool topLevel;
+  std::shared_ptr<ThreadQueue> queue = CurrentQueue();
   {
     Lock lk(WinLock());
     auto cls = FindClassLocked(className);
@@ -450,7 +451,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     w->messageOnly = messageOnly;
     w->instance = instance;
     w->extra.assign(static_cast<size_t>(cls->wndExtra), 0);
-    w->queue = CurrentQueue();
+    w->queue = queue;
     w->order = G().nextOrder++;
     if (!topLevel) {
       w->parent = parent;

@@ -179,7 +179,10 @@ uint64_t TickNow();
 void ForgetWindowInput(HWND hwnd);
 // A due mouse-hover notice of the queue's thread, taken (WinLock held).
 bool TakeHover(ThreadQueue *q, HWND filter, UINT minMsg, UINT maxMsg, bool remove, MSG *msg);
-// The character of a key press for TranslateMessage; 0 when the key gives none.
+// An input message was taken off a queue: the key state that GetKeyState reports follows it.
+void TakeInputMessage(const MSG &msg);
+// The character of a key press for TranslateMessage (by the key state of the messages
+// taken so far); 0 when the key gives none.
 UINT CharFromKey(UINT virtualKey);
 
 // ---- Nested loops ----

@@ -1,0 +1,125 @@
+// Message boxes: scripted answers, default buttons, what is recorded, the owner disabled
+// while the box is up, and the nested loop that keeps posted messages and timers flowing.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/Clock.h"
+#include "platform/Message.h"
+#include "platform/MessageBox.h"
+#include "platform/Threads.h"
+#include "platform/Timer.h"
+#include "platform/Window.h"
+
+namespace {
+
+struct DuringBox {
+  int timers = 0;
+  int posted = 0;
+  int depth = -1;
+  BOOL ownerEnabled = TRUE;
+};
+DuringBox g_during;
+HWND g_owner = nullptr;
+
+LRESULT BoxOwnerProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_TIMER) ++g_during.timers;
+  if (m == WM_USER) {
+    ++g_during.posted;
+    g_during.depth = platform::ModalLoopDepth();
+    g_during.ownerEnabled = IsWindowEnabled(g_owner);
+  }
+  return DefWindowProc(h, m, wp, lp);
+}
+
+class MessageBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static bool registered = false;
+    if (!registered) {
+      WNDCLASS wc{};
+      wc.lpfnWndProc = BoxOwnerProc;
+      wc.lpszClassName = "MessageBoxTestOwner";
+      ASSERT_NE(RegisterClass(&wc), 0);
+      registered = true;
+    }
+    platform::MessageBoxScript::Clear();
+    g_during = DuringBox{};
+  }
+  void TearDown() override { platform::MessageBoxScript::Clear(); }
+};
+
+TEST_F(MessageBoxTest, UnansweredBoxesTakeTheirDefaultButton) {
+  struct Case {
+    UINT flags;
+    int want;
+  } cases[] = {
+      {MB_OK, IDOK},
+      {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+      {MB_YESNO | MB_ICONQUESTION, IDYES},
+      {MB_YESNO | MB_DEFBUTTON2, IDNO},
+      {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
+      {MB_RETRYCANCEL, IDRETRY},
+      {MB_ABORTRETRYIGNORE | MB_DEFBUTTON4, IDABORT},  // no fourth button: the first
+      {MB_CANCELTRYCONTINUE | MB_DEFBUTTON3, IDCONTINUE},
+  };
+  for (const Case &c : cases) EXPECT_EQ(MessageBox(nullptr, "x", "y", c.flags), c.want) << c.flags;
+}
+
+TEST_F(MessageBoxTest, ScriptedAnswersAreTakenInOrderAndEveryBoxIsRecorded) {
+  platform::MessageBoxScript::QueueAnswer(IDNO);
+  platform::MessageBoxScript::QueueAnswer(IDCANCEL);
+  HWND owner = CreateWindowEx(0, "MessageBoxTestOwner", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(MessageBox(owner, "确实要删除选中的板块吗？  ", "确认", MB_YESNO | MB_ICONWARNING), IDNO);
+  EXPECT_EQ(MessageBox(owner, "b", "提示", MB_OKCANCEL | MB_TOPMOST), IDCANCEL);
+  EXPECT_EQ(MessageBox(nullptr, "c", nullptr, MB_OK | MB_ICONERROR | MB_TOPMOST), IDOK);  // the script ran out
+  auto r = platform::MessageBoxScript::Records();
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[0].owner, owner);
+  EXPECT_EQ(r[0].text, "确实要删除选中的板块吗？  ");
+  EXPECT_EQ(r[0].caption, "确认");
+  EXPECT_EQ(r[0].type, MB_YESNO | MB_ICONWARNING);
+  EXPECT_EQ(r[0].result, IDNO);
+  EXPECT_EQ(r[2].caption, "错误");  // a box without caption says "错误"
+  EXPECT_EQ(r[2].owner, nullptr);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+
+  // A box of another thread is recorded too.
+  DWORD workerId = 0;
+  std::thread worker([&] {
+    workerId = GetCurrentThreadId();
+    MessageBox(nullptr, "网络窗口初始化失败。  ", "错误", MB_OK | MB_ICONERROR | MB_TOPMOST);
+  });
+  worker.join();
+  r = platform::MessageBoxScript::Records();
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_EQ(r[3].threadId, workerId);
+  EXPECT_NE(r[3].threadId, GetCurrentThreadId());
+  DestroyWindow(owner);
+}
+
+TEST_F(MessageBoxTest, TheBoxsLoopKeepsTimersAndPostedMessagesFlowing) {
+  SYSTEMTIME t = {2024, 5, 3, 15, 9, 30, 0, 0};
+  platform::UseTestClock(1000, t);
+  g_owner = CreateWindowEx(0, "MessageBoxTestOwner", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  SetTimer(g_owner, 1, 1000, nullptr);
+  platform::MessageBoxScript::Answer a;
+  a.result = IDOK;
+  a.onShow = [] {
+    PostMessage(g_owner, WM_USER, 0, 0);
+    platform::AdvanceTestClock(1000);
+  };
+  a.until = [] { return g_during.timers > 0 && g_during.posted > 0; };
+  platform::MessageBoxScript::Queue(a);
+  EXPECT_EQ(MessageBox(g_owner, "text", "提示", MB_OK | MB_ICONINFORMATION), IDOK);
+  EXPECT_EQ(g_during.timers, 1);
+  EXPECT_EQ(g_during.posted, 1);
+  EXPECT_EQ(g_during.depth, 1);                // dispatched by the box's own loop
+  EXPECT_EQ(g_during.ownerEnabled, FALSE);     // the owner is disabled while the box is up
+  EXPECT_TRUE(IsWindowEnabled(g_owner));       // and enabled again afterwards
+  EXPECT_EQ(platform::ModalLoopDepth(), 0);
+  DestroyWindow(g_owner);
+  platform::UseRealClock();
+}
+
+}  // namespace

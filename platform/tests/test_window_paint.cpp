@@ -1,0 +1,135 @@
+// Painting: WM_PAINT comes when nothing else waits and only for visible windows, erasing
+// with the class brush, painting clipped to the invalid part, back bitmaps composed with
+// their children and saved as PNG.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Gdi.h"
+#include "platform/Message.h"
+#include "platform/Window.h"
+
+namespace {
+
+std::vector<std::pair<HWND, UINT>> g_log;
+RECT g_lastPaint;
+
+// Paints its whole client area in the colour kept in GWLP_USERDATA.
+LRESULT PaintProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_PAINT || m == WM_ERASEBKGND || m == WM_USER) g_log.push_back({h, m});
+  if (m == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    g_lastPaint = ps.rcPaint;
+    RECT all;
+    GetClientRect(h, &all);
+    HBRUSH b = CreateSolidBrush(static_cast<COLORREF>(GetWindowLongPtr(h, GWLP_USERDATA)));
+    FillRect(dc, &all, b);
+    DeleteObject(b);
+    EndPaint(h, &ps);
+    return 0;
+  }
+  return DefWindowProc(h, m, wp, lp);
+}
+
+class WindowPaintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static bool registered = false;
+    if (!registered) {
+      WNDCLASS wc{};
+      wc.lpfnWndProc = PaintProc;
+      wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
+      wc.lpszClassName = "PaintTestWindow";
+      ASSERT_NE(RegisterClass(&wc), 0);
+      registered = true;
+    }
+    platform::PumpUntilIdle();
+    g_log.clear();
+  }
+  void TearDown() override {
+    for (HWND h : made_)
+      if (IsWindow(h)) DestroyWindow(h);
+    platform::PumpUntilIdle();
+  }
+  HWND Make(DWORD style, int x, int y, int w, int h, COLORREF color, HWND parent = nullptr) {
+    HWND hwnd = CreateWindowEx(0, "PaintTestWindow", "", style, x, y, w, h, parent, nullptr, nullptr, nullptr);
+    SetWindowLongPtr(hwnd, GWLP_USERDATA, static_cast<LONG_PTR>(color));
+    made_.push_back(hwnd);
+    return hwnd;
+  }
+  std::vector<HWND> made_;
+};
+
+TEST_F(WindowPaintTest, PaintComesAfterPostedMessagesAndOnlyForVisibleWindows) {
+  HWND hidden = Make(WS_POPUP, 0, 0, 50, 50, RGB(0, 0, 255));
+  InvalidateRect(hidden, nullptr, TRUE);
+  platform::PumpUntilIdle();
+  EXPECT_TRUE(g_log.empty());  // hidden: its update region waits
+
+  HWND shown = Make(WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, RGB(255, 0, 0));
+  PostMessage(shown, WM_USER, 0, 0);
+  platform::PumpUntilIdle();
+  // BeginPaint erases with the class brush inside the paint.
+  std::vector<std::pair<HWND, UINT>> want = {{shown, WM_USER}, {shown, WM_PAINT}, {shown, WM_ERASEBKGND}};
+  EXPECT_EQ(g_log, want);
+  EXPECT_EQ(platform::WindowSurface(shown)->Pixel(10, 10), 0xFF0000u);
+
+  // Showing the hidden one paints it; a handled paint is not repeated.
+  g_log.clear();
+  ShowWindow(hidden, SW_SHOWNA);
+  platform::PumpUntilIdle();
+  ASSERT_FALSE(g_log.empty());
+  EXPECT_EQ(g_log.front(), std::make_pair(hidden, static_cast<UINT>(WM_PAINT)));
+  EXPECT_EQ(platform::WindowSurface(hidden)->Pixel(1, 1), 0x0000FFu);
+  g_log.clear();
+  EXPECT_EQ(platform::PumpUntilIdle(), 0u);
+  EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(WindowPaintTest, PaintingReachesOnlyTheInvalidPartAndUpdateWindowPaintsAtOnce) {
+  HWND h = Make(WS_POPUP | WS_VISIBLE, 0, 0, 40, 30, RGB(255, 0, 0));
+  platform::PumpUntilIdle();
+  SetWindowLongPtr(h, GWLP_USERDATA, RGB(0, 255, 0));
+  RECT part{10, 5, 20, 15};
+  InvalidateRect(h, &part, FALSE);
+  RECT upd;
+  EXPECT_TRUE(GetUpdateRect(h, &upd, FALSE));
+  EXPECT_EQ(upd.left, 10);
+  g_log.clear();
+  UpdateWindow(h);  // no message loop needed
+  ASSERT_EQ(g_log.size(), 1u);
+  EXPECT_EQ(g_lastPaint.right, 20);
+  const platform::Surface *s = platform::WindowSurface(h);
+  EXPECT_EQ(s->Pixel(15, 10), 0x00FF00u);  // inside the invalid part
+  EXPECT_EQ(s->Pixel(5, 10), 0xFF0000u);   // outside it: untouched
+  EXPECT_FALSE(GetUpdateRect(h, &upd, FALSE));
+}
+
+TEST_F(WindowPaintTest, ComposedPictureShowsVisibleChildrenAndSavesAsPng) {
+  HWND top = Make(WS_POPUP | WS_VISIBLE | WS_BORDER, 0, 0, 60, 40, RGB(255, 0, 0));
+  HWND child = Make(WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, RGB(0, 0, 255), top);
+  HWND hiddenChild = Make(WS_CHILD, 35, 10, 10, 10, RGB(0, 255, 0), top);
+  (void)child;
+  (void)hiddenChild;
+  platform::PumpUntilIdle();
+  platform::Surface pic;
+  ASSERT_TRUE(platform::ComposeWindow(top, &pic));
+  EXPECT_EQ(pic.width, 60);
+  EXPECT_EQ(pic.Pixel(0, 0), 0x000000u);           // the one-pixel border
+  EXPECT_EQ(pic.Pixel(5, 5), 0xFF0000u);           // parent's client area
+  EXPECT_EQ(pic.Pixel(1 + 15, 1 + 15), 0x0000FFu);  // the child, offset by the border
+  EXPECT_EQ(pic.Pixel(1 + 38, 1 + 12), 0xFF0000u);  // the hidden child is not shown
+
+  std::string path = "/tmp/norvon-window-" + std::to_string(getpid()) + ".png";
+  ASSERT_TRUE(platform::SaveWindowPng(top, path.c_str()));
+  platform::Surface back;
+  ASSERT_TRUE(platform::LoadSurfacePng(path.c_str(), &back));
+  EXPECT_EQ(back.pixels, pic.pixels);
+  unlink(path.c_str());
+}
+
+}  // namespace
