@@ -37,7 +37,10 @@ template <class T, class Growth = EArrayDoublingStep>
 class EArray {
  public:
   explicit EArray(int32_t step = 0) {
-    static_assert(std::is_trivially_copyable_v<T>, "EArray holds plain records or pointers only");
+    // Elements are plain records or handles: growth moves them bytewise and nothing is
+    // ever destroyed, but adding one goes through its own assignment (a handle may
+    // re-derive part of itself when copied).
+    static_assert(std::is_trivially_destructible_v<T>, "EArray holds plain records, handles or pointers only");
     m_nStep = Growth::InitialStep(step);
     m_pItems = Allocate(m_nStep);
     m_nCapacity = m_pItems ? m_nStep : 0;
@@ -86,7 +89,7 @@ class EArray {
   void RemoveAt(int32_t index, int32_t n = 1) {
     if (n <= 0 || index < 0 || index >= m_nCount) return;
     if (static_cast<int64_t>(index) + n < m_nCount) {
-      std::memmove(static_cast<void *>(m_pItems + index), m_pItems + index + n,
+      std::memmove(static_cast<void *>(m_pItems + index), static_cast<const void *>(m_pItems + index + n),
                    sizeof(T) * static_cast<size_t>(m_nCount - index - n));
       m_nCount -= n;
     } else {
@@ -125,7 +128,7 @@ class EArray {
     T *items = Allocate(newCapacity);
     if (!items) return false;
     if (m_nCount > 0) {
-      std::memcpy(static_cast<void *>(items), m_pItems, sizeof(T) * static_cast<size_t>(m_nCount));
+      std::memcpy(static_cast<void *>(items), static_cast<const void *>(m_pItems), sizeof(T) * static_cast<size_t>(m_nCount));
     }
     EMemFree(m_pItems);
     m_pItems = items;

@@ -31,7 +31,7 @@ class EMap {
   };
 
   explicit EMap(int32_t entriesPerBlock = 10) : m_nBlockSize(entriesPerBlock > 0 ? entriesPerBlock : 10) {
-    static_assert(std::is_trivially_copyable_v<K> && std::is_trivially_copyable_v<V>,
+    static_assert(std::is_trivially_destructible_v<K> && std::is_trivially_destructible_v<V>,
                   "EMap holds plain keys and values only");
   }
   virtual ~EMap() { RemoveAll(); }

@@ -6,6 +6,7 @@
 
 #include "datacore/MarketTable.h"
 #include "datacore/StockTypes.h"
+#include "elib/EArray.h"
 
 namespace {
 
@@ -101,3 +102,17 @@ TEST(StkPtrWithoutTable, EveryHandleHasNoCategory) {
 }
 
 }  // namespace
+
+// Lists of handles (subscriptions, views' instruments) live in EArrays: adding a handle
+// goes through its assignment, so the category is derived from the current table.
+TEST_F(StkPtrTest, ArrayOfHandlesDerivesOnAdd) {
+  EArray<STKPTR> list(2);
+  STKPTR raw = STKPTR::Empty();
+  std::memcpy(static_cast<void *>(&raw), "\x00\x63\x01\x00", 4);  // market 0, category 99, index 1
+  ASSERT_EQ(list.Add(raw), 0);
+  ASSERT_EQ(list.Add(STKPTR(0, 0, 2)), 1);
+  ASSERT_EQ(list.Add(STKPTR(0, 0, 0xFFFF)), 2);  // grows: elements move bytewise
+  EXPECT_EQ(list.GetAt(0).category, 1);
+  EXPECT_EQ(list.GetAt(1).category, 2);
+  EXPECT_EQ(list.GetAt(2).category, 255);
+}
