@@ -338,9 +338,14 @@ class CNrIndex {
 
   // The pieces of the compiler. Each returns the bytes consumed, 0 on error; error
   // positions are offsets into the text it was given.
+  // One statement, including its closing ";".
   int ParseStatement(const char *text, bool skipCheck);
+  // The values after "REFLINE:", up to the ";" or the end of the text (which may be at
+  // once: no values); -1 on error.
   int ParseRefLines(const char *text);
+  // One value (sign, digits, point), added with AddRefLine.
   int ParseRefLineValue(const char *text);
+  // One drawing-function call from its name, with its attributes and closing ";".
   int ParseDrawing(const char *text, bool skipCheck);
   // Compiles one expression up to the first ",", ";", end of text or unmatched ")"; with a
   // null expression it only checks. Returns the offset of the character that ended it.

@@ -8,6 +8,7 @@
 #include "formula/NrLexer.h"
 #include "formula/NrStdFormulas.h"
 #include "formula/tests/FormulaTestUtil.h"
+#include "platform/Window.h"
 
 using formula_test::Describe;
 using formula_test::Param;
@@ -242,6 +243,25 @@ TEST_F(StatementTest, DrawingTextsUpTo259Bytes) {
   EXPECT_EQ(d->lastX, INT32_MAX);
   EXPECT_EQ(d->picture, nullptr);
   EXPECT_EQ(d->mask, nullptr);
+}
+
+TEST(FormulaWindowText, CheckSourceAndUsageReadTheEditWindow) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "FormulaTestEdit";
+  RegisterClass(&wc);
+  HWND edit = CreateWindow("FormulaTestEdit", "", 0, 0, 0, 100, 20, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(edit, nullptr);
+  CNrIndex f;
+  EXPECT_FALSE(f.CheckSource(edit, false));
+  EXPECT_STREQ(f.errorText, "指标公式不能为空。");
+  SetWindowText(edit, "ma5:ma(close,5);");
+  ASSERT_TRUE(f.CheckSource(edit, false)) << f.errorText;
+  EXPECT_STREQ(f.source, "MA5:MA(CLOSE,5);");
+  SetWindowText(edit, "用法：MA5");
+  f.SetUsageFromWindow(edit);
+  EXPECT_STREQ(f.usage, "用法：MA5");
+  DestroyWindow(edit);
 }
 
 TEST(StandardFormulas, AllThirtyCompile) {
