@@ -135,20 +135,22 @@ TEST(Waits, TestClockAdvanceEndsATimedWait) {
   SYSTEMTIME local = {2024, 1, 1, 1, 9, 0, 0, 0};
   platform::UseTestClock(5000, local, 480);
   HANDLE e = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-  HANDLE started = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> done{false};
   DWORD result = 0;
   std::thread waiter([&] {
-    SetEvent(started);
     result = WaitForSingleObject(e, 600000);  // ten minutes on the test clock
+    done = true;
   });
-  ASSERT_EQ(WaitForSingleObject(started, INFINITE), WAIT_OBJECT_0);
-  platform::AdvanceTestClock(599999);
-  platform::AdvanceTestClock(1);
+  // The wait measures from its own start, so keep moving the clock until it has seen ten
+  // minutes pass (the first advance may come before the wait began).
+  while (!done) {
+    platform::AdvanceTestClock(600000);
+    std::this_thread::yield();
+  }
   waiter.join();
   EXPECT_EQ(result, WAIT_TIMEOUT);
   platform::UseRealClock();
   CloseHandle(e);
-  CloseHandle(started);
 }
 
 DWORD WINAPI BlockOnEvent(LPVOID p) {
