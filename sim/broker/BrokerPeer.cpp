@@ -415,6 +415,12 @@ void BrokerPeer::ReleaseAllPushes() {
 
 void BrokerPeer::Push(const std::string &message) { SendToLoggedIn({message}); }
 
+void BrokerPeer::QueuePush(const std::string &message) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  pending_.push_back(message);
+  changed_.notify_all();
+}
+
 void BrokerPeer::PushSystemMessage(const std::string &text) {
   std::string account;
   {

@@ -168,6 +168,9 @@ class BrokerPeer {
   void ReleaseAllPushes();
   // Sends a message as it is to every logged-in connection (never queued).
   void Push(const std::string &message);
+  // Appends a message to the pending pushes, whatever the push mode, so that hand-made
+  // returns (e.g. from the text builders below) can be ordered among the peer's own.
+  void QueuePush(const std::string &message);
   void PushSystemMessage(const std::string &text);
   // A seat's state notice; the plug-in reads "开盘" as open, "收盘" or "暂停" as closed.
   void PushSeatNotice(const std::string &seat, const std::string &notice);

@@ -2,6 +2,11 @@
 // against the simulated back office on loopback: login accepted and refused, the -11
 // retry, queries with rows, orders with scripted return order, cancels in both forms,
 // bank polling, held and delayed replies, connection drops and the file versions.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -231,14 +236,20 @@ TEST_F(BrokerPeerTest, LibraryErrorsOnOpenCarryTheirTexts) {
   ASSERT_EQ(ksi_.ErrorText(-30, small, sizeof small), 0);
   EXPECT_EQ(std::string(small), "密码");
 
-  // Nothing listening: the library's own error.
-  BrokerPeer closed(account_);
-  ASSERT_TRUE(closed.Start(0));
-  uint16_t port = closed.Port();
-  closed.Stop();
+  // Nothing listening (a port held by a socket that does not listen): the library's own
+  // error.
+  int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(holder, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr *>(&addr), &len), 0);
   char buf[4096];
-  EXPECT_EQ(ksi_.Open("", "127.0.0.1", port, 0, "", 0, "", "", Head("6011").c_str(), buf), -1);
+  EXPECT_EQ(ksi_.Open("", "127.0.0.1", ntohs(addr.sin_port), 0, "", 0, "", "", Head("6011").c_str(), buf), -1);
   EXPECT_EQ(ErrorText(-1), "无法连接交易服务器");
+  ::close(holder);
 }
 
 TEST_F(BrokerPeerTest, InitAndStartFailuresCanBeScripted) {
@@ -314,12 +325,17 @@ TEST_F(BrokerPeerTest, OrderReturnsArriveInTheOrderTheTestAsks) {
   EXPECT_EQ(f[10], "n");
   EXPECT_EQ(f[18], "3");
 
-  // The accepted return and the trade return wait; send the trade first, then the
-  // accepted return twice.
+  // The accepted return and the trade return wait, with a hand-made cancel return behind
+  // them; send the trade first, then the accepted return twice, and keep the cancel.
+  sim::BrokerOrder stale = *peer_->Account().FindOrder(ref);
+  stale.letter = 'd';
+  stale.traded = 0;
+  peer_->QueuePush(BrokerPeer::OrderReturnText(account_.account, stale, '4'));
   std::vector<std::string> pending = peer_->PendingPushes();
-  ASSERT_EQ(pending.size(), 2u);
+  ASSERT_EQ(pending.size(), 3u);
   peer_->ReleasePushes({1, 0, 0});
-  EXPECT_TRUE(peer_->PendingPushes().empty());
+  ASSERT_EQ(peer_->PendingPushes().size(), 1u);
+  EXPECT_EQ(SplitFields(peer_->PendingPushes()[0])[4], "16004");
   Sync();
   std::vector<std::string> got = ReceiveAll();
   ASSERT_EQ(got.size(), 3u);
