@@ -148,6 +148,7 @@ class BrokerPeer {
   // Sends the state, then closes every connection.
   void DisconnectByServer(int state = 7);
   size_t ConnectionCount() const;
+  // Waits (up to timeoutMs of real time) until exactly count connections are open.
   bool WaitForConnections(size_t count, int timeoutMs) const;
 
   // ---- Matching ----
