@@ -385,13 +385,15 @@ std::optional<ReplyFault> QuotePeer::TakeFault(Role role, uint8_t type) {
 }
 
 void QuotePeer::ServeQuote(int fd, Role role, bool viaRelay, int connection) {
-  Connection c;
+  // Shared, so that a push writer that took it from the set may finish with it safely.
+  const auto shared = std::make_shared<Connection>();
+  Connection &c = *shared;
   c.fd = fd;
   c.id = connection;
   c.role = role;
   c.viaRelay = viaRelay;
   if (role == Role::Push) {
-    ServePush(c);
+    ServePush(shared);
   } else {
     bool first = true;
     WireHead head;
@@ -401,7 +403,7 @@ void QuotePeer::ServeQuote(int fd, Role role, bool viaRelay, int connection) {
       if (first && viaRelay && IsPushLogin(head, body)) {
         c.role = Role::Push;
         LogFrame(c.role, c.viaRelay, c.id, head, body);
-        ServePush(c);
+        ServePush(shared);
         break;
       }
       first = false;
@@ -444,10 +446,11 @@ void QuotePeer::ServeQuote(int fd, Role role, bool viaRelay, int connection) {
   Touch();
 }
 
-void QuotePeer::ServePush(Connection &c) {
+void QuotePeer::ServePush(const std::shared_ptr<Connection> &connection) {
+  Connection &c = *connection;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    pushConnections_.insert(&c);
+    pushConnections_.insert(connection);
     Touch();
   }
   WireHead head;
@@ -461,8 +464,13 @@ void QuotePeer::ServePush(Connection &c) {
     if (fault->action == ReplyFault::Action::Raw && !SendReply(c, fault->raw, &*fault)) break;
     if (fault->closeAfter) break;
   }
-  std::lock_guard<std::mutex> lock(mutex_);
-  pushConnections_.erase(&c);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pushConnections_.erase(connection);
+  }
+  // The socket is closed once this returns: no writer may use it after this point.
+  std::lock_guard<std::mutex> writeLock(c.writeMutex);
+  c.fd = -1;
 }
 
 void QuotePeer::ServeRelay(int fd, int connection) {
@@ -608,7 +616,9 @@ std::optional<Reply> QuotePeer::LoginReply(const Request &request, QuoteDataSour
   record.token1 = 0x4E560000u + n;
   record.token2 = static_cast<uint16_t>(0xA5A5u ^ n);
   record.token3 = 0x51000000u + n * 7u;
-  sessions_.insert({record.token1, record.token2, record.token3});
+  const uint32_t token1 = record.token1, token3 = record.token3;  // copies: the record is packed
+  const uint16_t token2 = record.token2;
+  sessions_.insert({token1, token2, token3});
   return Reply{kRepLoginRecord, {RecordBytes(record)}};
 }
 
@@ -620,7 +630,9 @@ std::optional<Reply> QuotePeer::Login2Reply(const Request &request, QuoteDataSou
   if (auto refusal = CheckAccount(user, FieldText(login.password, sizeof login.password))) return Refusal(*refusal);
   if (checkSecondLogin_) {
     static const uint8_t zero[8] = {};
-    const bool ok = login.two == 2 && sessions_.count({login.token1, login.token2, login.token3}) &&
+    const uint32_t token1 = login.token1, token3 = login.token3;  // copies: the record is packed
+    const uint16_t token2 = login.token2;
+    const bool ok = login.two == 2 && sessions_.count({token1, token2, token3}) &&
                     std::memcmp(login.marketRights, record.marketRights, sizeof record.marketRights) == 0 &&
                     std::memcmp(login.infoRights, record.infoRights, sizeof record.infoRights) == 0 &&
                     std::memcmp(login.zero, zero, sizeof zero) == 0;
@@ -661,11 +673,15 @@ std::optional<Reply> QuotePeer::PasswordReply(const Request &request, QuoteDataS
 int QuotePeer::PushFrame(uint8_t type, const std::vector<uint8_t> &body, bool compress, uint8_t mark) {
   std::vector<uint8_t> payload = compress ? LzwEncoder().Encode(body.data(), body.size()) : body;
   const std::vector<uint8_t> frame = MakeFrame(type, payload, 1, 0, compress, mark);
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::shared_ptr<Connection>> targets;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    targets.assign(pushConnections_.begin(), pushConnections_.end());
+  }
   int written = 0;
-  for (Connection *c : pushConnections_) {
+  for (const auto &c : targets) {
     std::lock_guard<std::mutex> writeLock(c->writeMutex);
-    if (WriteAll(c->fd, frame)) ++written;
+    if (c->fd >= 0 && WriteAll(c->fd, frame)) ++written;
   }
   return written;
 }

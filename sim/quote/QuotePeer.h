@@ -228,7 +228,7 @@ class QuotePeer {
 
   void ServeQuote(int fd, Role role, bool viaRelay, int connection);
   void ServeRelay(int fd, int connection);
-  void ServePush(Connection &c);
+  void ServePush(const std::shared_ptr<Connection> &connection);
   bool ReadFrame(Connection &c, WireHead *head, std::vector<uint8_t> *body);
   LoggedFrame LogFrame(Role role, bool viaRelay, int connection, const WireHead &head,
                        const std::vector<uint8_t> &body);
@@ -284,7 +284,7 @@ class QuotePeer {
   int connectionCounter_ = 0;
   std::map<Role, int> accepted_;
   std::map<Role, int> ended_;
-  std::set<Connection *> pushConnections_;
+  std::set<std::shared_ptr<Connection>> pushConnections_;
 };
 
 }  // namespace sim::quote
