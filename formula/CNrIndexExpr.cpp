@@ -46,6 +46,14 @@ int Level(BYTE op) {
 
 constexpr BYTE kParenMarker = 0;
 
+// A token with every byte of its payload zero (texts are zero-padded).
+NrToken BlankToken(BYTE type) {
+  NrToken t;
+  std::memset(&t, 0, sizeof(t));
+  t.type = type;
+  return t;
+}
+
 // Output and operator stack of the second scan, both inside the expression's token block.
 struct Emitter {
   NrToken *out = nullptr;
@@ -62,14 +70,12 @@ struct Emitter {
     return true;
   }
   bool PutNumber(double x) {
-    NrToken t{};
-    t.type = kNrTokenNumber;
+    NrToken t = BlankToken(kNrTokenNumber);
     t.number = x;
     return Put(t);
   }
   bool PutIndex(BYTE type, int32_t index) {
-    NrToken t{};
-    t.type = type;
+    NrToken t = BlankToken(type);
     t.index = index;
     return Put(t);
   }
@@ -83,16 +89,14 @@ struct Emitter {
       if (!Put(stack[--stackCount])) return false;
     }
     if (stackCount >= capacity) return false;
-    NrToken t{};
-    t.type = kNrTokenOperator;
+    NrToken t = BlankToken(kNrTokenOperator);
     t.op = op;
     stack[stackCount++] = t;
     return true;
   }
   bool PushMarker() {
     if (stackCount >= capacity) return false;
-    NrToken t{};
-    t.type = kNrTokenOperator;
+    NrToken t = BlankToken(kNrTokenOperator);
     t.op = kParenMarker;
     stack[stackCount++] = t;
     return true;
@@ -336,8 +340,7 @@ int CNrIndex::ScanExpression(const char *text, CNrIndexExpression *expression, b
       if (!close) return fail(nrmsg::kMissingQuote, p, 1);
       if (anyOperand) return fail(nrmsg::kSyntax, p, 1);
       if (emit.active()) {
-        NrToken t{};
-        t.type = kNrTokenString;
+        NrToken t = BlankToken(kNrTokenString);
         // At most the first 7 bytes, never half a double-byte character.
         int length = static_cast<int>(close - p - 1);
         int kept = 0;
