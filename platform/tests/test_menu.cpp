@@ -246,8 +246,10 @@ TEST(Menu, WithoutReturnCmdTheChoiceIsPostedAsCommand) {
   EXPECT_EQ(g_initPopups, 1u);  // the owner could prepare the menu first
   MSG msg{};
   bool gotCommand = false;
-  while (PeekMessage(&msg, owner, 0, 0, PM_REMOVE))
+  for (int i = 0; i < 100 && PeekMessage(&msg, owner, 0, 0, PM_REMOVE); ++i) {
     if (msg.message == WM_COMMAND && LOWORD(msg.wParam) == 101) gotCommand = true;
+    DispatchMessage(&msg);
+  }
   EXPECT_TRUE(gotCommand);
   // Nothing chosen: nothing posted.
   EXPECT_FALSE(TrackPopupMenu(f.popup, 0, 5, 5, 0, owner, nullptr));
