@@ -84,10 +84,52 @@ TestProxy::TestProxy(const ProxyBehaviour &behaviour) : behaviour_(behaviour) {}
 TestProxy::~TestProxy() { Stop(); }
 
 bool TestProxy::Start(const std::string &host, uint16_t port) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = false;
+  }
   return server_.Start(host, port, [this](int fd) { Serve(fd); });
 }
 
-void TestProxy::Stop() { server_.Stop(); }
+void TestProxy::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    changed_.notify_all();
+  }
+  server_.Stop();
+}
+
+void TestProxy::ReleaseHeld() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++releaseGeneration_;
+  changed_.notify_all();
+}
+
+size_t TestProxy::HeldCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return held_;
+}
+
+bool TestProxy::WaitForHeld(size_t n, int timeoutMs) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return held_ >= n; });
+}
+
+bool TestProxy::WriteAnswer(int fd, const std::vector<uint8_t> &bytes, const ProxyBehaviour &b) {
+  if (b.holdAfter == 0 || b.holdAfter >= bytes.size()) return WriteAll(fd, bytes);
+  if (!WriteAll(fd, bytes.data(), b.holdAfter)) return false;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++held_;
+    changed_.notify_all();
+    const uint64_t generation = releaseGeneration_;
+    changed_.wait(lock, [&] { return stopping_ || releaseGeneration_ != generation; });
+    --held_;
+    if (stopping_) return false;
+  }
+  return WriteAll(fd, bytes.data() + b.holdAfter, bytes.size() - b.holdAfter);
+}
 
 void TestProxy::SetBehaviour(const ProxyBehaviour &behaviour) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -208,7 +250,7 @@ int TestProxy::Socks5(int fd, const ProxyBehaviour &b, ProxyHandshake &h) {
       break;
   }
   reply.insert(reply.end(), {0x1F, 0x90});  // bound port 8080
-  if (!WriteAll(fd, reply) || code != 0) CloseFd(target);
+  if (!WriteAnswer(fd, reply, b) || code != 0) CloseFd(target);
   return target;
 }
 
@@ -228,8 +270,8 @@ int TestProxy::Socks4(int fd, const ProxyBehaviour &b, ProxyHandshake &h) {
   int target = request[1] == 1 ? ConnectTcp(h.targetHost, h.targetPort) : -1;
   uint8_t code = target >= 0 ? 90 : 91;
   if (b.socks4Code >= 0) code = static_cast<uint8_t>(b.socks4Code);
-  const uint8_t reply[8] = {0, code, request[2], request[3], request[4], request[5], request[6], request[7]};
-  if (!WriteAll(fd, reply, 8) || code != 90) CloseFd(target);
+  const std::vector<uint8_t> reply = {0, code, request[2], request[3], request[4], request[5], request[6], request[7]};
+  if (!WriteAnswer(fd, reply, b) || code != 90) CloseFd(target);
   return target;
 }
 
@@ -290,7 +332,10 @@ int TestProxy::Http(int fd, const ProxyBehaviour &b, ProxyHandshake &h) {
     answer = b.httpStatus + "\r\n\r\n";
   }
   const std::string status = Lower(answer.substr(0, answer.find('\r')));
-  if (!WriteAll(fd, answer) || status.find(" 200") == std::string::npos) CloseFd(target);
+  if (!WriteAnswer(fd, std::vector<uint8_t>(answer.begin(), answer.end()), b) ||
+      status.find(" 200") == std::string::npos) {
+    CloseFd(target);
+  }
   return target;
 }
 

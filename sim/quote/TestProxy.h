@@ -26,6 +26,9 @@ struct ProxyBehaviour {
   std::string password;
   bool silent = false;               // accept and read, never answer
   bool closeAfterHandshake = false;  // answer a successful handshake, then close (no tunnel)
+  // When non-zero: the final answer (HTTP answer, SOCKS connect reply) is written in two
+  // pieces, the first holdAfter bytes at once and the rest only after ReleaseHeld.
+  size_t holdAfter = 0;
   // Names the proxy resolves (SOCKS 5 domain targets, HTTP targets).
   std::map<std::string, std::string> hosts = {{"localhost", "127.0.0.1"}};
 
@@ -70,6 +73,12 @@ class TestProxy {
   uint16_t Port() const { return server_.Port(); }
   void SetBehaviour(const ProxyBehaviour &behaviour);
 
+  // Lets every answer held by holdAfter go on.
+  void ReleaseHeld();
+  size_t HeldCount() const;
+  // Waits until n answers are held; false after timeoutMs.
+  bool WaitForHeld(size_t n, int timeoutMs = 5000) const;
+
   std::vector<ProxyHandshake> Handshakes() const;
   // Waits until n handshakes have ended (successful or not); false after timeoutMs.
   bool WaitForHandshakes(size_t n, int timeoutMs = 5000) const;
@@ -80,12 +89,17 @@ class TestProxy {
   int Socks4(int fd, const ProxyBehaviour &b, ProxyHandshake &h);
   int Http(int fd, const ProxyBehaviour &b, ProxyHandshake &h);
   void Record(const ProxyHandshake &h);
+  // Writes a final answer, held in two pieces when the behaviour says so.
+  bool WriteAnswer(int fd, const std::vector<uint8_t> &bytes, const ProxyBehaviour &b);
 
   TcpServer server_;
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   ProxyBehaviour behaviour_;
   std::vector<ProxyHandshake> handshakes_;
+  size_t held_ = 0;
+  uint64_t releaseGeneration_ = 0;
+  bool stopping_ = false;
 };
 
 // Standard base64 of a text, one line, padded.

@@ -864,6 +864,27 @@ TEST_F(QuotePeerTest, ProxyRefusalsAndOddAnswers) {
     EXPECT_EQ(answer.substr(0, answer.find('\r')), c.status) << c.what;
   }
 
+  // An answer held after its first 12 bytes: one read sees only them.
+  {
+    ProxyBehaviour b;
+    b.kind = ProxyKind::HttpConnect;
+    b.holdAfter = 12;
+    TestProxy proxy(b);
+    ASSERT_TRUE(proxy.Start());
+    RawClient client(proxy.Port());
+    ASSERT_TRUE(WriteAll(client.fd(), "CONNECT 127.0.0.1:" + std::to_string(info) + " HTTP/1.0\r\n\r\n"));
+    char first[64];
+    ASSERT_EQ(ReadSome(client.fd(), first, sizeof first), 12);
+    EXPECT_EQ(std::string(first, 12), "HTTP/1.0 200");
+    ASSERT_TRUE(proxy.WaitForHeld(1));
+    EXPECT_TRUE(client.Quiet());
+    proxy.ReleaseHeld();
+    std::string rest;
+    ASSERT_TRUE(ReadHttpHead(client.fd(), &rest));
+    EXPECT_EQ(rest, " Connection established\r\n\r\n");
+    EXPECT_EQ(client.Exchange(kReqVersion, U32Body(0)).body, U32Body(1204));
+  }
+
   // A silent proxy reads the greeting and never answers.
   ProxyBehaviour silent;
   silent.silent = true;
