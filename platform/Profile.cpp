@@ -42,6 +42,7 @@ struct IniFile {
   std::unordered_map<std::string, SectionIndex> sections;  // upper-cased name -> first section
   // What the file on disk looked like when it was read.
   bool exists = false;
+  bool unreadable = false;  // present on disk but could not be read: never written over
   off_t size = 0;
   struct timespec mtime {};
   struct timespec ctime {};
@@ -166,7 +167,7 @@ class ProfileCache {
   // missing file is an empty one with exists == false.
   std::shared_ptr<IniFile> Get(const std::string &native) {
     struct stat st;
-    bool present = stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    bool present = stat(native.c_str(), &st) == 0;
     auto it = files_.find(native);
     if (it != files_.end()) {
       IniFile &ini = *it->second;
@@ -178,11 +179,16 @@ class ProfileCache {
     auto ini = std::make_shared<IniFile>();
     std::string data;
     struct stat readSt;
-    if (present && ReadWholeFile(native, &data, &readSt)) {
+    if (present && S_ISREG(st.st_mode) && ReadWholeFile(native, &data, &readSt)) {
       Parse(data, *ini);
       RememberStamp(*ini, readSt);
     } else {
       Reindex(*ini);
+      if (present) {
+        // Not cached: the next call tries again.
+        ini->unreadable = true;
+        return ini;
+      }
     }
     files_[native] = ini;
     return ini;
@@ -450,6 +456,10 @@ BOOL WritePrivateProfileString(LPCSTR appName, LPCSTR keyName, LPCSTR value, LPC
   }
   // Work on a copy: a failed write leaves the cache as the file is.
   std::shared_ptr<IniFile> current = cache.Get(native);
+  if (current->unreadable) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   auto ini = std::make_shared<IniFile>(*current);
   std::string sectionKey = platform::GbkUpper(Trim(appName));
   auto sit = ini->sections.find(sectionKey);

@@ -199,6 +199,19 @@ TEST_F(ProfileTest, FirstWriteCreatesTheFileButNotItsFolder) {
   EXPECT_EQ(ListNative("app/CFG"), std::vector<std::string>{"UserPath.INI"});
 }
 
+TEST_F(ProfileTest, AFileThatCannotBeReadIsNeverWrittenOver) {
+  MakeDirs("app/CFG/Locked.ini");  // a folder where the file should be: present, unreadable as a file
+  EXPECT_EQ(Get("S", "k", "dflt", "..\\cfg\\locked.ini"), "dflt");
+  EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", "..\\cfg\\locked.ini"));
+  if (getuid() != 0) {
+    WriteNative("app/CFG/secret.ini", "[S]\r\nk=keep\r\n");
+    ASSERT_EQ(chmod(Native("app/CFG/secret.ini").c_str(), 0200), 0);
+    EXPECT_FALSE(WritePrivateProfileString("S", "other", "v", "..\\cfg\\secret.ini"));
+    ASSERT_EQ(chmod(Native("app/CFG/secret.ini").c_str(), 0600), 0);
+    EXPECT_EQ(ReadNative("app/CFG/secret.ini"), "[S]\r\nk=keep\r\n");
+  }
+}
+
 TEST_F(ProfileTest, CacheNoticesOutsideChanges) {
   WriteNative("app/CFG/c.ini", "[S]\r\nk=one\r\n");
   EXPECT_EQ(Get("S", "k", "", "..\\cfg\\c.ini"), "one");
