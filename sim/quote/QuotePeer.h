@@ -9,8 +9,15 @@
 //     the same connection (its target is the information server);
 //   - the push server: accepts the real-time link, logs its frames and sends what PushFrame
 //     is given (the real-time records come with the real-time issue).
+// The balancer and the information server answer the same requests (either may take
+// either login), so the relay's single target serves both hops of a balancer login; they
+// differ in the role the log records and the faults match. A tunnel whose first frame is
+// the real-time login (type 202, body u32 4) becomes a push connection, since the
+// real-time link reaches the same relay target.
 // Each listener runs its own threads (POSIX sockets, blocking), so tests start the peer
 // in-process and talk to it over loopback, or run the program `quotepeer`.
+// The push server is where the real-time issue adds its records and faults (ServePush,
+// PushFrame).
 //
 // Every frame received goes to the request log, in order. Faults are scripted per request
 // type: split, coalesced, compressed, held, dropped, refused or spoiled replies, closed
