@@ -171,6 +171,11 @@ std::shared_ptr<ThreadQueue> QueueOf(DWORD threadId) {
   return it == Q().queues.end() ? nullptr : it->second;
 }
 
+void WakeThread(DWORD threadId) {
+  Lock lk(WinLock());
+  if (auto q = QueueOf(threadId)) q->Wake();
+}
+
 void SetSocketHooks(SocketHooks hooks) {
   Lock lk(WinLock());
   Q().sockets = std::move(hooks);

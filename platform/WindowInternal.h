@@ -152,6 +152,8 @@ struct SocketHooks {
   std::function<void(DWORD threadId)> postReady;
 };
 void SetSocketHooks(SocketHooks hooks);
+// Wakes the message loop of a thread so that it looks at its sockets again (no lock held).
+void WakeThread(DWORD threadId);
 
 // ---- Internal messages ----
 // Calls the window procedure on the current thread (no lock held); 0 for a dead window.

@@ -21,4 +21,6 @@
 #include "platform/Process.h"
 #include "platform/ScreenBackend.h"
 #include "platform/MessageBox.h"
+#include "platform/Adapters.h"
 #include "platform/Version.h"
+#include "platform/Socket.h"

@@ -237,6 +237,7 @@ LRESULT SubclassProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
 
 TEST_F(WindowTest, WindowLongsSubclassingAndExtraBytes) {
   HWND h = Make(WS_POPUP, 0, 0, 10, 10);
+  g_subclassSaw = 0;
   g_previousProc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SubclassProc)));
   EXPECT_EQ(g_previousProc, RecordProc);
   g_seen.clear();
