@@ -372,7 +372,8 @@ void EMenuBar::OnLButtonDown(int x, int y) {
   item->Click();  // lets the program fill the submenu
   HMENU popup = CreatePopupMenu();
   BuildPopupMenu(popup, item, 1);
-  const RECT r = m_ItemRects.GetItems()[index];
+  // The click handler may have changed the menu (and laid the bar out again).
+  const RECT r = index < m_ItemRects.GetSize() ? m_ItemRects.GetItems()[index] : RECT{0, 0, 0, m_nHeight};
   POINT pt{r.left, r.bottom};
   ClientToScreen(m_hWnd, &pt);
   const int command = TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD | TPM_LEFTBUTTON, pt.x,
