@@ -29,7 +29,8 @@ struct QueueTable {
   std::map<DWORD, std::shared_ptr<ThreadQueue>> queues;
   std::map<std::string, UINT> registered;
   UINT nextRegistered = 0xC000;
-  SocketHooks sockets;
+  std::atomic<bool> socketsSet{false};
+  SocketHooks sockets;  // set once, before socketsSet
 };
 
 QueueTable &Q() {
@@ -91,12 +92,6 @@ bool RangeHas(UINT message, UINT minMsg, UINT maxMsg) {
   return (minMsg == 0 && maxMsg == 0) || (message >= minMsg && message <= maxMsg);
 }
 
-DWORD CursorPosWord() {
-  POINT p;
-  GetCursorPos(&p);
-  return MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
-}
-
 // Handles the messages that other threads sent to this thread's windows.
 void ProcessIncomingSent(const std::shared_ptr<ThreadQueue> &q) {
   for (;;) {
@@ -121,8 +116,7 @@ void ProcessIncomingSent(const std::shared_ptr<ThreadQueue> &q) {
 // with the lock held and q->sleeping set; returns with the lock held.
 void SleepOnQueue(Lock &lk, const std::shared_ptr<ThreadQueue> &q, int timeoutMs, bool withSockets) {
   std::vector<std::pair<int, short>> extra;
-  std::function<void(DWORD, std::vector<std::pair<int, short>> *)> collect;
-  if (withSockets) collect = Q().sockets.collect;
+  auto collect = (withSockets && Q().socketsSet.load(std::memory_order_acquire)) ? Q().sockets.collect : nullptr;
   int wakeFd = q->wakeFd;
   lk.unlock();
   PresentDirty();
@@ -178,7 +172,9 @@ void WakeThread(DWORD threadId) {
 
 void SetSocketHooks(SocketHooks hooks) {
   Lock lk(WinLock());
-  Q().sockets = std::move(hooks);
+  if (Q().socketsSet.load()) return;
+  Q().sockets = hooks;
+  Q().socketsSet.store(true, std::memory_order_release);
 }
 
 void AdjustModalDepth(int delta) {
@@ -199,15 +195,8 @@ bool TakeMessage(MSG *msg, HWND filter, UINT minMsg, UINT maxMsg, UINT flags, bo
   bool hooked = false;
   for (;;) {
     ProcessIncomingSent(q);
-    std::function<bool(DWORD)> hasSockets;
-    std::function<void(DWORD)> postReady;
-    {
-      Lock lk(WinLock());
-      hasSockets = Q().sockets.hasSockets;
-      postReady = Q().sockets.postReady;
-    }
-    const bool sockets = hasSockets && hasSockets(q->threadId);
-    if (sockets) postReady(q->threadId);
+    if (Q().socketsSet.load(std::memory_order_acquire) && Q().sockets.hasSockets(q->threadId))
+      Q().sockets.postReady(q->threadId);
 
     Lock lk(WinLock());
     if (!q->sentIn.empty()) continue;
@@ -348,13 +337,13 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!hwnd) return PostThreadMessage(GetCurrentThreadId(), message, wParam, lParam);
   DWORD now = GetTickCount();
-  DWORD pos = CursorPosWord();
   if (hwnd == HWND_BROADCAST) {
     Lock lk(WinLock());
+    POINT pt = CursorPosLocked();
     for (HWND h : TopLevels()) {
       Window *w = Find(h);
       if (!w || !w->queue->alive) continue;
-      w->queue->posted.push_back(MSG{h, message, wParam, lParam, now, POINT{LOWORD(pos), HIWORD(pos)}});
+      w->queue->posted.push_back(MSG{h, message, wParam, lParam, now, pt});
       w->queue->Wake();
     }
     return TRUE;
@@ -366,8 +355,7 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return FALSE;
     }
-    w->queue->posted.push_back(
-        MSG{hwnd, message, wParam, lParam, now, POINT{static_cast<SHORT>(LOWORD(pos)), static_cast<SHORT>(HIWORD(pos))}});
+    w->queue->posted.push_back(MSG{hwnd, message, wParam, lParam, now, CursorPosLocked()});
     w->queue->Wake();
   }
   if (g_msgWaiters.load() > 0) platform::WakeWaiters();
@@ -474,12 +462,22 @@ LRESULT DispatchMessage(const MSG *msg) {
     return 0;
   }
   if (!msg->hwnd) return 0;
+  const DWORD me = GetCurrentThreadId();
+  if (msg->message != WM_PAINT) {
+    WNDPROC proc;
+    {
+      Lock lk(WinLock());
+      Window *w = Find(msg->hwnd);
+      if (!w || w->queue->threadId != me || !w->proc) return 0;
+      proc = w->proc;
+    }
+    return proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  }
   {
     Lock lk(WinLock());
     Window *w = Find(msg->hwnd);
-    if (!w || w->queue->threadId != GetCurrentThreadId()) return 0;
+    if (!w || w->queue->threadId != me) return 0;
   }
-  if (msg->message != WM_PAINT) return CallProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
   uint64_t serial;
   {
     Lock lk(WinLock());

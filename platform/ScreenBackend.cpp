@@ -247,6 +247,8 @@ void ResetInputState() {
 
 namespace win {
 
+POINT CursorPosLocked() { return In().cursor; }
+
 void ForgetWindowInput(HWND hwnd) {
   InputState &s = In();
   if (s.leaveTrack == hwnd) s.leaveTrack = nullptr;

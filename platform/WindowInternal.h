@@ -147,9 +147,9 @@ HWND RootOf(HWND hwnd);
 // Called by the message loop of a thread: collect the descriptors to wait for (fd, poll
 // events) and post the notices of sockets that are ready. No lock held.
 struct SocketHooks {
-  std::function<bool(DWORD threadId)> hasSockets;
-  std::function<void(DWORD threadId, std::vector<std::pair<int, short>> *fds)> collect;
-  std::function<void(DWORD threadId)> postReady;
+  bool (*hasSockets)(DWORD threadId) = nullptr;
+  void (*collect)(DWORD threadId, std::vector<std::pair<int, short>> *fds) = nullptr;
+  void (*postReady)(DWORD threadId) = nullptr;
 };
 void SetSocketHooks(SocketHooks hooks);
 // Wakes the message loop of a thread so that it looks at its sockets again (no lock held).
@@ -178,6 +178,7 @@ bool TakeTimer(ThreadQueue *q, HWND filter, UINT minMsg, UINT maxMsg, bool remov
 uint64_t TickNow();
 
 // ---- Input (WinLock held unless said otherwise) ----
+POINT CursorPosLocked();
 void ForgetWindowInput(HWND hwnd);
 // A due mouse-hover notice of the queue's thread, taken (WinLock held).
 bool TakeHover(ThreadQueue *q, HWND filter, UINT minMsg, UINT maxMsg, bool remove, MSG *msg);
