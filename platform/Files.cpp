@@ -543,10 +543,10 @@ HANDLE FindFirstFile(LPCSTR pattern, WIN32_FIND_DATA *findData) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  std::string spec(pattern);
-  size_t cut = spec.find_last_of("\\/");
-  std::string folderPart = cut == std::string::npos ? std::string(".") : spec.substr(0, cut + 1);
-  std::string mask = cut == std::string::npos ? spec : spec.substr(cut + 1);
+  std::string patternText(pattern);
+  size_t cut = patternText.find_last_of("\\/");
+  std::string folderPart = cut == std::string::npos ? std::string(".") : patternText.substr(0, cut + 1);
+  std::string mask = cut == std::string::npos ? patternText : patternText.substr(cut + 1);
   if (mask.empty()) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;

@@ -14,7 +14,7 @@ namespace {
 
 // A minimal ELF64 shared object: .rodata with the text, .dynsym with a null symbol, one
 // other symbol and the version symbol, .dynstr. Each knob breaks one thing.
-struct ElfSpec {
+struct ElfShape {
   std::string text = "1, 5, 2010, 1021";
   std::string symbolName = "NorvonFileVersion";
   bool withNul = true;
@@ -24,7 +24,7 @@ struct ElfSpec {
   size_t truncateTo = 0;     // 0: whole file
 };
 
-std::string MakeElf(const ElfSpec &spec) {
+std::string MakeElf(const ElfShape &shape) {
   const uint64_t rodataOff = 0x100, rodataAddr = 0x1100, strOff = 0x200, symOff = 0x300, shOff = 0x400;
   std::string file(shOff + 4 * sizeof(Elf64_Shdr), '\0');
   Elf64_Ehdr eh{};
@@ -41,10 +41,10 @@ std::string MakeElf(const ElfSpec &spec) {
   eh.e_shnum = 4;
   std::memcpy(&file[0], &eh, sizeof eh);
 
-  std::string data = spec.text;
-  if (spec.withNul) data.push_back('\0');
+  std::string data = shape.text;
+  if (shape.withNul) data.push_back('\0');
   std::memcpy(&file[rodataOff], data.data(), data.size());
-  std::string strings = std::string("\0other\0", 7) + spec.symbolName + '\0';
+  std::string strings = std::string("\0other\0", 7) + shape.symbolName + '\0';
   std::memcpy(&file[strOff], strings.data(), strings.size());
 
   Elf64_Sym syms[3]{};
@@ -55,25 +55,25 @@ std::string MakeElf(const ElfSpec &spec) {
   syms[2].st_name = 7;
   syms[2].st_info = ELF64_ST_INFO(STB_GLOBAL, STT_OBJECT);
   syms[2].st_shndx = 1;
-  syms[2].st_value = static_cast<uint64_t>(static_cast<int64_t>(rodataAddr) + spec.valueShift);
+  syms[2].st_value = static_cast<uint64_t>(static_cast<int64_t>(rodataAddr) + shape.valueShift);
   syms[2].st_size = data.size();
   std::memcpy(&file[symOff], syms, sizeof syms);
 
   Elf64_Shdr sh[4]{};
-  sh[1].sh_type = spec.dataType;
+  sh[1].sh_type = shape.dataType;
   sh[1].sh_addr = rodataAddr;
   sh[1].sh_offset = rodataOff;
   sh[1].sh_size = 0x40;
   sh[2].sh_type = SHT_DYNSYM;
   sh[2].sh_offset = symOff;
   sh[2].sh_size = sizeof syms;
-  sh[2].sh_link = spec.strtabLink;
+  sh[2].sh_link = shape.strtabLink;
   sh[2].sh_entsize = sizeof(Elf64_Sym);
   sh[3].sh_type = SHT_STRTAB;
   sh[3].sh_offset = strOff;
   sh[3].sh_size = strings.size();
   std::memcpy(&file[shOff], sh, sizeof sh);
-  if (spec.truncateTo) file.resize(spec.truncateTo);
+  if (shape.truncateTo) file.resize(shape.truncateTo);
   return file;
 }
 
@@ -81,7 +81,7 @@ class VersionTest : public PlatformTempTest {};
 
 TEST_F(VersionTest, ReadsTheVersionOfALibraryByItsName) {
   MakeDirs("bin");
-  WriteNative("bin/libKSInterB2C.so", MakeElf(ElfSpec{}));
+  WriteNative("bin/libKSInterB2C.so", MakeElf(ElfShape{}));
   std::string name = Native("bin") + "/KSInterB2C.dll";
   DWORD handle = 7;
   DWORD size = GetFileVersionInfoSize(name.c_str(), &handle);
@@ -115,20 +115,20 @@ TEST_F(VersionTest, FilesWithoutAReadableVersionGiveNone) {
     const char *what;
     std::string bytes;
   };
-  auto spec = [](auto change) {
-    ElfSpec s;
+  auto shape = [](auto change) {
+    ElfShape s;
     change(s);
     return MakeElf(s);
   };
   std::vector<Case> cases = {
-      {"no such symbol", spec([](ElfSpec &s) { s.symbolName = "NorvonFileVersio"; })},
-      {"text without NUL", spec([](ElfSpec &s) { s.withNul = false; })},
-      {"address before its section", spec([](ElfSpec &s) { s.valueShift = -4; })},
-      {"address past its section", spec([](ElfSpec &s) { s.valueShift = 0x3C; })},
-      {"string table link out of range", spec([](ElfSpec &s) { s.strtabLink = 9; })},
-      {"symbol in a section without bytes", spec([](ElfSpec &s) { s.dataType = SHT_NOBITS; })},
-      {"section headers cut off", spec([](ElfSpec &s) { s.truncateTo = 0x420; })},
-      {"header only", spec([](ElfSpec &s) { s.truncateTo = 40; })},
+      {"no such symbol", shape([](ElfShape &s) { s.symbolName = "NorvonFileVersio"; })},
+      {"text without NUL", shape([](ElfShape &s) { s.withNul = false; })},
+      {"address before its section", shape([](ElfShape &s) { s.valueShift = -4; })},
+      {"address past its section", shape([](ElfShape &s) { s.valueShift = 0x3C; })},
+      {"string table link out of range", shape([](ElfShape &s) { s.strtabLink = 9; })},
+      {"symbol in a section without bytes", shape([](ElfShape &s) { s.dataType = SHT_NOBITS; })},
+      {"section headers cut off", shape([](ElfShape &s) { s.truncateTo = 0x420; })},
+      {"header only", shape([](ElfShape &s) { s.truncateTo = 40; })},
       {"not an ELF file", std::string("1, 5, 2010, 1021\n")},
       {"empty file", std::string()},
   };
