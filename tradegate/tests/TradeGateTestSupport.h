@@ -1,0 +1,201 @@
+// Shared fixture of the plug-in tests: a sandbox folder tree made current, the host's
+// hidden main window that collects the plug-in's event messages, the shared Consign.ini
+// with its broker servers, and the simulated broker back office on loopback.
+//
+//   <root>/prog     the current folder (reports land here)
+//   <root>/CFG      the shared configuration ("..\CFG\Consign.ini")
+//   <root>/user     the user folder ("..\user\Consign.ini" is given to TradeInitialize)
+#pragma once
+
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/Adapters.h"
+#include "platform/Message.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "platform/Profile.h"
+#include "platform/Window.h"
+#include "sim/broker/BrokerPeer.h"
+#include "tradegate/TradeGateApi.h"
+#include "tradegate/TradeGateSettings.h"
+
+namespace tgtest {
+
+// The adapter address the iphlpapi stand-in reports in every test (fixed before any
+// thread runs).
+inline const char *const kAdapterAddress = "02-00-5E-10-20-30";
+inline const char *const kStationCode = "02005E102030";
+inline const bool kAdapterFixed = (setenv(NORVON_ADAPTER_ADDRESS_VARIABLE, kAdapterAddress, 1), true);
+
+constexpr UINT kTradeMessage = 2566;
+
+struct TradeEvent {
+  uint16_t code;
+  uint16_t status;
+  LPARAM lParam;
+};
+
+inline std::vector<TradeEvent> &Events() {
+  static std::vector<TradeEvent> events;
+  return events;
+}
+
+inline LRESULT HostWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kTradeMessage) {
+    Events().push_back({LOWORD(wParam), HIWORD(wParam), lParam});
+    return 0;
+  }
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+inline HWND CreateHostWindow() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = HostWindowProc;
+    wc.lpszClassName = "TradeGateTestHost";
+    RegisterClass(&wc);
+  });
+  return CreateWindowEx(0, "TradeGateTestHost", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+}
+
+inline std::string ReadFileBytes(const std::string &nativePath) {
+  std::ifstream in(nativePath, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+inline bool NativeExists(const std::string &nativePath) {
+  struct stat st;
+  return stat(nativePath.c_str(), &st) == 0;
+}
+
+class SandboxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/norvon-tradegate-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+    savedCwd_ = cwd;
+    for (const char *dir : {"prog", "CFG", "user"}) mkdir((root_ + "/" + dir).c_str(), 0777);
+    ASSERT_EQ(chdir((root_ + "/prog").c_str()), 0);
+    platform::FlushProfileCache();
+    platform::MessageBoxScript::Clear();
+    Events().clear();
+  }
+
+  void TearDown() override {
+    ASSERT_EQ(chdir(savedCwd_.c_str()), 0);
+    platform::FlushProfileCache();
+    nftw(
+        root_.c_str(), [](const char *path, const struct stat *, int, struct FTW *) { return remove(path); }, 16,
+        FTW_DEPTH | FTW_PHYS);
+  }
+
+  std::string Native(const std::string &relative) const { return root_ + "/" + relative; }
+  void WriteNative(const std::string &relative, const std::string &data) const {
+    std::ofstream out(Native(relative), std::ios::binary);
+    out << data;
+  }
+  void MakeDir(const std::string &relative) const { mkdir(Native(relative).c_str(), 0777); }
+
+  std::string root_;
+  std::string savedCwd_;
+};
+
+// One broker server entry of the shared Consign.ini.
+struct ServerEntry {
+  std::string name;
+  std::string address;
+  int port;
+  int group;
+};
+
+// The sandbox with a broker peer, the host window and a server list pointing at the peer.
+class BrokerTest : public SandboxTest {
+ protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    ASSERT_TRUE(peer_.Start(0));
+    account_ = peer_.Account();
+    window_ = CreateHostWindow();
+    ASSERT_NE(window_, nullptr);
+    WriteServers({{"电信一", "127.0.0.1", peer_.Port(), 0}});
+  }
+
+  void TearDown() override {
+    tradegate::TradeFinalize();
+    tradegate::SetServerPick(nullptr);
+    tradegate::SetBrokerLibraryFolder("");
+    platform::PumpUntilIdle();
+    FreeBlocks();
+    DestroyWindow(window_);
+    peer_.Stop();
+    SandboxTest::TearDown();
+  }
+
+  void WriteServers(const std::vector<ServerEntry> &servers, const std::string &extra = std::string()) {
+    std::string ini = "[jsd]\r\nBroker=" + account_.brokerId + "\r\n";
+    for (size_t i = 0; i < servers.size(); ++i) {
+      std::string n = std::to_string(i + 1);
+      ini += "s" + n + "=" + servers[i].name + "\r\n";
+      ini += "s" + n + "a=" + servers[i].address + "\r\n";
+      ini += "s" + n + "p=" + std::to_string(servers[i].port) + "\r\n";
+      if (servers[i].group != 0) ini += "s" + n + "t=" + std::to_string(servers[i].group) + "\r\n";
+    }
+    WriteNative("CFG/Consign.ini", ini + extra);
+    platform::FlushProfileCache();
+  }
+
+  int Login(int serverIndex = 0, const std::string &password = std::string()) {
+    const std::string pw = password.empty() ? account_.password : password;
+    return tradegate::TradeInitialize(window_, kTradeMessage, serverIndex, account_.account.c_str(), pw.c_str(),
+                                      "..\\user\\Consign.ini");
+  }
+
+  std::vector<TradeEvent> EventsOf(uint16_t code) const {
+    std::vector<TradeEvent> out;
+    for (const TradeEvent &e : Events())
+      if (e.code == code) out.push_back(e);
+    return out;
+  }
+
+  // The server indexes announced with event 3, in order.
+  std::vector<int> Attempts() const {
+    std::vector<int> out;
+    for (const TradeEvent &e : EventsOf(tradegate::kEventServerAttempt)) out.push_back(e.status);
+    return out;
+  }
+
+  void FreeBlocks() {
+    for (const TradeEvent &e : Events())
+      if (e.lParam) tradegate::TraderDllFree(reinterpret_cast<void *>(e.lParam));
+    Events().clear();
+  }
+
+  std::string InvestorFolder() const { return Native("user/" + account_.account + "/"); }
+
+  sim::BrokerPeer peer_;
+  sim::BrokerAccount account_;
+  HWND window_ = nullptr;
+};
+
+}  // namespace tgtest
