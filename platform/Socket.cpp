@@ -5,6 +5,7 @@
 
 #include <poll.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -31,11 +32,12 @@ struct Sock {
   SOCKET handle = INVALID_SOCKET;
   int fd = -1;
   int type = SOCK_STREAM;
-  bool nonBlocking = false;
-  bool listening = false;
-  bool connecting = false;
-  bool connected = false;
-  bool sendShut = false;
+  // Read by calls without the lock as well.
+  std::atomic<bool> nonBlocking{false};
+  std::atomic<bool> listening{false};
+  std::atomic<bool> connecting{false};
+  std::atomic<bool> connected{false};
+  std::atomic<bool> sendShut{false};
   bool peerClosed = false;  // end of stream or a broken connection seen
   // WSAAsyncSelect.
   HWND hwnd = nullptr;
@@ -397,7 +399,7 @@ SOCKET accept(SOCKET s, sockaddr *address, int *addressLength) {
     // The new socket has the listener's properties, its WSAAsyncSelect among them.
     n->connected = true;
     n->writeArmed = true;
-    n->nonBlocking = k->nonBlocking;
+    n->nonBlocking = k->nonBlocking.load();
     n->hwnd = k->hwnd;
     n->message = k->message;
     n->events = k->events;
@@ -436,7 +438,7 @@ int connect(SOCKET s, const sockaddr *name, int length) {
       watcher = Registered(*k) ? k->thread : 0;
     }
     WakeWatcher(watcher);
-    if (r == 0 && !Registered(*k)) {
+    if (r == 0 && !watcher) {
       Lock lk(T().lock);
       k->connecting = false;
       k->connected = true;

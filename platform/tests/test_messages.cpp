@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Files.h"
 #include "platform/Message.h"
 #include "platform/Threads.h"
 #include "platform/Window.h"
@@ -188,6 +189,23 @@ TEST_F(MessageTest, AWaitingGetMessageWakesOnAPostFromAnotherThread) {
   EXPECT_EQ(m.message, WM_USER + 3u);
   EXPECT_EQ(m.wParam, 7u);
   poster.join();
+  DestroyWindow(h);
+}
+
+TEST_F(MessageTest, MsgWaitEndsOnAnObjectOrOnQueuedInput) {
+  HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  SetEvent(event);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0);
+  ResetEvent(event);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 0, QS_ALLINPUT), WAIT_TIMEOUT);
+  HWND h = MakeHidden();
+  std::thread poster([h] { PostMessage(h, WM_USER + 6, 0, 0); });
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_POSTMESSAGE), WAIT_OBJECT_0 + 1);
+  poster.join();
+  EXPECT_NE(GetQueueStatus(QS_POSTMESSAGE) & QS_POSTMESSAGE, 0u);
+  platform::PumpUntilIdle();
+  EXPECT_EQ(Handled_(h), std::vector<UINT>{WM_USER + 6});
+  CloseHandle(event);
   DestroyWindow(h);
 }
 
