@@ -152,8 +152,10 @@ class BrokerTest : public SandboxTest {
     SandboxTest::TearDown();
   }
 
-  void WriteServers(const std::vector<ServerEntry> &servers, const std::string &extra = std::string()) {
-    std::string ini = "[jsd]\r\nBroker=" + account_.brokerId + "\r\n";
+  // extra: further sections after [jsd]; jsdKeys: further lines of [jsd].
+  void WriteServers(const std::vector<ServerEntry> &servers, const std::string &extra = std::string(),
+                    const std::string &jsdKeys = std::string()) {
+    std::string ini = "[jsd]\r\nBroker=" + account_.brokerId + "\r\n" + jsdKeys;
     for (size_t i = 0; i < servers.size(); ++i) {
       std::string n = std::to_string(i + 1);
       ini += "s" + n + "=" + servers[i].name + "\r\n";

@@ -182,6 +182,24 @@ TEST_F(SessionExportTest, RequestTextsAreWipedOnceTheWorkerIsDone) {
   SetEvent(tradegate::Session().idleEvent);
 }
 
+TEST_F(SessionExportTest, TransferDetailStartsItsReportAndOrderInsertHandsTheWorkerBack) {
+  ASSERT_EQ(Login(), kResultOk);
+  EXPECT_EQ(tradegate::QueryBankTransferDetail(nullptr, nullptr), kResultOk);
+  const std::string money = ReadFileBytes(Native("prog/" + account_.account + "Money.txt"));
+  EXPECT_EQ(money.rfind("\r\n     流水号     |   银行简称   |", 0), 0u);
+  const std::string end = "|              |              |\r\n";  // the heading and nothing more
+  EXPECT_EQ(money.substr(money.size() - end.size()), end);
+  // OrderInsert waits for the worker, then for its answer, and gives the worker back.
+  char ref[13] = "unchanged", text[256] = "unchanged";
+  EXPECT_NE(tradegate::OrderInsert("cu1105", "SHFE", 61000, 1, 1, 0, 1, ref, text), kResultOk);
+  EXPECT_STREQ(ref, "unchanged");
+  platform::PumpUntilIdle();
+  FreeBlocks();
+  EXPECT_EQ(tradegate::QueryOrder(0), kResultOk);
+  platform::PumpUntilIdle();
+  EXPECT_TRUE(EventsOf(tradegate::kEventOrder).empty());
+}
+
 TEST_F(SessionExportTest, ImmediateAnswersOfTheSession) {
   ASSERT_EQ(Login(), kResultOk);
   platform::PumpUntilIdle();

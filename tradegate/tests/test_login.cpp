@@ -126,6 +126,18 @@ TEST_F(LoginTest, LogKeyComesFromTheSharedSetting) {
   EXPECT_NE(out[0], '<');
 }
 
+TEST_F(LoginTest, CancelFormVersionComesFromTheReplyElseFromTheSharedSetting) {
+  WriteServers({{"s", "127.0.0.1", peer_.Port(), 0}}, "", "Version=6\r\n");
+  peer_.Edit([](sim::BrokerAccount &a) { a.cancelFormVersion = 0; });
+  ASSERT_EQ(Login(), kResultOk);
+  EXPECT_EQ(tradegate::Session().cancelFormVersion, 6);
+  tradegate::TradeFinalize();
+  EXPECT_EQ(tradegate::Session().cancelFormVersion, 0);
+  peer_.Edit([](sim::BrokerAccount &a) { a.cancelFormVersion = 8; });
+  ASSERT_EQ(Login(), kResultOk);
+  EXPECT_EQ(tradegate::Session().cancelFormVersion, 8);
+}
+
 // Five servers; group 1 holds servers 0, 2 and 4 (list order). All refuse.
 class GroupTest : public LoginTest {
  protected:
@@ -403,6 +415,18 @@ TEST_F(LoginTest, FinalizeLeavesNoThreadNoConnectionAndNoSession) {
   // A new session can begin.
   Events().clear();
   ASSERT_EQ(Login(), kResultOk);
+}
+
+TEST_F(LoginTest, StationCodeStaysAsItWasWhenTheAdapterCannotBeRead) {
+  ASSERT_EQ(Login(), kResultOk);
+  EXPECT_STREQ(tradegate::Session().stationCode, kStationCode);
+  tradegate::TradeFinalize();
+  setenv(NORVON_ADAPTER_ADDRESS_VARIABLE, "none", 1);
+  const int result = Login();
+  setenv(NORVON_ADAPTER_ADDRESS_VARIABLE, kAdapterAddress, 1);
+  ASSERT_EQ(result, kResultOk);
+  EXPECT_STREQ(tradegate::Session().stationCode, kStationCode);
+  EXPECT_EQ(peer_.Opens().back().loginText.rfind(std::string("R|") + kStationCode + "||6011|", 0), 0u);
 }
 
 TEST_F(LoginTest, InvestorFolderIsTheFolderOfTheConsignPath) {
