@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "platform/Gdi.h"
 #include "platform/Message.h"
 #include "platform/ScreenBackend.h"
@@ -370,6 +371,24 @@ TEST_F(WindowTest, InputGoesToTheWindowUnderThePointerTheCaptureOrTheFocus) {
   int leaves = 0;
   for (auto &s : g_seen) leaves += (s.hwnd == child && s.msg == WM_MOUSELEAVE);
   EXPECT_EQ(leaves, 1);
+
+  // Hover: one WM_MOUSEHOVER once the pointer rested for the hover time (test clock).
+  SYSTEMTIME now = {2024, 5, 3, 15, 9, 30, 0, 0};
+  platform::UseTestClock(1000, now);
+  platform::DeliverMouseInput(WM_MOUSEMOVE, POINT{165, 162});
+  TRACKMOUSEEVENT hover{sizeof(TRACKMOUSEEVENT), TME_HOVER, child, 100};
+  ASSERT_TRUE(TrackMouseEvent(&hover));
+  platform::PumpUntilIdle();
+  g_seen.clear();
+  platform::AdvanceTestClock(99);
+  platform::PumpUntilIdle();
+  EXPECT_TRUE(MessagesOf(child).empty());
+  platform::AdvanceTestClock(1);
+  platform::AdvanceTestClock(500);
+  platform::PumpUntilIdle();
+  EXPECT_EQ(MessagesOf(child), std::vector<UINT>{WM_MOUSEHOVER});
+  EXPECT_EQ(g_seen.back().lp, MAKELPARAM(15, 12));
+  platform::UseRealClock();
 }
 
 }  // namespace
