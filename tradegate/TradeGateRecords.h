@@ -26,6 +26,8 @@ namespace tradegate {
 // Size of every block of the plug-in's pool; a text block holds at most 575 characters.
 constexpr size_t kBlockSize = 576;
 constexpr size_t kMaxBlockText = kBlockSize - 1;
+// Width of the bank account text of CNorvTransferBankField (its last byte is the flag byte).
+constexpr size_t kBankAccountWidth = 32;
 
 }  // namespace tradegate
 
@@ -106,7 +108,6 @@ struct CNorvTransferBankField {
   char bankAccount[31];
   char hostFlag;
 };
-constexpr size_t kBankAccountWidth = 32;
 
 // Code 15.
 struct MaxVolumeBlock {
