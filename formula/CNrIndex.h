@@ -336,6 +336,13 @@ class CNrIndex {
   // The same for the text of an edit window, whose text becomes `source`.
   bool CheckSource(HWND window, bool skipCheck);
 
+  // Parameter values per chart period, kept in the user's iparam.dat (NrParamFile.h).
+  // Load: the formulas chained behind this one first, then this one; slot 0..15.
+  void LoadParamValues(int slot);
+  // Save: this formula's `current` values (not its chain's) for slot 1..15, or for all 16
+  // slots with slot 0.
+  void SaveParamValues(int slot) const;
+
   // The pieces of the compiler. Each returns the bytes consumed, 0 on error; error
   // positions are offsets into the text it was given.
   // One statement, including its closing ";".
