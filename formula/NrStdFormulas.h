@@ -1,7 +1,7 @@
 // The standard indicator formulas of the terminal (MA, MACD, KDJ, RSI, BOLL ...), written
 // in the formula language: name, description, pane kind, parameters and source text.
-// The formula store seeds the system formulas from this table; the compiler's tests and
-// benchmark compile every entry.
+// The compiler's tests and benchmark compile every entry. The shipped system store is
+// built from the formula texts in formula/std/ instead (tools/nrstoregen.cpp).
 #pragma once
 
 #include <cstdint>

@@ -143,8 +143,12 @@ TEST_F(ParamFile, WithoutAFileTheStoreGivesTheValuesAndWithoutARecordTheyStay) {
 }
 
 TEST_F(ParamFile, AFileOfAnotherVersionIsDeletedByALoadAndReplacedByASave) {
-  WriteFile(2, {RecordFor("TUNE", 3, 3)});
   auto f = Chart(50, 50);
+  WriteFile(2, {RecordFor("TUNE", 3, 3)});
+  NrLoadParamValues(f.get(), 5, path.c_str(), &store);
+  EXPECT_EQ(f->params[0].current, 50);
+  EXPECT_FALSE(Exists(path));
+  WriteBytes(path, {1, 0});  // cut inside the version
   NrLoadParamValues(f.get(), 5, path.c_str(), &store);
   EXPECT_EQ(f->params[0].current, 50);
   EXPECT_FALSE(Exists(path));

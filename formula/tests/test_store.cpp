@@ -372,6 +372,11 @@ TEST_F(StoreFiles, TheShippedSystemStoreHoldsTheFormulasTheChartsUseByName) {
     EXPECT_EQ(f->variables->style, mainStyles[i]) << mainNames[i];
   }
   ASSERT_NE(store.FindGroup("其它"), nullptr);
+  // The texts were turned into GBK by the build step.
+  EXPECT_STREQ(store.FindFormula("K")->description, "K线");
+  EXPECT_STREQ(store.FindFormula("MACD")->description, "平滑异同移动平均线");
+  ASSERT_NE(store.FindFormula("MACD")->usage, nullptr);
+  EXPECT_EQ(std::string(store.FindFormula("MACD")->usage).rfind("DIF 上穿 DEA", 0), 0u);
 }
 #endif
 
