@@ -77,6 +77,24 @@ int Group(const BarRecord *source, int count, BarRecord *out, bool sumAmount, Sa
   return written;
 }
 
+// Same week (Sunday to Saturday) as the running bar. The running bar's week is worked out
+// once per group, so a bar costs two comparisons instead of two walks to a Saturday.
+struct SameWeek {
+  PACKTIME start = 1;
+  PACKTIME end = 0;
+  bool operator()(const BarRecord &run, const BarRecord &b, int) {
+    const PACKTIME r = PackTimeDate(run.time);
+    if (r < start || r > end) {
+      end = PackTimeDate(EndOfWeek(run.time));
+      start = end;
+      for (int i = 0; i < 6; ++i) PackedDatePrevDay(start);
+      if (r < start || r > end) return IsSameWeek(run.time, b.time) != 0;  // not a valid date
+    }
+    const PACKTIME d = PackTimeDate(b.time);
+    return d >= start && d <= end;
+  }
+};
+
 int CopyBars(const BarRecord *source, int count, BarRecord *out) {
   if (count <= 0) return 0;
   if (out != source) std::memmove(out, source, static_cast<size_t>(count) * sizeof(BarRecord));
@@ -482,9 +500,7 @@ int TDataIO::AggregateBars(const BarRecord *source, int count, BarRecord *out, i
     case PERIOD_DAY:
       return CopyBars(source, count, out);
     case PERIOD_WEEK:
-      return Group(source, count, out, sumAmount,
-                   [](const BarRecord &run, const BarRecord &b, int) { return IsSameWeek(run.time, b.time) != 0; },
-                   nullptr);
+      return Group(source, count, out, sumAmount, SameWeek{}, nullptr);
     case PERIOD_MONTH:
       return Group(source, count, out, sumAmount,
                    [](const BarRecord &run, const BarRecord &b, int) { return IsSameMonth(run.time, b.time) != 0; },

@@ -158,7 +158,8 @@ TMarketData::TMarketData(int marketNumber, const MKINFO &record)
       sessionCount_{},
       tradingMinutes_{},
       openMinute_{},
-      closeMinute_{} {
+      closeMinute_{},
+      fresh_(true) {
   CopyField(folder_, sizeof folder_, info.folder, sizeof info.folder);
   if (!IsPlainFileName(folder_, sizeof info.folder)) folder_[0] = '\0';
   CopyField(extension_, sizeof extension_, info.extension, sizeof info.extension);
@@ -309,7 +310,8 @@ int TMarketData::Load(int withNameTable) {
       return 0;
     }
   }
-  std::memset(quotes, 0, static_cast<size_t>(capacity) * sizeof(STKREAL));
+  // Arrays fresh from the heap are zero already; a second load clears them.
+  if (!fresh_) std::memset(quotes, 0, static_cast<size_t>(capacity) * sizeof(STKREAL));
   char path[MAX_PATH];
   if (count > 0 && FilePath(path, sizeof path, MarketFile::Snapshot)) {
     OpenFile f(path, "rb");
@@ -321,8 +323,11 @@ int TMarketData::Load(int withNameTable) {
       }
     }
   }
-  std::memset(histories, 0, static_cast<size_t>(capacity) * sizeof(STKHIST));
-  std::memset(days, 0, static_cast<size_t>(count) * sizeof(STKDAY));
+  if (!fresh_) {
+    std::memset(histories, 0, static_cast<size_t>(capacity) * sizeof(STKHIST));
+    std::memset(days, 0, static_cast<size_t>(count) * sizeof(STKDAY));
+  }
+  fresh_ = false;
   return 1;
 }
 

@@ -281,4 +281,5 @@ class TMarketData {
   int tradingMinutes_[kMaxCategories];
   int openMinute_[kMaxCategories];
   int closeMinute_[kMaxCategories];
+  bool fresh_;  // the arrays are as the heap gave them (all zero)
 };

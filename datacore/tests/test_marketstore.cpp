@@ -285,6 +285,32 @@ TEST_F(MarketStoreTest, SnapshotIsWrittenOnDestructionAndAWrongSizeIsIgnored) {
   EXPECT_EQ(ReadBytes(FilePath(3, MarketFile::Snapshot)), before);
 }
 
+TEST_F(MarketStoreTest, DamagedNameTablesAndTradeCodesKeepTheirWholeRecords) {
+  std::vector<MKINFO> records = sim::FixtureMarketRecords(30);
+  Install(30, records);
+  // Market 1: a torn last entry. Market 2: more entries than its capacity. Market 3: half
+  // of its trade codes.
+  std::vector<unsigned char> torn(29 * sizeof(STKNAME) + 11, 'x');
+  std::memcpy(torn.data(), install.names[1].data(), 29 * sizeof(STKNAME));
+  ASSERT_TRUE(sim::WriteBytes(FilePath(1, MarketFile::NameTable), torn.data(), torn.size()));
+  ASSERT_TRUE(sim::WriteRecords(FilePath(2, MarketFile::NameTable), sim::MakeNameTable(records[2], 2, 45)));
+  const std::vector<sim::TradeCode> codes = sim::MakeTradeCodes(install.names[3]);
+  ASSERT_TRUE(sim::WriteBytes(FilePath(3, MarketFile::TradeCodes), codes.data(), 15 * 7 + 3));
+  ASSERT_TRUE(Build());
+  EXPECT_EQ(M(1)->count, 29);
+  EXPECT_EQ(Code(1, 28), M(1)->names[28].code);
+  EXPECT_EQ(M(2)->count, 30);
+  EXPECT_EQ(std::string(TDataIO::GetTradeCode(Packed(3, 14)), 6), "000015");
+  EXPECT_EQ(TDataIO::GetTradeCode(Packed(3, 15))[0], '0');  // the torn code: its bytes as read
+  EXPECT_EQ(TDataIO::GetTradeCode(Packed(3, 16))[0], '\0');  // beyond the file: empty
+  EXPECT_EQ(TDataIO::FindByTradeCode("000017", 3), nullptr);
+
+  // A day file shorter than one bar has no day bars.
+  ASSERT_TRUE(sim::WriteBytes(FilePath(2, MarketFile::Day, "SR2405"), "short", 5));
+  BarRecord out[2];
+  EXPECT_EQ(TDataIO::LoadBars(2, "SR2405", PackTime(2024, 5, 6), out), 0);
+}
+
 TEST_F(MarketStoreTest, NewTradingDayClearsOneCategory) {
   Install(10);
   ASSERT_TRUE(Build());

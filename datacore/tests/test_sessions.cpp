@@ -60,7 +60,7 @@ TEST_F(SessionTest, CountsAndSessionsFromTheTableAreKeptInBounds) {
     EXPECT_EQ(m.SessionCount(0), c.sessionCount);
     EXPECT_EQ(m.TradingMinutes(0), c.minutes);
     EXPECT_LE(m.TrendPoints(0), kMaxTrendPoints);
-    EXPECT_EQ(m.info.categories[0].tradingMinutes, c.minutes);
+    EXPECT_EQ(+m.info.categories[0].tradingMinutes, c.minutes);
     for (int minute = 0; minute < 1440; minute += 7) {
       const int i = m.MinuteIndex(0, minute);
       EXPECT_GE(i, 0);
@@ -79,7 +79,7 @@ TEST_F(SessionTest, CountsAndSessionsFromTheTableAreKeptInBounds) {
   big.categories[0].ends[1] = 620;
   TMarketData m(2, big);
   EXPECT_EQ(m.CategoryCount(), 15);
-  EXPECT_EQ(m.info.categoryCount, 15);
+  EXPECT_EQ(+m.info.categoryCount, 15);
   EXPECT_EQ(m.SessionCount(0), 2);  // the two real ones of the four that are read
   EXPECT_EQ(m.TradingMinutes(0), 70);
 }
@@ -94,7 +94,7 @@ TEST_F(SessionTest, NightSessionThroughTheHourShift) {
   EXPECT_TRUE(shfe.IsTrading());
   EXPECT_TRUE(shfe.IsCategoryOpen(0));
   EXPECT_EQ(shfe.MinuteIndex(0, shfe.minuteOfDay), 30);
-  EXPECT_EQ(shfe.info.categories[0].minuteIndex, 30);
+  EXPECT_EQ(+shfe.info.categories[0].minuteIndex, 30);
   EXPECT_EQ(PackTimeDate(shfe.tradingDate[0]), PackTime(2024, 5, 7));
   // Metals: night 0-240, then the day sessions: index 240 is 09:00 of the market day (720).
   EXPECT_EQ(shfe.TradingMinutes(0), 465);
@@ -118,7 +118,7 @@ TEST_F(SessionTest, NightSessionThroughTheHourShift) {
   czce.SetClock(PackTime(2024, 5, 7, 1, 2));
   EXPECT_TRUE(czce.IsInSession(0));
   EXPECT_TRUE(czce.IsTrading());
-  EXPECT_EQ(czce.info.categories[0].minuteIndex, 2);
+  EXPECT_EQ(+czce.info.categories[0].minuteIndex, 2);
 }
 
 TEST_F(SessionTest, NothingTradesAtTheWeekend) {

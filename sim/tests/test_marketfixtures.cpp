@@ -24,9 +24,9 @@ TEST(MarketFixtures, MarketTablesHaveSoundSessionsAndPlainNames) {
     EXPECT_TRUE(IsPlainFileName(folder.c_str())) << folder;
     EXPECT_TRUE(IsPlainFileName(ext.c_str())) << ext;
     EXPECT_TRUE(folders.insert(folder).second) << folder;
-    EXPECT_EQ(m.capacity, 2000);
-    ASSERT_GE(m.categoryCount, 1);
-    ASSERT_LE(m.categoryCount, 15);
+    EXPECT_EQ(+m.capacity, 2000);
+    ASSERT_GE(+m.categoryCount, 1);
+    ASSERT_LE(+m.categoryCount, 15);
     for (int c = 0; c < m.categoryCount; ++c) {
       const MKCATEGORY &cat = m.categories[c];
       ASSERT_GE(cat.sessionCount, 1);
@@ -40,13 +40,13 @@ TEST(MarketFixtures, MarketTablesHaveSoundSessionsAndPlainNames) {
         EXPECT_GT(start, previousEnd);
         previousEnd = end;
       }
-      EXPECT_EQ(cat.openMinute, cat.starts[0]);
-      EXPECT_EQ(cat.closeMinute, cat.ends[cat.sessionCount - 1]);
+      EXPECT_EQ(+cat.openMinute, +cat.starts[0]);
+      EXPECT_EQ(+cat.closeMinute, +cat.ends[cat.sessionCount - 1]);
     }
   }
   // The metals exchange trades at night through its clock shift.
-  EXPECT_EQ(records[sim::kFixtureShfe].hourShift, 11);
-  EXPECT_EQ(records[sim::kFixtureShfe].categories[0].starts[0], 0);
+  EXPECT_EQ(+records[sim::kFixtureShfe].hourShift, 11);
+  EXPECT_EQ(+records[sim::kFixtureShfe].categories[0].starts[0], 0);
   EXPECT_EQ(records[sim::kFixtureIndex].kind, 1);
 }
 
@@ -64,10 +64,10 @@ TEST(MarketFixtures, NameTablesHoldThousandsOfUniquePlainCodes) {
       ASSERT_TRUE(IsPlainFileName(code.c_str())) << code;
       ASSERT_TRUE(codes.insert(code).second) << code;
       ASSERT_LT(strnlen(e.name, sizeof e.name), sizeof e.name);
-      ASSERT_LT(e.category, records[market].categoryCount);
+      ASSERT_LT(+e.category, +records[market].categoryCount);
       ASSERT_EQ(e.selfIndex, i);
       ASSERT_EQ(e.market, market);
-      ASSERT_GT(e.priceDivisor, 0u);
+      ASSERT_GT(+e.priceDivisor, 0u);
     }
     const std::vector<sim::TradeCode> trade = sim::MakeTradeCodes(names);
     ASSERT_EQ(trade.size(), names.size());

@@ -1,0 +1,245 @@
+// The market store against plain file reads in the same run:
+//  - TDataIO::LoadPeriodBars at the series capacity (MaxDataRecords) for a 3-minute series
+//    and a 43-minute series from a full 1-minute file, a 40-minute series (a multiple of
+//    five minutes, so from the 5-minute file), a 120-minute series from the hour file and
+//    week and month series from the day file, each against a plain read of the same bars
+//    of the same file into a buffer;
+//  - building the store (mkinfo.cfg, 48 markets of 2,000 instruments: name tables and
+//    snapshots) against a plain read of the same files.
+// At the end the ratios to the baselines are printed.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datacore/TDataIO.h"
+#include "datacore/TMarketData.h"
+#include "datacore/TTradeTime.h"
+#include "datacore/TUtilData.h"
+#include "elib/EFile.h"
+#include "elib/EMem.h"
+#include "platform/Profile.h"
+#include "sim/DataFixtures.h"
+#include "sim/MarketFixtures.h"
+
+namespace {
+
+constexpr int kMarket = sim::kFixtureShfe;  // metals: 465 trading minutes, night session
+const char *const kCode = "cu2405";
+
+struct Tree {
+  std::string root;
+  sim::InstallTree tree;
+};
+
+std::string g_root;
+
+void Cleanup() {
+  if (!g_root.empty()) sim::RemoveTree(g_root);
+}
+
+Tree MakeTree(const char *name) {
+  if (g_root.empty()) {
+    g_root = sim::MakeTempFolder("bench-market");
+    std::atexit(Cleanup);
+    setenv("APPDATA", (g_root + "/appdata").c_str(), 1);
+  }
+  Tree t;
+  t.root = g_root + "/" + name;
+  t.tree = sim::MakeInstallTree(t.root);
+  sim::SettingOptions options;
+  options.maxDataRecords = kDefaultMaxDataRecords;
+  sim::WriteSharedSettingIni(t.tree.cfg, options);
+  return t;
+}
+
+void Enter(const Tree &t) {
+  platform::FlushProfileCache();
+  InitUtilData(t.tree.bin.c_str());
+}
+
+// ---- Period bars ----
+
+struct PeriodCase {
+  const char *name;
+  int period;
+  int n;
+};
+const PeriodCase kPeriodCases[] = {
+    {"3 minutes, 1-minute file", PERIOD_MIN3, 0},
+    {"43 minutes, 1-minute file", PERIOD_ANYMIN, 43},
+    {"40 minutes, 5-minute file", PERIOD_ANYMIN, 40},
+    {"120 minutes, hour file", PERIOD_MIN120, 0},
+    {"weeks, day file", PERIOD_WEEK, 0},
+    {"months, day file", PERIOD_MONTH, 0},
+};
+
+Tree g_barTree;
+std::unique_ptr<TDataIO> g_barStore;
+MKINFO g_barRecord;
+
+// The store of the fixture markets with full bar files of one instrument.
+void EnsureBarStore() {
+  if (g_barStore) return;
+  if (g_barTree.root.empty()) {
+    g_barTree = MakeTree("bars");
+    const std::vector<MKINFO> records = sim::FixtureMarketRecords(4000);
+    g_barRecord = records[kMarket];
+    sim::WriteMarketInstall(g_barTree.tree, records, 100);
+    auto path = [&](MarketFile f) { return sim::MarketFilePath(g_barTree.tree, g_barRecord, f, kCode); };
+    // Each file holds more bars than a series can take.
+    sim::WriteRecords(path(MarketFile::Min1), sim::MakeIntradayBars(g_barRecord, 0, PackTime(2024, 1, 2), 35, 1, 68000));
+    sim::WriteRecords(path(MarketFile::Min5), sim::MakeIntradayBars(g_barRecord, 0, PackTime(2023, 6, 1), 170, 5, 68000));
+    sim::WriteRecords(path(MarketFile::Hour), sim::MakeIntradayBars(g_barRecord, 0, PackTime(2017, 1, 2), 1700, 60, 68000));
+    sim::WriteRecords(path(MarketFile::Day), sim::MakeDayBars(PackTime(1965, 1, 4), 15500, 68000));
+  }
+  Enter(g_barTree);
+  ProgramClock = PackTime(2024, 5, 7, 2, 0);
+  g_barStore = std::make_unique<TDataIO>();
+}
+
+void BM_LoadPeriodBars(benchmark::State &state) {
+  EnsureBarStore();
+  const PeriodCase &c = kPeriodCases[state.range(0)];
+  BarRecord *bars = nullptr;
+  int count = 0;
+  for (auto _ : state) {
+    int complete = 0;
+    TDataIO::LoadPeriodBars(&bars, kMarket, kCode, &count, c.period, c.n, MaxDataRecords, 0, 0, &complete);
+    benchmark::DoNotOptimize(bars);
+  }
+  EMemFree(bars);
+  state.SetLabel(std::string(c.name) + ", " + std::to_string(count) + " bars");
+}
+
+// The bars LoadPeriodBars reads for a case, read straight from the file.
+void BM_PlainRead(benchmark::State &state) {
+  EnsureBarStore();
+  const PeriodCase &c = kPeriodCases[state.range(0)];
+  TMarketData *m = TDataIO::markets[kMarket];
+  int type = 0;
+  int capacity = 0;
+  TDataIO::PeriodSource(c.period, c.n, m->longestDay, MaxDataRecords, &type, &capacity);
+  char path[MAX_PATH];
+  m->BarFilePath(path, sizeof path, type, kCode);
+  std::vector<BarRecord> buffer(MaxDataRecords);
+  int32_t bars = 0;
+  for (auto _ : state) {
+    const int32_t h = EFileOpen(path, "rb");
+    const int32_t records = static_cast<int32_t>(EFileSize(h) / sizeof(BarRecord));
+    bars = std::min(records, capacity - m->longestDay - 16);
+    EFileSeek(h, (records - bars) * static_cast<int32_t>(sizeof(BarRecord)), EFILE_SEEK_BEGIN);
+    EFileRead(h, buffer.data(), sizeof(BarRecord), bars);
+    EFileClose(h);
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.SetLabel(std::string(c.name) + ", " + std::to_string(bars) + " bars read");
+}
+
+BENCHMARK(BM_LoadPeriodBars)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainRead)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+
+// ---- Start-up ----
+
+constexpr int kStartupMarkets = 48;
+constexpr int kStartupInstruments = 2000;
+Tree g_startTree;
+std::vector<MKINFO> g_startRecords;
+
+void EnsureStartupTree() {
+  g_barStore.reset();  // the store is program-wide: one at a time
+  if (g_startTree.root.empty()) {
+    g_startTree = MakeTree("startup");
+    g_startRecords = sim::ManyMarketRecords(kStartupMarkets, kStartupInstruments);
+    sim::WriteMarketInstall(g_startTree.tree, g_startRecords, kStartupInstruments);
+  }
+  Enter(g_startTree);
+}
+
+void BM_StoreStartup(benchmark::State &state) {
+  EnsureStartupTree();
+  for (auto _ : state) {
+    auto store = std::make_unique<TDataIO>();
+    benchmark::DoNotOptimize(TDataIO::marketCount);
+    state.PauseTiming();
+    if (TDataIO::status != 0 || TDataIO::marketCount != kStartupMarkets) state.SkipWithError("store not built");
+    store.reset();  // writes the snapshots back
+    state.ResumeTiming();
+  }
+  state.SetLabel("48 markets x 2,000 instruments");
+}
+
+// The same files read whole into memory: the market table, each name table and snapshot.
+void BM_PlainStartupRead(benchmark::State &state) {
+  EnsureStartupTree();
+  std::vector<std::string> paths = {"..\\cfg\\mkinfo.cfg"};
+  for (const MKINFO &m : g_startRecords) {
+    const std::string folder(m.folder, strnlen(m.folder, sizeof m.folder));
+    const std::string ext(m.extension, strnlen(m.extension, sizeof m.extension));
+    paths.push_back("..\\data\\" + folder + "\\nametbl." + ext);
+    paths.push_back("..\\data\\" + folder + "\\real." + ext);
+  }
+  std::vector<unsigned char> buffer(kStartupInstruments * sizeof(STKREAL) + 1024);
+  for (auto _ : state) {
+    for (const std::string &p : paths) {
+      const int32_t h = EFileOpen(p.c_str(), "rb");
+      const int32_t size = static_cast<int32_t>(std::min<uint32_t>(EFileSize(h), buffer.size()));
+      EFileRead(h, buffer.data(), 1, size);
+      EFileClose(h);
+    }
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.SetLabel("same files read whole");
+}
+
+BENCHMARK(BM_StoreStartup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainStartupRead)->Unit(benchmark::kMillisecond);
+
+// Remembers each run's time per iteration for the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run> &runs) override {
+    for (const Run &r : runs) {
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void PrintRatios() const {
+    std::printf("\nRatios (time / baseline time; below 1 is faster than the baseline):\n");
+    for (int i = 0; i < 6; ++i) {
+      const std::string a = "BM_LoadPeriodBars/" + std::to_string(i);
+      const std::string b = "BM_PlainRead/" + std::to_string(i);
+      Ratio(a, b, std::string("LoadPeriodBars vs plain read, ") + kPeriodCases[i].name);
+    }
+    Ratio("BM_StoreStartup", "BM_PlainStartupRead", "store start-up vs plain read, 48 x 2,000");
+  }
+
+ private:
+  void Ratio(const std::string &what, const std::string &baseline, const std::string &text) const {
+    const auto a = times_.find(what);
+    const auto b = times_.find(baseline);
+    if (a == times_.end() || b == times_.end() || b->second <= 0) return;
+    std::printf("  %-62s %.2f\n", text.c_str(), a->second / b->second);
+  }
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  g_barStore.reset();
+  TTradeTime::Clear();
+  benchmark::Shutdown();
+  return 0;
+}
