@@ -182,7 +182,7 @@ int Socks4(ESock &sock, const char *host, int port, char *message) {
 int HttpConnect(ESock &sock, const ProxySettings &s, const char *host, int port, char *message) {
   std::string request = "CONNECT ";
   request += host;
-  char portText[16];
+  char portText[32];
   std::snprintf(portText, sizeof portText, ":%u HTTP/1.0\r\n", static_cast<unsigned>(port));
   request += portText;
   if (s.certUser) {
