@@ -5,6 +5,7 @@
 #include "elib/EMem.h"
 #include "formula/InstrumentLookup.h"
 #include "formula/NrLexer.h"
+#include "formula/SeriesSource.h"
 #include "platform/Gbk.h"
 
 namespace {
@@ -99,7 +100,10 @@ CNrIndexRefother *CNrIndexExpression::RefAt(int i) const {
   return r;
 }
 
-CNrIndexFunctionParam::~CNrIndexFunctionParam() { DeleteRestOfList(next); }
+CNrIndexFunctionParam::~CNrIndexFunctionParam() {
+  DeleteRestOfList(next);
+  EMemFree(history);
+}
 
 CNrIndexFunction::CNrIndexFunction() : fn(nullptr), args(nullptr) { std::memset(name, 0, sizeof(name)); }
 
@@ -141,8 +145,9 @@ CNrIndexRefother::CNrIndexRefother()
 }
 
 CNrIndexRefother::~CNrIndexRefother() {
-  // A subscribed series is detached by the calculation side, which is the only one that
-  // attaches series (agent stays -1 in everything the compiler builds).
+  // A series subscribed by a calculation is detached with the reference (agent stays -1 in
+  // everything the compiler builds).
+  ReleaseReferenceSeries(this);
   DeleteRestOfList(next);
 }
 

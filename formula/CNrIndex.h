@@ -144,6 +144,10 @@ class CNrIndex;
 class CNrIndexExpressionFunction;
 class CNrIndexRefother;
 
+// Calculation side of the compiled parts (evaluator, other-instrument references, drawing
+// calls and the calculation driver): formula/CNrIndexEval.cpp, formula/CNrIndexCalc.cpp,
+// formula/CNrIndexDrawEval.cpp.
+
 // A compiled expression.
 class CNrIndexExpression {
  public:
@@ -162,6 +166,19 @@ class CNrIndexExpression {
   CNrIndexExpressionFunction *FunctionAt(int i) const;
   CNrIndexRefother *RefAt(int i) const;
 
+  // The value of the expression at the context's bar (0 for an empty expression). Uses the
+  // second half of the token block as scratch space, so one expression is never evaluated
+  // by two callers at once. The result is always a finite number.
+  double Evaluate(const CNrIndexContext *context);
+  // The value of one operand token (a string literal or an operator gives 0).
+  double OperandValue(const NrToken &token, const CNrIndexContext *context);
+  // Subscribes every other-instrument reference of the expression and of its function
+  // arguments at any depth for the window.
+  void Subscribe(HWND window, BYTE dataKind, int32_t periodParam);
+  // True when a reference of the expression or of its arguments at any depth reads the
+  // instrument (market and index compared).
+  bool UsesInstrument(const STKPTR &stk) const;
+
   NrToken *tokens;                       // heap block, room for twice `count`
   int32_t count;
   CNrIndexExpressionFunction *functions;  // owned list, in order of appearance
@@ -171,9 +188,13 @@ class CNrIndexExpression {
 // One argument of a compiled call.
 class CNrIndexFunctionParam : public CNrIndexExpression {
  public:
-  CNrIndexFunctionParam() : next(nullptr) {}
+  CNrIndexFunctionParam() : next(nullptr), history(nullptr) {}
   ~CNrIndexFunctionParam();  // deletes the rest of the list
   CNrIndexFunctionParam *next;
+  // Calculation side: per-bar results that a recursive built-in function keeps for the
+  // call whose first argument this is, so that an incremental calculation continues from
+  // them (EMemAlloc block, layout in formula/NrScratch.h); null until first used.
+  void *history;
 };
 
 // A compiled call of a built-in function.
@@ -192,6 +213,9 @@ class CNrIndexFunction {
   // No entry point, empty name, arguments deleted.
   void Reset();
   int ArgCount() const;
+  // Calls the entry point with (context, first argument); 0 without an entry point. The
+  // result is always a finite number.
+  double Invoke(const CNrIndexContext *context);
 
   BuiltinEntry fn;
   char name[32];
@@ -222,6 +246,13 @@ class CNrIndexRefother {
   HWND window;            // the window that subscribed
   BuiltinEntry fn;        // the data-type function (one without arguments)
   CNrIndexRefother *next;
+
+  // The referenced data at the time of the context's bar; 0 before the referenced series
+  // begins, without a subscribed series or without a data-type function.
+  double Evaluate(const CNrIndexContext *context);
+  // Resolves the instrument and attaches its series for the window (then detaches the
+  // series held before, so a re-subscription of the same series keeps it subscribed).
+  void Subscribe(HWND subscriber, BYTE dataKind, int32_t periodParam);
 };
 
 // A compiled expression of one statement: a variable or an unnamed output.
@@ -237,6 +268,12 @@ class CNrIndexVariable {
   double ValueAt(uint32_t i) const;
   // Stores the double at bar i; nothing for the same styles or beyond the block.
   void SetValueAt(uint32_t i, double x);
+  // Fills `values` for bars first .. first + number - 1 (the driver has sized the block).
+  void Evaluate(CNrIndex *formula, const void *seriesRecord, BYTE dataKind, int32_t periodParam,
+                const STKNAME *nameRecord, const BarRecord *bars, uint32_t first, uint32_t number,
+                uint32_t priceDivisor);
+  // Subscribes the references of this variable's expression (not of the rest of the list).
+  void Subscribe(HWND window, BYTE dataKind, int32_t periodParam);
   // flags, style, colour 0, line thickness 1, empty name; deletes the expression, the
   // values block and the rest of the list.
   void Reset();
@@ -265,6 +302,13 @@ class CNrIndexDraw {
   // DRAWICON keeps its icon number in the first four bytes of `text`.
   int32_t IconNumber() const;
   void SetIconNumber(int32_t number);
+  // Fills the call's mask and buffers for bars first .. first + number - 1 (the driver has
+  // sized and cleared them); DRAWBKBMP and DRAWGBK are evaluated when painted.
+  void Evaluate(CNrIndex *formula, const void *seriesRecord, BYTE dataKind, int32_t periodParam,
+                const STKNAME *nameRecord, const BarRecord *bars, uint32_t first, uint32_t number,
+                uint32_t priceDivisor);
+  // Subscribes the references of all five argument expressions of this call.
+  void Subscribe(HWND window, BYTE dataKind, int32_t periodParam);
 
   CNrIndexDraw *next;
   int32_t kind;
@@ -335,6 +379,25 @@ class CNrIndex {
   bool Compile(const char *text, bool skipCheck);
   // The same for the text of an edit window, whose text becomes `source`.
   bool CheckSource(HWND window, bool skipCheck);
+
+  // Calculation. Computes the formula over `bars` (ascending, `barCount` of them) for the
+  // chart window `window`, which subscribes the series of other instruments that the
+  // formula reads; `seriesRecord` is the chart's record of the instrument, whose first 8
+  // bytes are its code; dataKind and periodParam those of the chart's own series; chain
+  // also calculates every formula behind `next`; incremental recomputes only from two bars
+  // before the previous bar count (formulas needing full recalculation are then skipped).
+  // False when a buffer could not be had: the calculation stopped (barCount 0, no chained
+  // formula calculated) and the out-of-memory box is shown once the program is back in its
+  // message loop.
+  bool Calculate(HWND window, const void *seriesRecord, BYTE dataKind, int32_t periodParam,
+                 const STKNAME *nameRecord, const BarRecord *bars, uint32_t barCount, bool chain,
+                 bool incremental);
+  // Default colours of the drawn lines from the program colour table, starting at entry
+  // firstIndex; returns the next entry (after 10 comes 3).
+  int AssignColors(int firstIndex);
+  // True when a variable or drawing argument reads the instrument through an
+  // other-instrument reference; with chain also for the formulas behind `next`.
+  bool UsesInstrument(const STKPTR &stk, bool chain) const;
 
   // Parameter values per chart period, kept in the user's iparam.dat (NrParamFile.h).
   // Load: the formulas chained behind this one first, then this one; slot 0..15.
@@ -411,3 +474,7 @@ bool StoreFormulaText(char *&buffer, const char *text, size_t length);
 using NrColourTableFn = COLORREF (*)(int index);
 void SetFormulaColourTable(NrColourTableFn table);
 COLORREF FormulaColourTableEntry(int index);
+
+// Index of the last of `count` bars whose time is at or before `time`; -1 when there are
+// no bars or the first is later.
+int FindBarAtOrBefore(const BarRecord *bars, int count, PACKTIME time);

@@ -1,0 +1,244 @@
+#include "formula/NrScratch.h"
+
+#include <cstring>
+
+#include "elib/EMem.h"
+#include "formula/NrEvalSupport.h"
+
+namespace nreval {
+
+namespace {
+
+enum PoolKind { kRingPool, kLargeRingPool, kStatePool };
+
+struct ScratchList {
+  ScratchHeader **items;
+  int count;
+  int capacity;
+};
+
+ScratchList g_lists[kScratchListCount];
+
+PoolKind PoolOf(ScratchId id) {
+  switch (id) {
+    case kScratchLlv:
+    case kScratchHhv:
+    case kScratchSum:
+    case kScratchCount:
+    case kScratchMa:
+    case kScratchWma:
+    case kScratchCross:
+    case kScratchLongCross: return kRingPool;
+    case kScratchAvedev:
+    case kScratchDevsq:
+    case kScratchVar:
+    case kScratchVarp: return kLargeRingPool;
+    default: return kStatePool;
+  }
+}
+
+EBufferPool &Pool(PoolKind kind) {
+  switch (kind) {
+    case kRingPool: return FormulaRingPool();
+    case kLargeRingPool: return FormulaLargeRingPool();
+    default: return FormulaStatePool();
+  }
+}
+
+size_t NeededBytes(PoolKind kind) {
+  switch (kind) {
+    case kRingPool: return kRingBlockBytes;
+    case kLargeRingPool: return kLargeRingBlockBytes;
+    default: return kStateBlockBytes;
+  }
+}
+
+// BACKSET, FILTER and ZIG blocks point to a heap array in the first payload word.
+bool OwnsArray(ScratchId id) { return id == kScratchBackset || id == kScratchFilter || id == kScratchZig; }
+
+void FreeBlock(ScratchId id, ScratchHeader *block) {
+  if (OwnsArray(id)) {
+    void **array = StatePayload<void *>(block);
+    EMemFree(*array);
+    *array = nullptr;
+  }
+  Pool(PoolOf(id)).Free(block);
+}
+
+void ReleaseList(ScratchId id) {
+  ScratchList &list = g_lists[id];
+  for (int i = 0; i < list.count; ++i) FreeBlock(id, list.items[i]);
+  list.count = 0;
+}
+
+// Step 1: a new pass releases every block of the previous ones.
+void StartPass(ScratchId id, const CNrIndexContext *context) {
+  ScratchList &list = g_lists[id];
+  if (list.count > 0 && list.items[0]->serial != context->serial) ReleaseList(id);
+}
+
+int IndexOf(ScratchId id, const void *key) {
+  const ScratchList &list = g_lists[id];
+  for (int i = 0; i < list.count; ++i) {
+    if (list.items[i]->key == key) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+ScratchHeader *ScratchFind(ScratchId id, const CNrIndexContext *context, const void *key) {
+  StartPass(id, context);
+  int i = IndexOf(id, key);
+  return i >= 0 ? g_lists[id].items[i] : nullptr;
+}
+
+ScratchHeader *ScratchContinue(ScratchId id, const CNrIndexContext *context, const void *key) {
+  ScratchHeader *block = ScratchFind(id, context, key);
+  if (!block) return nullptr;
+  if (block->lastBar != 0xFFFFFFFFu && context->bar == block->lastBar + 1) return block;
+  ScratchRelease(id, block);
+  return nullptr;
+}
+
+ScratchHeader *ScratchTake(ScratchId id, const CNrIndexContext *context, const void *key) {
+  ScratchList &list = g_lists[id];
+  if (list.count == list.capacity) {
+    int capacity = list.capacity ? list.capacity * 2 : 8;
+    auto **grown = static_cast<ScratchHeader **>(EMemAlloc(sizeof(ScratchHeader *) * static_cast<size_t>(capacity)));
+    if (!grown) return nullptr;
+    if (list.count) std::memcpy(grown, list.items, sizeof(ScratchHeader *) * static_cast<size_t>(list.count));
+    EMemFree(list.items);
+    list.items = grown;
+    list.capacity = capacity;
+  }
+  EBufferPool &pool = Pool(PoolOf(id));
+  if (pool.GetBlockSize() < NeededBytes(PoolOf(id))) return nullptr;
+  auto *block = static_cast<ScratchHeader *>(pool.Alloc());
+  if (!block) return nullptr;
+  block->serial = context->serial;
+  block->lastBar = context->bar;
+  block->key = key;
+  if (OwnsArray(id)) *StatePayload<void *>(block) = nullptr;
+  list.items[list.count++] = block;
+  return block;
+}
+
+void ScratchRelease(ScratchId id, ScratchHeader *block) {
+  ScratchList &list = g_lists[id];
+  for (int i = 0; i < list.count; ++i) {
+    if (list.items[i] == block) {
+      std::memmove(list.items + i, list.items + i + 1, sizeof(ScratchHeader *) * static_cast<size_t>(list.count - i - 1));
+      --list.count;
+      FreeBlock(id, block);
+      return;
+    }
+  }
+}
+
+int ScratchBlockCount(ScratchId id) { return g_lists[id].count; }
+
+// ---------------------------------------------------------------------------------------
+// Histories: one EMemAlloc block, a 24-byte header and one double per bar.
+
+namespace {
+
+struct History {
+  uint32_t length;    // leading bars held
+  uint32_t capacity;  // bars the block has room for
+  double tagA;
+  double tagB;
+  double values[1];
+};
+constexpr size_t kHistoryHeader = offsetof(History, values);
+constexpr uint32_t kHistoryStep = 2048;
+
+History *HistoryOf(CNrIndexFunctionParam *call) { return static_cast<History *>(call->history); }
+
+}  // namespace
+
+bool HistoryGet(CNrIndexFunctionParam *call, uint32_t i, double *out) {
+  History *h = call ? HistoryOf(call) : nullptr;
+  if (!h || i >= h->length) return false;
+  *out = h->values[i];
+  return true;
+}
+
+void HistoryPut(CNrIndexFunctionParam *call, uint32_t i, double value) {
+  if (!call) return;
+  History *h = HistoryOf(call);
+  uint32_t length = h ? h->length : 0;
+  if (i > length) return;  // a gap: the history holds only leading bars
+  if (!h || i >= h->capacity) {
+    uint64_t want = (static_cast<uint64_t>(i) / kHistoryStep + 1) * kHistoryStep;
+    if (want > 0xFFFFFFFFull) return;
+    auto *grown = static_cast<History *>(EMemAlloc(kHistoryHeader + sizeof(double) * want));
+    if (!grown) return;
+    if (h) {
+      std::memcpy(grown, h, kHistoryHeader + sizeof(double) * h->length);
+      EMemFree(h);
+    }
+    grown->capacity = static_cast<uint32_t>(want);
+    call->history = grown;
+    h = grown;
+  }
+  h->values[i] = value;
+  if (i == h->length) h->length = i + 1;
+}
+
+uint32_t HistoryLength(CNrIndexFunctionParam *call) {
+  History *h = call ? HistoryOf(call) : nullptr;
+  return h ? h->length : 0;
+}
+
+bool HistoryMatchTag(CNrIndexFunctionParam *call, double tagA, double tagB) {
+  if (!call) return false;
+  History *h = HistoryOf(call);
+  if (!h) {
+    // The first value stored makes the block; give it the tag now.
+    h = static_cast<History *>(EMemAlloc(kHistoryHeader + sizeof(double) * kHistoryStep));
+    if (!h) return false;
+    h->capacity = kHistoryStep;
+    call->history = h;
+    h->tagA = tagA;
+    h->tagB = tagB;
+    return true;
+  }
+  if (h->tagA == tagA && h->tagB == tagB) return true;
+  h->length = 0;
+  h->tagA = tagA;
+  h->tagB = tagB;
+  return false;
+}
+
+void TruncateHistories(CNrIndexExpression *expression, uint32_t length) {
+  if (!expression) return;
+  for (CNrIndexExpressionFunction *f = expression->functions; f; f = f->next) {
+    for (CNrIndexFunctionParam *a = f->args; a; a = a->next) {
+      if (History *h = HistoryOf(a)) {
+        if (h->length > length) h->length = length;
+      }
+      TruncateHistories(a, length);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+
+namespace {
+int32_t g_serial = 1;
+}  // namespace
+
+int32_t NextSerial() {
+  int32_t s = g_serial;
+  g_serial = s == INT32_MAX ? 1 : s + 1;
+  return s;
+}
+
+}  // namespace nreval
+
+void ReleaseFormulaScratch() {
+  for (int id = 0; id < nreval::kScratchListCount; ++id) {
+    nreval::ReleaseList(static_cast<nreval::ScratchId>(id));
+  }
+}
