@@ -265,10 +265,10 @@ std::vector<STKNAME> MakeNameTable(const MKINFO &record, int market, int n) {
     e.selfIndex = static_cast<WORD>(i);
     if (products.empty()) {
       // Index market: six-digit codes.
-      char code[8];
-      std::snprintf(code, sizeof code, "%06d", i + 1);
+      char code[16];
+      std::snprintf(code, sizeof code, "%06d", (i + 1) % 1000000);
       CopyText(e.code, sizeof e.code, code);
-      char number[8];
+      char number[16];
       std::snprintf(number, sizeof number, "%04d", (i + 1) % 10000);
       CopyText(e.name, sizeof e.name, std::string("指数") + number);
       e.category = 0;

@@ -265,7 +265,9 @@ TEST_F(PeriodBarTest, CapacityBoundsWhatIsRead) {
     int count = -1;
     ASSERT_EQ(TDataIO::LoadPeriodBars(&buffer, kMarket, code.c_str(), &count, PERIOD_MIN1, 1, c.capacity, 0, 0, nullptr), 1);
     EXPECT_EQ(count, c.bars);
-    if (count > 0) EXPECT_EQ(std::memcmp(&buffer[count - 1], &file.back(), sizeof(BarRecord)), 0);
+    if (count > 0) {
+      EXPECT_EQ(std::memcmp(&buffer[count - 1], &file.back(), sizeof(BarRecord)), 0);
+    }
     for (size_t i = count; i < out.size(); ++i) ASSERT_EQ(out[i].time, 0xDEADBEEFu) << i;
   }
 }
@@ -298,7 +300,9 @@ TEST_F(PeriodBarTest, ReadBarFileNeverWritesPastAGivenBuffer) {
     int count = -1;
     ASSERT_EQ(m->ReadBarFile(&p, c.bufferBars, code.c_str(), BARFILE_MIN1, c.capacity, &count), 1);
     EXPECT_EQ(count, c.bars);
-    if (count > 0) EXPECT_EQ(p[count - 1].time, file.back().time);
+    if (count > 0) {
+      EXPECT_EQ(p[count - 1].time, file.back().time);
+    }
     for (size_t i = c.bufferBars; i < buffer.size(); ++i) EXPECT_EQ(buffer[i].time, 0xDEADBEEFu);
   }
   // Allocated by the reader: the bars and the room.

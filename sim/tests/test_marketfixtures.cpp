@@ -104,7 +104,9 @@ TEST(MarketFixtures, SeriesStayInsideTheirSessionsAndInOrder) {
       ASSERT_TRUE(dow != 0 && dow != 6);
       ASSERT_LE(b.low, std::min(b.open, b.close));
       ASSERT_GE(b.high, std::max(b.open, b.close));
-      if (i) ASSERT_LT(bars[i - 1].time, b.time);
+      if (i) {
+        ASSERT_LT(bars[i - 1].time, b.time);
+      }
     }
   }
   EXPECT_EQ(sim::MakeIntradayBars(shfe, 0, PackTime(2024, 5, 3), 2, 1, 68000).size(), 2u * 465u);
