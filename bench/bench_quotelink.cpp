@@ -153,8 +153,8 @@ std::vector<uint8_t> NameTableReply() {
       STKNAME e;
       std::memset(&e, 0, sizeof e);
       e.category = static_cast<BYTE>(next % 3);
-      std::snprintf(e.code, sizeof e.code, "C%05d", next);
-      std::snprintf(e.name, sizeof e.name, "N%05d  ", next);
+      std::snprintf(e.code, sizeof e.code, "C%04u", static_cast<unsigned>(next) % 10000u);
+      std::snprintf(e.name, sizeof e.name, "N%04u  ", static_cast<unsigned>(next) % 10000u);
       e.priceDivisor = 100;
       e.decimals = 2;
       const uint8_t *q = reinterpret_cast<const uint8_t *>(&e);
