@@ -1,14 +1,25 @@
 // The quote-server peer's default data: markets, trading hours, name tables and trade
-// codes generated from the shared market fixtures. Every member is public so that a test
-// can change what the server holds before (or between) requests.
+// codes generated from the shared market fixtures, and everything the data requests and
+// the push serve: day records, ticks, trade details, trends and bars from a deterministic
+// price history per instrument (QuoteHistory), ex-rights weights, advice, extra records,
+// base information, news, notes, messages, and live quotes that walk within each
+// instrument's price band. Every setting is public so that a test can change what the
+// server holds before (or between) requests.
+//
+// Time: the server's clock is UTC (serverTime); a market's clock adds its hour shift.
+// The current trading day of an instrument is the market date when it is a weekday and
+// the category's first session has begun, else the trading day before; its data runs up
+// to the market clock's minute.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "sim/quote/QuoteDataSource.h"
+#include "sim/quote/QuoteHistory.h"
 
 namespace sim::quote {
 
@@ -22,6 +33,46 @@ class GeneratedQuoteData : public QuoteDataSource {
   std::vector<WireTradeCode> TradeCodes(int market) override;
   uint32_t ClientVersion() override { return clientVersion; }
   WireDsInfo LoginRecord(const std::string &user) override;
+
+  int MarketCount() override { return static_cast<int>(markets.size()); }
+  int FindInstrument(int market, const std::string &code) override;
+  std::vector<WireStkMs> BlockMembers(int block) override;
+  bool DayRecord(int market, int index, WireDayRecord *out) override;
+  std::vector<WireTick> Ticks(int market, int index) override;
+  bool TradeDetails(int market, int index, WireTrdHead *head, std::vector<WireMinute> *minutes) override;
+  std::vector<WireTrend> TrendDay(int market, int index, PackedTime day) override;
+  std::vector<WireBar> Bars(int market, int index, int fileKind, PackedTime from, PackedTime to,
+                            size_t max) override;
+  std::vector<WireWeight> Weights(int market, int index) override;
+  std::vector<WireAdvice> Advice(int market, int index) override;
+  bool StockExtra(int market, int index, WireStockExtra *out) override;
+  std::vector<WireBaseIndex> BaseIndex(int market, int index, int section) override;
+  std::string BaseText(int market, int index, int section) override;
+  std::vector<NewsEntry> News() override { return news; }
+  std::vector<NoteEntry> Notes(int list) override;
+  std::string SystemMessages() override { return systemMessages; }
+  std::string InstantMessages(uint32_t which) override { return which == 3 ? slowNetworkMessage : instantMessages; }
+  bool Quote(int market, int index, WirePushQuote *out) override;
+  bool StepQuote(int market, int index, WirePushQuote *out) override;
+  bool SortValues(int market, int index, int field, float *values) override;
+
+  // ---- Clock ----
+  // Sets the server's clock (UTC); the live quotes start again from the history unless
+  // told to walk on.
+  void SetServerTime(PackedTime utc, bool restartQuotes = true);
+  PackedTime ServerTime() const { return serverTime_; }
+  // A market's clock: the server's clock plus the market's hour shift.
+  PackedTime MarketNow(int market) const;
+  // The current trading day of an instrument and the minute its data runs to (1,440: the
+  // whole day).
+  PackedTime TradingDay(int market, int index, int *until = nullptr) const;
+  // What the history generator knows of an instrument; false when there is none.
+  bool Instrument(int market, int index, InstrumentInfo *out) const;
+  QuoteHistory HistoryOf(const InstrumentInfo &info) const { return QuoteHistory(info, ticksPerMinute); }
+
+  // Regenerates the news: n items with ids firstId, firstId + 1, ..., kinds cycling 1..kinds,
+  // titles "新闻<id>", texts of textBytes bytes, times a few minutes apart up to the clock.
+  void MakeNews(int n, uint32_t firstId = 1, int kinds = 3, size_t textBytes = 600);
 
   // Regenerates one market's name table (and trade codes) with n instruments; n may exceed
   // the market's capacity, as a faulty server's table would.
@@ -45,6 +96,26 @@ class GeneratedQuoteData : public QuoteDataSource {
   uint32_t clientVersion = 1204;
   WireDsInfo record{};                                     // date and rights of every account
   bool padWithBlanks = true;
+
+  // Shape of the generated data.
+  int ticksPerMinute = 2;         // deals per traded minute
+  int historyDays = 120;          // trading days of bars, the current one included
+  int weightsPerInstrument = 2;
+  int advicePerInstrument = 3;
+  int baseSections = 6;           // records of an instrument's F10 index (section 1)
+  uint32_t limitPercent = 5;      // live quotes stay within the reference price +/- this
+  std::vector<NewsEntry> news;    // ascending ids
+  std::map<int, std::vector<NoteEntry>> notes;  // by list number (0 to 4)
+  std::string systemMessages;
+  std::string instantMessages;
+  std::string slowNetworkMessage;
+
+ private:
+  struct Live;
+  Live &LiveOf(int market, int index, const InstrumentInfo &info);
+
+  PackedTime serverTime_ = PackTime(2024, 5, 6, 8, 0);
+  std::map<std::pair<int, int>, std::shared_ptr<Live>> live_;
 };
 
 }  // namespace sim::quote

@@ -1,12 +1,15 @@
 #include "sim/quote/QuotePeer.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <sys/socket.h>
 #include <thread>
 
 #include "sim/LzwEncoder.h"
 #include "sim/quote/GeneratedQuoteData.h"
+#include "sim/quote/QuoteReplies.h"
 #include "sim/quote/SocketIo.h"
 
 namespace sim::quote {
@@ -89,6 +92,7 @@ Reply SplitRecords(uint8_t type, const std::vector<uint8_t> &prefix, const uint8
                    size_t count, size_t maxBody) {
   Reply reply;
   reply.type = type;
+  reply.prefixLength = prefix.size();
   size_t perPart = maxBody > prefix.size() ? (maxBody - prefix.size()) / recordSize : 0;
   if (perPart == 0) perPart = 1;
   size_t at = 0;
@@ -109,6 +113,7 @@ struct QuotePeer::Connection {
   bool viaRelay = false;
   std::vector<uint8_t> pending;  // coalesced bytes waiting for the next reply
   std::mutex writeMutex;
+  std::vector<WireStkMs> subscribed;  // push connections: the current subscription (under mutex_)
 };
 
 QuotePeer::QuotePeer(std::shared_ptr<QuoteDataSource> data) : data_(std::move(data)) {
@@ -153,6 +158,7 @@ bool QuotePeer::Start(const PeerEndpoints &e) {
 }
 
 void QuotePeer::Stop() {
+  StopPushTicker();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -256,6 +262,16 @@ size_t QuotePeer::HeldCount() const {
 void QuotePeer::SetHandler(uint8_t requestType, Handler handler) {
   std::lock_guard<std::mutex> lock(mutex_);
   handlers_[requestType] = std::move(handler);
+}
+
+void QuotePeer::SetReplyOptions(const ReplyOptions &options) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  replyOptions_ = options;
+}
+
+ReplyOptions QuotePeer::GetReplyOptions() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return replyOptions_;
 }
 
 // ---- Log ----
@@ -395,6 +411,10 @@ void QuotePeer::ServeQuote(int fd, Role role, bool viaRelay, int connection) {
   if (role == Role::Push) {
     ServePush(shared);
   } else {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      requestConnections_.insert(shared);
+    }
     bool first = true;
     WireHead head;
     std::vector<uint8_t> body;
@@ -440,10 +460,28 @@ void QuotePeer::ServeQuote(int fd, Role role, bool viaRelay, int connection) {
       }
       if (!sent || (f && f->closeAfter)) break;
     }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      requestConnections_.erase(shared);
+    }
+    // The socket is closed once this returns: no writer may use it after this point.
+    std::lock_guard<std::mutex> writeLock(c.writeMutex);
+    c.fd = -1;
   }
   std::lock_guard<std::mutex> lock(mutex_);
   ++ended_[c.role];
   Touch();
+}
+
+int QuotePeer::SendServerNotice(uint8_t level, const std::string &text, int connection) {
+  std::vector<std::shared_ptr<Connection>> targets;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto &c : requestConnections_) {
+      if (connection == 0 || c->id == connection) targets.push_back(c);
+    }
+  }
+  return WriteFrames(targets, MakeFrame(kRepMessage, MakeServerMessage(level, text)));
 }
 
 void QuotePeer::ServePush(const std::shared_ptr<Connection> &connection) {
@@ -458,6 +496,8 @@ void QuotePeer::ServePush(const std::shared_ptr<Connection> &connection) {
   while (ReadFrame(c, &head, &body)) {
     const LoggedFrame logged = LogFrame(Role::Push, c.viaRelay, c.id, head, body);
     if (!logged.headOk || !logged.lengthOk) break;
+    // Heartbeats and the login get no answer.
+    if (head.type == kPushSubscribe) OnSubscription(connection, logged.seq, body);
     std::optional<ReplyFault> fault = TakeFault(Role::Push, head.type);
     if (!fault) continue;
     if (fault->action == ReplyFault::Action::Close) break;
@@ -535,6 +575,12 @@ bool QuotePeer::SendReply(Connection &c, std::vector<uint8_t> bytes, const Reply
 std::vector<uint8_t> QuotePeer::WireBytes(const Reply &reply, const ReplyFault *f) {
   std::vector<std::vector<uint8_t>> parts = reply.parts;
   if (parts.empty()) parts.emplace_back();
+  if (f && f->extraLastPart >= 0) {
+    // A short last part: the reply's prefix and a few bytes of data.
+    std::vector<uint8_t> extra(parts[0].begin(), parts[0].begin() + std::min(reply.prefixLength, parts[0].size()));
+    extra.resize(extra.size() + static_cast<size_t>(f->extraLastPart), 0);
+    parts.push_back(std::move(extra));
+  }
   const uint16_t total = static_cast<uint16_t>(parts.size());
   std::vector<uint8_t> out;
   for (size_t i = 0; i < parts.size(); ++i) {
@@ -561,10 +607,12 @@ std::vector<uint8_t> QuotePeer::WireBytes(const Reply &reply, const ReplyFault *
 std::optional<Reply> QuotePeer::BuildReply(const Request &request) {
   std::lock_guard<std::mutex> dataLock(dataMutex_);
   Handler handler;
+  ReplyOptions options;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = handlers_.find(request.head.type);
     if (it != handlers_.end()) handler = it->second;
+    options = replyOptions_;
   }
   QuoteDataSource &data = *data_;
   if (handler) return handler(request, data);
@@ -587,7 +635,7 @@ std::optional<Reply> QuotePeer::BuildReply(const Request &request) {
                           sizeof(WireTradeCode), codes.size(), request.maxPartBody);
     }
     case kReqPassword: return PasswordReply(request, data);
-    default: return std::nullopt;
+    default: return DataReply(request, data, options);
   }
 }
 
@@ -670,25 +718,277 @@ std::optional<Reply> QuotePeer::PasswordReply(const Request &request, QuoteDataS
 
 // ---- Push ----
 
-int QuotePeer::PushFrame(uint8_t type, const std::vector<uint8_t> &body, bool compress, uint8_t mark) {
-  std::vector<uint8_t> payload = compress ? LzwEncoder().Encode(body.data(), body.size()) : body;
-  const std::vector<uint8_t> frame = MakeFrame(type, payload, 1, 0, compress, mark);
-  std::vector<std::shared_ptr<Connection>> targets;
+void QuotePeer::OnSubscription(const std::shared_ptr<Connection> &connection, uint64_t seq,
+                               const std::vector<uint8_t> &body) {
+  PushSubscription sub;
+  if (!ParseSubscription(body, &sub)) return;
+  sub.connection = connection->id;
+  sub.seq = seq;
+  bool pushNow;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    targets.assign(pushConnections_.begin(), pushConnections_.end());
+    connection->subscribed = sub.items;
+    subscriptions_.push_back(sub);
+    pushNow = pushOnSubscribe_;
+    Touch();
   }
+  if (!pushNow) return;
+  const size_t n = std::min<size_t>(sub.newCount, sub.items.size());
+  std::vector<uint8_t> records;
+  {
+    std::lock_guard<std::mutex> dataLock(dataMutex_);
+    for (size_t i = 0; i < n; ++i) {
+      WirePushQuote q;
+      if (data_->Quote(sub.items[i].market, sub.items[i].index, &q)) {
+        const std::vector<uint8_t> bytes = RecordBytes(q);
+        records.insert(records.end(), bytes.begin(), bytes.end());
+      }
+    }
+  }
+  if (!records.empty()) PushRecords(records, PushEncoding::Plain, connection->id);
+}
+
+std::vector<std::shared_ptr<QuotePeer::Connection>> QuotePeer::PushTargets(int connection) const {
+  std::vector<std::shared_ptr<Connection>> targets;
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto &c : pushConnections_) {
+    if (connection == 0 || c->id == connection) targets.push_back(c);
+  }
+  std::sort(targets.begin(), targets.end(), [](const auto &a, const auto &b) { return a->id < b->id; });
+  return targets;
+}
+
+int QuotePeer::WriteFrames(const std::vector<std::shared_ptr<Connection>> &targets, const std::vector<uint8_t> &bytes) {
   int written = 0;
   for (const auto &c : targets) {
     std::lock_guard<std::mutex> writeLock(c->writeMutex);
-    if (c->fd >= 0 && WriteAll(c->fd, frame)) ++written;
+    if (c->fd >= 0 && WriteAll(c->fd, bytes)) ++written;
   }
   return written;
+}
+
+int QuotePeer::PushFrame(uint8_t type, const std::vector<uint8_t> &body, bool compress, uint8_t mark) {
+  return PushFrame(type, body, compress ? PushEncoding::Lzw : PushEncoding::Plain, mark, 0);
+}
+
+int QuotePeer::PushFrame(uint8_t type, const std::vector<uint8_t> &body, PushEncoding encoding, uint8_t mark,
+                         int connection) {
+  std::vector<uint8_t> payload;
+  if (!EncodePushBody(body, encoding, &payload)) return 0;
+  return WriteFrames(PushTargets(connection),
+                     MakeFrame(type, payload, 1, 0, encoding != PushEncoding::Plain, mark));
+}
+
+int QuotePeer::PushRecords(const std::vector<uint8_t> &records, PushEncoding encoding, int connection) {
+  // Frames of as many whole records as the encoding lets one frame hold.
+  std::vector<uint8_t> bytes;
+  const size_t total = records.size() / kPushRecordSize;
+  size_t at = 0;
+  while (at < total) {
+    size_t n = std::min(PushRecordsPerFrame(encoding), total - at);
+    std::vector<uint8_t> payload;
+    for (;;) {
+      const std::vector<uint8_t> plain(records.begin() + static_cast<std::ptrdiff_t>(at * kPushRecordSize),
+                                       records.begin() + static_cast<std::ptrdiff_t>((at + n) * kPushRecordSize));
+      if (EncodePushBody(plain, encoding, &payload)) break;
+      if (n == 1) return 0;
+      n /= 2;
+    }
+    const std::vector<uint8_t> frame = MakeFrame(kPushRecords, payload, 1, 0, encoding != PushEncoding::Plain);
+    bytes.insert(bytes.end(), frame.begin(), frame.end());
+    at += n;
+  }
+  return bytes.empty() ? 0 : WriteFrames(PushTargets(connection), bytes);
+}
+
+int QuotePeer::PushQuotes(PushEncoding encoding) {
+  std::vector<std::pair<int, std::vector<WireStkMs>>> subscribers;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto &c : pushConnections_) {
+      if (!c->subscribed.empty()) subscribers.emplace_back(c->id, c->subscribed);
+    }
+  }
+  std::sort(subscribers.begin(), subscribers.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+  // Each instrument moves once, whoever subscribes it.
+  std::map<std::pair<int, int>, std::vector<uint8_t>> quotes;
+  {
+    std::lock_guard<std::mutex> dataLock(dataMutex_);
+    for (const auto &s : subscribers) {
+      for (const WireStkMs &e : s.second) {
+        const int market = e.market, index = e.index;  // copies: the element is packed
+        const std::pair<int, int> key{market, index};
+        if (quotes.count(key)) continue;
+        WirePushQuote q;
+        quotes[key] = data_->StepQuote(key.first, key.second, &q) ? RecordBytes(q) : std::vector<uint8_t>{};
+      }
+    }
+  }
+  int sent = 0;
+  for (const auto &s : subscribers) {
+    std::vector<uint8_t> records;
+    for (const WireStkMs &e : s.second) {
+      const int market = e.market, index = e.index;
+      const std::vector<uint8_t> &q = quotes[{market, index}];
+      records.insert(records.end(), q.begin(), q.end());
+    }
+    if (!records.empty() && PushRecords(records, encoding, s.first) > 0) {
+      sent += static_cast<int>(records.size() / kPushRecordSize);
+    }
+  }
+  return sent;
+}
+
+int QuotePeer::PushQuote(int market, int index, PushEncoding encoding, int connection) {
+  WirePushQuote q;
+  {
+    std::lock_guard<std::mutex> dataLock(dataMutex_);
+    if (!data_->Quote(market, index, &q)) return 0;
+  }
+  return PushRecords(RecordBytes(q), encoding, connection);
+}
+
+int QuotePeer::PushClock(uint16_t minuteOfDay, PushEncoding encoding, int connection) {
+  return PushRecords(ClockRecord(minuteOfDay), encoding, connection);
+}
+
+int QuotePeer::PushAdvice(int market, int index, const WireAdvice &advice, PushEncoding encoding, int connection) {
+  return PushRecords(AdviceRecord(market, index, advice), encoding, connection);
+}
+
+int QuotePeer::PushNewsFlash(uint8_t kind, uint32_t id, uint32_t time, const std::string &title, bool terminated,
+                             PushEncoding encoding, int connection) {
+  int markets;
+  {
+    std::lock_guard<std::mutex> dataLock(dataMutex_);
+    markets = data_->MarketCount();
+  }
+  return PushRecords(NewsFlashRecord(markets, kind, id, time, title, terminated), encoding, connection);
+}
+
+int QuotePeer::PushMessagesWaiting(PushEncoding encoding, int connection) {
+  int markets;
+  {
+    std::lock_guard<std::mutex> dataLock(dataMutex_);
+    markets = data_->MarketCount();
+  }
+  return PushRecords(MessagesWaitingRecord(markets), encoding, connection);
+}
+
+int QuotePeer::PushSlowNetwork(const std::vector<uint8_t> &body, uint8_t type, int connection) {
+  return PushFrame(type, body, PushEncoding::Plain, kMarkSlow, connection);
+}
+
+int QuotePeer::PushLogout(const std::string &text, size_t bodyLength, bool closeAfter, int connection) {
+  const int written = PushFrame(kPushLogout, LogoutBody(text, bodyLength), PushEncoding::Plain, kMarkData, connection);
+  if (closeAfter) DropPushConnections(connection);
+  return written;
+}
+
+int QuotePeer::DropPushConnections(int connection) {
+  int dropped = 0;
+  for (const auto &c : PushTargets(connection)) {
+    std::lock_guard<std::mutex> writeLock(c->writeMutex);
+    if (c->fd >= 0) {
+      shutdown(c->fd, SHUT_RDWR);
+      ++dropped;
+    }
+  }
+  return dropped;
 }
 
 int QuotePeer::PushConnections() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return static_cast<int>(pushConnections_.size());
+}
+
+std::vector<int> QuotePeer::PushConnectionIds() const {
+  std::vector<int> ids;
+  for (const auto &c : PushTargets(0)) ids.push_back(c->id);
+  return ids;
+}
+
+std::vector<PushSubscription> QuotePeer::Subscriptions() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return subscriptions_;
+}
+
+std::vector<WireStkMs> QuotePeer::Subscribed(int connection) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (connection != 0) {
+    for (const auto &c : pushConnections_) {
+      if (c->id == connection) return c->subscribed;
+    }
+    return {};
+  }
+  for (auto it = subscriptions_.rbegin(); it != subscriptions_.rend(); ++it) {
+    for (const auto &c : pushConnections_) {
+      if (c->id == it->connection) return c->subscribed;
+    }
+  }
+  return {};
+}
+
+void QuotePeer::SetPushOnSubscribe(bool on) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  pushOnSubscribe_ = on;
+}
+
+void QuotePeer::StartPushTicker(int intervalMs, PushEncoding encoding, bool systemClock) {
+  std::lock_guard<std::mutex> guard(tickerMutex_);
+  if (ticker_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tickerStop_ = false;
+  }
+  ticker_ = std::thread(&QuotePeer::TickerLoop, this, intervalMs > 0 ? intervalMs : 300, encoding, systemClock);
+}
+
+void QuotePeer::StopPushTicker() {
+  std::lock_guard<std::mutex> guard(tickerMutex_);
+  if (!ticker_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tickerStop_ = true;
+    Touch();
+  }
+  ticker_.join();
+}
+
+void QuotePeer::TickerLoop(int intervalMs, PushEncoding encoding, bool systemClock) {
+  int lastMinute = -1;
+  PackedTime lastDate = 0;
+  std::set<int> clocked;  // push connections that have had a clock record
+  for (;;) {
+    if (systemClock) {
+      const time_t now = std::time(nullptr);
+      struct tm utc {};
+      gmtime_r(&now, &utc);
+      const int minute = utc.tm_hour * 60 + utc.tm_min;
+      if (minute != lastMinute) {
+        const PackedTime t = PackTime(utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min);
+        {
+          std::lock_guard<std::mutex> dataLock(dataMutex_);
+          // A new date starts the live quotes again; within a day they walk on.
+          if (generated_) generated_->SetServerTime(t, PackDate(t) != lastDate);
+        }
+        lastDate = PackDate(t);
+        lastMinute = minute;
+        const std::vector<int> ids = PushConnectionIds();
+        PushClock(static_cast<uint16_t>(minute));
+        clocked = std::set<int>(ids.begin(), ids.end());
+      }
+      // A connection that came since the last clock record gets one at once.
+      for (int id : PushConnectionIds()) {
+        if (clocked.insert(id).second) PushClock(static_cast<uint16_t>(minute), PushEncoding::Plain, id);
+      }
+    }
+    PushQuotes(encoding);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (changed_.wait_for(lock, std::chrono::milliseconds(intervalMs), [&] { return tickerStop_ || stopping_; })) {
+      return;
+    }
+  }
 }
 
 }  // namespace sim::quote

@@ -3,12 +3,17 @@
 //   - the balancer: answers the first login (type 3) with a login record that names the
 //     information server, and serves the one-shot password change;
 //   - the information server: logins (types 3 and 207), version check (202), configuration
-//     files (206), name tables (6) and trade codes (34), password change (30); further
-//     request types get their replies through SetHandler;
+//     files (206), name tables (6) and trade codes (34), password change (30), and every
+//     data request (snapshots, ticks, trade details, latest deals, bars, trends, weights,
+//     advice, extra records, base information, news, notes, sort data, messages; see
+//     QuoteReplies.h) from the data source; SetHandler replaces the reply of any type;
 //   - the relay: the "CONNECT 127.0.0.1:80 HTTP/1.0" handshake, then the quote protocol on
 //     the same connection (its target is the information server);
-//   - the push server: accepts the real-time link, logs its frames and sends what PushFrame
-//     is given (the real-time records come with the real-time issue).
+//   - the push server: accepts the real-time link's login and subscriptions (recorded per
+//     connection), never answers its heartbeats, and pushes quotes of the subscribed
+//     instruments (PushQuotes, or a background ticker), clock records, advice, news
+//     flashes, the instant-message hint, slow-network frames and the forced logout, each
+//     frame plain, LZW or zlib as the caller picks.
 // The balancer and the information server answer the same requests (either may take
 // either login), so the relay's single target serves both hops of a balancer login; they
 // differ in the role the log records and the faults match. A tunnel whose first frame is
@@ -16,8 +21,6 @@
 // real-time link reaches the same relay target.
 // Each listener runs its own threads (POSIX sockets, blocking), so tests start the peer
 // in-process and talk to it over loopback, or run the program `quotepeer`.
-// The push server is where the real-time issue adds its records and faults (ServePush,
-// PushFrame).
 //
 // Every frame received goes to the request log, in order. Faults are scripted per request
 // type: split, coalesced, compressed, held, dropped, refused or spoiled replies, closed
@@ -33,10 +36,12 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "sim/quote/QuoteDataSource.h"
+#include "sim/quote/QuotePush.h"
 #include "sim/quote/QuoteWire.h"
 #include "sim/quote/TcpServer.h"
 
@@ -73,6 +78,17 @@ struct Request {
 struct Reply {
   uint8_t type = 0;
   std::vector<std::vector<uint8_t>> parts;
+  size_t prefixLength = 0;  // bytes at the start of every part that repeat the request's head
+};
+
+// Shape of the data replies that is the server's choice rather than the data's.
+struct ReplyOptions {
+  size_t maxBars = 1000;       // newest bars in one bar reply
+  size_t newsPageSize = 40;    // items in one page of the news list
+  bool newsEndless = false;    // past the last item answer empty pages instead of the end
+  uint8_t newsEndLevel = 0;    // level of the type-2 reply that ends the news list
+  std::string newsEndText = "没有更多的资讯。";
+  uint32_t latestDeals = 30;   // latest deals sent when the request asks for 0
 };
 
 // A reply of records: every part starts with prefix and carries as many whole records as
@@ -115,6 +131,8 @@ struct ReplyFault {
   BadHeader badHeader = BadHeader::None;  // spoil the header of frame number badFrame
   size_t badFrame = 0;
   bool closeAfter = false;     // close the connection after the reply
+  int extraLastPart = -1;      // append a part of the reply's prefix and this many zero bytes
+                               // (a short last part); the total parts count it
   int delayMs = 0;             // wait this long before replying (for the demo; tests use Hold)
 
   // Refuse.
@@ -203,6 +221,12 @@ class QuotePeer {
   // ---- Further request types ----
   // Replaces the reply of a request type on the request link (nullopt: no reply).
   void SetHandler(uint8_t requestType, Handler handler);
+  void SetReplyOptions(const ReplyOptions &options);
+  ReplyOptions GetReplyOptions() const;
+  // An unasked server message (type 2) on the open request-link connections (all, or the
+  // one numbered `connection`); level 20 and above is a notice the terminal shows. The
+  // number of connections written.
+  int SendServerNotice(uint8_t level, const std::string &text, int connection = 0);
 
   // ---- Request log ----
   std::vector<LoggedFrame> Frames() const;
@@ -221,9 +245,60 @@ class QuotePeer {
   bool WaitForFrames(size_t count, int timeoutMs = 5000) const;
 
   // ---- Push link ----
-  // Sends one frame to every open push connection; the number of connections written.
+  // Every push function sends to every open push connection, or to the one numbered
+  // `connection` (the connection numbers of the log), and returns the number of
+  // connections written.
+  // One frame; the body is encoded as asked (compress: LZW).
   int PushFrame(uint8_t type, const std::vector<uint8_t> &body, bool compress = false, uint8_t mark = kMarkData);
+  int PushFrame(uint8_t type, const std::vector<uint8_t> &body, PushEncoding encoding, uint8_t mark = kMarkData,
+                int connection = 0);
+  // 128-byte records in as few type-8 frames as the encoding allows (64 records per plain
+  // frame, up to 128 per compressed one).
+  int PushRecords(const std::vector<uint8_t> &records, PushEncoding encoding = PushEncoding::Plain,
+                  int connection = 0);
+  // One tick of the live quotes: every instrument that some connection subscribes moves
+  // one step, and each connection gets the records of its own instruments, in its
+  // subscription's order. Returns the quote records sent.
+  int PushQuotes(PushEncoding encoding = PushEncoding::Plain);
+  // The current quote of one instrument, without a step.
+  int PushQuote(int market, int index, PushEncoding encoding = PushEncoding::Plain, int connection = 0);
+  // A clock record: the server's minute of the day (UTC).
+  int PushClock(uint16_t minuteOfDay, PushEncoding encoding = PushEncoding::Plain, int connection = 0);
+  int PushAdvice(int market, int index, const WireAdvice &advice, PushEncoding encoding = PushEncoding::Plain,
+                 int connection = 0);
+  // A news flash; with terminated false a title of 118 bytes or more fills its field without
+  // a NUL.
+  int PushNewsFlash(uint8_t kind, uint32_t id, uint32_t time, const std::string &title, bool terminated = true,
+                    PushEncoding encoding = PushEncoding::Plain, int connection = 0);
+  // The hint that instant messages are waiting.
+  int PushMessagesWaiting(PushEncoding encoding = PushEncoding::Plain, int connection = 0);
+  // A slow-network frame (mark '#') of the given type and body (by default an empty type-8
+  // body).
+  int PushSlowNetwork(const std::vector<uint8_t> &body = {}, uint8_t type = kPushRecords, int connection = 0);
+  // The forced logout (type 52): the text from byte 20, the body cut or zero-padded to
+  // bodyLength bytes (148 as the servers send it); with closeAfter the connection ends.
+  int PushLogout(const std::string &text, size_t bodyLength = kLogoutSize, bool closeAfter = false,
+                 int connection = 0);
+  // Ends push connections (all, or one).
+  int DropPushConnections(int connection = 0);
   int PushConnections() const;
+  // Connection numbers of the open push connections, oldest first.
+  std::vector<int> PushConnectionIds() const;
+
+  // Subscriptions received, oldest first, with the connection that sent each.
+  std::vector<PushSubscription> Subscriptions() const;
+  // The instruments a connection subscribes now (0: the newest subscription of any open
+  // connection).
+  std::vector<WireStkMs> Subscribed(int connection = 0) const;
+  // Right after a subscription, push the current quotes of its leading new instruments
+  // (default on).
+  void SetPushOnSubscribe(bool on);
+
+  // A background thread for the demo: PushQuotes every intervalMs; with systemClock the
+  // data's server time follows the system clock and a clock record goes out whenever its
+  // minute changes. Tests call PushQuotes and PushClock themselves.
+  void StartPushTicker(int intervalMs, PushEncoding encoding = PushEncoding::Plain, bool systemClock = true);
+  void StopPushTicker();
 
  private:
   struct Connection;
@@ -241,6 +316,10 @@ class QuotePeer {
                        const std::vector<uint8_t> &body);
   std::optional<ReplyFault> TakeFault(Role role, uint8_t type);
   std::optional<Reply> BuildReply(const Request &request);
+  void OnSubscription(const std::shared_ptr<Connection> &connection, uint64_t seq, const std::vector<uint8_t> &body);
+  std::vector<std::shared_ptr<Connection>> PushTargets(int connection) const;
+  int WriteFrames(const std::vector<std::shared_ptr<Connection>> &targets, const std::vector<uint8_t> &bytes);
+  void TickerLoop(int intervalMs, PushEncoding encoding, bool systemClock);
   std::vector<uint8_t> WireBytes(const Reply &reply, const ReplyFault *fault);
   // Sends bytes with the fault's pacing; false when the connection failed.
   bool SendReply(Connection &c, std::vector<uint8_t> bytes, const ReplyFault *fault);
@@ -284,6 +363,7 @@ class QuotePeer {
   size_t held_ = 0;
   uint64_t releaseGeneration_ = 0;
   std::map<uint8_t, Handler> handlers_;
+  ReplyOptions replyOptions_;
 
   std::vector<LoggedFrame> log_;
   uint64_t seq_ = 0;
@@ -292,6 +372,13 @@ class QuotePeer {
   std::map<Role, int> accepted_;
   std::map<Role, int> ended_;
   std::set<std::shared_ptr<Connection>> pushConnections_;
+  std::set<std::shared_ptr<Connection>> requestConnections_;  // balancer, information server, relay tunnels
+  std::vector<PushSubscription> subscriptions_;
+  bool pushOnSubscribe_ = true;
+
+  std::mutex tickerMutex_;  // start and stop of the ticker
+  std::thread ticker_;
+  bool tickerStop_ = false;  // guarded by mutex_
 };
 
 }  // namespace sim::quote

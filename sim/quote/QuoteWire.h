@@ -235,14 +235,31 @@ enum RequestType : uint8_t {
   kReqLogin2 = 207,
 };
 
-// Reply types the peer sends that have a fixed meaning for the login exchanges.
+// Reply types the peer sends on the request link.
 enum ReplyType : uint8_t {
   kRepMessage = 2,
   kRepLoginRecord = 3,
   kRepNameTable = 6,
+  kRepQuotes = 9,
+  kRepTrades = 10,
+  kRepNnt = 11,
+  kRepBars = 12,
+  kRepNews = 15,
+  kRepNotes = 16,
+  kRepWeights = 18,
+  kRepTicks = 20,
+  kRepBaseText = 21,
   kRepPasswordChanged = 30,
+  kRepTrend = 31,
+  kRepAdvice = 33,
   kRepTradeCodes = 34,
+  kRepBaseIndex = 40,
+  kRepBaseSection = 41,
+  kRepSort = 101,
+  kRepStockExtra = 102,
   kRepVersion = 202,
+  kRepSysMessages = 203,
+  kRepRtMessages = 204,
   kRepConfigFile = 206,
   kRepLoginAccepted = 207,
 };

@@ -1,13 +1,20 @@
 // quotepeer: runs the quote-server peer on loopback ports for the demo and for tests that
-// want it as a separate process.
+// want it as a separate process: the balancer, the information server with its generated
+// data, the relay, and the push server with a background ticker.
 //
 //   quotepeer [--host 127.0.0.1] [--balancer-port N] [--info-port N] [--relay-port N]
 //             [--push-port N] [--account USER:PASSWORD]... [--version N]
+//             [--instruments N] [--tick-ms N] [--encoding plain|lzw|zlib]
+//             [--time YYYYMMDDHHMM]
 //
-// A port of 0 (the default) takes a free one. The ports are printed one per line as
-// "<role> <host>:<port>", then "ready"; after that one line per frame received (role,
-// connection, type, length; never a body, which may hold a password). SIGINT or SIGTERM
-// stops it.
+// A port of 0 (the default) takes a free one. --instruments sets the instruments per
+// market (default 8). The push server moves the subscribed instruments' quotes every
+// --tick-ms milliseconds (default 500; 0: no ticker) in the given encoding (default plain).
+// The server's clock follows the system clock (UTC) and goes out as clock records, unless
+// --time fixes it (UTC). The ports are printed one per line as "<role> <host>:<port>",
+// then "ready"; after that one line per frame received (role, connection, type, length;
+// never a body, which may hold a password). SIGINT or SIGTERM stops it.
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -28,7 +35,8 @@ void OnSignal(int) { g_stop = true; }
 int Usage() {
   std::fprintf(stderr,
                "usage: quotepeer [--host H] [--balancer-port N] [--info-port N] [--relay-port N] "
-               "[--push-port N] [--account USER:PASSWORD]... [--version N]\n");
+               "[--push-port N] [--account USER:PASSWORD]... [--version N] [--instruments N] "
+               "[--tick-ms N] [--encoding plain|lzw|zlib] [--time YYYYMMDDHHMM]\n");
   return 2;
 }
 
@@ -38,6 +46,9 @@ int main(int argc, char **argv) {
   using namespace sim::quote;
   PeerEndpoints endpoints;
   QuotePeer peer;
+  int tickMs = 500;
+  PushEncoding encoding = PushEncoding::Plain;
+  bool systemClock = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) return Usage();
@@ -58,6 +69,34 @@ int main(int argc, char **argv) {
       peer.AddAccount(std::string(value, colon), colon + 1);
     } else if (arg == "--version") {
       peer.Generated()->clientVersion = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
+    } else if (arg == "--instruments") {
+      const int n = std::atoi(value);
+      if (n < 1 || n > 4000) return Usage();
+      GeneratedQuoteData &data = *peer.Generated();
+      for (size_t m = 0; m < data.markets.size(); ++m) {
+        data.markets[m].capacity = static_cast<uint16_t>(std::max(64, n));
+        data.SetInstrumentCount(static_cast<int>(m), n);
+      }
+    } else if (arg == "--tick-ms") {
+      tickMs = std::atoi(value);
+      if (tickMs < 0) return Usage();
+    } else if (arg == "--encoding") {
+      const std::string e = value;
+      if (e == "plain") {
+        encoding = PushEncoding::Plain;
+      } else if (e == "lzw") {
+        encoding = PushEncoding::Lzw;
+      } else if (e == "zlib") {
+        encoding = PushEncoding::Zlib;
+      } else {
+        return Usage();
+      }
+    } else if (arg == "--time") {
+      const std::string t = value;
+      if (t.size() != 12 || t.find_first_not_of("0123456789") != std::string::npos) return Usage();
+      auto part = [&](size_t at, size_t n) { return std::atoi(t.substr(at, n).c_str()); };
+      peer.Generated()->SetServerTime(PackTime(part(0, 4), part(4, 2), part(6, 2), part(8, 2), part(10, 2)));
+      systemClock = false;
     } else {
       return Usage();
     }
@@ -75,6 +114,7 @@ int main(int argc, char **argv) {
   }
   std::printf("ready\n");
   std::fflush(stdout);
+  if (tickMs > 0) peer.StartPushTicker(tickMs, encoding, systemClock);
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);

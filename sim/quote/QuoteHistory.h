@@ -1,0 +1,95 @@
+// Deterministic price history of one instrument for the quote-server peer. Every trading
+// day has one minute path (open, high, low, close, volume, open interest of each trading
+// minute of the instrument's category), generated from the instrument's code and the
+// date alone; ticks, trade details, the day's trend and the bars of every period are all
+// derived from that path, so they agree with each other and a later request for the same
+// day extends an earlier one. Days are market-clock dates; Saturdays and Sundays do not
+// trade.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/quote/QuoteRecords.h"
+
+namespace sim::quote {
+
+// What the history needs to know about an instrument.
+struct InstrumentInfo {
+  int market = 0;
+  int index = 0;
+  std::string code;
+  uint8_t marketKind = 2;     // 2 and 7 carry open interest as the third value, others the amount
+  WireMkCategory category{};  // its sessions
+  uint32_t base = 10000;      // base price in integer price units
+};
+
+// Deterministic xorshift generator.
+class SimRng {
+ public:
+  explicit SimRng(uint32_t seed) : s_(seed ? seed : 0x9E3779B9u) {}
+  uint32_t Next() {
+    s_ ^= s_ << 13;
+    s_ ^= s_ >> 17;
+    s_ ^= s_ << 5;
+    return s_;
+  }
+  int Below(int n) { return n <= 0 ? 0 : static_cast<int>(Next() % static_cast<uint32_t>(n)); }
+  int Step(int range) { return range <= 0 ? 0 : Below(2 * range + 1) - range; }
+
+ private:
+  uint32_t s_;
+};
+// FNV-1a of a text and two numbers.
+uint32_t SimHash(const std::string &text, uint32_t a, uint32_t b = 0);
+
+struct PathMinute {
+  uint16_t minuteOfDay;
+  uint32_t open, high, low, close;
+  float volume;   // of the minute
+  float interest; // open interest after the minute
+  float money;    // price x volume of the minute
+};
+
+struct DayPath {
+  PackedTime date = 0;
+  float startInterest = 0;         // open interest before the first minute
+  std::vector<PathMinute> minutes; // every trading minute of the day (none on weekends)
+};
+
+class QuoteHistory {
+ public:
+  QuoteHistory(const InstrumentInfo &info, int ticksPerMinute);
+
+  // The trading minutes of the category, in session order.
+  const std::vector<uint16_t> &TradingMinutes() const { return minutes_; }
+  // Price step of the instrument.
+  uint32_t Tick() const { return tick_; }
+  bool CarriesInterest() const { return info_.marketKind == 2 || info_.marketKind == 7; }
+
+  DayPath Day(PackedTime date) const;
+  // The trading day before a date (weekends skipped).
+  static PackedTime PreviousTradingDay(PackedTime date);
+  // Close of the previous trading day (the reference price of `date`).
+  uint32_t Reference(PackedTime date) const;
+
+  // Derived records of a day, counting only the minutes before `until` (a minute of the
+  // market's day; 1,440 and above: the whole day).
+  std::vector<WireTick> Ticks(const DayPath &day, int until) const;
+  void TradeDetails(const DayPath &day, int until, uint32_t reference, WireTrdHead *head,
+                    std::vector<WireMinute> *minutes) const;
+  // Trading minutes + 1 points: the opening point, then one per minute.
+  std::vector<WireTrend> Trend(const DayPath &day, int until) const;
+  // Bars of minutesPerBar minutes that never cross a session (0: one day bar), stamped with
+  // the end of their last minute (the date alone for a day bar).
+  std::vector<WireBar> Bars(const DayPath &day, int until, int minutesPerBar) const;
+
+ private:
+  InstrumentInfo info_;
+  int ticksPerMinute_;
+  uint32_t tick_;
+  std::vector<uint16_t> minutes_;
+};
+
+}  // namespace sim::quote
