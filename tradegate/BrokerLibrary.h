@@ -49,6 +49,12 @@ class BrokerLibrary {
   // functions. False when the library cannot be loaded or a function is missing (the
   // functions are then all null).
   bool Bind(const std::string &path);
+  // Stands the given functions in for a loaded library: tests that script the broker's
+  // answers call by call.
+  void UseFunctions(const BrokerFunctions &functions) {
+    functions_ = functions;
+    bound_ = true;
+  }
   bool IsBound() const { return bound_; }
   const BrokerFunctions &Functions() const { return functions_; }
 

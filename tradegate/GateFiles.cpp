@@ -1,20 +1,43 @@
 #include "tradegate/GateFiles.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "platform/Files.h"
 #include "platform/Gbk.h"
+#include "platform/Paths.h"
 
 namespace tradegate {
 
 namespace {
 
-bool WriteAll(HANDLE file, std::string_view data) {
+// Opens a file for writing, created owner-only (the plug-in's files hold the investor's
+// account data); an existing file that others could read is closed to them first.
+int OpenOwnerOnly(const std::string &path, int flags) {
+  const std::string native = platform::ResolvePath(path);
+  if (native.empty()) return -1;
+  int fd = open(native.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  if ((st.st_mode & 077) != 0) fchmod(fd, st.st_mode & 0700);
+  return fd;
+}
+
+// One write call for the whole text where the system allows it.
+bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
-    DWORD chunk = data.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(data.size());
-    DWORD written = 0;
-    if (!WriteFile(file, data.data(), chunk, &written, nullptr) || written == 0) return false;
-    data.remove_prefix(written);
+    ssize_t n = write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<size_t>(n));
   }
   return true;
 }
@@ -22,21 +45,18 @@ bool WriteAll(HANDLE file, std::string_view data) {
 }  // namespace
 
 bool WriteNewFile(const std::string &path, std::string_view data) {
-  HANDLE file = CreateFile(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  bool ok = WriteAll(file, data);
-  CloseHandle(file);
+  int fd = OpenOwnerOnly(path, O_TRUNC);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, data);
+  close(fd);
   return ok;
 }
 
 bool AppendToFile(const std::string &path, std::string_view data) {
-  HANDLE file = CreateFile(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  SetFilePointer(file, 0, nullptr, FILE_END);
-  bool ok = WriteAll(file, data);
-  CloseHandle(file);
+  int fd = OpenOwnerOnly(path, O_APPEND);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, data);
+  close(fd);
   return ok;
 }
 

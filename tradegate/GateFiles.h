@@ -1,5 +1,6 @@
-// File helpers of the plug-in, on the platform's Windows-path file functions. Every write
-// is one open, write, close: no file is held open.
+// File helpers of the plug-in, on Windows-spelled paths resolved by the platform layer.
+// Every write is one open, write, close: no file is held open. Files the plug-in writes
+// (logs, reports) are created owner-only, since they hold the investor's account data.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +12,8 @@ namespace tradegate {
 // Creates (or empties) the file and writes data; false when it cannot be created or the
 // write fails.
 bool WriteNewFile(const std::string &path, std::string_view data);
-// Appends data to the file (created when missing); false when it cannot be opened.
+// Appends data to the file (created when missing) in one write; false when it cannot be
+// opened.
 bool AppendToFile(const std::string &path, std::string_view data);
 bool FileExists(const std::string &path);
 bool FolderExists(const std::string &path);

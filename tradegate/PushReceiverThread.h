@@ -1,5 +1,8 @@
-// The push receiver: the thread that takes what the broker pushes. Between polls it waits
-// up to 50 milliseconds on the stop event, which ends it at once.
+// The push receiver: the thread that takes what the broker pushes. It drains the waiting
+// pushes from the broker library (each logged whole, then handled by PushHandler); when
+// none waits it waits up to 50 milliseconds on the stop event, which ends it, and then asks
+// the library for the connection state. Returns still held when it ends are logged and
+// given back to the pool.
 #pragma once
 
 #include "platform/WinTypes.h"

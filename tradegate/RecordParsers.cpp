@@ -170,7 +170,7 @@ bool FillBank(const BrokerReply &row, CNorvTransferBankField *bank) {
   std::memset(bank, 0, sizeof(*bank));
   CopyField(row, 5, bank->bankId);
   CopyField(row, 6, bank->bankName);
-  row.Copy(7, reinterpret_cast<char *>(bank) + offsetof(CNorvTransferBankField, bankAccount), kBankAccountWidth);
+  row.Copy(7, bank->bankAccount, kBankAccountWidth);
   static const char kSummary[] = "合";
   return std::strncmp(bank->bankId, kSummary, sizeof(kSummary) - 1) != 0;
 }

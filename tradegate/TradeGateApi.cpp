@@ -2,12 +2,16 @@
 // session values, and the queued requests with the rule by which the worker is obtained.
 #include "tradegate/TradeGateApi.h"
 
+#include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "platform/Gbk.h"
 #include "platform/Threads.h"
+#include "tradegate/BrokerRequest.h"
 #include "tradegate/GateFiles.h"
+#include "tradegate/TradeGateReports.h"
 #include "tradegate/TradeGateSession.h"
 
 namespace tradegate {
@@ -52,12 +56,22 @@ void SetText(TradeRequestArea &area, int slot, const char *text) {
 
 int32_t Flag(int value) { return static_cast<int32_t>(static_cast<unsigned>(value) & 0xFFu); }
 
-std::string AccountText() { return Session().account; }
+// Every text an export passes on becomes one '|'-closed field of a request: it may hold
+// no '|', CR or LF and must fit the request area's text (63 bytes).
+constexpr size_t kRequestTextLimit = sizeof(TradeRequestArea::text[0]) - 1;
 
-constexpr const char *kTransferHeading =
-    "\r\n     流水号     |   银行简称   |       银行帐号       |   日期   |   时间   | 操作类别 |     金额     |   "
-    "处理状态   | 处理结果\r\n                |              |                      |          |          |        "
-    "  |              |              |\r\n";
+bool AreRequestFields(std::initializer_list<const char *> texts) {
+  for (const char *text : texts)
+    if (!IsRequestField(text, kRequestTextLimit)) return false;
+  return true;
+}
+
+// A text field of the order handed to OrderAction: NUL-terminated within its width and fit
+// for a request field.
+template <size_t N>
+bool IsRecordField(const char (&field)[N]) {
+  return strnlen(field, N) < N && IsRequestField(field, N - 1);
+}
 
 }  // namespace
 
@@ -89,7 +103,12 @@ void GetInvestor(char *name, char *account, char *password) {
   TradeGateSession &s = Session();
   if (name) std::memcpy(name, s.customerName, sizeof(s.customerName));
   if (account) std::memcpy(account, s.account, sizeof(s.account));
-  if (password) std::memcpy(password, s.password, sizeof(s.password));
+  if (password) {
+    // A password change on the worker may replace the password meanwhile.
+    EnterCriticalSection(&s.tableLock);
+    std::memcpy(password, s.password, sizeof(s.password));
+    LeaveCriticalSection(&s.tableLock);
+  }
 }
 
 void GetExchangeID(unsigned index, char *buf) {
@@ -113,6 +132,7 @@ int ProcessCloseToday(const char *exchange) {
 
 int QuerySettlementInfo(const char *date, unsigned kind, int wait) {
   if (NoSession()) return kResultNoSession;
+  if (!AreRequestFields({date})) return kResultBadArgument;
   if (!ObtainWorker(RuleOfFlag(wait), kEventSettlementInfo, "1")) return kResultOk;
   TradeRequestArea &r = NewRequest();
   SetText(r, 0, date);
@@ -140,6 +160,7 @@ int QueryContract() {
 int QueryMaxOrderVolume(const char *contract, const char *exchange, double price, int buy, int openClose,
                         int speculation) {
   if (NoSession()) return kResultNoSession;
+  if (!AreRequestFields({contract, exchange}) || !std::isfinite(price)) return kResultBadArgument;
   if (!ObtainWorker(WaitRule::Tries, kEventMaxVolume, "2")) return kResultOk;
   TradeRequestArea &r = NewRequest();
   SetText(r, 0, contract);
@@ -155,6 +176,10 @@ int QueryMaxOrderVolume(const char *contract, const char *exchange, double price
 int OrderInsert(const char *contract, const char *exchange, double price, int volume, int buy, int openClose,
                 int speculation, char *orderRef, char *errorText) {
   if (NoSession()) return kResultNoSession;
+  // A negative price is the market-order signal and goes as 0; only a price that is no
+  // number at all is refused. Open/close is 0, 1 or 2.
+  if (!AreRequestFields({contract, exchange}) || !std::isfinite(price) || Flag(openClose) > 2)
+    return kResultBadArgument;
   TradeGateSession &s = Session();
   if (!ObtainWorker(WaitRule::Waits, kEventOrderReturn, "")) return -1;
   TradeRequestArea &r = NewRequest();
@@ -182,6 +207,9 @@ int OrderInsert(const char *contract, const char *exchange, double price, int vo
 int OrderAction(const CNorvOrderField *order, int) {
   if (NoSession()) return kResultNoSession;
   if (!order) return kResultBadArgument;
+  if (!IsRecordField(order->exchange) || !IsRecordField(order->contract) || !IsRecordField(order->brokerText) ||
+      !IsRecordField(order->orderRef) || !IsRecordField(order->systemOrderNo) || !std::isfinite(order->price))
+    return kResultBadArgument;
   if (!ObtainWorker(WaitRule::Waits, kEventOrderReturn, "")) return kResultOk;
   TradeRequestArea &r = NewRequest();
   std::memcpy(&r.order, order, sizeof(r.order));
@@ -191,6 +219,7 @@ int OrderAction(const CNorvOrderField *order, int) {
 
 int QueryTradingAccount(const char *date, int wait) {
   if (NoSession()) return kResultNoSession;
+  if (!AreRequestFields({date})) return kResultBadArgument;
   if (!ObtainWorker(RuleOfFlag(wait), kEventReport, "3")) return kResultOk;
   TradeRequestArea &r = NewRequest();
   SetText(r, 0, date);
@@ -208,6 +237,7 @@ int QueryInvestorPosition(int wait) {
 
 int QueryTrade(const char *fromDate, const char *toDate, int wait) {
   if (NoSession()) return kResultNoSession;
+  if (!AreRequestFields({fromDate, toDate})) return kResultBadArgument;
   const uint16_t code = fromDate ? kEventReport : kEventTrade;
   if (!ObtainWorker(RuleOfFlag(wait), code, "8")) return kResultOk;
   TradeRequestArea &r = NewRequest();
@@ -229,6 +259,10 @@ int QuerySingleOrder(int) { return -1; }
 
 int ChangePassword(int kind, const char *oldPassword, const char *newPassword) {
   if (NoSession()) return kResultNoSession;
+  // A new trading password must fit the session's (40 characters).
+  if (!AreRequestFields({oldPassword, newPassword}) ||
+      (kind == 0 && newPassword && std::strlen(newPassword) >= sizeof(Session().password)))
+    return kResultBadArgument;
   if (!ObtainWorker(WaitRule::Waits, kEventPasswordChanged, "")) return kResultOk;
   TradeRequestArea &r = NewRequest();
   r.flag[0] = kind;
@@ -240,6 +274,7 @@ int ChangePassword(int kind, const char *oldPassword, const char *newPassword) {
 
 int QueryMoneyHistory(const char *fromDate, const char *toDate) {
   if (NoSession()) return kResultNoSession;
+  if (!AreRequestFields({fromDate, toDate})) return kResultBadArgument;
   if (!ObtainWorker(WaitRule::Tries, kEventReport, "6")) return kResultOk;
   TradeRequestArea &r = NewRequest();
   SetText(r, 0, fromDate);
@@ -250,6 +285,7 @@ int QueryMoneyHistory(const char *fromDate, const char *toDate) {
 
 int QueryTradeStatistics(const char *fromDate, const char *toDate) {
   if (NoSession()) return kResultNoSession;
+  if (!AreRequestFields({fromDate, toDate})) return kResultBadArgument;
   if (!ObtainWorker(WaitRule::Tries, kEventReport, "7")) return kResultOk;
   TradeRequestArea &r = NewRequest();
   SetText(r, 0, fromDate);
@@ -260,6 +296,7 @@ int QueryTradeStatistics(const char *fromDate, const char *toDate) {
 
 int QuerySinglePosition(const char *contract, int direction, int hedge, int wait) {
   if (NoSession()) return kResultNoSession;
+  if (!AreRequestFields({contract})) return kResultBadArgument;
   if (!ObtainWorker(RuleOfFlag(wait), kEventSinglePosition, "5")) return kResultOk;
   TradeRequestArea &r = NewRequest();
   SetText(r, 0, contract);
@@ -271,6 +308,7 @@ int QuerySinglePosition(const char *contract, int direction, int hedge, int wait
 
 int QueryQuote(const char *contract, const char *exchange, int wait) {
   if (NoSession()) return kResultNoSession;
+  if (!AreRequestFields({contract, exchange})) return kResultBadArgument;
   if (!ObtainWorker(RuleOfFlag(wait), kEventQuote, "10")) return kResultOk;
   TradeRequestArea &r = NewRequest();
   SetText(r, 0, contract);
@@ -309,6 +347,7 @@ int QueryFutureToBankLimit(const char *, const char *) {
 int QueryBankBalance(const char *bankId, const char *bankAccount, const char *fundPassword,
                      const char *bankPassword) {
   if (NoSession()) return kResultNoSession;
+  if (!AreRequestFields({bankId, bankAccount, fundPassword, bankPassword})) return kResultBadArgument;
   if (!ObtainWorker(WaitRule::Tries, kEventBankBalance, "A")) return kResultOk;
   TradeRequestArea &r = NewRequest();
   SetText(r, 0, bankId);
@@ -322,7 +361,7 @@ int QueryBankBalance(const char *bankId, const char *bankAccount, const char *fu
 int QueryBankTransferDetail(const char *, const char *) {
   if (NoSession()) return kResultNoSession;
   if (!ObtainWorker(WaitRule::Tries, kEventTransferDetail, "B")) return kResultOk;
-  WriteNewFile(".\\" + AccountText() + "Money.txt", kTransferHeading);
+  WriteNewFile(ReportPath(kMoneySuffix), TransferHistoryHeading());
   NewRequest();
   Queue(kRequestTransferDetail);
   return kResultOk;
@@ -333,6 +372,8 @@ namespace {
 int QueueTransfer(int32_t type, uint16_t code, const char *tag, const char *bankId, const char *bankAccount,
                   const char *fundPassword, const char *bankPassword, double amount) {
   if (NoSession()) return kResultNoSession;
+  if (!AreRequestFields({bankId, bankAccount, fundPassword, bankPassword}) || !std::isfinite(amount))
+    return kResultBadArgument;
   if (!ObtainWorker(WaitRule::Tries, code, tag)) return kResultOk;
   TradeRequestArea &r = NewRequest();
   SetText(r, 0, bankId);

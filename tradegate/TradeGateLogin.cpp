@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "datacore/ProtectedSecret.h"
 #include "platform/Adapters.h"
 #include "platform/Files.h"
 #include "platform/Gbk.h"
@@ -13,10 +14,12 @@
 #include "platform/Profile.h"
 #include "platform/Threads.h"
 #include "tradegate/BrokerReply.h"
+#include "tradegate/BrokerRequest.h"
 #include "tradegate/GateFiles.h"
 #include "tradegate/PushReceiverThread.h"
 #include "tradegate/TradeGateApi.h"
 #include "tradegate/TradeGateLog.h"
+#include "tradegate/TradeGateReports.h"
 #include "tradegate/TradeGateSession.h"
 #include "tradegate/TradeGateSettings.h"
 #include "tradegate/TradeRequestWorker.h"
@@ -134,8 +137,13 @@ int ProxyKindFor(int useProxy, bool hasUserName) {
 
 std::string PlainProxyPassword(const std::string &stored) {
   // The main program's settings keep the proxy password protected; a value in clear (as
-  // older settings hold it) is taken as it is.
-  return stored;
+  // older settings hold it) is taken as it is; one protected for another user or machine
+  // gives no password.
+  char plain[256] = {};
+  std::string out;
+  if (UnprotectSecret(stored.c_str(), plain, sizeof(plain)) != kSecretUnreadable) out = plain;
+  WipeSecret(plain, sizeof(plain));
+  return out;
 }
 
 void UpdateStationCode() {
@@ -258,7 +266,7 @@ int LoginToBroker(const LoginRequest &login, int serverIndex, char *errorText, b
     FinalizeSession();
     return kResultOutOfMemory;
   }
-  const std::string reportName = ".\\" + login.account + ".txt";
+  const std::string reportName = investorFolder + login.account + kLoginSuffix;
   TradeGateLog::WriteLoginReport(reportName, login.account, answer);
   answer.Copy(5, s.customerName, sizeof(s.customerName));
   answer.Copy(9, s.tradingDate, sizeof(s.tradingDate));
@@ -359,8 +367,12 @@ int TradeInitialize(HWND mainWindow, UINT message, int serverIndex, const char *
   if (!mainWindow || message == 0 || !account || !*account || !password || !*password || !consignIniPath)
     return kResultBadArgument;
   // The account becomes a folder and file name: plain names only; neither it nor the
-  // password may be longer than the session keeps.
-  if (!IsPlainName(account) || std::strlen(account) > 15 || std::strlen(password) > 40) return kResultBadArgument;
+  // password may be longer than the session keeps, and the password travels as one
+  // request field. The investor folder must leave room for the report names that the
+  // event blocks carry.
+  if (!IsPlainName(account) || std::strlen(account) > 15 || !IsRequestField(password, 40) ||
+      UserFolderOf(consignIniPath).size() > kMaxUserFolderLength)
+    return kResultBadArgument;
   TradeGateSession &s = Session();
   bool idle = false;
   if (s.open || !s.initializing.compare_exchange_strong(idle, true)) return kResultBadArgument;

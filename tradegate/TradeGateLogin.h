@@ -8,6 +8,10 @@
 
 namespace tradegate {
 
+// Longest user folder a login accepts: the investor folder, the account and the longest
+// report suffix must fit the blocks that name the reports.
+constexpr size_t kMaxUserFolderLength = 480;
+
 // What one TradeInitialize works with.
 struct LoginRequest {
   HWND mainWindow = nullptr;

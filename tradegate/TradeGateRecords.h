@@ -26,8 +26,10 @@ namespace tradegate {
 // Size of every block of the plug-in's pool; a text block holds at most 575 characters.
 constexpr size_t kBlockSize = 576;
 constexpr size_t kMaxBlockText = kBlockSize - 1;
-// Width of the bank account text of CNorvTransferBankField (its last byte is the flag byte).
-constexpr size_t kBankAccountWidth = 32;
+// Width to which the bank account of CNorvTransferBankField is read: 31 bytes (at most 30
+// characters), so that its text always ends before byte 88, where the main program keeps
+// its flag.
+constexpr size_t kBankAccountWidth = 31;
 
 }  // namespace tradegate
 
@@ -98,9 +100,9 @@ struct CNorvContractField {
   char spare2[4];
 };
 
-// One bank of the account (code 23). The bank account is a 32-byte text field whose last
-// byte (88) is also the byte in which the main program keeps a flag: the plug-in fills the
-// account with at most 31 characters, so byte 88 is 0 from the plug-in.
+// One bank of the account (code 23). Byte 88 after the bank account is the main program's
+// flag (0 from the plug-in); the account is read with a width of 31, so its text always
+// ends inside bankAccount and a flag set there never runs into it.
 struct CNorvTransferBankField {
   char bankId[4];
   char spare[5];

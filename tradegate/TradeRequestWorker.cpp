@@ -3,7 +3,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstring>
+
+#include "tradegate/GateFiles.h"
 #include "tradegate/TradeGateSession.h"
+#include "tradegate/WorkerRequests.h"
 
 namespace tradegate {
 
@@ -20,9 +24,73 @@ DWORD TradeRequestWorker(LPVOID) {
   return 0;
 }
 
-void RunRequest(int32_t) {
-  // No request routine is served yet: every type only hands the worker back.
-  FinishRequest();
+void RunRequest(int32_t type) {
+  // The routine works on its own copy: once it hands the worker back, the next export may
+  // write the request area.
+  TradeRequestArea r;
+  std::memcpy(&r, &Session().request, sizeof(r));
+  switch (type) {
+    case kRequestSettlementInfo:
+      RunSettlementInfo(r);
+      break;
+    case kRequestSettlementConfirm:
+      RunSettlementConfirm(r);
+      break;
+    case kRequestContracts:
+      RunContracts(r);
+      break;
+    case kRequestMaxVolume:
+      RunMaxVolume(r);
+      break;
+    case kRequestOrderInsert:
+      RunOrderInsert(r);
+      break;
+    case kRequestOrderAction:
+      RunOrderAction(r);
+      break;
+    case kRequestFunds:
+      RunFunds(r);
+      break;
+    case kRequestPositions:
+      RunPositions(r, false);
+      break;
+    case kRequestTrades:
+      RunTrades(r);
+      break;
+    case kRequestOrders:
+      RunOrders(r);
+      break;
+    case kRequestPassword:
+      RunPasswordChange(r);
+      break;
+    case kRequestMoneyHistory:
+      RunMoneyHistory(r);
+      break;
+    case kRequestTradeStatistics:
+      RunTradeStatistics(r);
+      break;
+    case kRequestSinglePosition:
+      RunPositions(r, true);
+      break;
+    case kRequestQuote:
+      RunQuote(r);
+      break;
+    case kRequestBanks:
+      RunBanks(r);
+      break;
+    case kRequestBankBalance:
+    case kRequestBankToFuture:
+    case kRequestFutureToBank:
+      RunBankRequest(r, type);
+      break;
+    case kRequestTransferDetail:
+      RunTransferHistory(r);
+      break;
+    default:
+      FinishRequest();
+      break;
+  }
+  WipeSecret(&r, sizeof(r));
 }
 
 }  // namespace tradegate

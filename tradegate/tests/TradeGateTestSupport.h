@@ -187,6 +187,31 @@ class BrokerTest : public SandboxTest {
     return out;
   }
 
+  // Logs in, lets the login's events arrive, gives their blocks back and empties the
+  // peer's request log.
+  void LoginAndClear() {
+    ASSERT_EQ(Login(), tradegate::kResultOk);
+    platform::PumpUntilIdle();
+    FreeBlocks();
+    peer_.ClearRequestLog();
+  }
+
+  // Whether an event ends a request of its code: a failure, the end of the rows (lParam 0),
+  // or any event of a code that answers with one message.
+  static bool EndsRequest(const TradeEvent &e, bool single) {
+    return single || e.status == tradegate::kStatusFailure || e.lParam == 0;
+  }
+  // Pumps the host's messages until a request of code has ended (up to realMs).
+  bool AwaitEnd(uint16_t code, bool single = false, DWORD realMs = 10000) {
+    return platform::PumpUntil(
+        [&] {
+          for (const TradeEvent &e : Events())
+            if (e.code == code && EndsRequest(e, single)) return true;
+          return false;
+        },
+        realMs);
+  }
+
   void FreeBlocks() {
     for (const TradeEvent &e : Events())
       if (e.lParam) tradegate::TraderDllFree(reinterpret_cast<void *>(e.lParam));
@@ -194,6 +219,11 @@ class BrokerTest : public SandboxTest {
   }
 
   std::string InvestorFolder() const { return Native("user/" + account_.account + "/"); }
+  // A report as the plug-in names it in its events, and the file itself.
+  std::string ReportName(const std::string &suffix) const {
+    return "..\\user\\" + account_.account + "\\" + account_.account + suffix;
+  }
+  std::string ReportFile(const std::string &suffix) const { return InvestorFolder() + account_.account + suffix; }
 
   sim::BrokerPeer peer_;
   sim::BrokerAccount account_;

@@ -158,7 +158,7 @@ TEST_F(SessionExportTest, BusyWorkerRefusesQueriesThatOnlyTryWithTheirCodeAndTag
   }
   // Nothing was queued: the worker is still held, and no transfer report was started.
   EXPECT_EQ(tradegate::Session().requestType.load(), tradegate::kRequestNone);
-  EXPECT_FALSE(NativeExists(Native("prog/" + account_.account + "Money.txt")));
+  EXPECT_FALSE(NativeExists(ReportFile("Money.txt")));
 
   // Given back, a query that tries obtains the worker and queues its request.
   SetEvent(tradegate::Session().idleEvent);
@@ -185,14 +185,15 @@ TEST_F(SessionExportTest, RequestTextsAreWipedOnceTheWorkerIsDone) {
 TEST_F(SessionExportTest, TransferDetailStartsItsReportAndOrderInsertHandsTheWorkerBack) {
   ASSERT_EQ(Login(), kResultOk);
   EXPECT_EQ(tradegate::QueryBankTransferDetail(nullptr, nullptr), kResultOk);
-  const std::string money = ReadFileBytes(Native("prog/" + account_.account + "Money.txt"));
+  const std::string money = ReadFileBytes(ReportFile("Money.txt"));
   EXPECT_EQ(money.rfind("\r\n     流水号     |   银行简称   |", 0), 0u);
   const std::string end = "|              |              |\r\n";  // the heading and nothing more
   EXPECT_EQ(money.substr(money.size() - end.size()), end);
   // OrderInsert waits for the worker, then for its answer, and gives the worker back.
   char ref[13] = "unchanged", text[256] = "unchanged";
-  EXPECT_NE(tradegate::OrderInsert("cu1105", "SHFE", 61000, 1, 1, 0, 1, ref, text), kResultOk);
-  EXPECT_STREQ(ref, "unchanged");
+  EXPECT_EQ(tradegate::OrderInsert("cu1105", "SHFE", 61000, 1, 1, 0, 1, ref, text), kResultOk);
+  EXPECT_STRNE(ref, "unchanged");
+  EXPECT_STREQ(text, "unchanged");
   platform::PumpUntilIdle();
   FreeBlocks();
   EXPECT_EQ(tradegate::QueryOrder(0), kResultOk);
@@ -237,7 +238,7 @@ TEST_F(SessionExportTest, WholeLoginThroughTheLoadedLibrary) {
   EXPECT_EQ(Attempts(), std::vector<int>{0});
   auto logins = EventsOf(tradegate::kEventLogin);
   ASSERT_EQ(logins.size(), 1u);
-  EXPECT_STREQ(reinterpret_cast<const char *>(logins[0].lParam) + 32, (".\\" + account_.account + ".txt").c_str());
+  EXPECT_STREQ(reinterpret_cast<const char *>(logins[0].lParam) + 32, ReportName(".txt").c_str());
   char acct[16] = {};
   getInvestor(nullptr, acct, nullptr);
   EXPECT_EQ(std::string(acct), account_.account);

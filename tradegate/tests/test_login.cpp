@@ -46,7 +46,7 @@ TEST_F(LoginTest, SuccessfulLoginSendsTheRequestPostsCode9AndOpensTheSession) {
   EXPECT_EQ(block[1], account_.login.status15);
   EXPECT_EQ(block[2], account_.login.status30);
   for (int i = 3; i < 32; ++i) EXPECT_EQ(block[i], 0) << i;
-  const std::string reportName = ".\\" + account_.account + ".txt";
+  const std::string reportName = ReportName(".txt");
   EXPECT_STREQ(block + 32, reportName.c_str());
 
   // Session values.
@@ -63,7 +63,7 @@ TEST_F(LoginTest, SuccessfulLoginSendsTheRequestPostsCode9AndOpensTheSession) {
   EXPECT_NE(ReadFileBytes(Native("user/Consign.ini")).find("server=0"), std::string::npos);
 
   // The login report, written in the current folder.
-  const std::string report = ReadFileBytes(Native("prog/" + account_.account + ".txt"));
+  const std::string report = ReadFileBytes(ReportFile(".txt"));
   EXPECT_EQ(report.rfind("\r\n 客户名称:     " + account_.login.customerName + "          客户号: " +
                              account_.account + "\r\n",
                          0),
@@ -105,7 +105,7 @@ TEST_F(LoginTest, LoginReplyIsLoggedPlainAndEncipheredWithoutThePassword) {
   EXPECT_EQ(records[2], "\r\n");
 
   // Neither a log nor a report carries the password in clear.
-  const std::string report = ReadFileBytes(Native("prog/" + account_.account + ".txt"));
+  const std::string report = ReadFileBytes(ReportFile(".txt"));
   const std::string needle = "|" + account_.password + "|";
   EXPECT_EQ(plain.find(needle), std::string::npos);
   EXPECT_EQ(report.find(account_.password), std::string::npos);

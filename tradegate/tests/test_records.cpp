@@ -173,11 +173,13 @@ TEST(RecordLayoutTest, BankRowAndTheSummaryRow) {
   Bytes expected(89);
   expected.Text(0, "ICB").Text(9, "工商银行").Text(57, "6222020200112233445");
   EXPECT_EQ(BytesOf(bank), expected.data);
-  // A 31-character account ends at byte 87; byte 88 stays 0.
+  // A long account is cut to 30 characters, so its text ends by byte 87 and a flag that
+  // the main program sets in byte 88 never runs into it.
   f[7] = std::string(40, '9');
   ASSERT_TRUE(FillBank(BrokerReply(Reply(f)), &bank));
-  EXPECT_EQ(std::string(bank.bankAccount, 31), std::string(31, '9'));
-  EXPECT_EQ(bank.hostFlag, 0);
+  EXPECT_EQ(std::string(bank.bankAccount), std::string(30, '9'));
+  bank.hostFlag = 1;
+  EXPECT_EQ(std::strlen(bank.bankAccount), 30u);
   f[5] = "合计";
   EXPECT_FALSE(FillBank(BrokerReply(Reply(f)), &bank));
 }
