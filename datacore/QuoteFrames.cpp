@@ -33,7 +33,7 @@ CFrameAssembler::Result CFrameAssembler::Added(int n, IFramePartSink &sink) {
       if (received_ - pos < kFrameHeadSize) break;
       std::memcpy(&head_, buffer_ + pos, kFrameHeadSize);
       pos += kFrameHeadSize;
-      if (!IsValidFrameHead(head_)) {
+      if (!IsValidFrameHead(head_, realTimeLink_)) {
         result = first ? kBadFirstHeader : kBadNextHeader;
         break;
       }

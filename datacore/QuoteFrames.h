@@ -34,7 +34,9 @@ class CFrameAssembler {
   };
 
   // The decoder is the caller's (the link owns one); null makes every compressed body fail.
-  explicit CFrameAssembler(LCompressLite *decoder) : decoder_(decoder) {}
+  // realTimeLink: headers with the slow-network mark '#' are accepted as well.
+  explicit CFrameAssembler(LCompressLite *decoder, bool realTimeLink = false)
+      : decoder_(decoder), realTimeLink_(realTimeLink) {}
 
   // Where the next bytes go and how many fit (0 when the buffer is full).
   BYTE *FreeSpace() { return buffer_ + received_; }
@@ -64,6 +66,7 @@ class CFrameAssembler {
   Result HandleBody(const BYTE *body, IFramePartSink &sink);
 
   LCompressLite *decoder_;
+  bool realTimeLink_;
   unsigned epoch_ = 0;  // counts Resets, so that an analysis notices one made by its sink
   PKGHEAD head_{};
   bool headTaken_ = false;

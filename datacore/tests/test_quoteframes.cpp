@@ -139,6 +139,15 @@ TEST_F(FrameAssemblerTest, StreamErrorsAreReported) {
     EXPECT_EQ(sink.parts.size(), c.partsBefore) << c.name;
   }
 
+  // The real-time link's assembler takes the slow-network mark.
+  {
+    CFrameAssembler realTime(decoder.get(), true);
+    sink.parts.clear();
+    EXPECT_EQ(realTime.Feed(cases[0].stream.data(), static_cast<int>(cases[0].stream.size()), sink),
+              CFrameAssembler::kOk);
+    EXPECT_EQ(sink.parts.size(), 1u);
+  }
+
   // A part handler that fails stops the analysis at once.
   frames->Reset();
   sink.parts.clear();
