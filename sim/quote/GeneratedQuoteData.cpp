@@ -120,7 +120,8 @@ GeneratedQuoteData::GeneratedQuoteData(int instrumentsPerMarket) {
   std::memset(record.marketRights, 0xFF, sizeof record.marketRights);
   std::memset(record.infoRights, 0xFF, sizeof record.infoRights);
   MakeNews(120);
-  for (int list = 0; list < 5; ++list) notes[list] = MakeNotes(list, 12, serverTime_);
+  // Item times of news and notes are in the clock of market 0.
+  for (int list = 0; list < 5; ++list) notes[list] = MakeNotes(list, 12, MarketNow(0));
   systemMessages = "URL:http://www.example.com/notice\r\n系统消息：行情服务器将于本周六22:00至24:00维护。\r\n";
   instantMessages = "即时消息：今日夜盘正常交易。\r\n";
   slowNetworkMessage = "您的网络速度较慢，建议选择离您较近的行情服务器。\r\n";
@@ -364,7 +365,7 @@ void GeneratedQuoteData::MakeNews(int n, uint32_t firstId, int kinds, size_t tex
     NewsEntry e;
     e.id = firstId + static_cast<uint32_t>(k);
     e.kind = static_cast<uint8_t>(1 + (e.id - 1) % static_cast<uint32_t>(std::max(1, kinds)));
-    e.time = NewsTime(AddMinutes(serverTime_, -static_cast<int64_t>(n - k) * 7));
+    e.time = NewsTime(AddMinutes(MarketNow(0), -static_cast<int64_t>(n - k) * 7));
     e.title = "新闻" + std::to_string(e.id);
     e.text = Repeated(e.title + "正文：期货市场今日走势平稳，成交活跃。\r\n", textBytes);
     news.push_back(std::move(e));

@@ -71,7 +71,8 @@ class GeneratedQuoteData : public QuoteDataSource {
   QuoteHistory HistoryOf(const InstrumentInfo &info) const { return QuoteHistory(info, ticksPerMinute); }
 
   // Regenerates the news: n items with ids firstId, firstId + 1, ..., kinds cycling 1..kinds,
-  // titles "新闻<id>", texts of textBytes bytes, times a few minutes apart up to the clock.
+  // titles "新闻<id>", texts of textBytes bytes, times 7 minutes apart up to market 0's
+  // clock (the clock news and note times are given in).
   void MakeNews(int n, uint32_t firstId = 1, int kinds = 3, size_t textBytes = 600);
 
   // Regenerates one market's name table (and trade codes) with n instruments; n may exceed
