@@ -68,8 +68,10 @@ void RunOrderInsert(const TradeRequestArea &r) {
     std::memcpy(out.orderRef, order.orderRef, sizeof(out.orderRef));
   }
   out.result = 0;
-  finish.Done();
+  // Posted before the worker is handed back: OrderInsert returns only then, so the order
+  // record is always on its way to the main window when the caller learns the result.
   PostBlockEvent(kEventOrderReturn, kStatusSuccess, block);
+  finish.Done();
 }
 
 void RunOrderAction(const TradeRequestArea &r) {

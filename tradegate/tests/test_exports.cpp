@@ -92,6 +92,9 @@ TEST(ExportTest, WithoutASessionTheBrokerExportsAnswerNoSession) {
   EXPECT_STREQ(buf, "");
   tradegate::GetExchangeID(8, buf);
   EXPECT_STREQ(buf, "");
+  // The close-today exchange outlives sessions; in a library that has not yet queried
+  // contracts it is empty.
+  std::memset(tradegate::Session().closeTodayExchange, 0, sizeof(tradegate::Session().closeTodayExchange));
   EXPECT_EQ(tradegate::ProcessCloseToday("SHFE"), 0);
   EXPECT_EQ(tradegate::ProcessCloseToday(""), 0);
 }

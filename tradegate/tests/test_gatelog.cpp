@@ -1,5 +1,7 @@
 // The plug-in's own log (plain lines and their enciphered records, stamped by the
 // platform clock) and the login report.
+#include <thread>
+
 #include "elib/CDesEnc.h"
 #include "platform/Clock.h"
 #include "tradegate/TradeGateLog.h"
@@ -91,6 +93,45 @@ TEST_F(GateLogTest, NoPathsNoLog) {
   TradeGateLog::SetPaths(Native("missing/log.txt"), Native("log.dat"));
   TradeGateLog::WriteGateLog("text");
   EXPECT_EQ(Records().size(), 3u);
+}
+
+TEST_F(GateLogTest, LinesFromSeveralThreadsStayWholeInBothFiles) {
+  constexpr int kThreads = 3, kLines = 60;
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kThreads; ++t) {
+    writers.emplace_back([t] {
+      for (int i = 0; i < kLines; ++i)
+        TradeGateLog::WriteGateLog("T" + std::to_string(t) + "-" + std::to_string(i) + "|" + std::string(40 + i, 'a' + t));
+    });
+  }
+  for (auto &w : writers) w.join();
+
+  // Every plain line is one stamp, one whole text and CR LF; each thread's lines in order.
+  const std::string plain = ReadFileBytes(Native("log.txt"));
+  std::vector<std::string> texts;
+  for (size_t at = 0; at < plain.size();) {
+    const size_t end = plain.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = plain.substr(at, end - at);
+    ASSERT_EQ(line.rfind("<2011-03-07 09:05:01.007> T", 0), 0u) << line;
+    texts.push_back(line.substr(26));
+    at = end + 2;
+  }
+  ASSERT_EQ(texts.size(), static_cast<size_t>(kThreads * kLines));
+  std::vector<int> next(kThreads, 0);
+  for (const std::string &text : texts) {
+    const int t = text[1] - '0';
+    const int i = next[t]++;
+    EXPECT_EQ(text, "T" + std::to_string(t) + "-" + std::to_string(i) + "|" + std::string(40 + i, 'a' + t));
+  }
+  // The enciphered copy holds the same lines in the same order, three records each.
+  const auto records = Records();
+  ASSERT_EQ(records.size(), 3 * texts.size());
+  for (size_t k = 0; k < texts.size(); ++k) {
+    EXPECT_EQ(records[3 * k].text, "<2011-03-07 09:05:01.007> ");
+    EXPECT_EQ(records[3 * k + 1].text, texts[k]);
+    EXPECT_EQ(records[3 * k + 2].text, "\r\n");
+  }
 }
 
 std::string LoginReply(const std::string &riskState, const std::string &way) {

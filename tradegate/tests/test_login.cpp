@@ -376,6 +376,11 @@ TEST_F(LoginTest, SecondInitializeWhileASessionIsOpenIsRefused) {
 }
 
 bool ThreadAlive(long tid) { return tid != 0 && NativeExists("/proc/self/task/" + std::to_string(tid)); }
+// A thread whose routine has returned leaves the task list a moment later.
+bool ThreadGone(long tid) {
+  for (int i = 0; i < 1000 && ThreadAlive(tid); ++i) usleep(1000);
+  return !ThreadAlive(tid);
+}
 
 TEST_F(LoginTest, FinalizeLeavesNoThreadNoConnectionAndNoSession) {
   ASSERT_EQ(Login(), kResultOk);
@@ -388,8 +393,8 @@ TEST_F(LoginTest, FinalizeLeavesNoThreadNoConnectionAndNoSession) {
   EXPECT_TRUE(peer_.WaitForConnections(1, 5000));
 
   tradegate::TradeFinalize();
-  EXPECT_FALSE(ThreadAlive(worker));
-  EXPECT_FALSE(ThreadAlive(push));
+  EXPECT_TRUE(ThreadGone(worker));
+  EXPECT_TRUE(ThreadGone(push));
   EXPECT_TRUE(peer_.WaitForConnections(0, 5000));
 
   // Later exports answer as without a session.
