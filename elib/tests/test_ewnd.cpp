@@ -48,6 +48,8 @@ TEST(EWnd, SizeMessageUpdatesTheSizesBeforeWindowProcSeesIt) {
 }
 
 TEST(EWnd, BindingLastsFromCreationToTheLastMessage) {
+  ProbeWnd a, b;
+  // The first window object registers the shared class and sizes the handle map.
   WNDCLASS wc{};
   ASSERT_TRUE(GetClassInfo(nullptr, "EWnd", &wc));
   EXPECT_EQ(wc.lpfnWndProc, &EWnd::SharedWindowProc);
@@ -55,7 +57,6 @@ TEST(EWnd, BindingLastsFromCreationToTheLastMessage) {
   EXPECT_EQ(wc.hbrBackground, nullptr);
   EXPECT_EQ(EWnd::WindowMap().GetHashTableSize(), 131);
 
-  ProbeWnd a, b;
   ASSERT_EQ(a.Create(0, WS_POPUP, 0, 0, 10, 10, nullptr), 1);
   ASSERT_EQ(b.Create(0, WS_CHILD, 0, 0, 5, 5, a.m_hWnd), 1);
   EXPECT_NE(a.m_hWnd, b.m_hWnd);
