@@ -5,6 +5,8 @@
 //    same file through the same file routines, and the in-memory and deciphering forms.
 // At the end the ratios to the baselines are printed.
 #include <benchmark/benchmark.h>
+
+#include "bench/BenchRatio.h"
 #include <unistd.h>
 #include <zlib.h>
 
@@ -212,41 +214,13 @@ BENCHMARK(BM_DecryptFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncryptToMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncryptSingleDesToMemory)->Unit(benchmark::kMillisecond);
 
-// Remembers each run's time per iteration for the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &r : runs) {
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatios() const {
-    std::printf("\nRatios (time / baseline time; below 1 is faster than the baseline):\n");
-    Ratio("BM_LzwDecode/0", "BM_ZlibUncompress/0", "LZW decode vs zlib uncompress, quote body 16 KiB");
-    Ratio("BM_LzwDecode/1", "BM_ZlibUncompress/1", "LZW decode vs zlib uncompress, text 1 MiB");
-    Ratio("BM_EncryptFile", "BM_FileCopy", "EncryptFile 1 MiB (triple) vs plain file copy");
-    Ratio("BM_DecryptFile", "BM_FileCopy", "DecryptFile 1 MiB (triple) vs plain file copy");
-  }
-
- private:
-  void Ratio(const char *what, const char *baseline, const char *text) const {
-    const auto a = times_.find(what);
-    const auto b = times_.find(baseline);
-    if (a == times_.end() || b == times_.end() || b->second <= 0) return;
-    std::printf("  %-52s %.2f\n", text, a->second / b->second);
-  }
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarksWithRatios(argc, argv, {
+      {"BM_LzwDecode/0", "BM_ZlibUncompress/0", "LZW decode vs zlib uncompress, quote body 16 KiB"},
+      {"BM_LzwDecode/1", "BM_ZlibUncompress/1", "LZW decode vs zlib uncompress, text 1 MiB"},
+      {"BM_EncryptFile", "BM_FileCopy", "EncryptFile 1 MiB (triple) vs plain file copy"},
+      {"BM_DecryptFile", "BM_FileCopy", "DecryptFile 1 MiB (triple) vs plain file copy"},
+  });
 }

@@ -8,6 +8,8 @@
 //    snapshots) against a plain read of the same files.
 // At the end the ratios to the baselines are printed.
 #include <benchmark/benchmark.h>
+
+#include "bench/BenchRatio.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -201,45 +203,13 @@ void BM_PlainStartupRead(benchmark::State &state) {
 BENCHMARK(BM_StoreStartup)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainStartupRead)->Unit(benchmark::kMillisecond);
 
-// Remembers each run's time per iteration for the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &r : runs) {
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatios() const {
-    std::printf("\nRatios (time / baseline time; below 1 is faster than the baseline):\n");
-    for (int i = 0; i < 6; ++i) {
-      const std::string a = "BM_LoadPeriodBars/" + std::to_string(i);
-      const std::string b = "BM_PlainRead/" + std::to_string(i);
-      Ratio(a, b, std::string("LoadPeriodBars vs plain read, ") + kPeriodCases[i].name);
-    }
-    Ratio("BM_StoreStartup", "BM_PlainStartupRead", "store start-up vs plain read, 48 x 2,000");
-  }
-
- private:
-  void Ratio(const std::string &what, const std::string &baseline, const std::string &text) const {
-    const auto a = times_.find(what);
-    const auto b = times_.find(baseline);
-    if (a == times_.end() || b == times_.end() || b->second <= 0) return;
-    std::printf("  %-62s %.2f\n", text.c_str(), a->second / b->second);
-  }
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  g_barStore.reset();
-  TTradeTime::Clear();
-  benchmark::Shutdown();
-  return 0;
+  std::vector<BenchRatio> ratios;
+  for (int i = 0; i < 6; ++i)
+    ratios.push_back({"BM_LoadPeriodBars/" + std::to_string(i), "BM_PlainRead/" + std::to_string(i),
+                      std::string("LoadPeriodBars vs plain read, ") + kPeriodCases[i].name});
+  ratios.push_back({"BM_StoreStartup", "BM_PlainStartupRead", "store start-up vs plain read, 48 x 2,000"});
+  return RunBenchmarksWithRatios(argc, argv, ratios);
 }

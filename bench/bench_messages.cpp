@@ -7,6 +7,8 @@
 // At the end the ratios to the baselines are printed.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchRatio.h"
+
 #include <atomic>
 #include <cstdio>
 #include <deque>
@@ -168,39 +170,12 @@ BENCHMARK(BM_DirectCall);
 BENCHMARK(BM_AsyncSelectReceive)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlockingReceive)->Unit(benchmark::kMillisecond);
 
-// Remembers each run's time per iteration for the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatios() const {
-    std::printf("\nRatios (time / baseline time; below 1 is faster than the baseline):\n");
-    Ratio("BM_PostAndDispatch", "BM_PlainQueue", "post + dispatch vs plain queue and call");
-    Ratio("BM_SendMessage", "BM_DirectCall", "SendMessage (same thread) vs direct call");
-    Ratio("BM_AsyncSelectReceive", "BM_BlockingReceive", "8 MiB via WSAAsyncSelect vs blocking recv loop");
-  }
-
- private:
-  void Ratio(const char *what, const char *baseline, const char *text) const {
-    const auto a = times_.find(what);
-    const auto b = times_.find(baseline);
-    if (a == times_.end() || b == times_.end() || b->second <= 0) return;
-    std::printf("  %-52s %.2f\n", text, a->second / b->second);
-  }
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarksWithRatios(argc, argv, {
+      {"BM_PostAndDispatch", "BM_PlainQueue", "post + dispatch vs plain queue and call"},
+      {"BM_SendMessage", "BM_DirectCall", "SendMessage (same thread) vs direct call"},
+      {"BM_AsyncSelectReceive", "BM_BlockingReceive", "8 MiB via WSAAsyncSelect vs blocking recv loop"},
+  });
 }

@@ -9,6 +9,8 @@
 // the ratios measure the link's side alone. At the end the ratios to the baselines are
 // printed.
 #include <benchmark/benchmark.h>
+
+#include "bench/BenchRatio.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -317,39 +319,12 @@ void BM_ReassembleOneMegabyteInMemory(benchmark::State &state) {
 }
 BENCHMARK(BM_ReassembleOneMegabyteInMemory)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &r : runs) {
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatios() const {
-    std::printf("\nRatios (time / baseline time):\n");
-    Ratio("BM_NameTableDownload", "BM_RawLoopbackNameTableBytes", "name table of 5,000 vs raw loopback, same bytes");
-    Ratio("BM_AsyncReceiveOneMegabyte", "BM_RawLoopbackOneMegabyte", "1 MiB reply, async receive vs raw loopback");
-    Ratio("BM_ReassembleOneMegabyteInMemory", "BM_RawLoopbackOneMegabyte", "1 MiB reassembly in memory vs raw loopback");
-  }
-
- private:
-  void Ratio(const char *what, const char *baseline, const char *text) const {
-    const auto a = times_.find(what);
-    const auto b = times_.find(baseline);
-    if (a == times_.end() || b == times_.end() || b->second <= 0) return;
-    std::printf("  %-52s %.2f\n", text, a->second / b->second);
-  }
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarksWithRatios(argc, argv, {
+      {"BM_NameTableDownload", "BM_RawLoopbackNameTableBytes", "name table of 5,000 vs raw loopback, same bytes"},
+      {"BM_AsyncReceiveOneMegabyte", "BM_RawLoopbackOneMegabyte", "1 MiB reply, async receive vs raw loopback"},
+      {"BM_ReassembleOneMegabyteInMemory", "BM_RawLoopbackOneMegabyte", "1 MiB reassembly in memory vs raw loopback"},
+  });
 }
