@@ -32,32 +32,12 @@ void *MainProgramHandle() {
 namespace platform {
 
 std::string LibraryPathFor(std::string_view name) {
-  if (name.empty()) return std::string();
-  size_t cut = name.find_last_of("\\/");
-  std::string folder;
-  std::string_view file = name;
-  if (cut == std::string_view::npos) {
-    folder = ProgramFolder();
-  } else {
-    folder = ResolvePath(name.substr(0, cut + 1));
-    file = name.substr(cut + 1);
-  }
-  if (folder.empty() || file.empty()) return std::string();
-  std::vector<std::string> candidates;
-  if (EndsWithNoCase(file, ".so")) {
-    candidates.emplace_back(file);
-  } else {
+  auto candidates = [](std::string_view file) {
+    if (EndsWithNoCase(file, ".so")) return std::vector<std::string>{std::string(file)};
     std::string_view stem = EndsWithNoCase(file, ".dll") ? file.substr(0, file.size() - 4) : file;
-    candidates.push_back("lib" + std::string(stem) + ".so");
-    candidates.push_back(std::string(stem) + ".so");
-  }
-  for (const auto &candidate : candidates) {
-    std::string found = FindEntryNoCase(folder, candidate);
-    if (found.empty()) continue;
-    std::string path = (folder == "/" ? "" : folder) + "/" + found;
-    if (IsRegularFile(path)) return path;
-  }
-  return std::string();
+    return std::vector<std::string>{"lib" + std::string(stem) + ".so", std::string(stem) + ".so"};
+  };
+  return FindProgramFile(name, candidates, [](const std::string &path) { return IsRegularFile(path); });
 }
 
 }  // namespace platform

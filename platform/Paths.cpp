@@ -296,3 +296,30 @@ DWORD GetFullPathName(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR *
   }
   return r;
 }
+
+namespace platform {
+
+std::string FindProgramFile(std::string_view name,
+                            const std::function<std::vector<std::string>(std::string_view file)> &candidates,
+                            const std::function<bool(const std::string &path)> &accept) {
+  if (name.empty()) return std::string();
+  size_t cut = name.find_last_of("\\/");
+  std::string folder;
+  std::string_view file = name;
+  if (cut == std::string_view::npos) {
+    folder = ProgramFolder();
+  } else {
+    folder = ResolvePath(name.substr(0, cut + 1));
+    file = name.substr(cut + 1);
+  }
+  if (folder.empty() || file.empty()) return std::string();
+  for (const std::string &candidate : candidates(file)) {
+    std::string found = FindEntryNoCase(folder, candidate);
+    if (found.empty()) continue;
+    std::string path = (folder == "/" ? "" : folder) + "/" + found;
+    if (accept(path)) return path;
+  }
+  return std::string();
+}
+
+}  // namespace platform

@@ -15,8 +15,10 @@
 //    does not exist keeps the spelling it was given, so a new file keeps its case.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/WinTypes.h"
 
@@ -54,5 +56,13 @@ void SplitNativePath(const std::string &path, std::string *folder, std::string *
 // Finds the entry of a native folder whose name equals name without regard to ASCII case
 // (an exact match first). Empty when there is none.
 std::string FindEntryNoCase(const std::string &folder, std::string_view name);
+
+// The file that a program-relative name such as "X.dll" or ".\\X.exe" stands for: a bare
+// name is looked up in the program folder, a name with a folder in that folder. Each file
+// name that `candidates` makes of the given one is matched without regard to case, and the
+// first existing path that `accept` takes is the result (empty when none is).
+std::string FindProgramFile(std::string_view name,
+                            const std::function<std::vector<std::string>(std::string_view file)> &candidates,
+                            const std::function<bool(const std::string &path)> &accept);
 
 }  // namespace platform

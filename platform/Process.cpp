@@ -211,27 +211,14 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
 std::string ProgramPathFor(std::string_view name) {
   if (name.empty()) return std::string();
   if (name[0] == '/') return IsExecutableFile(std::string(name)) ? std::string(name) : std::string();
-  size_t cut = name.find_last_of("\\/");
-  std::string folder;
-  std::string_view file = name;
-  if (cut == std::string_view::npos) {
-    folder = ProgramFolder();
-  } else {
-    folder = ResolvePath(name.substr(0, cut + 1));
-    file = name.substr(cut + 1);
-  }
-  if (folder.empty() || file.empty()) return std::string();
-  std::vector<std::string> candidates;
-  size_t dot = file.rfind('.');
-  if (dot != std::string_view::npos && dot > 0) candidates.emplace_back(file.substr(0, dot));
-  candidates.emplace_back(file);
-  for (const auto &candidate : candidates) {
-    std::string found = FindEntryNoCase(folder, candidate);
-    if (found.empty()) continue;
-    std::string path = (folder == "/" ? "" : folder) + "/" + found;
-    if (IsExecutableFile(path)) return path;
-  }
-  return std::string();
+  auto candidates = [](std::string_view file) {
+    std::vector<std::string> names;
+    size_t dot = file.rfind('.');
+    if (dot != std::string_view::npos && dot > 0) names.emplace_back(file.substr(0, dot));
+    names.emplace_back(file);
+    return names;
+  };
+  return FindProgramFile(name, candidates, [](const std::string &path) { return IsExecutableFile(path); });
 }
 
 bool StartProcess(const std::vector<std::string> &argv, const std::string &workingDir) {
