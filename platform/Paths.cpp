@@ -80,13 +80,15 @@ std::string DriveFolderOf(const std::string &native) {
 std::vector<std::string> SplitComponents(std::string_view path) {
   std::vector<std::string> parts;
   std::string cur;
-  for (char c : path) {
-    if (IsSeparator(c)) {
+  for (size_t i = 0; i < path.size();) {
+    const size_t n = platform::GbkCharLength(path, i);
+    if (n == 1 && IsSeparator(path[i])) {
       if (!cur.empty()) parts.push_back(cur);
       cur.clear();
     } else {
-      cur.push_back(c);
+      cur.append(path.substr(i, n));
     }
+    i += n;
   }
   if (!cur.empty()) parts.push_back(cur);
   return parts;
@@ -291,7 +293,7 @@ DWORD GetFullPathName(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR *
   std::string win = platform::WindowsPathFromNative(native);
   DWORD r = CopyOut(win, bufferLength, buffer);
   if (r < bufferLength && filePart && win.size() > 3) {
-    size_t slash = win.rfind('\\');
+    size_t slash = platform::LastPathSeparator(win);
     if (slash != std::string::npos && slash + 1 < win.size()) *filePart = buffer + slash + 1;
   }
   return r;
@@ -299,11 +301,21 @@ DWORD GetFullPathName(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR *
 
 namespace platform {
 
+size_t LastPathSeparator(std::string_view path) {
+  size_t last = std::string_view::npos;
+  for (size_t i = 0; i < path.size();) {
+    const size_t n = GbkCharLength(path, i);
+    if (n == 1 && IsSeparator(path[i])) last = i;
+    i += n;
+  }
+  return last;
+}
+
 std::string FindProgramFile(std::string_view name,
                             const std::function<std::vector<std::string>(std::string_view file)> &candidates,
                             const std::function<bool(const std::string &path)> &accept) {
   if (name.empty()) return std::string();
-  size_t cut = name.find_last_of("\\/");
+  size_t cut = LastPathSeparator(name);
   std::string folder;
   std::string_view file = name;
   if (cut == std::string_view::npos) {

@@ -57,6 +57,10 @@ void SplitNativePath(const std::string &path, std::string *folder, std::string *
 // (an exact match first). Empty when there is none.
 std::string FindEntryNoCase(const std::string &folder, std::string_view name);
 
+// Position of the last '\\' or '/' of a Windows path, or npos. GBK-aware: the second
+// byte of a double-byte character (which may be 0x5C) is never taken for a separator.
+size_t LastPathSeparator(std::string_view path);
+
 // The file that a program-relative name such as "X.dll" or ".\\X.exe" stands for: a bare
 // name is looked up in the program folder, a name with a folder in that folder. Each file
 // name that `candidates` makes of the given one is matched without regard to case, and the

@@ -60,6 +60,17 @@ TEST_F(PathsTest, GbkTrailBytesAreNeverFolded) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
+// "数据" ends in the trail byte 0x5C: it is part of the character, not a separator.
+TEST_F(PathsTest, TrailByteBackslashIsNotASeparator) {
+  const std::string folder = "\xCA\xFD\xBE\x5C";  // 数据
+  MakeDirs("d/" + folder);
+  WriteNative("d/" + folder + "/A.dat", "1");
+  ChangeDir("d");
+  EXPECT_EQ(platform::ResolvePath(".\\" + folder + "\\a.DAT"), Native("d/" + folder + "/A.dat"));
+  EXPECT_EQ(platform::LastPathSeparator(folder), std::string_view::npos);
+  EXPECT_EQ(platform::LastPathSeparator("x\\" + folder), 1u);
+}
+
 TEST_F(PathsTest, DriveLettersLiveUnderTheDriveRoot) {
   ASSERT_TRUE(CreateDirectory("C:\\norvon", nullptr));
   ASSERT_TRUE(CreateDirectory("c:\\Norvon\\Bin", nullptr));
