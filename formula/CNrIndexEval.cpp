@@ -2,9 +2,10 @@
 // another instrument's data at the time of the current bar, and the subscription of the
 // series that a formula reads.
 //
-// An expression is reduced from the left with its operands kept unevaluated until an
-// operator needs them, so "/" can skip its dividend when the divisor is 0 and AND / OR can
-// skip the right operand that does not decide. The pending operands are kept in the
+// An expression is reduced from the left with its calls and references kept unmade until
+// an operator needs them, so "/" can skip its dividend when the divisor is 0 and AND / OR
+// can skip the right operand that does not decide (numbers, parameters and variables are
+// plain reads and are taken at once). The pending operands are kept in the
 // second half of the expression's own token block: evaluation allocates nothing.
 #include <cstring>
 
@@ -16,30 +17,70 @@
 
 namespace {
 
-// The value of an operand that has already been reduced to a number, or of any other
-// operand token.
-inline double ValueOf(CNrIndexExpression *e, const NrToken &t, const CNrIndexContext *context) {
+// A function call of the expression, by its place in the expression's list.
+inline CNrIndexExpressionFunction *CallAt(CNrIndexExpressionFunction *f, int32_t index) {
+  if (index < 0) return nullptr;
+  while (f && index-- > 0) f = f->next;
+  return f;
+}
+
+// The value of one operand token; every value that leaves is finite. Kept inline: most
+// expressions are a single call or a short chain of them, evaluated once per bar.
+inline __attribute__((always_inline)) double Operand(CNrIndexExpression *e, const NrToken &t,
+                                                     const CNrIndexContext *context) {
+  switch (t.type) {
+    case kNrTokenNumber: return nreval::Finite(t.number);
+    case kNrTokenFunction: {
+      CNrIndexExpressionFunction *call = CallAt(e->functions, t.index);
+      return call && call->fn ? nreval::Finite(call->fn(context, call->args)) : 0.0;
+    }
+    case kNrTokenParam: {
+      const CNrIndex *f = context->formula;
+      if (!f || t.index < 0 || static_cast<uint32_t>(t.index) >= f->paramCount || t.index >= 16) return 0.0;
+      return nreval::Finite(f->params[t.index].current);
+    }
+    case kNrTokenVariable: {
+      const CNrIndex *f = context->formula;
+      const CNrIndexVariable *v = f ? f->VariableAt(t.index) : nullptr;
+      if (!v) return 0.0;
+      // The driver sizes every values block for the formula's bar count before it
+      // evaluates; other bars and the styles that hold no doubles go the checked way.
+      if (v->values && context->bar < f->barCount && (v->style < kNrStyleKStick || v->style > kNrStylePointFigure) &&
+          v->style <= kNrStyleSslNorvInternal)
+        return nreval::Finite(static_cast<const double *>(v->values)[context->bar]);
+      return nreval::Finite(v->ValueAt(context->bar));
+    }
+    case kNrTokenRefother: {
+      CNrIndexRefother *r = e->RefAt(t.index);
+      return r ? r->Evaluate(context) : 0.0;
+    }
+    default: return 0.0;  // a text, or an operator where an operand belongs
+  }
+}
+
+// A pending operand: reduced to a number already, or a call or reference still to be made.
+inline double Pending(CNrIndexExpression *e, const NrToken &t, const CNrIndexContext *context) {
   return t.type == kNrTokenNumber ? t.number : e->OperandValue(t, context);
 }
 
-double Apply(CNrIndexExpression *e, BYTE op, const NrToken &left, const NrToken &right,
+inline double Apply(CNrIndexExpression *e, BYTE op, const NrToken &left, const NrToken &right,
              const CNrIndexContext *context) {
   switch (op) {
     case kNrOpDiv: {
-      double r = ValueOf(e, right, context);
+      double r = Pending(e, right, context);
       if (r == 0.0) return 0.0;
-      return ValueOf(e, left, context) / r;
+      return Pending(e, left, context) / r;
     }
     case kNrOpAnd:
-      if (!nreval::IsTrue(ValueOf(e, left, context))) return 0.0;
-      return nreval::IsTrue(ValueOf(e, right, context)) ? 1.0 : 0.0;
+      if (!nreval::IsTrue(Pending(e, left, context))) return 0.0;
+      return nreval::IsTrue(Pending(e, right, context)) ? 1.0 : 0.0;
     case kNrOpOr:
-      if (nreval::IsTrue(ValueOf(e, left, context))) return 1.0;
-      return nreval::IsTrue(ValueOf(e, right, context)) ? 1.0 : 0.0;
+      if (nreval::IsTrue(Pending(e, left, context))) return 1.0;
+      return nreval::IsTrue(Pending(e, right, context)) ? 1.0 : 0.0;
     default: break;
   }
-  double l = ValueOf(e, left, context);
-  double r = ValueOf(e, right, context);
+  double l = Pending(e, left, context);
+  double r = Pending(e, right, context);
   switch (op) {
     case kNrOpMul: return l * r;
     case kNrOpAdd: return l + r;
@@ -58,16 +99,20 @@ double Apply(CNrIndexExpression *e, BYTE op, const NrToken &left, const NrToken 
 
 double CNrIndexExpression::Evaluate(const CNrIndexContext *context) {
   if (count <= 0 || !tokens) return 0.0;
-  if (count == 1) {
-    const NrToken &t = tokens[0];
-    return nreval::Finite(t.type == kNrTokenNumber ? t.number : OperandValue(t, context));
-  }
+  if (count == 1) return Operand(this, tokens[0], context);
   NrToken *pending = tokens + count;  // second half of the block
   int depth = 0;
   for (int i = 0; i < count; ++i) {
     const NrToken &t = tokens[i];
     if (t.type != kNrTokenOperator) {
-      pending[depth++] = t;
+      NrToken &slot = pending[depth++];
+      if (t.type == kNrTokenFunction || t.type == kNrTokenRefother) {
+        slot = t;  // made only when an operator needs it
+      } else {
+        // Numbers, parameters and variables are plain reads: taken at once.
+        slot.type = kNrTokenNumber;
+        slot.number = Operand(this, t, context);
+      }
       continue;
     }
     if (depth < 2) return 0.0;  // not a postfix array the compiler makes
@@ -82,28 +127,7 @@ double CNrIndexExpression::Evaluate(const CNrIndexContext *context) {
 }
 
 double CNrIndexExpression::OperandValue(const NrToken &token, const CNrIndexContext *context) {
-  switch (token.type) {
-    case kNrTokenNumber: return nreval::Finite(token.number);
-    case kNrTokenParam: {
-      const CNrIndex *f = context->formula;
-      if (!f || token.index < 0 || static_cast<uint32_t>(token.index) >= f->paramCount || token.index >= 16) return 0.0;
-      return nreval::Finite(f->params[token.index].current);
-    }
-    case kNrTokenFunction: {
-      CNrIndexExpressionFunction *call = FunctionAt(token.index);
-      return call ? call->Invoke(context) : 0.0;
-    }
-    case kNrTokenVariable: {
-      const CNrIndex *f = context->formula;
-      const CNrIndexVariable *v = f ? f->VariableAt(token.index) : nullptr;
-      return v ? nreval::Finite(v->ValueAt(context->bar)) : 0.0;
-    }
-    case kNrTokenRefother: {
-      CNrIndexRefother *r = RefAt(token.index);
-      return r ? r->Evaluate(context) : 0.0;
-    }
-    default: return 0.0;
-  }
+  return Operand(this, token, context);
 }
 
 double CNrIndexFunction::Invoke(const CNrIndexContext *context) {
@@ -298,7 +322,7 @@ void CNrIndexVariable::Evaluate(CNrIndex *formula, const void *seriesRecord, BYT
   double *out = static_cast<double *>(values);
   for (uint32_t i = first; i < end; ++i) {
     context.bar = i;
-    out[i] = expression->Evaluate(&context);
+    out[i] = nreval::EvalHere(expression, &context);
   }
 }
 

@@ -102,7 +102,8 @@ inline double CumulativeResult(Ring kind, double state, uint32_t t) {
   }
 }
 
-double CumulativeRing(Ring kind, ScratchId id, const CNrIndexContext *c, CNrIndexFunctionParam *x) {
+inline __attribute__((always_inline)) double CumulativeRing(Ring kind, ScratchId id, const CNrIndexContext *c,
+                                                            CNrIndexFunctionParam *x) {
   const uint32_t t = c->bar;
   auto *b = reinterpret_cast<RingBlock *>(ScratchContinue(id, c, x));
   if (b && b->n != 0) {
@@ -141,7 +142,9 @@ double CumulativeRing(Ring kind, ScratchId id, const CNrIndexContext *c, CNrInde
   return CumulativeResult(kind, state, t);
 }
 
-double RingFunction(Ring kind, ScratchId id, const CNrIndexContext *c, CNrIndexFunctionParam *args) {
+// Inlined into each function, so the kind is known where it is tested.
+inline __attribute__((always_inline)) double RingFunction(Ring kind, ScratchId id, const CNrIndexContext *c,
+                                                          CNrIndexFunctionParam *args) {
   uint64_t n;
   if (!WindowLength(c, args, &n)) return 0.0;
   CNrIndexFunctionParam *x = args;
@@ -219,31 +222,60 @@ double RingFunction(Ring kind, ScratchId id, const CNrIndexContext *c, CNrIndexF
 
 enum class Dev { kAvedev, kDevsq, kVar, kVarp };
 
+// Sums over a window are taken in four interleaved partial sums (values 0, 4, 8 ...; 1, 5,
+// 9 ...; and so on), added together at the end: four independent chains of additions
+// instead of one. The values are still reached in increasing order, and the same order
+// serves every way of computing, so results do not depend on whether a ring was kept.
+template <bool kSquares, typename At>
+inline __attribute__((always_inline)) void WindowSums(uint32_t k, At at, double *sum, double *squares) {
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  double q0 = 0.0, q1 = 0.0, q2 = 0.0, q3 = 0.0;
+  uint32_t i = 0;
+  for (; i + 4 <= k; i += 4) {
+    const double v0 = at(i), v1 = at(i + 1), v2 = at(i + 2), v3 = at(i + 3);
+    s0 += v0;
+    s1 += v1;
+    s2 += v2;
+    s3 += v3;
+    if (kSquares) {
+      q0 += v0 * v0;
+      q1 += v1 * v1;
+      q2 += v2 * v2;
+      q3 += v3 * v3;
+    }
+  }
+  double *lanes[3] = {&s0, &s1, &s2};
+  double *squareLanes[3] = {&q0, &q1, &q2};
+  for (uint32_t lane = 0; i < k; ++i, ++lane) {
+    const double v = at(i);
+    *lanes[lane] += v;
+    if (kSquares) *squareLanes[lane] += v * v;
+  }
+  *sum = (s0 + s1) + (s2 + s3);
+  if (kSquares) *squares = (q0 + q1) + (q2 + q3);
+}
+
 template <typename At>
-double Deviation(Dev kind, uint32_t k, At at) {
+inline __attribute__((always_inline)) double Deviation(Dev kind, uint32_t k, At at) {
   switch (kind) {
     case Dev::kAvedev:
     case Dev::kDevsq: {
-      double sum = 0.0;
-      for (uint32_t i = 0; i < k; ++i) sum += at(i);
+      double sum;
+      WindowSums<false>(k, at, &sum, nullptr);
       const double m = sum / k;
-      double d = 0.0;
-      for (uint32_t i = 0; i < k; ++i) {
-        double e = at(i) - m;
-        d += kind == Dev::kAvedev ? std::fabs(e) : e * e;
+      double d;
+      if (kind == Dev::kAvedev) {
+        WindowSums<false>(k, [&](uint32_t i) { return std::fabs(at(i) - m); }, &d, nullptr);
+        return d / k;
       }
-      return kind == Dev::kAvedev ? d / k : d;
+      WindowSums<false>(k, [&](uint32_t i) { double e = at(i) - m; return e * e; }, &d, nullptr);
+      return d;
     }
     case Dev::kVar:
     case Dev::kVarp: {
       if (k == 1) return 0.0;
-      double sum = 0.0;
-      double squares = 0.0;
-      for (uint32_t i = 0; i < k; ++i) {
-        double v = at(i);
-        sum += v;
-        squares += v * v;
-      }
+      double sum, squares;
+      WindowSums<true>(k, at, &sum, &squares);
       const double kk = k;
       return (kk * squares - sum * sum) / (kind == Dev::kVar ? kk * (kk - 1.0) : kk * kk);
     }
@@ -251,7 +283,8 @@ double Deviation(Dev kind, uint32_t k, At at) {
   return 0.0;
 }
 
-double LargeRingFunction(Dev kind, ScratchId id, const CNrIndexContext *c, CNrIndexFunctionParam *args) {
+inline __attribute__((always_inline)) double LargeRingFunction(Dev kind, ScratchId id, const CNrIndexContext *c,
+                                                               CNrIndexFunctionParam *args) {
   uint64_t n;
   if (!WindowLength(c, args, &n)) return 0.0;
   CNrIndexFunctionParam *x = args;
@@ -275,7 +308,11 @@ double LargeRingFunction(Dev kind, ScratchId id, const CNrIndexContext *c, CNrIn
       b->start = (start + 1) % kLargeRingSize;
     }
     const uint32_t s = b->start;
-    double r = Deviation(kind, k, [b, s](uint32_t i) { return b->ring[(s + i) % kLargeRingSize]; });
+    const double *window = b->ring + s;
+    // The window lies in one piece except for the calls where it wraps around the ring.
+    double r = s + k <= kLargeRingSize
+                   ? Deviation(kind, k, [window](uint32_t i) { return window[i]; })
+                   : Deviation(kind, k, [b, s](uint32_t i) { return b->ring[(s + i) % kLargeRingSize]; });
     b->h.lastBar = t;
     if (IsLastBar(c)) ScratchRelease(id, &b->h);
     return r;

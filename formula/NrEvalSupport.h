@@ -59,18 +59,26 @@ inline CNrIndexFunctionParam *ArgAt(CNrIndexFunctionParam *first, int i) {
   return first;
 }
 
-// An argument evaluated at the context's own bar; 0 for a missing argument.
+// An argument evaluated at the context's own bar; 0 for a missing argument. An argument
+// that is a number alone (the N of most calls) is read in place, and one that is a single
+// call (the C of MA(C,N)) calls its function directly.
 inline double EvalHere(CNrIndexExpression *argument, const CNrIndexContext *context) {
-  return argument ? argument->Evaluate(context) : 0.0;
+  if (!argument) return 0.0;
+  if (argument->count == 1 && argument->tokens) {
+    const NrToken &t = argument->tokens[0];
+    if (t.type == kNrTokenNumber) return Finite(t.number);
+    CNrIndexExpressionFunction *call = argument->functions;
+    if (t.type == kNrTokenFunction && t.index == 0 && call && call->fn) return Finite(call->fn(context, call->args));
+  }
+  return argument->Evaluate(context);
 }
 
 // An argument evaluated at another bar (a copy of the context with that bar).
 inline double EvalAt(CNrIndexExpression *argument, const CNrIndexContext *context, uint32_t bar) {
-  if (!argument) return 0.0;
-  if (bar == context->bar) return argument->Evaluate(context);
+  if (bar == context->bar) return EvalHere(argument, context);
   CNrIndexContext at = *context;
   at.bar = bar;
-  return argument->Evaluate(&at);
+  return EvalHere(argument, &at);
 }
 
 // A raw integer price of a bar as a price: unsigned value / unsigned divisor (a divisor of

@@ -7,17 +7,13 @@
 
 namespace nreval {
 
+ScratchList g_scratchLists[kScratchListCount];
+
 namespace {
 
 enum PoolKind { kRingPool, kLargeRingPool, kStatePool };
 
-struct ScratchList {
-  ScratchHeader **items;
-  int count;
-  int capacity;
-};
-
-ScratchList g_lists[kScratchListCount];
+ScratchList *const g_lists = g_scratchLists;
 
 PoolKind PoolOf(ScratchId id) {
   switch (id) {
@@ -93,7 +89,7 @@ ScratchHeader *ScratchFind(ScratchId id, const CNrIndexContext *context, const v
   return i >= 0 ? g_lists[id].items[i] : nullptr;
 }
 
-ScratchHeader *ScratchContinue(ScratchId id, const CNrIndexContext *context, const void *key) {
+ScratchHeader *ScratchContinueOrRelease(ScratchId id, const CNrIndexContext *context, const void *key) {
   ScratchHeader *block = ScratchFind(id, context, key);
   if (!block) return nullptr;
   if (block->lastBar != 0xFFFFFFFFu && context->bar == block->lastBar + 1) return block;

@@ -101,9 +101,30 @@ enum ScratchId {
   kScratchListCount
 };
 
+// The blocks of one function, program-wide.
+struct ScratchList {
+  ScratchHeader **items;
+  int count;
+  int capacity;
+};
+extern ScratchList g_scratchLists[kScratchListCount];
+
 // Step 1 and the look-up of steps 2 and 4: the block of this call site when the call is
 // for bar lastBar + 1 of the same pass; null otherwise (a stale block is released).
-ScratchHeader *ScratchContinue(ScratchId id, const CNrIndexContext *context, const void *key);
+ScratchHeader *ScratchContinueOrRelease(ScratchId id, const CNrIndexContext *context, const void *key);
+// The same, with the common case (a block that continues) answered in line.
+inline ScratchHeader *ScratchContinue(ScratchId id, const CNrIndexContext *context, const void *key) {
+  const ScratchList &list = g_scratchLists[id];
+  if (list.count > 0 && list.items[0]->serial == context->serial) {
+    for (int i = 0; i < list.count; ++i) {
+      ScratchHeader *b = list.items[i];
+      if (b->key != key) continue;
+      if (b->lastBar != 0xFFFFFFFFu && context->bar == b->lastBar + 1) return b;
+      break;
+    }
+  }
+  return ScratchContinueOrRelease(id, context, key);
+}
 // Step 1 and the look-up without the sequence test (BACKSET, FILTER, ZIG).
 ScratchHeader *ScratchFind(ScratchId id, const CNrIndexContext *context, const void *key);
 // A new block for this call site appended to the list, header filled (lastBar = bar);

@@ -4,6 +4,7 @@
 
 #include "elib/EMem.h"
 #include "formula/NrCalcReport.h"
+#include "formula/NrPaneHelpers.h"
 #include "formula/tests/EvalTestUtil.h"
 #include "platform/Message.h"
 #include "platform/MessageBox.h"
@@ -230,6 +231,38 @@ TEST_F(DriverTest, IncrementalDrawingClearsTheRecomputedRange) {
   EXPECT_EQ(Mask(f->drawings, 6), "101001");
   EXPECT_DOUBLE_EQ(f->drawings->buf1[4], 0.0);
   EXPECT_DOUBLE_EQ(f->drawings->buf1[5], 15.0);
+}
+
+// The painters' shared helpers: rectangles from two corners in any order.
+TEST(PaneHelpers, TextLineAndNormalizedRectangles) {
+  RECT pane{10, 100, 300, 250};
+  EXPECT_EQ(PaneTextY(true, pane, 3), 120);
+  EXPECT_EQ(PaneTextY(false, pane, 3), 247);
+
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateBitmap(20, 20, 1, 32, nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  RECT all{0, 0, 20, 20};
+  FillRect(dc, &all, white);
+  // Corners (10, 12) and (2, 4): columns 2..9, rows 5..12.
+  EXPECT_NE(FillRectNormalized(dc, RECT{10, 12, 2, 4}, red), 0);
+  struct Pixel {
+    int x, y;
+    bool filled;
+  } pixels[] = {{2, 5, true}, {9, 12, true}, {2, 4, false}, {10, 12, false}, {9, 13, false}, {1, 8, false}};
+  for (const Pixel &p : pixels) EXPECT_EQ(GetPixel(dc, p.x, p.y) == RGB(255, 0, 0), p.filled) << p.x << "," << p.y;
+  FillRect(dc, &all, white);
+  EXPECT_NE(FrameRectNormalized(dc, RECT{2, 4, 10, 12}, red), 0);  // already in order
+  EXPECT_EQ(GetPixel(dc, 2, 4), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 9, 11), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 5, 7), RGB(255, 255, 255));
+  SelectObject(dc, old);
+  DeleteObject(red);
+  DeleteObject(white);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
 }
 
 }  // namespace
