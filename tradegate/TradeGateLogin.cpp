@@ -141,7 +141,10 @@ std::string PlainProxyPassword(const std::string &stored) {
   // gives no password.
   char plain[256] = {};
   std::string out;
-  if (UnprotectSecret(stored.c_str(), plain, sizeof(plain)) != kSecretUnreadable) out = plain;
+  if (UnprotectSecret(stored.c_str(), plain, sizeof(plain)) != kSecretUnreadable) {
+    out.resize(platform::GbkSafeLength(plain, 31));
+    std::memcpy(out.data(), plain, out.size());
+  }
   WipeSecret(plain, sizeof(plain));
   return out;
 }
@@ -222,7 +225,9 @@ int LoginToBroker(const LoginRequest &login, int serverIndex, char *errorText, b
   GetPrivateProfileString("ProxyServer", "Address", "", proxyAddress, sizeof(proxyAddress), serverIni.c_str());
   const int proxyPort = static_cast<int>(GetPrivateProfileInt("ProxyServer", "Port", 0, serverIni.c_str()));
   char proxyUser[32] = {};
-  char storedPassword[32] = {};
+  // The stored (protected) form is longer than the password itself, which is kept to 31
+  // characters.
+  char storedPassword[1024] = {};
   std::string proxyPassword;
   if (GetPrivateProfileInt("ProxyServer", "CertUser", 0, serverIni.c_str()) != 0) {
     GetPrivateProfileString("ProxyServer", "UserName", "", proxyUser, sizeof(proxyUser), serverIni.c_str());

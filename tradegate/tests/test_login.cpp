@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <set>
 
+#include "datacore/ProtectedSecret.h"
 #include "elib/CDesEnc.h"
 #include "tradegate/TradeGateLogin.h"
 #include "tradegate/TradeGateSession.h"
@@ -254,6 +255,43 @@ TEST_F(LoginTest, ProxyKindFollowsUseProxyAndTheUserName) {
     platform::PumpUntilIdle();
     FreeBlocks();
   }
+}
+
+TEST_F(LoginTest, ProtectedProxyPasswordReachesTheLibraryInItsPlainForm) {
+  MakeDir("keys");
+  SetSecretKeyFolder(Native("keys"));
+  std::string stored;
+  ASSERT_TRUE(ProtectSecret("proxy-pw-7", &stored));
+  struct Case {
+    std::string stored;
+    std::string passed;
+  };
+  // Protected, in clear (older settings), and protected for someone else (unreadable).
+  std::string foreign = stored;
+  foreign[foreign.size() - 1] = foreign.back() == '0' ? '1' : '0';
+  for (const Case &c : {Case{stored, "proxy-pw-7"}, Case{"plain-pw", "plain-pw"}, Case{foreign, ""}}) {
+    WriteNative("user/server.ini", "[ProxyServer]\r\nUseProxy=1\r\nAddress=127.0.0.1\r\nPort=1080\r\nCertUser=1\r\n"
+                                   "UserName=u\r\nPassword=" + c.stored + "\r\n");
+    platform::FlushProfileCache();
+    ASSERT_EQ(Login(), kResultOk) << c.stored;
+    EXPECT_EQ(peer_.Opens().back().proxyPassword, c.passed) << c.stored;
+    tradegate::TradeFinalize();
+    platform::PumpUntilIdle();
+    FreeBlocks();
+  }
+  SetSecretKeyFolder("");
+}
+
+TEST_F(LoginTest, PasswordsThatCannotTravelAsOneFieldAreRefused) {
+  for (const std::string &password : {std::string("12|34"), std::string("12\r\n"), std::string(41, '1')}) {
+    EXPECT_EQ(Login(0, password), kResultBadArgument);
+    EXPECT_TRUE(peer_.Opens().empty());
+  }
+  // A user folder so long that the report names would not fit the event blocks.
+  const std::string longPath(tradegate::kMaxUserFolderLength + 1, 'u');
+  EXPECT_EQ(tradegate::TradeInitialize(window_, kTradeMessage, 0, account_.account.c_str(),
+                                       account_.password.c_str(), (longPath + "\\Consign.ini").c_str()),
+            kResultBadArgument);
 }
 
 TEST_F(LoginTest, WrongOrMissingLibraryVersionIsRefusedBeforeAnyServer) {

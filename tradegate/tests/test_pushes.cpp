@@ -137,7 +137,7 @@ TEST_F(PushTest, LateAcceptedReturnIsDropped) {
   Push(Accepted("X1", 5));
   Push(Accepted("X1", 5));
   ASSERT_EQ(sink_.OrderPosts().size(), 1u);
-  const CNorvOrderField &o = sink_.OrderPosts()[0].order;
+  const CNorvOrderField o = sink_.OrderPosts()[0].order;
   EXPECT_STREQ(o.orderRef, "X1");
   EXPECT_EQ(o.submitStatus, '3');
   EXPECT_EQ(o.orderStatus, '3');
