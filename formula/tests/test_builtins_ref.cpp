@@ -165,6 +165,31 @@ TEST_F(RefFunctions, SarNorvFollowsTheTrend) {
   }
 }
 
+// Counts, offsets and components far outside the integer range give defined values.
+TEST_F(RefFunctions, ArgumentsBeyondTheIntegerRange) {
+  std::vector<BarRecord> bars = RandomWalk(40, 12);
+  const V close = Series("C", bars);
+  EXPECT_EQ(Series("MA(C,POW(10,30))", bars), Series("MA(C,0)", bars));
+  EXPECT_EQ(Series("SUM(C,POW(10,30))", bars), Series("SUM(C,0)", bars));
+  EXPECT_EQ(Series("HHV(C,0-POW(10,30))", bars), V(40, 0.0));
+  EXPECT_EQ(Series("REF(C,POW(10,30))", bars), V(40, close[0]));
+  EXPECT_EQ(Series("ZIG(POW(10,30),10)", bars), Series("ZIG(3,10)", bars));
+  EXPECT_EQ(Series("LONGCROSS(C,O,POW(10,30))", bars), V(40, 0.0));
+  V backset(40, 0.0);
+  backset[0] = backset[1] = backset[2] = 1;
+  EXPECT_EQ(Series("BACKSET(BARPOS=3,POW(10,30))", bars), backset);
+  V filter(40, 0.0);
+  filter[0] = 1;
+  EXPECT_EQ(Series("FILTER(C>0,POW(10,30))", bars), filter);
+  EXPECT_EQ(Series("T0TOTIME(0-POW(10,30))+COLORRGB(0-POW(10,30),0,0)", bars), V(40, 0.0));
+  for (const char *e : {"EMA(C,POW(10,30))", "SMA(C,POW(10,30),1)", "SAR(POW(10,30),2,20)", "SAR_NORV(POW(10,30),2,20)"}) {
+    for (double v : Series(e, bars)) {
+      EXPECT_TRUE(std::isfinite(v)) << e;
+      EXPECT_NEAR(v, close[0], close[0] * 0.2) << e;
+    }
+  }
+}
+
 // No memory for BACKSET's bits at bar 0: 0 there, and the warning waits for the message
 // loop; later bars try again.
 TEST_F(RefFunctions, BacksetWithoutMemoryReportsLater) {

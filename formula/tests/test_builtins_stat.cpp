@@ -128,6 +128,20 @@ TEST_F(WindowFunctions, WarmUpBars) {
   EXPECT_EQ(Series("STD(C,3)+STDP(C,0)", flat), std::vector<double>(4, 0.0));
 }
 
+// A window whose N changes from bar to bar is the window of each bar's own N.
+TEST_F(WindowFunctions, WindowLengthChangingFromBarToBar) {
+  const std::vector<BarRecord> bars = RandomWalk(300, 31);
+  const std::vector<double> x = Series("C", bars);
+  const std::vector<double> n = Series("IF(BARPOS>100,IF(BARPOS>200,0,12),5)", bars);
+  for (const char *fn : {"MA", "HHV", "SUM", "WMA", "VAR", "AVEDEV"}) {
+    const std::vector<double> v = Series(std::string(fn) + "(C,IF(BARPOS>100,IF(BARPOS>200,0,12),5))", bars);
+    for (size_t t = 0; t < bars.size(); ++t) {
+      std::vector<double> prefix(x.begin(), x.begin() + static_cast<long>(t) + 1);
+      ASSERT_TRUE(Close(BruteForce(fn, prefix, n[t]).back(), v[t], 1e-9)) << fn << " at bar " << t;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // Recursive averages.
 
