@@ -5,6 +5,7 @@
 #include "elib/LCompressLite.h"
 
 int CFrameAssembler::Decode(const BYTE *body, int length) {
+  if (bodyDecoder_) return bodyDecoder_->DecodeBody(body, length, decoded_, kMaxDecodedBody);
   if (!decoder_) return -1;
   int produced = 0;
   if (decoder_->Decode(body, length, decoded_, kMaxDecodedBody, &produced) != LCompressLite::kOk) return -1;
@@ -38,6 +39,12 @@ CFrameAssembler::Result CFrameAssembler::Added(int n, IFramePartSink &sink) {
         break;
       }
       headTaken_ = true;
+      const int seen = sink.OnFrameHead(head_, first);
+      if (epoch != epoch_) return seen < 0 ? kSinkFailed : kOk;  // the sink closed the link
+      if (seen < 0) {
+        result = kSinkFailed;
+        break;
+      }
     }
     if (received_ - pos < head_.bodyLength) break;
     const int length = head_.bodyLength;

@@ -16,9 +16,28 @@ class IFramePartSink {
  public:
   // 0 or more to go on; a negative result fails the analysis.
   virtual int OnFramePart(const PKGHEAD &head, const BYTE *body, int length) = 0;
+  // Every header that passed the checks, before its body is awaited; first: it stood at the
+  // start of the received bytes (no body was handled before it in this round). A negative
+  // result fails the analysis (kSinkFailed). By default nothing happens.
+  virtual int OnFrameHead(const PKGHEAD &head, bool first) {
+    (void)head;
+    (void)first;
+    return 0;
+  }
 
  protected:
   ~IFramePartSink() = default;
+};
+
+// Expands compressed bodies instead of the assembler's LZW decoder (the real-time link,
+// which learns whether its server sends LZW or zlib bodies).
+class IFrameBodyDecoder {
+ public:
+  // The plain length written to out (at most outSize bytes), or -1.
+  virtual int DecodeBody(const BYTE *body, int length, BYTE *out, int outSize) = 0;
+
+ protected:
+  ~IFrameBodyDecoder() = default;
 };
 
 class CFrameAssembler {
@@ -50,6 +69,8 @@ class CFrameAssembler {
   Result Feed(const BYTE *data, int n, IFramePartSink &sink);
 
   void Reset();
+  // Compressed bodies go to this decoder instead of the LZW decoder (null: LZW again).
+  void SetBodyDecoder(IFrameBodyDecoder *decoder) { bodyDecoder_ = decoder; }
   // The header being processed, and whether its body is still awaited.
   const PKGHEAD &Head() const { return head_; }
   PKGHEAD &Head() { return head_; }
@@ -66,6 +87,7 @@ class CFrameAssembler {
   Result HandleBody(const BYTE *body, IFramePartSink &sink);
 
   LCompressLite *decoder_;
+  IFrameBodyDecoder *bodyDecoder_ = nullptr;
   bool realTimeLink_;
   unsigned epoch_ = 0;  // counts Resets, so that an analysis notices one made by its sink
   PKGHEAD head_{};
