@@ -127,7 +127,7 @@ void PushHandler::HandleNotice(const BrokerReply &push, std::string_view raw) {
   if (!field8.empty()) {
     if (field9 != "0") return;
     char *block = static_cast<char *>(TakeBlock());
-    if (block) platform::CopyGbkField(block, kBlockSize, Field(push, 17));
+    if (block) push.Copy(17, block, kBlockSize);  // at most 575 characters
     sink_.PostBlock(kEventSystemMessage, kStatusSuccess, block);
     return;
   }

@@ -206,7 +206,7 @@ class ScriptedBankTest : public SandboxTest {
   }
   void TearDown() override {
     tradegate::TradeGateSession &s = tradegate::Session();
-    s.library.UseFunctions(tradegate::BrokerFunctions());
+    s.library.Bind("");  // unbound again; the next login binds the library
     s.mainWindow = nullptr;
     s.message = 0;
     std::memcpy(s.stationCode, savedStation_, sizeof(savedStation_));

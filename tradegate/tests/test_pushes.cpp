@@ -220,6 +220,13 @@ TEST_F(PushTest, SystemMessagesAndIgnoredPushes) {
   ASSERT_EQ(sink_.posts.size(), 1u);
   EXPECT_EQ(sink_.posts[0].code, kEventSystemMessage);
   EXPECT_EQ(sink_.posts[0].text, "今日交割，请注意风险");
+  // A long message keeps up to 575 bytes, never half of a character.
+  std::string longText = "a";
+  while (longText.size() < 700) longText += "风险";
+  Push(sim::BrokerPeer::SystemMessageText(kAccount, longText));
+  ASSERT_EQ(sink_.posts.size(), 2u);
+  EXPECT_EQ(sink_.posts[1].text, longText.substr(0, 575));
+  sink_.posts.pop_back();
   // Other push functions, a function longer than five characters, and returns without
   // field 8 are ignored.
   for (const std::string &message :
