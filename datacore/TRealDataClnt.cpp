@@ -271,17 +271,21 @@ void TRealDataClnt::OnReceive(int /*error*/) {
     m_dwLastActivity = GetTickCount();
     const CFrameAssembler::Result r = m_Frames.Added(n, *this);
     if (m_hSocket == INVALID_SOCKET) return;
-    if (r == CFrameAssembler::kBadFirstHeader) {
-      DebugLog("收到错误的包头 (MakeFrame)");
-      break;
-    }
-    if (r == CFrameAssembler::kBadNextHeader) {
-      DebugLog("收到错误的包头 (MakeData)");
-      break;
-    }
-    if (r != CFrameAssembler::kOk) break;  // decoding failed (logged) or a forced logout
+    LogAnalysis(r);
+    if (r != CFrameAssembler::kOk) break;  // bad header, decoding failed or a forced logout
   }
   OnClose(0);
+}
+
+void TRealDataClnt::LogAnalysis(int result) {
+  if (result == CFrameAssembler::kBadFirstHeader) DebugLog("收到错误的包头 (MakeFrame)");
+  if (result == CFrameAssembler::kBadNextHeader) DebugLog("收到错误的包头 (MakeData)");
+}
+
+CFrameAssembler::Result TRealDataClnt::Feed(const BYTE *data, int n) {
+  const CFrameAssembler::Result r = m_Frames.Feed(data, n, *this);
+  LogAnalysis(r);
+  return r;
 }
 
 void TRealDataClnt::OnSend(int /*error*/) {

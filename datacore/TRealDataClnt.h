@@ -140,6 +140,11 @@ class TRealDataClnt : public ESock, private IFramePartSink, private IFrameBodyDe
   void OnConnect(int error) override;
   void OnClose(int error = 0) override;
 
+  // Runs received bytes through the frame analysis as OnReceive does (a fuzz target and
+  // tests feed bytes this way); a bad header is logged. The analysis result; the link is
+  // not closed here.
+  CFrameAssembler::Result Feed(const BYTE *data, int n);
+
   // Applies one body of a push frame: -1 when the link must close (forced logout), else
   // the length.
   int DispatchReal(BYTE type, const BYTE *body, int length);
@@ -195,6 +200,7 @@ class TRealDataClnt : public ESock, private IFramePartSink, private IFrameBodyDe
   int FlushSendBuffer();
   int RegisterNotices();
   void SlowNetworkNotice(bool first);
+  void LogAnalysis(int result);
 
   void ApplyQuote(const BYTE *record);
   void ApplyAdvice(const BYTE *record);

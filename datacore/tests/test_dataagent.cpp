@@ -1,0 +1,438 @@
+// The shared price series: attach and detach by index, loads from the market files and the
+// requests they queue, live merges of quote pushes (with the sessions, the new-deal bit and
+// the repeat test), today's bars from the minute detail, reloads when a file arrives; and
+// the whole road end to end: the peer's push on loopback, the real-time link, the test hub
+// and the chart windows.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "datacore/tests/RealTimeTestSupport.h"
+#include "elib/EMem.h"
+#include "sim/MarketFixtures.h"
+
+namespace {
+
+using sim::quote::PushEncoding;
+
+class DataAgentTest : public RealTimeTest {
+ protected:
+  STKPTR Stk(int market, int index) const { return STKPTR(static_cast<BYTE>(market), 0, static_cast<WORD>(index)); }
+  size_t Calls(const std::string &op) const {
+    size_t n = 0;
+    for (const auto &c : ops.calls) n += c.op == op;
+    return n;
+  }
+  const RecordingOps::Call *LastCall(const std::string &op) const {
+    for (auto it = ops.calls.rbegin(); it != ops.calls.rend(); ++it)
+      if (it->op == op) return &*it;
+    return nullptr;
+  }
+  // A deal on the quote record: volume up by `volume` at `price`, announced with `mask`.
+  DWORD Deal(int market, int index, DWORD price, float volume, DWORD side = 0) {
+    STKREAL &q = Quote(market, index);
+    q.last = price;
+    q.volume += volume;
+    q.lastVolume = volume;
+    const DWORD mask = CHANGE_LAST | CHANGE_TOTALVOLUME | CHANGE_NEWDEAL | side;
+    CDataAgent::DispatchRealData(Stk(market, index), &q, mask);
+    return mask;
+  }
+  // Writes a cache or bar file stamped 01:00 UTC of the test day (12:00 at market 0), so
+  // that the cache check finds it current.
+  void Write(const std::string &path, const void *data, size_t size) {
+    ASSERT_TRUE(sim::WriteBytes(path, data, size));
+    ASSERT_TRUE(sim::SetFileWriteTime(path, 2024, 5, 7, 1, 0));
+  }
+};
+
+TEST_F(DataAgentTest, AttachTwiceDetachOnceKeepsTheSubscription) {
+  HWND w = Chart();
+  const int a = CDataAgent::Attach(Stk(0, 1), AGENT_TICKS, 0, w);
+  ASSERT_GE(a, 0);
+  EXPECT_EQ(CDataAgent::Attach(Stk(0, 1), AGENT_TICKS, 7, w), a);  // the period does not name a tick series
+  EXPECT_EQ(CDataAgent::At(a)->windowCount, 2);
+  // A missing tick file is asked for once, by the agent's id.
+  ASSERT_EQ(Calls("RequestTicks"), 1u);
+  EXPECT_EQ(LastCall("RequestTicks")->owner, CDataAgent::At(a)->id);
+  // Re-subscription: attach again, then detach the entry held before.
+  CDataAgent::Detach(a, w);
+  ASSERT_TRUE(CDataAgent::At(a)->IsLive());
+  EXPECT_EQ(CDataAgent::LiveCount(), 1);
+  CDataAgent::Detach(a, w);
+  EXPECT_FALSE(CDataAgent::At(a)->IsLive());
+  EXPECT_EQ(CDataAgent::At(a)->series, nullptr);
+  EXPECT_EQ(CDataAgent::LiveCount(), 0);
+  // A detach of a released agent or of a stranger changes nothing; the element is reused.
+  CDataAgent::Detach(a, w);
+  const int b = CDataAgent::Attach(Stk(1, 2), AGENT_MINUTES, 0, w);
+  EXPECT_EQ(b, a);
+  EXPECT_GT(CDataAgent::At(b)->id, 1u);
+  EXPECT_EQ(CDataAgent::Attach(Stk(1, 2), 4, 0, w), -1);  // no such kind
+}
+
+TEST_F(DataAgentTest, FifteenMinuteBarsHangOnTheMinuteDetail) {
+  HWND w = Chart();
+  HWND other = Chart();
+  const int bars = CDataAgent::Attach(Stk(0, 2), AGENT_MINBARS, 15, w);
+  ASSERT_GE(bars, 0);
+  const int base = CDataAgent::At(bars)->base;
+  ASSERT_GE(base, 0);
+  EXPECT_EQ(CDataAgent::At(base)->kind, AGENT_MINUTES);
+  EXPECT_EQ(CDataAgent::At(base)->dependentCount, 1);
+  EXPECT_EQ(CDataAgent::At(base)->dependents[0], bars);
+  // The 5-minute file is asked for (15 minutes come from it), the minute detail as well.
+  const RecordingOps::Call *call = LastCall("RequestBars");
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(call->a, PERIOD_MIN15);
+  EXPECT_EQ(call->owner, CDataAgent::At(bars)->id);
+  EXPECT_EQ(Calls("RequestTrades"), 1u);
+  // A second 15-minute window shares both; a minute-detail window keeps the base alive.
+  EXPECT_EQ(CDataAgent::Attach(Stk(0, 2), AGENT_MINBARS, 15, other), bars);
+  EXPECT_EQ(CDataAgent::Attach(Stk(0, 2), AGENT_MINUTES, 0, other), base);
+  CDataAgent::Detach(bars, w);
+  CDataAgent::Detach(bars, other);
+  EXPECT_FALSE(CDataAgent::At(bars)->IsLive());
+  EXPECT_TRUE(CDataAgent::At(base)->IsLive());
+  EXPECT_EQ(CDataAgent::At(base)->dependentCount, 0);
+  // Detaching the last window of a bar series releases its base when nothing else uses it.
+  CDataAgent::Detach(base, other);
+  const int again = CDataAgent::Attach(Stk(0, 2), AGENT_MINBARS, 15, w);
+  const int newBase = CDataAgent::At(again)->base;
+  CDataAgent::Detach(again, w);
+  EXPECT_FALSE(CDataAgent::At(again)->IsLive());
+  EXPECT_FALSE(CDataAgent::At(newBase)->IsLive());
+  EXPECT_EQ(CDataAgent::LiveCount(), 0);
+}
+
+TEST_F(DataAgentTest, ManyAgentsGrowTheArrayAndKeepTheirIndexes) {
+  HWND w = Chart();
+  std::vector<int> indexes;
+  for (int m = 0; m < 4; ++m) {
+    for (int i = 0; i < 8; ++i) {
+      for (int period : {1, 5, 30}) indexes.push_back(CDataAgent::Attach(Stk(m, i), AGENT_MINBARS, period, w));
+    }
+  }
+  // 96 bar series and 32 bases: past the first 64 elements.
+  EXPECT_EQ(CDataAgent::LiveCount(), 128);
+  size_t k = 0;
+  for (int m = 0; m < 4; ++m) {
+    for (int i = 0; i < 8; ++i) {
+      for (int period : {1, 5, 30}) {
+        const CDataAgent *a = CDataAgent::At(indexes[k++]);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->stk.market, m);
+        EXPECT_EQ(a->stk.index, i);
+        EXPECT_EQ(a->period, period);
+        EXPECT_EQ(CDataAgent::At(a->base)->stk.index, i);
+      }
+    }
+  }
+}
+
+TEST_F(DataAgentTest, TickPushesAppendDealsWithSidesAndSkipRepeats) {
+  HWND w = Chart();
+  const int a = CDataAgent::Attach(Stk(0, 3), AGENT_TICKS, 0, w);
+  ASSERT_GE(a, 0);
+  STKREAL &q = Quote(0, 3);
+  q.volume = 100;
+  // Without the new-deal bit: notice 0, no record.
+  CDataAgent::DispatchRealData(Stk(0, 3), &q, CHANGE_BID);
+  EXPECT_EQ(CDataAgent::At(a)->count, 0);
+  ASSERT_EQ(Notices(w).size(), 1u);
+  EXPECT_EQ(Notices(w)[0], std::make_pair(WPARAM{0}, LPARAM{a}));
+  Deal(0, 3, 5000, 2);
+  Deal(0, 3, 5001, 4, CHANGE_BUYERDEAL);
+  Deal(0, 3, 4999, 6, CHANGE_SELLERDEAL);
+  Deal(0, 3, 5000, 8);  // neither: half to each side
+  const CDataAgent *agent = CDataAgent::At(a);
+  ASSERT_EQ(agent->count, 4);
+  const auto *t = static_cast<const TickRecord *>(agent->series);
+  EXPECT_EQ(t[1].side, 0);
+  EXPECT_EQ(t[2].side, 1);
+  EXPECT_EQ(t[3].side, 2);
+  EXPECT_FLOAT_EQ(t[3].volume, 8);
+  EXPECT_EQ(t[3].time, M(0)->clock);
+  EXPECT_FLOAT_EQ(agent->buyVolume, 4 + 4);
+  EXPECT_FLOAT_EQ(agent->sellVolume, 6 + 4);
+  // A repeat: the same day volume again with the new-deal bit adds nothing (the series'
+  // last cumulative volume is compared, not one deal's volume).
+  CDataAgent::DispatchRealData(Stk(0, 3), &q, CHANGE_NEWDEAL);
+  EXPECT_EQ(CDataAgent::At(a)->count, 4);
+  EXPECT_EQ(Notices(w).size(), 6u);
+  // Open interest (market kind 2) that moves more than the deal's volume: the change is the
+  // volume, and the tick file is asked for again.
+  const size_t requests = Calls("RequestTicks");
+  q.amount += 50;
+  Deal(0, 3, 5002, 3);
+  EXPECT_FLOAT_EQ(static_cast<const TickRecord *>(CDataAgent::At(a)->series)[4].volume, 50);
+  EXPECT_EQ(Calls("RequestTicks"), requests + 1);
+}
+
+TEST_F(DataAgentTest, PushesOutsideTheSessionsChangeNothing) {
+  HWND w = Chart();
+  const int ticks = CDataAgent::Attach(Stk(0, 4), AGENT_TICKS, 0, w);
+  const int minutes = CDataAgent::Attach(Stk(0, 4), AGENT_MINUTES, 0, w);
+  // 08:00 UTC is 19:00 at market 0 (+11): after the closing minute 1080 (18:00).
+  SetProgramClock(PackTime(2024, 5, 7, 8, 0));
+  M(0)->SetClock(ProgramClock);
+  const int before = CDataAgent::At(minutes)->count;
+  Deal(0, 4, 5000, 5);
+  EXPECT_EQ(CDataAgent::At(ticks)->count, 0);
+  EXPECT_EQ(CDataAgent::At(minutes)->count, before);
+  EXPECT_TRUE(Notices(w).empty());
+  // Back in the session the same push is merged.
+  SetProgramClock(PackTime(2024, 5, 7, 2, 0));
+  M(0)->SetClock(ProgramClock);
+  Deal(0, 4, 5000, 5);
+  EXPECT_EQ(CDataAgent::At(ticks)->count, 1);
+  EXPECT_EQ(Notices(w).size(), 2u);
+}
+
+TEST_F(DataAgentTest, MinuteDetailFollowsTheClockAndFeedsTodaysBars) {
+  HWND w = Chart();
+  const int bars = CDataAgent::Attach(Stk(0, 5), AGENT_MINBARS, 5, w);
+  const int base = CDataAgent::At(bars)->base;
+  STKREAL &q = Quote(0, 5);
+  q.volume = 0;
+  q.open = 5000;
+  q.reference = 4990;
+  Deal(0, 5, 5005, 10);
+  // 13:00 at market 0: trading minute 300 of the day (240 night minutes, 60 since 12:00).
+  const CDataAgent *b = CDataAgent::At(base);
+  ASSERT_EQ(b->count, 302);
+  const auto *r = static_cast<const MinuteRecord *>(b->series);
+  EXPECT_EQ(r[0].close, 4990u);  // flat minutes from the reference price
+  EXPECT_EQ(r[301].close, 5005u);
+  EXPECT_FLOAT_EQ(r[301].volume, 10);
+  // The bar series was rebuilt from it: 301 minutes make 61 five-minute bars, the last one
+  // holding the deal, stamped with the end of its minute on today's date.
+  const CDataAgent *a = CDataAgent::At(bars);
+  EXPECT_EQ(a->fileBars, 0);
+  ASSERT_EQ(a->count, 61);
+  const auto *bar = static_cast<const BarRecord *>(a->series);
+  EXPECT_EQ(bar[60].close, 5005u);
+  EXPECT_FLOAT_EQ(bar[60].volume, 10);
+  EXPECT_EQ(bar[60].time, PackTime(2024, 5, 7, 13, 1));
+  EXPECT_EQ(bar[0].time, PackTime(2024, 5, 7, 0, 5));
+  // The bar window hears the push through its base.
+  size_t zeros = 0;
+  for (const auto &n : Notices(w)) zeros += n.first == 0 && n.second == bars;
+  EXPECT_EQ(zeros, 1u);
+  // A deal in the next minute continues the volumes.
+  platform::PumpUntilIdle();
+  SetProgramClock(PackTime(2024, 5, 7, 2, 1));
+  M(0)->SetClock(ProgramClock);
+  Deal(0, 5, 5006, 5);
+  EXPECT_EQ(CDataAgent::At(base)->count, 303);
+  EXPECT_FLOAT_EQ(static_cast<const MinuteRecord *>(CDataAgent::At(base)->series)[302].volume, 15);
+}
+
+TEST_F(DataAgentTest, IntradayBarsNeverPassTheirBlock) {
+  std::vector<MinuteRecord> minutes(1441);
+  for (size_t i = 0; i < minutes.size(); ++i) {
+    minutes[i] = MinuteRecord{5000, static_cast<float>(i), 0, 0, 5000, 5000, 5000};
+  }
+  std::vector<BarRecord> out(12 + 4);
+  const BarRecord guard{0xDEADBEEF, 1, 2, 3, 4, 5, 6, 7};
+  for (auto &b : out) b = guard;
+  const int n = MakeIntradayBars(minutes.data(), 1441, out.data(), 12, *M(0), 0);
+  EXPECT_EQ(n, 12);
+  for (size_t i = 12; i < out.size(); ++i) EXPECT_EQ(out[i].time, guard.time) << i;
+  EXPECT_EQ(out[0].time, PackTime(2024, 5, 7, 0, 1));
+  EXPECT_FLOAT_EQ(out[5].volume, 1);
+}
+
+TEST_F(DataAgentTest, TickReloadKeepsPushedDealsTheFileLacks) {
+  HWND w = Chart();
+  const std::string path = FilePath(0, MarketFile::Ticks, Code(0, 6));
+  std::vector<TickRecord> file = sim::MakeTicks(Record(0), 0, PackTime(2024, 5, 7, 0, 0), 20, 5000);
+  Write(path, file.data(), file.size() * sizeof(TickRecord));
+  STKREAL &q = Quote(0, 6);
+  q.volume = file.back().volume;
+  q.last = file.back().price;
+  const int a = CDataAgent::Attach(Stk(0, 6), AGENT_TICKS, 0, w);
+  ASSERT_EQ(CDataAgent::At(a)->count, 20);
+  ASSERT_GE(CDataAgent::At(a)->capacity, kTickSeriesMinimum);
+  Deal(0, 6, 5100, 3);
+  Deal(0, 6, 5101, 4);
+  ASSERT_EQ(CDataAgent::At(a)->count, 22);
+  // The file now holds the first of the two pushed deals; a reload keeps the second.
+  TickRecord extra = file.back();
+  extra.volume += 3;
+  extra.price = 5100;
+  file.push_back(extra);
+  Write(path, file.data(), file.size() * sizeof(TickRecord));
+  CDataAgent::Reload(a);
+  const CDataAgent *agent = CDataAgent::At(a);
+  ASSERT_EQ(agent->count, 22);
+  EXPECT_EQ(agent->liveCount, 1);
+  const auto *t = static_cast<const TickRecord *>(agent->series);
+  EXPECT_EQ(t[21].price, 5101u);
+  EXPECT_FLOAT_EQ(t[21].volume, 4);
+  EXPECT_FLOAT_EQ(t[20].volume, 3);
+  EXPECT_EQ(Notices(w).back(), std::make_pair(WPARAM{100}, LPARAM{a}));
+}
+
+TEST_F(DataAgentTest, LatestDealsShowTheLastFifty) {
+  HWND w = Chart();
+  std::vector<TickRecord> file = sim::MakeTicks(Record(0), 0, PackTime(2024, 5, 7, 0, 0), 120, 5000);
+  Write(FilePath(0, MarketFile::Nnt, Code(0, 7)), file.data(), file.size() * sizeof(TickRecord));
+  const int a = CDataAgent::Attach(Stk(0, 7), AGENT_DEALS, 0, w);
+  ASSERT_EQ(CDataAgent::At(a)->count, 120);
+  EXPECT_EQ(LastCall("RequestNnt")->a, 50);
+  int count = 0;
+  const auto *p = static_cast<const TickRecord *>(CDataAgent::GetData(a, &count));
+  EXPECT_EQ(count, 50);
+  EXPECT_EQ(p, static_cast<const TickRecord *>(CDataAgent::At(a)->series) + 70);
+  EXPECT_EQ(CDataAgent::GetData(9999, &count), nullptr);
+  EXPECT_EQ(count, 0);
+}
+
+TEST_F(DataAgentTest, DayFileWithTodaysBarKeepsItAndDropsTheLiveOne) {
+  HWND w = Chart();
+  std::vector<BarRecord> days = sim::MakeDayBars(PackTime(2024, 4, 1, 0, 0), 27, 5000);
+  ASSERT_EQ(PackTimeDate(days.back().time), PackTime(2024, 5, 7, 0, 0));
+  char path[MAX_PATH];
+  ASSERT_TRUE(M(0)->BarFilePath(path, sizeof path, BARFILE_DAY, Code(0, 1).c_str()));
+  const std::string native = sim::MarketFolderPath(tree, Record(0)) + "/day/" + Code(0, 1) + ".day";
+  Write(native, days.data(), days.size() * sizeof(BarRecord));
+  STKREAL &q = Quote(0, 1);
+  q.volume = 12340;
+  const int a = CDataAgent::Attach(Stk(0, 1), AGENT_DAYBARS, 1, w);
+  // A deal gives the minute detail its first records, so today's bar is built from the
+  // quote (the price far from the file's close).
+  Deal(0, 1, 1, 5);
+  const CDataAgent *agent = CDataAgent::At(a);
+  ASSERT_GT(CDataAgent::At(agent->base)->count, 0);
+  ASSERT_EQ(agent->count, 27);
+  EXPECT_EQ(agent->fileBars, 27);
+  const auto *b = static_cast<const BarRecord *>(agent->series);
+  EXPECT_EQ(b[26].close, days.back().close);
+  // A file that ends yesterday gets today's bar from the quote.
+  days.pop_back();
+  Write(native, days.data(), days.size() * sizeof(BarRecord));
+  CDataAgent::Reload(a);  // the minute detail reloads from its (missing) file: empty again
+  Deal(0, 1, 1, 5);
+  agent = CDataAgent::At(a);
+  ASSERT_EQ(agent->count, 27);
+  EXPECT_EQ(agent->fileBars, 26);
+  b = static_cast<const BarRecord *>(agent->series);
+  EXPECT_EQ(b[26].close, 1u);
+  EXPECT_EQ(b[26].time, PackTime(2024, 5, 7, 0, 0));
+  EXPECT_FLOAT_EQ(b[26].volume, 12350);
+}
+
+TEST_F(DataAgentTest, TodayMinutesOnlyDropsTheFileOfShortPeriods) {
+  HWND w = Chart();
+  const std::vector<BarRecord> five = sim::MakeIntradayBars(Record(0), 0, PackTime(2024, 4, 29, 0, 0), 5, 5, 5000);
+  const std::vector<BarRecord> hours = sim::MakeIntradayBars(Record(0), 0, PackTime(2024, 4, 29, 0, 0), 5, 60, 5000);
+  const std::string folder = sim::MarketFolderPath(tree, Record(0));
+  Write(folder + "/min/" + Code(0, 2) + ".min", five.data(), five.size() * sizeof(BarRecord));
+  Write(folder + "/hour/" + Code(0, 2) + ".hr", hours.data(), hours.size() * sizeof(BarRecord));
+  char ui[MAX_PATH];
+  UserFilePath(ui, sizeof ui, "defui.ini");
+  for (const bool todayOnly : {false, true}) {
+    SCOPED_TRACE(todayOnly);
+    WritePrivateProfileString("UI", "TodayMinOnly", todayOnly ? "1" : "0", ui);
+    const int a5 = CDataAgent::Attach(Stk(0, 2), AGENT_MINBARS, 5, w);
+    const int a60 = CDataAgent::Attach(Stk(0, 2), AGENT_MINBARS, 60, w);
+    EXPECT_EQ(CDataAgent::At(a5)->fileBars, todayOnly ? 0 : static_cast<int>(five.size()));
+    EXPECT_EQ(CDataAgent::At(a60)->fileBars, static_cast<int>(hours.size()));
+    CDataAgent::Detach(a5, w);
+    CDataAgent::Detach(a60, w);
+  }
+}
+
+TEST_F(DataAgentTest, CycleCodesMapToKinds) {
+  const struct {
+    int code, n, kind, period;
+  } cases[] = {
+      {PERIOD_MIN1, 0, 6, 1},    {PERIOD_MIN3, 0, 6, 3},      {PERIOD_ANYMIN, 45, 6, 45},
+      {PERIOD_MIN5, 0, 6, 5},    {PERIOD_MIN15, 0, 6, 15},    {PERIOD_MIN30, 0, 6, 30},
+      {PERIOD_MIN60, 0, 6, 60},  {PERIOD_MIN120, 0, 6, 120},  {PERIOD_MIN240, 0, 6, 240},
+      {PERIOD_ANYDAY, 3, 7, 3},  {PERIOD_WEEK, 0, 8, 1},      {PERIOD_MONTH, 0, 9, 1},
+      {PERIOD_QUARTER, 0, 10, 1}, {PERIOD_DAY, 0, 7, 1},      {PERIOD_TICK, 0, 7, 1},
+      {99, 0, 7, 1},
+  };
+  for (const auto &c : cases) {
+    int kind = 0, period = 0;
+    CDataAgent::CycleToKind(c.code, c.n, &kind, &period);
+    EXPECT_EQ(kind, c.kind) << c.code;
+    EXPECT_EQ(period, c.period) << c.code;
+  }
+}
+
+// ---- End to end: the peer's push, the link, the hub, the charts ----
+
+TEST_F(DataAgentTest, PushesReachTheSharedSeriesEndToEnd) {
+  StartPeer();
+  ASSERT_TRUE(Connect());
+  HWND w1 = Chart();
+  HWND w2 = Chart();
+  const int a = CDataAgent::Attach(Stk(0, 1), AGENT_TICKS, 0, w1);
+  const int bars = CDataAgent::Attach(Stk(0, 1), AGENT_MINBARS, 15, w2);
+  ASSERT_GE(a, 0);
+  ASSERT_EQ(link->Subscribe(SeriesSubscription(), 1, 1), 0);
+  ASSERT_TRUE(peer.WaitFor([&] { return peer.Subscriptions().size() == 1; }));
+  EXPECT_EQ(peer.Subscribed().size(), 1u);
+  for (int round = 0; round < 5; ++round) {
+    const size_t before = Notices(w1).size();
+    ASSERT_EQ(peer.PushQuotes(round % 2 ? PushEncoding::Zlib : PushEncoding::Lzw), 1);
+    ASSERT_TRUE(Until([&] { return Notices(w1).size() > before; }));
+    if (round == 2) {
+      // A second window shares the series, also after pushes were merged.
+      EXPECT_EQ(CDataAgent::Attach(Stk(0, 1), AGENT_TICKS, 0, w2), a);
+    }
+  }
+  platform::PumpUntilIdle();
+  for (const auto &n : Notices(w1)) EXPECT_EQ(n.second, a);
+  EXPECT_GE(Notices(w2).size(), 2u);
+  EXPECT_GT(CDataAgent::At(a)->count, 0);
+  EXPECT_EQ(CDataAgent::At(a)->count, CDataAgent::At(a)->liveCount);
+  EXPECT_GT(CDataAgent::At(bars)->count, 0);
+  // Each push of the instrument reached the frame as a change entry of its own.
+  size_t quotes = 0;
+  for (const auto &m : HubLog()) quotes += m.message == WM_FRAME_VIEWNOTIFY && m.wParam == kViewNotifyQuote;
+  EXPECT_GE(quotes, 5u);
+}
+
+TEST_F(DataAgentTest, MissingBarFileIsRequestedAndTheReplyReloads) {
+  // The request operations are the recording fake; the reply is played as the reply
+  // dispatch plays it: the file is written, then 2624 with progress and 100 is posted.
+  StartPeer();
+  ASSERT_TRUE(Connect());
+  HWND w = Chart();
+  const int a = CDataAgent::Attach(Stk(1, 3), AGENT_MINBARS, 30, w);
+  ASSERT_GE(a, 0);
+  EXPECT_EQ(CDataAgent::At(a)->fileBars, 0);
+  const RecordingOps::Call *call = LastCall("RequestBars");
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(call->market, 1);
+  EXPECT_EQ(call->index, 3);
+  EXPECT_EQ(call->a, PERIOD_MIN30);
+  EXPECT_EQ(call->owner, CDataAgent::At(a)->id);
+  const std::vector<BarRecord> five = sim::MakeIntradayBars(Record(1), 0, PackTime(2024, 4, 29, 0, 0), 4, 5, 5000);
+  Write(sim::MarketFolderPath(tree, Record(1)) + "/min/" + Code(1, 3) + ".min", five.data(),
+        five.size() * sizeof(BarRecord));
+  const LPARAM stk = static_cast<LPARAM>(Stk(1, 3).Packed());
+  PostMessage(hub, WM_FRAME_SERVERREPLY, (12u << 16) | (40u << 8) | BARFILE_MIN5, stk);
+  PostMessage(hub, WM_FRAME_SERVERREPLY, (12u << 16) | (100u << 8) | BARFILE_MIN5, stk);
+  platform::PumpUntilIdle();
+  const auto notices = Notices(w);
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[0], std::make_pair(WPARAM{40}, LPARAM{a}));
+  EXPECT_EQ(notices[1], std::make_pair(WPARAM{100}, LPARAM{a}));
+  const int fileBars = CDataAgent::At(a)->fileBars;
+  EXPECT_GT(fileBars, static_cast<int>(five.size() / 6) - 1);
+  EXPECT_LT(fileBars, static_cast<int>(five.size()));
+  EXPECT_EQ(static_cast<const BarRecord *>(CDataAgent::At(a)->series)[fileBars - 1].close, five.back().close);
+  // An hour file does not reload a 30-minute series.
+  PostMessage(hub, WM_FRAME_SERVERREPLY, (12u << 16) | (100u << 8) | BARFILE_HOUR, stk);
+  platform::PumpUntilIdle();
+  EXPECT_EQ(Notices(w).size(), 2u);
+}
+
+}  // namespace
