@@ -1,7 +1,8 @@
 // Calculating indicator formulas over a 100,000-bar random walk: the engine's full
 // calculation, its incremental update of the last bar, and a hand-written C++ loop that
 // computes the same values (the floor). Each full-calculation run also checks that the
-// engine's values agree with the hand loop's.
+// engine's values agree with the hand loop's. BOLL is the standard formula as shipped (read
+// from the standard formula texts, with its default parameters).
 //
 // Counters: engine_ns_per_bar and hand_ns_per_bar for the full calculation and their ratio
 // engine_to_hand; for the incremental update, ns_per_update, at two series lengths to show
@@ -21,6 +22,7 @@
 #include "elib/EBufferPool.h"
 #include "elib/PackTime.h"
 #include "formula/CNrIndex.h"
+#include "formula/NrFormulaTexts.h"
 
 namespace {
 
@@ -183,7 +185,7 @@ void HandRsi(Work &w, Outputs &o) {
 
 struct Indicator {
   const char *name;
-  const char *source;
+  const char *source;  // null: the standard formula of that name
   int outputs;  // drawn outputs, in the formula's variable order after hidden ones
   void (*hand)(Work &, Outputs &);
 };
@@ -193,12 +195,28 @@ const Indicator kIndicators[] = {
     {"EMA(C,12)", "X:EMA(C,12);", 1, HandEma},
     {"MACD", "DIF:EMA(CLOSE,12)-EMA(CLOSE,26);DEA:EMA(DIF,9);MACD:(DIF-DEA)*2,COLORSTICK;", 3, HandMacd},
     {"KDJ", "RSV:=(CLOSE-LLV(LOW,9))/(HHV(HIGH,9)-LLV(LOW,9))*100;K:SMA(RSV,3,1);D:SMA(K,3,1);J:3*K-2*D;", 3, HandKdj},
-    {"BOLL", "MID:MA(CLOSE,20);UPPER:MID+2*STD(CLOSE,20);LOWER:MID-2*STD(CLOSE,20);", 3, HandBoll},
+    {"BOLL", nullptr, 3, HandBoll},  // N 20, P 2
     {"RSI", "LC:=REF(CLOSE,1);RSI:SMA(MAX(CLOSE-LC,0),6,1)/SMA(ABS(CLOSE-LC),6,1)*100;", 1, HandRsi},
-    // BOLL as the hand loop computes it: the deviation once (the standard text above asks
-    // for it twice, and the engine does not share equal calls).
-    {"BOLL, SD once", "MID:MA(CLOSE,20);SD:=STD(CLOSE,20);UPPER:MID+2*SD;LOWER:MID-2*SD;", 3, HandBoll},
 };
+constexpr int kIndicatorCount = static_cast<int>(sizeof(kIndicators) / sizeof(kIndicators[0]));
+
+// The standard formula `name` from the texts in the source folder, compiled with its
+// default parameters; null when it cannot be read or does not compile.
+std::unique_ptr<CNrIndex> StandardFormula(const char *name) {
+  std::vector<NrFormulaTextGroup> groups;
+  std::string error;
+  if (!ReadFormulaTextFolder(NORVON_STD_FORMULA_DIR, &groups, &error)) return nullptr;
+  for (const NrFormulaTextGroup &group : groups) {
+    for (const NrFormulaText &text : group.formulas) {
+      if (text.name != name) continue;
+      CNrIndex definition;
+      auto f = std::make_unique<CNrIndex>();
+      if (!LoadFormulaTextDefinition(text, 0, &definition) || !f->LoadFrom(definition)) return nullptr;
+      return f;
+    }
+  }
+  return nullptr;
+}
 
 STKNAME Name() {
   STKNAME n{};
@@ -235,6 +253,7 @@ bool Agree(const CNrIndex &f, const Outputs &hand, std::string *why) {
 }
 
 std::unique_ptr<CNrIndex> Compiled(const Indicator &ind) {
+  if (!ind.source) return StandardFormula(ind.name);
   auto f = std::make_unique<CNrIndex>();
   if (!f->Compile(ind.source, true)) return nullptr;
   return f;
@@ -307,9 +326,9 @@ void BM_IncrementalUpdate(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BM_FullCalculation)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullCalculation)->DenseRange(0, kIndicatorCount - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IncrementalUpdate)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, 5, 1), {10000, 100000}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, kIndicatorCount - 1, 1), {10000, 100000}})
     ->Unit(benchmark::kMicrosecond);
 // (The time per benchmark iteration is that of 64 updates.)
 

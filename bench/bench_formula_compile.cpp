@@ -1,17 +1,19 @@
-// Compiling the 30 standard indicator formulas, per formula, against the time to read their
-// texts (measure the text and copy it into a buffer, as a load from a store would). The
-// reported time is the compile time of one formula; the counter compile_to_read is the ratio
-// of the two in the same run.
+// Compiling the standard indicator formulas (the texts of formula/std/), per formula, against
+// the time to read their texts (measure the text and copy it into a buffer, as a load from a
+// store would). The reported time is the compile time of one formula; the counter
+// compile_to_read is the ratio of the two in the same run.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "formula/CNrIndex.h"
-#include "formula/NrStdFormulas.h"
+#include "formula/NrFormulaTexts.h"
 
 namespace {
 
@@ -26,6 +28,26 @@ double Now() {
 }
 double Seconds(double a, double b) { return b - a; }
 
+// The definitions of every standard formula, read once from the texts in the source folder
+// (empty when they cannot be read).
+const std::vector<std::unique_ptr<CNrIndex>> &StandardDefinitions() {
+  static const std::vector<std::unique_ptr<CNrIndex>> definitions = [] {
+    std::vector<std::unique_ptr<CNrIndex>> out;
+    std::vector<NrFormulaTextGroup> groups;
+    std::string error;
+    if (!ReadFormulaTextFolder(NORVON_STD_FORMULA_DIR, &groups, &error)) return out;
+    for (const NrFormulaTextGroup &group : groups) {
+      for (const NrFormulaText &text : group.formulas) {
+        auto d = std::make_unique<CNrIndex>();
+        if (!LoadFormulaTextDefinition(text, 0, d.get())) return std::vector<std::unique_ptr<CNrIndex>>();
+        out.push_back(std::move(d));
+      }
+    }
+    return out;
+  }();
+  return definitions;
+}
+
 // Reads a text the way a loader would: its length, then a copy.
 void ReadText(const char *text, std::vector<char> &buffer) {
   size_t n = std::strlen(text);
@@ -36,13 +58,14 @@ void ReadText(const char *text, std::vector<char> &buffer) {
 }
 
 void BM_CompileStandardFormula(benchmark::State &state) {
-  const NrStdFormula *entry = StdFormulaAt(static_cast<int>(state.range(0)));
-  CNrIndex definition;
-  if (!entry || !LoadStdFormulaDefinition(*entry, &definition)) {
+  const auto &definitions = StandardDefinitions();
+  const size_t index = static_cast<size_t>(state.range(0));
+  if (index >= definitions.size()) {
     state.SkipWithError("no such standard formula");
     return;
   }
-  state.SetLabel(entry->name);
+  const CNrIndex &definition = *definitions[index];
+  state.SetLabel(definition.name);
   CNrIndex formula;
   formula.CopyFrom(definition);
   std::vector<char> buffer;
@@ -64,15 +87,13 @@ void BM_CompileStandardFormula(benchmark::State &state) {
   state.counters["compile_to_read"] = readSeconds > 0 ? compileSeconds / readSeconds : 0;
   state.counters["text_bytes"] = static_cast<double>(std::strlen(definition.source));
 }
-BENCHMARK(BM_CompileStandardFormula)->DenseRange(0, 29)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// All 30 in one go: the time per formula and the ratio over the whole set.
+// All of them in one go: the time per formula and the ratio over the whole set.
 void BM_CompileAllStandardFormulas(benchmark::State &state) {
-  std::vector<std::unique_ptr<CNrIndex>> definitions;
-  for (int i = 0; i < StdFormulaCount(); ++i) {
-    auto d = std::make_unique<CNrIndex>();
-    LoadStdFormulaDefinition(*StdFormulaAt(i), d.get());
-    definitions.push_back(std::move(d));
+  const auto &definitions = StandardDefinitions();
+  if (definitions.empty()) {
+    state.SkipWithError("the standard formula texts cannot be read");
+    return;
   }
   std::vector<std::unique_ptr<CNrIndex>> formulas;
   for (auto &d : definitions) {
@@ -103,4 +124,21 @@ BENCHMARK(BM_CompileAllStandardFormulas)->UseManualTime()->Unit(benchmark::kMicr
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// One benchmark per standard formula, however many the texts hold.
+int main(int argc, char **argv) {
+  const int count = static_cast<int>(StandardDefinitions().size());
+  if (count == 0) {
+    std::fprintf(stderr, "bench_formula_compile: the standard formula texts in %s cannot be read\n",
+                 NORVON_STD_FORMULA_DIR);
+    return 1;
+  }
+  benchmark::RegisterBenchmark("BM_CompileStandardFormula", BM_CompileStandardFormula)
+      ->DenseRange(0, count - 1)
+      ->UseManualTime()
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -17,7 +17,7 @@
 #include "elib/CDesEnc.h"
 #include "formula/CNrIndex.h"
 #include "formula/CNrIndexManager.h"
-#include "formula/NrStdFormulas.h"
+#include "formula/NrFormulaTexts.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ std::vector<uint8_t> ReadBytes(const std::string &path) {
 }
 
 // A scratch folder with a system store (empty) and a user store of 500 formulas made from
-// the standard formula texts under new names.
+// the standard formula texts (formula/std/) under new names.
 struct Fixture {
   std::string folder, systemPath, userPath;
   bool ok = false;
@@ -49,6 +49,12 @@ struct Fixture {
     folder = pattern;
     systemPath = folder + "/NrIndexS.dat";
     userPath = folder + "/nrindexu.dat";
+    std::vector<NrFormulaText> texts;
+    std::vector<NrFormulaTextGroup> textGroups;
+    std::string error;
+    if (!ReadFormulaTextFolder(NORVON_STD_FORMULA_DIR, &textGroups, &error)) return;
+    for (const NrFormulaTextGroup &g : textGroups) texts.insert(texts.end(), g.formulas.begin(), g.formulas.end());
+    if (texts.empty()) return;
     CNrIndexManager store;
     store.SetStorePaths(systemPath.c_str(), userPath.c_str());
     for (int g = 0; g < kGroups; ++g) {
@@ -59,7 +65,7 @@ struct Fixture {
     CNrIndexGroup *group = store.groups;
     for (int i = 0; i < kFormulas; ++i) {
       CNrIndex *f = new CNrIndex;
-      LoadStdFormulaDefinition(*StdFormulaAt(i % StdFormulaCount()), f);
+      LoadFormulaTextDefinition(texts[static_cast<size_t>(i) % texts.size()], 0, f);
       std::snprintf(f->name, sizeof(f->name), "F%03d", i);
       f->SetUsage("用法说明：用于基准测试的指标。");
       if (!f->Compile(f->source, true)) {

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "formula/CNrIndex.h"
 #include "formula/NrLexer.h"
-#include "formula/NrStdFormulas.h"
+#include "formula/NrFormulaTexts.h"
 #include "formula/tests/FormulaTestUtil.h"
 #include "platform/Window.h"
 
@@ -264,19 +265,25 @@ TEST(FormulaWindowText, CheckSourceAndUsageReadTheEditWindow) {
   DestroyWindow(edit);
 }
 
-TEST(StandardFormulas, AllThirtyCompile) {
-  ASSERT_EQ(StdFormulaCount(), 30);
-  for (int i = 0; i < StdFormulaCount(); ++i) {
-    const NrStdFormula *entry = StdFormulaAt(i);
-    SCOPED_TRACE(entry->name);
-    CNrIndex definition;
-    ASSERT_TRUE(LoadStdFormulaDefinition(*entry, &definition));
-    CNrIndex compiled;
-    ASSERT_TRUE(compiled.LoadFrom(definition)) << compiled.errorText << " at " << compiled.errorPos;
-    EXPECT_STREQ(compiled.name, entry->name);
-    EXPECT_NE(compiled.variables, nullptr);
+// Every formula of the readable standard texts (the source of the shipped system store)
+// compiles, under its own name, into at least one variable.
+TEST(StandardFormulas, EveryStandardTextCompiles) {
+  std::vector<NrFormulaTextGroup> groups;
+  std::string error;
+  ASSERT_TRUE(ReadFormulaTextFolder(NORVON_STD_FORMULA_DIR, &groups, &error)) << error;
+  ASSERT_FALSE(groups.empty());
+  for (const NrFormulaTextGroup &group : groups) {
+    ASSERT_FALSE(group.formulas.empty()) << group.where;
+    for (const NrFormulaText &text : group.formulas) {
+      SCOPED_TRACE(text.where);
+      CNrIndex definition;
+      ASSERT_TRUE(LoadFormulaTextDefinition(text, 0, &definition));
+      CNrIndex compiled;
+      ASSERT_TRUE(compiled.LoadFrom(definition)) << compiled.errorText << " at " << compiled.errorPos;
+      EXPECT_EQ(compiled.name, text.name);
+      EXPECT_NE(compiled.variables, nullptr);
+    }
   }
-  EXPECT_EQ(StdFormulaAt(30), nullptr);
 }
 
 }  // namespace
