@@ -1,10 +1,10 @@
 // How the formula engine finds the instrument that an other-instrument reference names
 // ("SH600000$CLOSE", "CU1009$CLOSE").
 //
-// The engine reaches the market store only through this small interface: the market store
-// installs an implementation while its market table exists (SetInstrumentLookup) and
-// removes it (SetInstrumentLookup(nullptr)) before the table goes away; tests install a
-// fake. With none installed no instrument exists.
+// The engine reaches the market store only through this small interface: the program entry
+// installs the adapter over the market store once (InstallMarketStoreLookup in
+// formula/MarketStoreLookup.h), which reads whatever table the store holds at each call;
+// tests install a fake. With none installed no instrument exists.
 //
 // One rule resolves a reference, at compile time (the existence check of the formula
 // editor) and at calculation time (the subscription of the series) alike:
