@@ -225,11 +225,11 @@ int TRealDataClnt::Subscribe(EArray<STKMS> *list, int newCount, int flag) {
   if (list == nullptr) return -1;
   const int n = list->GetSize();
   if (n > kMaxSubscription) {
-    delete list;
+    if (list != m_pSubscription) delete list;
     return -1;
   }
   if (m_nSendLen + kFrameHeadSize + static_cast<int>(sizeof(RTSUBSCRIBE)) > kSendBufferSize) {
-    delete list;
+    if (list != m_pSubscription) delete list;
     OnClose(0);
     return -1;
   }
@@ -241,7 +241,7 @@ int TRealDataClnt::Subscribe(EArray<STKMS> *list, int newCount, int flag) {
   if (newCount > n) newCount = n;
   body.newCount = static_cast<WORD>(newCount);
   body.flag = flag ? 1 : 0;
-  delete m_pSubscription;
+  if (m_pSubscription != list) delete m_pSubscription;
   m_pSubscription = list;
   AppendFrame(MakeRequestHead(PKG_RT_SUBSCRIBE, sizeof body), &body, sizeof body);
   if (m_hSocket == INVALID_SOCKET || FlushSendBuffer() < 0) {
