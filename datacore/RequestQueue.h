@@ -1,7 +1,7 @@
 // The program-wide request ring as the request link sees it. The link empties the ring
 // after every path it opens (a new connection answers nothing that was asked on an old
-// one). The ring itself, with its queueing, sending and matching of replies, stands behind
-// this interface; until it is installed the stand-in below keeps the ring's indexes.
+// one). The ring itself, with its queueing, sending and matching of replies, is
+// TRequestRing (datacore/TRequestRing.h); tests may install another queue.
 #pragma once
 
 #include <cstdint>
@@ -10,33 +10,15 @@
 
 class IRequestQueue {
  public:
-  // All indexes and the count to 0; the records are left as they are.
+  // Empties the ring: the positions and the count go to 0.
   virtual void ResetRequestRing() = 0;
 
  protected:
   ~IRequestQueue() = default;
 };
 
-// The ring's state: 256 request records and the four indexes (modulo 256) of its retained,
-// outstanding and queued regions.
-class TRequestRing : public IRequestQueue {
- public:
-  static constexpr int kEntries = 256;
-
-  void ResetRequestRing() override;
-
-  REQITEM entries[kEntries] = {};
-  BYTE oldest = 0;
-  BYTE firstOutstanding = 0;
-  BYTE firstUnsent = 0;
-  BYTE end = 0;
-  int32_t count = 0;
-};
-
-// The installed queue (null: the stand-in ring of this file).
+// The installed queue (null: the program-wide ring, RequestRing()).
 void SetRequestQueue(IRequestQueue *queue);
 IRequestQueue *GetRequestQueue();
-// The stand-in ring.
-TRequestRing &StandInRequestRing();
 // Empties the queue in use.
 void ResetRequestRing();
