@@ -208,8 +208,7 @@ int TReplyDispatch::DispatchInfo(TNormalClnt *link, const PKGHEAD &head, const B
     case PKG_SYSMESSAGES: handled = Messages(p, kSystemMessageFile, PKG_SYSMESSAGES); break;
     case PKG_RTMESSAGES: handled = Messages(p, kInstantMessageFile, PKG_RTMESSAGES); break;
     default:
-      DebugLog("未知的应答类型 (DispatchInfo)");
-      return -1;
+      return -1;  // the link logs it and closes
   }
   if (handled && p.Last()) {
     const bool newsPage = head.type == PKG_NEWS && body[0] == 0;

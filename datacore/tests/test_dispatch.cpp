@@ -507,9 +507,9 @@ TEST_F(DispatchTest, SnapshotsExtraRecordsAndServerTextsUpdateWhatTheyName) {
   ASSERT_EQ(Send(PKG_QUOTES, {s.b}), 0);
   EXPECT_EQ(m->days[1].received, 1);
   EXPECT_EQ(m->days[1].side, 1);
-  EXPECT_EQ(m->days[1].balance, 100u);
-  EXPECT_EQ(m->days[2].shortCover, 104u);
-  EXPECT_EQ(m->days[2].refVolume, 6.0f);
+  EXPECT_EQ(+m->days[1].balance, 100u);  // packed fields are read by value
+  EXPECT_EQ(+m->days[2].shortCover, 104u);
+  EXPECT_EQ(+m->days[2].refVolume, 6.0f);
   EXPECT_EQ(views.dayData, (std::vector<DWORD>{Stk(kMarket, 1), Stk(kMarket, 2)}));
   // The same values again change nothing; a new reference volume does.
   Bytes again = snapshot(1, 5.0f);
