@@ -33,8 +33,8 @@ class QuoteTestClient {
   QuoteTestClient(const QuoteTestClient &) = delete;
   QuoteTestClient &operator=(const QuoteTestClient &) = delete;
 
-  bool Connect(uint16_t port) {
-    fd_ = ConnectTcp("127.0.0.1", port);
+  bool Connect(uint16_t port, const std::string &host = "127.0.0.1") {
+    fd_ = ConnectTcp(host, port);
     if (fd_ < 0) return false;
     timeval tv{5, 0};
     setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
@@ -62,6 +62,13 @@ class QuoteTestClient {
   std::vector<Frame> Ask(uint8_t type, const std::vector<uint8_t> &body) {
     EXPECT_TRUE(Send(type, body));
     return ReadMessage();
+  }
+  // One request and the first frame of its reply.
+  Frame Exchange(uint8_t type, const std::vector<uint8_t> &body) {
+    Frame f;
+    EXPECT_TRUE(Send(type, body));
+    EXPECT_TRUE(Read(&f));
+    return f;
   }
   // Nothing waiting to be read right now.
   bool Quiet() {

@@ -4,86 +4,21 @@
 // installed). Loopback only.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstring>
-#include <memory>
 #include <string>
-#include <sys/socket.h>
 #include <vector>
 
-#include "elib/LCompressLite.h"
 #include "sim/quote/GeneratedQuoteData.h"
 #include "sim/quote/ProxyProcess.h"
 #include "sim/quote/QuotePeer.h"
 #include "sim/quote/SocketIo.h"
 #include "sim/quote/TestProxy.h"
+#include "sim/tests/QuoteTestClient.h"
 
 using namespace sim::quote;
+using namespace sim::quote::testing;
 
 namespace {
-
-struct Frame {
-  WireHead head{};
-  std::vector<uint8_t> body;
-};
-
-// A blocking client of the quote protocol. Reads give up after 5 seconds so that a peer
-// fault cannot hang the test.
-class RawClient {
- public:
-  RawClient() = default;
-  explicit RawClient(uint16_t port) { Connect(port); }
-  ~RawClient() { CloseFd(fd_); }
-
-  bool Connect(uint16_t port, const std::string &host = "127.0.0.1") {
-    fd_ = ConnectTcp(host, port);
-    if (fd_ < 0) return false;
-    timeval tv{5, 0};
-    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    return true;
-  }
-  int fd() const { return fd_; }
-  bool Send(uint8_t type, const std::vector<uint8_t> &body) { return WriteAll(fd_, MakeFrame(type, body)); }
-  bool Read(Frame *f) {
-    uint8_t head[kHeadSize];
-    if (!ReadExact(fd_, head, kHeadSize)) return false;
-    f->head = ReadHead(head);
-    f->body.resize(f->head.bodyLength);
-    return f->body.empty() || ReadExact(fd_, f->body.data(), f->body.size());
-  }
-  // The frames of one reply message, up to its last part.
-  std::vector<Frame> ReadMessage() {
-    std::vector<Frame> frames;
-    Frame f;
-    while (Read(&f)) {
-      frames.push_back(f);
-      if (f.head.partIndex + 1 >= f.head.totalParts) break;
-    }
-    return frames;
-  }
-  Frame Exchange(uint8_t type, const std::vector<uint8_t> &body) {
-    Frame f;
-    EXPECT_TRUE(Send(type, body));
-    EXPECT_TRUE(Read(&f));
-    return f;
-  }
-  // Nothing waiting to be read right now.
-  bool Quiet() {
-    uint8_t b;
-    return recv(fd_, &b, 1, MSG_DONTWAIT | MSG_PEEK) < 0 && errno == EAGAIN;
-  }
-  // The peer closed the connection (after whatever it sent is read away).
-  bool ClosedByPeer() {
-    uint8_t b[256];
-    long n;
-    while ((n = ReadSome(fd_, b, sizeof b)) > 0) {
-    }
-    return n == 0;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 std::vector<uint8_t> LoginBody(const std::string &user, const std::string &password, uint32_t hop) {
   WireLogin login{};
@@ -124,24 +59,6 @@ WireDsInfo RecordOf(const Frame &f) {
   return r;
 }
 
-std::string MessageText(const Frame &f) {
-  if (f.body.size() < 4) return "";
-  return std::string(reinterpret_cast<const char *>(f.body.data()) + 3, strnlen(reinterpret_cast<const char *>(f.body.data()) + 3, f.body.size() - 3));
-}
-
-// The plain body of a frame, decoded when it is compressed.
-std::vector<uint8_t> Plain(const Frame &f) {
-  if (!f.head.compressed) return f.body;
-  auto decoder = std::make_unique<LCompressLite>();
-  std::vector<uint8_t> out(kMaxPlainBody);
-  int produced = 0;
-  EXPECT_EQ(decoder->Decode(f.body.data(), static_cast<int>(f.body.size()), out.data(), static_cast<int>(out.size()),
-                            &produced),
-            0);
-  out.resize(produced);
-  return out;
-}
-
 class QuotePeerTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(peer.Start()); }
@@ -153,7 +70,7 @@ class QuotePeerTest : public ::testing::Test {
 
 TEST_F(QuotePeerTest, LoginThroughTheBalancerThenTheInformationServer) {
   peer.AddAccount("alice", "secret1");
-  RawClient balancer(Port(Role::Balancer));
+  QuoteTestClient balancer(Port(Role::Balancer));
   const Frame first = balancer.Exchange(kReqLogin, LoginBody("alice", "secret1", 0));
   ASSERT_EQ(first.head.type, kRepLoginRecord);
   EXPECT_EQ(first.head.mark, kMarkData);
@@ -164,7 +81,7 @@ TEST_F(QuotePeerTest, LoginThroughTheBalancerThenTheInformationServer) {
   EXPECT_EQ(record.dosDate, DosDate(2030, 12, 31));
   EXPECT_EQ(record.marketRights[0], 0xFF);
 
-  RawClient info(Port(Role::Info));
+  QuoteTestClient info(Port(Role::Info));
   const Frame second = info.Exchange(kReqLogin2, Login2Body(record, "alice", "secret1"));
   EXPECT_EQ(second.head.type, kRepLoginAccepted);
   EXPECT_FALSE(second.body.empty()) << "a reply body of 0 bytes would be taken for no reply";
@@ -182,7 +99,7 @@ TEST_F(QuotePeerTest, LoginThroughTheBalancerThenTheInformationServer) {
 }
 
 TEST_F(QuotePeerTest, SecondLoginMustCarryTheRecordTheBalancerIssued) {
-  RawClient balancer(Port(Role::Balancer));
+  QuoteTestClient balancer(Port(Role::Balancer));
   const WireDsInfo record = RecordOf(balancer.Exchange(kReqLogin, LoginBody("bob", "pw", 0)));
   struct Case {
     const char *what;
@@ -194,7 +111,7 @@ TEST_F(QuotePeerTest, SecondLoginMustCarryTheRecordTheBalancerIssued) {
   for (const Case &c : cases) {
     std::vector<uint8_t> body = Login2Body(record, "bob", "pw");
     body[c.offset] ^= 0x01;
-    RawClient info(Port(Role::Info));
+    QuoteTestClient info(Port(Role::Info));
     const Frame reply = info.Exchange(kReqLogin2, body);
     EXPECT_EQ(reply.head.type, kRepMessage) << c.what;
     EXPECT_EQ(MessageText(reply), "登录信息无效，请重新登录。") << c.what;
@@ -214,7 +131,7 @@ TEST_F(QuotePeerTest, DirectLoginAndRefusals) {
                         {"carol", "wrong", kRepMessage, "用户密码错误。"},
                         {"nobody", "right", kRepMessage, "用户名不存在。"}};
   for (const Case &c : cases) {
-    RawClient info(Port(Role::Info));
+    QuoteTestClient info(Port(Role::Info));
     const Frame reply = info.Exchange(kReqLogin, LoginBody(c.user, c.password, 2));
     EXPECT_EQ(reply.head.type, c.type) << c.user << "/" << c.password;
     if (c.type == kRepMessage) {
@@ -229,7 +146,7 @@ TEST_F(QuotePeerTest, DirectLoginAndRefusals) {
   refuse.level = 30;
   refuse.text = "服务器维护中，请稍后再登录。";
   peer.AddFault(refuse);
-  RawClient info(Port(Role::Info));
+  QuoteTestClient info(Port(Role::Info));
   const Frame refused = info.Exchange(kReqLogin, LoginBody("carol", "right", 2));
   EXPECT_EQ(refused.head.type, kRepMessage);
   EXPECT_EQ(refused.body[2], 30);
@@ -244,7 +161,7 @@ TEST_F(QuotePeerTest, PasswordChangeOnTheBalancer) {
     CopyField(body.user, sizeof body.user, "dave");
     CopyField(body.password, sizeof body.password, password);
     CopyField(body.newPassword, sizeof body.newPassword, newPassword);
-    RawClient balancer(Port(Role::Balancer));
+    QuoteTestClient balancer(Port(Role::Balancer));
     return balancer.Exchange(kReqPassword, RecordBytes(body));
   };
   const Frame done = change("old", "new");
@@ -264,7 +181,7 @@ TEST_F(QuotePeerTest, VersionReplies) {
     std::vector<uint8_t> body;
   };
   const Case cases[] = {{1300, -1, U32Body(1300)}, {1000, -1, U32Body(1000)}, {1204, 2, {0xB4, 0x04}}};
-  RawClient info(Port(Role::Info));
+  QuoteTestClient info(Port(Role::Info));
   for (const Case &c : cases) {
     peer.EditData([&](GeneratedQuoteData &d) { d.clientVersion = c.version; });
     if (c.truncate >= 0) {
@@ -282,7 +199,7 @@ TEST_F(QuotePeerTest, VersionReplies) {
 TEST_F(QuotePeerTest, ConfigurationFilesComeInPartsOrNotAtAll) {
   const std::vector<uint8_t> sysTime = peer.Generated()->sysTime;
   ASSERT_EQ(sysTime.size(), 24872u);
-  RawClient info(Port(Role::Info));
+  QuoteTestClient info(Port(Role::Info));
 
   // A missing local file: the whole file, every part headed by name, size and date.
   ASSERT_TRUE(info.Send(kReqConfigFile, ConfigBody(kSysTimeName, 0, 0)));
@@ -327,7 +244,7 @@ TEST_F(QuotePeerTest, ConfigurationFilesComeInPartsOrNotAtAll) {
 
 TEST_F(QuotePeerTest, NameTablesAndTradeCodes) {
   peer.EditData([](GeneratedQuoteData &d) { d.SetInstrumentCount(1, 8); });
-  RawClient info(Port(Role::Info));
+  QuoteTestClient info(Port(Role::Info));
   ASSERT_TRUE(info.Send(kReqNameTable, {1}));
   std::vector<Frame> parts = info.ReadMessage();
   ASSERT_EQ(parts.size(), 1u);
@@ -374,7 +291,7 @@ TEST_F(QuotePeerTest, ReplyArrivesInPiecesStepByStep) {
   pieces.writeChunk = 3;
   pieces.stepwise = true;
   peer.AddFault(pieces);
-  RawClient info(Port(Role::Info));
+  QuoteTestClient info(Port(Role::Info));
   ASSERT_TRUE(info.Send(kReqVersion, U32Body(0)));
   std::vector<uint8_t> got;
   while (got.size() < 14) {
@@ -397,7 +314,7 @@ TEST_F(QuotePeerTest, ReplyCoalescedWithTheNext) {
   coalesce.requestType = kReqVersion;
   coalesce.coalesceWithNext = true;
   peer.AddFault(coalesce);
-  RawClient info(Port(Role::Info));
+  QuoteTestClient info(Port(Role::Info));
   ASSERT_TRUE(info.Send(kReqVersion, U32Body(0)));
   ASSERT_TRUE(info.Send(kReqHeartbeat, {}));
   ASSERT_TRUE(peer.WaitForFrames(2));
@@ -417,7 +334,7 @@ TEST_F(QuotePeerTest, ReplyCoalescedWithTheNext) {
 
 TEST_F(QuotePeerTest, CompressedBodiesDecodeToThePlainReply) {
   peer.EditData([](GeneratedQuoteData &d) { d.SetInstrumentCount(0, 300); });
-  RawClient info(Port(Role::Info));
+  QuoteTestClient info(Port(Role::Info));
   ASSERT_TRUE(info.Send(kReqNameTable, {0}));
   const std::vector<Frame> plain = info.ReadMessage();
   ReplyFault lzw;
@@ -433,7 +350,7 @@ TEST_F(QuotePeerTest, CompressedBodiesDecodeToThePlainReply) {
   EXPECT_LE(packed[0].body.size(), kMaxBody);
   std::vector<uint8_t> joined = {0};
   for (const Frame &f : plain) joined.insert(joined.end(), f.body.begin() + 1, f.body.end());
-  EXPECT_EQ(Plain(packed[0]), joined);
+  EXPECT_EQ(PlainBody(packed[0]), joined);
   EXPECT_EQ(joined.size(), 1u + 300 * 32);
 }
 
@@ -445,7 +362,7 @@ TEST_F(QuotePeerTest, MalformedHeaders) {
   };
   const Case cases[] = {{BadHeader::Mark, 0}, {BadHeader::Length, 0}, {BadHeader::PartIndex, 0},
                         {BadHeader::Mark, 1}, {BadHeader::PartIndex, 2}};
-  RawClient info(Port(Role::Info));
+  QuoteTestClient info(Port(Role::Info));
   for (const Case &c : cases) {
     ReplyFault fault;
     fault.requestType = kReqNameTable;
@@ -474,7 +391,7 @@ TEST_F(QuotePeerTest, MalformedHeaders) {
 }
 
 TEST_F(QuotePeerTest, HeldDroppedClosedAndSilentReplies) {
-  RawClient info(Port(Role::Info));
+  QuoteTestClient info(Port(Role::Info));
   // Held until released.
   ReplyFault hold;
   hold.requestType = kReqVersion;
@@ -505,7 +422,7 @@ TEST_F(QuotePeerTest, HeldDroppedClosedAndSilentReplies) {
   close.requestType = kReqLogin;
   close.action = ReplyFault::Action::Close;
   peer.AddFault(close);
-  RawClient closing(Port(Role::Info));
+  QuoteTestClient closing(Port(Role::Info));
   ASSERT_TRUE(closing.Send(kReqLogin, LoginBody("x", "y", 2)));
   EXPECT_TRUE(closing.ClosedByPeer());
   ReplyFault after;
@@ -518,7 +435,7 @@ TEST_F(QuotePeerTest, HeldDroppedClosedAndSilentReplies) {
   // A silent server accepts and reads, and answers nothing.
   peer.SetSilent(Role::Balancer, true);
   peer.ClearLog();
-  RawClient silent(Port(Role::Balancer));
+  QuoteTestClient silent(Port(Role::Balancer));
   ASSERT_TRUE(silent.Send(kReqLogin, LoginBody("x", "y", 0)));
   ASSERT_TRUE(silent.Send(kReqHeartbeat, {}));
   ASSERT_TRUE(peer.WaitForFrames(2));
@@ -527,7 +444,7 @@ TEST_F(QuotePeerTest, HeldDroppedClosedAndSilentReplies) {
 }
 
 TEST_F(QuotePeerTest, RawBytesAndAnotherReplyType) {
-  RawClient info(Port(Role::Info));
+  QuoteTestClient info(Port(Role::Info));
   ReplyFault raw;
   raw.requestType = kReqVersion;
   raw.action = ReplyFault::Action::Raw;
@@ -548,7 +465,7 @@ TEST_F(QuotePeerTest, RawBytesAndAnotherReplyType) {
 // ---- Request log ----
 
 TEST_F(QuotePeerTest, RequestLogKeepsEveryFrameAndBadRequestsEndTheConnection) {
-  RawClient info(Port(Role::Info));
+  QuoteTestClient info(Port(Role::Info));
   ASSERT_TRUE(info.Send(kReqHeartbeat, {}));
   info.Exchange(kReqVersion, U32Body(0));
   const std::vector<LoggedFrame> log = peer.Frames();
@@ -581,7 +498,7 @@ TEST_F(QuotePeerTest, RequestLogKeepsEveryFrameAndBadRequestsEndTheConnection) {
   };
   for (const Case &c : cases) {
     peer.ClearLog();
-    RawClient bad(Port(Role::Info));
+    QuoteTestClient bad(Port(Role::Info));
     ASSERT_TRUE(WriteAll(bad.fd(), c.frame));
     EXPECT_TRUE(bad.ClosedByPeer()) << c.what;
     const std::vector<LoggedFrame> got = peer.Frames();
@@ -596,7 +513,7 @@ TEST_F(QuotePeerTest, RequestLogKeepsEveryFrameAndBadRequestsEndTheConnection) {
 const char kRelayRequest[] = "CONNECT 127.0.0.1:80 HTTP/1.0\r\nUser-Agent: Norv/1.0\r\n\r\n";
 
 TEST_F(QuotePeerTest, RelayHandshakeThenTheQuoteProtocol) {
-  RawClient relay(Port(Role::Relay));
+  QuoteTestClient relay(Port(Role::Relay));
   ASSERT_TRUE(WriteAll(relay.fd(), std::string(kRelayRequest)));
   std::string answer;
   ASSERT_TRUE(ReadHttpHead(relay.fd(), &answer));
@@ -628,7 +545,7 @@ TEST_F(QuotePeerTest, RelayHandshakeThenTheQuoteProtocol) {
   };
   for (const Case &c : cases) {
     peer.SetRelayBehaviour(c.behaviour);
-    RawClient client(Port(Role::Relay));
+    QuoteTestClient client(Port(Role::Relay));
     ASSERT_TRUE(WriteAll(client.fd(), c.request));
     std::string got;
     ASSERT_TRUE(ReadHttpHead(client.fd(), &got)) << c.what;
@@ -643,16 +560,16 @@ TEST_F(QuotePeerTest, RelayHandshakeThenTheQuoteProtocol) {
   silent.silent = true;
   peer.SetRelayBehaviour(silent);
   const size_t before = peer.RelayRequests().size();
-  RawClient quiet(Port(Role::Relay));
+  QuoteTestClient quiet(Port(Role::Relay));
   ASSERT_TRUE(WriteAll(quiet.fd(), std::string(kRelayRequest)));
   ASSERT_TRUE(peer.WaitFor([&] { return peer.RelayRequests().size() == before + 1; }));
   EXPECT_TRUE(quiet.Quiet());
 }
 
 TEST_F(QuotePeerTest, PushLinkDirectAndThroughTheRelay) {
-  RawClient direct(Port(Role::Push));
+  QuoteTestClient direct(Port(Role::Push));
   ASSERT_TRUE(direct.Send(kPushLogin, U32Body(4)));
-  RawClient relayed(Port(Role::Relay));
+  QuoteTestClient relayed(Port(Role::Relay));
   ASSERT_TRUE(WriteAll(relayed.fd(), std::string(kRelayRequest)));
   std::string answer;
   ASSERT_TRUE(ReadHttpHead(relayed.fd(), &answer));
@@ -664,14 +581,16 @@ TEST_F(QuotePeerTest, PushLinkDirectAndThroughTheRelay) {
   record[3] = 0x01;
   EXPECT_EQ(peer.PushFrame(kPushRecords, record), 2);
   EXPECT_EQ(peer.PushFrame(kPushRecords, record, true, kMarkSlow), 2);
-  for (RawClient *c : {&direct, &relayed}) {
+  for (QuoteTestClient *c : {&direct, &relayed}) {
     Frame f;
     ASSERT_TRUE(c->Read(&f));
     EXPECT_EQ(f.head.type, kPushRecords);
     EXPECT_EQ(f.body, record);
     ASSERT_TRUE(c->Read(&f));
     EXPECT_EQ(f.head.mark, kMarkSlow);
-    EXPECT_EQ(Plain(f), record);
+    ASSERT_GE(f.body.size(), 5u);
+    EXPECT_EQ(std::string(f.body.begin(), f.body.begin() + 5), "WMC15");
+    EXPECT_EQ(PlainBody(f), record);
   }
   for (const LoggedFrame &f : peer.Frames()) {
     EXPECT_EQ(f.role, Role::Push);
@@ -755,7 +674,7 @@ TEST_F(QuotePeerTest, EveryProxyKindTunnelsToThePeer) {
     b.password = c.user.empty() ? "" : "ppass:with colon";
     TestProxy proxy(b);
     ASSERT_TRUE(proxy.Start());
-    RawClient client(proxy.Port());
+    QuoteTestClient client(proxy.Port());
     if (c.kind == ProxyKind::Socks5) {
       const std::vector<uint8_t> answer = Socks5Handshake(client.fd(), b.user, b.password, c.socksTarget, info);
       ASSERT_GE(answer.size(), 4u) << c.what;
@@ -814,7 +733,7 @@ TEST_F(QuotePeerTest, ProxyRefusalsAndOddAnswers) {
   for (const Socks5Case &c : socks5) {
     TestProxy proxy(c.behaviour);
     ASSERT_TRUE(proxy.Start());
-    RawClient client(proxy.Port());
+    QuoteTestClient client(proxy.Port());
     // Greeting without credentials (an empty pair when the proxy insists on one).
     EXPECT_EQ(Socks5Handshake(client.fd(), "", "", Ipv4Target(), info), c.expected) << c.what;
   }
@@ -826,7 +745,7 @@ TEST_F(QuotePeerTest, ProxyRefusalsAndOddAnswers) {
     b.socks4Code = 91;
     TestProxy proxy(b);
     ASSERT_TRUE(proxy.Start());
-    RawClient client(proxy.Port());
+    QuoteTestClient client(proxy.Port());
     const uint8_t request[9] = {4, 1, static_cast<uint8_t>(info >> 8), static_cast<uint8_t>(info), 127, 0, 0, 1, 0};
     uint8_t reply[8];
     ASSERT_TRUE(WriteAll(client.fd(), request, 9));
@@ -859,7 +778,7 @@ TEST_F(QuotePeerTest, ProxyRefusalsAndOddAnswers) {
   for (const HttpCase &c : http) {
     TestProxy proxy(c.behaviour);
     ASSERT_TRUE(proxy.Start());
-    RawClient client(proxy.Port());
+    QuoteTestClient client(proxy.Port());
     const std::string answer = HttpHandshake(client.fd(), "127.0.0.1:" + std::to_string(info), c.authorization);
     EXPECT_EQ(answer.substr(0, answer.find('\r')), c.status) << c.what;
   }
@@ -871,7 +790,7 @@ TEST_F(QuotePeerTest, ProxyRefusalsAndOddAnswers) {
     b.holdAfter = 12;
     TestProxy proxy(b);
     ASSERT_TRUE(proxy.Start());
-    RawClient client(proxy.Port());
+    QuoteTestClient client(proxy.Port());
     ASSERT_TRUE(WriteAll(client.fd(), "CONNECT 127.0.0.1:" + std::to_string(info) + " HTTP/1.0\r\n\r\n"));
     char first[64];
     ASSERT_EQ(ReadSome(client.fd(), first, sizeof first), 12);
@@ -890,7 +809,7 @@ TEST_F(QuotePeerTest, ProxyRefusalsAndOddAnswers) {
   silent.silent = true;
   TestProxy proxy(silent);
   ASSERT_TRUE(proxy.Start());
-  RawClient client(proxy.Port());
+  QuoteTestClient client(proxy.Port());
   const uint8_t greeting[3] = {5, 1, 0};
   ASSERT_TRUE(WriteAll(client.fd(), greeting, 3));
   EXPECT_TRUE(client.Quiet());
@@ -941,13 +860,13 @@ TEST_F(QuotePeerTest, RealSocksAndHttpProxiesTunnelToThePeer) {
     }
     ProxyProcess proxy;
     ASSERT_TRUE(proxy.Start(c.kind, &why, c.user, "pw1")) << why;
-    RawClient client(proxy.Port());
+    QuoteTestClient client(proxy.Port());
     if (c.kind == ProxyProcess::Kind::Socks5) {
       const std::vector<uint8_t> answer = Socks5Handshake(client.fd(), "", "", Ipv4Target(), info);
       ASSERT_GE(answer.size(), 12u);
       EXPECT_EQ(answer[3], 0);
       // SOCKS 4 through the same server.
-      RawClient four(proxy.Port());
+      QuoteTestClient four(proxy.Port());
       const uint8_t request[9] = {4, 1, static_cast<uint8_t>(info >> 8), static_cast<uint8_t>(info), 127, 0, 0, 1, 0};
       uint8_t reply[8];
       ASSERT_TRUE(WriteAll(four.fd(), request, 9));
@@ -956,7 +875,7 @@ TEST_F(QuotePeerTest, RealSocksAndHttpProxiesTunnelToThePeer) {
       EXPECT_EQ(four.Exchange(kReqVersion, U32Body(0)).body, U32Body(1204));
     } else {
       const std::string target = "127.0.0.1:" + std::to_string(info);
-      RawClient anonymous(proxy.Port());
+      QuoteTestClient anonymous(proxy.Port());
       EXPECT_NE(HttpHandshake(anonymous.fd(), target, "").find(" 407 "), std::string::npos);
       const std::string answer = HttpHandshake(client.fd(), target, Base64Encode(c.user + ":pw1"));
       EXPECT_NE(answer.find(" 200 "), std::string::npos) << answer;
