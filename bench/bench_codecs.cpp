@@ -22,23 +22,9 @@
 #include "elib/EFile.h"
 #include "elib/LCompressLite.h"
 #include "sim/LzwEncoder.h"
+#include "sim/SampleBytes.h"
 
 namespace {
-
-// Records like a quote server's bodies: a few slowly moving numbers per record.
-std::vector<uint8_t> QuoteLike(size_t n) {
-  std::vector<uint8_t> v;
-  uint32_t price = 352000, volume = 0;
-  for (uint32_t i = 0; v.size() < n; ++i) {
-    price += (i * 7919) % 5 - 2;
-    volume += i % 13;
-    const uint32_t rec[6] = {0x4A000000u + i / 4, price, price + 2, price - 3, volume, 0};
-    const uint8_t *p = reinterpret_cast<const uint8_t *>(rec);
-    v.insert(v.end(), p, p + sizeof rec);
-  }
-  v.resize(n);
-  return v;
-}
 
 // Text-like data over a small alphabet with repeats: large enough to fill the dictionary.
 std::vector<uint8_t> TextLike(size_t n) {
@@ -64,7 +50,7 @@ const DataSet &GetData(int which) {
   auto it = sets.find(which);
   if (it != sets.end()) return it->second;
   DataSet d;
-  d.plain = which == 0 ? QuoteLike(16384) : TextLike(1 << 20);
+  d.plain = which == 0 ? sim::QuoteLikeBytes(16384) : TextLike(1 << 20);
   sim::LzwEncoder encoder;
   d.lzw = encoder.Encode(d.plain.data(), d.plain.size());
   uLongf bound = compressBound(static_cast<uLong>(d.plain.size()));

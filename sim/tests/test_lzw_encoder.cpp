@@ -10,6 +10,7 @@
 
 #include "elib/LCompressLite.h"
 #include "sim/LzwEncoder.h"
+#include "sim/SampleBytes.h"
 
 namespace {
 
@@ -25,21 +26,6 @@ std::vector<uint8_t> SmallAlphabet(size_t n, unsigned seed) {
   std::mt19937 rng(seed);
   std::vector<uint8_t> v(n);
   for (uint8_t &b : v) b = static_cast<uint8_t>("ACGT"[rng() % 4]);
-  return v;
-}
-
-// Records like a server's quote bodies: a few slowly moving numbers per record.
-std::vector<uint8_t> QuoteLike(size_t n) {
-  std::vector<uint8_t> v;
-  uint32_t price = 352000, volume = 0;
-  for (uint32_t i = 0; v.size() < n; ++i) {
-    price += (i * 7919) % 5 - 2;
-    volume += i % 13;
-    const uint32_t rec[6] = {0x4A000000u + i / 4, price, price + 2, price - 3, volume, 0};
-    const uint8_t *p = reinterpret_cast<const uint8_t *>(rec);
-    v.insert(v.end(), p, p + sizeof rec);
-  }
-  v.resize(n);
   return v;
 }
 
@@ -87,11 +73,11 @@ TEST(LzwEncoder, RoundTrips) {
       {"random, fills the dictionary", RandomBytes(200000, 2), {}, true},
       {"one byte repeated", std::vector<uint8_t>(300000, 0), {}, false},
       {"small alphabet, several full blocks", SmallAlphabet(1 << 20, 3), {}, true},
-      {"quote records", QuoteLike(16384), {}, false},
-      {"quote records, 9-bit dictionary", QuoteLike(100000), narrow, true},
+      {"quote records", sim::QuoteLikeBytes(16384), {}, false},
+      {"quote records, 9-bit dictionary", sim::QuoteLikeBytes(100000), narrow, true},
       {"random, reset after 100 codes", RandomBytes(20000, 4), early, true},
       {"reset after every code", SmallAlphabet(5000, 5), everyCode, true},
-      {"without the end code", QuoteLike(5000), noEnd, false},
+      {"without the end code", sim::QuoteLikeBytes(5000), noEnd, false},
   };
   auto decoder = std::make_unique<LCompressLite>();
   for (const Row &r : rows) {
@@ -130,7 +116,7 @@ TEST(LzwEncoder, WidensWhenTheNextFreeCodeReachesTheLimit) {
 }
 
 TEST(LzwEncoder, SplitMessagesDecodePartByPart) {
-  const std::vector<uint8_t> data = QuoteLike(100000);
+  const std::vector<uint8_t> data = sim::QuoteLikeBytes(100000);
   const std::vector<uint8_t> noise = RandomBytes(40000, 9);
   auto decoder = std::make_unique<LCompressLite>();
   for (const std::vector<uint8_t> *message : {&data, &noise}) {
