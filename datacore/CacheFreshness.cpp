@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "datacore/ScopedFile.h"
 #include "datacore/TDataIO.h"
 #include "datacore/TMarketData.h"
 #include "datacore/TNormalClnt.h"
@@ -20,36 +21,8 @@ constexpr uint32_t kBarBytes = sizeof(BarRecord);
 constexpr int kDayTailBars = 5;
 constexpr int kIntradayTailRead = 1444;
 constexpr int kIntradayDayLimit = 1440;
-
-// A file of the platform's layer opened for reading and writing, closed on scope exit.
-class FileHandle {
- public:
-  FileHandle(const char *path, DWORD access, DWORD disposition)
-      : h_(path && *path ? CreateFile(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                      disposition, FILE_ATTRIBUTE_NORMAL, nullptr)
-                         : INVALID_HANDLE_VALUE) {}
-  ~FileHandle() {
-    if (ok()) CloseHandle(h_);
-  }
-  FileHandle(const FileHandle &) = delete;
-  FileHandle &operator=(const FileHandle &) = delete;
-  bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return h_; }
-  uint32_t Size() const { return ok() ? GetFileSize(h_, nullptr) : 0; }
-  bool ReadAt(uint32_t offset, void *buffer, uint32_t n) const {
-    if (!ok() || SetFilePointer(h_, static_cast<LONG>(offset), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
-      return false;
-    DWORD got = 0;
-    return ReadFile(h_, buffer, n, &got, nullptr) && got == n;
-  }
-  bool Truncate(uint32_t length) const {
-    return ok() && SetFilePointer(h_, static_cast<LONG>(length), nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
-           SetEndOfFile(h_);
-  }
-
- private:
-  HANDLE h_;
-};
+// Others may read, write and delete the bar files while they are open here.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 int MinuteOf(PACKTIME t) { return static_cast<int>(PackTimeHour(t) * 60 + PackTimeMinute(t)); }
 
@@ -90,7 +63,7 @@ int CheckBars(TMarketData *m, int kind, int fileKind, const char *path, intptr_t
   if (!FileMarketTime(*m, path, &written)) return kCacheAsk;
   const PACKTIME marketDate = MarketDate(*m);
   const bool writtenToday = CompareDateOnly(written, marketDate) == 0;
-  FileHandle f(path, GENERIC_READ, OPEN_EXISTING);
+  ScopedFile f(path, GENERIC_READ, kShareAll, OPEN_EXISTING);
   if (!f.ok()) return kCacheAsk;
   const uint32_t records = f.Size() / kBarBytes;
   if (records == 0) {
@@ -159,7 +132,7 @@ int CheckBaseIndex(TMarketData *m, int index, const char *path, intptr_t section
   const int category = m->GetCategory(index);
   if (BusinessDay(*m, category, marketTime, MinuteOf(marketTime)) != MarketBusinessDay(*m, category)) return dropBoth();
   if (section == 1 || section == 2) return kCacheCurrent;
-  FileHandle f(path, GENERIC_READ, OPEN_EXISTING);
+  ScopedFile f(path, GENERIC_READ, kShareAll, OPEN_EXISTING);
   if (first) *first = static_cast<intptr_t>(f.Size() / 256);
   return kCacheAsk;
 }
@@ -167,7 +140,7 @@ int CheckBaseIndex(TMarketData *m, int index, const char *path, intptr_t section
 }  // namespace
 
 bool FileWriteTimeUtc(const char *path, SYSTEMTIME *out) {
-  FileHandle f(path, GENERIC_READ, OPEN_EXISTING);
+  ScopedFile f(path, GENERIC_READ, kShareAll, OPEN_EXISTING);
   FILETIME written;
   if (!f.ok() || !GetFileTime(f.get(), nullptr, nullptr, &written)) return false;
   return FileTimeToSystemTime(&written, out) != FALSE;
@@ -239,7 +212,7 @@ int CutStaleBarTail(TMarketData &market, const char *path, int fileKind) {
   const PACKTIME marketDate = MarketDate(market);
   const auto done = StaleCuts().find(path);
   if (done != StaleCuts().end() && done->second == marketDate) return 0;
-  FileHandle f(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+  ScopedFile f(path, GENERIC_READ | GENERIC_WRITE, kShareAll, OPEN_EXISTING);
   FILETIME writtenAt;
   SYSTEMTIME st;
   if (!f.ok() || !GetFileTime(f.get(), nullptr, nullptr, &writtenAt) || !FileTimeToSystemTime(&writtenAt, &st))
@@ -272,7 +245,7 @@ int CutStaleBarTail(TMarketData &market, const char *path, int fileKind) {
 }
 
 int StampFileWithClock(const char *path, bool createMissing) {
-  FileHandle f(path, GENERIC_WRITE, static_cast<DWORD>(createMissing ? OPEN_ALWAYS : OPEN_EXISTING));
+  ScopedFile f(path, GENERIC_WRITE, kShareAll, static_cast<DWORD>(createMissing ? OPEN_ALWAYS : OPEN_EXISTING));
   if (!f.ok()) return 0;
   const PACKTIME now = ProgramClock;
   SYSTEMTIME st;

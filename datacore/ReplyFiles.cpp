@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "datacore/CacheFreshness.h"
+#include "datacore/ScopedFile.h"
 #include "datacore/TMarketData.h"
 #include "datacore/TUtilData.h"
 #include "elib/EFile.h"
@@ -33,40 +34,6 @@ bool InstrumentPath(char *out, size_t outSize, const TMarketData &m, const char 
   if (m.Folder()[0] == '\0' || !IsPlainFileName(code, kCodeMax)) return false;
   return Format(out, outSize, std::snprintf(out, outSize, "%sData\\%s\\%s\\%s%s", kDataRoot, m.Folder(), sub, code, suffix));
 }
-
-// A file of the platform's layer, closed on scope exit.
-class FileHandle {
- public:
-  FileHandle(const char *path, DWORD access, DWORD share, DWORD disposition)
-      : h_(CreateFile(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-  ~FileHandle() { Close(); }
-  FileHandle(const FileHandle &) = delete;
-  FileHandle &operator=(const FileHandle &) = delete;
-  bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
-  void Close() {
-    if (ok()) CloseHandle(h_);
-    h_ = INVALID_HANDLE_VALUE;
-  }
-  uint32_t Size() const { return ok() ? GetFileSize(h_, nullptr) : 0; }
-  bool Seek(uint32_t offset) const {
-    return ok() && offset <= 0x7FFFFFFFu &&
-           SetFilePointer(h_, static_cast<LONG>(offset), nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER;
-  }
-  bool ReadAt(uint32_t offset, void *buffer, uint32_t n) const {
-    if (!Seek(offset)) return false;
-    DWORD got = 0;
-    return n == 0 || (ReadFile(h_, buffer, n, &got, nullptr) && got == n);
-  }
-  bool Write(const void *data, uint32_t n) const {
-    DWORD put = 0;
-    return n == 0 || (ok() && WriteFile(h_, data, n, &put, nullptr) && put == n);
-  }
-  bool WriteAt(uint32_t offset, const void *data, uint32_t n) const { return Seek(offset) && Write(data, n); }
-  bool Truncate(uint32_t length) const { return Seek(length) && SetEndOfFile(h_); }
-
- private:
-  HANDLE h_;
-};
 
 uint32_t TimeOf(const void *record) {
   uint32_t t;
@@ -139,7 +106,7 @@ int MergeBarFile(const char *path, const BarRecord *bars, int fileKind, int n) {
 
   bool ok = false;
   {
-    FileHandle f(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
+    ScopedFile f(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
     if (!f.ok()) return 0;
     const uint32_t records = f.Size() / kBarBytes;
     uint32_t written = 0;
@@ -209,11 +176,11 @@ int MergeAdviceFile(const char *path, const BYTE *records, int n) {
     if (TimeOf(fresh + (i - 1) * size) > TimeOf(fresh + i * size)) return 0;
   }
   const uint32_t newBytes = static_cast<uint32_t>(n) * size;
-  FileHandle f(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
+  ScopedFile f(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
   const uint32_t held = f.ok() ? f.Size() / size : 0;
   if (!f.ok() || held == 0) {
     f.Close();
-    FileHandle created(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
+    ScopedFile created(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
     if (created.ok() && created.Write(fresh, newBytes)) return 1;
     created.Close();
     DeleteFile(path);

@@ -9,6 +9,7 @@
 #include "datacore/ProtectedSecret.h"
 #include "datacore/ReplyDispatch.h"
 #include "datacore/RequestQueue.h"
+#include "datacore/ScopedFile.h"
 #include "datacore/TDataIO.h"
 #include "datacore/TMarketData.h"
 #include "datacore/TTradeTime.h"
@@ -116,15 +117,13 @@ bool ReadWholeFile(const char *path, std::vector<BYTE> *bytes, size_t limit) {
 void LocalConfigHead(const char *name, const char *path, CFGFILEHEAD *head) {
   std::memset(head, 0, sizeof *head);
   CopyWireText(head->name, sizeof head->name, name, 31);
-  HANDLE file = CreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  head->size16 = static_cast<WORD>(GetFileSize(file, nullptr) & 0xFFFF);
+  ScopedFile file(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+  if (!file.ok()) return;
+  head->size16 = static_cast<WORD>(file.Size() & 0xFFFF);
   FILETIME written;
   SYSTEMTIME st;
-  if (GetFileTime(file, nullptr, nullptr, &written) && FileTimeToSystemTime(&written, &st))
+  if (GetFileTime(file.get(), nullptr, nullptr, &written) && FileTimeToSystemTime(&written, &st))
     head->date = static_cast<DWORD>(st.wYear) * 10000 + st.wMonth * 100 + st.wDay;
-  CloseHandle(file);
 }
 
 // Stamps a file with a date given as year * 10000 + month * 100 + day, at 00:00:00 UTC.

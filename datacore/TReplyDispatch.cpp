@@ -10,6 +10,7 @@
 
 #include "datacore/ReplyFiles.h"
 #include "datacore/ReplyViews.h"
+#include "datacore/ScopedFile.h"
 #include "datacore/TDataIO.h"
 #include "datacore/TMarketData.h"
 #include "datacore/TNewsIndex.h"
@@ -92,45 +93,13 @@ ReplyInstrument InstrumentOf(const BYTE *body, int marketAt, int codeAt) {
   return r;
 }
 
-// A file of the platform's layer, closed on scope exit.
-class File {
- public:
-  File(const char *path, DWORD disposition)
-      : h_(path && *path ? CreateFile(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr)
-                         : INVALID_HANDLE_VALUE) {}
-  ~File() { Close(); }
-  File(const File &) = delete;
-  File &operator=(const File &) = delete;
-  bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
-  void Close() {
-    if (ok()) CloseHandle(h_);
-    h_ = INVALID_HANDLE_VALUE;
-  }
-  uint32_t Size() const { return ok() ? GetFileSize(h_, nullptr) : 0; }
-  bool Seek(uint32_t offset) const {
-    return ok() && offset <= 0x7FFFFFFFu &&
-           SetFilePointer(h_, static_cast<LONG>(offset), nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER;
-  }
-  bool Write(const void *data, size_t n) const {
-    if (n == 0) return ok();
-    DWORD put = 0;
-    return ok() && n <= 0x7FFFFFFFu && WriteFile(h_, data, static_cast<DWORD>(n), &put, nullptr) && put == n;
-  }
-  bool WriteAt(uint32_t offset, const void *data, size_t n) const { return Seek(offset) && Write(data, n); }
-  bool Truncate(uint32_t length) const { return Seek(length) && SetEndOfFile(h_); }
-
- private:
-  HANDLE h_;
-};
-
 // Writes a part's data: into a new file (create) or at the end of the file (created when
 // missing). A failed or short write deletes the file unless told to keep it. True when
 // everything was written.
 bool WritePart(const char *path, const void *data, size_t n, bool create, bool deleteOnFailure = true) {
   bool ok;
   {
-    File f(path, create ? CREATE_ALWAYS : OPEN_ALWAYS);
+    ScopedFile f(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, create ? CREATE_ALWAYS : OPEN_ALWAYS);
     ok = f.ok() && f.WriteAt(create ? 0 : f.Size(), data, n);
   }
   if (!ok && deleteOnFailure) DeleteFile(path);
@@ -139,15 +108,11 @@ bool WritePart(const char *path, const void *data, size_t n, bool create, bool d
 
 bool ReadWhole(const char *path, std::vector<BYTE> *out) {
   out->clear();
-  HANDLE h = CreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  const DWORD size = GetFileSize(h, nullptr);
+  ScopedFile f(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+  if (!f.ok()) return false;
+  const uint32_t size = f.Size();
   out->resize(size);
-  DWORD got = 0;
-  const bool ok = size == 0 || (ReadFile(h, out->data(), size, &got, nullptr) && got == size);
-  CloseHandle(h);
-  return ok;
+  return f.ReadAt(0, out->data(), size);
 }
 
 // The quote's last price and cumulative volume follow a deal record that is further on.
@@ -254,7 +219,7 @@ bool TReplyDispatch::NameTable(const Part &p) {
   char path[MAX_PATH];
   if (m->FilePath(path, sizeof path, MarketFile::NameTable)) {
     CreateFolderOf(path);
-    File f(path, OPEN_ALWAYS);
+    ScopedFile f(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
     const uint32_t bytes = static_cast<uint32_t>(m->count) * sizeof(STKNAME);
     const bool ok = f.WriteAt(0, m->names, bytes) && f.Truncate(bytes);
     f.Close();
@@ -298,7 +263,7 @@ bool TReplyDispatch::TradeDetails(const Part &p) {
     CreateFolderOf(path);
     bool ok;
     {
-      File f(path, OPEN_ALWAYS);
+      ScopedFile f(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
       ok = f.ok();
       const uint32_t bytes = static_cast<uint32_t>(n) * kTrdRecord;
       if (ok && p.First()) {
@@ -551,13 +516,7 @@ bool TReplyDispatch::TrendDay(const Part &p) {
   if (!p.Last()) return true;
   if (withFile) {
     // The day file decides, not the last part: a short last part does not lose the day.
-    HANDLE h = CreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
-    uint32_t size = 0;
-    if (h != INVALID_HANDLE_VALUE) {
-      size = GetFileSize(h, nullptr);
-      CloseHandle(h);
-    }
+    const uint32_t size = ScopedFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING).Size();
     if (size >= static_cast<uint32_t>(kTrendRecord)) in.market->MergeTrendDay(in.index, day);
     DeleteFile(path);
   }
@@ -618,7 +577,7 @@ bool TReplyDispatch::BaseText(const Part &p) {
     baseTextOk_ = withFile && start <= kMaxBaseTextOffset;
     if (baseTextOk_) {
       CreateFolderOf(path);
-      File f(path, OPEN_ALWAYS);
+      ScopedFile f(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
       baseTextOk_ = f.ok();
       uint32_t size = f.Size();
       static const BYTE zeros[kPadPiece] = {};
@@ -633,7 +592,7 @@ bool TReplyDispatch::BaseText(const Part &p) {
     const size_t n = static_cast<size_t>(p.length - kAt);
     const uint64_t at = static_cast<uint64_t>(start) + baseTextWritten_;
     if (at + n <= 0x7FFFFFFFu) {
-      File f(path, OPEN_ALWAYS);
+      ScopedFile f(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
       if (f.WriteAt(static_cast<uint32_t>(at), p.body + kAt, n)) baseTextWritten_ += static_cast<uint32_t>(n);
     }
   }

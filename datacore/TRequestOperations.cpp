@@ -7,6 +7,7 @@
 #include "datacore/ProtectedSecret.h"
 #include "datacore/QuoteProto.h"
 #include "datacore/ReplyFiles.h"
+#include "datacore/ScopedFile.h"
 #include "datacore/TDataIO.h"
 #include "datacore/TMarketData.h"
 #include "datacore/TNewsIndex.h"
@@ -32,20 +33,11 @@ bool IsWeekendDay(PACKTIME t) {
 // cannot be opened.
 bool ReadCacheTail(const char *path, uint32_t headBytes, uint32_t recordBytes, uint32_t *size, uint32_t *records,
                    void *last) {
-  HANDLE h = CreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  *size = GetFileSize(h, nullptr);
+  ScopedFile f(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+  if (!f.ok()) return false;
+  *size = f.Size();
   *records = *size < headBytes ? 0 : (*size - headBytes) / recordBytes;
-  if (*records > 0) {
-    DWORD got = 0;
-    const uint32_t at = headBytes + (*records - 1) * recordBytes;
-    if (SetFilePointer(h, static_cast<LONG>(at), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
-        !ReadFile(h, last, recordBytes, &got, nullptr) || got != recordBytes) {
-      *records = 0;
-    }
-  }
-  CloseHandle(h);
+  if (*records > 0 && !f.ReadAt(headBytes + (*records - 1) * recordBytes, last, recordBytes)) *records = 0;
   return true;
 }
 
