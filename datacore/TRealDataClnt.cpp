@@ -10,6 +10,7 @@
 
 #include "datacore/CClientRights.h"
 #include "datacore/ProxyConnect.h"
+#include "datacore/ReplyFiles.h"
 #include "datacore/TDataIO.h"
 #include "datacore/TMarketData.h"
 #include "datacore/TNewsIndex.h"
@@ -523,6 +524,8 @@ void TRealDataClnt::ApplyQuote(const BYTE *record) {
   g_changeIndex = (g_changeIndex + 1) % kChangeRingSize;
   if (HWND frame = FrameWindow()) SendMessage(frame, WM_FRAME_VIEWNOTIFY, kViewNotifyQuote, reinterpret_cast<LPARAM>(&entry));
 }
+
+static_assert(kAdviceRecordOffset + kAdviceRecordBytes <= kPushRecordSize);
 
 void TRealDataClnt::ApplyAdvice(const BYTE *record) {
   WORD raw;

@@ -106,7 +106,7 @@ static_assert(offsetof(RTNEWSFLASH, id) == 2 && offsetof(RTNEWSFLASH, time) == 6
 static_assert(offsetof(RTNEWSFLASH, title) == 10);
 #pragma pack(pop)
 
-constexpr int kAdviceRecordSize = 108;
+// An advice push record carries one advice-file record (kAdviceRecordBytes) at this offset.
 constexpr int kAdviceRecordOffset = 6;
 constexpr WORD kAdviceIndexBase = 10000;
 
