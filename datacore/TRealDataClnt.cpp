@@ -535,12 +535,10 @@ void TRealDataClnt::ApplyAdvice(const BYTE *record) {
   TMarketData *m = TDataIO::Market(record[0]);
   if (entry == nullptr || m == nullptr) return;
   char code[8];
-  if (g_adviceMerger && m->Folder()[0] != 0 && m->CodeOf(static_cast<int>(raw - kAdviceIndexBase), code) &&
-      IsPlainFileName(code)) {
-    char path[MAX_PATH];
-    std::snprintf(path, sizeof path, "%sdata\\%s\\advice", kDataRoot, m->Folder());
-    CreateDirs(path);
-    std::snprintf(path, sizeof path, "%sData\\%s\\advice\\%s.adv", kDataRoot, m->Folder(), code);
+  char path[MAX_PATH];
+  if (g_adviceMerger && m->CodeOf(static_cast<int>(raw - kAdviceIndexBase), code) &&
+      AdviceFilePath(path, sizeof path, *m, code)) {
+    CreateFolderOf(path);
     g_adviceMerger(path, record + kAdviceRecordOffset, 1);
   }
   const STKPTR stk(record[0], 0, static_cast<WORD>(raw - kAdviceIndexBase));
