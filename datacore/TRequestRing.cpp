@@ -362,10 +362,11 @@ bool AnyBack(const Ring &ring, uint32_t from, uint32_t to, Pred pred) {
 }
 }  // namespace
 
-int TRequestRing::IsTickRequestPending(const char *code, int market) const {
-  auto match = [&](const REQITEM &e) { return e.kind == REQ_KIND_TICKS && e.market == market && CodeIs(e, code); };
+int TRequestRing::IsKindPending(int kind, const char *code, int market, bool lookBack) const {
+  auto match = [&](const REQITEM &e) { return e.kind == kind && e.market == market && CodeIs(e, code); };
   auto at = [this](uint32_t p) -> const REQITEM & { return At(p); };
   if (AnyBack(at, end_, firstOutstanding_, match)) return 1;
+  if (!lookBack) return 0;
   const DWORD now = GetTickCount();
   const int retained = RetainedCount();
   for (int i = 1; i <= retained; ++i) {
@@ -375,29 +376,18 @@ int TRequestRing::IsTickRequestPending(const char *code, int market) const {
     if (match(e)) return 1;
   }
   return 0;
+}
+
+int TRequestRing::IsTickRequestPending(const char *code, int market) const {
+  return IsKindPending(REQ_KIND_TICKS, code, market, true);
 }
 
 int TRequestRing::IsTradeRequestPending(const char *code, int market) const {
-  auto match = [&](const REQITEM &e) { return e.kind == REQ_KIND_TRADES && e.market == market && CodeIs(e, code); };
-  auto at = [this](uint32_t p) -> const REQITEM & { return At(p); };
-  if (AnyBack(at, end_, firstOutstanding_, match)) return 1;
-  const DWORD now = GetTickCount();
-  const int retained = RetainedCount();
-  for (int i = 1; i <= retained; ++i) {
-    const REQITEM &e = At(firstOutstanding_ - static_cast<uint32_t>(i));
-    if (e.kind == 0) continue;
-    if (!InRetainedLookBack(e, now)) break;
-    if (match(e)) return 1;
-  }
-  return 0;
+  return IsKindPending(REQ_KIND_TRADES, code, market, true);
 }
 
 int TRequestRing::IsNntRequestPending(const char *code, int market) const {
-  auto at = [this](uint32_t p) -> const REQITEM & { return At(p); };
-  return AnyBack(at, end_, firstOutstanding_,
-                 [&](const REQITEM &e) { return e.kind == REQ_KIND_NNT && e.market == market && CodeIs(e, code); })
-             ? 1
-             : 0;
+  return IsKindPending(REQ_KIND_NNT, code, market, false);
 }
 
 int TRequestRing::IsBarRequestPending(const char *code, int market, int fileKind) const {

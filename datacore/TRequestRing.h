@@ -105,6 +105,9 @@ class TRequestRing : public IRequestQueue {
   void ExpireTimedOut(DWORD now);
   int Send(REQITEM &request);
   bool InRetainedLookBack(const REQITEM &e, DWORD now) const;
+  // 1 when a request of `kind` for the instrument is queued or outstanding or, with
+  // lookBack, was answered within the retained look-back; else 0.
+  int IsKindPending(int kind, const char *code, int market, bool lookBack) const;
 
   REQITEM entries_[kEntries] = {};
   uint32_t oldest_ = 0;            // first retained entry
