@@ -215,6 +215,20 @@ void TowerFlat(TowerRecord &r, const TowerRecord &p, uint32_t close) {
   r.downB = AsInt(close);
 }
 
+// From a tower with a down block (states 3, 4, 5): a close above the block's top (downB)
+// turns up, one below its bottom (downA) falls further, one within stays flat. These states
+// always hold downA <= downB (and state 3 holds downB == upBottom), so the two tests exclude
+// each other.
+void TowerFromDownBlock(TowerRecord &r, const TowerRecord &p, uint32_t close) {
+  if (close > AsRaw(p.downB)) {
+    TowerTurnUp(r, p, close);
+  } else if (close < AsRaw(p.downA)) {
+    TowerFalling(r, p, close);
+  } else {
+    TowerFlat(r, p, close);
+  }
+}
+
 // The tower record of a bar from the one before it (prices compared unsigned). Fields a
 // state does not set keep what the record held.
 void TowerStep(TowerRecord &r, const TowerRecord *p, const BarRecord &bar) {
@@ -239,33 +253,9 @@ void TowerStep(TowerRecord &r, const TowerRecord *p, const BarRecord &bar) {
     case 0:
     case 1:
     case 2: TowerRising(r, *p, close); break;
-    case 4:
-      if (close < AsRaw(p->downA)) {
-        TowerFalling(r, *p, close);
-      } else if (close > AsRaw(p->downB)) {
-        TowerTurnUp(r, *p, close);
-      } else {
-        TowerFlat(r, *p, close);
-      }
-      break;
     case 3:
-      if (close > AsRaw(p->upBottom)) {
-        TowerTurnUp(r, *p, close);
-      } else if (close < AsRaw(p->downA)) {
-        TowerFalling(r, *p, close);
-      } else {
-        TowerFlat(r, *p, close);
-      }
-      break;
-    case 5:
-      if (close > AsRaw(p->downB)) {
-        TowerTurnUp(r, *p, close);
-      } else if (close < AsRaw(p->downA)) {
-        TowerFalling(r, *p, close);
-      } else {
-        TowerFlat(r, *p, close);
-      }
-      break;
+    case 4:
+    case 5: TowerFromDownBlock(r, *p, close); break;
     case 6:
       if (close < AsRaw(p->upBottom)) {
         // Turn down: the up block is kept and a down block added.
