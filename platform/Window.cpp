@@ -219,6 +219,19 @@ void PaintDefaultFrame(Window *w) {
 
 LRESULT Send(HWND h, UINT m, WPARAM wp = 0, LPARAM lp = 0) { return SendMessage(h, m, wp, lp); }
 
+// The sizes a resizable top-level window starts from before WM_GETMINMAXINFO adjusts them:
+// maximized over the work area, tracked between the system's minimum and a little more
+// than the screen.
+MINMAXINFO DefaultMinMaxInfo() {
+  MINMAXINFO mmi{};
+  const RECT work = platform::Screen().WorkArea();
+  mmi.ptMaxSize = POINT{work.right - work.left, work.bottom - work.top};
+  mmi.ptMaxPosition = POINT{work.left, work.top};
+  mmi.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMIN), GetSystemMetrics(SM_CYMIN)};
+  mmi.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXSCREEN) + 12, GetSystemMetrics(SM_CYSCREEN) + 12};
+  return mmi;
+}
+
 void ActivateAfterLoss(HWND lost) {
   HWND next = nullptr;
   {
@@ -506,12 +519,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
   cs.dwExStyle = exStyle;
 
   if (topLevel && ((style & WS_THICKFRAME) || !(style & WS_POPUP))) {
-    MINMAXINFO mmi{};
-    RECT work = platform::Screen().WorkArea();
-    mmi.ptMaxSize = POINT{work.right - work.left, work.bottom - work.top};
-    mmi.ptMaxPosition = POINT{work.left, work.top};
-    mmi.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMIN), GetSystemMetrics(SM_CYMIN)};
-    mmi.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXSCREEN) + 12, GetSystemMetrics(SM_CYSCREEN) + 12};
+    MINMAXINFO mmi = DefaultMinMaxInfo();
     CallProc(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
   }
   if (!CallProc(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
@@ -819,12 +827,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         resizable = IsTopLevel(w) && ((w->style & WS_THICKFRAME) || !(w->style & WS_POPUP)) && !w->messageOnly;
       }
       if (!resizable) return 0;
-      MINMAXINFO mmi{};
-      RECT work = platform::Screen().WorkArea();
-      mmi.ptMaxSize = POINT{work.right - work.left, work.bottom - work.top};
-      mmi.ptMaxPosition = POINT{work.left, work.top};
-      mmi.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMIN), GetSystemMetrics(SM_CYMIN)};
-      mmi.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXSCREEN) + 12, GetSystemMetrics(SM_CYSCREEN) + 12};
+      MINMAXINFO mmi = DefaultMinMaxInfo();
       SendMessage(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
       wp->cx = std::min(std::max(wp->cx, static_cast<int>(mmi.ptMinTrackSize.x)), static_cast<int>(mmi.ptMaxTrackSize.x));
       wp->cy = std::min(std::max(wp->cy, static_cast<int>(mmi.ptMinTrackSize.y)), static_cast<int>(mmi.ptMaxTrackSize.y));
@@ -945,6 +948,40 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 // ---------------------------------------------------------------------------------------
 // Window longs
 
+// The window's extra bytes at index as a T: copied to *old and, when value is given,
+// replaced. False (last error ERROR_INVALID_INDEX) unless they lie inside the extra bytes.
+// Called with the window lock held.
+template <class T>
+static bool ExchangeExtra(Window *w, int index, const T *value, T *old) {
+  if (index < 0 || static_cast<size_t>(index) + sizeof(T) > w->extra.size()) {
+    SetLastError(ERROR_INVALID_INDEX);
+    return false;
+  }
+  std::memcpy(old, w->extra.data() + index, sizeof(T));
+  if (value) std::memcpy(w->extra.data() + index, value, sizeof(T));
+  return true;
+}
+
+// GetWindowLong and SetWindowLong on the extra bytes (index >= 0): the LONG at index, which
+// value (when given) replaces; 0 with the last error set for a bad window or index.
+static LONG ExchangeExtraLong(HWND hwnd, int index, const LONG *value) {
+  Lock lk(WinLock());
+  Window *w = Find(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  LONG old = 0;
+  ExchangeExtra(w, index, value, &old);
+  return old;
+}
+
+// The indexes that hold pointers, which do not fit a LONG: GetWindowLongPtr and
+// SetWindowLongPtr serve them.
+static bool IsPointerIndex(int index) {
+  return index == GWL_WNDPROC || index == GWL_HINSTANCE || index == GWL_HWNDPARENT;
+}
+
 LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
   Lock lk(WinLock());
   Window *w = Find(hwnd);
@@ -971,13 +1008,9 @@ LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
     default:
       break;
   }
-  if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= w->extra.size()) {
-    LONG_PTR v;
-    std::memcpy(&v, w->extra.data() + index, sizeof v);
-    return v;
-  }
-  SetLastError(ERROR_INVALID_INDEX);
-  return 0;
+  LONG_PTR v = 0;
+  ExchangeExtra<LONG_PTR>(w, index, nullptr, &v);
+  return v;
 }
 
 static LONG_PTR SetStyleLong(HWND hwnd, int index, DWORD value) {
@@ -1049,59 +1082,26 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
     default:
       break;
   }
-  if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= w->extra.size()) {
-    std::memcpy(&old, w->extra.data() + index, sizeof old);
-    std::memcpy(w->extra.data() + index, &value, sizeof value);
-    return old;
-  }
-  SetLastError(ERROR_INVALID_INDEX);
-  return 0;
+  old = 0;
+  ExchangeExtra(w, index, &value, &old);
+  return old;
 }
 
 LONG GetWindowLong(HWND hwnd, int index) {
-  if (index == GWL_WNDPROC || index == GWL_HINSTANCE || index == GWL_HWNDPARENT) {
-    SetLastError(ERROR_INVALID_INDEX);  // pointers do not fit: use GetWindowLongPtr
+  if (IsPointerIndex(index)) {
+    SetLastError(ERROR_INVALID_INDEX);
     return 0;
   }
-  if (index >= 0) {
-    Lock lk(WinLock());
-    Window *w = Find(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return 0;
-    }
-    if (static_cast<size_t>(index) + sizeof(LONG) > w->extra.size()) {
-      SetLastError(ERROR_INVALID_INDEX);
-      return 0;
-    }
-    LONG v;
-    std::memcpy(&v, w->extra.data() + index, sizeof v);
-    return v;
-  }
+  if (index >= 0) return ExchangeExtraLong(hwnd, index, nullptr);
   return static_cast<LONG>(GetWindowLongPtr(hwnd, index));
 }
 
 LONG SetWindowLong(HWND hwnd, int index, LONG value) {
-  if (index == GWL_WNDPROC || index == GWL_HINSTANCE || index == GWL_HWNDPARENT) {
-    SetLastError(ERROR_INVALID_INDEX);  // pointers do not fit: use SetWindowLongPtr
+  if (IsPointerIndex(index)) {
+    SetLastError(ERROR_INVALID_INDEX);
     return 0;
   }
-  if (index >= 0) {
-    Lock lk(WinLock());
-    Window *w = Find(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return 0;
-    }
-    if (static_cast<size_t>(index) + sizeof(LONG) > w->extra.size()) {
-      SetLastError(ERROR_INVALID_INDEX);
-      return 0;
-    }
-    LONG old;
-    std::memcpy(&old, w->extra.data() + index, sizeof old);
-    std::memcpy(w->extra.data() + index, &value, sizeof value);
-    return old;
-  }
+  if (index >= 0) return ExchangeExtraLong(hwnd, index, &value);
   if (index == GWL_STYLE || index == GWL_EXSTYLE)
     return static_cast<LONG>(SetWindowLongPtr(hwnd, index, static_cast<LONG_PTR>(static_cast<DWORD>(value))));
   return static_cast<LONG>(SetWindowLongPtr(hwnd, index, value));
@@ -1689,29 +1689,23 @@ BOOL GetWindowRect(HWND hwnd, RECT *rect) {
   return TRUE;
 }
 
-BOOL ClientToScreen(HWND hwnd, POINT *point) {
+// Moves a point by the window's client origin on the screen, times sign (+1: client to
+// screen, -1: screen to client). The desktop's origin is 0, 0.
+static BOOL ShiftByClientOrigin(HWND hwnd, POINT *point, int sign) {
   if (!point) return FALSE;
   if (hwnd == kDesktop) return TRUE;
   Lock lk(WinLock());
   Window *w = Find(hwnd);
   if (!w) return FALSE;
-  POINT org = ClientOrigin(w);
-  point->x += org.x;
-  point->y += org.y;
+  const POINT org = ClientOrigin(w);
+  point->x += sign * org.x;
+  point->y += sign * org.y;
   return TRUE;
 }
 
-BOOL ScreenToClient(HWND hwnd, POINT *point) {
-  if (!point) return FALSE;
-  if (hwnd == kDesktop) return TRUE;
-  Lock lk(WinLock());
-  Window *w = Find(hwnd);
-  if (!w) return FALSE;
-  POINT org = ClientOrigin(w);
-  point->x -= org.x;
-  point->y -= org.y;
-  return TRUE;
-}
+BOOL ClientToScreen(HWND hwnd, POINT *point) { return ShiftByClientOrigin(hwnd, point, 1); }
+
+BOOL ScreenToClient(HWND hwnd, POINT *point) { return ShiftByClientOrigin(hwnd, point, -1); }
 
 int MapWindowPoints(HWND from, HWND to, POINT *points, UINT count) {
   Lock lk(WinLock());

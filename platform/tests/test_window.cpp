@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/Files.h"
 #include "platform/Gdi.h"
 #include "platform/Message.h"
 #include "platform/ScreenBackend.h"
@@ -255,6 +256,15 @@ TEST_F(WindowTest, WindowLongsSubclassingAndExtraBytes) {
   EXPECT_EQ(GetWindowLongPtr(h, 8), -5);
   EXPECT_EQ(GetWindowLong(h, 0), 0);
   EXPECT_EQ(GetWindowLongPtr(h, 9), 0);  // past the end
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_INDEX));
+  // The 32-bit form reads and writes the same bytes; a pointer index is refused.
+  EXPECT_EQ(SetWindowLong(h, 4, 77), 0);
+  EXPECT_EQ(SetWindowLong(h, 4, 78), 77);
+  EXPECT_EQ(GetWindowLong(h, 4), 78);
+  EXPECT_EQ(GetWindowLong(h, 12), -1);  // the high half of the -5 at offset 8
+  EXPECT_EQ(GetWindowLong(h, 13), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_INDEX));
+  EXPECT_EQ(GetWindowLong(h, GWL_WNDPROC), 0);
   // A style change is told before and after.
   g_seen.clear();
   SetWindowLong(h, GWL_STYLE, static_cast<LONG>(WS_POPUP | WS_BORDER));
