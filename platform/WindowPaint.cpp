@@ -411,7 +411,10 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT *paint) {
   return TRUE;
 }
 
-HDC GetDC(HWND hwnd) {
+// A device context on a window's client area or, with wholeWindow, on the whole window
+// with its frame (a window without a frame is its client area). No window, or the desktop:
+// the screen.
+static HDC WindowDC(HWND hwnd, bool wholeWindow) {
   Lock lk(WinLock());
   if (!hwnd || hwnd == GetDesktopWindow()) return MakeDC(nullptr, DesktopSurface());
   Window *w = Find(hwnd);
@@ -420,23 +423,14 @@ HDC GetDC(HWND hwnd) {
     return nullptr;
   }
   SyncSurfaces(w);
-  return MakeDC(hwnd, w->client);
+  return MakeDC(hwnd, wholeWindow && HasInsets(w) ? w->frame : w->client);
 }
 
-HDC GetWindowDC(HWND hwnd) {
-  Lock lk(WinLock());
-  if (!hwnd || hwnd == GetDesktopWindow()) return MakeDC(nullptr, DesktopSurface());
-  Window *w = Find(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
-  SyncSurfaces(w);
-  if (!HasInsets(w)) return MakeDC(hwnd, w->client);  // without a frame the window is its client area
-  return MakeDC(hwnd, w->frame);
-}
+HDC GetDC(HWND hwnd) { return WindowDC(hwnd, false); }
 
-HDC GetDCEx(HWND hwnd, HRGN, DWORD flags) { return (flags & DCX_WINDOW) ? GetWindowDC(hwnd) : GetDC(hwnd); }
+HDC GetWindowDC(HWND hwnd) { return WindowDC(hwnd, true); }
+
+HDC GetDCEx(HWND hwnd, HRGN, DWORD flags) { return WindowDC(hwnd, (flags & DCX_WINDOW) != 0); }
 
 int ReleaseDC(HWND hwnd, HDC dc) {
   {

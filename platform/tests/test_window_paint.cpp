@@ -132,4 +132,29 @@ TEST_F(WindowPaintTest, ComposedPictureShowsVisibleChildrenAndSavesAsPng) {
   unlink(path.c_str());
 }
 
+// GetDC reaches the client area; GetWindowDC (and GetDCEx with DCX_WINDOW) the whole window
+// with its frame, or the client area of a window without a frame.
+TEST_F(WindowPaintTest, WindowDcCoversTheFrameAndClientDcTheClientArea) {
+  HWND framed = Make(WS_POPUP | WS_BORDER, 0, 0, 60, 40, RGB(255, 0, 0));
+  HWND plain = Make(WS_POPUP, 0, 0, 30, 20, RGB(255, 0, 0));
+  struct Row {
+    HWND h;
+    HDC dc;
+    RECT want;
+  } const rows[] = {{framed, GetDC(framed), RECT{0, 0, 58, 38}},
+                    {framed, GetWindowDC(framed), RECT{0, 0, 60, 40}},
+                    {framed, GetDCEx(framed, nullptr, DCX_WINDOW), RECT{0, 0, 60, 40}},
+                    {framed, GetDCEx(framed, nullptr, 0), RECT{0, 0, 58, 38}},
+                    {plain, GetWindowDC(plain), RECT{0, 0, 30, 20}}};
+  for (const Row &r : rows) {
+    ASSERT_NE(r.dc, nullptr);
+    RECT box;
+    EXPECT_NE(GetClipBox(r.dc, &box), ERROR);
+    EXPECT_EQ(box.right - box.left, r.want.right) << &r - rows;
+    EXPECT_EQ(box.bottom - box.top, r.want.bottom) << &r - rows;
+    ReleaseDC(r.h, r.dc);
+  }
+  EXPECT_EQ(GetDC(reinterpret_cast<HWND>(0x7777)), nullptr);
+}
+
 }  // namespace
