@@ -4,7 +4,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,24 +17,18 @@
 #include <vector>
 
 #include "platform/Paths.h"
+#include "platform/tests/ScratchFolder.h"
 
 class PlatformTempTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/norvon-platform-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    char cwd[PATH_MAX];
-    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
-    savedCwd_ = cwd;
+    ASSERT_TRUE(scratch_.Make("norvon-platform"));
+    root_ = scratch_.root;
     platform::SetDriveRoot(root_ + "/drives");
   }
   void TearDown() override {
-    ASSERT_EQ(chdir(savedCwd_.c_str()), 0);
     platform::SetDriveRoot("");
-    nftw(
-        root_.c_str(), [](const char *path, const struct stat *, int, struct FTW *) { return remove(path); }, 16,
-        FTW_DEPTH | FTW_PHYS);
+    ASSERT_TRUE(scratch_.Remove());
   }
 
   std::string Native(const std::string &rel) const { return rel.empty() ? root_ : root_ + "/" + rel; }
@@ -82,8 +75,8 @@ class PlatformTempTest : public ::testing::Test {
   }
   void ChangeDir(const std::string &rel) const { ASSERT_EQ(chdir(Native(rel).c_str()), 0); }
 
+  ScratchFolder scratch_;
   std::string root_;
-  std::string savedCwd_;
 };
 
 // Reads everything a child process writes into a FIFO, waiting at most timeoutMs for it

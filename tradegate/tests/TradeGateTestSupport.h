@@ -7,7 +7,6 @@
 //   <root>/user     the user folder ("..\user\Consign.ini" is given to TradeInitialize)
 #pragma once
 
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +29,7 @@
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "platform/Window.h"
+#include "platform/tests/ScratchFolder.h"
 #include "sim/broker/BrokerPeer.h"
 #include "tradegate/TradeGateApi.h"
 #include "tradegate/TradeGateSettings.h"
@@ -89,12 +89,8 @@ inline bool NativeExists(const std::string &nativePath) {
 class SandboxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/norvon-tradegate-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    char cwd[PATH_MAX];
-    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
-    savedCwd_ = cwd;
+    ASSERT_TRUE(scratch_.Make("norvon-tradegate"));
+    root_ = scratch_.root;
     for (const char *dir : {"prog", "CFG", "user"}) mkdir((root_ + "/" + dir).c_str(), 0777);
     ASSERT_EQ(chdir((root_ + "/prog").c_str()), 0);
     platform::FlushProfileCache();
@@ -103,11 +99,9 @@ class SandboxTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    ASSERT_EQ(chdir(savedCwd_.c_str()), 0);
+    const bool back = scratch_.Remove();
     platform::FlushProfileCache();
-    nftw(
-        root_.c_str(), [](const char *path, const struct stat *, int, struct FTW *) { return remove(path); }, 16,
-        FTW_DEPTH | FTW_PHYS);
+    ASSERT_TRUE(back);
   }
 
   std::string Native(const std::string &relative) const { return root_ + "/" + relative; }
@@ -117,8 +111,8 @@ class SandboxTest : public ::testing::Test {
   }
   void MakeDir(const std::string &relative) const { mkdir(Native(relative).c_str(), 0777); }
 
+  ScratchFolder scratch_;
   std::string root_;
-  std::string savedCwd_;
 };
 
 // One broker server entry of the shared Consign.ini.
