@@ -3,7 +3,6 @@
 // made from source texts, enciphered files written and read back.
 #pragma once
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -24,26 +23,9 @@
 #include "formula/NrFormulaRecord.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
+#include "platform/tests/ScratchFolder.h"
 
 namespace store_test {
-
-inline void RemoveTree(const std::string &path) {
-  if (DIR *dir = opendir(path.c_str())) {
-    while (dirent *e = readdir(dir)) {
-      std::string name = e->d_name;
-      if (name == "." || name == "..") continue;
-      std::string child = path + "/" + name;
-      struct stat st;
-      if (lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        RemoveTree(child);
-      } else {
-        unlink(child.c_str());
-      }
-    }
-    closedir(dir);
-  }
-  rmdir(path.c_str());
-}
 
 inline std::vector<uint8_t> ReadBytes(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
@@ -133,11 +115,8 @@ inline std::vector<std::string> Listing(const CNrIndexManager &store) {
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char cwd[4096];
-    if (getcwd(cwd, sizeof cwd)) savedCwd_ = cwd;
-    char pattern[] = "/tmp/nrstoreXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
+    ASSERT_TRUE(scratch_.Make("nrstore"));
+    root = scratch_.root;
     bin = root + "/bin";
     cfg = root + "/cfg";
     user = root + "/user";
@@ -154,11 +133,8 @@ class StoreTest : public ::testing::Test {
   void TearDown() override {
     platform::MessageBoxScript::Clear();
     std::snprintf(UserPath, sizeof(UserPath), "%s", savedUserPath_);
-    if (!savedCwd_.empty()) {
-      EXPECT_EQ(chdir(savedCwd_.c_str()), 0);
-    }
+    EXPECT_TRUE(scratch_.Remove());
     platform::FlushProfileCache();
-    RemoveTree(root);
   }
 
   // A store reading and writing the scratch files.
@@ -170,7 +146,7 @@ class StoreTest : public ::testing::Test {
   std::string systemPath, userPath;
 
  private:
-  std::string savedCwd_;
+  ScratchFolder scratch_;
   char savedUserPath_[260] = {};
 };
 

@@ -11,25 +11,25 @@
 
 #include "formula/CNrIndex.h"
 #include "formula/NrFormulaTexts.h"
-#include "formula/tests/StoreTestUtil.h"
 #include "platform/Gbk.h"
+#include "platform/tests/ScratchFolder.h"
 
 namespace {
 
 class FormulaTextsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/nrtextsXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    ASSERT_TRUE(scratch_.Make("nrtexts"));
+    folder_ = scratch_.root;
   }
-  void TearDown() override { store_test::RemoveTree(folder_); }
+  void TearDown() override { scratch_.Remove(); }
   // Writes a file of the folder; `utf8` is written as it is (the files are UTF-8).
   std::string Write(const std::string &name, const std::string &utf8) {
     const std::string path = folder_ + "/" + name;
     std::ofstream(path, std::ios::binary) << utf8;
     return path;
   }
+  ScratchFolder scratch_;
   std::string folder_;
 };
 
