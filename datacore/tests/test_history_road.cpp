@@ -92,12 +92,26 @@ class HistoryRoadTest : public RequestLinkTest {
     return !n.empty() && n.back().first == kAgentNotifyReloaded;
   }
 
-  // The i-th bar request the peer received.
-  WireBarRequest BarRequest(size_t i) const {
-    WireBarRequest r{};
+  // The i-th bar request the peer received (its fields copied out of the packed record).
+  struct AskedBars {
+    int fileKind = 0;
+    int market = 0;
+    std::string code;
+    uint32_t from = 0;
+    uint32_t to = 0;
+  };
+  AskedBars BarRequest(size_t i) const {
+    AskedBars out;
     const auto frames = peer.FramesOf(PKG_BARS);
-    if (i < frames.size()) std::memcpy(&r, frames[i].body.data(), std::min(sizeof r, frames[i].body.size()));
-    return r;
+    if (i >= frames.size() || frames[i].body.size() < sizeof(WireBarRequest)) return out;
+    WireBarRequest r;
+    std::memcpy(&r, frames[i].body.data(), sizeof r);
+    out.fileKind = r.fileKind;
+    out.market = r.market;
+    out.code.assign(r.code, strnlen(r.code, sizeof r.code));
+    out.from = r.from;
+    out.to = r.to;
+    return out;
   }
   // Every request queued before this one has reached the peer once it has (the ring sends
   // in order, over one connection): a latest-deals request serves as the barrier. The loop
@@ -196,10 +210,10 @@ TEST_F(HistoryRoadTest, AMissingBarFileIsFetchedAndTheChartHearsProgressThenTheB
   ASSERT_TRUE(Pump([&] { return RequestRing().Count() == 0; }));
   platform::PumpUntilIdle();
   ASSERT_EQ(Asked(PKG_BARS), 1u);
-  const WireBarRequest asked = BarRequest(0);
+  const AskedBars asked = BarRequest(0);
   EXPECT_EQ(asked.fileKind, BARFILE_MIN5);
   EXPECT_EQ(asked.market, kMarket);
-  EXPECT_EQ(std::string(asked.code, strnlen(asked.code, sizeof asked.code)), code);
+  EXPECT_EQ(asked.code, code);
   EXPECT_EQ(asked.from, 0u);
   EXPECT_EQ(asked.to, 0u);
   const REQITEM *answered = nullptr;
