@@ -58,6 +58,22 @@ int64_t DaysFromCivil(int year, unsigned month, unsigned day) {
   return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
+// 0 Sunday .. 6 Saturday for a count of days since 1970-01-01, which was a Thursday (4).
+static WORD DayOfWeekFromDays(int64_t days) { return static_cast<WORD>(((days % 7) + 7 + 4) % 7); }
+
+SYSTEMTIME MakeSystemTime(int year, int month, int day, int hour, int minute, int second, int milliseconds) {
+  SYSTEMTIME st;
+  st.wYear = static_cast<WORD>(year);
+  st.wMonth = static_cast<WORD>(month);
+  st.wDayOfWeek = DayOfWeekFromDays(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)));
+  st.wDay = static_cast<WORD>(day);
+  st.wHour = static_cast<WORD>(hour);
+  st.wMinute = static_cast<WORD>(minute);
+  st.wSecond = static_cast<WORD>(second);
+  st.wMilliseconds = static_cast<WORD>(milliseconds);
+  return st;
+}
+
 SYSTEMTIME SystemTimeFromUnixMillis(int64_t ms) {
   int64_t days = FloorDiv(ms, 86400000);
   int64_t msOfDay = ms - days * 86400000;
@@ -76,8 +92,7 @@ SYSTEMTIME SystemTimeFromUnixMillis(int64_t ms) {
   st.wYear = static_cast<WORD>(y);
   st.wMonth = static_cast<WORD>(m);
   st.wDay = static_cast<WORD>(d);
-  // 1970-01-01 was a Thursday (4).
-  st.wDayOfWeek = static_cast<WORD>(((days % 7) + 7 + 4) % 7);
+  st.wDayOfWeek = DayOfWeekFromDays(days);
   st.wHour = static_cast<WORD>(msOfDay / 3600000);
   st.wMinute = static_cast<WORD>(msOfDay / 60000 % 60);
   st.wSecond = static_cast<WORD>(msOfDay / 1000 % 60);

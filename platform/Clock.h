@@ -47,6 +47,9 @@ int64_t NowUnixMillis();
 // Calendar helpers shared by the clock and the file times.
 // Days since 1970-01-01 for a proleptic Gregorian date (month 1..12).
 int64_t DaysFromCivil(int year, unsigned month, unsigned day);
+// A SYSTEMTIME of the given date and time of day, day of week filled in (month 1..12).
+SYSTEMTIME MakeSystemTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                          int milliseconds = 0);
 // SYSTEMTIME (all fields, day of week filled in) from milliseconds since 1970 UTC.
 SYSTEMTIME SystemTimeFromUnixMillis(int64_t ms);
 // Milliseconds since 1970 from a SYSTEMTIME read as UTC (day of week ignored); false when

@@ -166,12 +166,7 @@ class RequestTest : public MarketTest {
     MarketTest::SetUp();
     Install(10);
     ASSERT_TRUE(Build());
-    SYSTEMTIME local;
-    std::memset(&local, 0, sizeof local);
-    local.wYear = 2024;
-    local.wMonth = 5;
-    local.wDay = 7;
-    local.wHour = 10;
+    const SYSTEMTIME local = platform::MakeSystemTime(2024, 5, 7, 10);
     platform::UseTestClock(1'000'000, local, 480);
     DSINFO record;
     std::memset(&record, 0xFF, sizeof record);

@@ -8,6 +8,7 @@
 #include "RequestTestSupport.h"
 #include "datacore/ReplyFiles.h"
 #include "datacore/TNormalClnt.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -192,11 +193,7 @@ TEST_F(FreshnessTest, WeightsAndNotesListsCountForTheBusinessDayAcrossTheWeekend
 
 TEST_F(FreshnessTest, ABaseIndexFromBeforeTheLoginGoesWithItsTextFile) {
   TNormalClnt link;
-  link.m_LoginTime.wYear = 2024;
-  link.m_LoginTime.wMonth = 5;
-  link.m_LoginTime.wDay = 7;
-  link.m_LoginTime.wHour = 1;
-  link.m_LoginTime.wMinute = 30;
+  link.m_LoginTime = platform::MakeSystemTime(2024, 5, 7, 1, 30);
   SetRequestLink(&link);
   const std::string base = tree.data + "/" + std::string(m->Folder()) + "/base/" + code;
   struct Case {

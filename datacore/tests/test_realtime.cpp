@@ -11,6 +11,7 @@
 
 #include "datacore/tests/RealTimeTestSupport.h"
 #include "elib/EMem.h"
+#include "platform/Clock.h"
 #include "platform/Gbk.h"
 #include "sim/quote/QuotePush.h"
 
@@ -286,11 +287,7 @@ TEST_F(RealTimeLinkTest, UnknownInstrumentsAndMarketsAreSkipped) {
 }
 
 TEST_F(RealTimeLinkTest, SecondsCountFromTheLastClockRecord) {
-  SYSTEMTIME st{};
-  st.wYear = 2024;
-  st.wMonth = 5;
-  st.wDay = 7;
-  st.wHour = 10;
+  const SYSTEMTIME st = platform::MakeSystemTime(2024, 5, 7, 10);
   platform::UseTestClock(5000000, st);
   TRealDataClnt l;
   std::vector<BYTE> clock = ClockRecordBytes(121);
@@ -343,12 +340,7 @@ TEST_F(RealTimeLinkTest, ClockRecordsMoveTheClocksAndRollTheDate) {
 }
 
 TEST_F(RealTimeLinkTest, ReconnectTakesTheDateFromTheSystemClock) {
-  SYSTEMTIME local{};
-  local.wYear = 2024;
-  local.wMonth = 5;
-  local.wDay = 9;
-  local.wHour = 9;
-  local.wMinute = 12;
+  const SYSTEMTIME local = platform::MakeSystemTime(2024, 5, 9, 9, 12);
   platform::UseTestClock(1000, local, 480);  // 01:12 UTC
   TRealDataClnt l;
   SetProgramClock(PackTime(2024, 5, 7, 23, 58));
@@ -443,11 +435,7 @@ TEST_F(RealTimeLinkTest, AdviceNewsFlashesAndMessageHints) {
 // ---- Stream: slow network, decompression, forced logout ----
 
 TEST_F(RealTimeLinkTest, SlowNetworkNoticesAskAtMostEvery45Minutes) {
-  SYSTEMTIME local{};
-  local.wYear = 2024;
-  local.wMonth = 5;
-  local.wDay = 7;
-  local.wHour = 10;
+  const SYSTEMTIME local = platform::MakeSystemTime(2024, 5, 7, 10);
   platform::UseTestClock(100000, local);
   StartPeer();
   ASSERT_TRUE(Connect());

@@ -73,12 +73,7 @@ class RequestFlowTest : public QuoteLinkTest {
     ::mkdir(tempFolder.c_str(), 0700);
     SetTempFolder(sim::WinPath(tempFolder, true).c_str());
     ASSERT_EQ(link->StartAsync(), 1);
-    SYSTEMTIME local;
-    std::memset(&local, 0, sizeof local);
-    local.wYear = 2024;
-    local.wMonth = 5;
-    local.wDay = 7;
-    local.wHour = 10;
+    const SYSTEMTIME local = platform::MakeSystemTime(2024, 5, 7, 10);
     platform::UseTestClock(5'000'000, local, 480);
     m = TDataIO::markets[kMarket];
     char c[8];

@@ -4,6 +4,7 @@
 
 #include "DataTestSupport.h"
 #include "datacore/TTradeTime.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -81,13 +82,7 @@ TEST_F(TradeTimeTest, ZoneShiftsAcrossMidnight) {
     EXPECT_EQ(v, c.out) << std::hex << c.in;
   }
 
-  SYSTEMTIME st = {};
-  st.wYear = 2024;
-  st.wMonth = 5;
-  st.wDay = 5;
-  st.wHour = 23;
-  st.wMinute = 45;
-  st.wSecond = 30;
+  const SYSTEMTIME st = platform::MakeSystemTime(2024, 5, 5, 23, 45, 30);
   EXPECT_EQ(TTradeTime::PackSystemTime(sim::kFixtureIndex, 0, st), PackTime(2024, 5, 6, 0, 45));
 }
 

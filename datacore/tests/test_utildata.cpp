@@ -238,12 +238,7 @@ TEST_F(DataTest, FailedBarBufferIsAskedForAgain) {
 }
 
 TEST_F(DataTest, ProgramClockIsUtc) {
-  SYSTEMTIME local = {};
-  local.wYear = 2024;
-  local.wMonth = 5;
-  local.wDay = 6;
-  local.wHour = 7;
-  local.wMinute = 30;
+  const SYSTEMTIME local = platform::MakeSystemTime(2024, 5, 6, 7, 30);
   platform::UseTestClock(1000, local, 480);
   Init();
   EXPECT_EQ(ProgramClock, PackTime(2024, 5, 5, 23, 30));

@@ -4,6 +4,7 @@
 
 #include "elib/CTime64.h"
 #include "elib/PackTime.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -88,14 +89,7 @@ TEST(PackTime, PeriodComparisons) {
 }
 
 TEST(CTime64, LayoutStepAndOrder) {
-  SYSTEMTIME st{};
-  st.wYear = 2024;
-  st.wMonth = 5;
-  st.wDay = 6;
-  st.wHour = 7;
-  st.wMinute = 8;
-  st.wSecond = 9;
-  st.wMilliseconds = 999;
+  const SYSTEMTIME st = platform::MakeSystemTime(2024, 5, 6, 7, 8, 9, 999);
   CTime64 t;
   EXPECT_EQ(t.GetValue(), 0u);
   t.FromSystemTime(st);
@@ -117,13 +111,7 @@ TEST(CTime64, LayoutStepAndOrder) {
 }
 
 TEST(PackTime, DateTime32WithSeconds) {
-  SYSTEMTIME st{};
-  st.wYear = 2024;
-  st.wMonth = 12;
-  st.wDay = 31;
-  st.wHour = 23;
-  st.wMinute = 59;
-  st.wSecond = 58;
+  const SYSTEMTIME st = platform::MakeSystemTime(2024, 12, 31, 23, 59, 58);
   uint32_t v = 0;
   PackDateTime32(st, v);
   EXPECT_EQ(v, (24u << 26) | (12u << 22) | (31u << 17) | (23u << 12) | (59u << 6) | 58u);

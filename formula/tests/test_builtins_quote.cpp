@@ -84,13 +84,7 @@ TEST_F(QuoteFunctions, DatesAndTimesOfTheBar) {
 }
 
 TEST_F(QuoteFunctions, ClockDateAndTime) {
-  SYSTEMTIME now{};
-  now.wYear = 2011;
-  now.wMonth = 7;
-  now.wDay = 8;
-  now.wHour = 9;
-  now.wMinute = 5;
-  now.wSecond = 7;
+  const SYSTEMTIME now = platform::MakeSystemTime(2011, 7, 8, 9, 5, 7);
   platform::UseTestClock(1000, now);
   std::vector<BarRecord> bars = RandomWalk(2, 1);
   EXPECT_EQ(Last("CURRENTDATE", bars), 1110708);

@@ -2,6 +2,8 @@
 // 32-bit tick, and tells its listener.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/Clock.h"
 
 namespace {
@@ -104,6 +106,10 @@ TEST_F(ClockTest, CalendarConversionsRoundTrip) {
     int64_t back = 0;
     ASSERT_TRUE(platform::UnixMillisFromSystemTime(st, &back));
     EXPECT_EQ(back, c.ms);
+    // Built from its fields, the same record with the same day of week.
+    const SYSTEMTIME made = platform::MakeSystemTime(c.st.wYear, c.st.wMonth, c.st.wDay, c.st.wHour, c.st.wMinute,
+                                                     c.st.wSecond, c.st.wMilliseconds);
+    EXPECT_EQ(std::memcmp(&made, &c.st, sizeof made), 0);
   }
   SYSTEMTIME bad = {2021, 13, 0, 1, 0, 0, 0, 0};
   int64_t ms;

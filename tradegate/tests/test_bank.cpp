@@ -19,11 +19,7 @@ class BankTest : public BrokerTest {
  protected:
   void SetUp() override {
     BrokerTest::SetUp();
-    SYSTEMTIME t{};
-    t.wYear = 2011;
-    t.wMonth = 3;
-    t.wDay = 7;
-    t.wHour = 10;
+    const SYSTEMTIME t = platform::MakeSystemTime(2011, 3, 7, 10);
     platform::UseTestClock(0xFFFFF000ull, t);  // the tick count wraps during the polls
   }
   void TearDown() override {

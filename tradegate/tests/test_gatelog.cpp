@@ -17,14 +17,7 @@ class GateLogTest : public SandboxTest {
  protected:
   void SetUp() override {
     SandboxTest::SetUp();
-    SYSTEMTIME t{};
-    t.wYear = 2011;
-    t.wMonth = 3;
-    t.wDay = 7;
-    t.wHour = 9;
-    t.wMinute = 5;
-    t.wSecond = 1;
-    t.wMilliseconds = 7;
+    const SYSTEMTIME t = platform::MakeSystemTime(2011, 3, 7, 9, 5, 1, 7);
     platform::UseTestClock(1000, t);
     TradeGateLog::SetPaths(Native("log.txt"), Native("log.dat"));
   }
