@@ -247,14 +247,7 @@ int CutStaleBarTail(TMarketData &market, const char *path, int fileKind) {
 int StampFileWithClock(const char *path, bool createMissing) {
   ScopedFile f(path, GENERIC_WRITE, kShareAll, static_cast<DWORD>(createMissing ? OPEN_ALWAYS : OPEN_EXISTING));
   if (!f.ok()) return 0;
-  const PACKTIME now = ProgramClock;
-  SYSTEMTIME st;
-  std::memset(&st, 0, sizeof st);
-  st.wYear = static_cast<WORD>(PackTimeYear(now));
-  st.wMonth = static_cast<WORD>(PackTimeMonth(now));
-  st.wDay = static_cast<WORD>(PackTimeDay(now));
-  st.wHour = static_cast<WORD>(PackTimeHour(now));
-  st.wMinute = static_cast<WORD>(PackTimeMinute(now));
+  const SYSTEMTIME st = SystemTimeFromPackTime(ProgramClock);
   FILETIME ft;
   if (!SystemTimeToFileTime(&st, &ft)) return 0;
   return SetFileTime(f.get(), nullptr, nullptr, &ft) ? 1 : 0;

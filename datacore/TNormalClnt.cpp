@@ -267,13 +267,7 @@ int TNormalClnt::Connect(HWND dialog, int useCached) {
     }
     WritePrivateProfileString("Server", "dsAddr", address, kProgramServerIni);
   }
-  const PACKTIME now = ProgramClock;
-  std::memset(&m_LoginTime, 0, sizeof m_LoginTime);
-  m_LoginTime.wYear = static_cast<WORD>(PackTimeYear(now));
-  m_LoginTime.wMonth = static_cast<WORD>(PackTimeMonth(now));
-  m_LoginTime.wDay = static_cast<WORD>(PackTimeDay(now));
-  m_LoginTime.wHour = static_cast<WORD>(PackTimeHour(now));
-  m_LoginTime.wMinute = static_cast<WORD>(PackTimeMinute(now));
+  m_LoginTime = SystemTimeFromPackTime(ProgramClock);
   ClientRights().SetConnected(kConnectionRequestLink, true);
   UpgradeClearPassword();
   return kConnectOk;

@@ -1,5 +1,7 @@
 #include "elib/PackTime.h"
 
+#include "platform/Clock.h"
+
 namespace {
 
 constexpr uint32_t kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -102,6 +104,12 @@ void PackDateTime32(const SYSTEMTIME &st, uint32_t &out) {
         ((static_cast<uint32_t>(st.wDay) & 0x1F) << 17) |
         ((static_cast<uint32_t>(st.wHour) & 0x1F) << 12) |
         ((static_cast<uint32_t>(st.wMinute) & 0x3F) << 6) | (static_cast<uint32_t>(st.wSecond) & 0x3F);
+}
+
+SYSTEMTIME SystemTimeFromPackTime(PACKTIME t) {
+  return platform::MakeSystemTime(static_cast<int>(PackTimeYear(t)), static_cast<int>(PackTimeMonth(t)),
+                                  static_cast<int>(PackTimeDay(t)), static_cast<int>(PackTimeHour(t)),
+                                  static_cast<int>(PackTimeMinute(t)));
 }
 
 SYSTEMTIME UnpackDateTime32(uint32_t v) {

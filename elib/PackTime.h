@@ -30,6 +30,8 @@ constexpr uint32_t PackTimeTimeOfDay(PACKTIME t) { return t & 0x7FF; }
 constexpr PACKTIME PackTimeFromSystemTime(const SYSTEMTIME &st) {
   return PackTime(st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute);
 }
+// To a system date-time record: seconds and milliseconds 0, day of week filled in.
+SYSTEMTIME SystemTimeFromPackTime(PACKTIME t);
 
 // Gregorian leap year, and the length of a month (29 for February of a leap year;
 // 31 for a month number outside 1-12, so that unchecked stepping never reads out of range).

@@ -17,6 +17,12 @@ TEST(PackTime, FieldsRoundTrip) {
   EXPECT_EQ(PackTimeHour(t), 7u);
   EXPECT_EQ(PackTimeMinute(t), 8u);
   EXPECT_EQ(PackTimeDate(t), PackTime(2024, 5, 6));
+  // As a system date-time record and back: no seconds, the day of week filled in.
+  const SYSTEMTIME st = SystemTimeFromPackTime(t);
+  EXPECT_EQ(st.wDayOfWeek, 1);  // a Monday
+  EXPECT_EQ(st.wSecond, 0);
+  EXPECT_EQ(st.wMilliseconds, 0);
+  EXPECT_EQ(PackTimeFromSystemTime(st), t);
 }
 
 TEST(PackTime, DayStepping) {
