@@ -245,19 +245,37 @@ void DrawShape(DC *dc, int64_t l, int64_t tp, int64_t r, int64_t b, bool ellipse
 
 void StartLine(DC *dc) { dc->stylePhase = 0; }
 
+// The drawing target and the device position of the logical point x, y when the point lies
+// inside the DC's clip box; false otherwise. Called with the GDI lock held.
+bool PixelAt(DC *dc, int x, int y, Target *t, int *dx, int *dy) {
+  RECT box;
+  if (!dc || !TargetOf(dc, t) || !ClipBox(dc, *t, &box)) return false;
+  const int64_t px = DevX(dc, x), py = DevY(dc, y);
+  if (px < box.left || px >= box.right || py < box.top || py >= box.bottom) return false;
+  *dx = static_cast<int>(px);
+  *dy = static_cast<int>(py);
+  return true;
+}
+
+// Rectangle, Ellipse and RoundRect: the outline with the pen and the inside with the brush.
+BOOL Shape(HDC hdc, int left, int top, int right, int bottom, bool ellipse, int ew, int eh) {
+  GDI_LOCK;
+  DC *dc = AsDC(hdc);
+  if (!dc) return FALSE;
+  DrawShape(dc, DevX(dc, left), DevY(dc, top), DevX(dc, right), DevY(dc, bottom), ellipse, ew, eh);
+  return TRUE;
+}
+
 }  // namespace
 
 // ---- Pixels ----
 
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
   GDI_LOCK;
-  DC *dc = AsDC(hdc);
   Target t;
-  RECT box;
-  if (!dc || !TargetOf(dc, &t) || !ClipBox(dc, t, &box)) return CLR_INVALID;
-  const int64_t dx = DevX(dc, x), dy = DevY(dc, y);
-  if (dx < box.left || dx >= box.right || dy < box.top || dy >= box.bottom) return CLR_INVALID;
-  t.Put(static_cast<int>(dx), static_cast<int>(dy), Px(color));
+  int dx, dy;
+  if (!PixelAt(AsDC(hdc), x, y, &t, &dx, &dy)) return CLR_INVALID;
+  t.Put(dx, dy, Px(color));
   return color & 0xFFFFFFu;
 }
 
@@ -265,13 +283,10 @@ BOOL SetPixelV(HDC dc, int x, int y, COLORREF color) { return SetPixel(dc, x, y,
 
 COLORREF GetPixel(HDC hdc, int x, int y) {
   GDI_LOCK;
-  DC *dc = AsDC(hdc);
   Target t;
-  RECT box;
-  if (!dc || !TargetOf(dc, &t) || !ClipBox(dc, t, &box)) return CLR_INVALID;
-  const int64_t dx = DevX(dc, x), dy = DevY(dc, y);
-  if (dx < box.left || dx >= box.right || dy < box.top || dy >= box.bottom) return CLR_INVALID;
-  return platform::ColorFromPixel(t.Get(static_cast<int>(dx), static_cast<int>(dy)));
+  int dx, dy;
+  if (!PixelAt(AsDC(hdc), x, y, &t, &dx, &dy)) return CLR_INVALID;
+  return platform::ColorFromPixel(t.Get(dx, dy));
 }
 
 // ---- Lines ----
@@ -333,28 +348,15 @@ BOOL PolylineTo(HDC hdc, const POINT *points, DWORD count) {
 // ---- Shapes ----
 
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
-  GDI_LOCK;
-  DC *dc = AsDC(hdc);
-  if (!dc) return FALSE;
-  DrawShape(dc, DevX(dc, left), DevY(dc, top), DevX(dc, right), DevY(dc, bottom), false, 0, 0);
-  return TRUE;
+  return Shape(hdc, left, top, right, bottom, false, 0, 0);
 }
 
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
-  GDI_LOCK;
-  DC *dc = AsDC(hdc);
-  if (!dc) return FALSE;
-  DrawShape(dc, DevX(dc, left), DevY(dc, top), DevX(dc, right), DevY(dc, bottom), true, 0, 0);
-  return TRUE;
+  return Shape(hdc, left, top, right, bottom, true, 0, 0);
 }
 
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int ew, int eh) {
-  GDI_LOCK;
-  DC *dc = AsDC(hdc);
-  if (!dc) return FALSE;
-  DrawShape(dc, DevX(dc, left), DevY(dc, top), DevX(dc, right), DevY(dc, bottom), false, std::abs(ew),
-            std::abs(eh));
-  return TRUE;
+  return Shape(hdc, left, top, right, bottom, false, std::abs(ew), std::abs(eh));
 }
 
 BOOL Polygon(HDC hdc, const POINT *points, int count) {
