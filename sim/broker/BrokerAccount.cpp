@@ -99,6 +99,25 @@ double RoundToTick(double price, double tick) {
 
 }  // namespace
 
+BrokerTrade TradeOfOrder(const BrokerOrder &order, const std::string &tradeNo, int volume, double price,
+                         double multiplier, const std::string &date) {
+  BrokerTrade t;
+  t.tradeNo = tradeNo;
+  t.ref = order.ref;
+  t.sysNo = order.sysNo;
+  t.exchange = order.exchange;
+  t.contract = order.contract;
+  t.direction = order.direction;
+  t.openClose = order.openClose;
+  t.hedge = order.hedge;
+  t.volume = volume;
+  t.price = price;
+  t.fee = 0.0002 * price * multiplier * volume;
+  t.date = date;
+  t.time = order.updateTime;
+  return t;
+}
+
 std::string OrderStateText(char letter) {
   switch (letter) {
     case 'n':
@@ -209,21 +228,7 @@ BrokerAccount BrokerAccount::Generate(uint32_t seed) {
     o.updateTime = TimeText(9 * 3600 + 100 * k + 60 + rnd.Range(0, 59));
     a.orders.push_back(o);
     if (o.traded > 0) {
-      BrokerTrade t;
-      t.tradeNo = Format("%ld", tradeNo++);
-      t.ref = o.ref;
-      t.sysNo = o.sysNo;
-      t.exchange = o.exchange;
-      t.contract = o.contract;
-      t.direction = o.direction;
-      t.openClose = o.openClose;
-      t.hedge = o.hedge;
-      t.volume = o.traded;
-      t.price = o.price;
-      t.fee = 0.0002 * o.price * c.multiplier * o.traded;
-      t.date = a.tradingDate;
-      t.time = o.updateTime;
-      a.trades.push_back(t);
+      a.trades.push_back(TradeOfOrder(o, Format("%ld", tradeNo++), o.traded, o.price, c.multiplier, a.tradingDate));
     }
   }
   // Earlier trades, one, two and five days back.

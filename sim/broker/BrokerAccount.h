@@ -148,4 +148,9 @@ struct BrokerAccount {
 // Status text the back office shows for an order state letter.
 std::string OrderStateText(char letter);
 
+// A trade of `volume` lots of an order at `price`, numbered tradeNo, on date at the order's
+// last update time; the fee is 0.0002 of the traded value (price * multiplier * volume).
+BrokerTrade TradeOfOrder(const BrokerOrder &order, const std::string &tradeNo, int volume, double price,
+                         double multiplier, const std::string &date);
+
 }  // namespace sim

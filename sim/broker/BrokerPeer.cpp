@@ -955,20 +955,8 @@ std::string BrokerPeer::ApplyFill(BrokerOrder &o, int volume, double price) {
   o.statusText = OrderStateText(o.letter);
   o.updateTime = NextTime();
 
-  BrokerTrade t;
-  t.tradeNo = std::to_string(600000 + nextNumber_++);
-  t.ref = o.ref;
-  t.sysNo = o.sysNo;
-  t.exchange = o.exchange;
-  t.contract = o.contract;
-  t.direction = o.direction;
-  t.openClose = o.openClose;
-  t.hedge = o.hedge;
-  t.volume = volume;
-  t.price = price;
-  t.fee = 0.0002 * price * (c ? c->multiplier : 1) * volume;
-  t.date = account_.tradingDate;
-  t.time = o.updateTime;
+  const BrokerTrade t = TradeOfOrder(o, std::to_string(600000 + nextNumber_++), volume, price, c ? c->multiplier : 1,
+                                     account_.tradingDate);
   account_.trades.push_back(t);
   account_.funds.fee += t.fee;
   account_.funds.available -= t.fee;
