@@ -295,6 +295,15 @@ CNrIndex::~CNrIndex() {
   EMemFree(usage);
 }
 
+void CNrIndex::DropCompiled() {
+  refLineCount = 0;
+  currentVariable = nullptr;
+  delete variables;
+  variables = nullptr;
+  delete drawings;
+  drawings = nullptr;
+}
+
 void CNrIndex::Clear() {
   name[0] = 0;
   password[0] = 0;
@@ -303,12 +312,7 @@ void CNrIndex::Clear() {
   if (usage) usage[0] = 0;
   flags = 0;
   paramCount = 0;
-  refLineCount = 0;
-  currentVariable = nullptr;
-  delete variables;
-  variables = nullptr;
-  delete drawings;
-  drawings = nullptr;
+  DropCompiled();
   instrument = nullptr;
   barCount = 0;
   selected = 0;
@@ -341,15 +345,7 @@ void CNrIndex::CopyFrom(const CNrIndex &from) {
 
 bool CNrIndex::LoadFrom(const CNrIndex &from) {
   if (&from == this) return false;
-  Clear();
-  SetError("", 0, 0);
-  CopyField(name, from.name, sizeof(name));
-  CopyField(password, from.password, sizeof(password));
-  CopyField(description, from.description, sizeof(description));
-  flags = from.flags;
-  std::memcpy(params, from.params, sizeof(params));
-  paramCount = from.paramCount > 16 ? 16 : from.paramCount;
-  if (from.usage && from.usage[0]) StoreFormulaText(usage, from.usage, std::strlen(from.usage));
+  CopyFrom(from);
   if (!from.source || !from.source[0]) return true;
   return Compile(from.source, true);
 }

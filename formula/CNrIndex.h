@@ -460,6 +460,8 @@ class CNrIndex {
   int ParseDrawingAttributes(const char *text, CNrIndexDraw *drawing);
   int ParseColour(const char *text, bool forDrawing, uint32_t *colour, bool *tableEntry);
   bool CompileText(const char *text, bool skipCheck);
+  // Forgets what a compile made: the reference lines, the variables and the drawings.
+  void DropCompiled();
 };
 
 // Stores `length` bytes of text (and a NUL) in a text buffer of a formula (`source`,

@@ -184,12 +184,7 @@ int ReadValue(CNrIndex *formula, const char *base, const char *at, const ValueRu
 bool CNrIndex::Compile(const char *text, bool skipCheck) { return CompileText(text ? text : "", skipCheck); }
 
 bool CNrIndex::CompileText(const char *text, bool skipCheck) {
-  refLineCount = 0;
-  currentVariable = nullptr;
-  delete variables;
-  variables = nullptr;
-  delete drawings;
-  drawings = nullptr;
+  DropCompiled();
   SetError("", 0, 0);
 
   if (*SkipBlanksAndComments(text) == 0) {
