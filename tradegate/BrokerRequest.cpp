@@ -54,7 +54,10 @@ std::string FormatText(const char *format, ...) {
   return out;
 }
 
-SecretText RequestHeadWith(const char *function, const char *password) {
+namespace {
+
+// "R|<station>||<function>|||<account>|<password>", the head without its closing '|'.
+SecretText OpenRequestHead(const char *function, const char *password) {
   TradeGateSession &s = Session();
   SecretText head(std::string("R|"));
   head += s.stationCode;
@@ -64,22 +67,20 @@ SecretText RequestHeadWith(const char *function, const char *password) {
   head += s.account;
   head += "|";
   head += password;
+  return head;
+}
+
+}  // namespace
+
+SecretText RequestHeadWith(const char *function, const char *password) {
+  SecretText head = OpenRequestHead(function, password);
   head += "|";
   return head;
 }
 
 SecretText RequestHead(const char *function, bool closed) {
-  TradeGateSession &s = Session();
-  if (closed) return RequestHeadWith(function, s.password);
-  SecretText head(std::string("R|"));
-  head += s.stationCode;
-  head += "||";
-  head += function;
-  head += "|||";
-  head += s.account;
-  head += "|";
-  head += s.password;
-  return head;
+  const char *password = Session().password;
+  return closed ? RequestHeadWith(function, password) : OpenRequestHead(function, password);
 }
 
 SecretText BuildRequest(const char *function, const char *fieldsFormat, ...) {
