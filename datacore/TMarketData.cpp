@@ -589,12 +589,16 @@ void TMarketData::CheckCacheAge(int index, MarketFile file) {
   if (stale) DeleteFile(path);
 }
 
-int TMarketData::CacheCount(int index, MarketFile file, int headBytes, int recordBytes) {
+bool TMarketData::CachePath(int index, MarketFile file, char *path, size_t pathSize) {
   char code[8];
-  char path[MAX_PATH];
-  if (!CodeOf(index, code)) return 0;
+  if (!CodeOf(index, code)) return false;
   CheckCacheAge(index, file);
-  if (!FilePath(path, sizeof path, file, code)) return 0;
+  return FilePath(path, pathSize, file, code);
+}
+
+int TMarketData::CacheCount(int index, MarketFile file, int headBytes, int recordBytes) {
+  char path[MAX_PATH];
+  if (!CachePath(index, file, path, sizeof path)) return 0;
   OpenFile f(path, "rb");
   if (!f.ok()) return 0;
   const uint32_t size = f.Size();
@@ -607,11 +611,8 @@ int TMarketData::ReadCache(int index, MarketFile file, int headBytes, int record
   const int wanted = count ? *count : 0;
   if (count) *count = 0;
   if (head) std::memset(head, 0, static_cast<size_t>(headBytes));
-  char code[8];
   char path[MAX_PATH];
-  if (buffer == nullptr || count == nullptr || wanted < 0 || !CodeOf(index, code)) return 0;
-  CheckCacheAge(index, file);
-  if (!FilePath(path, sizeof path, file, code)) return 0;
+  if (buffer == nullptr || count == nullptr || wanted < 0 || !CachePath(index, file, path, sizeof path)) return 0;
   OpenFile f(path, "rb");
   if (!f.ok()) return 0;
   const uint32_t size = f.Size();

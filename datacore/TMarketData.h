@@ -270,6 +270,9 @@ class TMarketData {
 
  private:
   int CategoryIndex(int category) const;
+  // The path of entry index's cache file of the kind given, after its age check; false
+  // when the entry or the path is not there.
+  bool CachePath(int index, MarketFile file, char *path, size_t pathSize);
   int CacheCount(int index, MarketFile file, int headBytes, int recordBytes);
   int ReadCache(int index, MarketFile file, int headBytes, int recordBytes, void *head, void *buffer, int *count);
 
