@@ -369,6 +369,27 @@ bool ContinueAverage(ScratchId id, const CNrIndexContext *c, CNrIndexFunctionPar
   return true;
 }
 
+// An average with Y(0) = X(0) and Y(i) = step(Y(i - 1), i): continued from the kept
+// average when the call continues its pass, else run from where the history ends up to the
+// current bar.
+template <typename Step>
+double RecursiveAverage(ScratchId id, const CNrIndexContext *c, CNrIndexFunctionParam *x, Step step) {
+  const uint32_t t = c->bar;
+  double y;
+  if (ContinueAverage(id, c, x, [&](double prev) { return step(prev, t); }, &y)) {
+    HistoryPut(x, t, y);
+    return y;
+  }
+  y = 0.0;
+  uint32_t i = ResumeFrom(x, t, &y);
+  for (; i <= t; ++i) {
+    y = i == 0 ? EvalAt(x, c, 0) : step(y, i);
+    HistoryPut(x, i, y);
+  }
+  KeepAverage(id, c, x, y);
+  return y;
+}
+
 }  // namespace
 
 double BuiltinLlv(const CNrIndexContext *c, CNrIndexFunctionParam *a) {
@@ -454,20 +475,8 @@ inline double DmaStep(double y, CNrIndexFunctionParam *x, CNrIndexFunctionParam 
 double BuiltinDma(const CNrIndexContext *c, CNrIndexFunctionParam *a) {
   CNrIndexFunctionParam *x = a;
   CNrIndexFunctionParam *alpha = ArgAt(a, 1);
-  const uint32_t t = c->bar;
-  double y;
-  if (ContinueAverage(nreval::kScratchDma, c, x, [&](double prev) { return DmaStep(prev, x, alpha, c, t); }, &y)) {
-    HistoryPut(x, t, y);
-    return y;
-  }
-  y = 0.0;
-  uint32_t i = ResumeFrom(x, t, &y);
-  for (; i <= t; ++i) {
-    y = i == 0 ? EvalAt(x, c, 0) : DmaStep(y, x, alpha, c, i);
-    HistoryPut(x, i, y);
-  }
-  KeepAverage(nreval::kScratchDma, c, x, y);
-  return y;
+  return RecursiveAverage(nreval::kScratchDma, c, x,
+                          [&](double y, uint32_t i) { return DmaStep(y, x, alpha, c, i); });
 }
 
 // EMA(X, N): Y(0) = X(0); Y(i) = (2 X(i) + (n - 1) Y(i - 1)) / (n + 1) with n = N at bar
@@ -483,18 +492,6 @@ inline double EmaStep(double y, CNrIndexFunctionParam *x, CNrIndexFunctionParam 
 double BuiltinEma(const CNrIndexContext *c, CNrIndexFunctionParam *a) {
   CNrIndexFunctionParam *x = a;
   CNrIndexFunctionParam *count = ArgAt(a, 1);
-  const uint32_t t = c->bar;
-  double y;
-  if (ContinueAverage(nreval::kScratchEma, c, x, [&](double prev) { return EmaStep(prev, x, count, c, t); }, &y)) {
-    HistoryPut(x, t, y);
-    return y;
-  }
-  y = 0.0;
-  uint32_t i = ResumeFrom(x, t, &y);
-  for (; i <= t; ++i) {
-    y = i == 0 ? EvalAt(x, c, 0) : EmaStep(y, x, count, c, i);
-    HistoryPut(x, i, y);
-  }
-  KeepAverage(nreval::kScratchEma, c, x, y);
-  return y;
+  return RecursiveAverage(nreval::kScratchEma, c, x,
+                          [&](double y, uint32_t i) { return EmaStep(y, x, count, c, i); });
 }
