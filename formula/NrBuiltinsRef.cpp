@@ -23,6 +23,7 @@ using nreval::EvalHere;
 using nreval::HistoryGet;
 using nreval::HistoryLength;
 using nreval::HistoryPut;
+using nreval::HistoryResume;
 using nreval::IsTrue;
 using nreval::kCrossLookBack;
 using nreval::ScratchContinue;
@@ -151,13 +152,8 @@ double BuiltinBarssince(const CNrIndexContext *c, CNrIndexFunctionParam *a) {
     HistoryPut(x, t, r);
     return r;
   }
-  uint32_t i = 0;
   r = 0.0;
-  const uint32_t held = HistoryLength(x);
-  if (held > 0 && t > 0) {
-    i = held < t ? held : t;
-    HistoryGet(x, i - 1, &r);
-  }
+  uint32_t i = HistoryResume(x, t, &r);
   for (; i <= t; ++i) {
     r = next(r, i);
     HistoryPut(x, i, r);

@@ -23,6 +23,7 @@ using nreval::EvalHere;
 using nreval::HistoryGet;
 using nreval::HistoryLength;
 using nreval::HistoryPut;
+using nreval::HistoryResume;
 using nreval::kLargeRingSize;
 using nreval::kRingSize;
 using nreval::LargeRingBlock;
@@ -121,13 +122,8 @@ inline __attribute__((always_inline)) double CumulativeRing(Ring kind, ScratchId
   }
   // From bar 0, or from the last bar the call's history holds: the same sums in the same
   // order either way.
-  uint32_t i = 0;
   state = 0.0;
-  const uint32_t held = HistoryLength(x);
-  if (held > 0 && t > 0) {
-    i = held < t ? held : t;
-    HistoryGet(x, i - 1, &state);
-  }
+  uint32_t i = HistoryResume(x, t, &state);
   for (; i <= t; ++i) {
     state = Accumulate(kind, state, Sample(kind, x, c, i), i);
     HistoryPut(x, i, state);
@@ -340,16 +336,6 @@ struct Average {
   double y;
 };
 
-// Where a full computation starts: the bar after the last one the history holds (at most
-// t), with the average there; bar 0 otherwise.
-uint32_t ResumeFrom(CNrIndexFunctionParam *x, uint32_t t, double *y) {
-  const uint32_t held = HistoryLength(x);
-  if (held == 0 || t == 0) return 0;
-  const uint32_t i = held < t ? held : t;
-  HistoryGet(x, i - 1, y);
-  return i;
-}
-
 // Keeps the average reached at bar t for the next call of the pass.
 void KeepAverage(ScratchId id, const CNrIndexContext *c, CNrIndexFunctionParam *x, double y) {
   if (IsLastBar(c)) return;
@@ -381,7 +367,7 @@ double RecursiveAverage(ScratchId id, const CNrIndexContext *c, CNrIndexFunction
     return y;
   }
   y = 0.0;
-  uint32_t i = ResumeFrom(x, t, &y);
+  uint32_t i = HistoryResume(x, t, &y);
   for (; i <= t; ++i) {
     y = i == 0 ? EvalAt(x, c, 0) : step(y, i);
     HistoryPut(x, i, y);
@@ -451,7 +437,7 @@ double BuiltinSma(const CNrIndexContext *c, CNrIndexFunctionParam *a) {
   }
   uint32_t i = 0;
   y = 0.0;
-  if (nreval::HistoryMatchTag(x, n, M)) i = ResumeFrom(x, t, &y);
+  if (nreval::HistoryMatchTag(x, n, M)) i = HistoryResume(x, t, &y);
   for (; i <= t; ++i) {
     double v = EvalAt(x, c, i);
     y = i == 0 ? v : step(y, v);

@@ -187,6 +187,14 @@ uint32_t HistoryLength(CNrIndexFunctionParam *call) {
   return h ? h->length : 0;
 }
 
+uint32_t HistoryResume(CNrIndexFunctionParam *call, uint32_t t, double *value) {
+  const uint32_t held = HistoryLength(call);
+  if (held == 0 || t == 0) return 0;
+  const uint32_t i = held < t ? held : t;
+  HistoryGet(call, i - 1, value);
+  return i;
+}
+
 bool HistoryMatchTag(CNrIndexFunctionParam *call, double tagA, double tagB) {
   if (!call) return false;
   History *h = HistoryOf(call);

@@ -149,6 +149,10 @@ bool HistoryGet(CNrIndexFunctionParam *call, uint32_t i, double *out);
 void HistoryPut(CNrIndexFunctionParam *call, uint32_t i, double value);
 // Number of leading bars the history holds.
 uint32_t HistoryLength(CNrIndexFunctionParam *call);
+// Where a full computation up to bar t starts: the bar after the last one the history
+// holds (at most t), with *value set to the state there; 0, *value untouched, when the
+// history holds nothing or t is 0.
+uint32_t HistoryResume(CNrIndexFunctionParam *call, uint32_t t, double *value);
 // Histories tagged with the parameters they were computed for (SMA's N and M): false when
 // the tag differs, in which case the history is emptied and takes the new tag.
 bool HistoryMatchTag(CNrIndexFunctionParam *call, double tagA, double tagB);
