@@ -104,6 +104,16 @@ void Select(Object *&slot, Object *object) {
   slot = object;
 }
 
+// Select into a typed slot of a DC's state (its pen, brush or font); the object replaced.
+template <class T>
+Object *SelectInto(T *&slot, Object *object) {
+  Object *old = slot;
+  Object *held = old;
+  Select(held, object);
+  slot = static_cast<T *>(held);
+  return old;
+}
+
 void RefState(const DCState &st, bool add) {
   Object *objs[] = {st.bitmap, st.pen, st.brush, st.font};
   for (Object *o : objs) {
@@ -486,27 +496,9 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ handle) {
   Object *o = Find(handle, 0);
   if (!dc || !o) return nullptr;
   switch (o->kind) {
-    case OBJ_PEN: {
-      Object *old = dc->st.pen;
-      Object *slot = old;
-      Select(slot, o);
-      dc->st.pen = static_cast<Pen *>(slot);
-      return old;
-    }
-    case OBJ_BRUSH: {
-      Object *old = dc->st.brush;
-      Object *slot = old;
-      Select(slot, o);
-      dc->st.brush = static_cast<Brush *>(slot);
-      return old;
-    }
-    case OBJ_FONT: {
-      Object *old = dc->st.font;
-      Object *slot = old;
-      Select(slot, o);
-      dc->st.font = static_cast<Font *>(slot);
-      return old;
-    }
+    case OBJ_PEN: return SelectInto(dc->st.pen, o);
+    case OBJ_BRUSH: return SelectInto(dc->st.brush, o);
+    case OBJ_FONT: return SelectInto(dc->st.font, o);
     case OBJ_BITMAP: {
       if (!dc->memory) return nullptr;
       auto *b = static_cast<Bitmap *>(o);
