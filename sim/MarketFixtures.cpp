@@ -13,30 +13,13 @@
 
 #include "platform/Clock.h"
 #include "platform/Gbk.h"
+#include "sim/SimRng.h"
 
 namespace sim {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Deterministic generator (xorshift32).
-class Rng {
- public:
-  explicit Rng(uint32_t seed) : s_(seed ? seed : 0x9E3779B9u) {}
-  uint32_t Next() {
-    s_ ^= s_ << 13;
-    s_ ^= s_ >> 17;
-    s_ ^= s_ << 5;
-    return s_;
-  }
-  // -range..range
-  int Step(int range) { return range <= 0 ? 0 : static_cast<int>(Next() % (2 * range + 1)) - range; }
-  int Below(int n) { return n <= 0 ? 0 : static_cast<int>(Next() % static_cast<uint32_t>(n)); }
-
- private:
-  uint32_t s_;
-};
 
 struct Product {
   const char *code;
@@ -104,7 +87,7 @@ PACKTIME AtMinute(PACKTIME date, int m) {
   return d | (static_cast<PACKTIME>(m / 60) << 6) | static_cast<PACKTIME>(m % 60);
 }
 
-uint32_t Walk(Rng &rng, uint32_t price, uint32_t base) {
+uint32_t Walk(SimRng &rng, uint32_t price, uint32_t base) {
   const int range = std::max<int>(1, static_cast<int>(base / 400));
   const int64_t next = static_cast<int64_t>(price) + rng.Step(range);
   const int64_t lo = base / 2;
@@ -318,7 +301,7 @@ uint32_t BasePrice(const STKNAME &entry) {
 }
 
 std::vector<STKREAL> MakeSnapshot(const std::vector<STKNAME> &names, uint32_t seed) {
-  Rng rng(seed);
+  SimRng rng(seed);
   std::vector<STKREAL> out;
   out.reserve(names.size());
   for (const STKNAME &e : names) {
@@ -358,7 +341,7 @@ std::vector<TickRecord> MakeTicks(const MKINFO &record, int category, PACKTIME d
   int total = 0;
   for (const MarketSession &s : sessions) total += s.end - s.start;
   if (total <= 0 || n <= 0) return out;
-  Rng rng(seed);
+  SimRng rng(seed);
   out.reserve(n);
   uint32_t price = basePrice;
   float volume = 0;
@@ -389,7 +372,7 @@ std::vector<TickRecord> MakeTicks(const MKINFO &record, int category, PACKTIME d
 }
 
 std::vector<MinuteRecord> MakeMinuteDetail(int minutes, uint32_t basePrice, uint32_t seed) {
-  Rng rng(seed);
+  SimRng rng(seed);
   std::vector<MinuteRecord> out;
   out.reserve(std::max(minutes, 0));
   uint32_t price = basePrice;
@@ -433,7 +416,7 @@ TrdHeader MakeTrdHeader(const std::vector<MinuteRecord> &minutes, uint32_t baseP
 }
 
 std::vector<TrendRecord> MakeTrendDay(int points, uint32_t basePrice, uint32_t seed) {
-  Rng rng(seed);
+  SimRng rng(seed);
   std::vector<TrendRecord> out;
   out.reserve(std::max(points, 0));
   uint32_t price = basePrice;
@@ -479,7 +462,7 @@ std::vector<BarRecord> MakeIntradayBars(const MKINFO &record, int category, PACK
   std::vector<BarRecord> out;
   const std::vector<MarketSession> sessions = SessionsOf(record, category);
   if (sessions.empty() || days <= 0 || minutesPerBar <= 0) return out;
-  Rng rng(seed);
+  SimRng rng(seed);
   uint32_t price = basePrice;
   float interest = static_cast<float>(30000 + rng.Below(10000));
   for (PACKTIME day : TradingDays(firstDay, days)) {
@@ -511,7 +494,7 @@ std::vector<BarRecord> MakeIntradayBars(const MKINFO &record, int category, PACK
 
 std::vector<BarRecord> MakeDayBars(PACKTIME firstDay, int days, uint32_t basePrice, uint32_t seed) {
   std::vector<BarRecord> out;
-  Rng rng(seed);
+  SimRng rng(seed);
   uint32_t price = basePrice;
   float interest = static_cast<float>(30000 + rng.Below(10000));
   for (PACKTIME day : TradingDays(firstDay, days)) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/SimRng.h"
 #include "sim/quote/QuoteRecords.h"
 
 namespace sim::quote {
@@ -25,22 +26,6 @@ struct InstrumentInfo {
   uint32_t base = 10000;      // base price in integer price units
 };
 
-// Deterministic xorshift generator.
-class SimRng {
- public:
-  explicit SimRng(uint32_t seed) : s_(seed ? seed : 0x9E3779B9u) {}
-  uint32_t Next() {
-    s_ ^= s_ << 13;
-    s_ ^= s_ >> 17;
-    s_ ^= s_ << 5;
-    return s_;
-  }
-  int Below(int n) { return n <= 0 ? 0 : static_cast<int>(Next() % static_cast<uint32_t>(n)); }
-  int Step(int range) { return range <= 0 ? 0 : Below(2 * range + 1) - range; }
-
- private:
-  uint32_t s_;
-};
 // FNV-1a of a text and two numbers.
 uint32_t SimHash(const std::string &text, uint32_t a, uint32_t b = 0);
 
