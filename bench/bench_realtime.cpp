@@ -119,15 +119,8 @@ PushFrames MakeFrames() {
           q.bid[l] = {q.last - 1 - static_cast<DWORD>(l), 10.0f + static_cast<float>(round % 5)};
           q.ask[l] = {q.last + 1 + static_cast<DWORD>(l), 12.0f + static_cast<float>(round % 3)};
         }
-        RTQUOTE r;
-        std::memset(&r, 0, sizeof r);
-        r.market = static_cast<WORD>(m);
-        r.index = static_cast<WORD>(i);
-        std::memcpy(r.head, &q, sizeof r.head);
-        std::memcpy(r.levels, reinterpret_cast<const BYTE *>(&q) + offsetof(STKREAL, bid), sizeof r.levels);
-        std::memcpy(r.code, market->names[i].code, sizeof market->names[i].code);
-        const BYTE *p = reinterpret_cast<const BYTE *>(&r);
-        body.insert(body.end(), p, p + sizeof r);
+        const std::vector<unsigned char> r = sim::PushQuoteBytes(m, i, market->names[i].code, q);
+        body.insert(body.end(), r.begin(), r.end());
         ++out.records;
         if (body.size() == static_cast<size_t>(kRecordsPerFrame * kPushRecordSize)) flush();
       }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "datacore/TRealDataClnt.h"
 #include "platform/Clock.h"
 #include "platform/Gbk.h"
 #include "sim/SimRng.h"
@@ -328,6 +329,20 @@ std::vector<STKREAL> MakeSnapshot(const std::vector<STKNAME> &names, uint32_t se
     q.settlement = q.reference;
     out.push_back(q);
   }
+  return out;
+}
+
+std::vector<unsigned char> PushQuoteBytes(int market, int index, const char *code, const STKREAL &q) {
+  RTQUOTE r;
+  std::memset(&r, 0, sizeof r);
+  r.market = static_cast<WORD>(market);
+  r.index = static_cast<WORD>(index);
+  std::memcpy(r.head, &q, sizeof r.head);
+  std::memcpy(r.levels, reinterpret_cast<const BYTE *>(&q) + offsetof(STKREAL, bid), sizeof r.levels);
+  std::strncpy(r.code, code, sizeof r.code);
+  r.settlement = q.settlement;
+  std::vector<unsigned char> out(sizeof r);
+  std::memcpy(out.data(), &r, sizeof r);
   return out;
 }
 

@@ -69,6 +69,10 @@ std::vector<TradeCode> MakeTradeCodes(const std::vector<STKNAME> &names);
 std::vector<STKREAL> MakeSnapshot(const std::vector<STKNAME> &names, uint32_t seed = 1);
 // The base price of an entry (integer price units).
 uint32_t BasePrice(const STKNAME &entry);
+// The real-time push's 128-byte quote record of entry `index` of market `market`: the
+// quote's head fields, its five levels each side and its settlement, and the code (at most
+// 8 bytes, zero-padded).
+std::vector<unsigned char> PushQuoteBytes(int market, int index, const char *code, const STKREAL &q);
 
 // ---- Cache files ----
 // n deals of one day spread over the category's sessions (times in market clock), prices

@@ -13,26 +13,12 @@
 #include "elib/EMem.h"
 #include "platform/Clock.h"
 #include "platform/Gbk.h"
+#include "sim/MarketFixtures.h"
 #include "sim/quote/QuotePush.h"
 
 namespace {
 
 using sim::quote::PushEncoding;
-
-// A quote record of the push from a quote record.
-std::vector<BYTE> QuoteRecord(int market, int index, const char *code, const STKREAL &q) {
-  RTQUOTE r;
-  std::memset(&r, 0, sizeof r);
-  r.market = static_cast<WORD>(market);
-  r.index = static_cast<WORD>(index);
-  std::memcpy(r.head, &q, sizeof r.head);
-  std::memcpy(r.levels, reinterpret_cast<const BYTE *>(&q) + offsetof(STKREAL, bid), sizeof r.levels);
-  std::strncpy(r.code, code, sizeof r.code);
-  r.settlement = q.settlement;
-  std::vector<BYTE> out(sizeof r);
-  std::memcpy(out.data(), &r, sizeof r);
-  return out;
-}
 
 std::vector<BYTE> ClockRecordBytes(int minute) {
   std::vector<BYTE> r(kPushRecordSize, 0);
@@ -96,7 +82,7 @@ class RealTimeLinkTest : public RealTimeTest {
   // One quote record through DispatchReal; the mask the frame got.
   DWORD Push(TRealDataClnt &l, int market, int index, const STKREAL &q) {
     const size_t before = HubLog().size();
-    std::vector<BYTE> r = QuoteRecord(market, index, Code(market, index).c_str(), q);
+    std::vector<BYTE> r = sim::PushQuoteBytes(market, index, Code(market, index).c_str(), q);
     EXPECT_EQ(l.DispatchReal(PKG_RT_RECORDS, r.data(), static_cast<int>(r.size())), kPushRecordSize);
     EXPECT_EQ(HubLog().size(), before + 1);
     return HubLog().empty() ? 0xFFFFFFFFu : HubLog().back().mask;
@@ -272,14 +258,14 @@ TEST_F(RealTimeLinkTest, QuoteRecordsUpdateTheQuoteWithTheirMasks) {
 TEST_F(RealTimeLinkTest, UnknownInstrumentsAndMarketsAreSkipped) {
   TRealDataClnt l;
   STKREAL q = BaseQuote();
-  std::vector<BYTE> body = QuoteRecord(0, 1, "NOSUCH", q);
-  std::vector<BYTE> other = QuoteRecord(9, 1, Code(0, 1).c_str(), q);  // market 9 >= 4 markets
+  std::vector<BYTE> body = sim::PushQuoteBytes(0, 1, "NOSUCH", q);
+  std::vector<BYTE> other = sim::PushQuoteBytes(9, 1, Code(0, 1).c_str(), q);  // market 9 >= 4 markets
   body.insert(body.end(), other.begin(), other.end());
   body.resize(body.size() + 100, 0);  // a trailing partial record is not read
   EXPECT_EQ(l.DispatchReal(PKG_RT_RECORDS, body.data(), static_cast<int>(body.size())), static_cast<int>(body.size()));
   EXPECT_TRUE(HubLog().empty());
   // A record whose index does not match its code is found by the code.
-  std::vector<BYTE> moved = QuoteRecord(0, 5, Code(0, 2).c_str(), q);
+  std::vector<BYTE> moved = sim::PushQuoteBytes(0, 5, Code(0, 2).c_str(), q);
   l.DispatchReal(PKG_RT_RECORDS, moved.data(), static_cast<int>(moved.size()));
   ASSERT_EQ(HubLog().size(), 1u);
   EXPECT_EQ(HubLog()[0].stk.index, 2);
