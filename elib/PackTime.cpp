@@ -1,7 +1,5 @@
 #include "elib/PackTime.h"
 
-#include "platform/Clock.h"
-
 namespace {
 
 constexpr uint32_t kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -107,9 +105,14 @@ void PackDateTime32(const SYSTEMTIME &st, uint32_t &out) {
 }
 
 SYSTEMTIME SystemTimeFromPackTime(PACKTIME t) {
-  return platform::MakeSystemTime(static_cast<int>(PackTimeYear(t)), static_cast<int>(PackTimeMonth(t)),
-                                  static_cast<int>(PackTimeDay(t)), static_cast<int>(PackTimeHour(t)),
-                                  static_cast<int>(PackTimeMinute(t)));
+  SYSTEMTIME st{};
+  st.wYear = static_cast<WORD>(PackTimeYear(t));
+  st.wMonth = static_cast<WORD>(PackTimeMonth(t));
+  st.wDayOfWeek = static_cast<WORD>(DayOfWeek(t));
+  st.wDay = static_cast<WORD>(PackTimeDay(t));
+  st.wHour = static_cast<WORD>(PackTimeHour(t));
+  st.wMinute = static_cast<WORD>(PackTimeMinute(t));
+  return st;
 }
 
 SYSTEMTIME UnpackDateTime32(uint32_t v) {
