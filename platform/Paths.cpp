@@ -20,7 +20,9 @@ namespace platform {
 namespace {
 
 std::mutex g_rootMutex;
-std::string g_driveRoot;  // empty: not chosen yet
+// The layer stands in for the operating system, so its state outlives every object of the
+// program: destructors of the program's own statics may still resolve paths at exit.
+std::string &g_driveRoot = *new std::string;  // empty: not chosen yet
 
 std::string DefaultDriveRoot() {
   const char *env = std::getenv("NORVON_DRIVE_ROOT");

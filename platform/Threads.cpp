@@ -119,7 +119,7 @@ std::map<std::string, std::weak_ptr<MutexState>> &NamedMutexes() {
 }
 
 std::mutex g_runtimeMutex;
-std::string g_runtimeFolder;
+std::string &g_runtimeFolder = *new std::string;  // outlives the program's statics, as the OS would
 
 bool EnsurePrivateFolder(const std::string &folder) {
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
