@@ -57,13 +57,7 @@ class RequestLinkTest : public QuoteLinkTest {
     ::mkdir(tempFolder.c_str(), 0700);
     SetTempFolder(sim::WinPath(tempFolder, true).c_str());
     ASSERT_EQ(link->StartAsync(), 1);
-    SYSTEMTIME local;
-    std::memset(&local, 0, sizeof local);
-    local.wYear = 2024;
-    local.wMonth = 5;
-    local.wDay = 7;
-    local.wHour = 10;
-    platform::UseTestClock(kStartTick, local, 480);
+    platform::UseTestClock(kStartTick, platform::MakeSystemTime(2024, 5, 7, 10), 480);
     RecordedMessages().clear();
   }
 
@@ -79,6 +73,7 @@ class RequestLinkTest : public QuoteLinkTest {
     SetTempFolder("");
     NewsIndex.count = 0;
     NewsIndex.listRequested = 0;
+    NewsIndex.dirty = 0;  // nothing of the test's news is saved at exit
     ResetStaleBarCuts();
     platform::UseRealClock();
     QuoteLinkTest::TearDown();

@@ -18,7 +18,7 @@
 #include "datacore/TRequestRing.h"
 #include "datacore/TTradeTime.h"
 #include "datacore/TempFolder.h"
-#include "datacore/tests/QuoteLinkTestSupport.h"
+#include "datacore/tests/RequestLinkTestSupport.h"
 #include "sim/MarketFixtures.h"
 #include "elib/EMem.h"
 #include "platform/Clock.h"
@@ -40,67 +40,26 @@ struct ViewStandIn : IReplyViews {
   HWND window = nullptr;
 };
 
-class RequestFlowTest : public QuoteLinkTest {
+class RequestFlowTest : public RequestLinkTest {
  protected:
   static constexpr int kMarket = sim::kFixtureCzce;
   static constexpr int kIndex = 1;
-  static constexpr PACKTIME kNow = PackTime(2024, 5, 7, 2, 0);  // Tuesday, 10:00 at the exchange
 
   void SetUp() override {
-    QuoteLinkTest::SetUp();
-    ProgramIni("NOJH", "1");
-    ProgramIni("Address", kInfoHost);
-    peer.EditData([](sim::quote::GeneratedQuoteData &d) {
-      d.SetServerTime(kNow);
-      std::memset(d.record.marketRights, 0xFF, sizeof d.record.marketRights);
-    });
-    ProgramClock = kNow;
-    link = new TNormalClnt;
-    ASSERT_EQ(link->Connect(nullptr, 0), kConnectOk) << link->MessageText();
-    SetRequestLink(link);
-    ASSERT_EQ(link->UpdateConfigFiles(), 0);
-    SetRequestOps(&RequestOperations());
-    store = std::make_unique<TDataIO>();
-    ASSERT_EQ(TDataIO::status, 0);
+    RequestLinkTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_GT(TDataIO::markets[kMarket]->count, kIndex);
-    SetReplyDispatcher(&ReplyDispatch());
-    RequestRing().ResetRequestRing();
-    ResetStaleBarCuts();
-    NewsIndex.count = 0;
-    NewsIndex.listRequested = 0;
-    NewsIndex.Reserve(64);
-    tempFolder = root + "/tmp";
-    ::mkdir(tempFolder.c_str(), 0700);
-    SetTempFolder(sim::WinPath(tempFolder, true).c_str());
-    ASSERT_EQ(link->StartAsync(), 1);
-    const SYSTEMTIME local = platform::MakeSystemTime(2024, 5, 7, 10);
-    platform::UseTestClock(5'000'000, local, 480);
     m = TDataIO::markets[kMarket];
     char c[8];
     ASSERT_TRUE(m->CodeOf(kIndex, c));
     code = c;
-    RecordedMessages().clear();
   }
 
   void TearDown() override {
-    SetReplyDispatcher(nullptr);
     SetReplyViews(nullptr);
-    SetRequestOps(nullptr);
-    RequestRing().ResetRequestRing();
-    SetRequestLink(nullptr);
-    delete link;
-    store.reset();
-    TTradeTime::Clear();
-    SetTempFolder("");
-    NewsIndex.count = 0;
-    NewsIndex.listRequested = 0;
-    ResetStaleBarCuts();
-    platform::UseRealClock();
-    QuoteLinkTest::TearDown();
+    RequestLinkTest::TearDown();
   }
 
-  bool Pump(const std::function<bool()> &done) { return platform::PumpUntil(done, 5000); }
-  size_t Asked(BYTE type) const { return peer.FramesOf(type).size(); }
   std::vector<RecordedMessage> Replies(int type) const {
     std::vector<RecordedMessage> out;
     for (const auto &r : RecordedMessages())
@@ -116,11 +75,8 @@ class RequestFlowTest : public QuoteLinkTest {
     return sim::MarketFilePath(tree, TDataIO::marketRecords[kMarket], MarketFile::Day, code);
   }
 
-  TNormalClnt *link = nullptr;
-  std::unique_ptr<TDataIO> store;
   TMarketData *m = nullptr;
   std::string code;
-  std::string tempFolder;
 };
 
 TEST_F(RequestFlowTest, ABarFileIsFetchedMergedAndStampedThenCurrentForTheDay) {
