@@ -290,11 +290,8 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   std::shared_ptr<ThreadQueue> target;
   {
     Lock lk(WinLock());
-    Window *w = Find(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return 0;
-    }
+    Window *w = FindOrFail(hwnd);
+    if (!w) return 0;
     target = w->queue;
   }
   if (target->threadId == GetCurrentThreadId()) return CallProc(hwnd, message, wParam, lParam);

@@ -53,11 +53,8 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC callback) {
   const uint64_t now = TickNow();
   Lock lk(WinLock());
   if (hwnd) {
-    Window *w = Find(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return 0;
-    }
+    Window *w = FindOrFail(hwnd);
+    if (!w) return 0;
     q = w->queue;
   } else {
     bool replace = false;
@@ -93,11 +90,8 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
   std::shared_ptr<ThreadQueue> q = hwnd ? nullptr : CurrentQueue();
   Lock lk(WinLock());
   if (hwnd) {
-    Window *w = Find(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
+    Window *w = FindOrFail(hwnd);
+    if (!w) return FALSE;
     q = w->queue;
   }
   auto &t = q->timers;

@@ -257,6 +257,12 @@ Window *Find(HWND hwnd) {
   return it == m.end() ? nullptr : it->second.get();
 }
 
+Window *FindOrFail(HWND hwnd) {
+  Window *w = Find(hwnd);
+  if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return w;
+}
+
 int ClientWidth(const Window *w) {
   return std::max(0, static_cast<int>(w->rect.right - w->rect.left - w->insets.left - w->insets.right));
 }
@@ -611,11 +617,8 @@ BOOL DestroyWindow(HWND hwnd) {
   std::vector<HWND> owned;
   {
     Lock lk(WinLock());
-    Window *w = Find(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
+    Window *w = FindOrFail(hwnd);
+    if (!w) return FALSE;
     if (w->queue->threadId != GetCurrentThreadId()) {
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
@@ -966,11 +969,8 @@ static bool ExchangeExtra(Window *w, int index, const T *value, T *old) {
 // value (when given) replaces; 0 with the last error set for a bad window or index.
 static LONG ExchangeExtraLong(HWND hwnd, int index, const LONG *value) {
   Lock lk(WinLock());
-  Window *w = Find(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  Window *w = FindOrFail(hwnd);
+  if (!w) return 0;
   LONG old = 0;
   ExchangeExtra(w, index, value, &old);
   return old;
@@ -984,11 +984,8 @@ static bool IsPointerIndex(int index) {
 
 LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
   Lock lk(WinLock());
-  Window *w = Find(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  Window *w = FindOrFail(hwnd);
+  if (!w) return 0;
   switch (index) {
     case GWLP_WNDPROC:
       return reinterpret_cast<LONG_PTR>(w->proc);
@@ -1049,11 +1046,8 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
     return SetStyleLong(hwnd, index, static_cast<DWORD>(value));
   }
   Lock lk(WinLock());
-  Window *w = Find(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  Window *w = FindOrFail(hwnd);
+  if (!w) return 0;
   LONG_PTR old;
   switch (index) {
     case GWLP_WNDPROC:
@@ -1112,11 +1106,8 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value) {
 
 HWND GetParent(HWND hwnd) {
   Lock lk(WinLock());
-  Window *w = Find(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  Window *w = FindOrFail(hwnd);
+  if (!w) return nullptr;
   if (!IsTopLevel(w)) return w->parent;
   return (w->style & WS_POPUP) ? w->owner : nullptr;
 }
@@ -1181,11 +1172,8 @@ HWND SetParent(HWND child, HWND newParent) {
 
 HWND GetWindow(HWND hwnd, UINT command) {
   Lock lk(WinLock());
-  Window *w = Find(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  Window *w = FindOrFail(hwnd);
+  if (!w) return nullptr;
   if (command == GW_CHILD) return w->children.empty() ? nullptr : w->children.front();
   if (command == GW_OWNER) return IsTopLevel(w) ? w->owner : nullptr;
   if (command == GW_ENABLEDPOPUP) return nullptr;
@@ -1324,11 +1312,8 @@ BOOL ShowWindow(HWND hwnd, int command) {
   bool wasVisible, topLevel, minimized, maximized;
   {
     Lock lk(WinLock());
-    Window *w = Find(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
+    Window *w = FindOrFail(hwnd);
+    if (!w) return FALSE;
     wasVisible = (w->style & WS_VISIBLE) != 0;
     topLevel = IsTopLevel(w);
     minimized = w->minimized;
@@ -1441,11 +1426,8 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   bool wasDisabled;
   {
     Lock lk(WinLock());
-    Window *w = Find(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
+    Window *w = FindOrFail(hwnd);
+    if (!w) return FALSE;
     wasDisabled = (w->style & WS_DISABLED) != 0;
     if (wasDisabled == !enable) return wasDisabled;
     if (enable)
@@ -1470,11 +1452,8 @@ HWND SetActiveWindow(HWND hwnd) {
   {
     Lock lk(WinLock());
     if (hwnd) {
-      Window *w = Find(hwnd);
-      if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-      }
+      Window *w = FindOrFail(hwnd);
+      if (!w) return nullptr;
       hwnd = RootOf(hwnd);
       w = Find(hwnd);
       if (w->messageOnly) return G().active;
@@ -1532,11 +1511,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
   WINDOWPOS wp{hwnd, insertAfter, x, y, width, height, flags};
   {
     Lock lk(WinLock());
-    Window *w = Find(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
+    Window *w = FindOrFail(hwnd);
+    if (!w) return FALSE;
     if (flags & SWP_NOMOVE) wp.x = w->rect.left, wp.y = w->rect.top;
     if (flags & SWP_NOSIZE) wp.cx = w->rect.right - w->rect.left, wp.cy = w->rect.bottom - w->rect.top;
   }
@@ -1657,11 +1633,8 @@ BOOL GetClientRect(HWND hwnd, RECT *rect) {
     return TRUE;
   }
   Lock lk(WinLock());
-  Window *w = Find(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  Window *w = FindOrFail(hwnd);
+  if (!w) return FALSE;
   if (w->minimized)
     *rect = RECT{0, 0, 0, 0};
   else
@@ -1676,11 +1649,8 @@ BOOL GetWindowRect(HWND hwnd, RECT *rect) {
     return TRUE;
   }
   Lock lk(WinLock());
-  Window *w = Find(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  Window *w = FindOrFail(hwnd);
+  if (!w) return FALSE;
   POINT org = ClientOrigin(w);
   rect->left = org.x - w->insets.left;
   rect->top = org.y - w->insets.top;
@@ -1860,11 +1830,8 @@ HWND SetFocus(HWND hwnd) {
     HWND root;
     {
       Lock lk(WinLock());
-      Window *w = Find(hwnd);
-      if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-      }
+      Window *w = FindOrFail(hwnd);
+      if (!w) return nullptr;
       root = RootOf(hwnd);
       Window *rw = Find(root);
       if (rw && rw->messageOnly) root = nullptr;

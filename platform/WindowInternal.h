@@ -120,6 +120,8 @@ struct Window {
 
 // ---- Table lookups (WinLock held) ----
 Window *Find(HWND hwnd);
+// Find, setting ERROR_INVALID_WINDOW_HANDLE when there is no such window.
+Window *FindOrFail(HWND hwnd);
 std::map<uintptr_t, std::unique_ptr<Window>> &Windows();
 std::vector<HWND> &TopLevels();  // z-order, topmost first
 

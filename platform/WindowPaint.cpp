@@ -310,11 +310,8 @@ BOOL RedrawWindow(HWND hwnd, const RECT *updateRect, HRGN, UINT flags) {
   bool children;
   {
     Lock lk(WinLock());
-    Window *w = Find(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
+    Window *w = FindOrFail(hwnd);
+    if (!w) return FALSE;
     children = (flags & RDW_ALLCHILDREN) ? true : (flags & RDW_NOCHILDREN) ? false : !(w->style & WS_CLIPCHILDREN);
     if (flags & RDW_INVALIDATE) {
       RECT r = updateRect ? *updateRect : RECT{0, 0, ClientWidth(w), ClientHeight(w)};
@@ -365,11 +362,8 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT *paint) {
   bool frame;
   {
     Lock lk(WinLock());
-    Window *w = Find(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return nullptr;
-    }
+    Window *w = FindOrFail(hwnd);
+    if (!w) return nullptr;
     frame = w->frameDirty && HasInsets(w);
     w->frameDirty = false;
   }
@@ -417,11 +411,8 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT *paint) {
 static HDC WindowDC(HWND hwnd, bool wholeWindow) {
   Lock lk(WinLock());
   if (!hwnd || hwnd == GetDesktopWindow()) return MakeDC(nullptr, DesktopSurface());
-  Window *w = Find(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  Window *w = FindOrFail(hwnd);
+  if (!w) return nullptr;
   SyncSurfaces(w);
   return MakeDC(hwnd, wholeWindow && HasInsets(w) ? w->frame : w->client);
 }
