@@ -186,13 +186,20 @@ class RealTimeTest : public MarketTest {
     WritePrivateProfileString("Server", "NetTimeoutMs", "2000", kProgramServerIni);
   }
   // Connects a new link; true when it logged in and the peer has its push connection.
+  // A connection the peer has not yet seen closed may still be listed, so this
+  // waits for one newer than any listed before connecting.
   bool Connect() {
+    const std::vector<int> before = peer.PushConnectionIds();
+    const int newest = before.empty() ? 0 : before.back();
     link = std::make_unique<TRealDataClnt>();
     if (!link->ConnectAndLogin()) return false;
     // The clock of the market store stays where the test put it.
     SetProgramClock(PackTime(2024, 5, 7, 2, 0));
     for (int m = 0; m < TDataIO::marketCount; ++m) TDataIO::markets[m]->SetClock(ProgramClock);
-    return peer.WaitFor([&] { return peer.PushConnections() > 0; });
+    return peer.WaitFor([&] {
+      const std::vector<int> ids = peer.PushConnectionIds();
+      return !ids.empty() && ids.back() > newest;
+    });
   }
   // Pumps the loop until pred holds (at most 5 s of real time).
   static bool Until(const std::function<bool()> &pred) { return platform::PumpUntil(pred, 5000); }

@@ -132,22 +132,29 @@ TEST_P(CancelFormTest, CancelRequestOfTheSessionsFormAndItsAnswer) {
 
   peer_.ClearRequestLog();
   ASSERT_EQ(tradegate::OrderAction(&working, 0), kResultOk);
-  ASSERT_TRUE(AwaitEnd(tradegate::kEventOrderReturn, true));
+  // Two records of the cancelled order come back, in either order: the cancel's answer
+  // and the broker's push. The insert's own records may still be arriving too.
+  auto cancelled = [&] {
+    std::vector<const CNorvOrderField *> out;
+    for (const TradeEvent &e : EventsOf(tradegate::kEventOrderReturn)) {
+      const auto *o = reinterpret_cast<const CNorvOrderField *>(e.lParam);
+      if (e.status == 0 && o && std::string(o->statusText) != working.statusText) out.push_back(o);
+    }
+    return out;
+  };
+  ASSERT_TRUE(platform::PumpUntil([&] { return cancelled().size() >= 2; }, 10000));
   std::string expected = Head("6022") + "SHFE|cu1105|0|0|0|2|61000.00|" + ref + "|" +
                          std::to_string(working.remainingVolume) + "|" + working.systemOrderNo + "|" +
                          working.brokerText + "|";
   if (version >= 8) expected += std::to_string(working.brokerOrderNumber) + "|";
   EXPECT_EQ(peer_.RequestsOf("6022").at(0), expected);
 
-  // The answer is the order given, with the statuses and status text of the broker.
-  const TradeEvent e = EventsOf(tradegate::kEventOrderReturn).back();
-  ASSERT_EQ(e.status, 0);
-  const auto *answer = reinterpret_cast<const CNorvOrderField *>(e.lParam);
-  ASSERT_NE(answer, nullptr);
-  EXPECT_STREQ(answer->orderRef, ref);
-  EXPECT_EQ(answer->volume, working.volume);
-  EXPECT_NE(std::string(answer->statusText), std::string(working.statusText));
-  EXPECT_TRUE(answer->submitStatus == '1' || answer->orderStatus == '5') << answer->submitStatus << answer->orderStatus;
+  // Both are the order given, with the statuses and status text of the broker.
+  for (const CNorvOrderField *answer : cancelled()) {
+    EXPECT_STREQ(answer->orderRef, ref);
+    EXPECT_EQ(answer->volume, working.volume);
+    EXPECT_TRUE(answer->submitStatus == '1' || answer->orderStatus == '5') << answer->submitStatus << answer->orderStatus;
+  }
 
   // A refused cancel: code 7 with the reference and the broker's text.
   FreeBlocks();
