@@ -515,7 +515,8 @@ class AsyncLinkTest : public RequestLinkTest {
     r.kind = REQ_KIND_SYSMESSAGES;
     return link.SendRequest(r);
   }
-  bool PumpUntil(const std::function<bool()> &done) { return platform::PumpUntil(done, 5000); }
+  // A reply written in 7-byte pieces takes over a thousand reads, slow on a busy machine.
+  bool PumpUntil(const std::function<bool()> &done) { return platform::PumpUntil(done, 30000); }
 
   RecordingDispatcher dispatcher;
   std::vector<std::vector<uint8_t>> reply;

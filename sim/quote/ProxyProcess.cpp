@@ -45,11 +45,41 @@ uint16_t FreePort() {
   return port;
 }
 
-bool Accepts(uint16_t port) {
-  int fd = ConnectTcp("127.0.0.1", port);
-  const bool ok = fd >= 0;
-  CloseFd(fd);
-  return ok;
+// The inode of the socket listening on a loopback TCP port, or 0 when none listens.
+unsigned long ListeningInode(uint16_t port) {
+  std::ifstream in("/proc/net/tcp");
+  std::string line;
+  std::getline(in, line);  // the heading
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout;
+    unsigned long inode = 0;
+    if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode)) {
+      continue;
+    }
+    const size_t colon = local.find(':');
+    if (colon == std::string::npos || state != "0A") continue;
+    if (std::strtoul(local.c_str() + colon + 1, nullptr, 16) == port) return inode;
+  }
+  return 0;
+}
+
+// Whether a process of the group holds the socket: a port found listening may belong to
+// another program that took it after it was chosen, and must not be mistaken for ours.
+bool GroupHoldsSocket(pid_t group, unsigned long inode) {
+  const std::string wanted = "socket:[" + std::to_string(inode) + "]";
+  std::error_code ec;
+  for (const auto &process : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = process.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (getpgid(static_cast<pid_t>(std::atoi(name.c_str()))) != group) continue;
+    std::error_code fdError;
+    for (const auto &fd : std::filesystem::directory_iterator(process.path() / "fd", fdError)) {
+      std::error_code linkError;
+      if (std::filesystem::read_symlink(fd.path(), linkError).string() == wanted) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -72,9 +102,30 @@ bool ProxyProcess::Start(Kind kind, std::string *error, const std::string &user,
   if (pid_ > 0) return fail("already running");
   const std::string program = FindProgram(ProgramOf(kind));
   if (program.empty()) return fail(std::string(ProgramOf(kind)) + " is not installed");
+  // A chosen port can be taken by another program before the proxy binds it; the proxy
+  // then ends at once and is started again on another port.
+  std::string why;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    switch (Launch(kind, program, user, password, timeoutMs, &why)) {
+      case Launched::Listening:
+        return true;
+      case Launched::EndedAtOnce:
+        Stop();
+        continue;
+      case Launched::Failed:
+        return fail(why);
+    }
+  }
+  return fail(why);
+}
 
+ProxyProcess::Launched ProxyProcess::Launch(Kind kind, const std::string &program, const std::string &user,
+                                            const std::string &password, int timeoutMs, std::string *why) {
   char pattern[] = "/tmp/norvon-proxy-XXXXXX";
-  if (!mkdtemp(pattern)) return fail("cannot create a temporary folder");
+  if (!mkdtemp(pattern)) {
+    *why = "cannot create a temporary folder";
+    return Launched::Failed;
+  }
   folder_ = pattern;
   chmod(folder_.c_str(), 0755);
   port_ = FreePort();
@@ -98,13 +149,19 @@ bool ProxyProcess::Start(Kind kind, std::string *error, const std::string &user,
           << "LogLevel Info\n";
       if (!user.empty()) out << "BasicAuth " << user << " " << password << "\n";
     }
-    if (!out) return fail("cannot write " + config);
+    if (!out) {
+      *why = "cannot write " + config;
+      return Launched::Failed;
+    }
   }
   const std::string log = folder_ + "/output.txt";
   const std::string pidFile = folder_ + "/proxy.pid";
 
   pid_t pid = fork();
-  if (pid < 0) return fail("fork failed");
+  if (pid < 0) {
+    *why = "fork failed";
+    return Launched::Failed;
+  }
   if (pid == 0) {
     setpgid(0, 0);
     int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -126,17 +183,22 @@ bool ProxyProcess::Start(Kind kind, std::string *error, const std::string &user,
   setpgid(pid, pid);
   pid_ = pid;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!Accepts(port_)) {
+  for (;;) {
+    const unsigned long inode = ListeningInode(port_);
+    if (inode != 0 && GroupHoldsSocket(pid_, inode)) return Launched::Listening;
     int status;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
-      return fail("the proxy ended at once: " + Output());
+      *why = "the proxy ended at once: " + Output();
+      return Launched::EndedAtOnce;
     }
-    if (std::chrono::steady_clock::now() > deadline) return fail("the proxy did not start listening: " + Output());
+    if (std::chrono::steady_clock::now() > deadline) {
+      *why = "the proxy did not start listening: " + Output();
+      return Launched::Failed;
+    }
     // Waiting for a child process to open its port; nothing here measures time.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return true;
 }
 
 void ProxyProcess::Stop() {

@@ -41,6 +41,10 @@ class ProxyProcess {
   std::string Output() const;
 
  private:
+  enum class Launched { Listening, EndedAtOnce, Failed };
+  Launched Launch(Kind kind, const std::string &program, const std::string &user, const std::string &password,
+                  int timeoutMs, std::string *why);
+
   pid_t pid_ = -1;
   uint16_t port_ = 0;
   std::string folder_;
