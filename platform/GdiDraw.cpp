@@ -537,26 +537,16 @@ BOOL Blit(DC *dst, int64_t x, int64_t y, int64_t w, int64_t h, DC *src, int64_t 
   }
   // Negative sizes mirror (StretchBlt); normalise the destination to a positive box.
   bool mirrorX = false, mirrorY = false;
-  if (w < 0) {
-    x += w + 1;
-    w = -w;
-    mirrorX = !mirrorX;
-  }
-  if (h < 0) {
-    y += h + 1;
-    h = -h;
-    mirrorY = !mirrorY;
-  }
-  if (sw < 0) {
-    sx += sw + 1;
-    sw = -sw;
-    mirrorX = !mirrorX;
-  }
-  if (sh < 0) {
-    sy += sh + 1;
-    sh = -sh;
-    mirrorY = !mirrorY;
-  }
+  auto normalise = [](int64_t &at, int64_t &size, bool &mirror) {
+    if (size >= 0) return;
+    at += size + 1;
+    size = -size;
+    mirror = !mirror;
+  };
+  normalise(x, w, mirrorX);
+  normalise(y, h, mirrorY);
+  normalise(sx, sw, mirrorX);
+  normalise(sy, sh, mirrorY);
   if (w == 0 || h == 0) return TRUE;
   const int64_t x0 = std::max<int64_t>(x, box.left), x1 = std::min<int64_t>(x + w, box.right);
   const int64_t y0 = std::max<int64_t>(y, box.top), y1 = std::min<int64_t>(y + h, box.bottom);
