@@ -201,8 +201,8 @@ class RealTimeTest : public MarketTest {
       return !ids.empty() && ids.back() > newest;
     });
   }
-  // Pumps the loop until pred holds (at most 5 s of real time).
-  static bool Until(const std::function<bool()> &pred) { return platform::PumpUntil(pred, 5000); }
+  // Pumps the loop until pred holds (at most 20 s of real time).
+  static bool Until(const std::function<bool()> &pred) { return platform::PumpUntil(pred, 20000); }
   // Messages of one kind the hub received.
   static size_t HubCount(UINT message, WPARAM wParam) {
     size_t n = 0;

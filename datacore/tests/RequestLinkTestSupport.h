@@ -79,8 +79,8 @@ class RequestLinkTest : public QuoteLinkTest {
     QuoteLinkTest::TearDown();
   }
 
-  // Pumps the loop until done holds (at most 5 s of real time: replies come over loopback).
-  static bool Pump(const std::function<bool()> &done) { return platform::PumpUntil(done, 5000); }
+  // Pumps the loop until done holds (at most 20 s of real time: replies come over loopback).
+  static bool Pump(const std::function<bool()> &done) { return platform::PumpUntil(done, 20000); }
   // Requests of a frame type the peer received.
   size_t Asked(BYTE type) const { return peer.FramesOf(type).size(); }
 

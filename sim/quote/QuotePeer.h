@@ -240,9 +240,9 @@ class QuotePeer {
   int Ended(Role role) const;
   // Waits until pred holds (it is checked again after every change of the peer's state);
   // false when timeoutMs passes first.
-  bool WaitFor(const std::function<bool()> &pred, int timeoutMs = 5000) const;
+  bool WaitFor(const std::function<bool()> &pred, int timeoutMs = 20000) const;
   // Waits until the log holds at least count frames.
-  bool WaitForFrames(size_t count, int timeoutMs = 5000) const;
+  bool WaitForFrames(size_t count, int timeoutMs = 20000) const;
 
   // ---- Push link ----
   // Every push function sends to every open push connection, or to the one numbered

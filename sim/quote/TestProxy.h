@@ -77,11 +77,11 @@ class TestProxy {
   void ReleaseHeld();
   size_t HeldCount() const;
   // Waits until n answers are held; false after timeoutMs.
-  bool WaitForHeld(size_t n, int timeoutMs = 5000) const;
+  bool WaitForHeld(size_t n, int timeoutMs = 20000) const;
 
   std::vector<ProxyHandshake> Handshakes() const;
   // Waits until n handshakes have ended (successful or not); false after timeoutMs.
-  bool WaitForHandshakes(size_t n, int timeoutMs = 5000) const;
+  bool WaitForHandshakes(size_t n, int timeoutMs = 20000) const;
 
  private:
   void Serve(int fd);

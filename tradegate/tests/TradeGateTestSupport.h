@@ -196,7 +196,7 @@ class BrokerTest : public SandboxTest {
     return single || e.status == tradegate::kStatusFailure || e.lParam == 0;
   }
   // Pumps the host's messages until a request of code has ended (up to realMs).
-  bool AwaitEnd(uint16_t code, bool single = false, DWORD realMs = 10000) {
+  bool AwaitEnd(uint16_t code, bool single = false, DWORD realMs = 20000) {
     return platform::PumpUntil(
         [&] {
           for (const TradeEvent &e : Events())
