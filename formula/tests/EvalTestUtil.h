@@ -22,6 +22,7 @@
 #include "formula/NrEvalSupport.h"
 #include "formula/NrScratch.h"
 #include "formula/SeriesSource.h"
+#include "platform/Gbk.h"
 
 namespace eval_test {
 
@@ -30,7 +31,7 @@ inline STKNAME Name(const char *code = "CU1009", BYTE market = 3, BYTE category 
   STKNAME n{};
   n.market = market;
   n.category = category;
-  std::strncpy(n.code, code, sizeof(n.code) - 1);
+  platform::CopyGbkField(n.code, sizeof(n.code), code);
   n.priceDivisor = divisor;
   n.volumeUnit = 1;
   return n;
