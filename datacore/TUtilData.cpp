@@ -414,7 +414,7 @@ void TUtilData::LoadSettings() {
 
 void TUtilData::ReadColors(int theme) {
   char section[24];
-  char key[16];
+  char key[24];
   std::snprintf(section, sizeof section, "Color%d", theme);
   for (int i = 0; i < kColorCount; ++i) {
     std::snprintf(key, sizeof key, "COLOR%02d", i + 1);

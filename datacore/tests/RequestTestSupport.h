@@ -24,6 +24,7 @@
 #include "datacore/TRequestRing.h"
 #include "datacore/TempFolder.h"
 #include "platform/Clock.h"
+#include "platform/Gbk.h"
 #include "platform/Message.h"
 #include "platform/Window.h"
 
@@ -89,7 +90,7 @@ inline REQITEM MakeRequest(int kind, int market = 0, const char *code = "", intp
   std::memset(&r, 0, sizeof r);
   r.kind = static_cast<BYTE>(kind);
   r.market = static_cast<WORD>(market);
-  std::strncpy(r.code, code, sizeof r.code - 1);
+  platform::CopyGbkField(r.code, sizeof r.code, code);
   r.mode = mode;
   r.param1 = param1;
   r.param2 = param2;

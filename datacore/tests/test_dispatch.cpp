@@ -449,7 +449,8 @@ TEST_F(DispatchTest, ANameTableReplyRewritesTheTableWithOwnIndexes) {
   for (int i = 0; i < 5; ++i) {
     std::memset(&names[i], 0, sizeof names[i]);
     names[i].market = 40;
-    std::snprintf(names[i].code, sizeof names[i].code, "X%d    ", i);
+    std::memcpy(names[i].code, "X0    ", 7);
+    names[i].code[1] = static_cast<char>('0' + i);
     std::memcpy(names[i].name, "品种    ", 9);
     names[i].selfIndex = 999;
     names[i].priceDivisor = 1;

@@ -252,7 +252,7 @@ TEST_F(DbfTable, RefusesInconsistentFiles) {
 
 TEST_F(DbfTable, TwoHundredFiftySixFieldsFillTheRecordExactly) {
   TableSpec t;
-  static char names[256][12];
+  static char names[256][16];
   for (int i = 0; i < 256; ++i) {
     std::snprintf(names[i], sizeof names[i], "F%d", i);
     t.fields.push_back({names[i], 'C', 1});

@@ -135,8 +135,12 @@ TEST_F(MessageTest, SendMessageFromAWorkerWaitsUntilTheWindowsThreadHandledIt) {
   EXPECT_EQ(order.back(), WM_USER + 2u);  // posted after the sends returned
   EXPECT_GE(handledWhenReturned, 1u);     // the send had been handled when it returned
   for (auto &x : g_handled) {
-    if (x.hwnd == h) EXPECT_EQ(x.thread, gui);
-    if (x.msg == WM_USER + 41) EXPECT_NE(x.thread, gui);
+    if (x.hwnd == h) {
+      EXPECT_EQ(x.thread, gui);
+    }
+    if (x.msg == WM_USER + 41) {
+      EXPECT_NE(x.thread, gui);
+    }
   }
   EXPECT_FALSE(PostMessage(workerWindow.load(), WM_USER, 0, 0));
   DestroyWindow(h);

@@ -157,7 +157,9 @@ TEST_F(WindowTest, ClientAreaFollowsTheFrameStyles) {
     EXPECT_EQ(cr.bottom, 150 - c.insets.top - c.insets.bottom) << c.style;
     RECT adj{0, 0, cr.right, cr.bottom};
     AdjustWindowRectEx(&adj, c.style & ~(WS_VSCROLL | WS_HSCROLL), FALSE, c.ex);
-    if (!(c.style & (WS_VSCROLL | WS_HSCROLL))) EXPECT_EQ(adj.right - adj.left, 200);
+    if (!(c.style & (WS_VSCROLL | WS_HSCROLL))) {
+      EXPECT_EQ(adj.right - adj.left, 200);
+    }
   }
 }
 
@@ -181,8 +183,12 @@ TEST_F(WindowTest, MovingAndSizingSendPositionMessagesAndMapCoordinates) {
   std::vector<UINT> want = {WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE};
   EXPECT_EQ(msgs, want);
   for (auto &s : g_seen) {
-    if (s.hwnd == child && s.msg == WM_SIZE) EXPECT_EQ(s.lp, MAKELPARAM(120, 70));
-    if (s.hwnd == child && s.msg == WM_MOVE) EXPECT_EQ(s.lp, MAKELPARAM(40, 60));
+    if (s.hwnd == child && s.msg == WM_SIZE) {
+      EXPECT_EQ(s.lp, MAKELPARAM(120, 70));
+    }
+    if (s.hwnd == child && s.msg == WM_MOVE) {
+      EXPECT_EQ(s.lp, MAKELPARAM(40, 60));
+    }
   }
   // The back bitmap follows the client size.
   ASSERT_NE(platform::WindowSurface(child), nullptr);
