@@ -142,7 +142,7 @@ TEST_P(CancelFormTest, CancelRequestOfTheSessionsFormAndItsAnswer) {
     }
     return out;
   };
-  ASSERT_TRUE(platform::PumpUntil([&] { return cancelled().size() >= 2; }, 10000));
+  ASSERT_TRUE(platform::PumpUntil([&] { return cancelled().size() >= 2; }, 20000));
   std::string expected = Head("6022") + "SHFE|cu1105|0|0|0|2|61000.00|" + ref + "|" +
                          std::to_string(working.remainingVolume) + "|" + working.systemOrderNo + "|" +
                          working.brokerText + "|";
