@@ -55,6 +55,17 @@ std::vector<std::string> ReadList(Read read) {
   return out;
 }
 
+// Appends a member at the block's end (room is the caller's to check); its position is
+// its place.
+void AppendMember(BLOCKINFO *b, const STKPTR &stk) {
+  BLOCKITEM &item = b->members[b->count];
+  item.stk = stk;
+  item.ordinal = b->count;
+  item.changeTick = 0;
+  item.changeMask = 0;
+  ++b->count;
+}
+
 // A text cut to what a value buffer of the block file holds.
 std::string CutValue(const std::string &text) {
   return text.substr(0, platform::GbkSafeLength(text, kValueBuffer - 1));
@@ -91,27 +102,25 @@ bool ResolveOldLine(std::string_view text, STKPTR *out) {
   return true;
 }
 
-// The entries of one block section: the values of "I1", "I2", ... up to the first missing
-// key (current version) or the section's lines in order (old version).
-std::vector<std::string> SectionEntries(const char *path, const std::string &section, bool current) {
-  std::vector<std::string> out;
+// Gives `take` the entries of one block section in order until it returns false: the
+// values of "I1", "I2", ... up to the first missing key (current version), or the
+// section's lines (old version).
+template <typename Take>
+void ForEachEntry(const char *path, const std::string &section, bool current, Take take) {
   if (current) {
     char key[16];
     char value[kValueBuffer];
-    for (int i = 1; static_cast<int>(out.size()) < kMaxBlockMembers; ++i) {
+    for (int i = 1;; ++i) {
       std::snprintf(key, sizeof key, "I%d", i);
       GetPrivateProfileString(section.c_str(), key, kMissingValue, value, sizeof value, path);
-      if (std::strcmp(value, kMissingValue) == 0) break;
-      out.emplace_back(value);
+      if (std::strcmp(value, kMissingValue) == 0 || !take(std::string(value))) return;
     }
-    return out;
   }
   for (const std::string &line : ReadList([&](char *buffer, DWORD size) {
          return GetPrivateProfileSection(section.c_str(), buffer, size, path);
        })) {
-    out.push_back(CutValue(line));
+    if (!take(CutValue(line))) return;
   }
-  return out;
 }
 
 // Replaces the file at path (Windows spelling) by `text`: the text goes to a temporary
@@ -188,17 +197,9 @@ void TBlockGroup::BuildClassification() {
   auto fill = [](BLOCKINFO *b, int m, auto take) {
     const TMarketData *market = TDataIO::Market(m);
     const int n = market != nullptr ? market->count : 0;
-    WORD count = 0;
-    for (int i = 0; i < n && count < kMaxBlockMembers; ++i) {
-      if (!take(market, i)) continue;
-      BLOCKITEM &item = b->members[count];
-      item.stk = STKPTR(static_cast<BYTE>(m), 0, static_cast<WORD>(i));
-      item.ordinal = count;
-      item.changeTick = 0;
-      item.changeMask = 0;
-      ++count;
+    for (int i = 0; i < n && b->count < kMaxBlockMembers; ++i) {
+      if (take(market, i)) AppendMember(b, STKPTR(static_cast<BYTE>(m), 0, static_cast<WORD>(i)));
     }
-    b->count = count;
   };
   for (int m = 0; m < markets; ++m) {
     BLOCKINFO *b = NewBlock();
@@ -341,19 +342,11 @@ int TBlockGroup::ParseBlockFile(BLOCKGROUP *group, int kind) {
     ++made;
     b->kind = static_cast<BYTE>(kind);
     CopyName(b->name, section);
-    WORD count = 0;
-    for (const std::string &entry : SectionEntries(path, section, current)) {
-      if (count >= kMaxBlockMembers) break;
+    ForEachEntry(path, section, current, [&](const std::string &entry) {
       STKPTR stk;
-      if (!(current ? ResolveShortNameForm(entry, &stk) : ResolveOldLine(entry, &stk))) continue;
-      BLOCKITEM &item = b->members[count];
-      item.stk = stk;
-      item.ordinal = count;
-      item.changeTick = 0;
-      item.changeMask = 0;
-      ++count;
-    }
-    b->count = count;
+      if (current ? ResolveShortNameForm(entry, &stk) : ResolveOldLine(entry, &stk)) AppendMember(b, stk);
+      return b->count < kMaxBlockMembers;
+    });
   }
   if (!current) SaveBlockFile(group);
   return made;

@@ -185,6 +185,21 @@ TEST_F(BlockTest, VanishedInstrumentIsSkippedAndLeavesNoGapInTheKeys) {
             "[FileInfo]\r\nVersion=1\r\n\r\n[自选]\r\nI1=SHFE cu2405\r\nI2=DCE a2405\r\n");
 }
 
+TEST_F(BlockTest, FileBlockHoldsAtMost7168MembersCountingOnlyThoseThatResolve) {
+  Install(40);
+  std::string text = "[FileInfo]\r\nVersion=1\r\n\r\n[大块]\r\n";
+  for (int i = 1; i <= kMaxBlockMembers + 40; ++i) {
+    text += "I" + std::to_string(i) + "=" + (i <= 10 ? "SHFE gone" : (i % 2 ? "SHFE cu2405" : "DCE m2405")) + "\r\n";
+  }
+  WriteBlockFile(UserBlockFile(), text);
+  BuildBlocks();
+  const BLOCKINFO *b = TBlockGroup::FindBlockByName("大块");
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(b->count, kMaxBlockMembers);
+  EXPECT_EQ(MemberTexts(b).back(), "DCE m2405");  // key 7,178
+  EXPECT_EQ(b->members[kMaxBlockMembers - 1].ordinal, kMaxBlockMembers - 1);
+}
+
 TEST_F(BlockTest, GbkNamesRoundTripAndLongNamesAreCutWithoutHalfACharacter) {
   Install(10);
   WriteBlockFile(UserBlockFile(),
