@@ -73,10 +73,17 @@ IDropTarget *TargetAt(POINT pt, HWND *registered) {
   return nullptr;
 }
 
+// The drag loop's own window holds the capture; losing it wakes the loop, which then ends
+// the drag.
+LRESULT TrackerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CAPTURECHANGED) PostMessage(hwnd, WM_NULL, 0, 0);
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
 const char *TrackerClass() {
   static const bool registered = [] {
     WNDCLASS wc{};
-    wc.lpfnWndProc = DefWindowProc;
+    wc.lpfnWndProc = TrackerProc;
     wc.lpszClassName = "NorvonDragTracker";
     return RegisterClass(&wc) != 0;
   }();
@@ -210,8 +217,7 @@ void RunDrag(DragLoop *drag, HWND tracker) {
       going = drag->Step(false, keys, m.pt);
     } else if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) {
       const bool escape = (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) && m.wParam == VK_ESCAPE;
-      GetCursorPos(&pt);
-      going = drag->Step(escape, KeyStateFromKeys(false), pt);
+      going = drag->Step(escape, KeyStateFromKeys(false), m.pt);
     } else {
       TranslateMessage(&m);
       DispatchMessage(&m);
@@ -364,8 +370,7 @@ HRESULT DoDragDrop(IDataObject *data, IDropSource *source, DWORD okEffects, DWOR
   DragLoop drag(data, source, okEffects);
   RunDrag(&drag, tracker);
   const HRESULT result = drag.Finish(effect);
-  if (GetCapture() == tracker) ReleaseCapture();
-  DestroyWindow(tracker);
+  DestroyWindow(tracker);  // which lets the capture go with it
   SetCursor(LoadCursor(nullptr, IDC_ARROW));
   platform::win::AdjustModalDepth(-1);
   --t_dragDepth;
