@@ -235,13 +235,13 @@ class PrintJob final : public DeviceExtension {
       files_.push_back(name);
       return true;
     }
-    // The page image, painted over the whole paper: 300 pixels to the inch, 72 points.
+    // The page image, painted over the whole paper (300 pixels to the inch, 72 points).
     cairo_pdf_surface_set_size(pdf_, PageWidthPt(), PageHeightPt());
     cairo_surface_t *image = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char *>(page.pixels.data()), CAIRO_FORMAT_RGB24, page.width, page.height,
         page.width * 4);
     cairo_t *cr = cairo_create(pdf_);
-    cairo_scale(cr, 72.0 / kDpi, 72.0 / kDpi);
+    cairo_scale(cr, PageWidthPt() / page.width, PageHeightPt() / page.height);
     cairo_set_source_surface(cr, image, 0, 0);
     cairo_paint(cr);
     cairo_show_page(cr);
