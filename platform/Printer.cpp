@@ -145,6 +145,13 @@ class PrintJob final : public DeviceExtension {
       if (!title_.empty()) cairo_pdf_surface_set_metadata(pdf_, CAIRO_PDF_METADATA_TITLE, GbkToUtf8(title_).c_str());
     } else {
       path_ = PngBase(path);
+      std::string folder, name;
+      SplitNativePath(path_, &folder, &name);
+      struct stat st;
+      if (name.empty() || stat(folder.empty() ? "/" : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return SP_ERROR;
+      }
     }
     inDoc_ = true;
     dc_ = dc;

@@ -170,23 +170,36 @@ uint64_t Remember(PlayedSound sound) {
   return serial;
 }
 
-// Stops the asynchronous sound, if one plays, and waits for its thread.
-void StopAsync() {
+// The asynchronous sound taken out of the player, to be stopped.
+struct Taken {
   std::shared_ptr<AsyncSound> async;
   std::thread worker;
+};
+
+Taken TakeAsyncLocked() {
+  Player &p = P();
+  Taken t{std::move(p.async), std::move(p.worker)};
+  if (t.async && !t.async->finished)
+    for (Record &r : p.records)
+      if (r.serial == t.async->record) r.sound.stopped = true;
+  return t;
+}
+
+void StopTaken(Taken *t) {
+  if (!t->async) return;
+  t->async->stop = true;
+  SetEvent(t->async->stopEvent);
+  if (t->worker.joinable()) t->worker.join();
+}
+
+// Stops the asynchronous sound, if one plays, and waits for its thread.
+void StopAsync() {
+  Taken t;
   {
     std::lock_guard<std::mutex> lk(P().lock);
-    Player &p = P();
-    async = std::move(p.async);
-    worker = std::move(p.worker);
-    if (async && !async->finished)
-      for (Record &r : p.records)
-        if (r.serial == async->record) r.sound.stopped = true;
+    t = TakeAsyncLocked();
   }
-  if (!async) return;
-  async->stop = true;
-  SetEvent(async->stopEvent);
-  if (worker.joinable()) worker.join();
+  StopTaken(&t);
 }
 
 bool AsyncPlaying() {
@@ -222,9 +235,20 @@ void Play(const Clip &clip, PlayedSound sound, bool async, bool beside = false) 
       WaitForSingleObject(state->stopEvent, clip.loop ? INFINITE : WaitMs(clip.DurationMs()));
     state->finished = true;
   });
-  std::lock_guard<std::mutex> lk(P().lock);
-  P().async = std::move(state);
-  P().worker = std::move(worker);
+  // Another thread may have started a sound meanwhile: the newest one plays.
+  for (;;) {
+    Taken previous;
+    {
+      std::lock_guard<std::mutex> lk(P().lock);
+      if (!P().async && !P().worker.joinable()) {
+        P().async = std::move(state);
+        P().worker = std::move(worker);
+        return;
+      }
+      previous = TakeAsyncLocked();
+    }
+    StopTaken(&previous);
+  }
 }
 
 // The whole file, at most kMaxWaveFile bytes; null when it cannot be read.

@@ -235,10 +235,13 @@ TEST_F(PrinterTest, OrderMistakesFailAndAbortingLeavesNothing) {
   HDC memory = CreateCompatibleDC(nullptr);
   EXPECT_EQ(StartDoc(memory, &info), SP_ERROR) << "not a printer";
   DeleteDC(memory);
-  target.outputPath = Native("no/such/folder/x.pdf");
-  dc = platform::CreatePrinterDC(target);
-  EXPECT_EQ(StartDoc(dc, &info), SP_ERROR);
-  DeleteDC(dc);
+  for (platform::PrintFormat format : {platform::PrintFormat::kPdf, platform::PrintFormat::kPng}) {
+    target.format = format;
+    target.outputPath = Native("no/such/folder/x");
+    dc = platform::CreatePrinterDC(target);
+    EXPECT_EQ(StartDoc(dc, &info), SP_ERROR) << "no folder to write into";
+    DeleteDC(dc);
+  }
 }
 
 TEST_F(PrinterTest, TheDefaultOutputIsANewFileNamedAfterTitleAndTime) {
