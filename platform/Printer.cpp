@@ -298,6 +298,12 @@ PrintJob *JobOf(HDC dc) {
   return job;
 }
 
+// A step of the document on the DC's job; SP_ERROR for a DC that is not a printer's.
+int OnJob(HDC dc, int (PrintJob::*step)()) {
+  PrintJob *job = JobOf(dc);
+  return job ? (job->*step)() : SP_ERROR;
+}
+
 }  // namespace
 
 void SetDefaultPrintTarget(const PrintTarget &target) {
@@ -388,22 +394,7 @@ int StartDoc(HDC dc, const DOCINFO *info) {
   return job ? job->StartDoc(info, dc) : SP_ERROR;
 }
 
-int StartPage(HDC dc) {
-  PrintJob *job = JobOf(dc);
-  return job ? job->StartPage() : SP_ERROR;
-}
-
-int EndPage(HDC dc) {
-  PrintJob *job = JobOf(dc);
-  return job ? job->EndPage() : SP_ERROR;
-}
-
-int EndDoc(HDC dc) {
-  PrintJob *job = JobOf(dc);
-  return job ? job->EndDoc() : SP_ERROR;
-}
-
-int AbortDoc(HDC dc) {
-  PrintJob *job = JobOf(dc);
-  return job ? job->Abort() : SP_ERROR;
-}
+int StartPage(HDC dc) { return OnJob(dc, &PrintJob::StartPage); }
+int EndPage(HDC dc) { return OnJob(dc, &PrintJob::EndPage); }
+int EndDoc(HDC dc) { return OnJob(dc, &PrintJob::EndDoc); }
+int AbortDoc(HDC dc) { return OnJob(dc, &PrintJob::Abort); }
