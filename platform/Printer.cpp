@@ -163,6 +163,10 @@ class PrintJob final : public DeviceExtension {
     if (!inDoc_ || inPage_) return SP_ERROR;
     {
       GDI_LOCK;
+      // Every page is drawn on the same Surface object, so a record kept per drawing
+      // surface (the record of drawn texts, once the drawing layer keeps one) reads the page
+      // through PrinterPage or the page hook; such a record must be dropped here, so that
+      // a page does not show the texts of the one before.
       page_.Resize(Width(), Height(), 0x00FFFFFFu);
     }
     inPage_ = true;
