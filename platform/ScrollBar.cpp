@@ -126,7 +126,10 @@ void ArrowGlyph(HDC dc, const RECT &r, bool vertical, bool towardsEnd, bool enab
   }
 }
 
-void ArrowButton(HDC dc, RECT r, bool vertical, bool towardsEnd, bool enabled, bool pressed) {
+}  // namespace
+
+void DrawScrollArrow(HDC dc, const RECT &button, bool vertical, bool towardsEnd, bool enabled, bool pressed) {
+  RECT r = button;
   if (r.right <= r.left || r.bottom <= r.top) return;
   if (pressed) {
     Fill(dc, r.left, r.top, r.right, r.bottom, COLOR_3DFACE);
@@ -136,6 +139,8 @@ void ArrowButton(HDC dc, RECT r, bool vertical, bool towardsEnd, bool enabled, b
   }
   ArrowGlyph(dc, r, vertical, towardsEnd, enabled, pressed ? 1 : 0);
 }
+
+namespace {
 
 // The track: a dither of highlight and face (pressed: of dark shadow and face).
 void Track(HDC dc, RECT r, bool pressed) {
@@ -159,8 +164,8 @@ void DrawScrollBar(HDC dc, const RECT &bar, bool vertical, const ScrollBarData &
   };
   const bool upOn = active && !(data.disabledArrows & ESB_DISABLE_LTUP);
   const bool downOn = active && !(data.disabledArrows & ESB_DISABLE_RTDN);
-  ArrowButton(dc, span(0, l.arrow), vertical, false, upOn, pressed == ScrollPart::LineUp);
-  ArrowButton(dc, span(l.length - l.arrow, l.length), vertical, true, downOn, pressed == ScrollPart::LineDown);
+  DrawScrollArrow(dc, span(0, l.arrow), vertical, false, upOn, pressed == ScrollPart::LineUp);
+  DrawScrollArrow(dc, span(l.length - l.arrow, l.length), vertical, true, downOn, pressed == ScrollPart::LineDown);
   if (l.length - 2 * l.arrow <= 0) return;
   if (l.thumbLength == 0) {
     Track(dc, span(l.arrow, l.length - l.arrow), false);

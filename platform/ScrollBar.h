@@ -144,6 +144,9 @@ ScrollBarLayout LayoutScrollBar(const RECT &bar, bool vertical, const ScrollBarD
 ScrollPart HitScrollBar(const ScrollBarLayout &layout, POINT point);
 // The position a thumb whose top (left) edge stands at thumbStart means.
 int ScrollPosFromThumb(const ScrollBarLayout &layout, const ScrollBarData &data, int thumbStart);
+// One arrow button of a bar (up or left; towardsEnd: down or right), as an up-down control
+// draws its buttons too.
+void DrawScrollArrow(HDC dc, const RECT &button, bool vertical, bool towardsEnd, bool enabled, bool pressed);
 // Draws a bar in the classic look; pressed is drawn pushed in; enabled false greys it all.
 void DrawScrollBar(HDC dc, const RECT &bar, bool vertical, const ScrollBarData &data, bool enabled,
                    ScrollPart pressed);
