@@ -81,7 +81,36 @@ void NotifyParent(HWND hwnd, int code) {
               reinterpret_cast<LPARAM>(hwnd));
 }
 
+LRESULT DefaultMessage(HWND hwnd, HFONT *font, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_ENABLE:
+      RedrawNow(hwnd);
+      return 0;
+    case WM_SETFONT:
+      if (!font) break;
+      *font = reinterpret_cast<HFONT>(wParam);
+      if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, FALSE);
+      return 0;
+    case WM_GETFONT:
+      if (!font) break;
+      return reinterpret_cast<LRESULT>(FontOr(*font));
+    case WM_SETTEXT:
+      if (font) {
+        const LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
+        RedrawNow(hwnd);
+        return r;
+      }
+      break;
+    default:
+      break;
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
 PaintScope::PaintScope(HWND hwnd, WPARAM wParam) : hwnd_(hwnd) {
+  GetClientRect(hwnd, &client_);
   if (wParam) {
     dc_ = reinterpret_cast<HDC>(wParam);
     saved_ = SaveDC(dc_);

@@ -282,8 +282,7 @@ void Paint(HWND hwnd, ButtonState *s, WPARAM wParam) {
   PaintScope paint(hwnd, wParam);
   HDC dc = paint.dc();
   if (!dc) return;
-  RECT client;
-  GetClientRect(hwnd, &client);
+  const RECT &client = paint.client();
   SelectObject(dc, FontOr(s->font));
   switch (TypeOf(hwnd)) {
     case BS_CHECKBOX:
@@ -359,28 +358,12 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCHITTEST:
       if (TypeOf(hwnd) == BS_GROUPBOX) return HTTRANSPARENT;
       return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_ERASEBKGND:
-      return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT:
       Paint(hwnd, s, msg == WM_PRINTCLIENT && !wParam ? 0 : wParam);
       return 0;
     case WM_GETDLGCODE:
       return DlgCode(hwnd, s);
-    case WM_SETFONT:
-      s->font = reinterpret_cast<HFONT>(wParam);
-      if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, FALSE);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(FontOr(s->font));
-    case WM_SETTEXT: {
-      const LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
-      RedrawNow(hwnd);
-      return r;
-    }
-    case WM_ENABLE:
-      RedrawNow(hwnd);
-      return 0;
     case WM_SETFOCUS:
       s->focus = true;
       if (TypeOf(hwnd) == BS_OWNERDRAW) {
@@ -482,7 +465,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     default:
-      return DefWindowProc(hwnd, msg, wParam, lParam);
+      return DefaultMessage(hwnd, &s->font, msg, wParam, lParam);
   }
 }
 

@@ -628,8 +628,7 @@ void Paint(EditState *s, WPARAM wParam) {
   PaintScope paint(s->hwnd, wParam);
   HDC dc = paint.dc();
   if (!dc) return;
-  RECT client;
-  GetClientRect(s->hwnd, &client);
+  const RECT &client = paint.client();
   const bool enabled = IsWindowEnabled(s->hwnd) != FALSE;
   HBRUSH back = ControlColors(s->hwnd, dc, (ReadOnly(s) || !enabled) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
   if (back) FillRect(dc, &client, back);
@@ -790,8 +789,6 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Layout(s);
       UpdateScrollBars(s);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT:
       Paint(s, wParam);
@@ -835,9 +832,6 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_GETTEXTLENGTH:
       return Len(s);
-    case WM_ENABLE:
-      RedrawNow(hwnd);
-      return 0;
     case WM_SETFOCUS:
       Focus(s, true);
       return 0;
@@ -1024,7 +1018,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (msg == EM_SETRECT) RedrawNow(hwnd);
       return 0;
     default:
-      return DefWindowProc(hwnd, msg, wParam, lParam);
+      return DefaultMessage(hwnd, nullptr, msg, wParam, lParam);
   }
 }
 

@@ -58,6 +58,11 @@ HBRUSH ControlColors(HWND hwnd, HDC dc, UINT ctlColorMessage);
 // WM_COMMAND with the control's id and a notification code, to its parent.
 void NotifyParent(HWND hwnd, int code);
 
+// What the classes leave to the default: WM_ERASEBKGND (nothing to erase, the paint covers
+// all), WM_ENABLE (repaint) and, when font is given, WM_SETFONT, WM_GETFONT and WM_SETTEXT
+// (kept by the window layer, then repainted); anything else goes to DefWindowProc.
+LRESULT DefaultMessage(HWND hwnd, HFONT *font, UINT msg, WPARAM wParam, LPARAM lParam);
+
 // Paints with the device context of WM_PAINT's wParam (when a caller hands one in, as
 // WM_PRINTCLIENT does) or of BeginPaint.
 class PaintScope {
@@ -65,6 +70,7 @@ class PaintScope {
   PaintScope(HWND hwnd, WPARAM wParam);
   ~PaintScope();
   HDC dc() const { return dc_; }
+  const RECT &client() const { return client_; }
   PaintScope(const PaintScope &) = delete;
   PaintScope &operator=(const PaintScope &) = delete;
 
@@ -74,6 +80,7 @@ class PaintScope {
   bool own_ = false;
   PAINTSTRUCT ps_{};
   int saved_ = 0;
+  RECT client_{};
 };
 
 void FillSys(HDC dc, const RECT &r, int sysColor);

@@ -66,8 +66,7 @@ void Paint(ScrollBarCtl *s, WPARAM wParam) {
   PaintScope paint(s->hwnd, wParam);
   HDC dc = paint.dc();
   if (!dc) return;
-  RECT client;
-  GetClientRect(s->hwnd, &client);
+  const RECT &client = paint.client();
   ControlColors(s->hwnd, dc, WM_CTLCOLORSCROLLBAR);
   if (Style(s->hwnd) & SBS_SIZEBOX) {
     FillSys(dc, client, COLOR_3DFACE);
@@ -100,17 +99,12 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_NCCREATE:
       s->hwnd = hwnd;
       return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_ERASEBKGND:
-      return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT:
       Paint(s, wParam);
       return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS;
-    case WM_ENABLE:
-      RedrawNow(hwnd);
-      return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       if ((Style(hwnd) & WS_TABSTOP) && GetFocus() != hwnd) SetFocus(hwnd);
@@ -176,7 +170,7 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
       RedrawNow(hwnd);
       return TRUE;
     default:
-      return DefWindowProc(hwnd, msg, wParam, lParam);
+      return DefaultMessage(hwnd, nullptr, msg, wParam, lParam);
   }
 }
 

@@ -30,8 +30,7 @@ void Paint(HWND hwnd, StaticState *s, WPARAM wParam) {
   PaintScope paint(hwnd, wParam);
   HDC dc = paint.dc();
   if (!dc) return;
-  RECT client;
-  GetClientRect(hwnd, &client);
+  const RECT &client = paint.client();
   const DWORD style = Style(hwnd);
   const UINT type = style & SS_TYPEMASK;
   SelectObject(dc, FontOr(s->font));
@@ -53,7 +52,11 @@ void Paint(HWND hwnd, StaticState *s, WPARAM wParam) {
       DrawEdge(dc, &r, EDGE_ETCHED, BF_LEFT);
       return;
     }
-    case SS_ETCHEDFRAME: DrawEdge(dc, &client, EDGE_ETCHED, BF_RECT); return;
+    case SS_ETCHEDFRAME: {
+      RECT r = client;
+      DrawEdge(dc, &r, EDGE_ETCHED, BF_RECT);
+      return;
+    }
     case SS_OWNERDRAW: {
       DRAWITEMSTRUCT dis{};
       dis.CtlType = ODT_STATIC;
@@ -88,28 +91,12 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCHITTEST:
       if (!(Style(hwnd) & SS_NOTIFY)) return HTTRANSPARENT;
       return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_ERASEBKGND:
-      return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT:
       Paint(hwnd, s, wParam);
       return 0;
     case WM_GETDLGCODE:
       return kDlgcStatic;
-    case WM_SETFONT:
-      s->font = reinterpret_cast<HFONT>(wParam);
-      if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, FALSE);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(FontOr(s->font));
-    case WM_SETTEXT: {
-      const LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
-      RedrawNow(hwnd);
-      return r;
-    }
-    case WM_ENABLE:
-      RedrawNow(hwnd);
-      return 0;
     case WM_LBUTTONDOWN:
       if (Style(hwnd) & SS_NOTIFY) NotifyParent(hwnd, STN_CLICKED);
       return 0;
@@ -117,7 +104,7 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (Style(hwnd) & SS_NOTIFY) NotifyParent(hwnd, STN_DBLCLK);
       return 0;
     default:
-      return DefWindowProc(hwnd, msg, wParam, lParam);
+      return DefaultMessage(hwnd, &s->font, msg, wParam, lParam);
   }
 }
 

@@ -255,8 +255,7 @@ void Paint(HWND hwnd, UpDownState *s, WPARAM wParam) {
   PaintScope paint(hwnd, wParam);
   HDC dc = paint.dc();
   if (!dc) return;
-  RECT r;
-  GetClientRect(hwnd, &r);
+  const RECT &r = paint.client();
   const bool enabled = IsWindowEnabled(hwnd) != FALSE;
   const bool horz = Horizontal(hwnd);
   const Part shown = s->over ? s->pressed : kNone;
@@ -296,14 +295,9 @@ LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
       if (s->buddy) UnhookBuddy(s);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT:
       Paint(hwnd, s, wParam);
-      return 0;
-    case WM_ENABLE:
-      RedrawNow(hwnd);
       return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
@@ -401,7 +395,7 @@ LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case UDM_GETBASE:
       return s->base;
     default:
-      return DefWindowProc(hwnd, msg, wParam, lParam);
+      return DefaultMessage(hwnd, nullptr, msg, wParam, lParam);
   }
 }
 

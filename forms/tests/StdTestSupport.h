@@ -84,6 +84,13 @@ inline std::vector<int> Codes(UINT message, HWND from = nullptr) {
   return out;
 }
 
+// The (code, value) pairs of one kind of notice from one control.
+inline std::vector<std::pair<int, int>> CodesAndValues(UINT message, HWND from) {
+  std::vector<std::pair<int, int>> out;
+  for (const Notice &n : NoticesOf(message, from)) out.push_back({n.code, n.value});
+  return out;
+}
+
 class StdWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -66,15 +66,9 @@ TEST_F(ScrollBarControlTest, DraggingTheThumbTracksAndEndsWithItsPosition) {
   EXPECT_EQ(si.nTrackPos, 90);
   EXPECT_EQ(si.nPos, 0);  // the owner moves the position, not the bar
   Mouse(WM_LBUTTONUP, bar, 300, 8);
-  const auto got = NoticesOf(WM_HSCROLL, bar);
-  ASSERT_EQ(got.size(), 4u);
-  EXPECT_EQ(got[0].code, SB_THUMBTRACK);
-  EXPECT_EQ(got[0].value, 45);
-  EXPECT_EQ(got[1].code, SB_THUMBTRACK);
-  EXPECT_EQ(got[1].value, 90);
-  EXPECT_EQ(got[2].code, SB_THUMBPOSITION);
-  EXPECT_EQ(got[2].value, 90);
-  EXPECT_EQ(got[3].code, SB_ENDSCROLL);
+  using Pairs = std::vector<std::pair<int, int>>;
+  EXPECT_EQ(stdtest::CodesAndValues(WM_HSCROLL, bar),
+            (Pairs{{SB_THUMBTRACK, 45}, {SB_THUMBTRACK, 90}, {SB_THUMBPOSITION, 90}, {SB_ENDSCROLL, 0}}));
 
   // Far off the bar the thumb goes back where it started.
   Notices().clear();
@@ -82,12 +76,8 @@ TEST_F(ScrollBarControlTest, DraggingTheThumbTracksAndEndsWithItsPosition) {
   Mouse(WM_MOUSEMOVE, bar, 96, 8);
   Mouse(WM_MOUSEMOVE, bar, 96, 200);
   Mouse(WM_LBUTTONUP, bar, 96, 200);
-  const auto back = NoticesOf(WM_HSCROLL, bar);
-  ASSERT_EQ(back.size(), 4u);
-  EXPECT_EQ(back[1].code, SB_THUMBTRACK);
-  EXPECT_EQ(back[1].value, 0);
-  EXPECT_EQ(back[2].code, SB_THUMBPOSITION);
-  EXPECT_EQ(back[2].value, 0);
+  EXPECT_EQ(stdtest::CodesAndValues(WM_HSCROLL, bar),
+            (Pairs{{SB_THUMBTRACK, 45}, {SB_THUMBTRACK, 0}, {SB_THUMBPOSITION, 0}, {SB_ENDSCROLL, 0}}));
 }
 
 TEST_F(ScrollBarControlTest, KeysGiveTheirCodesAndMessagesKeepTheRange) {
