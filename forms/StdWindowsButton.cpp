@@ -22,6 +22,8 @@ struct ButtonState {
   bool spaceDown = false;
   bool ownerDefault = false;  // an owner-drawn button that BM_SETSTYLE made the default one
   UINT checkKind = BS_PUSHBUTTON;  // the last kind other than owner-drawn it had
+
+  void Attach(HWND hwnd) { checkKind = Style(hwnd) & BS_TYPEMASK; }
 };
 
 UINT TypeOf(HWND hwnd) { return Style(hwnd) & BS_TYPEMASK; }
@@ -347,11 +349,6 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   ButtonState *s = StateFor<ButtonState>(hwnd, msg);
   if (!s) return DefWindowProc(hwnd, msg, wParam, lParam);
   switch (msg) {
-    case WM_NCCREATE: {
-      const auto *cs = reinterpret_cast<const CREATESTRUCT *>(lParam);
-      if (cs) s->checkKind = static_cast<UINT>(cs->style) & BS_TYPEMASK;
-      return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
     case WM_STYLECHANGED:
       if (wParam == static_cast<WPARAM>(GWL_STYLE) && IsCheckKind(TypeOf(hwnd))) s->checkKind = TypeOf(hwnd);
       return 0;

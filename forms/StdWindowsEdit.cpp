@@ -59,6 +59,8 @@ struct EditState {
   bool canUndo = false;
   std::string undoText;
   int undoAnchor = 0, undoCaret = 0;
+
+  void Attach(HWND h);
 };
 
 // ---- Style and text ----
@@ -467,6 +469,23 @@ bool Undo(EditState *s) {
   return true;
 }
 
+void SetText(EditState *s, const char *text);
+
+}  // namespace
+
+void EditState::Attach(HWND h) {
+  hwnd = h;
+  if (Style(h) & ES_PASSWORD) passwordChar = '*';
+  // What the window layer holds already (a subclass may have kept WM_NCCREATE to itself).
+  const LRESULT n = DefWindowProc(h, WM_GETTEXTLENGTH, 0, 0);
+  if (n <= 0) return;
+  std::string t(static_cast<size_t>(n) + 1, '\0');
+  t.resize(static_cast<size_t>(DefWindowProc(h, WM_GETTEXT, t.size(), reinterpret_cast<LPARAM>(t.data()))));
+  SetText(this, t.c_str());
+}
+
+namespace {
+
 void SetText(EditState *s, const char *text) {
   std::string t = text ? text : "";
   if (t.size() > s->limit) t.resize(platform::GbkSafeLength(t, s->limit));
@@ -777,9 +796,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!s) return DefWindowProc(hwnd, msg, wParam, lParam);
   switch (msg) {
     case WM_NCCREATE: {
-      s->hwnd = hwnd;
       const auto *cs = reinterpret_cast<const CREATESTRUCT *>(lParam);
-      if (cs && (static_cast<DWORD>(cs->style) & ES_PASSWORD)) s->passwordChar = '*';
       if (!DefWindowProc(hwnd, msg, wParam, lParam)) return FALSE;
       if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) SetText(s, cs->lpszName);
       return TRUE;

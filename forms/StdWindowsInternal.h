@@ -29,20 +29,23 @@ template <class T>
 T *StateOf(HWND hwnd) {
   return static_cast<T *>(StatePtr(hwnd));
 }
-// Makes the state at WM_NCCREATE and frees it at WM_NCDESTROY; true when the message
-// was one of these two (the caller still passes it to DefWindowProc).
+// The state of a window of the class: made with its first message (WM_NCCREATE, or later
+// when a subclass kept that one to itself; T::Attach reads what it needs from the window
+// then) and freed at WM_NCDESTROY, for which it gives null.
 template <class T>
 T *StateFor(HWND hwnd, UINT message) {
-  if (message == WM_NCCREATE) {
-    T *s = new T;
-    SetStatePtr(hwnd, s);
-    return s;
-  }
   T *s = StateOf<T>(hwnd);
-  if (message == WM_NCDESTROY && s) {
-    SetStatePtr(hwnd, nullptr);
-    delete s;
+  if (message == WM_NCDESTROY) {
+    if (s) {
+      SetStatePtr(hwnd, nullptr);
+      delete s;
+    }
     return nullptr;
+  }
+  if (!s) {
+    s = new T;
+    SetStatePtr(hwnd, s);
+    s->Attach(hwnd);
   }
   return s;
 }

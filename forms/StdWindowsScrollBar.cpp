@@ -20,6 +20,7 @@ struct ScrollBarCtl : platform::ScrollBarHost {
   bool keyScrolled = false;
 
   ScrollBarCtl() { data.max = 0; }  // a new control has nothing to scroll
+  void Attach(HWND h) { hwnd = h; }
 
   RECT BarRect() override {
     RECT r;
@@ -96,9 +97,6 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
   ScrollBarCtl *s = StateFor<ScrollBarCtl>(hwnd, msg);
   if (!s) return DefWindowProc(hwnd, msg, wParam, lParam);
   switch (msg) {
-    case WM_NCCREATE:
-      s->hwnd = hwnd;
-      return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_PAINT:
     case WM_PRINTCLIENT:
       Paint(s, wParam);

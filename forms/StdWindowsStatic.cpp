@@ -9,6 +9,7 @@ namespace {
 
 struct StaticState {
   HFONT font = nullptr;
+  void Attach(HWND) {}
 };
 
 UINT TextFormat(DWORD style) {

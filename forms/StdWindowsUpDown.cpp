@@ -40,6 +40,8 @@ struct UpDownState {
   bool over = false;
   uint64_t pressTick = 0;
   bool keyStepped = false;
+
+  void Attach(HWND h) { hwnd = h; }
 };
 
 bool Horizontal(HWND hwnd) { return (Style(hwnd) & UDS_HORZ) != 0; }
@@ -286,9 +288,6 @@ LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   UpDownState *s = StateFor<UpDownState>(hwnd, msg);
   if (!s) return DefWindowProc(hwnd, msg, wParam, lParam);
   switch (msg) {
-    case WM_NCCREATE:
-      s->hwnd = hwnd;
-      return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_CREATE:
       if (Style(hwnd) & UDS_AUTOBUDDY) SetBuddy(s, GetWindow(hwnd, GW_HWNDNEXT));  // the sibling made before
       return 0;

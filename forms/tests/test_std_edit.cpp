@@ -24,6 +24,18 @@ struct FakeClipboard : forms::StdClipboard {
   }
 };
 
+// A subclass of a raw "EDIT" child, as a control of the pack makes: it sees the keys first
+// and turns lower-case letters into capitals before the edit gets them.
+WNDPROC g_editProc = nullptr;
+int g_subclassSaw = 0;
+LRESULT CALLBACK UpperCaseSubclass(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_CHAR) {
+    ++g_subclassSaw;
+    if (wp >= 'a' && wp <= 'z') wp = wp - 'a' + 'A';
+  }
+  return CallWindowProc(g_editProc, h, m, wp, lp);
+}
+
 class EditTest : public StdWindowTest {
  protected:
   void SetUp() override {
@@ -250,6 +262,16 @@ TEST_F(EditTest, SettingTextResetsTheSelectionAndTellsTheParent) {
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].text, "新");
   EXPECT_EQ(SendMessage(e, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(GetStockObject(DEFAULT_GUI_FONT)));
+}
+
+TEST_F(EditTest, ARawEditChildWorksUnderASubclass) {
+  HWND e = MakeEdit(ES_AUTOHSCROLL, "ab");
+  g_editProc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(e, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(UpperCaseSubclass)));
+  SendMessage(e, EM_SETSEL, 2, 2);
+  Type("cd中");
+  EXPECT_EQ(Text(e), "abCD中");
+  EXPECT_EQ(g_subclassSaw, 4);
+  EXPECT_EQ(Codes(WM_COMMAND, e).back(), EN_CHANGE);
 }
 
 }  // namespace
