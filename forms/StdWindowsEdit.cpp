@@ -55,6 +55,7 @@ struct EditState {
   bool hasRect = false;           // EM_SETRECT gave the formatting rectangle
   RECT rect{};
   std::vector<Line> lines{Line{}};
+  mutable int lineHeight = 0;  // of the font, measured on first use
   // One step of undo.
   bool canUndo = false;
   std::string undoText;
@@ -153,10 +154,12 @@ int Width(HDC dc, const std::string &t) {
 }
 
 int LineHeight(const EditState *s) {
+  if (s->lineHeight > 0) return s->lineHeight;
   MeasureDC m(s);
   TEXTMETRIC tm{};
   if (!m.dc() || !GetTextMetrics(m.dc(), &tm)) return 12;
-  return std::max(1, static_cast<int>(tm.tmHeight));
+  s->lineHeight = std::max(1, static_cast<int>(tm.tmHeight));
+  return s->lineHeight;
 }
 
 // The formatting rectangle: the client area less the margins (a single line stands in the
@@ -828,6 +831,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SETFONT:
       s->font = reinterpret_cast<HFONT>(wParam);
+      s->lineHeight = 0;
       Layout(s);
       if (s->focus) {
         CreateCaret(hwnd, nullptr, 1, LineHeight(s));
