@@ -102,6 +102,11 @@ class DrawTest : public eval_test::EvalTest {
       for (int x = x0; x < x1; ++x) n += At(x, y) == c;
     return n;
   }
+  // Pixels within [x0, x1) x [y0, y1) that are not of the colour (texts are drawn with
+  // smoothed edges, so only some of their pixels have the full text colour).
+  int CountNot(COLORREF c, int x0, int y0, int x1, int y1) const {
+    return (x1 - x0) * (y1 - y0) - Count(c, x0, y0, x1, y1);
+  }
   // Saves the buffer as a PNG in the test folder, for looking at.
   void SavePng(const std::string &name) const {
     platform::Surface surface;
