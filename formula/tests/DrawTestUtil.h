@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "datacore/TUtilData.h"
 #include "formula/CNrIndex.h"
 #include "formula/tests/EvalTestUtil.h"
@@ -51,6 +53,8 @@ class DrawTest : public eval_test::EvalTest {
  protected:
   void SetUp() override {
     eval_test::EvalTest::SetUp();
+    char cwd[4096];
+    if (getcwd(cwd, sizeof(cwd))) pngFolder_ = cwd;
     std::memcpy(savedColours_, ColorTable, sizeof(savedColours_));
     std::memcpy(savedFonts_, FontTable, sizeof(savedFonts_));
     savedKLineMode_ = KLineMode;
@@ -107,10 +111,12 @@ class DrawTest : public eval_test::EvalTest {
   int CountNot(COLORREF c, int x0, int y0, int x1, int y1) const {
     return (x1 - x0) * (y1 - y0) - Count(c, x0, y0, x1, y1);
   }
-  // Saves the buffer as a PNG in the test folder, for looking at.
+  // Saves the buffer as a PNG in the test folder (the current one when the test began),
+  // for looking at.
   void SavePng(const std::string &name) const {
     platform::Surface surface;
-    if (platform::BitmapToSurface(dib.bitmap, &surface)) platform::SaveSurfacePng(surface, (name + ".png").c_str());
+    if (platform::BitmapToSurface(dib.bitmap, &surface))
+      platform::SaveSurfacePng(surface, (pngFolder_ + "/" + name + ".png").c_str());
   }
 
   EDibBitmap dib;
@@ -119,6 +125,7 @@ class DrawTest : public eval_test::EvalTest {
   COLORREF savedColours_[kColorCount];
   FONTITEM savedFonts_[kFontCount];
   BYTE savedKLineMode_ = 0, savedAntiAlias_ = 1;
+  std::string pngFolder_ = ".";
 };
 
 // Bars, the chart's time axis (by default the bars' own times), a formula calculated on
