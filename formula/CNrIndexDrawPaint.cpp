@@ -112,8 +112,7 @@ class CallPainter {
   void Object();
   void FillRgn(int32_t previous, int32_t previousBar);
   void StickLine();
-  void KLine();
-  void BarLine();
+  void PriceBar(bool candle);
   void PartLine(int32_t previous, int32_t previousBar);
   void PolyLine();
   void Line();
@@ -310,8 +309,10 @@ void CallPainter::StickLine() {
   }
 }
 
-// The candle of DRAWKLINE(H, O, L, C).
-void CallPainter::KLine() {
+// The candle of DRAWKLINE(H, O, L, C) or the bar of DRAWBARLINE(H, O, L, C): the pen of the
+// rising, falling or flat colour (the call's colour when it has one), the body rows between
+// open and close; a body of one row is a line, or a pixel when it has no width either.
+void CallPainter::PriceBar(bool candle) {
   const double high = Buf(d_.buf1), open = Buf(d_.buf2), low = Buf(d_.buf3), close = Buf(d_.buf4);
   const bool own = d_.colour != -1;
   const COLORREF up = own ? c_ : NrTableColour(kNrColourRising);
@@ -319,17 +320,19 @@ void CallPainter::KLine() {
   const COLORREF flat = own ? c_ : (NrTableColour(kNrColourBackground) ^ 0xFFFFFFu);
   NrPenScope pen(dc_, 1, open > close ? down : (open < close ? up : flat));
   const int left = s_.Left(p_), right = s_.Right(p_);
-  const int yO = s_.Y(open), yC = s_.Y(close);
+  const int yO = s_.Y(open), yC = s_.Y(close), yH = s_.Y(high), yL = s_.Y(low);
   const int t = std::min(yO, yC), b = std::max(yO, yC) + 1;
+  const int mid = (left + right) >> 1;
+  const int tick = ((mid - left) * 3) / 5;
   if (b == t + 1) {
     if (left == right) {
       Pixel(left, t, own ? c_ : NrTableColour(open > close ? kNrColourFalling : kNrColourRising));
     } else {
-      NrLine(dc_, left, t, right, t);
+      NrLine(dc_, candle ? left : mid - tick, t, right, t);
     }
   } else if (left == right) {
     NrLine(dc_, left, t, left, b);
-  } else {
+  } else if (candle) {
     HBRUSH brush = CreateSolidBrush(open > close ? down : up);
     const RECT body{left, t, right, b};
     if (open <= close && KLineMode) {
@@ -338,39 +341,16 @@ void CallPainter::KLine() {
       FillRectNormalized(dc_, body, brush);
     }
     DeleteObject(brush);
-  }
-  const int mid = (left + right) >> 1;
-  const int yH = s_.Y(high), yL = s_.Y(low);
-  if (yH != t) NrLine(dc_, mid, yH, mid, t + 1);
-  if (b - 1 != yL) NrLine(dc_, mid, b - 1, mid, yL + 1);
-}
-
-// The open-high-low-close bar of DRAWBARLINE(H, O, L, C).
-void CallPainter::BarLine() {
-  const double high = Buf(d_.buf1), open = Buf(d_.buf2), low = Buf(d_.buf3), close = Buf(d_.buf4);
-  const bool own = d_.colour != -1;
-  const COLORREF up = own ? c_ : NrTableColour(kNrColourRising);
-  const COLORREF down = own ? c_ : NrTableColour(kNrColourFalling);
-  const COLORREF flat = own ? c_ : (NrTableColour(kNrColourBackground) ^ 0xFFFFFFu);
-  NrPenScope pen(dc_, 1, open > close ? down : (open < close ? up : flat));
-  const int left = s_.Left(p_), right = s_.Right(p_);
-  const int yO = s_.Y(open), yC = s_.Y(close);
-  const int t = std::min(yO, yC), b = std::max(yO, yC) + 1;
-  const int mid = (left + right) >> 1;
-  const int tick = ((mid - left) * 3) / 5;
-  if (b == t + 1) {
-    if (left == right) {
-      Pixel(left, t, own ? c_ : NrTableColour(open > close ? kNrColourFalling : kNrColourRising));
-    } else {
-      NrLine(dc_, mid - tick, t, right, t);
-    }
-  } else if (left == right) {
-    NrLine(dc_, left, t, left, b);
   } else {
     NrLine(dc_, mid - tick, yO, mid, yO);
     NrLine(dc_, mid, yC, right, yC);
   }
-  NrLine(dc_, mid, s_.Y(high), mid, s_.Y(low) + 1);
+  if (!candle) {
+    NrLine(dc_, mid, yH, mid, yL + 1);
+    return;
+  }
+  if (yH != t) NrLine(dc_, mid, yH, mid, t + 1);
+  if (b - 1 != yL) NrLine(dc_, mid, b - 1, mid, yL + 1);
 }
 
 void CallPainter::PartLine(int32_t previous, int32_t previousBar) {
@@ -548,8 +528,8 @@ void CNrIndexDraw::DrawAt(EDibBitmap &dib, double gap, double width, int32_t pos
     case kNrDrawBmp: painter.Object(); break;
     case kNrFillRgn: painter.FillRgn(previousPosition, previousBar); break;
     case kNrStickLine: painter.StickLine(); break;
-    case kNrDrawKLine: painter.KLine(); break;
-    case kNrDrawBarLine: painter.BarLine(); break;
+    case kNrDrawKLine: painter.PriceBar(true); break;
+    case kNrDrawBarLine: painter.PriceBar(false); break;
     case kNrPartLine: painter.PartLine(previousPosition, previousBar); break;
     case kNrPolyLine: painter.PolyLine(); break;
     case kNrDrawLine: painter.Line(); break;

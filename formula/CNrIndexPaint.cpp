@@ -103,8 +103,14 @@ class Painter {
 
   void FindExtremes();
   void DrawOutput(const CNrIndexVariable &v);
-  void DrawCandles(const CNrIndexVariable &v, const BarRecord *copies, MarkTrail &marks);
-  void DrawBars(const CNrIndexVariable &v, const BarRecord *copies, MarkTrail &marks);
+  // Rows of a bar's prices.
+  struct BarRows {
+    int open, high, low, close;
+  };
+  void DrawPriceBars(const CNrIndexVariable &v, const BarRecord *copies, MarkTrail &marks);
+  void DrawCandle(const PriceObjects &objects, const BarRecord &r, const BarRows &rows, int l, int right, bool own,
+                  COLORREF colour);
+  void DrawBar(const BarRecord &r, const BarRows &rows, int l, int right, bool own, COLORREF colour);
   void DrawTowers(const CNrIndexVariable &v, const TowerRecord *towers, MarkTrail &marks);
   void DrawVolumeSticks(const CNrIndexVariable &v, const double *values, MarkTrail &marks);
   void DrawSticks(const CNrIndexVariable &v, const double *values, MarkTrail &marks);
@@ -171,11 +177,7 @@ void Painter::DrawOutput(const CNrIndexVariable &v) {
     case kNrStyleBarStick: {
       const BarRecord *copies = NrOutputValues<BarRecord>(v, n);
       if (!copies) return;
-      if (v.style == kNrStyleKStick) {
-        DrawCandles(v, copies, marks);
-      } else {
-        DrawBars(v, copies, marks);
-      }
+      DrawPriceBars(v, copies, marks);
       break;
     }
     case kNrStyleTowerStick: {
@@ -216,105 +218,98 @@ void Painter::SinglePixel(int x, int y, bool own, COLORREF colour, uint32_t open
   DibSetPixel(dib_, x, y, c);
 }
 
-void Painter::DrawCandles(const CNrIndexVariable &v, const BarRecord *copies, MarkTrail &marks) {
+// Candles (style 4) and open-high-low-close bars (style 5) from the bar copies, with the
+// labels of the highest and lowest price for an output without its own colour.
+void Painter::DrawPriceBars(const CNrIndexVariable &v, const BarRecord *copies, MarkTrail &marks) {
+  const bool candles = v.style == kNrStyleKStick;
   const bool own = NrOutputOwnColour(v);
   const COLORREF colour = NrOutputColour(v);
-  PriceObjects objects(dc_, own, colour, true);
+  PriceObjects objects(dc_, own, colour, candles);
   bool highDone = false, lowDone = false;
   for (uint32_t p = view_.first; p < view_.End(); ++p) {
     const int b = BarOf(p);
     if (b < 0) continue;
     const BarRecord &r = copies[b];
-    const int yO = YPrice(r.open), yH = YPrice(r.high), yL = YPrice(r.low), yC = YPrice(r.close);
+    const BarRows rows{YPrice(r.open), YPrice(r.high), YPrice(r.low), YPrice(r.close)};
     const int l = s_.Left(p), right = s_.Right(p);
     objects.SelectFor(r.open, r.close);
-    int top = std::min(yO, yC), bottom = std::max(yO, yC) + 1;
-    if (s_.reverse) {
-      --top;
-      --bottom;
-    }
-    const int edge = s_.reverse ? bottom : top;
-    if (top + 1 == bottom) {
-      if (l == right) {
-        SinglePixel(l, edge, own, colour, r.open, r.close);
-      } else {
-        NrLine(dc_, l, edge, right, edge);
-      }
-    } else if (l == right) {
-      NrLine(dc_, l, edge, l, s_.reverse ? top : bottom);
+    if (candles) {
+      DrawCandle(objects, r, rows, l, right, own, colour);
     } else {
-      const RECT body{l, top, right, bottom};
-      if (r.open > r.close) {
-        FillRectNormalized(dc_, body, objects.brushDown);
-      } else if (KLineMode) {
-        FrameRectNormalized(dc_, body, objects.brushUp);
-      } else {
-        FillRectNormalized(dc_, body, objects.brushUp);
-      }
+      DrawBar(r, rows, l, right, own, colour);
     }
+    marks.Offer(s_.Centre(p), rows.close);
+    if (own || !haveExtremes_) continue;
     const int xm = (l + right) >> 1;
-    if (!s_.reverse) {
-      --bottom;
-      if (yH != top) NrLine(dc_, xm, yH, xm, top + 1);
-      if (yL != bottom) NrLine(dc_, xm, yL, xm, bottom);
-    } else {
-      ++top;
-      if (yH != bottom) NrLine(dc_, xm, yH, xm, bottom - 1);
-      if (yL != top) NrLine(dc_, xm, yL, xm, top);
+    if (!highDone && r.high == highest_) {
+      highDone = true;
+      PriceLabel(xm, rows.high, r.high, true);
     }
-    marks.Offer(s_.Centre(p), yC);
-    if (!own && haveExtremes_) {
-      if (!highDone && r.high == highest_) {
-        highDone = true;
-        PriceLabel(xm, yH, r.high, true);
-      }
-      if (!lowDone && r.low == lowest_) {
-        lowDone = true;
-        PriceLabel(xm, yL, r.low, false);
-      }
+    if (!lowDone && r.low == lowest_) {
+      lowDone = true;
+      PriceLabel(xm, rows.low, r.low, false);
     }
   }
 }
 
-void Painter::DrawBars(const CNrIndexVariable &v, const BarRecord *copies, MarkTrail &marks) {
-  const bool own = NrOutputOwnColour(v);
-  const COLORREF colour = NrOutputColour(v);
-  PriceObjects objects(dc_, own, colour, false);
-  bool highDone = false, lowDone = false;
-  for (uint32_t p = view_.first; p < view_.End(); ++p) {
-    const int b = BarOf(p);
-    if (b < 0) continue;
-    const BarRecord &r = copies[b];
-    const int yO = YPrice(r.open), yH = YPrice(r.high), yL = YPrice(r.low), yC = YPrice(r.close);
-    const int l = s_.Left(p), right = s_.Right(p);
-    const int lowEnd = s_.reverse ? yL - 1 : yL + 1;
-    objects.SelectFor(r.open, r.close);
-    const int xm = (l + right) >> 1;
-    if (yH == yL) {
-      if (l == right) {
-        SinglePixel(l, yH, own, colour, r.open, r.close);
-      } else {
-        NrLine(dc_, l, yH, right, yH);
-      }
-    } else if (l == right) {
-      NrLine(dc_, l, yH, l, lowEnd);
+// One candle: the body between open and close (a line when it is one row, a pixel when it
+// has no width either), filled when falling, framed or filled by KLineMode otherwise, and
+// the wicks up to the high and down to the low.
+void Painter::DrawCandle(const PriceObjects &objects, const BarRecord &r, const BarRows &rows, int l, int right,
+                         bool own, COLORREF colour) {
+  int top = std::min(rows.open, rows.close), bottom = std::max(rows.open, rows.close) + 1;
+  if (s_.reverse) {
+    --top;
+    --bottom;
+  }
+  const int edge = s_.reverse ? bottom : top;
+  if (top + 1 == bottom) {
+    if (l == right) {
+      SinglePixel(l, edge, own, colour, r.open, r.close);
     } else {
-      NrLine(dc_, xm, yH, xm, lowEnd);
-      const int t = ((xm - l) * 3) / 5;
-      NrLine(dc_, xm - t, yO, xm + 1, yO);
-      NrLine(dc_, xm, yC, (xm + 1 >= right && t != 0) ? right + 1 : right, yC);
+      NrLine(dc_, l, edge, right, edge);
     }
-    marks.Offer(s_.Centre(p), yC);
-    if (!own && haveExtremes_) {
-      if (!highDone && r.high == highest_) {
-        highDone = true;
-        PriceLabel(xm, yH, r.high, true);
-      }
-      if (!lowDone && r.low == lowest_) {
-        lowDone = true;
-        PriceLabel(xm, yL, r.low, false);
-      }
+  } else if (l == right) {
+    NrLine(dc_, l, edge, l, s_.reverse ? top : bottom);
+  } else {
+    const RECT body{l, top, right, bottom};
+    if (r.open > r.close) {
+      FillRectNormalized(dc_, body, objects.brushDown);
+    } else if (KLineMode) {
+      FrameRectNormalized(dc_, body, objects.brushUp);
+    } else {
+      FillRectNormalized(dc_, body, objects.brushUp);
     }
+  }
+  const int xm = (l + right) >> 1;
+  if (!s_.reverse) {
+    --bottom;
+    if (rows.high != top) NrLine(dc_, xm, rows.high, xm, top + 1);
+    if (rows.low != bottom) NrLine(dc_, xm, rows.low, xm, bottom);
+  } else {
+    ++top;
+    if (rows.high != bottom) NrLine(dc_, xm, rows.high, xm, bottom - 1);
+    if (rows.low != top) NrLine(dc_, xm, rows.low, xm, top);
+  }
+}
+
+// One bar: the high-low line with a tick left at the open and one right at the close.
+void Painter::DrawBar(const BarRecord &r, const BarRows &rows, int l, int right, bool own, COLORREF colour) {
+  const int lowEnd = s_.reverse ? rows.low - 1 : rows.low + 1;
+  const int xm = (l + right) >> 1;
+  if (rows.high == rows.low) {
+    if (l == right) {
+      SinglePixel(l, rows.high, own, colour, r.open, r.close);
+    } else {
+      NrLine(dc_, l, rows.high, right, rows.high);
+    }
+  } else if (l == right) {
+    NrLine(dc_, l, rows.high, l, lowEnd);
+  } else {
+    NrLine(dc_, xm, rows.high, xm, lowEnd);
+    const int t = ((xm - l) * 3) / 5;
+    NrLine(dc_, xm - t, rows.open, xm + 1, rows.open);
+    NrLine(dc_, xm, rows.close, (xm + 1 >= right && t != 0) ? right + 1 : right, rows.close);
   }
 }
 

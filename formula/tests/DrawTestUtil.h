@@ -42,6 +42,14 @@ inline BarRecord PriceBar(uint32_t day, double open, double high, double low, do
   return eval_test::Bar(day, raw(open), raw(high), raw(low), raw(close), volume);
 }
 
+// Bars whose open, high, low and close are all the given price, one a day.
+inline std::vector<BarRecord> Closes(std::initializer_list<double> closes) {
+  std::vector<BarRecord> bars;
+  uint32_t day = 0;
+  for (double c : closes) bars.push_back(PriceBar(day++, c, c, c, c));
+  return bars;
+}
+
 // Bars of constant price 50 on days 0 .. n - 1 with a close from closes when given.
 inline std::vector<BarRecord> FlatBars(size_t n, double price = 50) {
   std::vector<BarRecord> bars;
@@ -105,6 +113,14 @@ class DrawTest : public eval_test::EvalTest {
     for (int y = y0; y < y1; ++y)
       for (int x = x0; x < x1; ++x) n += At(x, y) == c;
     return n;
+  }
+  // Expected colours of single pixels.
+  struct Pixel {
+    int x, y;
+    COLORREF colour;
+  };
+  void ExpectPixels(std::initializer_list<Pixel> pixels, const std::string &what = "") const {
+    for (const Pixel &p : pixels) EXPECT_EQ(At(p.x, p.y), p.colour) << what << " at " << p.x << "," << p.y;
   }
   // Pixels within [x0, x1) x [y0, y1) that are not of the colour (texts are drawn with
   // smoothed edges, so only some of their pixels have the full text colour).

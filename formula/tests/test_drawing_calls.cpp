@@ -23,13 +23,6 @@ namespace {
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr uint32_t kRedPixel = 0xFF0000, kBluePixel = 0x0000FF, kMagentaPixel = 0xFF00FF;
 
-std::vector<BarRecord> Closes(std::initializer_list<double> closes) {
-  std::vector<BarRecord> bars;
-  uint32_t day = 0;
-  for (double c : closes) bars.push_back(PriceBar(day++, c, c, c, c));
-  return bars;
-}
-
 // Runs each test in bin/ of a scratch folder whose cfg\Icon and cfg\Bmp hold pictures:
 // Icon1 (red) and Icon14 (blue), 4 x 4 with a magenta top-left pixel; logo.bmp (red 8 x 6)
 // and logo.BMP.bmp (blue), a truncated trunc.bmp.
@@ -147,10 +140,12 @@ TEST_F(DrawingCallTest, PicturesAtAPriceUnderTheOutputs) {
   Chart chart("X:C*0+50,COLORWHITE;DRAWBMP(C>45,50,'logo');", Closes({40, 50}));
   chart.Draw(dib);
   // 8 x 6 centred on (9, 67): columns 5 .. 12, rows 64 .. 69.
-  EXPECT_EQ(At(5, 64), RGB(255, 0, 0));
-  EXPECT_EQ(At(12, 69), RGB(255, 0, 0));
-  EXPECT_EQ(At(13, 64), kBackground);
-  EXPECT_EQ(At(6, 67), kWhite);  // the line lies over the picture
+  ExpectPixels({
+      {5, 64, RGB(255, 0, 0)},
+      {12, 69, RGB(255, 0, 0)},
+      {13, 64, kBackground},
+      {6, 67, kWhite},  // the line lies over the picture
+  });
   HBITMAP picture = chart.f->drawings->picture;
   ASSERT_NE(picture, nullptr);
   // Loaded once: a second paint uses the same picture.
@@ -321,10 +316,12 @@ TEST_F(DrawingCallTest, VerticalLinesSpanThePlot) {
   MakeBuffer(200, 140);
   Chart chart("VERTLINE(C>45),COLORWHITE;", Closes({40, 50}));
   chart.Draw(dib);
-  EXPECT_EQ(At(9, 17), kWhite);
-  EXPECT_EQ(At(9, 116), kWhite);
-  EXPECT_EQ(At(9, 117), kBackground);
-  EXPECT_EQ(At(9, 16), kBackground);
+  ExpectPixels({
+      {9, 17, kWhite},
+      {9, 116, kWhite},
+      {9, 117, kBackground},
+      {9, 16, kBackground},
+  });
   EXPECT_EQ(Count(kWhite, 0, 0, 200, 140), 100);
 }
 
@@ -334,12 +331,14 @@ TEST_F(DrawingCallTest, FillBetweenTwoLines) {
   chart.first = 0;
   chart.Draw(dib);
   // Columns 3 .. 15 (centres of positions 0 and 2), rows 57 .. 77 both included.
-  EXPECT_EQ(At(3, 57), kWhite);
-  EXPECT_EQ(At(15, 77), kWhite);
-  EXPECT_EQ(At(9, 67), kWhite);
-  EXPECT_EQ(At(2, 67), kBackground);
-  EXPECT_EQ(At(16, 67), kBackground);
-  EXPECT_EQ(At(9, 78), kBackground);
+  ExpectPixels({
+      {3, 57, kWhite},
+      {15, 77, kWhite},
+      {9, 67, kWhite},
+      {2, 67, kBackground},
+      {16, 67, kBackground},
+      {9, 78, kBackground},
+  });
   EXPECT_EQ(Count(kWhite, 0, 0, 200, 140), 13 * 21);
   // Wider than a bar pitch of the chart: still filled.
   MakeBuffer(400, 140);
@@ -355,25 +354,31 @@ TEST_F(DrawingCallTest, CandleAndBarCallsWithTheirDefaultColours) {
   // Rising (O 40, C 50), falling (O 50, C 40).
   Chart chart("DRAWKLINE(C+10,IF(C>45,40,50),C-30,IF(C>45,50,40));", Closes({50, 40}));
   chart.Draw(dib);
-  EXPECT_EQ(At(3, 70), kRising);
-  EXPECT_EQ(At(3, 60), kRising);   // upper wick
-  EXPECT_EQ(At(3, 90), kRising);   // lower wick
-  EXPECT_EQ(At(9, 70), kFalling);
+  ExpectPixels({
+      {3, 70, kRising},
+      {3, 60, kRising},  // upper wick
+      {3, 90, kRising},  // lower wick
+      {9, 70, kFalling},
+  });
   KLineMode = 1;
   MakeBuffer(200, 140);
   chart.Draw(dib);
-  EXPECT_EQ(At(3, 72), kBackground);  // hollow rising body
-  EXPECT_EQ(At(1, 72), kRising);
-  EXPECT_EQ(At(9, 70), kFalling);
+  ExpectPixels({
+      {3, 72, kBackground},  // hollow rising body
+      {1, 72, kRising},
+      {9, 70, kFalling},
+  });
   MakeBuffer(200, 140);
   Chart bar("DRAWBARLINE(C+10,C-10,C-20,C),COLORWHITE;", Closes({50}));
   bar.Draw(dib);
   // mid 3, tick 1: open tick 2 on row 77, close tick 3..5 on row 67, high-low 57..87.
-  EXPECT_EQ(At(2, 77), kWhite);
-  EXPECT_EQ(At(1, 77), kBackground);
-  EXPECT_EQ(At(5, 67), kWhite);
-  EXPECT_EQ(At(3, 57), kWhite);
-  EXPECT_EQ(At(3, 87), kWhite);
+  ExpectPixels({
+      {2, 77, kWhite},
+      {1, 77, kBackground},
+      {5, 67, kWhite},
+      {3, 57, kWhite},
+      {3, 87, kWhite},
+  });
 }
 
 TEST_F(DrawingCallTest, PartLinesAndTheirPointMarks) {

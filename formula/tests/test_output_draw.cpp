@@ -70,12 +70,14 @@ TEST_F(OutputDrawTest, BarsHaveTicksForOpenAndClose) {
   Chart chart("K:C,BARSTICK,COLORWHITE;", {PriceBar(0, 20, 50, 10, 40)});
   chart.Draw(dib);
   // l = 1, r = 6, xm = 3, tick 1: open tick from 2 to 3 on row 97, close tick 3..5 on 77.
-  EXPECT_EQ(At(3, 67), kWhite);   // high
-  EXPECT_EQ(At(3, 107), kWhite);  // low, the line reaches it
-  EXPECT_EQ(At(2, 97), kWhite);
-  EXPECT_EQ(At(1, 97), kBackground);
-  EXPECT_EQ(At(5, 77), kWhite);
-  EXPECT_EQ(At(6, 77), kBackground);
+  ExpectPixels({
+      {3, 67, kWhite},  // high
+      {3, 107, kWhite},  // low, the line reaches it
+      {2, 97, kWhite},
+      {1, 97, kBackground},
+      {5, 77, kWhite},
+      {6, 77, kBackground},
+  });
 }
 
 TEST_F(OutputDrawTest, TowerBlocksRiseAndFall) {
@@ -85,11 +87,13 @@ TEST_F(OutputDrawTest, TowerBlocksRiseAndFall) {
   Chart chart("TWR:C,TOWERSTICK;",
               {PriceBar(0, 10, 20, 10, 20), PriceBar(1, 20, 40, 20, 40), PriceBar(2, 40, 40, 15, 15)});
   chart.Draw(dib);
-  EXPECT_EQ(At(3, 105), kRising);  // 10 .. 20
-  EXPECT_EQ(At(9, 87), kRising);   // 20 .. 40
-  EXPECT_EQ(At(15, 87), kRising);  // the up block kept
-  EXPECT_EQ(At(15, 100), kFalling);  // and the down block from 20 down to 15
-  EXPECT_EQ(At(15, 110), kBackground);
+  ExpectPixels({
+      {3, 105, kRising},  // 10 .. 20
+      {9, 87, kRising},  // 20 .. 40
+      {15, 87, kRising},  // the up block kept
+      {15, 100, kFalling},  // and the down block from 20 down to 15
+      {15, 110, kBackground},
+  });
   SavePng("formula_draw_tower");
 }
 
@@ -179,18 +183,22 @@ TEST_F(OutputDrawTest, VolumeSticksArePlotBlocksColouredByTheBar) {
   chart.min = 40;
   chart.Draw(dib);
   const int yTop = chart.Y(80);
-  EXPECT_EQ(At(1, yTop + 1), kRising);
-  EXPECT_EQ(At(5, 116), kRising);
-  EXPECT_EQ(At(6, 100), kBackground);
+  ExpectPixels({
+      {1, yTop + 1, kRising},
+      {5, 116, kRising},
+      {6, 100, kBackground},
+  });
   EXPECT_EQ(At(9, chart.Y(60) + 2), kFalling);
   EXPECT_EQ(At(9, chart.Y(60) - 2), kBackground);
   EXPECT_EQ(At(3, 118), kBackground);  // the block ends at the pane's bottom row
   KLineMode = 1;
   MakeBuffer(200, 140);
   chart.Draw(dib);
-  EXPECT_EQ(At(3, 100), kBackground);  // a rising block is framed
-  EXPECT_EQ(At(1, 100), kRising);
-  EXPECT_EQ(At(9, 110), kFalling);  // a falling one still filled
+  ExpectPixels({
+      {3, 100, kBackground},  // a rising block is framed
+      {1, 100, kRising},
+      {9, 110, kFalling},  // a falling one still filled
+  });
 }
 
 TEST_F(OutputDrawTest, PointStylesAroundTheirValue) {
@@ -243,9 +251,11 @@ TEST_F(OutputDrawTest, PriceLabelsPointAtTheExtremesFromTheSideWithRoom) {
   Chart right("KLINE:C,KSTICK;", {PriceBar(0, 40, 60, 30, 50), PriceBar(1, 45, 50, 40, 45)});
   right.Draw(dib);
   const int yHigh = right.Y(60);  // xm = 3
-  EXPECT_EQ(At(4, yHigh), kLabel);
-  EXPECT_EQ(At(5, yHigh - 1), kLabel);
-  EXPECT_EQ(At(6, yHigh + 2), kLabel);
+  ExpectPixels({
+      {4, yHigh, kLabel},
+      {5, yHigh - 1, kLabel},
+      {6, yHigh + 2, kLabel},
+  });
   for (int x = 7; x <= 14; ++x) EXPECT_EQ(At(x, yHigh), kLabel) << x;
   EXPECT_EQ(At(2, yHigh), kBackground);
   EXPECT_GT(Count(kExtreme, 16, yHigh - 10, 80, yHigh + 10), 0);  // the text "60.00" right of the arrow

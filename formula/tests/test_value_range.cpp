@@ -18,14 +18,6 @@ namespace {
 
 class ValueRangeTest : public DrawTest {};
 
-// Bars whose closes are the given prices.
-std::vector<BarRecord> Closes(std::initializer_list<double> closes) {
-  std::vector<BarRecord> bars;
-  uint32_t day = 0;
-  for (double c : closes) bars.push_back(PriceBar(day++, c, c, c, c));
-  return bars;
-}
-
 TEST_F(ValueRangeTest, RangesOfOutputsAndDrawingCalls) {
   struct Case {
     const char *source;
