@@ -537,6 +537,7 @@ struct BLENDFUNCTION {
   BYTE SourceConstantAlpha;  // 0 leaves the destination, 255 copies the source
   BYTE AlphaFormat;          // 0; AC_SRC_ALPHA (per-pixel alpha) is not offered
 };
+// Both leave the record of drawn texts as it is (what lay beneath still shows through).
 // Constant alpha: each channel becomes (src x a + dst x (255 - a)) / 255, rounded. Sizes may
 // differ (nearest pixel). FALSE for negative sizes, a source rectangle that is not wholly
 // inside the source, or a blend function other than constant-alpha source-over.

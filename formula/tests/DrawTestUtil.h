@@ -19,7 +19,10 @@
 #include "datacore/TUtilData.h"
 #include "formula/CNrIndex.h"
 #include "formula/tests/EvalTestUtil.h"
+#include "platform/DrawnTexts.h"
 #include "platform/Gdi.h"
+#include "platform/Message.h"
+#include "platform/Window.h"
 #include "techchart/ChartFlags.h"
 #include "techchart/DibBitmap.h"
 
@@ -83,8 +86,10 @@ class DrawTest : public eval_test::EvalTest {
     FontTable[5] = label;
     KLineMode = 0;
     AntiAlias = 1;
+    platform::RecordDrawnTexts(true);
   }
   void TearDown() override {
+    platform::RecordDrawnTexts(false);
     std::memcpy(ColorTable, savedColours_, sizeof(savedColours_));
     std::memcpy(FontTable, savedFonts_, sizeof(savedFonts_));
     KLineMode = savedKLineMode_;
@@ -114,6 +119,34 @@ class DrawTest : public eval_test::EvalTest {
       for (int x = x0; x < x1; ++x) n += At(x, y) == c;
     return n;
   }
+  // The texts of the back buffer with their places, as a window shows them: the buffer is
+  // copied to a test window of its size and the window's drawn texts are read.
+  std::vector<platform::DrawnText> TextsInWindow() const {
+    static bool registered = false;
+    if (!registered) {
+      WNDCLASS wc{};
+      wc.lpfnWndProc = [](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT { return DefWindowProc(h, m, wp, lp); };
+      wc.lpszClassName = "FormulaDrawTestWindow";
+      registered = RegisterClass(&wc) != 0;
+    }
+    HWND window = CreateWindowEx(0, "FormulaDrawTestWindow", "", WS_POPUP | WS_VISIBLE, 0, 0, dib.width, dib.height,
+                                 nullptr, nullptr, nullptr, nullptr);
+    platform::PumpUntilIdle();
+    HDC dc = GetDC(window);
+    BitBlt(dc, 0, 0, dib.width, dib.height, dib.dc, 0, 0, SRCCOPY);
+    ReleaseDC(window, dc);
+    std::vector<platform::DrawnText> texts = platform::DrawnTexts(window);
+    DestroyWindow(window);
+    platform::PumpUntilIdle();
+    return texts;
+  }
+  // The texts in the window, joined by "|" in the order drawn, for comparing lists.
+  static std::string Joined(const std::vector<platform::DrawnText> &texts) {
+    std::string all;
+    for (const platform::DrawnText &t : texts) all += (all.empty() ? "" : "|") + t.text;
+    return all;
+  }
+
   // Expected colours of single pixels.
   struct Pixel {
     int x, y;

@@ -47,6 +47,15 @@ TEST_F(ChartPaintTest, MainAndVolumePanes) {
   EXPECT_GT(Count(kRising, 0, 317, 580, 420) + Count(kFalling, 0, 317, 580, 420), 500);
   EXPECT_GT(Count(kLabel, 584, 0, 640, 420), 20);
   EXPECT_GT(Count(kGrid, 0, 17, 580, 420), 20);
+  // The signal texts and the price labels, in the main pane.
+  const std::vector<platform::DrawnText> texts = TextsInWindow();
+  const platform::DrawnText *buy = platform::FindDrawnText(texts, "买入");
+  ASSERT_NE(buy, nullptr);
+  EXPECT_EQ(buy->color, RGB(255, 255, 0));
+  EXPECT_LT(buy->rect.bottom, 300);
+  int labels = 0;
+  for (const platform::DrawnText &t : texts) labels += t.rect.left >= 584;
+  EXPECT_GE(labels, 6);
   // The legend rows stay clear of the volume blocks.
   EXPECT_EQ(Count(kRising, 0, 300, 580, 317) + Count(kFalling, 0, 300, 580, 317), 0);
 }

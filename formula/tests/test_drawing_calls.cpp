@@ -433,4 +433,48 @@ TEST_F(DrawingCallTest, CallsWithoutTheirBuffersOrBeyondThemPaintNothing) {
   chart.Draw(none);  // no back buffer: nothing, and no fault
 }
 
+// Texts of DRAWTEXT and DRAWNUMBER with their places: ALIGN 0/1/2 put the text's left edge
+// 3 right of the anchor, centred on it, or its right edge 2 left of it; VALIGN 0/1/2 its top
+// 3 below, centred, or its bottom 2 above; VALIGN 3 centres it between the anchor and the
+// farther end of the plot. FONTSIZE makes a font of that many points.
+TEST_F(DrawingCallTest, TextPlacesByAlignAndValign) {
+  struct Case {
+    const char *source;
+    const char *text;
+    int align, valign;
+    int price;
+    int fontHeight;
+  } cases[] = {
+      {"DRAWTEXT(C>45,50,'AB'),ALIGN0,VALIGN0,COLORWHITE;", "AB", 0, 0, 50, 12},
+      {"DRAWTEXT(C>45,50,'AB'),ALIGN1,VALIGN1,COLORWHITE;", "AB", 1, 1, 50, 12},
+      {"DRAWTEXT(C>45,50,'买入'),ALIGN2,VALIGN2,COLORWHITE;", "买入", 2, 2, 50, 12},
+      {"DRAWTEXT(C>45,10,'AB'),ALIGN0,VALIGN3,COLORWHITE;", "AB", 0, 3, 10, 12},  // near the bottom
+      {"DRAWTEXT(C>45,90,'AB'),ALIGN0,VALIGN3,COLORWHITE;", "AB", 0, 3, 90, 12},  // near the top
+      {"DRAWTEXT(C>45,50,'AB'),ALIGN0,VALIGN0,COLORWHITE,FONTSIZE12;", "AB", 0, 0, 50, -16},
+      {"DRAWNUMBER(C>45,50,C,2),ALIGN0,VALIGN0,COLORWHITE;", "50.00", 0, 0, 50, 12},
+  };
+  for (const Case &c : cases) {
+    MakeBuffer(200, 140);
+    Chart chart(c.source, Closes({40, 50}));
+    chart.Draw(dib);
+    const std::vector<platform::DrawnText> texts = TextsInWindow();
+    ASSERT_EQ(texts.size(), 1u) << c.source;
+    const platform::DrawnText &t = texts[0];
+    EXPECT_EQ(t.text, c.text) << c.source;
+    EXPECT_EQ(t.height, c.fontHeight) << c.source;
+    EXPECT_EQ(t.color, kWhite) << c.source;
+    const int x = 9, y = chart.Y(c.price), cx = t.rect.right - t.rect.left, cy = t.rect.bottom - t.rect.top;
+    const int left[] = {x + 3, x - (cx >> 1), x - cx - 2};
+    int top = 0;
+    switch (c.valign) {
+      case 0: top = y + 3; break;
+      case 1: top = y - cy / 2; break;
+      case 2: top = y - cy - 2; break;
+      default: top = ((y + (117 - y < y - 17 ? 17 : 117)) >> 1) - (cy >> 1); break;
+    }
+    EXPECT_EQ(t.rect.left, left[c.align]) << c.source;
+    EXPECT_EQ(t.rect.top, top) << c.source;
+  }
+}
+
 }  // namespace

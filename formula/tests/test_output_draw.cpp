@@ -366,4 +366,36 @@ TEST_F(OutputDrawTest, ValuesNearTheLimitsOfDoublesDrawSanelyAndReturn) {
   EXPECT_TRUE(chart.Hit(chart.Centre(1), 60));
 }
 
+// The price labels' texts: the price with the instrument's decimals in COLOR43, 13 pixels
+// beside the bar's centre; the highest-price label kept below the legend row, the
+// lowest-price one no lower than 4 pixels past the pane's bottom.
+TEST_F(OutputDrawTest, PriceLabelTextsAndTheirPlaces) {
+  MakeBuffer(200, 140);
+  std::vector<BarRecord> bars;
+  for (uint32_t i = 0; i < 21; ++i) bars.push_back(PriceBar(i, 45, i == 20 ? 99.5 : 50, i == 0 ? 0.25 : 40, 45));
+  Chart chart("KLINE:C,KSTICK;", bars);
+  chart.Draw(dib);
+  const std::vector<platform::DrawnText> texts = TextsInWindow();
+  EXPECT_EQ(Joined(texts), "0.25|99.50");
+  const platform::DrawnText *high = platform::FindDrawnText(texts, "99.50");
+  const platform::DrawnText *low = platform::FindDrawnText(texts, "0.25");
+  ASSERT_TRUE(high && low);
+  // Highest at position 20 (centre 123): left of the bar, text ending 13 pixels before it;
+  // its row 18 would put the text into the legend row, so it starts at row 17.
+  const int xmHigh = (chart.Left(20) + chart.Right(20)) >> 1;
+  EXPECT_EQ(high->rect.right, xmHigh - 13);
+  EXPECT_EQ(high->rect.top, 17);
+  // Lowest at position 0: no room on the left, 13 pixels right of the centre; its row 117
+  // is the pane's bottom, so the text ends 4 pixels below it.
+  EXPECT_EQ(low->rect.left, 3 + 13);
+  EXPECT_EQ(low->rect.bottom, 117 + 4);
+  EXPECT_EQ(high->color, kExtreme);
+  EXPECT_EQ(high->face, "宋体");
+  // With two decimals of the instrument; an instrument claiming 255 decimals gets at most 10.
+  MakeBuffer(200, 140);
+  chart.name.decimals = 255;
+  chart.Draw(dib);
+  EXPECT_EQ(Joined(TextsInWindow()), "0.2500000000|99.5000000000");
+}
+
 }  // namespace

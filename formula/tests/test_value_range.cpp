@@ -211,4 +211,57 @@ TEST_F(ValueRangeTest, AxisLabelsAlignInTheirColumnAndStepsStayFortyPixelsApart)
   EXPECT_EQ(GridRows(dib, kGrid), (std::set<int>{105, 61}));
 }
 
+// Label texts with their places: left-aligned labels start 4 pixels into the axis column,
+// right-aligned ones end 4 pixels before its edge; a label is centred on its row unless it
+// would reach the column's bottom.
+TEST_F(ValueRangeTest, AxisLabelTextsAndTheirPlaces) {
+  struct Label {
+    const char *text;
+    int row;  // y of the value
+  };
+  struct Case {
+    const char *what;
+    const char *source;
+    int paneBottom;
+    double min, max, base;
+    int percentMode;
+    BYTE alignRight;
+    std::vector<Label> labels;
+  } cases[] = {
+      {"ten thousands", "REFLINE:20000,35000,40000;X:C;", 217, 0, 50000, 0, 0, 0,
+       {{"2万", 137}, {"35000", 77}, {"4万", 57}}},
+      {"hundred millions", "REFLINE:200000000;X:C;", 117, 0, 300000000, 0, 0, 1, {{"2亿", 51}}},
+      {"across zero", "X:C;", 117, -50, 150, 0, 0, 0, {{"0", 92}, {"120", 32}}},
+      {"percent", "X:C;", 117, 80, 130, 100, 1, 1, {{"0%", 77}, {"20%", 37}}},
+      {"at the bottom edge", "REFLINE:0;X:C;", 117, 0, 100, 0, 0, 0, {{"0", 117}}},
+  };
+  for (const Case &c : cases) {
+    MakeBuffer(260, c.paneBottom + 13);
+    Chart chart(c.source, Closes({30, 60}));
+    chart.pane.bottom = c.paneBottom;
+    const RECT axis{200, 0, 260, c.paneBottom};
+    chart.f->DrawValueAxis(dib, chart.pane, axis, c.min, c.max, c.base, c.percentMode, c.alignRight, 0);
+    const std::vector<platform::DrawnText> texts = TextsInWindow();
+    std::string expected;
+    for (const Label &l : c.labels) expected += (expected.empty() ? "" : "|") + std::string(l.text);
+    EXPECT_EQ(Joined(texts), expected) << c.what;
+    for (const Label &l : c.labels) {
+      const platform::DrawnText *t = platform::FindDrawnText(texts, l.text);
+      ASSERT_NE(t, nullptr) << c.what << " " << l.text;
+      const int height = t->rect.bottom - t->rect.top;
+      int top = l.row - height / 2;
+      if (top + height >= axis.bottom) top = axis.bottom - height - 1;
+      EXPECT_EQ(t->rect.top, top) << c.what << " " << l.text;
+      if (c.alignRight) {
+        EXPECT_EQ(t->rect.right, axis.right - 4) << c.what << " " << l.text;
+      } else {
+        EXPECT_EQ(t->rect.left, axis.left + 4) << c.what << " " << l.text;
+      }
+      EXPECT_EQ(t->color, kLabel) << c.what;
+      EXPECT_EQ(t->face, "宋体") << c.what;
+      EXPECT_EQ(t->height, 12) << c.what;
+    }
+  }
+}
+
 }  // namespace
