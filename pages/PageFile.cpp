@@ -365,23 +365,12 @@ PageRect PagePartRect(const PageRect &parent, int side, float ratio) {
     return static_cast<int32_t>(static_cast<double>(static_cast<float>(size) * ratio) + 0.5);
   };
   PageRect r = parent;
-  switch (side) {
-    case 1:
-      r.width = share(parent.width);
-      break;
-    case 2:
-      r.width = share(parent.width);
-      r.left = parent.left + parent.width - r.width;
-      break;
-    case 3:
-      r.height = share(parent.height);
-      break;
-    case 4:
-      r.height = share(parent.height);
-      r.top = parent.top + parent.height - r.height;
-      break;
-    default:
-      break;
+  if (side == 1 || side == 2) {
+    r.width = share(parent.width);
+    if (side == 2) r.left = parent.left + parent.width - r.width;
+  } else if (side == 3 || side == 4) {
+    r.height = share(parent.height);
+    if (side == 4) r.top = parent.top + parent.height - r.height;
   }
   return r;
 }
