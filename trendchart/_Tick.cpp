@@ -102,13 +102,12 @@ void _Tick::Layout(const STKPTR &stk) {
   // 2. The ticks that fit; back to following when the last window reached the end.
   const int plotWidth = std::max(0, pricePane_.right - pricePane_.left - leftAxis_ - rightAxis_);
   fit_ = pixelsPerTick_ == 0 ? kTicksWithoutSpacing : static_cast<int>(plotWidth / pixelsPerTick_);
+  // The last window ran from the first shown tick to its end: one that ended with about 90 %
+  // of the room filled (scrolled to the newest trades) follows them again.
   const int b = static_cast<int>(fit_ * 0.9);
-  if (first_ >= 0 && shown_ >= b - 1 && shown_ <= b + 1) first_ = -1;
-  if (first_ < 0) {
-    follow_ = 1;
-  } else if (count_ - first_ > fit_) {
-    follow_ = 0;
-  }
+  const int span = end_ - first_;
+  if (first_ >= 0 && span >= b - 1 && span <= b + 1) first_ = -1;
+  follow_ = first_ < 0 || count_ - first_ <= fit_ ? 1 : 0;
 
   // 3. Open interest filled in the series, the window, the price range.
   const int from = first_ < 0 ? 0 : first_;
