@@ -104,17 +104,23 @@ float CDistributePrice::AddTick(const TickRecord &tick, DWORD reference) {
   const DWORD volume = Whole(tick.volume);
   const bool buyer = tick.side == 0;
   PriceBar *items = levels_.GetItems();
-  int at = 0;  // where a new level goes: just below the first higher one
-  for (int i = levels_.GetSize() - 1; i >= 0; --i) {
-    if (items[i].price == tick.price) {
-      (buyer ? items[i].buyVolume : items[i].sellVolume) += volume;
-      return tick.volume;
-    }
-    if (items[i].price > tick.price) {
-      at = i + 1;
-      break;
+  // Searching from the lowest level upwards, the first level not below the price is the
+  // last one (in descending order) whose price is at least the tick's: found by halving.
+  int lo = 0;
+  int hi = levels_.GetSize();
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (items[mid].price >= tick.price) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
     }
   }
+  if (lo > 0 && items[lo - 1].price == tick.price) {
+    (buyer ? items[lo - 1].buyVolume : items[lo - 1].sellVolume) += volume;
+    return tick.volume;
+  }
+  const int at = lo;  // just below the first higher level, at the front when none is higher
   PriceBar bar{};
   bar.price = tick.price;
   (buyer ? bar.buyVolume : bar.sellVolume) = volume;

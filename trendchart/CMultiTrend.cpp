@@ -26,16 +26,7 @@ void ShowNoMoreDays() {
 }
 
 // The first price point of `day` under x, or -1.
-int MinuteAtX(const _TickData &day, int x) {
-  const TrendPoint *p = day.PricePoints();
-  const int n = day.PointCount();
-  if (p == nullptr) return -1;
-  for (int j = 0; j < n; ++j) {
-    if (p[j].x == x) return j;
-    if (j + 1 < n && p[j].x < x && x <= p[j + 1].x) return j + 1;
-  }
-  return -1;
-}
+int MinuteAtX(const _TickData &day, int x) { return PointIndexAtX(day.PricePoints(), day.PointCount(), x); }
 
 int64_t Midpoint(int64_t a, int64_t b) { return (a + b) / 2; }
 int64_t Trunc(double v) { return static_cast<int64_t>(v); }
@@ -186,13 +177,8 @@ int LoadHistoryDay(_TickData *day, const STKPTR &stk, bool request, DWORD reques
 void CMultiTrend::Layout(const STKPTR &stk, DWORD options, int leftAxis, int rightAxis, int title, int timeLabelWidth,
                          int bottomAxis) {
   // 1.
-  title_ = title;
-  leftAxis_ = leftAxis;
-  rightAxis_ = rightAxis;
-  bottomAxis_ = bottomAxis;
-  timeLabelWidth_ = timeLabelWidth;
-  lowest_ = highest_ = 0;
-  highestVolume_ = highestOI_ = lowestOI_ = 0;
+  margins_ = TrendMargins{leftAxis, rightAxis, title, timeLabelWidth, bottomAxis};
+  ranges_ = TrendRanges{};
   columns_.RemoveAll();
   const int n = DayCount();
   if (n == 0) return;
@@ -208,7 +194,7 @@ void CMultiTrend::Layout(const STKPTR &stk, DWORD options, int leftAxis, int rig
     c.top = chart_.top;
     c.bottom = chart_.bottom;
     d->SetRect(c);
-    d->SetMargins(a == 0 ? leftAxis : 0, a == n - 1 ? rightAxis : 0, title, timeLabelWidth, bottomAxis);
+    d->SetMargins(TrendMargins{a == 0 ? leftAxis : 0, a == n - 1 ? rightAxis : 0, title, timeLabelWidth, bottomAxis});
     columns_.Add(c);
   }
   // 4. Extremes over the days.
@@ -223,29 +209,29 @@ void CMultiTrend::Layout(const STKPTR &stk, DWORD options, int leftAxis, int rig
     const float lowOI = d->MinOpenInterest();
     d->SetOwnOpenInterest(highOI, lowOI);
     if (hi != 0) {
-      highest_ = std::max<int64_t>(highest_, hi);
-      lowest_ = lowest_ == 0 ? lo : std::min<int64_t>(lowest_, lo);
+      ranges_.highest = std::max<int64_t>(ranges_.highest, hi);
+      ranges_.lowest = ranges_.lowest == 0 ? lo : std::min<int64_t>(ranges_.lowest, lo);
     }
-    highestVolume_ = std::max(highestVolume_, d->MaxVolume());
+    ranges_.highestVolume = std::max(ranges_.highestVolume, d->MaxVolume());
     if (highOI != 0) {
-      highestOI_ = haveHighOI ? std::max(highestOI_, highOI) : highOI;
+      ranges_.highestOI = haveHighOI ? std::max(ranges_.highestOI, highOI) : highOI;
       haveHighOI = true;
     }
     if (lowOI != 0) {
-      lowestOI_ = haveLowOI ? std::min(lowestOI_, lowOI) : lowOI;
+      ranges_.lowestOI = haveLowOI ? std::min(ranges_.lowestOI, lowOI) : lowOI;
       haveLowOI = true;
     }
   }
   // 5. to 9.
   WidenToDayRange(stk);
-  const bool hadRange = highest_ != 0 || lowest_ != 0;
+  const bool hadRange = ranges_.highest != 0 || ranges_.lowest != 0;
   ReferencePrice(stk, options);
   ChoosePriceLines(stk, hadRange);
   ChooseVolumeRange(stk);
   // 10. Every day with the common ranges.
   for (int a = 0; a < n; ++a) {
     _TickData *d = Day(a);
-    d->SetRanges(highest_, lowest_, highestVolume_, highestOI_, lowestOI_, reference_);
+    d->SetRanges(ranges_);
     d->SetFixedStep(fixedStep_);
     d->Layout(stk, ratio_, halfLines_);
   }
@@ -261,10 +247,10 @@ void CMultiTrend::Layout(const STKPTR &stk, DWORD options, int leftAxis, int rig
 
 void CMultiTrend::WidenToDayRange(const STKPTR &stk) {
   const TrendInstrument inst = TrendInstrument::Of(stk);
-  const bool hasPrice = highest_ != 0 || lowest_ != 0;
+  const bool hasPrice = ranges_.highest != 0 || ranges_.lowest != 0;
   auto widen = [this](DWORD low, DWORD high) {
-    if (low != 0) lowest_ = lowest_ == 0 ? low : std::min<int64_t>(lowest_, low);
-    if (high != 0) highest_ = std::max<int64_t>(highest_, high);
+    if (low != 0) ranges_.lowest = ranges_.lowest == 0 ? low : std::min<int64_t>(ranges_.lowest, low);
+    if (high != 0) ranges_.highest = std::max<int64_t>(ranges_.highest, high);
   };
   if (IsSingleHistoryDay()) {
     char code[8] = {};
@@ -278,8 +264,8 @@ void CMultiTrend::WidenToDayRange(const STKPTR &stk) {
   if (inst.quote == nullptr) return;
   if (DayCount() == 1) {
     if (!hasPrice) return;
-    if (inst.quote->low != 0) lowest_ = inst.quote->low;
-    if (inst.quote->high != 0) highest_ = inst.quote->high;
+    if (inst.quote->low != 0) ranges_.lowest = inst.quote->low;
+    if (inst.quote->high != 0) ranges_.highest = inst.quote->high;
     return;
   }
   widen(inst.quote->low, inst.quote->high);
@@ -289,7 +275,7 @@ int64_t CMultiTrend::ReferencePrice(const STKPTR &stk, DWORD options) {
   const TrendInstrument inst = TrendInstrument::Of(stk);
   const int64_t divisor = inst.divisor;
   const int64_t u = PriceUnit(inst.divisor, inst.decimals);
-  const bool hasRange = highest_ != 0 || lowest_ != 0;
+  const bool hasRange = ranges_.highest != 0 || ranges_.lowest != 0;
   // 1.
   int64_t ref = 0;
   if (IsSingleHistoryDay()) {
@@ -300,7 +286,7 @@ int64_t CMultiTrend::ReferencePrice(const STKPTR &stk, DWORD options) {
         TDataIO::LoadBars(stk.market, code, day->Date(), bars)) {
       ref = bars[0].carried != 0 ? bars[0].carried : bars[0].close;
     } else if (day->RecordCount() == 0) {
-      ref = Midpoint(highest_, lowest_);
+      ref = Midpoint(ranges_.highest, ranges_.lowest);
     } else {
       ref = day->Records()[0].close;
     }
@@ -311,44 +297,44 @@ int64_t CMultiTrend::ReferencePrice(const STKPTR &stk, DWORD options) {
   if (ref == 0 && !hasRange) {
     ref = divisor * 100;
   } else if (ref == 0 || ((options & kTrendOptionRangeCentre) && hasRange)) {
-    ref = Midpoint(highest_, lowest_);
+    ref = Midpoint(ranges_.highest, ranges_.lowest);
   }
   // 3.
   if (u != 1 && ref % u >= u * 5 / 10) ref += u - ref % u;
   // 4.
   if (!hasRange) {
-    highest_ = Trunc(ref + ref * 0.1);
-    lowest_ = Trunc(ref - ref * 0.1);
+    ranges_.highest = Trunc(ref + ref * 0.1);
+    ranges_.lowest = Trunc(ref - ref * 0.1);
   }
   // 5.
   if (ref < 1) {
-    if (highest_ == 0 || lowest_ == 0) {
-      highest_ = divisor * 2;
-      lowest_ = 0;
+    if (ranges_.highest == 0 || ranges_.lowest == 0) {
+      ranges_.highest = divisor * 2;
+      ranges_.lowest = 0;
       ref = divisor;
     } else {
-      ref = Midpoint(highest_, lowest_);
+      ref = Midpoint(ranges_.highest, ranges_.lowest);
     }
   }
   // 6.
-  if (ref == highest_ && ref == lowest_) {
-    highest_ = Trunc(ref + ref * 0.1);
-    lowest_ = Trunc(ref - ref * 0.1);
-  } else if (ref >= highest_) {
-    highest_ = 2 * ref - lowest_;
-  } else if (lowest_ >= ref) {
-    lowest_ = 2 * ref - highest_;
-  } else if (highest_ - ref >= ref - lowest_) {
-    lowest_ = 2 * ref - highest_;
+  if (ref == ranges_.highest && ref == ranges_.lowest) {
+    ranges_.highest = Trunc(ref + ref * 0.1);
+    ranges_.lowest = Trunc(ref - ref * 0.1);
+  } else if (ref >= ranges_.highest) {
+    ranges_.highest = 2 * ref - ranges_.lowest;
+  } else if (ranges_.lowest >= ref) {
+    ranges_.lowest = 2 * ref - ranges_.highest;
+  } else if (ranges_.highest - ref >= ref - ranges_.lowest) {
+    ranges_.lowest = 2 * ref - ranges_.highest;
   } else {
-    highest_ = 2 * ref - lowest_;
+    ranges_.highest = 2 * ref - ranges_.lowest;
   }
   // 7.
-  if (ref > 0 && static_cast<double>(highest_ - ref) / static_cast<double>(ref) < 0.0001) {
-    highest_ = Trunc(ref + ref * 0.0001);
-    lowest_ = Trunc(ref - ref * 0.0001);
+  if (ref > 0 && static_cast<double>(ranges_.highest - ref) / static_cast<double>(ref) < 0.0001) {
+    ranges_.highest = Trunc(ref + ref * 0.0001);
+    ranges_.lowest = Trunc(ref - ref * 0.0001);
   }
-  reference_ = ref;
+  ranges_.reference = ref;
   return ref;
 }
 
@@ -357,14 +343,14 @@ void CMultiTrend::ChoosePriceLines(const STKPTR &stk, bool hadRange) {
   fixedStep_ = 0;
   if (!hadRange) return;
   const int chartHeight = chart_.bottom - chart_.top;
-  const int e = static_cast<int>(static_cast<float>(chartHeight - 2 * title_ - bottomAxis_) * ratio_);
+  const int e = static_cast<int>(static_cast<float>(chartHeight - 2 * margins_.title - margins_.bottomAxis) * ratio_);
   // At most 29 half-lines: 59 lines stay within a day's grid table.
   const int j = std::clamp(static_cast<int>(e / 2.0 / 35 + 0.5), 1, kMaxHalfLines);
   const int k = std::clamp(static_cast<int>(e / 2.0 / 45 + 0.5), 1, kMaxHalfLines);
   const int64_t u = GetPriceUnit(stk);
-  const int64_t top = (u * 5 / 10 + highest_) / u;
-  const int64_t bottom = lowest_ / u;
-  const int64_t m = reference_ / u - bottom;
+  const int64_t top = (u * 5 / 10 + ranges_.highest) / u;
+  const int64_t bottom = ranges_.lowest / u;
+  const int64_t m = ranges_.reference / u - bottom;
   const int c = std::max(k, std::min(j, 7));
   if (m <= c) {
     halfLines_ = c;
@@ -377,33 +363,28 @@ void CMultiTrend::ChoosePriceLines(const STKPTR &stk, bool hadRange) {
       break;
     }
   }
-  highest_ = top * u;
-  lowest_ = bottom * u;
+  ranges_.highest = top * u;
+  ranges_.lowest = bottom * u;
 }
 
 void CMultiTrend::ChooseVolumeRange(const STKPTR &stk) {
   const TrendInstrument inst = TrendInstrument::Of(stk);
   const int chartHeight = chart_.bottom - chart_.top;
-  const int e = static_cast<int>(static_cast<float>(chartHeight - 2 * title_ - bottomAxis_) * ratio_);
-  const int g = chartHeight - e - bottomAxis_ - 3 * title_;
+  const int e = static_cast<int>(static_cast<float>(chartHeight - 2 * margins_.title - margins_.bottomAxis) * ratio_);
+  const int g = chartHeight - e - margins_.bottomAxis - 3 * margins_.title;
   const int lines = VolumeIntervals(g);
-  volumeIntervals_ = lines;
   // 8.
-  double volume = highestVolume_;
+  double volume = ranges_.highestVolume;
   if (lines > volume) volume = inst.VolumeInHundreds() ? lines * 100.0 : lines;
-  const double rest = std::fmod(volume, lines);
-  if (rest != 0) volume += lines - rest;
-  highestVolume_ = static_cast<float>(volume);
+  ranges_.highestVolume = static_cast<float>(RaiseToMultiple(volume, lines));
   // 9.
   const double h = lines / 2;
-  double high = highestOI_;
-  const double low = lowestOI_;
+  double high = ranges_.highestOI;
+  const double low = ranges_.lowestOI;
   if (high == low) high += h;
   if (high - low < h) high = high - h > 0 ? 2 * high - h : h;
-  const double spread = high - low;
-  const double spreadRest = std::fmod(spread, h);
-  if (spreadRest != 0) high = low + spread - spreadRest + h;
-  highestOI_ = static_cast<float>(high);
+  high = low + RaiseToMultiple(high - low, h);
+  ranges_.highestOI = static_cast<float>(high);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -479,10 +460,10 @@ const TrendPoint *CMultiTrend::CursorNext(int *x) { return MoveCursor(1, x); }
 const TrendPoint *CMultiTrend::CursorPrev(int *x) { return MoveCursor(-1, x); }
 
 void CMultiTrend::GetPlotRect(RECT *rect) const {
-  rect->left = chart_.left + leftAxis_;
-  rect->top = chart_.top + 2 * title_;
-  rect->right = chart_.right - rightAxis_;
-  rect->bottom = chart_.bottom - bottomAxis_;
+  rect->left = chart_.left + margins_.leftAxis;
+  rect->top = chart_.top + 2 * margins_.title;
+  rect->right = chart_.right - margins_.rightAxis;
+  rect->bottom = chart_.bottom - margins_.bottomAxis;
 }
 
 float CMultiTrend::GetPriceRatio() const { return DayCount() > 0 ? Day(0)->Ratio() : 0.7f; }

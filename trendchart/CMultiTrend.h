@@ -88,13 +88,9 @@ class CMultiTrend {
   void SetDragging(bool dragging) { dragging_ = dragging ? 1 : 0; }
   bool IsDragging() const { return dragging_ != 0; }
 
-  // ---- Ranges of the last layout ----
-  int64_t Highest() const { return highest_; }
-  int64_t Lowest() const { return lowest_; }
-  int64_t Reference() const { return reference_; }
-  float HighestVolume() const { return highestVolume_; }
-  float HighestOI() const { return highestOI_; }
-  float LowestOI() const { return lowestOI_; }
+  // ---- Ranges and margins of the last layout ----
+  const TrendRanges &Ranges() const { return ranges_; }
+  const TrendMargins &Margins() const { return margins_; }
   // Price half-lines and fixed step chosen by the last layout (0: by height, none).
   int HalfLines() const { return halfLines_; }
   int FixedStep() const { return fixedStep_; }
@@ -107,11 +103,7 @@ class CMultiTrend {
   void ChooseVolumeRange(const STKPTR &stk);
   const TrendPoint *MoveCursor(int step, int *x);
 
-  int title_ = 0;
-  int leftAxis_ = 0;
-  int rightAxis_ = 0;
-  int bottomAxis_ = 0;
-  int timeLabelWidth_ = 0;
+  TrendMargins margins_;
   int cursorDay_ = 0;
   int cursorMinute_ = 0;
   int cursorX_ = 0;
@@ -120,15 +112,9 @@ class CMultiTrend {
   float ratio_ = 0.7f;
   RECT chart_{};
   BYTE dragging_ = 0;
-  int64_t lowest_ = 0;
-  int64_t highest_ = 0;
-  float highestVolume_ = 0;
-  float highestOI_ = 0;
-  float lowestOI_ = 0;
-  int64_t reference_ = 0;
+  TrendRanges ranges_;
   int halfLines_ = 0;
   int fixedStep_ = 0;
-  int volumeIntervals_ = 2;
 };
 
 // Reads a recalled day from the instrument's trend file (the day's date set): the day's

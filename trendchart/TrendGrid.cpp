@@ -64,16 +64,19 @@ int64_t GridValueAtY(const GridLine *lines, int count, int y) {
 }
 
 int GridOpenInterestToY(const GridLine *lines, int count, double value, int fallbackY) {
-  for (int i = 0; i + 1 < count; ++i) {
-    const double hi = lines[i].openInterest;
-    const double lo = lines[i + 1].openInterest;
-    if (!(hi >= value && value >= lo)) continue;
-    const int span = lines[i + 1].y1 - lines[i].y1;
-    int c = hi == lo ? 0 : static_cast<int>(span * (value - lo) / (hi - lo));
-    if (i == 0 && c == span) --c;
-    return lines[i + 1].y1 - c;
-  }
-  return fallbackY;
+  const int i = EnclosingPair(lines, count, value, true);
+  if (i < 0) return fallbackY;
+  const double hi = lines[i].openInterest;
+  const double lo = lines[i + 1].openInterest;
+  const int span = lines[i + 1].y1 - lines[i].y1;
+  int c = hi == lo ? 0 : static_cast<int>(span * (value - lo) / (hi - lo));
+  if (i == 0 && c == span) --c;
+  return lines[i + 1].y1 - c;
+}
+
+double RaiseToMultiple(double v, double step) {
+  const double rest = std::fmod(v, step);
+  return rest != 0 ? v - rest + step : v;
 }
 
 int VolumeIntervals(int g) { return std::clamp(2 * (g / 60), 2, kMaxVolumeIntervals); }
@@ -100,20 +103,38 @@ void LayoutVolumeGrid(const VolumeGridSpec &s, GridLine *lines) {
   MarkGridLabels(lines, n + 1);
 }
 
-bool EnsurePointTable(TrendPoint **table, int *capacity, int need, int size) {
-  if (*table != nullptr && *capacity >= need) return true;
-  FreePointTable(table, capacity);
-  *table = static_cast<TrendPoint *>(EMemAlloc(static_cast<size_t>(size) * sizeof(TrendPoint)));
-  if (*table == nullptr) {
+bool PointTable::Ensure(int need, int size) {
+  if (points != nullptr && capacity >= need) return true;
+  Free();
+  points = static_cast<TrendPoint *>(EMemAlloc(static_cast<size_t>(size) * sizeof(TrendPoint)));
+  if (points == nullptr) {
     ShowChartMemoryError();
     return false;
   }
-  *capacity = size;
+  capacity = size;
   return true;
 }
 
-void FreePointTable(TrendPoint **table, int *capacity) {
-  if (*table != nullptr) EMemFree(*table);
-  *table = nullptr;
-  *capacity = 0;
+void PointTable::Free() {
+  if (points != nullptr) EMemFree(points);
+  points = nullptr;
+  capacity = 0;
+}
+
+int PointIndexAtX(const TrendPoint *points, int count, int x) {
+  if (points == nullptr) return -1;
+  for (int j = 0; j < count; ++j) {
+    if (points[j].x == x) return j;
+    if (j + 1 < count && points[j].x < x && x <= points[j + 1].x) return j + 1;
+  }
+  return -1;
+}
+
+int EnclosingPair(const GridLine *lines, int count, double value, bool openInterest) {
+  for (int i = 0; i + 1 < count; ++i) {
+    const double hi = openInterest ? lines[i].openInterest : lines[i].value;
+    const double lo = openInterest ? lines[i + 1].openInterest : lines[i + 1].value;
+    if (hi >= value && value >= lo) return i;
+  }
+  return -1;
 }

@@ -41,6 +41,9 @@ int64_t GridValueAtY(const GridLine *lines, int count, int y);
 // when no pair encloses the value.
 int GridOpenInterestToY(const GridLine *lines, int count, double value, int fallbackY);
 
+// v raised to the next multiple of step (kept when it is one already); step > 0.
+double RaiseToMultiple(double v, double step);
+
 // Intervals of a volume grid for a plot g pixels high: 2 x (g / 60), within 2..58.
 int VolumeIntervals(int g);
 
@@ -65,7 +68,26 @@ struct VolumeGridSpec {
 };
 void LayoutVolumeGrid(const VolumeGridSpec &spec, GridLine *lines);
 
-// Makes *table hold at least `need` points (a new zeroed block of `size` points when it
-// is missing or smaller). False after the out-of-memory box, the table then gone.
-bool EnsurePointTable(TrendPoint **table, int *capacity, int need, int size);
-void FreePointTable(TrendPoint **table, int *capacity);
+// A point table from EMemAlloc, made on first use and reused while it is large enough.
+class PointTable {
+ public:
+  PointTable() = default;
+  ~PointTable() { Free(); }
+  PointTable(const PointTable &) = delete;
+  PointTable &operator=(const PointTable &) = delete;
+  // Holds at least `need` points (a new zeroed block of `size` points when it is missing or
+  // smaller). False after the out-of-memory box, the table then gone.
+  bool Ensure(int need, int size);
+  void Free();
+
+  TrendPoint *points = nullptr;
+  int capacity = 0;
+};
+
+// Among `count` points of ascending x: the first whose x equals x, or the one after the
+// first pair with x(j) < x <= x(j + 1); -1 when there is none.
+int PointIndexAtX(const TrendPoint *points, int count, int x);
+
+// The first pair of lines i, i + 1 whose values (or open-interest values) enclose the
+// value (value(i) >= value >= value(i + 1)); -1 when none does.
+int EnclosingPair(const GridLine *lines, int count, double value, bool openInterest = false);

@@ -24,6 +24,26 @@ constexpr int kLabelSpacing = 18;
 // A caption anchor at this place means there is no room for the caption.
 constexpr int kNoCaption = -16;
 
+// Axis widths and title rows of a chart or a column, in pixels.
+struct TrendMargins {
+  int leftAxis = 0;
+  int rightAxis = 0;
+  int title = 0;
+  int timeLabelWidth = 0;
+  int bottomAxis = 0;
+};
+
+// Value ranges of a chart: integer prices, volumes and open interest, and the reference
+// price at the centre of the price axis.
+struct TrendRanges {
+  int64_t highest = 0;
+  int64_t lowest = 0;
+  int64_t reference = 0;
+  float highestVolume = 0;
+  float highestOI = 0;
+  float lowestOI = 0;
+};
+
 // One screen point. Price line: value = price / divisor, hour and minute the clock time
 // shown for that minute, and the record's raw fields; average line: value = the average
 // price in integer price units.

@@ -26,12 +26,7 @@ int TableSize(int count) { return std::max(120, static_cast<int>(static_cast<int
 
 _Tick::_Tick() = default;
 
-_Tick::~_Tick() {
-  FreePointTable(&pricePoints_, &priceCapacity_);
-  FreePointTable(&averagePoints_, &averageCapacity_);
-  FreePointTable(&volumePoints_, &volumeCapacity_);
-  FreePointTable(&oiPoints_, &oiCapacity_);
-}
+_Tick::~_Tick() = default;
 
 // ---------------------------------------------------------------------------------------
 // Inputs
@@ -67,10 +62,7 @@ void _Tick::RefreshSeries() {
 
 void _Tick::SetLayout(const RECT &chart, int leftAxis, int rightAxis, int title, int bottomAxis) {
   chart_ = chart;
-  leftAxis_ = leftAxis;
-  rightAxis_ = rightAxis;
-  title_ = title;
-  bottomAxis_ = bottomAxis;
+  margins_ = TrendMargins{leftAxis, rightAxis, title, 0, bottomAxis};
 }
 
 // ---------------------------------------------------------------------------------------
@@ -90,17 +82,16 @@ void _Tick::Layout(const STKPTR &stk) {
   std::memset(volumeGrid_, 0, sizeof volumeGrid_);
   priceLineCount_ = volumeLineCount_ = 0;
   referenceLine_ = RECT{};
-  highest_ = lowest_ = 0;
-  highestVolume_ = highestOI_ = lowestOI_ = 0;
-  SplitPanes(chart_, ratio_, title_, bottomAxis_, &pricePane_, &volumePane_);
+  ranges_ = TrendRanges{};
+  SplitPanes(chart_, ratio_, margins_.title, margins_.bottomAxis, &pricePane_, &volumePane_);
   if (ratio_ > kNoVolumePaneRatio) {
-    pricePane_.bottom = chart_.bottom - bottomAxis_;
+    pricePane_.bottom = chart_.bottom - margins_.bottomAxis;
     volumePane_.top = pricePane_.bottom;
     divider_ = -10;
   }
 
   // 2. The ticks that fit; back to following when the last window reached the end.
-  const int plotWidth = std::max(0, pricePane_.right - pricePane_.left - leftAxis_ - rightAxis_);
+  const int plotWidth = std::max(0, pricePane_.right - pricePane_.left - margins_.leftAxis - margins_.rightAxis);
   fit_ = pixelsPerTick_ == 0 ? kTicksWithoutSpacing : static_cast<int>(plotWidth / pixelsPerTick_);
   // The last window ran from the first shown tick to its end: one that ended with about 90 %
   // of the room filled (scrolled to the newest trades) follows them again.
@@ -122,20 +113,20 @@ void _Tick::Layout(const STKPTR &stk) {
   // 4. Open interest and volume of the window; the panes fitted to their captions.
   for (int j = start_; j < end_; ++j) {
     const TickRecord &t = ticks_[j];
-    highestVolume_ = std::max(highestVolume_, t.volume);
-    highestOI_ = j == start_ ? t.amount : std::max(highestOI_, t.amount);
-    lowestOI_ = j == start_ ? t.amount : std::min(lowestOI_, t.amount);
+    ranges_.highestVolume = std::max(ranges_.highestVolume, t.volume);
+    ranges_.highestOI = j == start_ ? t.amount : std::max(ranges_.highestOI, t.amount);
+    ranges_.lowestOI = j == start_ ? t.amount : std::min(ranges_.lowestOI, t.amount);
   }
   PaneFit fit;
   if (ratio_ <= kNoVolumePaneRatio) {
-    fit = FitPanesToCaptions(chart_, true, &pricePane_, &volumePane_, &title_, &bottomAxis_);
+    fit = FitPanesToCaptions(chart_, true, &pricePane_, &volumePane_, &margins_.title, &margins_.bottomAxis);
     divider_ = pricePane_.bottom;
   }
   const POINT none{kNoCaption, kNoCaption};
   chartCaption_ = fit.priceCaption ? POINT{chart_.left + 2, chart_.top + 3} : none;
-  priceCaption_ = fit.priceCaption ? POINT{pricePane_.left + leftAxis_ + 3, pricePane_.top + title_ + 4} : none;
-  volumeCaption_ = fit.volumeCaption ? POINT{volumePane_.left + leftAxis_ + 3, volumePane_.top + 4} : none;
-  titleSeparator_ = RECT{pricePane_.left, pricePane_.top + title_, pricePane_.right, pricePane_.top + title_};
+  priceCaption_ = fit.priceCaption ? POINT{pricePane_.left + margins_.leftAxis + 3, pricePane_.top + margins_.title + 4} : none;
+  volumeCaption_ = fit.volumeCaption ? POINT{volumePane_.left + margins_.leftAxis + 3, volumePane_.top + 4} : none;
+  titleSeparator_ = RECT{pricePane_.left, pricePane_.top + margins_.title, pricePane_.right, pricePane_.top + margins_.title};
   if (!LayoutPricePane(inst, unit)) return;
   LayoutVolumePane(inst);
 }
@@ -158,8 +149,8 @@ void _Tick::RangeOfWindow(unsigned unit) {
   for (int j = start_; j < end_; ++j) {
     const int64_t p = ticks_[j].price;
     if (p == 0) continue;
-    highest_ = std::max(highest_, p);
-    lowest_ = lowest_ == 0 ? p : std::min(lowest_, p);
+    ranges_.highest = std::max(ranges_.highest, p);
+    ranges_.lowest = ranges_.lowest == 0 ? p : std::min(ranges_.lowest, p);
   }
   if (averageOption_ == 0 || shown_ == 0) return;
   double sum = 0;
@@ -170,26 +161,26 @@ void _Tick::RangeOfWindow(unsigned unit) {
     weight += w;
     if (j < start_) continue;
     const double average = sum / weight;
-    if (average < lowest_) lowest_ = static_cast<int64_t>(average) - unit;
-    if (average > highest_) highest_ = static_cast<int64_t>(average) + unit;
+    if (average < ranges_.lowest) ranges_.lowest = static_cast<int64_t>(average) - unit;
+    if (average > ranges_.highest) ranges_.highest = static_cast<int64_t>(average) + unit;
   }
 }
 
 bool _Tick::LayoutPricePane(const TrendInstrument &inst, unsigned unit) {
   const int size = TableSize(count_);
-  if (!EnsurePointTable(&pricePoints_, &priceCapacity_, count_, size) ||
-      !EnsurePointTable(&averagePoints_, &averageCapacity_, count_, size) ||
-      !EnsurePointTable(&volumePoints_, &volumeCapacity_, count_, size)) {
+  if (!price_.Ensure(count_, size) ||
+      !average_.Ensure(count_, size) ||
+      !volume_.Ensure(count_, size)) {
     return false;
   }
   const int64_t u = unit;
   const int64_t divisor = inst.divisor;
   int64_t r = inst.quote != nullptr ? inst.quote->reference : 0;
-  const int h = std::max(0, pricePane_.bottom - pricePane_.top - 2 * title_);
+  const int h = std::max(0, pricePane_.bottom - pricePane_.top - 2 * margins_.title);
 
   // 1. Without trades the range comes from the reference (never below 0).
-  int64_t hi = highest_;
-  int64_t lo = lowest_;
+  int64_t hi = ranges_.highest;
+  int64_t lo = ranges_.lowest;
   if (hi == 0 && lo == 0) {
     hi = r + 2 * divisor;
     lo = std::max<int64_t>(0, r - 2 * divisor);
@@ -238,19 +229,19 @@ bool _Tick::LayoutPricePane(const TrendInstrument &inst, unsigned unit) {
     m = (t - o) % 4;
   }
   if (m != 0) t = t - m >= hi / u ? t - m : t + c - m;
-  highest_ = t * u;
-  lowest_ = o * u;
-  reference_ = r;
+  ranges_.highest = t * u;
+  ranges_.lowest = o * u;
+  ranges_.reference = r;
   // 7. The lines.
   const int lines = static_cast<int>(c) + 1;
-  const int top = pricePane_.top + 2 * title_;
+  const int top = pricePane_.top + 2 * margins_.title;
   const int64_t rr = r / u;
   for (int i = 0; i < lines; ++i) {
     GridLine &l = priceGrid_[i];
     l.y1 = l.y2 = top + static_cast<int>(h * i / c);
-    l.x1 = pricePane_.left + leftAxis_;
-    l.x2 = pricePane_.right - rightAxis_;
-    const int64_t v = (highest_ - (highest_ - lowest_) * i / c) / u;
+    l.x1 = pricePane_.left + margins_.leftAxis;
+    l.x2 = pricePane_.right - margins_.rightAxis;
+    const int64_t v = (ranges_.highest - (ranges_.highest - ranges_.lowest) * i / c) / u;
     l.value = static_cast<float>(v);
     l.side = rr > v ? GRID_BELOW : GRID_ABOVE;
     l.percent = r != 0 ? static_cast<float>(static_cast<double>(v - rr) * 100.0 * u / static_cast<double>(r)) : 0.0f;
@@ -270,7 +261,7 @@ bool _Tick::LayoutPricePane(const TrendInstrument &inst, unsigned unit) {
   // 9. Price points of the window.
   for (int j = start_; j < end_; ++j) {
     const TickRecord &tick = ticks_[j];
-    TrendPoint &p = pricePoints_[j - start_];
+    TrendPoint &p = price_.points[j - start_];
     p = TrendPoint{};
     p.x = TickX(j);
     p.y = PriceToY(static_cast<double>(tick.price / unit));
@@ -297,41 +288,40 @@ bool _Tick::LayoutPricePane(const TrendInstrument &inst, unsigned unit) {
     weight += w;
     if (j < start_) continue;
     const double value = weight < kTinyVolume ? sum : sum / weight;
-    TrendPoint &a = averagePoints_[j - start_];
+    TrendPoint &a = average_.points[j - start_];
     a = TrendPoint{};
     a.x = TickX(j);
     a.y = PriceToY(value / u);
     a.value = static_cast<float>(value);
   }
-  if (!anyVolume) FreePointTable(&averagePoints_, &averageCapacity_);
+  if (!anyVolume) average_.Free();
   return true;
 }
 
 void _Tick::LayoutVolumePane(const TrendInstrument &inst) {
-  const int g = volumePane_.bottom - volumePane_.top - title_ - bottomAxis_;
+  const int g = volumePane_.bottom - volumePane_.top - margins_.title - margins_.bottomAxis;
   const int lines = VolumeIntervals(std::max(g, 0));
   // 1. The volume range on whole steps.
-  double highest = highestVolume_;
+  double highest = ranges_.highestVolume;
   if (highest < lines) highest = lines;
-  const double rest = std::fmod(highest, lines);
-  if (rest != 0) highest += lines - rest;
-  highestVolume_ = static_cast<float>(highest);
+  highest = RaiseToMultiple(highest, lines);
+  ranges_.highestVolume = static_cast<float>(highest);
   // 2. The open-interest range on whole halves.
   const int half = lines / 2;
-  double high = highestOI_;
-  const double low = lowestOI_;
+  double high = ranges_.highestOI;
+  const double low = ranges_.lowestOI;
   if (high - low < half) high = high + std::fabs(high - half) + 1;
   const int64_t spread = static_cast<int64_t>(high - low);
   if (spread % half != 0) high += static_cast<double>(half - spread % half);
-  highestOI_ = static_cast<float>(high);
+  ranges_.highestOI = static_cast<float>(high);
   // 3. The lines.
   if (g > 0) {
     VolumeGridSpec spec{};
-    spec.top = volumePane_.top + title_;
+    spec.top = volumePane_.top + margins_.title;
     spec.g = g;
     spec.intervals = lines;
-    spec.x1 = volumePane_.left + leftAxis_;
-    spec.x2 = volumePane_.right - rightAxis_;
+    spec.x1 = volumePane_.left + margins_.leftAxis;
+    spec.x2 = volumePane_.right - margins_.rightAxis;
     spec.lastX1 = volumePane_.left;
     spec.lastX2 = volumePane_.right;
     spec.highest = highest;
@@ -344,10 +334,10 @@ void _Tick::LayoutVolumePane(const TrendInstrument &inst) {
     volumeLineCount_ = lines + 1;
   }
   // 4. Volume bars.
-  const int base = volumePane_.bottom - bottomAxis_;
+  const int base = volumePane_.bottom - margins_.bottomAxis;
   const bool flat = highest == 0 || g < 3;
   for (int j = start_; j < end_; ++j) {
-    TrendPoint &v = volumePoints_[j - start_];
+    TrendPoint &v = volume_.points[j - start_];
     v = TrendPoint{};
     v.x = TickX(j);
     v.y = flat ? base : base - static_cast<int>(ticks_[j].volume * (g - 2) / highest);
@@ -358,12 +348,12 @@ void _Tick::LayoutVolumePane(const TrendInstrument &inst) {
   }
   // 5. Open interest of futures markets.
   if (!inst.IsFutures()) {
-    FreePointTable(&oiPoints_, &oiCapacity_);
+    oi_.Free();
     return;
   }
-  if (!EnsurePointTable(&oiPoints_, &oiCapacity_, count_, TableSize(count_))) return;
+  if (!oi_.Ensure(count_, TableSize(count_))) return;
   for (int j = start_; j < end_; ++j) {
-    TrendPoint &o = oiPoints_[j - start_];
+    TrendPoint &o = oi_.points[j - start_];
     o = TrendPoint{};
     o.x = TickX(j);
     o.y = OpenInterestToY(ticks_[j].amount);
@@ -372,7 +362,7 @@ void _Tick::LayoutVolumePane(const TrendInstrument &inst) {
 }
 
 int _Tick::TickX(int j) const {
-  return static_cast<int>((j - start_) * pixelsPerTick_) + pricePane_.left + leftAxis_ + 1;
+  return static_cast<int>((j - start_) * pixelsPerTick_) + pricePane_.left + margins_.leftAxis + 1;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -383,12 +373,12 @@ int _Tick::PriceToY(double value) const {
   if (n < 2) return n == 1 ? priceGrid_[0].y1 : 0;
   const GridLine *l = priceGrid_;
   const int64_t u = PriceUnit(static_cast<unsigned>(divisor_), static_cast<unsigned>(decimals_));
-  if (value >= static_cast<double>(highest_ / u)) return l[0].y1 + 1;
-  if (value <= static_cast<double>(lowest_ / u)) return l[n - 1].y1 - 2;
-  for (int i = 0; i + 1 < n; ++i) {
+  if (value >= static_cast<double>(ranges_.highest / u)) return l[0].y1 + 1;
+  if (value <= static_cast<double>(ranges_.lowest / u)) return l[n - 1].y1 - 2;
+  const int i = EnclosingPair(l, n, value);
+  if (i >= 0) {
     const double hi = l[i].value;
     const double lo = l[i + 1].value;
-    if (!(hi >= value && value >= lo)) continue;
     const int span = l[i + 1].y1 - l[i].y1;
     int j = hi == lo ? 0 : static_cast<int>(span * (value - lo) / (hi - lo));
     if (j == 0 && i + 2 == n) j = 2;
@@ -399,8 +389,8 @@ int _Tick::PriceToY(double value) const {
 }
 
 int _Tick::OpenInterestToY(double value) const {
-  const int plotBottom = volumePane_.bottom - bottomAxis_;
-  if (highestOI_ == lowestOI_ || volumeLineCount_ == 0) return plotBottom;
+  const int plotBottom = volumePane_.bottom - margins_.bottomAxis;
+  if (ranges_.highestOI == ranges_.lowestOI || volumeLineCount_ == 0) return plotBottom;
   const int carrying = futures_ ? (volumeLineCount_ - 1) / 2 + 1 : 0;
   return GridOpenInterestToY(volumeGrid_, carrying, value, volumeGrid_[volumeLineCount_ - 1].y1);
 }
@@ -412,51 +402,36 @@ int64_t _Tick::PriceAtY(int y, bool cursorPrice) const {
 
 int64_t _Tick::VolumeAtY(int y) const { return GridValueAtY(volumeGrid_, volumeLineCount_, y); }
 
-int _Tick::TickAtX(int x) const {
-  const TrendPoint *p = pricePoints_;
-  if (p == nullptr) return -1;
-  for (int k = 0; k < shown_; ++k) {
-    if (p[k].x == x) return k;
-    if (k + 1 < shown_ && p[k].x < x && x <= p[k + 1].x) return k + 1;
-  }
-  return -1;
-}
+int _Tick::TickAtX(int x) const { return PointIndexAtX(price_.points, shown_, x); }
 
 const TickRecord *_Tick::SetCursorAtX(int x) {
   const int k = TickAtX(x);
   if (k < 0) return nullptr;
   cursorTick_ = start_ + k;
-  cursorX_ = pricePoints_[k].x;
-  cursorY_ = pricePoints_[k].y;
+  cursorX_ = price_.points[k].x;
+  cursorY_ = price_.points[k].y;
   return &ticks_[cursorTick_];
 }
 
-const TickRecord *_Tick::CursorNext(int *x, int *y) {
-  if (shown_ == 0 || pricePoints_ == nullptr || cursorTick_ < 0) return nullptr;
-  const int k = std::clamp(cursorTick_ - start_ + 1, 0, shown_ - 1);
+const TickRecord *_Tick::StepCursor(int step, int *x, int *y) {
+  if (shown_ == 0 || price_.points == nullptr || cursorTick_ < 0) return nullptr;
+  const int k = std::clamp(cursorTick_ - start_ + step, 0, shown_ - 1);
   cursorTick_ = start_ + k;
-  cursorX_ = pricePoints_[k].x;
-  cursorY_ = pricePoints_[k].y;
+  cursorX_ = price_.points[k].x;
+  cursorY_ = price_.points[k].y;
   if (x) *x = cursorX_;
   if (y) *y = cursorY_;
   return &ticks_[cursorTick_];
 }
 
-const TickRecord *_Tick::CursorPrev(int *x, int *y) {
-  if (shown_ == 0 || pricePoints_ == nullptr || cursorTick_ < 0) return nullptr;
-  const int k = std::clamp(cursorTick_ - start_ - 1, 0, shown_ - 1);
-  cursorTick_ = start_ + k;
-  cursorX_ = pricePoints_[k].x;
-  cursorY_ = pricePoints_[k].y;
-  if (x) *x = cursorX_;
-  if (y) *y = cursorY_;
-  return &ticks_[cursorTick_];
-}
+const TickRecord *_Tick::CursorNext(int *x, int *y) { return StepCursor(1, x, y); }
+
+const TickRecord *_Tick::CursorPrev(int *x, int *y) { return StepCursor(-1, x, y); }
 
 int64_t _Tick::AveragePriceAtX(int x) const {
   const int k = TickAtX(x);
-  if (k < 0 || averagePoints_ == nullptr) return 0;
-  return static_cast<int64_t>(averagePoints_[k].value);
+  if (k < 0 || average_.points == nullptr) return 0;
+  return static_cast<int64_t>(average_.points[k].value);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -475,20 +450,20 @@ void _Tick::ScrollForward(bool half) {
 }
 
 void _Tick::GetPlotRect(RECT *rect) const {
-  *rect = RECT{chart_.left + leftAxis_, chart_.top + 2 * title_, chart_.right - rightAxis_, chart_.bottom - bottomAxis_};
+  *rect = RECT{chart_.left + margins_.leftAxis, chart_.top + 2 * margins_.title, chart_.right - margins_.rightAxis, chart_.bottom - margins_.bottomAxis};
 }
 
 void _Tick::GetPlotBounds(RECT *rect) const {
-  *rect = RECT{chart_.left + leftAxis_, chart_.top + title_, chart_.right - rightAxis_, chart_.bottom - bottomAxis_};
+  *rect = RECT{chart_.left + margins_.leftAxis, chart_.top + margins_.title, chart_.right - margins_.rightAxis, chart_.bottom - margins_.bottomAxis};
 }
 
 void _Tick::GetVolumeRect(RECT *rect) const {
-  *rect = RECT{volumePane_.left + leftAxis_, volumePane_.top, volumePane_.right - rightAxis_,
-               volumePane_.bottom - bottomAxis_};
+  *rect = RECT{volumePane_.left + margins_.leftAxis, volumePane_.top, volumePane_.right - margins_.rightAxis,
+               volumePane_.bottom - margins_.bottomAxis};
 }
 
 void _Tick::GetTimeAxisRect(RECT *rect) const {
-  *rect = RECT{chart_.left + leftAxis_, chart_.bottom - bottomAxis_, chart_.right - rightAxis_, chart_.bottom};
+  *rect = RECT{chart_.left + margins_.leftAxis, chart_.bottom - margins_.bottomAxis, chart_.right - margins_.rightAxis, chart_.bottom};
 }
 
 void _Tick::GetVolumeTitleSpan(int *top, int *bottom) const {
@@ -496,6 +471,6 @@ void _Tick::GetVolumeTitleSpan(int *top, int *bottom) const {
     *top = *bottom = -1;
     return;
   }
-  *top = volumePane_.top + title_;
-  *bottom = volumePane_.bottom - bottomAxis_;
+  *top = volumePane_.top + margins_.title;
+  *bottom = volumePane_.bottom - margins_.bottomAxis;
 }

@@ -13,6 +13,7 @@
 
 #include "datacore/StockTypes.h"
 #include "platform/WinTypes.h"
+#include "trendchart/TrendGrid.h"
 #include "trendchart/TrendTypes.h"
 
 struct TrendInstrument;
@@ -86,13 +87,13 @@ class _Tick {
   void GetVolumeTitleSpan(int *top, int *bottom) const;
 
   // ---- Tables and values (points: ShownCount() of each table) ----
-  const TrendPoint *PricePoints() const { return pricePoints_; }
+  const TrendPoint *PricePoints() const { return price_.points; }
   // Null when every trade of the day is without volume.
-  const TrendPoint *AveragePoints() const { return averagePoints_; }
-  const TrendPoint *VolumePoints() const { return volumePoints_; }
+  const TrendPoint *AveragePoints() const { return average_.points; }
+  const TrendPoint *VolumePoints() const { return volume_.points; }
   // Futures markets only, else null.
-  const TrendPoint *OpenInterestPoints() const { return oiPoints_; }
-  int PointCapacity() const { return priceCapacity_; }
+  const TrendPoint *OpenInterestPoints() const { return oi_.points; }
+  int PointCapacity() const { return price_.capacity; }
   const GridLine *PriceLines() const { return priceGrid_; }
   int PriceLineCount() const { return priceLineCount_; }
   const GridLine *VolumeLines() const { return volumeGrid_; }
@@ -106,17 +107,12 @@ class _Tick {
   int Decimals() const { return decimals_; }
   int Divisor() const { return divisor_; }
   int Divider() const { return divider_; }
-  int64_t Highest() const { return highest_; }
-  int64_t Lowest() const { return lowest_; }
-  int64_t Reference() const { return reference_; }
-  float HighestVolume() const { return highestVolume_; }
-  float HighestOI() const { return highestOI_; }
-  float LowestOI() const { return lowestOI_; }
+  // The ranges of the shown ticks after the grid was chosen.
+  const TrendRanges &Ranges() const { return ranges_; }
   const RECT &Chart() const { return chart_; }
   const RECT &PricePane() const { return pricePane_; }
   const RECT &VolumePane() const { return volumePane_; }
-  int TitleHeight() const { return title_; }
-  int BottomAxis() const { return bottomAxis_; }
+  const TrendMargins &Margins() const { return margins_; }
   POINT ChartCaption() const { return chartCaption_; }
   POINT PriceCaption() const { return priceCaption_; }
   POINT VolumeCaption() const { return volumeCaption_; }
@@ -140,6 +136,7 @@ class _Tick {
   void LayoutVolumePane(const TrendInstrument &inst);
   int TickX(int j) const;
   int TickAtX(int x) const;
+  const TickRecord *StepCursor(int step, int *x, int *y);
 
   float pixelsPerTick_ = 4.0f;
   int decimals_ = 0;
@@ -161,35 +158,23 @@ class _Tick {
   RECT referenceLine_{};
   BYTE follow_ = 1;
   int fit_ = 0;
-  int leftAxis_ = 0;
-  int rightAxis_ = 0;
-  int title_ = 0;
-  int bottomAxis_ = 0;
+  TrendMargins margins_;
   BYTE averageOption_ = 1;
   int agent_ = -1;
   const TickRecord *ticks_ = nullptr;
   TickRecord *ownTicks_ = nullptr;  // a caller's own buffer (Load with records), else null
   int count_ = 0;
-  TrendPoint *pricePoints_ = nullptr;
-  TrendPoint *averagePoints_ = nullptr;
-  TrendPoint *volumePoints_ = nullptr;
-  TrendPoint *oiPoints_ = nullptr;
-  int priceCapacity_ = 0;
-  int averageCapacity_ = 0;
-  int volumeCapacity_ = 0;
-  int oiCapacity_ = 0;
+  PointTable price_;
+  PointTable average_;
+  PointTable volume_;
+  PointTable oi_;
   GridLine priceGrid_[kGridLineSlots] = {};
   GridLine volumeGrid_[kGridLineSlots] = {};
   int minuteSlots_ = 2;
   RECT pricePane_{};
   RECT volumePane_{};
   RECT chart_{};
-  int64_t highest_ = 0;
-  int64_t lowest_ = 0;
-  int64_t reference_ = 0;
-  float highestVolume_ = 0;
-  float highestOI_ = 0;
-  float lowestOI_ = 0;
+  TrendRanges ranges_;
   int priceLineCount_ = 0;
   int shown_ = 0;
   int volumeLineCount_ = 0;

@@ -26,10 +26,6 @@ _TickData::_TickData() = default;
 
 _TickData::~_TickData() {
   if (records_ != nullptr) EMemFree(records_);
-  FreePointTable(&pricePoints_, &priceCapacity_);
-  FreePointTable(&volumePoints_, &volumeCapacity_);
-  FreePointTable(&averagePoints_, &averageCapacity_);
-  FreePointTable(&oiPoints_, &oiCapacity_);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -48,13 +44,18 @@ bool _TickData::EnsureRecords() {
   return true;
 }
 
-bool _TickData::LoadToday(const MinuteRecord *series, int count, const STKPTR &stk) {
+bool _TickData::StartLoad(const STKPTR &stk) {
   recordCount_ = 0;
   if (!EnsureRecords()) return false;
   const TrendInstrument inst = TrendInstrument::Of(stk);
   decimals_ = inst.decimals;
   divisor_ = inst.divisor;
   minuteSlots_ = inst.slots;
+  return true;
+}
+
+bool _TickData::LoadToday(const MinuteRecord *series, int count, const STKPTR &stk) {
+  if (!StartLoad(stk)) return false;
   if (series != nullptr && count > 0) {
     recordCount_ = BuildTickDifferences(stk, series, std::min(count, kTrendDayRecords), records_);
   }
@@ -63,12 +64,7 @@ bool _TickData::LoadToday(const MinuteRecord *series, int count, const STKPTR &s
 }
 
 bool _TickData::LoadRecords(const MinuteRecord *records, int count, const STKPTR &stk) {
-  recordCount_ = 0;
-  if (!EnsureRecords()) return false;
-  const TrendInstrument inst = TrendInstrument::Of(stk);
-  decimals_ = inst.decimals;
-  divisor_ = inst.divisor;
-  minuteSlots_ = inst.slots;
+  if (!StartLoad(stk)) return false;
   const int n = records != nullptr ? std::clamp(count, 0, kTrendDayRecords) : 0;
   if (n > 0) std::memcpy(static_cast<void *>(records_), records, static_cast<size_t>(n) * sizeof(MinuteRecord));
   recordCount_ = n;
@@ -79,25 +75,7 @@ void _TickData::SetRecordCount(int count) {
   recordCount_ = records_ != nullptr ? std::clamp(count, 0, kTrendDayRecords) : 0;
 }
 
-void _TickData::SetMargins(int leftAxis, int rightAxis, int title, int timeLabelWidth, int bottomAxis) {
-  leftAxis_ = leftAxis;
-  rightAxis_ = rightAxis;
-  title_ = title;
-  timeLabelWidth_ = timeLabelWidth;
-  bottomAxis_ = bottomAxis;
-}
-
 void _TickData::SetRect(const RECT &column) { column_ = column; }
-
-void _TickData::SetRanges(int64_t highest, int64_t lowest, float highestVolume, float highestOI, float lowestOI,
-                          int64_t reference) {
-  highest_ = highest;
-  lowest_ = lowest;
-  highestVolume_ = highestVolume;
-  highestOI_ = highestOI;
-  lowestOI_ = lowestOI;
-  reference_ = reference;
-}
 
 // ---------------------------------------------------------------------------------------
 // Extremes
@@ -161,30 +139,30 @@ void _TickData::Layout(const STKPTR &stk, float ratio, int halfLines) {
   std::memset(timeLabels_, 0, sizeof timeLabels_);
   priceLineCount_ = volumeLineCount_ = timeLineCount_ = timeLabelCount_ = 0;
   pointCount_ = 0;
-  for (TrendPoint *t : {pricePoints_, volumePoints_, averagePoints_, oiPoints_}) {
+  for (TrendPoint *t : {price_.points, volume_.points, average_.points, oi_.points}) {
     if (t != nullptr) std::memset(static_cast<void *>(t), 0, static_cast<size_t>(kTrendPointSlots) * sizeof(TrendPoint));
   }
   // 2. and 3. The panes, corrected for panes too small for their captions.
-  SplitPanes(column_, ratio, title_, bottomAxis_, &pricePane_, &volumePane_);
+  SplitPanes(column_, ratio, margins_.title, margins_.bottomAxis, &pricePane_, &volumePane_);
   PaneFit fit;
-  if (ratio <= kNoVolumePaneRatio) fit = FitPanesToCaptions(column_, false, &pricePane_, &volumePane_, &title_, &bottomAxis_);
+  if (ratio <= kNoVolumePaneRatio) fit = FitPanesToCaptions(column_, false, &pricePane_, &volumePane_, &margins_.title, &margins_.bottomAxis);
   // 4.
   if (!LayoutPricePane(inst, halfLines, fit.priceCaption, fit.volumeCaption)) return;
   LayoutVolumePane();
 }
 
 bool _TickData::LayoutPricePane(const TrendInstrument &inst, int halfLines, bool priceCaption, bool volumeCaption) {
-  if (!EnsurePointTable(&pricePoints_, &priceCapacity_, kTrendPointSlots, kTrendPointSlots) ||
-      !EnsurePointTable(&volumePoints_, &volumeCapacity_, kTrendPointSlots, kTrendPointSlots) ||
-      !EnsurePointTable(&averagePoints_, &averageCapacity_, kTrendPointSlots, kTrendPointSlots)) {
+  if (!price_.Ensure(kTrendPointSlots, kTrendPointSlots) ||
+      !volume_.Ensure(kTrendPointSlots, kTrendPointSlots) ||
+      !average_.Ensure(kTrendPointSlots, kTrendPointSlots)) {
     return false;
   }
   const POINT none{kNoCaption, kNoCaption};
-  const int captionX = pricePane_.left + leftAxis_ + 2;
+  const int captionX = pricePane_.left + margins_.leftAxis + 2;
   dayCaption_ = priceCaption ? POINT{column_.left + 2, column_.top + 2} : none;
-  priceCaption_ = priceCaption ? POINT{captionX, column_.top + title_ + 4} : none;
+  priceCaption_ = priceCaption ? POINT{captionX, column_.top + margins_.title + 4} : none;
   volumeCaption_ = volumeCaption ? POINT{captionX, volumePane_.top + 4} : none;
-  topBorder_ = RECT{pricePane_.left - 1, pricePane_.top + title_, pricePane_.right + 1, pricePane_.top + title_};
+  topBorder_ = RECT{pricePane_.left - 1, pricePane_.top + margins_.title, pricePane_.right + 1, pricePane_.top + margins_.title};
   bottomBorder_ = RECT{pricePane_.left - 1, pricePane_.bottom, pricePane_.right + 1, pricePane_.bottom};
   divider_ = ratio_ > kNoVolumePaneRatio ? -10 : pricePane_.bottom;
 
@@ -199,7 +177,7 @@ bool _TickData::LayoutPricePane(const TrendInstrument &inst, int halfLines, bool
 }
 
 void _TickData::LayoutPriceGrid(int halfLines, unsigned unit) {
-  const int plotHeight = std::max(0, pricePane_.bottom - pricePane_.top - 2 * title_);
+  const int plotHeight = std::max(0, pricePane_.bottom - pricePane_.top - 2 * margins_.title);
   int lines = 0;
   if (halfLines > 0) {
     lines = 2 * std::min(halfLines, kMaxHalfLines) + 1;
@@ -207,21 +185,21 @@ void _TickData::LayoutPriceGrid(int halfLines, unsigned unit) {
     lines = std::clamp(2 * (plotHeight / 60), 2, 2 * kMaxHalfLines) + 1;
   }
   const int h = (lines - 1) / 2;
-  const int top = pricePane_.top + 2 * title_;
+  const int top = pricePane_.top + 2 * margins_.title;
   const int64_t u = unit;
-  const int64_t ref = reference_ / u;
+  const int64_t ref = ranges_.reference / u;
   for (int i = 0; i < lines; ++i) {
     GridLine &l = priceGrid_[i];
     l.y1 = l.y2 = top + plotHeight * i / (lines - 1);
     l.x1 = PlotLeft();
-    l.x2 = pricePane_.right - rightAxis_;
+    l.x2 = pricePane_.right - margins_.rightAxis;
     int64_t v = ref;
     if (i != h && fixedStep_ != 0) {
       v = i < h ? ref + static_cast<int64_t>(fixedStep_) * (h - i) : ref - static_cast<int64_t>(i - h) * fixedStep_;
     } else if (i < h) {
-      v = (reference_ + (highest_ - reference_) * (h - i) / h) / u;
+      v = (ranges_.reference + (ranges_.highest - ranges_.reference) * (h - i) / h) / u;
     } else if (i > h) {
-      v = ref - (reference_ - lowest_) * (i - h) / h / u;
+      v = ref - (ranges_.reference - ranges_.lowest) * (i - h) / h / u;
     }
     l.value = static_cast<float>(v);
     // A reference below one display unit gives no percent.
@@ -235,7 +213,7 @@ void _TickData::LayoutPriceGrid(int halfLines, unsigned unit) {
 void _TickData::LayoutTimeAxis(const TrendInstrument &inst) {
   const int n = minuteSlots_;
   const int width = PlotWidth();
-  const int plotTop = pricePane_.top + 2 * title_;
+  const int plotTop = pricePane_.top + 2 * margins_.title;
   const bool firstColumn = columnPosition_ == COLUMN_ONLY || columnPosition_ == COLUMN_FIRST;
   const bool lastColumn = columnPosition_ == COLUMN_ONLY || columnPosition_ == COLUMN_LAST;
   int previous = 0;
@@ -245,8 +223,8 @@ void _TickData::LayoutTimeAxis(const TrendInstrument &inst) {
     if (k < pointCount_) {
       // The slot after a break shows the minute after the slot before it.
       const int shown = k > 0 && t > previous + 1 ? previous + 1 : t;
-      pricePoints_[k].hour = shown / 60;
-      pricePoints_[k].minute = shown % 60;
+      price_.points[k].hour = shown / 60;
+      price_.points[k].minute = shown % 60;
     }
     previous = raw;
     const int labelTime = k == 0 || k == n - 2 ? raw : raw + 1;
@@ -257,15 +235,15 @@ void _TickData::LayoutTimeAxis(const TrendInstrument &inst) {
       TimeLine &line = timeLines_[timeLineCount_++];
       line.x1 = line.x2 = x;
       const bool fromTitle = (k == 0 && firstColumn) || (k == n - 1 && lastColumn);
-      line.y1 = fromTitle ? pricePane_.top + title_ : plotTop;
+      line.y1 = fromTitle ? pricePane_.top + margins_.title : plotTop;
       line.y2 = pricePane_.bottom;
       line.time = (labelTime / 60) * 100 + (labelTime % 60) * 100 / 60;
       line.draw = 1;
     }
     if (timeLabelCount_ < kTimeLabelSlots) {
       TimeLabel &label = timeLabels_[timeLabelCount_++];
-      label.x = x - timeLabelWidth_ / 2;
-      label.y = volumePane_.bottom - bottomAxis_ + 2;
+      label.x = x - margins_.timeLabelWidth / 2;
+      label.y = volumePane_.bottom - margins_.bottomAxis + 2;
       int hour = labelTime / 60;
       if (inst.market != nullptr) TTradeTime::ShiftHour(inst.market->marketNo, inst.category, hour);
       label.minute = labelTime % 60;
@@ -282,7 +260,7 @@ void _TickData::LayoutTimeAxis(const TrendInstrument &inst) {
 void _TickData::ThinLabels() {
   const int n = timeLabelCount_;
   if (n == 0) return;
-  const int gap = timeLabelWidth_ + 5;
+  const int gap = margins_.timeLabelWidth + 5;
   int s = 1;
   for (; s < n; ++s) {
     bool apart = true;
@@ -296,10 +274,10 @@ void _TickData::ThinLabels() {
 void _TickData::LayoutPricePoints(unsigned unit) {
   const int n = minuteSlots_;
   const int width = PlotWidth();
-  const int right = pricePane_.right - rightAxis_ - 1;
+  const int right = pricePane_.right - margins_.rightAxis - 1;
   for (int k = 0; k < pointCount_; ++k) {
     const MinuteRecord &r = records_[k];
-    TrendPoint &p = pricePoints_[k];
+    TrendPoint &p = price_.points[k];
     p.x = std::min(PlotLeft() + static_cast<int>(static_cast<int64_t>(k) * width / (n - 1)), right);
     p.y = PriceToY(static_cast<double>((static_cast<int64_t>(unit) * 5 / 10 + r.close) / unit));
     p.value = static_cast<float>(static_cast<double>(r.close) / divisor_);
@@ -317,55 +295,55 @@ void _TickData::LayoutAverage(unsigned unit) {
     const MinuteRecord &r = records_[k];
     turnover = r.money != 0 ? r.money : turnover + static_cast<double>(r.close) * r.volume;
     volume += r.volume;
-    TrendPoint &a = averagePoints_[k];
+    TrendPoint &a = average_.points[k];
     if (volume == 0 || std::fabs(r.volume) <= 0.00001) {
       if (k == 0) {
         a = TrendPoint{};
-        a.y = pricePoints_[0].y;
+        a.y = price_.points[0].y;
         a.value = static_cast<float>(r.close);
       } else {
-        a = averagePoints_[k - 1];
+        a = average_.points[k - 1];
       }
-      a.x = pricePoints_[k].x;
+      a.x = price_.points[k].x;
       continue;
     }
     any = true;
     const double average = turnover / volume;
     a = TrendPoint{};
-    a.x = pricePoints_[k].x;
+    a.x = price_.points[k].x;
     a.y = PriceToY(average / unit);
     a.value = static_cast<float>(average);
   }
-  if (!any) FreePointTable(&averagePoints_, &averageCapacity_);
+  if (!any) average_.Free();
 }
 
 void _TickData::LayoutVolumePane() {
-  const int g = volumePane_.bottom - volumePane_.top - title_ - bottomAxis_;
+  const int g = volumePane_.bottom - volumePane_.top - margins_.title - margins_.bottomAxis;
   if (g >= 1) {
     VolumeGridSpec spec{};
-    spec.top = volumePane_.top + title_;
+    spec.top = volumePane_.top + margins_.title;
     spec.g = g;
     spec.intervals = VolumeIntervals(g);
-    spec.x1 = volumePane_.left + leftAxis_;
-    spec.x2 = volumePane_.right - rightAxis_;
+    spec.x1 = volumePane_.left + margins_.leftAxis;
+    spec.x2 = volumePane_.right - margins_.rightAxis;
     spec.lastX1 = pricePane_.left;
     spec.lastX2 = pricePane_.right;
-    spec.highest = highestVolume_;
-    spec.step = static_cast<double>(highestVolume_) / spec.intervals;
+    spec.highest = ranges_.highestVolume;
+    spec.step = static_cast<double>(ranges_.highestVolume) / spec.intervals;
     spec.futures = futures_;
-    spec.lowOI = lowestOI_;
-    spec.highOI = highestOI_;
+    spec.lowOI = ranges_.lowestOI;
+    spec.highOI = ranges_.highestOI;
     LayoutVolumeGrid(spec, volumeGrid_);
     volumeLineCount_ = spec.intervals + 1;
   }
   // Volume bars.
-  const int base = volumePane_.bottom - bottomAxis_;
-  const bool flat = highestVolume_ == 0 || g < 3;
+  const int base = volumePane_.bottom - margins_.bottomAxis;
+  const bool flat = ranges_.highestVolume == 0 || g < 3;
   for (int k = 0; k < pointCount_; ++k) {
     const MinuteRecord &r = records_[k];
-    TrendPoint &b = volumePoints_[k];
-    b.x = pricePoints_[k].x;
-    b.y = flat ? base : base - static_cast<int>(static_cast<double>(r.volume) * (g - 2) / highestVolume_);
+    TrendPoint &b = volume_.points[k];
+    b.x = price_.points[k].x;
+    b.y = flat ? base : base - static_cast<int>(static_cast<double>(r.volume) * (g - 2) / ranges_.highestVolume);
     b.value = r.volume;
     b.price = r.close;
     b.volume = r.volume;
@@ -373,15 +351,15 @@ void _TickData::LayoutVolumePane() {
   }
   // Open interest of futures markets.
   if (!futures_) {
-    FreePointTable(&oiPoints_, &oiCapacity_);
+    oi_.Free();
     return;
   }
-  if (!EnsurePointTable(&oiPoints_, &oiCapacity_, kTrendPointSlots, kTrendPointSlots)) return;
-  const int right = pricePane_.right - rightAxis_ - 1;
+  if (!oi_.Ensure(kTrendPointSlots, kTrendPointSlots)) return;
+  const int right = pricePane_.right - margins_.rightAxis - 1;
   for (int k = 0; k < pointCount_; ++k) {
-    TrendPoint &o = oiPoints_[k];
+    TrendPoint &o = oi_.points[k];
     o = TrendPoint{};
-    o.x = std::min(pricePoints_[k].x, right);
+    o.x = std::min(price_.points[k].x, right);
     o.y = OpenInterestToY(records_[k].amount);
     o.value = records_[k].amount;
   }
@@ -396,10 +374,10 @@ int _TickData::PriceToY(double value) const {
   const GridLine *l = priceGrid_;
   if (value > l[0].value) return l[0].y1 + 1;
   if (value < l[n - 1].value) return l[n - 1].y1 - 2;
-  for (int i = 0; i + 1 < n; ++i) {
+  const int i = EnclosingPair(l, n, value);
+  if (i >= 0) {
     const double hi = l[i].value;
     const double lo = l[i + 1].value;
-    if (!(hi >= value && value >= lo)) continue;
     const int span = l[i + 1].y1 - l[i].y1;
     int c = hi == lo ? 0 : static_cast<int>(span * (value - lo) / (hi - lo));
     if (i == 0 && c == span) --c;
@@ -410,7 +388,7 @@ int _TickData::PriceToY(double value) const {
 }
 
 int _TickData::OpenInterestToY(double value) const {
-  const int last = volumeLineCount_ > 0 ? volumeGrid_[volumeLineCount_ - 1].y1 : volumePane_.bottom - bottomAxis_;
+  const int last = volumeLineCount_ > 0 ? volumeGrid_[volumeLineCount_ - 1].y1 : volumePane_.bottom - margins_.bottomAxis;
   const int carrying = futures_ && volumeLineCount_ > 0 ? (volumeLineCount_ - 1) / 2 + 1 : 0;
   return GridOpenInterestToY(volumeGrid_, carrying, value, last);
 }
@@ -424,11 +402,11 @@ void _TickData::GetVolumeTitleSpan(int *top, int *bottom) const {
     *top = *bottom = -1;
     return;
   }
-  *top = volumePane_.top + title_;
-  *bottom = volumePane_.bottom - bottomAxis_;
+  *top = volumePane_.top + margins_.title;
+  *bottom = volumePane_.bottom - margins_.bottomAxis;
 }
 
 void _TickData::GetVolumeRect(RECT *rect) const {
   *rect = volumePane_;
-  rect->bottom -= bottomAxis_;
+  rect->bottom -= margins_.bottomAxis;
 }

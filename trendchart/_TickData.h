@@ -16,6 +16,7 @@
 #include "datacore/StockTypes.h"
 #include "elib/PackTime.h"
 #include "platform/WinTypes.h"
+#include "trendchart/TrendGrid.h"
 #include "trendchart/TrendTypes.h"
 
 struct TrendInstrument;
@@ -45,11 +46,10 @@ class _TickData {
   bool EnsureRecords();
 
   // ---- Inputs of a layout ----
-  void SetMargins(int leftAxis, int rightAxis, int title, int timeLabelWidth, int bottomAxis);
+  void SetMargins(const TrendMargins &margins) { margins_ = margins; }
   void SetRect(const RECT &column);
   // The common ranges (integer prices, volumes and open interest) and the reference price.
-  void SetRanges(int64_t highest, int64_t lowest, float highestVolume, float highestOI, float lowestOI,
-                 int64_t reference);
+  void SetRanges(const TrendRanges &ranges) { ranges_ = ranges; }
   void SetFixedStep(int step) { fixedStep_ = step; }
   void SetColumnPosition(int position) { columnPosition_ = position; }
   void SetHistory(bool history) { history_ = history ? 1 : 0; }
@@ -103,12 +103,12 @@ class _TickData {
   float OwnLowestOI() const { return ownLowestOI_; }
 
   // ---- Tables (points: RecordCount() of each table, up to 1,450) ----
-  const TrendPoint *PricePoints() const { return pricePoints_; }
-  const TrendPoint *VolumePoints() const { return volumePoints_; }
+  const TrendPoint *PricePoints() const { return price_.points; }
+  const TrendPoint *VolumePoints() const { return volume_.points; }
   // Null when the day has no average line (every minute flat).
-  const TrendPoint *AveragePoints() const { return averagePoints_; }
+  const TrendPoint *AveragePoints() const { return average_.points; }
   // Futures markets only, else null.
-  const TrendPoint *OpenInterestPoints() const { return oiPoints_; }
+  const TrendPoint *OpenInterestPoints() const { return oi_.points; }
   int PointCount() const { return pointCount_; }
   const GridLine *PriceLines() const { return priceGrid_; }
   int PriceLineCount() const { return priceLineCount_; }
@@ -127,25 +127,19 @@ class _TickData {
   // Border segments of the price pane (x1, y1, x2, y2): at top + title and at the bottom.
   const RECT &TopBorder() const { return topBorder_; }
   const RECT &BottomBorder() const { return bottomBorder_; }
-  int LeftAxis() const { return leftAxis_; }
-  int RightAxis() const { return rightAxis_; }
-  int TitleHeight() const { return title_; }
-  int BottomAxis() const { return bottomAxis_; }
-  int TimeLabelWidth() const { return timeLabelWidth_; }
+  // The margins in use (a pane too small for its caption sets the title height, and the
+  // bottom axis, to 0 until they are set again).
+  const TrendMargins &Margins() const { return margins_; }
   // Caption anchors; x and y kNoCaption when there is no room.
   POINT DayCaption() const { return dayCaption_; }
   POINT PriceCaption() const { return priceCaption_; }
   POINT VolumeCaption() const { return volumeCaption_; }
-  // The common ranges in use.
-  int64_t Highest() const { return highest_; }
-  int64_t Lowest() const { return lowest_; }
-  int64_t Reference() const { return reference_; }
-  float HighestVolume() const { return highestVolume_; }
-  float HighestOI() const { return highestOI_; }
-  float LowestOI() const { return lowestOI_; }
+  const TrendRanges &Ranges() const { return ranges_; }
   int FixedStep() const { return fixedStep_; }
 
  private:
+  // Empties the day, makes its buffer and takes the instrument's values.
+  bool StartLoad(const STKPTR &stk);
   bool LayoutPricePane(const TrendInstrument &inst, int halfLines, bool priceCaption, bool volumeCaption);
   void LayoutPriceGrid(int halfLines, unsigned unit);
   void LayoutTimeAxis(const TrendInstrument &inst);
@@ -153,20 +147,15 @@ class _TickData {
   void LayoutPricePoints(unsigned unit);
   void LayoutAverage(unsigned unit);
   void LayoutVolumePane();
-  int PlotLeft() const { return pricePane_.left + leftAxis_; }
-  int PlotWidth() const { return pricePane_.right - pricePane_.left - leftAxis_ - rightAxis_; }
+  int PlotLeft() const { return pricePane_.left + margins_.leftAxis; }
+  int PlotWidth() const { return pricePane_.right - pricePane_.left - margins_.leftAxis - margins_.rightAxis; }
 
   unsigned decimals_ = 0;
   unsigned divisor_ = 1;
   RECT topBorder_{};
   RECT bottomBorder_{};
   float ratio_ = 0.7f;
-  int64_t highest_ = 0;
-  int64_t lowest_ = 0;
-  float highestVolume_ = 0;
-  float highestOI_ = 0;
-  float lowestOI_ = 0;
-  int64_t reference_ = 0;
+  TrendRanges ranges_;
   int divider_ = 0;
   int columnPosition_ = COLUMN_ONLY;
   char dateLabel_[16] = {};
@@ -180,30 +169,22 @@ class _TickData {
   MinuteRecord *records_ = nullptr;
   int recordCount_ = 0;
   DayReadState readState_ = DayReadState::Read;
-  int timeLabelCount_ = 0;
-  TrendPoint *pricePoints_ = nullptr;
-  TrendPoint *volumePoints_ = nullptr;
-  TrendPoint *averagePoints_ = nullptr;
-  TrendPoint *oiPoints_ = nullptr;
-  int priceCapacity_ = 0;
-  int volumeCapacity_ = 0;
-  int averageCapacity_ = 0;
-  int oiCapacity_ = 0;
+  PointTable price_;
+  PointTable volume_;
+  PointTable average_;
+  PointTable oi_;
   int pointCount_ = 0;
   GridLine priceGrid_[kGridLineSlots] = {};
   GridLine volumeGrid_[kGridLineSlots] = {};
   TimeLine timeLines_[kGridLineSlots] = {};
   int minuteSlots_ = 2;
-  int leftAxis_ = 0;
-  int rightAxis_ = 0;
-  int title_ = 0;
-  int bottomAxis_ = 0;
+  TrendMargins margins_;
   int priceLineCount_ = 0;
   int timeLineCount_ = 0;
   int volumeLineCount_ = 0;
   RECT column_{};
   TimeLabel timeLabels_[kTimeLabelSlots] = {};
-  int timeLabelWidth_ = 0;
+  int timeLabelCount_ = 0;
   POINT dayCaption_{};
   POINT priceCaption_{};
   POINT volumeCaption_{};

@@ -30,9 +30,16 @@ class MinuteDayTest : public TrendTest {
   // Lays out `day` as the only column with the given ranges (integer prices).
   void LayOut(_TickData &day, const STKPTR &stk, Frame f, float ratio, int halfLines, int64_t hi = 1100,
               int64_t lo = 900, int64_t ref = 1000, float volume = 100, float highOI = 0, float lowOI = 0) {
-    day.SetMargins(f.left, f.right, f.title, f.label, f.bottom);
+    day.SetMargins(TrendMargins{f.left, f.right, f.title, f.label, f.bottom});
     day.SetRect(RECT{0, 0, f.width, f.height});
-    day.SetRanges(hi, lo, volume, highOI, lowOI, ref);
+    TrendRanges ranges;
+    ranges.highest = hi;
+    ranges.lowest = lo;
+    ranges.reference = ref;
+    ranges.highestVolume = volume;
+    ranges.highestOI = highOI;
+    ranges.lowestOI = lowOI;
+    day.SetRanges(ranges);
     day.SetColumnPosition(COLUMN_ONLY);
     day.Layout(stk, ratio, halfLines);
   }
@@ -154,14 +161,14 @@ TEST_F(MinuteDayTest, PanesTooSmallForTheirCaptionsAreCorrected) {
     EXPECT_EQ(day.PricePane().bottom, c.priceBottom);
     EXPECT_EQ(day.VolumePane().top, c.volumeTop);
     EXPECT_EQ(day.VolumePane().bottom, c.height);
-    EXPECT_EQ(day.TitleHeight(), c.title);
-    EXPECT_EQ(day.BottomAxis(), c.bottomAxis);
+    EXPECT_EQ(day.Margins().title, c.title);
+    EXPECT_EQ(day.Margins().bottomAxis, c.bottomAxis);
     EXPECT_EQ(day.PriceCaption().x != kNoCaption, c.priceCaption);
     EXPECT_EQ(day.VolumeCaption().x != kNoCaption, c.volumeCaption);
     // The changed margins hold until they are set again.
-    day.SetMargins(f.left, f.right, f.title, f.label, f.bottom);
-    EXPECT_EQ(day.TitleHeight(), 18);
-    EXPECT_EQ(day.BottomAxis(), 16);
+    day.SetMargins(TrendMargins{f.left, f.right, f.title, f.label, f.bottom});
+    EXPECT_EQ(day.Margins().title, 18);
+    EXPECT_EQ(day.Margins().bottomAxis, 16);
   }
 }
 
@@ -293,6 +300,16 @@ TEST_F(MinuteDayTest, TimeAxisOverBreaksWithLinesAndLabels) {
   EXPECT_EQ(day.MinuteSlots(), 2);
   ASSERT_EQ(day.TimeLineCount(), 2);
   EXPECT_EQ(day.TimeLines()[1].x1, 60 + 450);
+  // A whole day: 1,441 points, a line every half hour within the tables, 24:00 shown as 00:00.
+  Entry(kDay).category = kWholeDayCategory;
+  const std::vector<MinuteRecord> whole = Minutes(kTrendDayRecords, {1000});
+  ASSERT_TRUE(day.LoadRecords(whole.data(), kTrendDayRecords, Stk(kDay)));
+  LayOut(day, Stk(kDay), f, 0.7f, 0);
+  EXPECT_EQ(day.PointCount(), kTrendDayRecords);
+  EXPECT_EQ(day.TimeLineCount(), 49);
+  ASSERT_EQ(day.TimeLabelCount(), 49);
+  EXPECT_STREQ(day.TimeLabels()[48].text, "00:00");
+  EXPECT_EQ(day.TimeLines()[48].time, 2400);
 }
 
 TEST_F(MinuteDayTest, CrowdedLabelsAreThinnedKeepingOneMinuteOfTheHour) {

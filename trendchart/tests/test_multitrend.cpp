@@ -92,10 +92,10 @@ TEST_F(MultiTrendTest, ReferencePriceAndSymmetricRange) {
     CMultiTrend t;
     Today(t, Series(c.prices.empty() ? std::vector<DWORD>{1} : c.prices));
     LayOut(t, 400, 0.7f, c.options);
-    EXPECT_EQ(t.Reference(), c.ref);
-    EXPECT_EQ(t.Highest(), c.highest);
-    EXPECT_EQ(t.Lowest(), c.lowest);
-    EXPECT_EQ(t.Day(0)->Reference(), c.ref);
+    EXPECT_EQ(t.Ranges().reference, c.ref);
+    EXPECT_EQ(t.Ranges().highest, c.highest);
+    EXPECT_EQ(t.Ranges().lowest, c.lowest);
+    EXPECT_EQ(t.Day(0)->Ranges().reference, c.ref);
   }
 }
 
@@ -150,7 +150,7 @@ TEST_F(MultiTrendTest, VolumeFloorAndOpenInterestRange) {
     CMultiTrend t;
     Today(t, s, v.market);
     LayOut(t, 400, 0.7f, 0, v.market);
-    EXPECT_EQ(t.HighestVolume(), v.highest);
+    EXPECT_EQ(t.Ranges().highestVolume, v.highest);
     Category(v.market).flag = 0;
   }
   struct Interest {
@@ -166,15 +166,15 @@ TEST_F(MultiTrendTest, VolumeFloorAndOpenInterestRange) {
     CMultiTrend t;
     Today(t, s, kFutures);
     LayOut(t, 1000, 0.7f, 0, kFutures);
-    EXPECT_EQ(t.LowestOI(), i.low);
-    EXPECT_EQ(t.HighestOI(), i.expected);
+    EXPECT_EQ(t.Ranges().lowestOI, i.low);
+    EXPECT_EQ(t.Ranges().highestOI, i.expected);
     EXPECT_EQ(t.Day(0)->OwnHighestOI(), i.high);
   }
   // Without open interest the range is one half of the lines.
   CMultiTrend t;
   Today(t, Series({1000}));
   LayOut(t, 1000);
-  EXPECT_EQ(t.HighestOI(), 4);
+  EXPECT_EQ(t.Ranges().highestOI, 4);
 }
 
 TEST_F(MultiTrendTest, TodayIsDatedByTheMarketClockOnAWeekday) {
@@ -321,12 +321,12 @@ TEST_F(MultiTrendTest, ColumnsAndTheirTimeLines) {
     EXPECT_EQ(d->ColumnPosition(), positions[a]);
     EXPECT_EQ(t.Columns()[a].left, columns[a].left);
     EXPECT_EQ(t.Columns()[a].right, columns[a].right);
-    EXPECT_EQ(d->LeftAxis(), a == 0 ? 60 : 0);
-    EXPECT_EQ(d->RightAxis(), a == 2 ? 50 : 0);
+    EXPECT_EQ(d->Margins().leftAxis, a == 0 ? 60 : 0);
+    EXPECT_EQ(d->Margins().rightAxis, a == 2 ? 50 : 0);
     const int n = d->TimeLineCount();
     ASSERT_GE(n, 3);
     for (int i = 0; i < n; ++i) EXPECT_EQ(d->TimeLines()[i].draw, i == 0 || i == n - 1 ? 1 : 0) << i;
-    EXPECT_EQ(d->Highest(), t.Highest());
+    EXPECT_EQ(d->Ranges().highest, t.Ranges().highest);
   }
   EXPECT_STREQ(t.Day(0)->DateLabel(), "05/03");
 }
@@ -354,9 +354,9 @@ TEST_F(MultiTrendTest, ARecalledDayTakesItsRangeAndReferenceFromTheDailyFile) {
     CMultiTrend t;
     ASSERT_GE(LoadHistoryDay(Recall(t, d3), Stk(kDay), false, 0), 0);
     LayOut(t);
-    EXPECT_EQ(t.Reference(), c.ref);
-    EXPECT_EQ(t.Highest(), c.highest);
-    EXPECT_EQ(t.Lowest(), c.lowest);
+    EXPECT_EQ(t.Ranges().reference, c.ref);
+    EXPECT_EQ(t.Ranges().highest, c.highest);
+    EXPECT_EQ(t.Ranges().lowest, c.lowest);
   }
   // Not in the daily file: the day's first minute price.
   CMultiTrend t;
@@ -365,7 +365,7 @@ TEST_F(MultiTrendTest, ARecalledDayTakesItsRangeAndReferenceFromTheDailyFile) {
   bars[1].time = d1;
   ASSERT_TRUE(sim::WriteBytes(dayFile, bars, sizeof bars));
   LayOut(t);
-  EXPECT_EQ(t.Reference(), t.Day(0)->Records()[0].close);
+  EXPECT_EQ(t.Ranges().reference, t.Day(0)->Records()[0].close);
 }
 
 TEST_F(MultiTrendTest, CursorAcrossDays) {

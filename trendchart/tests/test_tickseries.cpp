@@ -94,8 +94,8 @@ TEST_F(TickSeriesTest, PriceGridOfFourToSixWholeUnits) {
     _Tick tick;
     LayOut(tick, ticks);
     EXPECT_EQ(Values(tick), c.values);
-    EXPECT_EQ(tick.Highest(), static_cast<int64_t>(c.values.front()));
-    EXPECT_EQ(tick.Lowest(), static_cast<int64_t>(c.values.back()));
+    EXPECT_EQ(tick.Ranges().highest, static_cast<int64_t>(c.values.front()));
+    EXPECT_EQ(tick.Ranges().lowest, static_cast<int64_t>(c.values.back()));
     const int n = tick.PriceLineCount();
     EXPECT_EQ(tick.PriceLines()[0].y1, 36);
     EXPECT_EQ(tick.PriceLines()[n - 1].y1, 279);
@@ -150,9 +150,9 @@ TEST_F(TickSeriesTest, WithoutTradesTheGridComesFromTheReferenceAndNeverGoesBelo
     std::vector<TickRecord> none;
     _Tick tick;
     LayOut(tick, none);
-    EXPECT_EQ(tick.Highest(), c.highest);
-    EXPECT_EQ(tick.Lowest(), c.lowest);
-    EXPECT_EQ(tick.Reference(), c.ref);
+    EXPECT_EQ(tick.Ranges().highest, c.highest);
+    EXPECT_EQ(tick.Ranges().lowest, c.lowest);
+    EXPECT_EQ(tick.Ranges().reference, c.ref);
     EXPECT_GE(tick.PriceLineCount(), 5);
     EXPECT_LE(tick.PriceLineCount(), 7);
     EXPECT_EQ(tick.ShownCount(), 0);
@@ -170,12 +170,12 @@ TEST_F(TickSeriesTest, AverageLineAndItsWidening) {
   Quote(kDay).reference = 150;
   _Tick tick;
   LayOut(tick, ticks);
-  EXPECT_LE(tick.Lowest(), 99);
+  EXPECT_LE(tick.Ranges().lowest, 99);
   ASSERT_NE(tick.AveragePoints(), nullptr);
   EXPECT_NEAR(tick.AveragePoints()[0].value, 2100200.0 / 21001, 0.01);
   tick.SetAverageOption(false);
   tick.Layout(Stk(kDay));
-  EXPECT_EQ(tick.Lowest(), 198);
+  EXPECT_EQ(tick.Ranges().lowest, 198);
   // Trades below 0.001 weigh 1; a day of them has no average line.
   std::vector<TickRecord> light = Ticks(2, {100, 200}, 0);
   LayOut(tick, light);
@@ -204,10 +204,10 @@ TEST_F(TickSeriesTest, VolumePaneAndOpenInterest) {
   EXPECT_EQ(ticks[1].amount, 1003);  // filled in the caller's series
   // Two intervals: the highest volume 5 raised to 6; open interest 1000..1004 in whole halves.
   ASSERT_EQ(tick.VolumeLineCount(), 3);
-  EXPECT_EQ(tick.HighestVolume(), 6);
+  EXPECT_EQ(tick.Ranges().highestVolume, 6);
   EXPECT_EQ(tick.VolumeLines()[1].value, 3);
-  EXPECT_EQ(tick.LowestOI(), 1000);
-  EXPECT_EQ(tick.HighestOI(), 1004);
+  EXPECT_EQ(tick.Ranges().lowestOI, 1000);
+  EXPECT_EQ(tick.Ranges().highestOI, 1004);
   EXPECT_EQ(tick.VolumeLines()[0].openInterest, 1004);
   EXPECT_EQ(tick.VolumeLines()[1].openInterest, 1000);
   EXPECT_EQ(tick.VolumeLines()[2].x1, 0);
@@ -219,12 +219,12 @@ TEST_F(TickSeriesTest, VolumePaneAndOpenInterest) {
   // Flat open interest: the literal widening by |highest - half| + 1.
   for (TickRecord &t : ticks) t.amount = 1000;
   tick.Layout(Stk(kFutures));
-  EXPECT_EQ(tick.HighestOI(), 2000);
+  EXPECT_EQ(tick.Ranges().highestOI, 2000);
   // Other markets: no open-interest line, a volume below the lines is raised to them.
   std::vector<TickRecord> plain = Ticks(3, {3000}, 1);
   LayOut(tick, plain);
   EXPECT_EQ(tick.OpenInterestPoints(), nullptr);
-  EXPECT_EQ(tick.HighestVolume(), 2);
+  EXPECT_EQ(tick.Ranges().highestVolume, 2);
   EXPECT_EQ(tick.VolumeAtY(297), 2);
   EXPECT_EQ(tick.VolumeAtY(384), 0);
 }
