@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "datacore/TDataIO.h"
 #include "datacore/TUtilData.h"
@@ -152,10 +153,12 @@ void TAlarm::RearmAll() {
 DWORD TAlarm::QuoteReasons(const AlarmData &a, const STKPTR &stk, const STKREAL &q) const {
   DWORD bits = 0;
   if (IsAlarmLimitSet(a.priceUpper) || IsAlarmLimitSet(a.priceLower)) {
-    // A divisor of 0 gives no price at all: the price limits are then not tested.
+    // A divisor of 0 gives no price at all: the price limits are then not tested. The price
+    // is compared at the precision of the limits (float), so that a price equal to the
+    // limit the user entered (3456.7 is 3456.69995 as a float) fires either limit.
     const STKNAME *entry = TDataIO::GetNameEntry(stk.Packed());
     if (entry != nullptr && entry->priceDivisor != 0) {
-      const double price = static_cast<double>(q.last) / static_cast<double>(entry->priceDivisor);
+      const float price = static_cast<float>(static_cast<double>(q.last) / static_cast<double>(entry->priceDivisor));
       if (IsAlarmLimitSet(a.priceUpper) && price >= a.priceUpper) bits |= ALARM_PRICE_UPPER;
       if (IsAlarmLimitSet(a.priceLower) && price <= a.priceLower) bits |= ALARM_PRICE_LOWER;
     }
@@ -316,15 +319,17 @@ void TAlarm::RunSounds() {
 }
 
 // The wait is measured on the platform clock alone: under a test clock it ends only when the
-// test has moved the clock past it (or the thread is stopped).
+// test has moved the clock past it (or the thread is stopped). The clock is read again
+// under the wait's own lock, so an advance just before the wait is not missed.
 void TAlarm::WaitOnClock(DWORD ms) {
   const uint64_t until = GetTickCount64() + ms;
   waitUntil_.store(until);
+  const std::function<bool()> due = [until] { return GetTickCount64() >= until; };
   for (;;) {
     if (run_.load() == 0) break;
     const uint64_t now = GetTickCount64();
     if (now >= until) break;
-    WaitForSingleObject(wake_, static_cast<DWORD>(std::min<uint64_t>(until - now, 0x7FFFFFFF)));
+    platform::WaitForObjectsOr(1, &wake_, FALSE, static_cast<DWORD>(std::min<uint64_t>(until - now, 0x7FFFFFFF)), due);
   }
   waitUntil_.store(0);
 }
