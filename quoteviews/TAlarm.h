@@ -127,7 +127,9 @@ class TAlarm {
   // as it was); the first failure of the run is shown in a message box.
   bool Save();
 
-  // Tests the armed alerts of the instrument against its quote record; see TAlarm.cpp.
+  // Tests the armed alerts of the instrument (same market and index) against its quote
+  // record: fired alerts get their reasons and time, their sounds are queued, and the frame
+  // is told (see TAlarm.cpp). Nothing happens for a last price of 0.
   void CheckQuote(const STKPTR &stk, const STKREAL *quote);
   // -1 when 100 alerts exist or the list cannot grow; otherwise clears the alert's reasons
   // and fired time (in `alarm` too), appends a copy and returns its index.

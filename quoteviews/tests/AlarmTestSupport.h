@@ -151,6 +151,16 @@ class AlarmTest : public MarketTest {
     q.amount = amount;
     return q;
   }
+  // Adds two alerts with the upper limit 3000 on instrument 3, the first with the wave
+  // file, the second without, and fires both with a quote of 3456.7.
+  static void AddAndFireTwo(TAlarm &alarm) {
+    AlarmData own = Alert(3, 3000, AlarmUnsetLimit(), true);
+    AlarmData plain = Alert(3, 3000);
+    alarm.Add(own);
+    alarm.Add(plain);
+    const STKREAL q = Quote(34567);
+    alarm.CheckQuote(Stk(0, 3), &q);
+  }
   std::string AlarmFile() const { return DefaultUserFolder() + "/ALARM.SET"; }
 
   // Moves the test clock from one wait of the sound thread to the next until `done` holds

@@ -166,15 +166,10 @@ TEST_F(AlarmCheckTest, FrameShowsFiredAlertsAndRebuildsTheSubscription) {
 
 TEST_F(AlarmCheckTest, TwoAlertsOnOneQuoteQueueTheirFileTheBeepAndTheDefault) {
   TAlarm &alarm = Engine();
-  AlarmData own = Alert(3, 3000, kUnset, true);
-  AlarmData plain = Alert(3, 3000);
   AlarmData gone = Alert(3, 3000);
   std::strcpy(gone.wavePath, ".\\missing.wav");  // a file that is gone sounds the default
-  alarm.Add(own);
-  alarm.Add(plain);
   alarm.Add(gone);
-  const STKREAL q = Quote(34567);
-  alarm.CheckQuote(Stk(0, 3), &q);
+  AddAndFireTwo(alarm);
   const Sounds expected = {".\\w.wav", "BEP", ".\\alarm.wav"};
   for (int queue = 0; queue < TAlarm::kSoundQueues; ++queue) EXPECT_EQ(alarm.QueuedSounds(queue), expected);
   EXPECT_EQ(alarm.FreeSoundSlots(), TAlarm::kSoundSlots - 3);
@@ -183,12 +178,7 @@ TEST_F(AlarmCheckTest, TwoAlertsOnOneQuoteQueueTheirFileTheBeepAndTheDefault) {
 TEST_F(AlarmCheckTest, SoundOptionOffQueuesTheBeepAlone) {
   TAlarm &alarm = Engine();
   alarm.soundOption = false;
-  AlarmData own = Alert(3, 3000, kUnset, true);
-  AlarmData plain = Alert(3, 3000);
-  alarm.Add(own);
-  alarm.Add(plain);
-  const STKREAL q = Quote(34567);
-  alarm.CheckQuote(Stk(0, 3), &q);
+  AddAndFireTwo(alarm);
   for (int queue = 0; queue < TAlarm::kSoundQueues; ++queue) EXPECT_EQ(alarm.QueuedSounds(queue), Sounds{"BEP"});
 }
 

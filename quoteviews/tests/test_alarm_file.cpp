@@ -193,13 +193,8 @@ TEST_F(AlarmFileTest, FailedSaveBeforeARebuildLosesNoAlert) {
   alarm.Add(first);
   ASSERT_TRUE(alarm.Save());
   const std::string saved = ReadAlarmFile();
-  AlarmData second = Alert(2, 20, AlarmUnsetLimit(), true);
-  AlarmData third = Alert(3, 3000);
-  alarm.Add(second);
-  alarm.Add(third);
-  const STKREAL q = Quote(34567);
-  alarm.CheckQuote(Stk(0, 3), &q);
-  const std::vector<std::string> codes = {Code(0, 1), Code(0, 2), Code(0, 3)};
+  AddAndFireTwo(alarm);
+  const std::vector<std::string> codes = {Code(0, 1), Code(0, 3), Code(0, 3)};
 
   // The temporary file cannot be made: nothing is written.
   ASSERT_EQ(mkdir((AlarmFile() + ".tmp").c_str(), 0700), 0);
@@ -222,7 +217,9 @@ TEST_F(AlarmFileTest, FailedSaveBeforeARebuildLosesNoAlert) {
   ASSERT_EQ(alarm.Count(), 3);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(CodeOf(alarm.At(i)), codes[static_cast<size_t>(i)]) << i;
   EXPECT_TRUE(alarm.At(0).instrument.SameAs(Stk(0, 8)));
+  EXPECT_TRUE(alarm.At(1).instrument.SameAs(Stk(0, 6)));
   EXPECT_STREQ(alarm.At(1).wavePath, ".\\w.wav");
+  EXPECT_EQ(alarm.At(0).reasons, 0u);
   EXPECT_EQ(alarm.At(2).reasons, ALARM_PRICE_UPPER);  // the state is kept with the list
   EXPECT_EQ(alarm.At(2).firedTime.wYear, 2024);
 

@@ -12,24 +12,13 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-class AlarmSoundTest : public AlarmTest {
- protected:
-  // Fires one alert with the wave file and one without on instrument 3.
-  void FireTwo(TAlarm &alarm) {
-    AlarmData own = Alert(3, 3000, AlarmUnsetLimit(), true);
-    AlarmData plain = Alert(3, 3000);
-    alarm.Add(own);
-    alarm.Add(plain);
-    const STKREAL q = Quote(34567);
-    alarm.CheckQuote(Stk(0, 3), &q);
-  }
-};
+class AlarmSoundTest : public AlarmTest {};
 
 TEST_F(AlarmSoundTest, QueuedSoundsAreHeardThreeTimesOverEachAtLeast500Ms) {
   sounds.SetLength(".\\w.wav", 800);       // longer than the minimum: the next follows at once
   sounds.SetLength(".\\alarm.wav", 100);   // shorter: padded to 500 ms
   TAlarm &alarm = Engine();
-  FireTwo(alarm);
+  AddAndFireTwo(alarm);
   ASSERT_TRUE(HeardAtLeast(9));
   const std::vector<SoundRecorder::Sound> heard = sounds.Heard();
   EXPECT_EQ(sounds.HeardNames(), (Names{".\\w.wav", "BEP", ".\\alarm.wav", ".\\w.wav", "BEP", ".\\alarm.wav",
@@ -55,7 +44,7 @@ TEST_F(AlarmSoundTest, QueuedSoundsAreHeardThreeTimesOverEachAtLeast500Ms) {
 TEST_F(AlarmSoundTest, SoundOptionOffStillBeepsThreeTimes) {
   TAlarm &alarm = Engine();
   alarm.soundOption = false;
-  FireTwo(alarm);
+  AddAndFireTwo(alarm);
   ASSERT_TRUE(HeardAtLeast(3));
   EXPECT_FALSE(RunSounds([] { return false; }, 4));
   EXPECT_EQ(sounds.HeardNames(), (Names{"BEP", "BEP", "BEP"}));
@@ -66,7 +55,7 @@ TEST_F(AlarmSoundTest, ClearSoundsLetsThePlayingSoundEndAndDropsTheRest) {
   sounds.OnPlay([&] {
     if (sounds.Count() == 2) alarm.ClearSounds();  // while the beep plays
   });
-  FireTwo(alarm);
+  AddAndFireTwo(alarm);
   ASSERT_TRUE(HeardAtLeast(2));
   EXPECT_FALSE(RunSounds([] { return false; }, 4));
   EXPECT_EQ(sounds.HeardNames(), (Names{".\\w.wav", "BEP"}));
@@ -85,7 +74,7 @@ TEST_F(AlarmSoundTest, ThreadStopsWithoutWaitingForTheClock) {
 
   // Again while a short sound is padded to 500 ms.
   alarm.StartSoundThread();
-  FireTwo(alarm);
+  AddAndFireTwo(alarm);
   ASSERT_TRUE(HeardAtLeast(1));
   ASSERT_EQ(sounds.HeardNames(), (Names{".\\w.wav"}));
   now = GetTickCount64();
