@@ -210,7 +210,7 @@ std::string PlainMenuText(const std::string &caption);
 enum MenuBreak { mbNone = 0, mbBreak = 1, mbBarBreak = 2 };
 
 // An item of a menu tree: the caption "-" makes a separator line. An item owns its
-// children.
+// children; an item deleted on its own first leaves its parent.
 class MenuItem {
  public:
   explicit MenuItem(std::string caption = std::string(), std::function<void(MenuItem *)> onClick = {});
@@ -236,6 +236,8 @@ class MenuItem {
   void Insert(int index, MenuItem *item);
   // Deletes the child at index (and its children).
   void Delete(int index);
+  // Takes a child out of the item without deleting it (the caller owns it then).
+  void Remove(MenuItem *item);
   void Clear();
   int Count() const { return static_cast<int>(items_.size()); }
   MenuItem *Items(int index) const;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/Clock.h"
+#include "platform/Cursor.h"
 #include "platform/Files.h"
 #include "platform/WindowInternal.h"
 
@@ -233,6 +234,11 @@ HWND DeliverTextInput(const char *text) {
   return target;
 }
 
+void ForgetLastClick() {
+  win::Lock lk(win::WinLock());
+  In().lastClickWindow = nullptr;
+}
+
 void ResetInputState() {
   win::Lock lk(win::WinLock());
   InputState &s = In();
@@ -419,7 +425,8 @@ BOOL SetCursorPos(int x, int y) {
 }
 
 HCURSOR LoadCursor(HINSTANCE, LPCSTR name) {
-  if (!name || !IS_INTRESOURCE(name)) return nullptr;
+  if (name && !IS_INTRESOURCE(name)) return FindNamedCursor(name);
+  if (!name) return nullptr;
   return reinterpret_cast<HCURSOR>(reinterpret_cast<uintptr_t>(name));
 }
 

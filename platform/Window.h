@@ -443,6 +443,8 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT *track);
 BOOL _TrackMouseEvent(TRACKMOUSEEVENT *track);
 BOOL GetCursorPos(POINT *point);
 BOOL SetCursorPos(int x, int y);
+// A system cursor by id (IDC_ARROW ...), or a program cursor registered by name with
+// platform::RegisterNamedCursor (Cursor.h).
 HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();

@@ -1,0 +1,27 @@
+// The class library in one include: components, graphics, controls, forms, the
+// application, menus, the basic controls and the test driver.
+#pragma once
+
+#include "forms/Graphics.h"
+#include "forms/Menus.h"
+#include "forms/Messages.h"
+#include "forms/TApplication.h"
+#include "forms/TBitmap.h"
+#include "forms/TCanvas.h"
+#include "forms/TComponent.h"
+#include "forms/TControl.h"
+#include "forms/TCustomControl.h"
+#include "forms/TForm.h"
+#include "forms/THintWindow.h"
+#include "forms/TImage.h"
+#include "forms/TImageList.h"
+#include "forms/TLabel.h"
+#include "forms/TPaintBox.h"
+#include "forms/TPanel.h"
+#include "forms/TScreen.h"
+#include "forms/TSpeedButton.h"
+#include "forms/TSplitter.h"
+#include "forms/TStringList.h"
+#include "forms/TTimer.h"
+#include "forms/TWinControl.h"
+#include "forms/FormsDriver.h"
