@@ -29,6 +29,7 @@ std::vector<TControl *> AllControls(TWinControl *container) {
 FormsDriver::FormsDriver() {
   Application->Initialize();
   platform::ForgetLastClick();
+  if (!platform::RecordingDrawnTexts()) platform::RecordDrawnTexts(true);
 }
 
 void FormsDriver::Pump() {
@@ -278,6 +279,21 @@ TColor FormsDriver::PixelAt(TControl *control, POINT p) const {
   const platform::Surface *s = platform::WindowSurface(w->Handle());
   if (!s || !s->Contains(p.x, p.y)) return clNone;
   return platform::ColorFromPixel(s->Pixel(p.x, p.y));
+}
+
+}  // namespace forms
+
+namespace forms {
+
+std::vector<platform::DrawnText> FormsDriver::DrawnTexts(TWinControl *control) const {
+  if (!control || !control->HandleAllocated()) return {};
+  return platform::DrawnTexts(control->Handle());
+}
+
+std::optional<platform::DrawnText> FormsDriver::FindText(TWinControl *control, const std::string &text) const {
+  const std::vector<platform::DrawnText> texts = DrawnTexts(control);
+  if (const platform::DrawnText *t = platform::FindDrawnText(texts, text)) return *t;
+  return std::nullopt;
 }
 
 }  // namespace forms

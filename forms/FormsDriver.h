@@ -20,12 +20,14 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "forms/TApplication.h"
 #include "forms/TControl.h"
 #include "forms/TForm.h"
+#include "platform/DrawnTexts.h"
 #include "platform/MessageBox.h"
 #include "platform/Surface.h"
 
@@ -33,7 +35,8 @@ namespace forms {
 
 class FormsDriver {
  public:
-  // Installs the application's hooks and forgets keys held and the last click.
+  // Installs the application's hooks, forgets keys held and the last click, and has the
+  // drawing layer record the texts it draws (DrawnTexts).
   FormsDriver();
 
   // ---- The loop ----
@@ -106,6 +109,11 @@ class FormsDriver {
   bool SavePng(TWinControl *control, const std::string &path) const;
   // The colour at a client point of a control (windowless ones: in their parent's window).
   TColor PixelAt(TControl *control, POINT p) const;
+  // The texts visible in a control's window and its children, with their rectangles in the
+  // control's client coordinates, face, height and colour (platform::DrawnTexts).
+  std::vector<platform::DrawnText> DrawnTexts(TWinControl *control) const;
+  // The first visible text equal to text, if any.
+  std::optional<platform::DrawnText> FindText(TWinControl *control, const std::string &text) const;
 
  private:
   void Deliver(TControl *control, POINT p, UINT message);

@@ -91,8 +91,11 @@ LOGFONT TFont::LogFont() const {
 void TFont::SetFromLogFont(const LOGFONT &lf) {
   name_ = std::string(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
   height_ = lf.lfHeight;
-  style_ = (lf.lfWeight >= FW_SEMIBOLD ? fsBold : 0) | (lf.lfItalic ? fsItalic : 0) |
-           (lf.lfUnderline ? fsUnderline : 0) | (lf.lfStrikeOut ? fsStrikeOut : 0);
+  style_ = 0;
+  if (lf.lfWeight >= FW_SEMIBOLD) style_ |= fsBold;
+  if (lf.lfItalic) style_ |= fsItalic;
+  if (lf.lfUnderline) style_ |= fsUnderline;
+  if (lf.lfStrikeOut) style_ |= fsStrikeOut;
   charset_ = lf.lfCharSet;
   pitch_ = (lf.lfPitchAndFamily & 3) == FIXED_PITCH ? fpFixed
            : (lf.lfPitchAndFamily & 3) == VARIABLE_PITCH ? fpVariable

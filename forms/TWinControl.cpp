@@ -6,10 +6,12 @@
 #include <set>
 
 #include "forms/FormsInternal.h"
+#include "forms/StdWindows.h"
 #include "forms/Menus.h"
 #include "forms/TApplication.h"
 #include "forms/TForm.h"
 #include "forms/TScreen.h"
+#include "platform/Controls.h"
 #include "platform/Gbk.h"
 
 // The window procedure of every window class the library registers. The object is bound
@@ -124,6 +126,7 @@ void TWinControl::CreateParams(TCreateParams &p) {
 }
 
 void TWinControl::CreateSubClass(TCreateParams &p, const char *className) {
+  forms::RegisterStandardWindowClasses();
   WNDCLASS wc{};
   if (!GetClassInfo(nullptr, className, &wc)) return;
   const UINT keep = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_OWNDC | CS_CLASSDC | CS_PARENTDC | CS_SAVEBITS;
@@ -777,7 +780,13 @@ void TWinControl::Dispatch(TMessage &m) {
       if (DoControlMsg(reinterpret_cast<HWND>(m.LParam), m)) return;
       break;
     case WM_NOTIFY:
+      if (m.LParam && DoControlMsg(reinterpret_cast<const NMHDR *>(m.LParam)->hwndFrom, m)) return;
+      break;
     case WM_DRAWITEM:
+      if (m.LParam && reinterpret_cast<const DRAWITEMSTRUCT *>(m.LParam)->CtlType != ODT_MENU &&
+          DoControlMsg(reinterpret_cast<const DRAWITEMSTRUCT *>(m.LParam)->hwndItem, m))
+        return;
+      break;
     case WM_MEASUREITEM:
       if (m.WParam && handle_ && DoControlMsg(GetDlgItem(handle_, static_cast<int>(m.WParam)), m)) return;
       break;
