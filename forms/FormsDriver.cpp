@@ -243,7 +243,13 @@ void FormsDriver::AnswerPopupMenuNothing() { platform::PopupMenuScript::ChooseNo
 
 // ---- Modal ----
 
-void FormsDriver::AnswerNextModal(std::function<void()> inLoop) { QueueModalAnswer(std::move(inLoop)); }
+void FormsDriver::AnswerNextModal(std::function<void()> inLoop) {
+  // The answer starts once what was shown has been painted.
+  QueueModalAnswer([this, inLoop = std::move(inLoop)] {
+    Pump();
+    if (inLoop) inLoop();
+  });
+}
 
 void FormsDriver::AnswerNextMessageBox(int result, std::function<void()> onShow) {
   platform::MessageBoxScript::Answer a;

@@ -97,7 +97,7 @@ class FormsDriver {
 
   // ---- Modal forms and message boxes ----
   // Runs inside the next modal loop (ShowModal, a message box shown as a form, a drawn
-  // popup menu), once it has started.
+  // popup menu), once it has started and what it shows has been painted.
   void AnswerNextModal(std::function<void()> inLoop);
   // The next scripted message box's answer (0: its default button).
   void AnswerNextMessageBox(int result, std::function<void()> onShow = {});
