@@ -118,4 +118,3 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   return result;
 }
 
-BOOL MessageBeep(UINT) { return TRUE; }
