@@ -102,27 +102,6 @@ bool IsAccel(unsigned ch, const std::string &caption) {
   return false;
 }
 
-std::string StripAccel(const std::string &caption) {
-  std::string out;
-  for (size_t i = 0; i < caption.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(caption[i]);
-    if (platform::IsGbkLeadByte(c) && i + 1 < caption.size()) {
-      out.push_back(caption[i]);
-      out.push_back(caption[++i]);
-      continue;
-    }
-    if (c == '&') {
-      if (i + 1 < caption.size() && caption[i + 1] == '&') {
-        out.push_back('&');
-        ++i;
-      }
-      continue;
-    }
-    out.push_back(caption[i]);
-  }
-  return out;
-}
-
 namespace {
 
 struct WindowTable {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "forms/TControl.h"
+#include "platform/Menu.h"
 #include "platform/WinTypes.h"
 
 class TWinControl;
@@ -24,7 +25,7 @@ std::vector<std::string> SplitLines(const std::string &text);
 // True when caption has "&" before the character ch (ASCII letters without case).
 bool IsAccel(unsigned ch, const std::string &caption);
 // The caption without its "&" markers ("&&" stays one "&").
-std::string StripAccel(const std::string &caption);
+inline std::string StripAccel(const std::string &caption) { return platform::StripAccelMarkers(caption); }
 
 // ---- Windows and objects ----
 void BindWindow(HWND hwnd, TWinControl *control);

@@ -15,6 +15,13 @@ void TButtonControl::CreateParams(TCreateParams &p) {
   TWinControl::CreateParams(p);
   CreateSubClass(p, WC_BUTTON);
   p.Style &= ~WS_CLIPCHILDREN;
+  if (leftText_) p.Style |= BS_LEFTTEXT;
+}
+
+void TButtonControl::SetLeftText(bool value) {
+  if (leftText_ == value) return;
+  leftText_ = value;
+  RecreateWnd();
 }
 
 // ---- TButton ----
@@ -117,7 +124,6 @@ TCheckBox::TCheckBox(TComponent *AOwner) : TButtonControl(AOwner) {
 void TCheckBox::CreateParams(TCreateParams &p) {
   TButtonControl::CreateParams(p);
   p.Style |= allowGrayed_ ? BS_3STATE : BS_CHECKBOX;
-  if (leftText_) p.Style |= BS_LEFTTEXT;
 }
 
 void TCheckBox::CreateWindowDone() { SendMessage(Handle(), BM_SETCHECK, static_cast<WPARAM>(state_), 0); }
@@ -125,12 +131,6 @@ void TCheckBox::CreateWindowDone() { SendMessage(Handle(), BM_SETCHECK, static_c
 void TCheckBox::SetAllowGrayed(bool value) {
   if (allowGrayed_ == value) return;
   allowGrayed_ = value;
-  RecreateWnd();
-}
-
-void TCheckBox::SetLeftText(bool value) {
-  if (leftText_ == value) return;
-  leftText_ = value;
   RecreateWnd();
 }
 
@@ -185,16 +185,9 @@ TRadioButton::TRadioButton(TComponent *AOwner) : TButtonControl(AOwner) {
 void TRadioButton::CreateParams(TCreateParams &p) {
   TButtonControl::CreateParams(p);
   p.Style |= BS_RADIOBUTTON;
-  if (leftText_) p.Style |= BS_LEFTTEXT;
 }
 
 void TRadioButton::CreateWindowDone() { SendMessage(Handle(), BM_SETCHECK, checked_ ? BST_CHECKED : BST_UNCHECKED, 0); }
-
-void TRadioButton::SetLeftText(bool value) {
-  if (leftText_ == value) return;
-  leftText_ = value;
-  RecreateWnd();
-}
 
 void TRadioButton::SetChecked(bool value) {
   if (checked_ == value) return;

@@ -23,12 +23,16 @@ class TButtonControl : public TWinControl {
   // While set, changing the state from code does not run OnClick.
   bool ClicksDisabled() const { return clicksDisabled_; }
   void SetClicksDisabled(bool value) { clicksDisabled_ = value; }
+  // Check boxes and radio buttons: the text on the left of the mark (BS_LEFTTEXT).
+  bool LeftText() const { return leftText_; }
+  void SetLeftText(bool value);
 
  protected:
   void CreateParams(TCreateParams &params) override;
 
  private:
   bool clicksDisabled_ = false;
+  bool leftText_ = false;
 };
 
 class TButton : public TButtonControl {
@@ -74,9 +78,6 @@ class TCheckBox : public TButtonControl {
   void SetState(TCheckBoxState value);
   bool AllowGrayed() const { return allowGrayed_; }
   void SetAllowGrayed(bool value);
-  // taRightJustify (default): the box on the left, the text on its right.
-  bool LeftText() const { return leftText_; }
-  void SetLeftText(bool value);
 
   void Dispatch(TMessage &message) override;
 
@@ -89,7 +90,6 @@ class TCheckBox : public TButtonControl {
  private:
   TCheckBoxState state_ = cbUnchecked;
   bool allowGrayed_ = false;
-  bool leftText_ = false;
 };
 
 class TRadioButton : public TButtonControl {
@@ -98,8 +98,6 @@ class TRadioButton : public TButtonControl {
 
   bool Checked() const { return checked_; }
   void SetChecked(bool value);
-  bool LeftText() const { return leftText_; }
-  void SetLeftText(bool value);
 
   void Dispatch(TMessage &message) override;
 
@@ -109,5 +107,4 @@ class TRadioButton : public TButtonControl {
 
  private:
   bool checked_ = false;
-  bool leftText_ = false;
 };

@@ -502,10 +502,7 @@ size_t HintBar(const std::string &hint) {
 
 }  // namespace
 
-std::string GetShortHint(const std::string &hint) {
-  const size_t bar = HintBar(hint);
-  return bar == std::string::npos ? hint : hint.substr(0, bar);
-}
+std::string GetShortHint(const std::string &hint) { return hint.substr(0, HintBar(hint)); }
 
 std::string GetLongHint(const std::string &hint) {
   const size_t bar = HintBar(hint);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "platform/Gbk.h"
 #include "platform/Message.h"
 
 namespace {
@@ -614,25 +615,29 @@ void SetPopupMenuHandler(PopupMenuHandler handler) {
   s.handler = std::move(handler);
 }
 
-std::string PlainMenuText(const std::string &caption) {
+std::string StripAccelMarkers(const std::string &caption) {
   std::string out;
-  for (size_t i = 0; i < caption.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(caption[i]);
-    if (c >= 0x81 && c <= 0xFE && i + 1 < caption.size()) {  // a double-byte character as it is
-      out.push_back(caption[i]);
-      out.push_back(caption[++i]);
+  for (size_t i = 0; i < caption.size();) {
+    const size_t len = GbkCharLength(caption, i);
+    if (len == 1 && caption[i] == '&') {
+      if (i + 1 < caption.size() && caption[i + 1] == '&') out.push_back('&');
+      i += (i + 1 < caption.size() && caption[i + 1] == '&') ? 2 : 1;
       continue;
     }
-    if (c == '\t') break;
-    if (c == '&') {
-      if (i + 1 < caption.size() && caption[i + 1] == '&') {
-        out.push_back('&');
-        ++i;
-      }
-      continue;
-    }
-    out.push_back(caption[i]);
+    out.append(caption, i, len);  // a double-byte character as it is
+    i += len;
   }
+  return out;
+}
+
+std::string PlainMenuText(const std::string &caption) {
+  size_t cut = caption.size();
+  for (size_t i = 0; i < caption.size(); i += GbkCharLength(caption, i))
+    if (caption[i] == '\t') {
+      cut = i;
+      break;
+    }
+  std::string out = StripAccelMarkers(caption.substr(0, cut));
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }

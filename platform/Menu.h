@@ -205,6 +205,8 @@ void SetPopupMenuHandler(PopupMenuHandler handler);
 // The caption as matched by PopupMenuScript: '&' markers taken out ("&&" is '&'), cut at a
 // tab, trailing blanks removed.
 std::string PlainMenuText(const std::string &caption);
+// A caption without its '&' markers ("&&" is '&'); GBK characters are kept whole.
+std::string StripAccelMarkers(const std::string &caption);
 
 // ---- Menu items as objects ----
 enum MenuBreak { mbNone = 0, mbBreak = 1, mbBarBreak = 2 };

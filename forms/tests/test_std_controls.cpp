@@ -4,6 +4,7 @@
 // characters, the scroll bar's codes from its arrows, trough and thumb, the up-down and its
 // associated edit.
 #include "forms/tests/FormsTestSupport.h"
+#include "forms/tests/StdTestSupport.h"
 
 namespace {
 
@@ -128,20 +129,6 @@ TEST_F(StdControls, CtlColorBtnOnAWhitePanelIsWhite) {
   delete f;
 }
 
-// A clipboard for the edit's paste.
-class TestClipboard : public forms::StdClipboard {
- public:
-  std::string text;
-  bool SetText(const std::string &gbk) override {
-    text = gbk;
-    return true;
-  }
-  bool GetText(std::string *gbk) override {
-    *gbk = text;
-    return true;
-  }
-};
-
 TEST_F(StdControls, MaxLengthNeverCutsAGbkCharacterTypedPastedOrSet) {
   TForm *f = HostForm();
   auto *edit = Put<TEdit>(f, f, 10, 10, 200, 21);
@@ -157,7 +144,7 @@ TEST_F(StdControls, MaxLengthNeverCutsAGbkCharacterTypedPastedOrSet) {
   EXPECT_GE(changes, 5);
   edit->SetText("中文abc中");
   EXPECT_EQ(edit->Text(), "中文abc");
-  TestClipboard clip;
+  stdtest::FakeClipboard clip;
   clip.text = "中文abc中";
   forms::SetStdClipboard(&clip);
   edit->Clear();
