@@ -232,23 +232,28 @@ void TControl::Repaint() {
 
 // ---- Order ----
 
-void TControl::BringToFront() {
-  if (!parent_) return;
-  auto &list = parent_->controls_;
-  auto it = std::find(list.begin(), list.end(), this);
-  if (it == list.end()) return;
-  list.erase(it);
-  list.push_back(this);
-  Invalidate();
-}
+void TControl::BringToFront() { MoveInZOrder(true); }
 
-void TControl::SendToBack() {
+void TControl::SendToBack() { MoveInZOrder(false); }
+
+void TControl::MoveInZOrder(bool front) {
   if (!parent_) return;
-  auto &list = parent_->controls_;
-  auto it = std::find(list.begin(), list.end(), this);
-  if (it == list.end()) return;
-  list.erase(it);
-  list.insert(list.begin(), this);
+  auto move = [this, front](auto &list, auto *self) {
+    auto it = std::find(list.begin(), list.end(), self);
+    if (it == list.end()) return;
+    list.erase(it);
+    if (front)
+      list.push_back(self);
+    else
+      list.insert(list.begin(), self);
+  };
+  if (auto *w = dynamic_cast<TWinControl *>(this)) {
+    move(parent_->winControls_, w);
+    if (w->HandleAllocated())
+      SetWindowPos(w->Handle(), front ? HWND_TOP : HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  } else {
+    move(parent_->controls_, this);
+  }
   Invalidate();
 }
 

@@ -191,7 +191,7 @@ class TControl : public TComponent {
   virtual void Repaint();
   void Refresh() { Repaint(); }
 
-  // ---- Order among siblings ----
+  // ---- Order among siblings (windowless ones below the windowed ones) ----
   void BringToFront();
   void SendToBack();
 
@@ -259,6 +259,7 @@ class TControl : public TComponent {
  private:
   friend class TWinControl;
   void HandleMouse(TMessage &m);
+  void MoveInZOrder(bool front);
   void ParentFontChanged();
   void ParentColorChanged();
 

@@ -129,3 +129,39 @@ TEST_F(FormBasics, PanelPaintsItsColourAndLabelDrawsOnThePanel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormBasics, BringToFrontChangesWhichChildIsOnTop) {
+  auto *f = NewForm<TForm>(Application);
+  f->SetBorderStyle(bsNone);
+  f->SetBounds(0, 0, 200, 100);
+  auto *a = new TPaintBox(f);
+  auto *b = new TPaintBox(f);
+  for (TPaintBox *p : {a, b}) {
+    p->SetParent(f);
+    p->SetBounds(10, 10, 50, 50);
+  }
+  a->OnPaint = [a](TObject *) {
+    a->Canvas()->Brush()->SetColor(clRed);
+    a->Canvas()->FillRect(RECT{0, 0, 50, 50});
+  };
+  b->OnPaint = [b](TObject *) {
+    b->Canvas()->Brush()->SetColor(clBlue);
+    b->Canvas()->FillRect(RECT{0, 0, 50, 50});
+  };
+  f->Show();
+  driver_.Pump();
+  EXPECT_EQ(f->ControlAtPos(POINT{20, 20}, false), b);
+  EXPECT_EQ(driver_.PixelAt(f, POINT{20, 20}), clBlue);
+  a->BringToFront();
+  driver_.Pump();
+  EXPECT_EQ(f->ControlAtPos(POINT{20, 20}, false), a);
+  EXPECT_EQ(driver_.PixelAt(f, POINT{20, 20}), clRed);
+  a->SendToBack();
+  driver_.Pump();
+  EXPECT_EQ(driver_.PixelAt(f, POINT{20, 20}), clBlue);
+  delete f;
+}
+
+}  // namespace
