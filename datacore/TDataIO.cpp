@@ -54,13 +54,16 @@ void Join(BarRecord &run, const BarRecord &b, bool sumAmount) {
 }
 
 // Groups consecutive bars while sameGroup(run, bar, barsInRun) holds. `out` may be `source`:
-// a bar is copied before any slot at or before it is written.
+// a bar is copied before any slot at or before it is written. With runStarts, the source
+// bar each written bar begins with.
 template <typename SameGroup>
-int Group(const BarRecord *source, int count, BarRecord *out, bool sumAmount, SameGroup sameGroup, int *lastRun) {
+int Group(const BarRecord *source, int count, BarRecord *out, bool sumAmount, SameGroup sameGroup, int *lastRun,
+          int *runStarts = nullptr) {
   if (count <= 0) return 0;
   int written = 0;
   BarRecord run = source[0];
   int inRun = 1;
+  if (runStarts) runStarts[0] = 0;
   for (int i = 1; i < count; ++i) {
     const BarRecord b = source[i];
     if (sameGroup(run, b, inRun)) {
@@ -68,6 +71,7 @@ int Group(const BarRecord *source, int count, BarRecord *out, bool sumAmount, Sa
       ++inRun;
     } else {
       out[written++] = run;
+      if (runStarts) runStarts[written] = i;
       run = b;
       inRun = 1;
     }
@@ -545,7 +549,7 @@ int TDataIO::AggregateBars(const BarRecord *source, int count, BarRecord *out, i
 }
 
 int TDataIO::AggregateTodayBars(const BarRecord *source, int count, BarRecord *out, int period, int n,
-                                int marketKind) {
+                                int marketKind, int *runStarts) {
   if (source == nullptr || out == nullptr || count <= 0) return 0;
   if (n < 1) n = 1;
   int group = 1;
@@ -560,11 +564,16 @@ int TDataIO::AggregateTodayBars(const BarRecord *source, int count, BarRecord *o
     case PERIOD_MIN240: group = 240; break;
     default: group = 1; break;
   }
-  if (group == 1) return CopyBars(source, count, out);
+  if (group == 1) {
+    if (runStarts) {
+      for (int i = 0; i < count; ++i) runStarts[i] = i;
+    }
+    return CopyBars(source, count, out);
+  }
   const bool sumAmount = marketKind == 1 || marketKind == 6;
   return Group(source, count, out, sumAmount,
                [group](const BarRecord &run, const BarRecord &b, int inRun) {
                  return inRun < group && IsSameDay(run.time, b.time) != 0;
                },
-               nullptr);
+               nullptr, runStarts);
 }
