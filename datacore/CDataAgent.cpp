@@ -496,6 +496,9 @@ AgentSide &SideOf(int index) {
   return s;
 }
 
+// Today's 1-minute bars a live rebuild makes on the stack (more go to the today's block).
+constexpr int kTodayMinutesOnStack = 256;
+
 // The minute detail of agent `index` changed from record `from` on.
 void MinutesChanged(int index, int from) {
   AgentSide &s = SideOf(index);
@@ -537,13 +540,17 @@ int MakeTodayBars(int index, bool fileRead, const TMarketData &m, int category, 
   BarRecord *today = a->todayBars;
   int made;
   if (dirty >= 0) {
-    // From the period bar that holds the first changed minute.
-    const int g = static_cast<int>(std::upper_bound(st.runStarts.begin(), st.runStarts.begin() + st.made, dirty) -
-                                   st.runStarts.begin()) - 1;
+    // From the period bar that holds the first changed minute (mostly the last one). Its
+    // 1-minute bars are made on the stack when they fit, so that only the period bars are
+    // written to the agent's block.
+    int g = st.made - 1;
+    while (g > 0 && st.runStarts[static_cast<size_t>(g)] > dirty) --g;
     const int start = st.runStarts[static_cast<size_t>(g)];
-    for (int j = start; j < n; ++j) today[j] = TodayMinuteBar(in, j);
+    BarRecord local[kTodayMinutesOnStack];
+    BarRecord *minutes = n - start <= kTodayMinutesOnStack ? local : today + start;
+    for (int j = start; j < n; ++j) minutes[j - start] = TodayMinuteBar(in, j);
     st.runStarts.resize(static_cast<size_t>(n));
-    const int tail = TDataIO::AggregateTodayBars(today + start, n - start, today + g, period, a->period, marketKind,
+    const int tail = TDataIO::AggregateTodayBars(minutes, n - start, today + g, period, a->period, marketKind,
                                                  st.runStarts.data() + g);
     for (int i = g; i < g + tail; ++i) st.runStarts[static_cast<size_t>(i)] += start;
     made = g + tail;
