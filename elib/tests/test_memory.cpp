@@ -40,4 +40,27 @@ TEST(EMem, RefusedRequestsGiveNull) {
   EMemFree(again);
 }
 
+TEST(EMem, PageBlocksAreZeroedSizedGuardedAndFreedAsAnyOther) {
+  for (size_t n : {size_t{0}, size_t{1}, size_t{4076}, size_t{4077}, size_t{100000}}) {
+    auto *p = static_cast<unsigned char *>(EMemAllocPages(n));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u) << n;
+    EXPECT_EQ(EMemSize(p), n);
+    for (size_t i = 0; i < n; ++i) ASSERT_EQ(p[i], 0) << n << " " << i;
+    EXPECT_EQ(std::memcmp(p - 4, "$$$$", 4), 0);
+    EXPECT_EQ(std::memcmp(p + n, "$$$$", 4), 0);
+    std::memset(p, 0xFF, n);
+    EMemFree(p);
+  }
+  // The test hook counts them with the heap blocks.
+  elib::EMemFailAfterForTests(1);
+  void *heap = EMemAlloc(8);
+  EXPECT_EQ(EMemAllocPages(8), nullptr);
+  void *pages = EMemAllocPages(8);
+  EXPECT_NE(pages, nullptr);
+  EMemFree(heap);
+  EMemFree(pages);
+  EXPECT_EQ(EMemAllocPages(SIZE_MAX - 8), nullptr);
+}
+
 }  // namespace
