@@ -337,19 +337,25 @@ void BM_IncrementalUpdate(benchmark::State &state) {
   state.counters["ns_per_update"] = seconds / (static_cast<double>(state.iterations()) * kBatch) * 1e9;
 }
 
-// The first calculation of a freshly compiled formula over state.range(1) bars; each
-// iteration compiles a new object, only the calculation is timed.
-void BM_FirstCalculation(benchmark::State &state) {
+// Full calculations over state.range(1) bars, each timed alone: with `fresh` the first
+// calculation of a newly compiled object (compiled untimed before each), else a later
+// calculation of one object calculated once before.
+void TimeCalculations(benchmark::State &state, bool fresh) {
   InitSharedBufferPools();
   const Indicator &ind = kIndicators[state.range(0)];
   const size_t count = static_cast<size_t>(state.range(1));
   state.SetLabel(std::string(ind.name) + " over " + std::to_string(count));
   const std::vector<BarRecord> &bars = LongBars();
+  std::unique_ptr<CNrIndex> f = Compiled(ind);
+  if (!f || (!fresh && !Calculate(*f, bars, count, false))) {
+    state.SkipWithError("formula does not calculate");
+    return;
+  }
   double seconds = 0;
   for (auto _ : state) {
-    auto f = Compiled(ind);
+    if (fresh) f = Compiled(ind);
     const double t0 = Now();
-    const bool ok = f && Calculate(*f, bars, count, false);
+    const bool ok = Calculate(*f, bars, count, false);
     const double t1 = Now();
     if (!ok) {
       state.SkipWithError("formula does not calculate");
@@ -361,28 +367,8 @@ void BM_FirstCalculation(benchmark::State &state) {
   state.counters["ns_per_bar"] = seconds / (static_cast<double>(state.iterations()) * static_cast<double>(count)) * 1e9;
 }
 
-// A later full calculation of the same object over the same bars.
-void BM_WarmCalculation(benchmark::State &state) {
-  InitSharedBufferPools();
-  const Indicator &ind = kIndicators[state.range(0)];
-  const size_t count = static_cast<size_t>(state.range(1));
-  state.SetLabel(std::string(ind.name) + " over " + std::to_string(count));
-  const std::vector<BarRecord> &bars = LongBars();
-  auto f = Compiled(ind);
-  if (!f || !Calculate(*f, bars, count, false)) {
-    state.SkipWithError("formula does not calculate");
-    return;
-  }
-  double seconds = 0;
-  for (auto _ : state) {
-    const double t0 = Now();
-    Calculate(*f, bars, count, false);
-    const double t1 = Now();
-    state.SetIterationTime(t1 - t0);
-    seconds += t1 - t0;
-  }
-  state.counters["ns_per_bar"] = seconds / (static_cast<double>(state.iterations()) * static_cast<double>(count)) * 1e9;
-}
+void BM_FirstCalculation(benchmark::State &state) { TimeCalculations(state, true); }
+void BM_WarmCalculation(benchmark::State &state) { TimeCalculations(state, false); }
 
 constexpr int kEma = 1;
 constexpr int kMacd = 2;

@@ -444,9 +444,9 @@ BarRecord TodayMinuteBar(const TodayMinutes &in, int j) {
 // differs from the last build (a new minute, another day, a reload, a file read, a moved
 // block, a bar dropped for its time) makes them all anew. Kept beside the agent array, per
 // element, for the agent of one id.
-struct TodayBarsState {
-  bool valid = false;        // the fields below describe the last build
-  uint32_t baseChanges = 0;  // the base's change count at the last build
+// What today's bars of a minute-based series are made from, besides the minute detail's
+// records.
+struct TodayBarsInputs {
   int base = -1;
   DWORD baseId = 0;
   const void *baseSeries = nullptr;
@@ -454,15 +454,22 @@ struct TodayBarsState {
   const void *series = nullptr;
   const BarRecord *todayBars = nullptr;
   int capacity = 0;
-  int fileBars = 0;          // after the last build
+  int fileBars = 0;
   const TMarketData *market = nullptr;
   int category = 0;
   PACKTIME day = 0;
-  int minutes = 0;           // today's 1-minute bars
+  int minutes = 0;  // today's 1-minute bars
   int period = 0;
   int periodN = 0;
   int marketKind = 0;
   float unit = 1;
+  bool operator==(const TodayBarsInputs &) const = default;
+};
+
+struct TodayBarsState {
+  bool valid = false;        // the fields below describe the last build
+  uint32_t baseChanges = 0;  // the base's change count at the last build
+  TodayBarsInputs inputs;    // (fileBars: after the last build)
   int made = 0;              // today's period bars in the today's block
   std::vector<int> runStarts;  // the first 1-minute bar of each of them
 };
@@ -522,13 +529,26 @@ int MakeTodayBars(int index, bool fileRead, const TMarketData &m, int category, 
   TodayMinutes in;
   const auto *records = static_cast<const MinuteRecord *>(base->series);
   const int n = TodayMinutesOf(records, base->count, kTodayBarCapacity, m, category, &in);
+  TodayBarsInputs inputs;
+  inputs.base = a->base;
+  inputs.baseId = base->id;
+  inputs.baseSeries = base->series;
+  inputs.baseCount = base->count;
+  inputs.series = a->series;
+  inputs.todayBars = a->todayBars;
+  inputs.capacity = a->capacity;
+  inputs.fileBars = fileBars;
+  inputs.market = &m;
+  inputs.category = category;
+  inputs.day = in.day;
+  inputs.minutes = n;
+  inputs.period = period;
+  inputs.periodN = a->period;
+  inputs.marketKind = marketKind;
+  inputs.unit = unit;
   // The first 1-minute bar that may differ from the last build; -1: all.
   int dirty = -1;
-  if (!fileRead && !g_buildFromScratch && st.valid && n > 0 && st.made > 0 && st.base == a->base && st.baseId == base->id &&
-      st.baseSeries == base->series && st.baseCount == base->count && st.series == a->series &&
-      st.todayBars == a->todayBars && st.capacity == a->capacity && st.fileBars == fileBars && st.market == &m &&
-      st.category == category && st.day == in.day && st.minutes == n && st.period == period &&
-      st.periodN == a->period && st.marketKind == marketKind && st.unit == unit) {
+  if (!fileRead && !g_buildFromScratch && st.valid && n > 0 && st.made > 0 && st.inputs == inputs) {
     if (baseChanges == st.baseChanges) {
       dirty = n - 1;
     } else if (baseChanges == st.baseChanges + 1) {
@@ -563,21 +583,7 @@ int MakeTodayBars(int index, bool fileRead, const TMarketData &m, int category, 
 
   st.valid = true;
   st.baseChanges = baseChanges;
-  st.base = a->base;
-  st.baseId = base->id;
-  st.baseSeries = base->series;
-  st.baseCount = base->count;
-  st.series = a->series;
-  st.todayBars = a->todayBars;
-  st.capacity = a->capacity;
-  st.market = &m;
-  st.category = category;
-  st.day = in.day;
-  st.minutes = n;
-  st.period = period;
-  st.periodN = a->period;
-  st.marketKind = marketKind;
-  st.unit = unit;
+  st.inputs = inputs;
   st.made = made;
   return made;
 }
@@ -768,7 +774,7 @@ void BuildBars(int index, bool fileRead) {
   if (!intradayToday || removedToday) {
     st.valid = false;
   } else {
-    st.fileBars = a->fileBars;
+    st.inputs.fileBars = a->fileBars;
   }
 }
 
