@@ -100,40 +100,49 @@ struct SameWeek {
   PACKTIME start = 1;
   PACKTIME end = 0;
   bool plain = false;  // start and end are the Sunday and Saturday of a valid week
+
+  // start and end become the week of t's date (once a week: out of the bar loop's way).
+  [[gnu::noinline, gnu::cold]] void SetWeekOf(PACKTIME t) {
+    const PACKTIME r = PackTimeDate(t);
+    // Mostly the next week, which, when it ends in the same month, is the last one moved
+    // by seven days.
+    constexpr PACKTIME kDay = PACKTIME{1} << 11;
+    const bool next = plain && PackTimeDay(end) + 7 <= MonthLength(PackTimeYear(end), PackTimeMonth(end)) &&
+                      r > end && r <= end + 7 * kDay;
+    PACKTIME sunday = 0, saturday = 0;  // (locals: start and end stay in registers)
+    if (next) {
+      start = end + kDay;
+      end += 7 * kDay;
+    } else if (WeekOfDate(r, &sunday, &saturday)) {
+      start = sunday;
+      end = saturday;
+      plain = true;
+    } else {
+      plain = false;
+      end = PackTimeDate(EndOfWeek(t));
+      sunday = end;
+      for (int i = 0; i < 6; ++i) PackedDatePrevDay(sunday);
+      start = sunday;
+    }
+  }
+
   bool operator()(PACKTIME runTime, PACKTIME barTime, int) {
     const PACKTIME r = PackTimeDate(runTime);
     if (r < start || r > end) {
-      // Mostly the next week, which, when it ends in the same month, is the last one
-      // moved by seven days.
-      constexpr PACKTIME kDay = PACKTIME{1} << 11;
-      const bool next = plain && PackTimeDay(end) + 7 <= MonthLength(PackTimeYear(end), PackTimeMonth(end)) &&
-                        r > end && r <= end + 7 * kDay;
-      PACKTIME sunday = 0, saturday = 0;  // (locals: start and end stay in registers)
-      if (next) {
-        start = end + kDay;
-        end += 7 * kDay;
-      } else if (WeekOfDate(r, &sunday, &saturday)) {
-        start = sunday;
-        end = saturday;
-        plain = true;
-      } else {
-        plain = false;
-        end = PackTimeDate(EndOfWeek(runTime));
-        sunday = end;
-        for (int i = 0; i < 6; ++i) PackedDatePrevDay(sunday);
-        start = sunday;
-      }
+      SetWeekOf(runTime);
       if (r < start || r > end) return IsSameWeek(runTime, barTime) != 0;  // not a valid date
     }
     const PACKTIME d = PackTimeDate(barTime);
-    return d >= start && d <= end;
+    if (d >= start && d <= end) return true;
+    // The bar starts the next running bar: its week now, so that the next call finds it
+    // ready (what that call would work out; one mispredicted branch per week, not two).
+    SetWeekOf(barTime);
+    return false;
   }
 };
 
 // IsSameMonth and IsSameQuarter in line (the grouping asks once per bar).
-inline bool SameMonth(PACKTIME a, PACKTIME b) {
-  return PackTimeYear(a) == PackTimeYear(b) && PackTimeMonth(a) == PackTimeMonth(b);
-}
+inline bool SameMonth(PACKTIME a, PACKTIME b) { return a >> 16 == b >> 16; }  // year and month bits
 inline bool SameQuarter(PACKTIME a, PACKTIME b) {
   return PackTimeYear(a) == PackTimeYear(b) && (PackTimeMonth(a) + 2) / 3 == (PackTimeMonth(b) + 2) / 3;
 }
