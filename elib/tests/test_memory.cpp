@@ -40,17 +40,18 @@ TEST(EMem, RefusedRequestsGiveNull) {
   EMemFree(again);
 }
 
-TEST(EMem, PageBlocksAreZeroedSizedGuardedAndFreedAsAnyOther) {
+TEST(EMem, PageBlocksAreLikeHeapBlocks) {
   for (size_t n : {size_t{0}, size_t{1}, size_t{4076}, size_t{4077}, size_t{100000}}) {
-    auto *p = static_cast<unsigned char *>(EMemAllocPages(n));
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u) << n;
-    EXPECT_EQ(EMemSize(p), n);
-    for (size_t i = 0; i < n; ++i) ASSERT_EQ(p[i], 0) << n << " " << i;
-    EXPECT_EQ(std::memcmp(p - 4, "$$$$", 4), 0);
-    EXPECT_EQ(std::memcmp(p + n, "$$$$", 4), 0);
-    std::memset(p, 0xFF, n);
-    EMemFree(p);
+    auto *heap = static_cast<unsigned char *>(EMemAlloc(n));
+    auto *pages = static_cast<unsigned char *>(EMemAllocPages(n));
+    ASSERT_TRUE(heap != nullptr && pages != nullptr);
+    EXPECT_EQ(EMemSize(pages), EMemSize(heap)) << n;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(pages) % 4096, 16u) << n;  // its header starts a page
+    // The same front guard, zeros and back guard.
+    EXPECT_EQ(std::memcmp(pages - 4, heap - 4, n + 8), 0) << n;
+    std::memset(pages, 0xFF, n);
+    EMemFree(pages);
+    EMemFree(heap);
   }
   // The test hook counts them with the heap blocks.
   elib::EMemFailAfterForTests(1);
