@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Loader/DownloadClient.h"
+#include "Loader/tests/HeadlessClient.h"
 #include "Loader/UpdateStart.h"
 #include "bench/BenchRatio.h"
 #include "platform/Message.h"
@@ -26,43 +27,6 @@
 namespace {
 
 constexpr size_t kPackageSize = 4u << 20;
-
-class BenchClient : public loader::DownloadClient {
- public:
-  BenchClient() : DownloadClient({}) {
-    static const bool registered = [] {
-      WNDCLASS wc{};
-      wc.lpfnWndProc = &BenchClient::Proc;
-      wc.lpszClassName = "LoaderBenchWindow";
-      RegisterClass(&wc);
-      return true;
-    }();
-    (void)registered;
-    window_ = CreateWindowEx(0, "LoaderBenchWindow", "", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
-                             nullptr, nullptr);
-    SetWindowLongPtr(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  }
-  ~BenchClient() override { DestroyWindow(window_); }
-  HWND NotifyWindow() const override { return window_; }
-  void SetProgressMax(int) override {}
-  void SetProgressPosition(int) override {}
-  void QuitRequest() override { done = true; }
-  bool done = false;
-
- protected:
-  void OnConnectFailed() override { done = true; }
-  void OnConnected() override {}
-
- private:
-  static LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto *self = reinterpret_cast<BenchClient *>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
-    if (self && message == loader::kWmUpdateSocket) self->OnSocketNotice(wParam, lParam);
-    else if (self && message == loader::kWmUpdateFinish) self->OnUpdateFinish(wParam);
-    else return DefWindowProc(hwnd, message, wParam, lParam);
-    return 0;
-  }
-  HWND window_ = nullptr;
-};
 
 // A program folder with a fresh key, and the peer serving a signed package.
 struct Setup {
@@ -106,11 +70,11 @@ void BM_UpdateDownload(benchmark::State &state) {
   Setup &s = TheSetup();
   for (auto _ : state) {
     std::remove((s.folder + "/Update.Dll").c_str());
-    BenchClient client;
+    loadertest::HeadlessClient client;
     std::strcpy(client.m_szAddress, "127.0.0.1");
     client.m_nPort = s.peer.Port();
     client.Connect();
-    platform::PumpUntil([&] { return client.done; }, 60000);
+    platform::PumpUntil([&] { return client.quits > 0 || client.connectFailures > 0; }, 60000);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kPackageSize));
 }
