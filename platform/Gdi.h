@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -333,12 +334,21 @@ using TEXTMETRICA = TEXTMETRIC;
 #define DT_PREFIXONLY 0x00200000
 
 // ---- Device capabilities ----
+#define TECHNOLOGY 2
+#define HORZSIZE 4
+#define VERTSIZE 6
 #define HORZRES 8
 #define VERTRES 10
 #define BITSPIXEL 12
 #define PLANES 14
 #define LOGPIXELSX 88
 #define LOGPIXELSY 90
+#define PHYSICALWIDTH 110
+#define PHYSICALHEIGHT 111
+#define PHYSICALOFFSETX 112
+#define PHYSICALOFFSETY 113
+#define DT_RASDISPLAY 1
+#define DT_RASPRINTER 2
 
 // ---- System colours ----
 #define COLOR_SCROLLBAR 0
@@ -492,12 +502,62 @@ BOOL InvertRect(HDC dc, const RECT *rect);
 // Dotted XOR frame; a second call removes it.
 BOOL DrawFocusRect(HDC dc, const RECT *rect);
 
+// ---- 3D edges (the classic look: light from the top left) ----
+#define BDR_RAISEDOUTER 0x0001u
+#define BDR_SUNKENOUTER 0x0002u
+#define BDR_RAISEDINNER 0x0004u
+#define BDR_SUNKENINNER 0x0008u
+#define BDR_OUTER (BDR_RAISEDOUTER | BDR_SUNKENOUTER)
+#define BDR_INNER (BDR_RAISEDINNER | BDR_SUNKENINNER)
+#define BDR_RAISED (BDR_RAISEDOUTER | BDR_RAISEDINNER)
+#define BDR_SUNKEN (BDR_SUNKENOUTER | BDR_SUNKENINNER)
+#define EDGE_RAISED (BDR_RAISEDOUTER | BDR_RAISEDINNER)
+#define EDGE_SUNKEN (BDR_SUNKENOUTER | BDR_SUNKENINNER)
+#define EDGE_ETCHED (BDR_SUNKENOUTER | BDR_RAISEDINNER)
+#define EDGE_BUMP (BDR_RAISEDOUTER | BDR_SUNKENINNER)
+#define BF_LEFT 0x0001u
+#define BF_TOP 0x0002u
+#define BF_RIGHT 0x0004u
+#define BF_BOTTOM 0x0008u
+#define BF_TOPLEFT (BF_TOP | BF_LEFT)
+#define BF_BOTTOMRIGHT (BF_BOTTOM | BF_RIGHT)
+#define BF_RECT (BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM)
+#define BF_MIDDLE 0x0800u
+#define BF_SOFT 0x1000u
+#define BF_ADJUST 0x2000u
+#define BF_FLAT 0x4000u
+#define BF_MONO 0x8000u
+// Draws the outer and inner lines of an edge on the sides asked for; BF_MIDDLE fills the
+// inside with the face colour, BF_ADJUST shrinks *rect to what is left inside.
+BOOL DrawEdge(HDC dc, RECT *rect, UINT edge, UINT flags);
+
 // ---- Blits ----
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop);
 // Nearest-pixel scaling; negative sizes mirror.
 BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
                 int srcHeight, DWORD rop);
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
+
+// ---- Blending and colour-keyed copies ----
+#define AC_SRC_OVER 0x00
+#define AC_SRC_ALPHA 0x01
+struct BLENDFUNCTION {
+  BYTE BlendOp;              // AC_SRC_OVER
+  BYTE BlendFlags;           // 0
+  BYTE SourceConstantAlpha;  // 0 leaves the destination, 255 copies the source
+  BYTE AlphaFormat;          // 0; AC_SRC_ALPHA (per-pixel alpha) is not offered
+};
+// Both leave the record of drawn texts as it is (what lay beneath still shows through).
+// Constant alpha: each channel becomes (src x a + dst x (255 - a)) / 255, rounded. Sizes may
+// differ (nearest pixel). FALSE for negative sizes, a source rectangle that is not wholly
+// inside the source, or a blend function other than constant-alpha source-over.
+BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
+                int srcHeight, BLENDFUNCTION blend);
+// Copies every source pixel except those of the colour `transparent` (a COLORREF); sizes
+// may differ (nearest pixel). FALSE for sizes below 1 or a source rectangle that is not
+// wholly inside the source.
+BOOL TransparentBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
+                    int srcHeight, UINT transparent);
 
 // ---- Fonts and text ----
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
@@ -533,6 +593,18 @@ bool DecodeBmp(const void *data, size_t size, Surface *surface);
 bool BitmapToSurface(HBITMAP bitmap, Surface *surface);
 // Size of the drawing target of a device context (0, 0 when none).
 SIZE DCSize(HDC dc);
+
+// A device other than the screen behind a surface DC (a printer's page): GetDeviceCaps
+// asks it first, and it is deleted with the DC (DeleteDC).
+class DeviceExtension {
+ public:
+  virtual ~DeviceExtension() = default;
+  // The capability, or -1 for the drawing layer's own answer.
+  virtual int DeviceCaps(int index) const = 0;
+};
+HDC CreateDeviceDC(Surface *surface, std::unique_ptr<DeviceExtension> device);
+// The device of a DC made by CreateDeviceDC, else null.
+DeviceExtension *DeviceOfDC(HDC dc);
 
 // The file that stands in for a face (GBK name) with the given weight and italic flag;
 // empty when no font file is installed at all.
