@@ -231,14 +231,15 @@ void TClient::OnConnected() {
   ShowPage(3);
 }
 
+void TClient::SetVisible(bool visible) {
+  // Showing a silent form keeps it invisible: it is never shown.
+  TForm::SetVisible(visible && !IsSilent());
+}
+
 void TClient::WndProc(TMessage &Message) {
   switch (Message.Msg) {
     case loader::kWmUpdateSocket: OnSocketNotice(Message.WParam, Message.LParam); return;
     case loader::kWmUpdateFinish: OnUpdateFinish(Message.WParam); return;
-    case CM_SHOWINGCHANGED:
-      // A silent form is made invisible again before the notice is handled: never shown.
-      if (IsSilent()) SetVisible(false);
-      break;
     default: break;
   }
   TForm::WndProc(Message);

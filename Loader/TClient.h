@@ -38,6 +38,9 @@ class TClient : public TForm, public loader::DownloadClient {
 
   int Page() const { return m_nPage; }
 
+  // A silent form stays invisible whatever shows it.
+  void SetVisible(bool visible) override;
+
   // ESockOwner
   HWND NotifyWindow() const override;
   void SetProgressMax(int maximum) override;

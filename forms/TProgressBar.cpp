@@ -40,7 +40,7 @@ void TProgressBar::StepIt() {
 
 int TProgressBar::FilledWidth() {
   const RECT client = ClientRect();
-  const int inner = (client.right - client.left) - 4;  // frame and a pixel of space each side
+  const int inner = (client.right - client.left) - 4;  // inside the frame and a pixel of space
   const long long span = static_cast<long long>(max_) - min_;
   if (inner <= 0 || span <= 0) return 0;
   return static_cast<int>((static_cast<long long>(position_) - min_) * inner / span);
@@ -52,8 +52,8 @@ void TProgressBar::Paint() {
   c->Brush()->SetColor(Color());
   c->Brush()->SetStyle(bsSolid);
   c->FillRect(r);
-  Frame3D(c, r, clBtnShadow, clBtnHighlight, 1);
-  InflateRect(&r, -1, -1);
+  Frame3D(c, r, clBtnShadow, clBtnHighlight, 1);  // r is now inside the frame
+  InflateRect(&r, -1, -1);                        // a pixel of space around the blocks
   const int filled = FilledWidth();
   const int height = r.bottom - r.top;
   if (filled <= 0 || height <= 0) return;

@@ -53,6 +53,8 @@ class WizardTest : public LoaderFixture {
   // Texts drawn in the form's window now, without the "&" marks' effect.
   bool Shows(TControl *control) const { return control->Visible() && control->Showing(); }
   void Save(const char *name) {
+    // What is invalid now is painted first (a picture taken inside a handler).
+    RedrawWindow(form->Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     ASSERT_TRUE(driver.SavePng(form, scratch.savedCwd + "/" + name));
   }
   void SetEdit(TEdit *edit, const std::string &text) {
@@ -65,6 +67,7 @@ class WizardTest : public LoaderFixture {
 };
 
 TEST_F(WizardTest, TheFormAndItsFirstPage) {
+  platform::RecordDrawnTexts(true);
   Open();
   EXPECT_EQ(form->GetText(), "在线升级");
   const RECT client = form->ClientRect();
@@ -100,6 +103,23 @@ TEST_F(WizardTest, TheFormAndItsFirstPage) {
     EXPECT_FALSE(c->Visible()) << c->Name();
   }
   Save("loader_wizard_page0.png");
+
+  // What was drawn: the texts in the group box, in the form's face, the buttons' captions.
+  const auto texts = platform::DrawnTexts(form->Handle());
+  const platform::DrawnText *title = platform::FindDrawnText(texts, "软件升级程序");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->face, "Tahoma");
+  EXPECT_EQ(title->height, -12);
+  EXPECT_EQ(title->rect.left, 14 + 8);  // the group box, the label
+  const platform::DrawnText *hint = platform::FindDrawnText(texts, "请先关闭所有需要更新的程序，然后点击下一步。");
+  ASSERT_NE(hint, nullptr);
+  EXPECT_GT(hint->rect.top, title->rect.top);
+  EXPECT_LE(hint->visible.right, 14 + 333);  // not clipped by the group box
+  EXPECT_EQ(hint->visible.right - hint->visible.left, hint->rect.right - hint->rect.left);
+  for (const char *caption : {"上一步(L)", "下一步(N)", "退出(X)"}) {
+    EXPECT_NE(platform::FindDrawnText(texts, caption), nullptr) << caption;
+  }
+  platform::RecordDrawnTexts(false);
 }
 
 TEST_F(WizardTest, NextBackAndAnEmptyAddress) {
@@ -165,6 +185,8 @@ TEST_F(WizardTest, ConnectingThenDownloadingThenTheEnd) {
   platform::FlushProfileCache();
   EXPECT_NE(ReadText(Path("SERVER.ini")).find("PORT=" + std::to_string(peer.Port())), std::string::npos);
   Save("loader_wizard_page3.png");
+  // Nothing received yet: the bar is empty.
+  EXPECT_EQ(driver.PixelAt(form->ProgressBar1, POINT{3, 8}), ColorToRGB(clBtnFace));
 
   peer.Release();
   ASSERT_TRUE(platform::PumpUntil([&] { return form->quits > 0; }, 20000));
@@ -172,9 +194,11 @@ TEST_F(WizardTest, ConnectingThenDownloadingThenTheEnd) {
   EXPECT_EQ(Bytes("Update.Dll"), package);
   EXPECT_EQ(starts.size(), 1u);
   EXPECT_TRUE(BoxTexts().empty());
-  // The bar is full: highlight blocks reach the right end.
+  // The bar is full: highlight blocks from the left to the right end.
   driver.Pump();
   Save("loader_wizard_page3_full.png");
+  EXPECT_EQ(driver.PixelAt(form->ProgressBar1, POINT{4, 8}), ColorToRGB(clHighlight));
+  EXPECT_EQ(driver.PixelAt(form->ProgressBar1, POINT{305, 8}), ColorToRGB(clHighlight));
 }
 
 TEST_F(WizardTest, AnUnreachableServerGoesBackToTheAddress) {
