@@ -1,3 +1,4 @@
+#include "Loader/CryptoHandles.h"
 #include "Loader/PackageSignature.h"
 
 #include <fcntl.h>
@@ -19,21 +20,11 @@ namespace {
 
 constexpr size_t kMaxKeyFileSize = 16 * 1024;
 
-struct PkeyFree {
-  void operator()(EVP_PKEY *k) const { EVP_PKEY_free(k); }
-};
-struct MdCtxFree {
-  void operator()(EVP_MD_CTX *c) const { EVP_MD_CTX_free(c); }
-};
-struct BioFree {
-  void operator()(BIO *b) const { BIO_free(b); }
-};
-
-std::unique_ptr<EVP_PKEY, PkeyFree> ReadPublicKey(const std::string &pem) {
+CryptoPtr<EVP_PKEY> ReadPublicKey(const std::string &pem) {
   if (pem.empty() || pem.size() > kMaxKeyFileSize) return nullptr;
-  std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+  CryptoPtr<BIO> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
   if (!bio) return nullptr;
-  std::unique_ptr<EVP_PKEY, PkeyFree> key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr));
+  CryptoPtr<EVP_PKEY> key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr));
   if (!key || EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519) return nullptr;
   return key;
 }
@@ -81,7 +72,7 @@ Verdict VerifyPackageBytes(const uint8_t *data, size_t size, const std::string &
   if (size < kTrailerSize) return Verdict::NoSignature;
   const size_t signedSize = size - kTrailerSize;
   if (std::memcmp(data + signedSize, kSignatureMarker, kSignatureMarkerSize) != 0) return Verdict::NoSignature;
-  std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+  CryptoPtr<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
   if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) return Verdict::NoKey;
   const uint8_t *signature = data + signedSize + kSignatureMarkerSize;
   const int ok = EVP_DigestVerify(ctx.get(), signature, kSignatureSize, data, signedSize);

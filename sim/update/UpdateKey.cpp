@@ -11,24 +11,12 @@
 #include <cstring>
 #include <memory>
 
+#include "Loader/CryptoHandles.h"
 #include "Loader/PackageSignature.h"
 
 namespace sim::update {
 
 namespace {
-
-struct PkeyFree {
-  void operator()(EVP_PKEY *k) const { EVP_PKEY_free(k); }
-};
-struct BioFree {
-  void operator()(BIO *b) const { BIO_free(b); }
-};
-struct CtxFree {
-  void operator()(EVP_PKEY_CTX *c) const { EVP_PKEY_CTX_free(c); }
-};
-struct MdCtxFree {
-  void operator()(EVP_MD_CTX *c) const { EVP_MD_CTX_free(c); }
-};
 
 std::string BioText(BIO *bio) {
   char *data = nullptr;
@@ -39,12 +27,12 @@ std::string BioText(BIO *bio) {
 }  // namespace
 
 bool MakeKeyPair(std::string *privatePem, std::string *publicPem) {
-  std::unique_ptr<EVP_PKEY_CTX, CtxFree> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr));
+  loader::CryptoPtr<EVP_PKEY_CTX> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr));
   EVP_PKEY *raw = nullptr;
   if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1 || EVP_PKEY_keygen(ctx.get(), &raw) != 1) return false;
-  std::unique_ptr<EVP_PKEY, PkeyFree> key(raw);
-  std::unique_ptr<BIO, BioFree> priv(BIO_new(BIO_s_mem()));
-  std::unique_ptr<BIO, BioFree> pub(BIO_new(BIO_s_mem()));
+  loader::CryptoPtr<EVP_PKEY> key(raw);
+  loader::CryptoPtr<BIO> priv(BIO_new(BIO_s_mem()));
+  loader::CryptoPtr<BIO> pub(BIO_new(BIO_s_mem()));
   if (!priv || !pub) return false;
   if (PEM_write_bio_PrivateKey(priv.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1) return false;
   if (PEM_write_bio_PUBKEY(pub.get(), key.get()) != 1) return false;
@@ -110,11 +98,11 @@ bool WriteKeyPair(const std::string &privatePath, const std::string &publicPath,
 }
 
 bool SignBytes(const std::vector<uint8_t> &content, const std::string &privatePem, std::vector<uint8_t> *signedBytes) {
-  std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(privatePem.data(), static_cast<int>(privatePem.size())));
+  loader::CryptoPtr<BIO> bio(BIO_new_mem_buf(privatePem.data(), static_cast<int>(privatePem.size())));
   if (!bio) return false;
-  std::unique_ptr<EVP_PKEY, PkeyFree> key(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
+  loader::CryptoPtr<EVP_PKEY> key(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
   if (!key || EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519) return false;
-  std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+  loader::CryptoPtr<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
   unsigned char signature[loader::kSignatureSize];
   size_t length = sizeof signature;
   if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
