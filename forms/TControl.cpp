@@ -96,11 +96,11 @@ void TControl::SetAlign(TAlign align) {
   if (align_ == align) return;
   align_ = align;
   AlignChanged();
-  RequestAlign();
+  if (parent_) parent_->AlignAll(this);
 }
 
 void TControl::RequestAlign() {
-  if (parent_) parent_->AlignAll(this);
+  if (parent_ && align_ != alNone) parent_->AlignAll(this);
 }
 
 void TControl::Resize() { Fire(OnResize, this); }

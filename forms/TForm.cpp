@@ -596,6 +596,10 @@ void TCustomForm::Dispatch(TMessage &m) {
       if (TControl::Parent()) active_ = false;
       Deactivate();
       return;
+    case CM_VISIBLECHANGED:
+      // A top-level form shows and hides its window itself (OnShow first, then the window).
+      if (!TControl::Parent() && !MDIFrame()) return;
+      break;
     case CM_TEXTCHANGED:
       if (!TControl::Parent() && HandleAllocated())
         RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);

@@ -5,7 +5,7 @@
 #include "platform/Timer.h"
 #include "platform/Window.h"
 
-TTimer::TTimer(TComponent *AOwner) : TComponent(AOwner) {}
+TTimer::TTimer(TComponent *AOwner) : TComponent(AOwner) { UpdateTimer(); }
 
 TTimer::~TTimer() {
   BeginDestroy();
@@ -42,7 +42,7 @@ void TTimer::SetInterval(unsigned value) {
 void TTimer::UpdateTimer() {
   if (window_ && running_) KillTimer(window_, 1);
   running_ = false;
-  if (!enabled_ || interval_ == 0 || !OnTimer) return;
+  if (!enabled_ || interval_ == 0) return;
   if (!window_ || !IsWindow(window_)) {
     static bool registered = false;
     if (!registered) {

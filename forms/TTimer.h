@@ -1,6 +1,7 @@
-// TTimer: runs OnTimer every Interval milliseconds on the GUI thread while Enabled (and
-// Interval is not 0 and OnTimer is set), through a platform timer of a hidden window, so
-// it follows the platform clock (a test clock advances it).
+// TTimer: runs OnTimer every Interval milliseconds on the GUI thread while Enabled and
+// Interval is not 0 (from its making on: 1,000 ms, enabled), through a platform timer of a
+// hidden window, so it follows the platform clock (a test clock advances it). OnTimer may
+// be assigned, replaced or cleared at any time.
 #pragma once
 
 #include "forms/TComponent.h"
@@ -15,7 +16,7 @@ class TTimer : public TComponent {
   void SetEnabled(bool value);
   unsigned Interval() const { return interval_; }
   void SetInterval(unsigned value);
-  // Call after (re)assigning OnTimer so that a timer waiting for a handler starts.
+  // Starts the platform timer anew (a full Interval from now), or stops it.
   void UpdateTimer();
   // True while the platform timer runs.
   bool Running() const { return running_; }

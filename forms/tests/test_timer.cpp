@@ -1,5 +1,6 @@
-// TTimer follows the platform clock: it fires each Interval while Enabled and OnTimer is
-// set, stops when disabled, and an exception in OnTimer is shown while the timer goes on.
+// TTimer follows the platform clock: it fires each Interval while Enabled, stops when
+// disabled, a handler assigned later is called, and an exception in OnTimer is shown while
+// the timer goes on.
 #include "forms/tests/FormsTestSupport.h"
 
 namespace {
@@ -9,11 +10,9 @@ using Timers = FormsTest;
 TEST_F(Timers, FiresOnTheTestClockAndStopsWhenDisabled) {
   TTimer timer(nullptr);
   int ticks = 0;
+  EXPECT_TRUE(timer.Running());  // enabled, 1,000 ms
   timer.SetInterval(100);
-  EXPECT_FALSE(timer.Running());  // no handler yet
   timer.OnTimer = [&](TObject *) { ++ticks; };
-  timer.UpdateTimer();
-  EXPECT_TRUE(timer.Running());
   driver_.Advance(99);
   EXPECT_EQ(ticks, 0);
   driver_.Advance(1);
@@ -36,7 +35,6 @@ TEST_F(Timers, AnExceptionInOnTimerIsShownAndTheTimerGoesOn) {
   timer->OnTimer = [&](TObject *) {
     if (++ticks == 1) throw std::runtime_error("定时器出错");
   };
-  timer->UpdateTimer();
   driver_.Advance(10);
   driver_.Advance(10);
   EXPECT_EQ(ticks, 2);
