@@ -233,6 +233,12 @@ HWND DeliverTextInput(const char *text) {
   return target;
 }
 
+void DeliverPointerLeft() {
+  win::Lock lk(win::WinLock());
+  if (win::CaptureLocked()) return;
+  PostLeaveLocked();
+}
+
 void ResetInputState() {
   win::Lock lk(win::WinLock());
   InputState &s = In();

@@ -26,6 +26,9 @@ namespace platform::win {
 std::mutex &WinLock();
 using Lock = std::unique_lock<std::mutex>;
 
+// The window that holds the mouse capture (WinLock held).
+HWND CaptureLocked();
+
 struct WindowClass {
   std::string name;
   ATOM atom = 0;
@@ -144,6 +147,26 @@ bool VisibleChain(const Window *w);
 // Client origin in screen coordinates.
 POINT ClientOrigin(const Window *w);
 HWND RootOf(HWND hwnd);
+
+// ---- The frame (WindowFrame.cpp) ----
+// The caption buttons of a window with a caption and a system menu, in window coordinates
+// (empty rectangles for the buttons it has not). WinLock held.
+struct CaptionButtons {
+  RECT close{}, max{}, min{};
+};
+CaptionButtons CaptionButtonsLocked(const Window *w);
+// HTCLOSE, HTMAXBUTTON, HTMINBUTTON or HTNOWHERE for a point in window coordinates.
+int CaptionButtonHitLocked(const Window *w, POINT windowPoint);
+// Draws the title and the caption buttons over the default frame (no lock held).
+void PaintCaption(HWND hwnd);
+// DefWindowProc's WM_NCLBUTTONDOWN: caption buttons, moving and sizing.
+LRESULT NcLButtonDown(HWND hwnd, WPARAM hit, LPARAM lParam);
+// The move (SC_MOVE) or size (SC_SIZE + WMSZ_ edge) loop, until the button is released.
+void SizeMoveLoop(HWND hwnd, UINT command);
+// The sizes a resizable top-level window starts from before WM_GETMINMAXINFO adjusts them.
+MINMAXINFO DefaultMinMaxInfo();
+// The active window (WinLock held).
+HWND ActiveLocked();
 
 // ---- Hooks for the socket layer ----
 // Called by the message loop of a thread: collect the descriptors to wait for (fd, poll
