@@ -41,6 +41,9 @@ class ScreenBackend {
   // A top-level window went to the top (insertAfter HWND_TOP or HWND_TOPMOST), the bottom
   // (HWND_BOTTOM) or behind another window; topmost tells its band after the change.
   virtual void OnZOrder(HWND hwnd, HWND insertAfter, bool topmost) { (void)hwnd, (void)insertAfter, (void)topmost; }
+  // The window was minimised (ShowWindow) or restored from being minimised; it stays
+  // visible to the layer meanwhile.
+  virtual void OnMinimize(HWND hwnd, bool minimized) { (void)hwnd, (void)minimized; }
   // The window's icon changed (WM_SETICON, or the class icon at creation); see IconPicture.
   virtual void OnIcon(HWND hwnd, HICON icon) { (void)hwnd, (void)icon; }
   // The layer's mouse capture changed (null: released). A real screen holds the pointer

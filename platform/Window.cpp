@@ -9,6 +9,7 @@
 #include "platform/Files.h"
 #include "platform/Gbk.h"
 #include "platform/Gdi.h"
+#include "platform/Icon.h"
 #include "platform/Message.h"
 #include "platform/ScreenBackend.h"
 #include "platform/Threads.h"
@@ -514,8 +515,10 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     RECT r = w->rect;
     DWORD s = w->style, es = w->exStyle;
     bool mo = w->messageOnly;
+    HICON icon = w->cls->icon ? w->cls->icon : w->cls->iconSmall;
     lk.unlock();
     if (!mo) platform::Screen().OnCreate(hwnd, r, s, es);
+    if (!mo && icon) platform::Screen().OnIcon(hwnd, icon);
   }
 
   CREATESTRUCT cs{};
@@ -813,6 +816,30 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       return static_cast<LRESULT>(platform::CopyGbkField(buf, static_cast<size_t>(wParam), w->text));
+    }
+    case WM_SETICON: {
+      HICON old, shown;
+      bool top;
+      {
+        Lock lk(WinLock());
+        Window *w = Find(hwnd);
+        if (!w) return 0;
+        HICON &slot = wParam == ICON_SMALL ? w->iconSmall : w->iconBig;
+        old = slot;
+        slot = reinterpret_cast<HICON>(lParam);
+        shown = w->iconBig ? w->iconBig : w->iconSmall;
+        top = IsTopLevel(w) && !w->messageOnly;
+      }
+      if (top) platform::Screen().OnIcon(hwnd, shown);
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case WM_GETICON: {
+      Lock lk(WinLock());
+      Window *w = Find(hwnd);
+      if (!w) return 0;
+      if (wParam == ICON_BIG) return reinterpret_cast<LRESULT>(w->iconBig);
+      if (wParam == ICON_SMALL) return reinterpret_cast<LRESULT>(w->iconSmall);
+      return reinterpret_cast<LRESULT>(w->iconSmall ? w->iconSmall : w->iconBig);  // ICON_SMALL2
     }
     case WM_GETTEXTLENGTH: {
       Lock lk(WinLock());
@@ -1393,6 +1420,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
         w->minimized = true;
         w->style |= WS_VISIBLE;
       }
+      if (topLevel && !minimized) platform::Screen().OnMinimize(hwnd, true);
       SendMessage(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
       if (command == SW_SHOWMINIMIZED && topLevel) SetActiveWindow(hwnd);
       return wasVisible;
@@ -1413,6 +1441,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
           target = RECT{0, 0, ClientWidth(p), ClientHeight(p)};
         }
       }
+      if (topLevel && minimized) platform::Screen().OnMinimize(hwnd, false);
       SetWindowPos(hwnd, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,
                    SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
       return wasVisible;
@@ -1431,6 +1460,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
           w->minimized = false;
           w->maximized = false;
         }
+        if (topLevel && minimized) platform::Screen().OnMinimize(hwnd, false);
         SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                      SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
         return wasVisible;

@@ -118,6 +118,8 @@ struct Window {
   bool minimized = false;
   bool maximized = false;
   RECT restoreRect{};
+  HICON iconBig = nullptr;  // WM_SETICON
+  HICON iconSmall = nullptr;
   uint64_t order = 0;       // creation order, for paint order
 };
 
