@@ -973,7 +973,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
           break;
         case SC_MOVE:
         case SC_SIZE:
-          SizeMoveLoop(hwnd, static_cast<UINT>(wParam));
+          SizeMoveLoop(hwnd, static_cast<UINT>(wParam), lParam);
           break;
         default:
           break;

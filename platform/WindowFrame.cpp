@@ -213,15 +213,17 @@ void PaintCaption(HWND hwnd) {
   platform::DeleteSurfaceDC(dc);
 }
 
-void SizeMoveLoop(HWND hwnd, UINT command) {
+void SizeMoveLoop(HWND hwnd, UINT command, LPARAM lParam) {
   const bool moving = (command & 0xFFF0u) == SC_MOVE;
   const int edge = static_cast<int>(command & 0xFu);
   if (!moving && (edge < WMSZ_LEFT || edge > WMSZ_BOTTOMRIGHT)) return;  // sizing by keys is not offered
   if (!IsWindow(hwnd) || IsIconic(hwnd) || IsZoomed(hwnd)) return;
   RECT start;
   GetWindowRect(hwnd, &start);
-  POINT from;
-  GetCursorPos(&from);
+  // Where the drag began: the press that asked for it (the input after it may already be
+  // queued), else the pointer now (the command sent without a point).
+  POINT from{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  if (!lParam) GetCursorPos(&from);
   HWND parent = nullptr;
   bool resizable;
   {
@@ -321,8 +323,8 @@ LRESULT NcLButtonDown(HWND hwnd, WPARAM hit, LPARAM lParam) {
     }
     SendMessage(hwnd, WM_NCPAINT, 1, 0);
   };
-  POINT pt;
-  GetCursorPos(&pt);
+  POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  if (!lParam) GetCursorPos(&pt);
   show(onButton(pt));
   SetCapture(hwnd);
   bool over = onButton(pt);

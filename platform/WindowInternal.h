@@ -163,8 +163,9 @@ int CaptionButtonHitLocked(const Window *w, POINT windowPoint);
 void PaintCaption(HWND hwnd);
 // DefWindowProc's WM_NCLBUTTONDOWN: caption buttons, moving and sizing.
 LRESULT NcLButtonDown(HWND hwnd, WPARAM hit, LPARAM lParam);
-// The move (SC_MOVE) or size (SC_SIZE + WMSZ_ edge) loop, until the button is released.
-void SizeMoveLoop(HWND hwnd, UINT command);
+// The move (SC_MOVE) or size (SC_SIZE + WMSZ_ edge) loop, until the button is released;
+// lParam is WM_SYSCOMMAND's: the screen point of the press, or 0 for the pointer's place.
+void SizeMoveLoop(HWND hwnd, UINT command, LPARAM lParam);
 // The sizes a resizable top-level window starts from before WM_GETMINMAXINFO adjusts them.
 MINMAXINFO DefaultMinMaxInfo();
 // The active window (WinLock held).

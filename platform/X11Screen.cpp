@@ -497,6 +497,21 @@ struct X11Screen::Impl {
     return c;
   }
 
+  // Holds the pointer for the capture window while no button is down (the server's own
+  // grab holds it while one is); a window not on the screen yet is grabbed when it is.
+  void GrabForCapture() {
+    if (grabbed || buttonsDown || !capture) return;
+    XWin *c = Find(capture);
+    if (c && !c->viewable && c->mapWanted) {  // mapped by now unless a window manager holds it
+      XWindowAttributes a;
+      if (XGetWindowAttributes(dpy, c->xid, &a) && a.map_state == IsViewable) c->viewable = true;
+    }
+    if (!c || !c->viewable) return;
+    grabbed = XGrabPointer(dpy, c->xid, True,
+                           ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask,
+                           GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+  }
+
   // ---- Events ----
 
   void Translate(XEvent &ev, std::vector<Action> *out, bool *focusLost, bool *focusGained, bool *left);
@@ -844,15 +859,9 @@ void X11Screen::OnCapture(HWND capture) {
     XUngrabPointer(d.dpy, CurrentTime);
     d.grabbed = false;
   }
-  // While a button is down the server's own grab holds the pointer already; a capture
-  // taken without one (menus, drag and drop) grabs it, so that presses outside every
-  // window of the program still come here.
-  XWin *w = d.Find(root);
-  if (w && w->viewable && !d.buttonsDown) {
-    d.grabbed = XGrabPointer(d.dpy, w->xid, True,
-                             ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask,
-                             GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
-  }
+  // A capture taken without a button down (menus, drag and drop) grabs the pointer, so
+  // that presses outside every window of the program still come here.
+  d.GrabForCapture();
   XFlush(d.dpy);
 }
 
@@ -993,6 +1002,7 @@ void X11Screen::Impl::Translate(XEvent &ev, std::vector<Action> *out, bool *focu
       if (w) {
         w->viewable = true;
         if (w->focusOnMap) SetFocusTo(*w);
+        if (capture == hwnd) GrabForCapture();
         if (w->minimized) {  // the window manager gave it back (its task bar entry)
           w->minimized = false;
           out->push_back(Action{Action::kRestore, hwnd, 0, {}, 0, 0, {}, {}});
@@ -1074,13 +1084,7 @@ void X11Screen::Impl::Translate(XEvent &ev, std::vector<Action> *out, bool *focu
         out->push_back(Action{Action::kMouse, hwnd, press ? kDown[b - 1] : kUp[b - 1], pt, 0, 0, {}, {}});
         // A capture still held after the last button went up (menu tracking begun by a
         // press) now needs the grab that the server's own grab gave until here.
-        if (!press && !buttonsDown && capture && !grabbed) {
-          if (XWin *c = Find(capture); c && c->viewable)
-            grabbed = XGrabPointer(dpy, c->xid, True,
-                                   ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
-                                       LeaveWindowMask,
-                                   GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
-        }
+        if (!press) GrabForCapture();
       } else if (press && (b == 4 || b == 5)) {
         out->push_back(Action{Action::kMouse, hwnd, WM_MOUSEWHEEL, pt, b == 4 ? WHEEL_DELTA : -WHEEL_DELTA, 0, {}, {}});
       }
