@@ -151,10 +151,10 @@ std::string CommittedTextToGbk(std::string_view utf8) {
   out.reserve(gbk.size());
   for (size_t i = 0; i < gbk.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(gbk[i]);
-    if (c >= 0x80 && i + 1 < gbk.size()) {  // a double-byte character stays whole
+    if (IsGbkLeadByte(c) && i + 1 < gbk.size()) {  // a double-byte character stays whole
       out.append(gbk, i, 2);
       ++i;
-    } else if (c >= 0x20 && c != 0x7F && c < 0x80) {
+    } else if ((c >= 0x20 && c != 0x7F && c < 0x80) || c == 0x80) {  // 0x80: the euro sign
       out.push_back(static_cast<char>(c));
     }
   }
