@@ -397,6 +397,19 @@ HDC CreateSurfaceDC(Surface *surface) {
   return reinterpret_cast<HDC>(dc);
 }
 
+HDC CreateDeviceDC(Surface *surface, std::unique_ptr<DeviceExtension> device) {
+  GDI_LOCK;
+  HDC hdc = CreateSurfaceDC(surface);
+  if (hdc) AsDC(hdc)->device = std::move(device);
+  return hdc;
+}
+
+DeviceExtension *DeviceOfDC(HDC hdc) {
+  GDI_LOCK;
+  DC *dc = AsDC(hdc);
+  return dc ? dc->device.get() : nullptr;
+}
+
 void DeleteSurfaceDC(HDC hdc) {
   GDI_LOCK;
   DC *dc = AsDC(hdc);
@@ -464,7 +477,12 @@ BOOL RestoreDC(HDC hdc, int level) {
 
 int GetDeviceCaps(HDC hdc, int index) {
   GDI_LOCK;
+  if (DC *dc = AsDC(hdc); dc && dc->device) {
+    const int value = dc->device->DeviceCaps(index);
+    if (value >= 0) return value;
+  }
   switch (index) {
+    case TECHNOLOGY: return DT_RASDISPLAY;
     case LOGPIXELSX:
     case LOGPIXELSY: return 96;
     case BITSPIXEL: return 32;

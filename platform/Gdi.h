@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -333,12 +334,21 @@ using TEXTMETRICA = TEXTMETRIC;
 #define DT_PREFIXONLY 0x00200000
 
 // ---- Device capabilities ----
+#define TECHNOLOGY 2
+#define HORZSIZE 4
+#define VERTSIZE 6
 #define HORZRES 8
 #define VERTRES 10
 #define BITSPIXEL 12
 #define PLANES 14
 #define LOGPIXELSX 88
 #define LOGPIXELSY 90
+#define PHYSICALWIDTH 110
+#define PHYSICALHEIGHT 111
+#define PHYSICALOFFSETX 112
+#define PHYSICALOFFSETY 113
+#define DT_RASDISPLAY 1
+#define DT_RASPRINTER 2
 
 // ---- System colours ----
 #define COLOR_SCROLLBAR 0
@@ -533,6 +543,18 @@ bool DecodeBmp(const void *data, size_t size, Surface *surface);
 bool BitmapToSurface(HBITMAP bitmap, Surface *surface);
 // Size of the drawing target of a device context (0, 0 when none).
 SIZE DCSize(HDC dc);
+
+// A device other than the screen behind a surface DC (a printer's page): GetDeviceCaps
+// asks it first, and it is deleted with the DC (DeleteDC).
+class DeviceExtension {
+ public:
+  virtual ~DeviceExtension() = default;
+  // The capability, or -1 for the drawing layer's own answer.
+  virtual int DeviceCaps(int index) const = 0;
+};
+HDC CreateDeviceDC(Surface *surface, std::unique_ptr<DeviceExtension> device);
+// The device of a DC made by CreateDeviceDC, else null.
+DeviceExtension *DeviceOfDC(HDC dc);
 
 // The file that stands in for a face (GBK name) with the given weight and italic flag;
 // empty when no font file is installed at all.

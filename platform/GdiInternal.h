@@ -119,6 +119,7 @@ struct DC {
   DCState st;
   std::vector<DCState> saved;
   int64_t stylePhase = 0;  // position in the pen's dash pattern
+  std::unique_ptr<DeviceExtension> device;  // a printer's page DC
 };
 
 // ---- Handles ----

@@ -104,4 +104,3 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   return result;
 }
 
-BOOL MessageBeep(UINT) { return TRUE; }

@@ -66,6 +66,7 @@
 
 // The pressed button's result; a null caption reads "错误".
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+// Sound.h: a short tone for the kind of box.
 BOOL MessageBeep(UINT type);
 
 namespace platform {

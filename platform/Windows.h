@@ -24,3 +24,8 @@
 #include "platform/Adapters.h"
 #include "platform/Version.h"
 #include "platform/Socket.h"
+#include "platform/GlobalMemory.h"
+#include "platform/Clipboard.h"
+#include "platform/Ole.h"
+#include "platform/Sound.h"
+#include "platform/Printer.h"
