@@ -145,6 +145,34 @@ std::string Utf8OfCharacter(uint32_t c) {
   return s;
 }
 
+std::string Utf8ToLatin1(std::string_view utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    const size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+    if (n == 0 || i + n > utf8.size()) {  // a stray continuation byte, or a character cut short
+      ++i;
+      continue;
+    }
+    uint32_t cp = n == 1 ? c : c & (0x7F >> n);
+    bool ok = true;
+    for (size_t k = 1; k < n; ++k) {
+      const unsigned char b = static_cast<unsigned char>(utf8[i + k]);
+      ok = ok && (b & 0xC0) == 0x80;
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    i += ok ? n : 1;
+    if (ok) out.push_back(cp <= 0xFF ? static_cast<char>(cp) : '?');
+  }
+  return out;
+}
+
+std::string Latin1ToUtf8(std::string_view latin1) {
+  std::string out;
+  for (char c : latin1) out += Utf8OfCharacter(static_cast<unsigned char>(c));
+  return out;
+}
+
 std::string CommittedTextToGbk(std::string_view utf8) {
   std::string gbk = Utf8ToGbkDropping(utf8);
   std::string out;

@@ -24,6 +24,11 @@ uint32_t KeysymCharacter(unsigned long keysym);
 // UTF-8 of one character (nothing for 0 or a value beyond Unicode).
 std::string Utf8OfCharacter(uint32_t character);
 
+// Text for and from other programs' clipboard in the X STRING form (Latin-1): characters
+// beyond Latin-1 become '?'; bytes that are not UTF-8 are left out.
+std::string Utf8ToLatin1(std::string_view utf8);
+std::string Latin1ToUtf8(std::string_view latin1);
+
 // Text that the input method committed (UTF-8), as the GBK bytes of WM_CHAR: characters
 // without a GBK form and bytes that are not UTF-8 are left out, and so are control
 // characters, which come as keys.

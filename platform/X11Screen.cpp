@@ -2,13 +2,17 @@
 // Bool, Status ...) must not meet them.
 #include "platform/X11Screen.h"
 
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <clocale>
+#include <ctime>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -113,7 +117,7 @@ struct XWin {
 // What an event asks of the window layer, done after the lock is let go (the layer's
 // procedures may call back into the screen).
 struct Action {
-  enum Kind { kMouse, kKey, kText, kMove, kClose, kFocus, kRestore } kind;
+  enum Kind { kMouse, kKey, kText, kMove, kClose, kFocus, kRestore, kClipboardLost } kind;
   HWND hwnd = nullptr;
   UINT message = 0;
   POINT pt{0, 0};
@@ -161,7 +165,19 @@ struct X11Screen::Impl {
   // Atoms.
   Atom wmProtocols, wmDeleteWindow, netWmName, utf8String, netWmIcon, netWmPid, netWmWindowType, typeNormal,
       typeDialog, typeUtility, typePopupMenu, typeTooltip, netWmState, stateAbove, stateFullscreen,
-      stateSkipTaskbar, netWorkarea, netCurrentDesktop, netSupportingWmCheck, netActiveWindow, motifWmHints;
+      stateSkipTaskbar, netWorkarea, netCurrentDesktop, netSupportingWmCheck, netActiveWindow, motifWmHints,
+      clipboard, targets, incr, clipProperty;
+
+  // The clipboard: a hidden window owns the CLIPBOARD selection while the program's text
+  // is on it, and receives other programs' text.
+  ::Window selWin = 0;
+  bool owning = false;
+  std::string clipUtf8;
+  bool clipHasText = false;
+  Time lastTime = CurrentTime;  // of the last user event, for taking the selection
+  bool haveReply = false;       // SelectionNotify of our request
+  Atom replyProperty = 0;
+  bool newValue = false;        // PropertyNotify of a new chunk (incremental transfer)
 
   XWin *Find(HWND h) {
     auto it = wins.find(h);
@@ -195,6 +211,10 @@ struct X11Screen::Impl {
     netSupportingWmCheck = A("_NET_SUPPORTING_WM_CHECK");
     netActiveWindow = A("_NET_ACTIVE_WINDOW");
     motifWmHints = A("_MOTIF_WM_HINTS");
+    clipboard = A("CLIPBOARD");
+    targets = A("TARGETS");
+    incr = A("INCR");
+    clipProperty = A("NORVON_CLIPBOARD");
   }
 
   // A property of 32-bit items (as longs); empty when missing.
@@ -512,6 +532,113 @@ struct X11Screen::Impl {
                            GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
   }
 
+  // ---- The clipboard ----
+
+  // Another program asks for the text we own.
+  void ServeSelection(const XSelectionRequestEvent &req) {
+    XSelectionEvent n{};
+    n.type = SelectionNotify;
+    n.requestor = req.requestor;
+    n.selection = req.selection;
+    n.target = req.target;
+    n.time = req.time;
+    n.property = None;
+    const Atom property = req.property ? req.property : req.target;  // obsolete clients give none
+    const long maxBytes = (XExtendedMaxRequestSize(dpy) ? XExtendedMaxRequestSize(dpy) : XMaxRequestSize(dpy)) * 4 - 256;
+    ErrorTrap trap(dpy);  // the requestor may be gone
+    if (req.selection == clipboard && owning && req.owner == selWin) {
+      if (req.target == targets) {
+        const long list[] = {static_cast<long>(targets), static_cast<long>(utf8String), static_cast<long>(XA_STRING)};
+        XChangeProperty(dpy, req.requestor, property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(list), clipHasText ? 3 : 1);
+        n.property = property;
+      } else if (clipHasText && (req.target == utf8String || req.target == XA_STRING)) {
+        const std::string data = req.target == utf8String ? clipUtf8 : Utf8ToLatin1(clipUtf8);
+        if (static_cast<long>(data.size()) < maxBytes) {
+          XChangeProperty(dpy, req.requestor, property, req.target, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char *>(data.data()), static_cast<int>(data.size()));
+          n.property = property;
+        }
+      }
+    }
+    XSendEvent(dpy, req.requestor, False, 0, reinterpret_cast<XEvent *>(&n));
+    trap.Failed();
+  }
+
+  // The selection events of our own requests (wherever they are taken off the queue).
+  void SelectionEvent(const XEvent &ev) {
+    if (ev.type == SelectionNotify && ev.xselection.requestor == selWin) {
+      haveReply = true;
+      replyProperty = ev.xselection.property;
+    } else if (ev.type == PropertyNotify && ev.xproperty.window == selWin && ev.xproperty.atom == clipProperty &&
+               ev.xproperty.state == PropertyNewValue) {
+      newValue = true;
+    }
+  }
+
+  static Bool IsOwnSelectionEvent(Display *, XEvent *ev, XPointer self) {
+    const auto *d = reinterpret_cast<const Impl *>(self);
+    return (ev->type == SelectionNotify && ev->xselection.requestor == d->selWin) ||
+           (ev->type == PropertyNotify && ev->xproperty.window == d->selWin);
+  }
+
+  // Waits (the lock let go between looks) until ready() holds or the time is up; the
+  // selection events are taken, every other event stays queued for the event loop.
+  bool WaitSelection(std::unique_lock<std::mutex> &lk, const std::function<bool()> &ready, int ms) {
+    const uint64_t until = SteadyNowMs() + static_cast<uint64_t>(ms);
+    for (;;) {
+      XEvent ev;
+      while (XCheckIfEvent(dpy, &ev, IsOwnSelectionEvent, reinterpret_cast<XPointer>(this))) SelectionEvent(ev);
+      if (ready()) return true;
+      const uint64_t now = SteadyNowMs();
+      if (now >= until) return false;
+      const int fd = ConnectionNumber(dpy);
+      lk.unlock();
+      pollfd p{fd, POLLIN, 0};
+      poll(&p, 1, static_cast<int>(std::min<uint64_t>(until - now, 20)));
+      lk.lock();
+    }
+  }
+
+  static uint64_t SteadyNowMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+  }
+
+  // Asks the owner of CLIPBOARD for its text in one form; false when it has none or does
+  // not answer within a second.
+  bool ConvertSelection(std::unique_lock<std::mutex> &lk, Atom target, std::string *out) {
+    haveReply = false;
+    XDeleteProperty(dpy, selWin, clipProperty);
+    XConvertSelection(dpy, clipboard, target, clipProperty, selWin, CurrentTime);
+    XFlush(dpy);
+    if (!WaitSelection(lk, [this] { return haveReply; }, 1000) || replyProperty == None) return false;
+    out->clear();
+    for (bool incremental = false;;) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char *data = nullptr;
+      newValue = false;
+      if (XGetWindowProperty(dpy, selWin, clipProperty, 0, LONG_MAX / 4, True, AnyPropertyType, &type, &format, &count,
+                             &after, &data) != Success) {
+        if (data) XFree(data);
+        return false;
+      }
+      if (type == incr && !incremental) {  // a large text comes in chunks
+        incremental = true;
+        if (data) XFree(data);
+        XFlush(dpy);
+      } else {
+        if (data && format == 8) out->append(reinterpret_cast<const char *>(data), count);
+        if (data) XFree(data);
+        if (!incremental || count == 0) return type != None;
+      }
+      if (!WaitSelection(lk, [this] { return newValue; }, 1000)) return false;
+    }
+  }
+
   // ---- Events ----
 
   void Translate(XEvent &ev, std::vector<Action> *out, bool *focusLost, bool *focusGained, bool *left);
@@ -521,6 +648,7 @@ struct X11Screen::Impl {
 X11Screen::X11Screen() : d_(new Impl) {}
 
 X11Screen::~X11Screen() {
+  if (d_->dpy) SetClipboardShare(nullptr);
   std::lock_guard<std::mutex> lk(d_->mu);
   Display *dpy = d_->dpy;
   if (!dpy) return;
@@ -533,6 +661,7 @@ X11Screen::~X11Screen() {
   for (auto &kv : d_->cursors)
     if (kv.second) XFreeCursor(dpy, kv.second);
   if (d_->im) XCloseIM(d_->im);
+  if (d_->selWin) XDestroyWindow(dpy, d_->selWin);
   if (d_->gc) XFreeGC(dpy, d_->gc);
   XCloseDisplay(dpy);
 }
@@ -582,6 +711,19 @@ std::unique_ptr<X11Screen> X11Screen::Open(const char *displayName, std::string 
   d.ReadScreenGeometry();
   d.FindNumLockMask();
   d.OpenInputMethod();
+  d.selWin = XCreateSimpleWindow(dpy, d.root, -10, -10, 1, 1, 0, 0, 0);
+  XSelectInput(dpy, d.selWin, PropertyChangeMask);
+  SetClipboardShare(s.get());
+  // What the program copied before the screen opened is offered to the others now.
+  if (OpenClipboard(nullptr)) {
+    HANDLE text = GetClipboardData(CF_TEXT);
+    const char *p = text ? static_cast<const char *>(GlobalLock(text)) : nullptr;
+    std::string copied = p ? std::string(p, strnlen(p, GlobalSize(text))) : std::string();
+    const bool had = p != nullptr;
+    if (text) GlobalUnlock(text);
+    CloseClipboard();
+    if (had) s->ProgramSetText(copied);
+  }
   return s;
 }
 
@@ -1041,10 +1183,23 @@ void X11Screen::Impl::Translate(XEvent &ev, std::vector<Action> *out, bool *focu
       break;
     }
     case PropertyNotify:
+      SelectionEvent(ev);
       if (ev.xproperty.window == root &&
           (ev.xproperty.atom == netWorkarea || ev.xproperty.atom == netSupportingWmCheck ||
            ev.xproperty.atom == netCurrentDesktop))
         ReadScreenGeometry();
+      break;
+    case SelectionRequest:
+      ServeSelection(ev.xselectionrequest);
+      break;
+    case SelectionClear:
+      if (ev.xselectionclear.window == selWin && ev.xselectionclear.selection == clipboard && owning) {
+        owning = false;  // another program copied: the program's clipboard gives way
+        out->push_back(Action{Action::kClipboardLost, nullptr, 0, {}, 0, 0, {}, {}});
+      }
+      break;
+    case SelectionNotify:
+      SelectionEvent(ev);
       break;
     case ClientMessage:
       if (w && ev.xclient.message_type == wmProtocols &&
@@ -1070,6 +1225,7 @@ void X11Screen::Impl::Translate(XEvent &ev, std::vector<Action> *out, bool *focu
     case ButtonPress:
     case ButtonRelease: {
       const bool press = ev.type == ButtonPress;
+      lastTime = ev.xbutton.time;
       const unsigned int b = ev.xbutton.button;
       const POINT pt{ev.xbutton.x_root, ev.xbutton.y_root};
       *left = false;
@@ -1106,6 +1262,7 @@ void X11Screen::Impl::Translate(XEvent &ev, std::vector<Action> *out, bool *focu
       break;
     case KeyPress:
     case KeyRelease: {
+      lastTime = ev.xkey.time;
       XEvent next{};
       bool haveNext = false;
       if (ev.type == KeyRelease && !detectableRepeat && XEventsQueued(dpy, QueuedAfterReading)) {
@@ -1167,6 +1324,9 @@ void X11Screen::ProcessEvents() {
       case Action::kClose:
         if (IsWindowEnabled(a.hwnd)) PostMessage(a.hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
+      case Action::kClipboardLost:
+        ClipboardOwnedElsewhere();
+        break;
       case Action::kRestore:
         ShowWindow(a.hwnd, a.message ? static_cast<int>(a.message) : SW_RESTORE);
         break;
@@ -1208,6 +1368,44 @@ void X11Screen::ProcessEvents() {
     if (!ours && GetActiveWindow()) SetActiveWindow(nullptr);
   }
   if (left) DeliverPointerLeft();
+}
+
+void X11Screen::ProgramSetText(const std::string &gbkText) {
+  const std::string utf8 = GbkToUtf8(gbkText);
+  std::lock_guard<std::mutex> lk(d_->mu);
+  Impl &d = *d_;
+  d.clipUtf8 = utf8;
+  d.clipHasText = true;
+  XSetSelectionOwner(d.dpy, d.clipboard, d.selWin, d.lastTime);
+  d.owning = XGetSelectionOwner(d.dpy, d.clipboard) == d.selWin;
+}
+
+void X11Screen::ProgramCleared() {
+  // The program owns an empty clipboard, as EmptyClipboard makes it: the selection stays
+  // ours (offering no text), so that another program's copy afterwards is heard of.
+  std::lock_guard<std::mutex> lk(d_->mu);
+  Impl &d = *d_;
+  d.clipUtf8.clear();
+  d.clipHasText = false;
+  XSetSelectionOwner(d.dpy, d.clipboard, d.selWin, d.lastTime);
+  d.owning = XGetSelectionOwner(d.dpy, d.clipboard) == d.selWin;
+}
+
+bool X11Screen::ReadOtherText(std::string *gbkText) {
+  std::unique_lock<std::mutex> lk(d_->mu);
+  Impl &d = *d_;
+  const ::Window owner = XGetSelectionOwner(d.dpy, d.clipboard);
+  if (owner == None || owner == d.selWin) return false;
+  std::string data;
+  if (d.ConvertSelection(lk, d.utf8String, &data)) {
+    *gbkText = Utf8ToGbk(data);
+    return true;
+  }
+  if (d.ConvertSelection(lk, XA_STRING, &data)) {
+    *gbkText = Utf8ToGbk(Latin1ToUtf8(data));
+    return true;
+  }
+  return false;
 }
 
 bool ReadX11Pixels(_XDisplay *display, unsigned long drawable, int x, int y, int width, int height, Surface *out) {

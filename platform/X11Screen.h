@@ -7,7 +7,8 @@
 // Present keeps each window's composed picture and puts what changed on the window (through
 // MIT-SHM when the server offers it); Expose repaints from the kept picture without asking
 // the program. Keys become virtual-key codes, text goes through the X input method (XIM)
-// and arrives as GBK WM_CHAR bytes. Xlib is used under one lock (after XInitThreads); the
+// and arrives as GBK WM_CHAR bytes. The platform clipboard's CF_TEXT is the CLIPBOARD
+// selection both ways (UTF8_STRING, STRING, TARGETS). Xlib is used under one lock (after XInitThreads); the
 // events are read on the thread that opened the screen.
 #pragma once
 
@@ -15,13 +16,14 @@
 #include <memory>
 #include <string>
 
+#include "platform/Clipboard.h"
 #include "platform/ScreenBackend.h"
 
 struct _XDisplay;
 
 namespace platform {
 
-class X11Screen : public ScreenBackend {
+class X11Screen : public ScreenBackend, public ClipboardShare {
  public:
   // Connects to an X display (null: $DISPLAY). Null, with the reason in *why, when the
   // display cannot be opened.
@@ -51,6 +53,11 @@ class X11Screen : public ScreenBackend {
   int EventFd() const override;
   bool EventsQueued() override;
   void ProcessEvents() override;
+
+  // The clipboard shared with other programs (installed while the screen exists).
+  void ProgramSetText(const std::string &gbkText) override;
+  void ProgramCleared() override;
+  bool ReadOtherText(std::string *gbkText) override;
 
   // ---- For tests, tools and benchmarks ----
   _XDisplay *Connection() const;

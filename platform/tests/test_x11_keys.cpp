@@ -101,6 +101,14 @@ TEST(X11Keys, KeysymCharactersForTypingWithoutAnInputMethod) {
   EXPECT_EQ(platform::Utf8OfCharacter(0x110000), "");
 }
 
+TEST(X11Keys, Latin1ClipboardTextBothWays) {
+  EXPECT_EQ(platform::Utf8ToLatin1("abc"), "abc");
+  EXPECT_EQ(platform::Utf8ToLatin1("caf\xC3\xA9"), "caf\xE9");
+  EXPECT_EQ(platform::Utf8ToLatin1("\xE4\xB8\xAD!"), "?!");        // beyond Latin-1
+  EXPECT_EQ(platform::Utf8ToLatin1("a\x80\xC3"), "a");               // not UTF-8, cut short
+  EXPECT_EQ(platform::Latin1ToUtf8("caf\xE9"), "caf\xC3\xA9");
+}
+
 TEST(X11Keys, CommittedTextBecomesGbkWithoutWhatGbkCannotHold) {
   struct Case {
     std::string utf8;

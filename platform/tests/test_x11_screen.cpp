@@ -3,15 +3,21 @@
 // and typing (XTEST, a Chinese character through a keysym of its own) reach the controls;
 // an expose is repaint from the kept picture; a caption drag moves the X window; a
 // capture taken without a button grabs the pointer; the task bar request changes nothing
-// without a window manager; GetDC(NULL) reads the screen.
+// without a window manager; GetDC(NULL) reads the screen; the clipboard's text is the
+// CLIPBOARD selection both ways.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
 
+#include "platform/Clipboard.h"
 #include "platform/Gdi.h"
 #include "platform/tests/X11TestSupport.h"
 
@@ -299,6 +305,107 @@ TEST_F(X11Screen, HidingTheTaskBarChangesNothingWithoutAWindowManager) {
   EXPECT_EQ(a.height, 300);
   ShowWindow(tray, SW_SHOW);
   EXPECT_TRUE(IsWindowVisible(tray));
+}
+
+// Another program's side of the clipboard: reads CLIPBOARD in a form (or takes it with a
+// text and serves one request for it), on a connection of its own.
+std::string ReadSelection(Display *dpy, Atom target, Atom *type) {
+  const Atom clipboard = XInternAtom(dpy, "CLIPBOARD", False), property = XInternAtom(dpy, "PASTED", False);
+  ::Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+  XConvertSelection(dpy, clipboard, target, property, w, CurrentTime);
+  XFlush(dpy);
+  std::string text;
+  XEvent ev;
+  bool answered = platform::PumpUntil(
+      [&] { return XCheckTypedWindowEvent(dpy, w, SelectionNotify, &ev) == True; }, 5000);
+  if (answered && ev.xselection.property != None) {
+    int format;
+    unsigned long count, after;
+    unsigned char *data = nullptr;
+    XGetWindowProperty(dpy, w, property, 0, 1 << 20, True, AnyPropertyType, type, &format, &count, &after, &data);
+    if (data) text.assign(reinterpret_cast<const char *>(data), format == 32 ? count * sizeof(long) : count);
+    if (data) XFree(data);
+  }
+  XDestroyWindow(dpy, w);
+  return text;
+}
+
+TEST_F(X11Screen, CopiedTextIsTheClipboardSelectionInUtf8) {
+  MakeForm();
+  const std::string gbk = "复制 abc";
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, gbk.size() + 1);
+  std::memcpy(GlobalLock(block), gbk.c_str(), gbk.size() + 1);
+  GlobalUnlock(block);
+  ASSERT_TRUE(OpenClipboard(edit));
+  EmptyClipboard();
+  SetClipboardData(CF_TEXT, block);
+  CloseClipboard();
+
+  Atom type = 0;
+  EXPECT_EQ(ReadSelection(user_, XInternAtom(user_, "UTF8_STRING", False), &type), "\xE5\xA4\x8D\xE5\x88\xB6 abc");
+  EXPECT_EQ(type, XInternAtom(user_, "UTF8_STRING", False));
+  EXPECT_EQ(ReadSelection(user_, XA_STRING, &type), "?? abc");  // Latin-1 has no Chinese
+  const std::string targets = ReadSelection(user_, XInternAtom(user_, "TARGETS", False), &type);
+  ASSERT_EQ(type, XA_ATOM);
+  const long *atoms = reinterpret_cast<const long *>(targets.data());
+  std::vector<long> list(atoms, atoms + targets.size() / sizeof(long));
+  EXPECT_NE(std::find(list.begin(), list.end(), static_cast<long>(XInternAtom(user_, "UTF8_STRING", False))), list.end());
+  EXPECT_NE(std::find(list.begin(), list.end(), static_cast<long>(XA_STRING)), list.end());
+}
+
+TEST_F(X11Screen, AnotherProgramsCopiedTextIsPastedAsGbk) {
+  MakeForm();
+  ASSERT_TRUE(OpenClipboard(edit));  // the program's own clipboard, emptied: it offers nothing
+  EmptyClipboard();
+  CloseClipboard();
+  Atom type = 0;
+  EXPECT_EQ(ReadSelection(user_, XInternAtom(user_, "UTF8_STRING", False), &type), "");
+  // The other program takes CLIPBOARD and serves its text once, on a thread of its own.
+  Display *other = XOpenDisplay(display_.Name().c_str());
+  ASSERT_NE(other, nullptr);
+  const Atom clipboard = XInternAtom(other, "CLIPBOARD", False), utf8 = XInternAtom(other, "UTF8_STRING", False);
+  ::Window owner = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(other, clipboard, owner, CurrentTime);
+  XSync(other, False);
+  std::atomic<bool> served{false};
+  std::thread serve([&] {
+    const std::string text = "\xE5\xA4\x96\xE9\x83\xA8 text";  // 外部
+    for (int i = 0; i < 500 && !served; ++i) {
+      pollfd p{ConnectionNumber(other), POLLIN, 0};
+      if (!XPending(other)) poll(&p, 1, 10);
+      while (XPending(other)) {
+        XEvent ev;
+        XNextEvent(other, &ev);
+        if (ev.type != SelectionRequest) continue;
+        XSelectionEvent n{};
+        n.type = SelectionNotify;
+        n.requestor = ev.xselectionrequest.requestor;
+        n.selection = ev.xselectionrequest.selection;
+        n.target = ev.xselectionrequest.target;
+        n.time = ev.xselectionrequest.time;
+        n.property = None;
+        if (n.target == utf8) {
+          XChangeProperty(other, n.requestor, ev.xselectionrequest.property, utf8, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char *>(text.data()), static_cast<int>(text.size()));
+          n.property = ev.xselectionrequest.property;
+          served = true;
+        }
+        XSendEvent(other, n.requestor, False, 0, reinterpret_cast<XEvent *>(&n));
+        XFlush(other);
+      }
+    }
+  });
+  // The program hears that another program copied (it loses the selection) ...
+  ASSERT_TRUE(WaitFor([&] { return GetClipboardOwner() == nullptr; }));
+  // ... and reads that program's text when it pastes.
+  ASSERT_TRUE(OpenClipboard(edit));
+  HANDLE data = GetClipboardData(CF_TEXT);
+  std::string pasted = data ? static_cast<const char *>(GlobalLock(data)) : "<none>";
+  if (data) GlobalUnlock(data);
+  CloseClipboard();
+  serve.join();
+  XCloseDisplay(other);
+  EXPECT_EQ(pasted, "外部 text");
 }
 
 }  // namespace
