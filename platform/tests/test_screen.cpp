@@ -3,6 +3,8 @@
 // requests that the headless screen records.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/Gdi.h"
 #include "platform/Message.h"
 #include "platform/ScreenBackend.h"
@@ -123,6 +125,50 @@ TEST_F(ScreenTest, TaskBarHidingAndShowingAreRecordedHeadless) {
   // The task bar is nobody's window: the layer's windows do not list it.
   EXPECT_EQ(GetWindowThreadProcessId(tray, nullptr), 0u);
   EXPECT_FALSE(DestroyWindow(tray));
+}
+
+std::vector<MSG> g_keys;
+
+LRESULT CALLBACK KeyProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP) {
+    MSG k{h, m, wp, lp, 0, {0, 0}};
+    k.time = static_cast<DWORD>((GetKeyState(VK_RSHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_LSHIFT) < 0 ? 2 : 0) |
+                                (GetKeyState(VK_SHIFT) < 0 ? 4 : 0) | (GetKeyState(VK_RCONTROL) < 0 ? 8 : 0) |
+                                (GetKeyState(VK_CONTROL) < 0 ? 16 : 0));  // the key state as the handler sees it
+    g_keys.push_back(k);
+    return 0;
+  }
+  return DefWindowProc(h, m, wp, lp);
+}
+
+TEST_F(ScreenTest, LeftAndRightModifiersComeAsThePlainKeyWithTheirSide) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = KeyProc;
+  wc.lpszClassName = "ScreenTestKeys";
+  RegisterClass(&wc);
+  HWND w = CreateWindowEx(0, "ScreenTestKeys", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr,
+                          nullptr);
+  made_.push_back(w);
+  SetFocus(w);
+  platform::ResetInputState();
+  g_keys.clear();
+  platform::DeliverKeyInput(WM_KEYDOWN, VK_RSHIFT);
+  platform::DeliverKeyInput(WM_KEYDOWN, VK_RCONTROL);
+  platform::DeliverKeyInput(WM_KEYUP, VK_RCONTROL);
+  platform::DeliverKeyInput(WM_KEYUP, VK_RSHIFT);
+  platform::DeliverKeyInput(WM_KEYDOWN, VK_LSHIFT);
+  platform::PumpUntilIdle();
+  ASSERT_EQ(g_keys.size(), 5u);
+  EXPECT_EQ(g_keys[0].wParam, static_cast<WPARAM>(VK_SHIFT));
+  EXPECT_EQ((g_keys[0].lParam >> 16) & 0xFF, 0x36);
+  EXPECT_EQ(g_keys[0].time, 1u | 4u);  // right Shift and Shift
+  EXPECT_EQ(g_keys[1].wParam, static_cast<WPARAM>(VK_CONTROL));
+  EXPECT_EQ((g_keys[1].lParam >> 24) & 1, 1);  // the extended (right) key
+  EXPECT_EQ(g_keys[1].time, 1u | 4u | 8u | 16u);
+  EXPECT_EQ(g_keys[4].wParam, static_cast<WPARAM>(VK_SHIFT));
+  EXPECT_EQ((g_keys[4].lParam >> 16) & 0xFF, 0x2A);
+  EXPECT_EQ(g_keys[4].time, 2u | 4u);  // left Shift and Shift
+  platform::ResetInputState();
 }
 
 }  // namespace
