@@ -189,6 +189,7 @@ void AddRef(Object *object) { ++object->refs; }
 
 void Release(Object *object) {
   if (--object->refs <= 0 && !object->stock) {
+    if (object->kind == OBJ_BITMAP) ForgetTarget(object);
     LiveObjects().erase(object);
     object->magic = 0;
     delete object;

@@ -241,6 +241,9 @@ void DrawShape(DC *dc, int64_t l, int64_t tp, int64_t r, int64_t b, bool ellipse
       outline(b1 + 1, a1);
     }
   }
+  const Brush *brush = dc->st.brush;
+  if (RecordingTexts() && !ellipse && ew <= 0 && eh <= 0 && rop2 == R2_COPYPEN && brush && brush->style == BS_SOLID)
+    NotePaint(dc, box, l, tp, r, b);
 }
 
 void StartLine(DC *dc) { dc->stylePhase = 0; }
@@ -434,6 +437,8 @@ int FillRect(HDC hdc, const RECT *rect, HBRUSH brush) {
   if (!TargetOf(dc, &t) || !ClipBox(dc, t, &box)) return 1;
   FillRectDevice(dc, t, box, b, DevX(dc, rect->left), DevY(dc, rect->top), DevX(dc, rect->right),
                  DevY(dc, rect->bottom), -1);
+  if (RecordingTexts() && b->style != BS_NULL)
+    NotePaint(dc, box, DevX(dc, rect->left), DevY(dc, rect->top), DevX(dc, rect->right), DevY(dc, rect->bottom));
   return 1;
 }
 
@@ -548,6 +553,11 @@ BOOL Blit(DC *dst, int64_t x, int64_t y, int64_t w, int64_t h, DC *src, int64_t 
   normalise(sx, sw, mirrorX);
   normalise(sy, sh, mirrorY);
   if (w == 0 || h == 0) return TRUE;
+  if (RecordingTexts()) {
+    const int r2 = static_cast<int>((rop >> 16) & 0xFF);
+    const bool usesDest = ((r2 >> 1) & 0x55) != (r2 & 0x55);
+    NoteBlit(dst, box, x, y, w, h, !usesDest, needSrc ? src : nullptr, sx, sy, sw, sh, mirrorX, mirrorY);
+  }
   const int64_t x0 = std::max<int64_t>(x, box.left), x1 = std::min<int64_t>(x + w, box.right);
   const int64_t y0 = std::max<int64_t>(y, box.top), y1 = std::min<int64_t>(y + h, box.bottom);
   if (x0 >= x1 || y0 >= y1) return TRUE;
@@ -622,4 +632,43 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
   DC *dc = AsDC(hdc);
   if (!dc || UsesSource(rop)) return FALSE;
   return Blit(dc, DevX(dc, x), DevY(dc, y), width, height, nullptr, 0, 0, width, height, rop);
+}
+
+// ---- 3D edges ----
+
+BOOL DrawEdge(HDC hdc, RECT *rect, UINT edge, UINT flags) {
+  if (!rect) return FALSE;
+  RECT r = *rect;
+  auto line = [hdc](int l, int t, int rr, int b, int sysColor) {
+    if (rr <= l || b <= t) return;
+    RECT x{l, t, rr, b};
+    FillRect(hdc, &x, GetSysColorBrush(sysColor));
+  };
+  // One ring of the edge: top-left and bottom-right colours.
+  auto ring = [&](int topLeft, int bottomRight) {
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    if (flags & BF_MONO) topLeft = bottomRight = COLOR_WINDOWFRAME;
+    if (flags & BF_FLAT) topLeft = bottomRight = COLOR_3DSHADOW;
+    if (flags & BF_TOP) line(r.left, r.top, r.right, r.top + 1, topLeft);
+    if (flags & BF_LEFT) line(r.left, r.top, r.left + 1, r.bottom, topLeft);
+    if (flags & BF_BOTTOM) line(r.left, r.bottom - 1, r.right, r.bottom, bottomRight);
+    if (flags & BF_RIGHT) line(r.right - 1, r.top, r.right, r.bottom, bottomRight);
+    if (flags & BF_TOP) ++r.top;
+    if (flags & BF_LEFT) ++r.left;
+    if (flags & BF_BOTTOM) --r.bottom;
+    if (flags & BF_RIGHT) --r.right;
+  };
+  const bool soft = (flags & BF_SOFT) != 0;
+  if (edge & BDR_RAISEDOUTER)
+    ring(soft ? COLOR_3DHILIGHT : COLOR_3DLIGHT, COLOR_3DDKSHADOW);
+  else if (edge & BDR_SUNKENOUTER)
+    ring(soft ? COLOR_3DDKSHADOW : COLOR_3DSHADOW, COLOR_3DHILIGHT);
+  if (edge & BDR_RAISEDINNER)
+    ring(soft ? COLOR_3DLIGHT : COLOR_3DHILIGHT, COLOR_3DSHADOW);
+  else if (edge & BDR_SUNKENINNER)
+    ring(soft ? COLOR_3DSHADOW : COLOR_3DDKSHADOW, COLOR_3DLIGHT);
+  if ((flags & BF_MIDDLE) && r.right > r.left && r.bottom > r.top)
+    FillRect(hdc, &r, GetSysColorBrush((flags & BF_MONO) ? COLOR_WINDOW : COLOR_3DFACE));
+  if (flags & BF_ADJUST) *rect = r;
+  return TRUE;
 }

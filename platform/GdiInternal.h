@@ -2,6 +2,7 @@
 // state, pixel targets and the raster helpers the Gdi*.cpp files share.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -184,5 +185,20 @@ struct TextUnit {
 std::vector<TextUnit> DecodeGbk(const char *text, int length);
 // Converts one GBK double-byte code (lead << 8 | trail); 0 when not a character.
 uint32_t GbkToUnicode(uint16_t code);
+
+// ---- The record of drawn texts (DrawnTexts.cpp; drawing lock held) ----
+extern std::atomic<bool> g_recordTexts;
+inline bool RecordingTexts() { return g_recordTexts.load(std::memory_order_relaxed); }
+// A text drawn with its box at left, top (device), inside the clip box.
+void NoteText(const DC *dc, const RECT &box, const char *text, int length, int64_t left, int64_t top, int64_t width,
+              int cellHeight);
+// An opaque paint of a device rectangle, inside the clip box.
+void NotePaint(const DC *dc, const RECT &box, int64_t l, int64_t t, int64_t r, int64_t b);
+// A blit to (x, y, w, h) from (sx, sy, sw, sh) of src (sizes positive after mirroring);
+// coversDest when the result does not depend on what was there.
+void NoteBlit(const DC *dst, const RECT &box, int64_t x, int64_t y, int64_t w, int64_t h, bool coversDest, const DC *src,
+              int64_t sx, int64_t sy, int64_t sw, int64_t sh, bool mirrorX, bool mirrorY);
+// A bitmap or surface goes away.
+void ForgetTarget(const void *key);
 
 }  // namespace platform::gdi

@@ -132,7 +132,10 @@ BOOL TextOutImpl(HDC hdc, int x, int y, UINT options, const RECT *rect, const ch
   if (rect && (options & (ETO_OPAQUE | ETO_CLIPPED))) {
     RECT r{static_cast<LONG>(DevX(dc, rect->left)), static_cast<LONG>(DevY(dc, rect->top)),
            static_cast<LONG>(DevX(dc, rect->right)), static_cast<LONG>(DevY(dc, rect->bottom))};
-    if (options & ETO_OPAQUE) FillDevice(t, box, r.left, r.top, r.right, r.bottom, Px(dc->st.bkColor));
+    if (options & ETO_OPAQUE) {
+      FillDevice(t, box, r.left, r.top, r.right, r.bottom, Px(dc->st.bkColor));
+      if (RecordingTexts()) NotePaint(dc, box, r.left, r.top, r.right, r.bottom);
+    }
     if (options & ETO_CLIPPED) {
       RECT c;
       if (!IntersectRect(&c, &box, &r)) return TRUE;
@@ -145,6 +148,7 @@ BOOL TextOutImpl(HDC hdc, int x, int y, UINT options, const RECT *rect, const ch
   const uint32_t rgb = Px(dc->st.textColor);
   DrawGlyphs(t, box, fi, units, adv, dl, dt + fi->ascent, rgb);
   Decorate(t, box, fi, dl, width, dt + fi->ascent, rgb);
+  if (RecordingTexts()) NoteText(dc, box, text, length, dl, dt, width, fi->height);
   return TRUE;
 }
 
@@ -395,7 +399,7 @@ int DrawText(HDC hdc, LPCSTR text, int length, RECT *rect, UINT format) {
 
   // End ellipsis: a line too wide keeps what fits before "...".
   if (format & DT_END_ELLIPSIS) {
-    const TextUnit dot{'.', 0, 1};
+    const TextUnit dot{'.', -1, 1};  // no byte of the text
     const int ellipsis = 3 * fi->Advance(dot);
     for (Line &l : lines) {
       const std::vector<int> adv = advancesOf(l.units);
@@ -456,6 +460,16 @@ int DrawText(HDC hdc, LPCSTR text, int length, RECT *rect, UINT format) {
     if (dc->st.bkMode == OPAQUE) FillDevice(t, box, dx, dy, dx + w, dy + lineHeight, Px(dc->st.bkColor));
     DrawGlyphs(t, box, fi, l.units, adv, dx, dy + fi->ascent, rgb);
     Decorate(t, box, fi, dx, w, dy + fi->ascent, rgb);
+    if (RecordingTexts()) {
+      std::string drawn;
+      for (const TextUnit &u : l.units) {
+        if (u.offset >= 0 && u.offset + u.bytes <= length)
+          drawn.append(text + u.offset, static_cast<size_t>(u.bytes));
+        else
+          drawn.push_back('.');  // the ellipsis' dots
+      }
+      NoteText(dc, box, drawn.data(), static_cast<int>(drawn.size()), dx, dy, w, lineHeight);
+    }
     if (l.underline >= 0 && l.underline < static_cast<int>(l.units.size())) {
       const int64_t ux = dx + Sum(adv, 0, static_cast<size_t>(l.underline));
       const int64_t uy = dy + fi->ascent + std::max(1, fi->descent / 2);

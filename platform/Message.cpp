@@ -461,6 +461,7 @@ LRESULT DispatchMessage(const MSG *msg) {
     return 0;
   }
   if (!msg->hwnd) return 0;
+  if (msg->message >= WM_MOUSEFIRST && msg->message <= WM_MOUSELAST && TakeScrollTrackInput(*msg)) return 0;
   const DWORD me = GetCurrentThreadId();
   if (msg->message != WM_PAINT) {
     WNDPROC proc;

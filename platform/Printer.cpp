@@ -2,6 +2,8 @@
 // (cairo) or PNG files at each page end.
 #include "platform/Printer.h"
 
+#include "platform/DrawnTexts.h"
+
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <pwd.h>
@@ -90,6 +92,7 @@ class PrintJob final : public DeviceExtension {
   }
   ~PrintJob() override {
     if (inDoc_) Abort();
+    ForgetDrawnTexts(&page_);
   }
 
   int DeviceCaps(int index) const override {
@@ -163,12 +166,12 @@ class PrintJob final : public DeviceExtension {
     if (!inDoc_ || inPage_) return SP_ERROR;
     {
       GDI_LOCK;
-      // Every page is drawn on the same Surface object, so a record kept per drawing
-      // surface (the record of drawn texts, once the drawing layer keeps one) reads the page
-      // through PrinterPage or the page hook; such a record must be dropped here, so that
-      // a page does not show the texts of the one before.
+      // Every page is drawn on the same Surface object, so the record of drawn texts kept
+      // per surface reads the page through PrinterPage or the page hook; it is dropped here,
+      // so that a page does not show the texts of the one before.
       page_.Resize(Width(), Height(), 0x00FFFFFFu);
     }
+    ForgetDrawnTexts(&page_);
     inPage_ = true;
     return 1;
   }

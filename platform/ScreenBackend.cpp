@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -433,7 +434,35 @@ BOOL SetCursorPos(int x, int y) {
     In().cursor = p;
   }
   Screen().OnCursorPos(p);
+  DeliverMouseInput(WM_MOUSEMOVE, p);  // what a real pointer that moves gives
   return TRUE;
+}
+
+void keybd_event(BYTE vk, BYTE, DWORD flags, ULONG_PTR) {
+  DeliverKeyInput((flags & KEYEVENTF_KEYUP) ? WM_KEYUP : WM_KEYDOWN, vk);
+}
+
+void mouse_event(DWORD flags, DWORD dx, DWORD dy, DWORD data, ULONG_PTR) {
+  POINT p;
+  GetCursorPos(&p);
+  if (flags & MOUSEEVENTF_MOVE) {
+    if (flags & MOUSEEVENTF_ABSOLUTE) {
+      const SIZE size = Screen().ScreenSize();
+      p.x = static_cast<LONG>((static_cast<int64_t>(dx & 0xFFFF) * size.cx) / 65536);
+      p.y = static_cast<LONG>((static_cast<int64_t>(dy & 0xFFFF) * size.cy) / 65536);
+    } else {
+      p.x += static_cast<int32_t>(dx);
+      p.y += static_cast<int32_t>(dy);
+    }
+    DeliverMouseInput(WM_MOUSEMOVE, p);
+  }
+  static const std::pair<DWORD, UINT> kButtons[] = {
+      {MOUSEEVENTF_LEFTDOWN, WM_LBUTTONDOWN},     {MOUSEEVENTF_LEFTUP, WM_LBUTTONUP},
+      {MOUSEEVENTF_RIGHTDOWN, WM_RBUTTONDOWN},   {MOUSEEVENTF_RIGHTUP, WM_RBUTTONUP},
+      {MOUSEEVENTF_MIDDLEDOWN, WM_MBUTTONDOWN}, {MOUSEEVENTF_MIDDLEUP, WM_MBUTTONUP}};
+  for (const auto &b : kButtons)
+    if (flags & b.first) DeliverMouseInput(b.second, p);
+  if (flags & MOUSEEVENTF_WHEEL) DeliverMouseInput(WM_MOUSEWHEEL, p, static_cast<int>(static_cast<int32_t>(data)));
 }
 
 HCURSOR LoadCursor(HINSTANCE, LPCSTR name) {

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/Files.h"
 #include "platform/Gbk.h"
+#include "platform/DrawnTexts.h"
 #include "platform/Gdi.h"
 #include "platform/Icon.h"
 #include "platform/Message.h"
@@ -146,6 +148,10 @@ void RemoveLocked(Window *w) {
   }
   SetNeedsPaint(w, false);
   ForgetWindowInput(h);
+  ForgetWindowCaret(h);
+  ForgetWindowScrollTrack(h);
+  if (w->client) platform::ForgetDrawnTexts(w->client.get());
+  if (w->frame) platform::ForgetDrawnTexts(w->frame.get());
   Globals &g = G();
   if (g.focus == h) g.focus = nullptr;
   if (g.active == h) g.active = nullptr;
@@ -218,8 +224,8 @@ void PaintDefaultFrame(Window *w) {
     hline(l, r, t, shadow), vline(l, t, b, shadow), hline(l, r, b - 1, light), vline(r - 1, t, b, light);
     l += 1, t += 1, r -= 1, b -= 1;
   }
-  if (w->style & WS_VSCROLL) fill(r - 16, t, r, b, face);
-  if (w->style & WS_HSCROLL) fill(l, b - 16, r, b, face);
+  if ((w->style & WS_VSCROLL) && (w->style & WS_HSCROLL)) fill(r - 16, b - 16, r, b, face);  // the corner
+  PaintWindowScrollBars(w);
 }
 
 LRESULT Send(HWND h, UINT m, WPARAM wp = 0, LPARAM lp = 0) { return SendMessage(h, m, wp, lp); }
@@ -344,6 +350,7 @@ static ATOM RegisterClassCommon(const WNDCLASSEX &wc) {
   c->proc = wc.lpfnWndProc;
   c->clsExtra = std::max(0, wc.cbClsExtra);
   c->wndExtra = std::max(0, wc.cbWndExtra);
+  c->extra.assign(static_cast<size_t>(c->clsExtra), 0);
   c->instance = wc.hInstance;
   c->icon = wc.hIcon;
   c->iconSmall = wc.hIconSm;
@@ -438,6 +445,64 @@ int GetClassName(HWND hwnd, LPSTR buffer, int bufferLength) {
   return static_cast<int>(platform::CopyGbkField(buffer, static_cast<size_t>(bufferLength), w->cls->name));
 }
 
+// The class field at a GCL_/GCLP_ index, or the extra class bytes at a non-negative one:
+// the old value, replaced by *value when given. ERROR_INVALID_INDEX for a bad index.
+static ULONG_PTR ExchangeClassLong(HWND hwnd, int index, const LONG_PTR *value, size_t width) {
+  Lock lk(WinLock());
+  Window *w = FindOrFail(hwnd);
+  if (!w) return 0;
+  WindowClass &c = *w->cls;
+  auto swapField = [value](auto &field) {
+    using T = std::remove_reference_t<decltype(field)>;
+    ULONG_PTR old;
+    if constexpr (std::is_pointer_v<T>) {
+      old = reinterpret_cast<ULONG_PTR>(field);
+      if (value) field = reinterpret_cast<T>(*value);
+    } else {
+      old = static_cast<ULONG_PTR>(field);
+      if (value) field = static_cast<T>(*value);
+    }
+    return old;
+  };
+  switch (index) {
+    case GCLP_HBRBACKGROUND: return swapField(c.background);
+    case GCLP_HCURSOR: return swapField(c.cursor);
+    case GCLP_HICON: return swapField(c.icon);
+    case GCLP_HICONSM: return swapField(c.iconSmall);
+    case GCLP_HMODULE: return swapField(c.instance);
+    case GCLP_WNDPROC: return swapField(c.proc);  // windows made from now on
+    case GCL_STYLE: return swapField(c.style);
+    case GCL_CBWNDEXTRA: return static_cast<ULONG_PTR>(c.wndExtra);
+    case GCL_CBCLSEXTRA: return static_cast<ULONG_PTR>(c.clsExtra);
+    case GCW_ATOM: return c.atom;
+    case GCLP_MENUNAME: return 0;
+    default: break;
+  }
+  if (index < 0 || static_cast<size_t>(index) + width > c.extra.size()) {
+    SetLastError(ERROR_INVALID_INDEX);
+    return 0;
+  }
+  ULONG_PTR old = 0;
+  std::memcpy(&old, c.extra.data() + index, width);
+  if (value) std::memcpy(c.extra.data() + index, value, width);
+  return old;
+}
+
+ULONG_PTR GetClassLongPtr(HWND hwnd, int index) { return ExchangeClassLong(hwnd, index, nullptr, sizeof(LONG_PTR)); }
+
+ULONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value) {
+  return ExchangeClassLong(hwnd, index, &value, sizeof(LONG_PTR));
+}
+
+DWORD GetClassLong(HWND hwnd, int index) {
+  return static_cast<DWORD>(ExchangeClassLong(hwnd, index, nullptr, sizeof(LONG)));
+}
+
+DWORD SetClassLong(HWND hwnd, int index, LONG value) {
+  const LONG_PTR v = index >= 0 ? static_cast<LONG_PTR>(static_cast<uint32_t>(value)) : static_cast<LONG_PTR>(value);
+  return static_cast<DWORD>(ExchangeClassLong(hwnd, index, &v, sizeof(LONG)));
+}
+
 // ---------------------------------------------------------------------------------------
 // Creation and destruction
 
@@ -504,7 +569,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
       if (width == CW_USEDEFAULT) width = height = 0;
     }
     w->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
-    w->client = std::make_shared<platform::Surface>();
+    w->client = NewWindowSurface();
     Window *raw = w.get();
     G().windows[reinterpret_cast<uintptr_t>(hwnd)] = std::move(w);
     if (!messageOnly) LinkFront(raw);
@@ -981,6 +1046,12 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SYSKEYDOWN:
       if (wParam == VK_F4) SendMessage(RootOf(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
+      return 0;
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+      if (wParam == HTHSCROLL || wParam == HTVSCROLL)
+        StartWindowScrollTrack(hwnd, wParam == HTHSCROLL ? SB_HORZ : SB_VERT,
+                               POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       return 0;
     case WM_CANCELMODE:
       if (GetCapture() == hwnd) ReleaseCapture();

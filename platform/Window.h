@@ -135,6 +135,26 @@ using ULONG_PTR = uintptr_t;
 #define GWLP_ID (-12)
 #define GWLP_USERDATA (-21)
 
+// ---- Class longs ----
+#define GCL_MENUNAME (-8)
+#define GCLP_MENUNAME (-8)
+#define GCLP_HBRBACKGROUND (-10)
+#define GCL_HBRBACKGROUND (-10)
+#define GCLP_HCURSOR (-12)
+#define GCL_HCURSOR (-12)
+#define GCLP_HICON (-14)
+#define GCL_HICON (-14)
+#define GCLP_HMODULE (-16)
+#define GCL_HMODULE (-16)
+#define GCL_CBWNDEXTRA (-18)
+#define GCL_CBCLSEXTRA (-20)
+#define GCLP_WNDPROC (-24)
+#define GCL_WNDPROC (-24)
+#define GCL_STYLE (-26)
+#define GCW_ATOM (-32)
+#define GCLP_HICONSM (-34)
+#define GCL_HICONSM (-34)
+
 // ---- GetWindow / GetAncestor ----
 #define GW_HWNDFIRST 0
 #define GW_HWNDLAST 1
@@ -373,6 +393,14 @@ inline HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 
+// ---- Class longs: the class's fields (GCL_/GCLP_ indexes) or its extra class bytes
+// (non-negative indexes); Set returns the previous value, 0 with ERROR_INVALID_INDEX for a
+// bad index. A change reaches every window of the class, existing ones too. ----
+ULONG_PTR GetClassLongPtr(HWND hwnd, int index);
+ULONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value);
+DWORD GetClassLong(HWND hwnd, int index);
+DWORD SetClassLong(HWND hwnd, int index, LONG value);
+
 // ---- Window procedures ----
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -442,6 +470,8 @@ HWND GetCapture();
 BOOL TrackMouseEvent(TRACKMOUSEEVENT *track);
 BOOL _TrackMouseEvent(TRACKMOUSEEVENT *track);
 BOOL GetCursorPos(POINT *point);
+// Moves the pointer and, as a real pointer does, gives the window under it (or the capture)
+// a WM_MOUSEMOVE through the input routing of ScreenBackend.h.
 BOOL SetCursorPos(int x, int y);
 HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);
 HCURSOR SetCursor(HCURSOR cursor);
@@ -449,6 +479,24 @@ HCURSOR GetCursor();
 int ShowCursor(BOOL show);
 BOOL ClipCursor(const RECT *rect);
 BOOL GetClipCursor(RECT *rect);
+
+// ---- Synthesized input, routed as the screen's input is (ScreenBackend.h) ----
+#define KEYEVENTF_EXTENDEDKEY 0x0001u
+#define KEYEVENTF_KEYUP 0x0002u
+#define MOUSEEVENTF_MOVE 0x0001u
+#define MOUSEEVENTF_LEFTDOWN 0x0002u
+#define MOUSEEVENTF_LEFTUP 0x0004u
+#define MOUSEEVENTF_RIGHTDOWN 0x0008u
+#define MOUSEEVENTF_RIGHTUP 0x0010u
+#define MOUSEEVENTF_MIDDLEDOWN 0x0020u
+#define MOUSEEVENTF_MIDDLEUP 0x0040u
+#define MOUSEEVENTF_WHEEL 0x0800u
+#define MOUSEEVENTF_ABSOLUTE 0x8000u
+// A key press or release (KEYEVENTF_KEYUP) of a virtual key.
+void keybd_event(BYTE virtualKey, BYTE scanCode, DWORD flags, ULONG_PTR extraInfo);
+// A pointer move by dx, dy (MOUSEEVENTF_ABSOLUTE: to dx, dy in 0..65535 across the screen)
+// followed by the button changes and the wheel (data: its delta) in the flags, in that order.
+void mouse_event(DWORD flags, DWORD dx, DWORD dy, DWORD data, ULONG_PTR extraInfo);
 
 // ---- Text ----
 BOOL SetWindowText(HWND hwnd, LPCSTR text);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/Message.h"
+#include "platform/ScrollBar.h"
 #include "platform/Surface.h"
 #include "platform/Timer.h"
 #include "platform/Window.h"
@@ -42,6 +43,7 @@ struct WindowClass {
   HCURSOR cursor = nullptr;
   HBRUSH background = nullptr;
   std::string menuName;
+  std::vector<uint8_t> extra;  // the class's extra bytes (SetClassLongPtr)
 };
 
 struct ThreadQueue;
@@ -121,6 +123,8 @@ struct Window {
   HICON iconBig = nullptr;  // WM_SETICON
   HICON iconSmall = nullptr;
   uint64_t order = 0;       // creation order, for paint order
+  platform::ScrollBarData hscroll;  // the window's own bars (WS_HSCROLL, WS_VSCROLL)
+  platform::ScrollBarData vscroll;
 };
 
 // ---- Table lookups (WinLock held) ----
@@ -215,6 +219,23 @@ void TakeInputMessage(const MSG &msg);
 // The character of a key press for TranslateMessage (by the key state of the messages
 // taken so far); 0 when the key gives none.
 UINT CharFromKey(UINT virtualKey);
+
+// ---- Scroll bars, caret, recorded texts ----
+// Paints the window's bars into its frame surface (WinLock held).
+void PaintWindowScrollBars(Window *w);
+// A press on one of the window's bars (WM_NCLBUTTONDOWN with HTHSCROLL/HTVSCROLL; no lock).
+void StartWindowScrollTrack(HWND hwnd, int bar, POINT screenPoint);
+// Mouse input for a window whose bar is being pressed goes to the bar's tracker instead of
+// the window procedure, as the tracking loop of Windows takes it. True when taken (no lock).
+bool TakeScrollTrackInput(const MSG &msg);
+// The window goes away: its caret and its bar tracking with it (WinLock held).
+void ForgetWindowCaret(HWND hwnd);
+void ForgetWindowScrollTrack(HWND hwnd);
+// Inverts the caret over a composed picture of window w whose top-left corner lies at
+// originOnScreen (WinLock held).
+void DrawCaretOver(const Window *w, POINT originOnScreen, Surface *out);
+// A fresh surface for a window (its record of drawn texts starts empty).
+std::shared_ptr<Surface> NewWindowSurface();
 
 // ---- Nested loops ----
 // Counts a nested loop of the calling thread (message boxes), for platform::ModalLoopDepth.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/DrawnTexts.h"
 #include "platform/Files.h"
 #include "platform/Gdi.h"
 #include "platform/ScreenBackend.h"
@@ -201,6 +202,12 @@ void PaintNow(HWND hwnd, bool children) {
 
 }  // namespace
 
+std::shared_ptr<Surface> NewWindowSurface() {
+  auto s = std::make_shared<Surface>();
+  platform::ForgetDrawnTexts(s.get());  // a surface at the address of one gone starts clean
+  return s;
+}
+
 void SetNeedsPaint(Window *w, bool needs) {
   if (w->needsPaint == needs) return;
   w->needsPaint = needs;
@@ -211,10 +218,10 @@ void SetNeedsPaint(Window *w, bool needs) {
 }
 
 void SyncSurfaces(Window *w) {
-  if (!w->client) w->client = std::make_shared<Surface>();
+  if (!w->client) w->client = NewWindowSurface();
   ResizeKeep(w->client.get(), ClientWidth(w), ClientHeight(w));
   if (HasInsets(w) || w->frame) {
-    if (!w->frame) w->frame = std::make_shared<Surface>();
+    if (!w->frame) w->frame = NewWindowSurface();
     ResizeKeep(w->frame.get(), w->rect.right - w->rect.left, w->rect.bottom - w->rect.top);
   }
 }
@@ -415,7 +422,7 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT *paint) {
 // visible top-level windows composed over the desktop). What is drawn on it stays in the
 // picture.
 static HDC ScreenDC() {
-  auto shot = std::make_shared<platform::Surface>();
+  auto shot = NewWindowSurface();
   platform::ScreenBackend &screen = platform::Screen();
   const SIZE size = screen.ScreenSize();
   const bool read = screen.ReadScreen(shot.get());
@@ -478,6 +485,8 @@ bool platform::ComposeWindow(HWND hwnd, Surface *out) {
   const int W = w->rect.right - w->rect.left, H = w->rect.bottom - w->rect.top;
   out->Resize(W, H, 0x00FFFFFF);
   ComposeLocked(w, out, 0, 0, RECT{0, 0, W, H});
+  const POINT org = ClientOrigin(w);
+  DrawCaretOver(w, POINT{org.x - w->insets.left, org.y - w->insets.top}, out);
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/Gbk.h"
 #include "platform/Gdi.h"
+#include "platform/DrawnTexts.h"
 #include "platform/Printer.h"
 #include "platform/tests/PlatformTestSupport.h"
 
@@ -167,16 +168,28 @@ TEST_F(PrinterTest, PngPagesCarryTheTextWhereItWasPrinted) {
   target.format = platform::PrintFormat::kPng;
   target.outputPath = Native("pages.png");
   std::vector<int> hooked;
+  std::vector<std::vector<platform::DrawnText>> texts;
+  platform::RecordDrawnTexts(true);
   platform::SetPrintPageHook([&](HDC dc, int number, const platform::Surface &page) {
     hooked.push_back(number);
     EXPECT_EQ(platform::PrinterPage(dc), &page) << "the hook sees the page in place";
+    texts.push_back(platform::DrawnTexts(&page));
   });
   HDC dc = platform::CreatePrinterDC(target);
   EXPECT_EQ(platform::PrinterPage(dc), nullptr);
   ASSERT_TRUE(PrintPages(dc, "pages", 3));
   EXPECT_EQ(platform::PrinterPage(dc), nullptr) << "each page is freed at its end";
   DeleteDC(dc);
+  platform::RecordDrawnTexts(false);
   EXPECT_EQ(hooked, (std::vector<int>{1, 2, 3}));
+  ASSERT_EQ(texts.size(), 3u);
+  for (int n = 1; n <= 3; ++n) {
+    const auto &page = texts[n - 1];
+    ASSERT_EQ(page.size(), 1u) << "page " << n << " holds only its own text";
+    EXPECT_EQ(page[0].text, "第" + std::to_string(n) + "页");
+    EXPECT_EQ(page[0].rect.left, 300);
+    EXPECT_EQ(page[0].rect.top, 300 + 100 * n);
+  }
   EXPECT_EQ(ListNative(""), (std::vector<std::string>{"pages-0001.png", "pages-0002.png", "pages-0003.png"}));
   for (int n = 1; n <= 3; ++n) {
     platform::Surface page;

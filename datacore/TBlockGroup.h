@@ -1,0 +1,162 @@
+// The program's instrument blocks: named lists of instruments that the quote board shows
+// as tabs and that the pages, the keyboard and the charts step through.
+//
+// Blocks live in groups. Group 0, "分类股板块", is built from the market table: block m
+// (m = 0 .. M - 1, M markets) lists every instrument of market m, block M + k the
+// instruments of the k-th category counted over all markets in market order. Then come the
+// preset blocks of "..\cfg\blocks.ini" (group "预设板块") and the user's blocks of
+// "%sblocks.ini" in the user folder (group "用户板块"). Blocks are addressed by their block
+// number, the descriptor's place in the block table.
+//
+// All state is program-wide (static members); the object marks its lifetime. The table
+// holds at most 512 blocks and never shrinks: a freed block keeps its number and member
+// list, and the next new block takes the lowest free number with that list. GUI thread
+// only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "datacore/StockTypes.h"
+#include "platform/WinTypes.h"
+
+#pragma pack(push, 1)
+// One member of a block (12 bytes). A quote board copies members into its rows and uses
+// the last six bytes as the row's state.
+struct BLOCKITEM {
+  STKPTR stk;         // the instrument
+  WORD ordinal;       // its position in the block when the block was built or saved
+  WORD changeTick;    // quote board: its tick when the row last changed
+  DWORD changeMask;   // quote board: fields changed by the last quote push
+};
+static_assert(sizeof(BLOCKITEM) == 12);
+static_assert(offsetof(BLOCKITEM, ordinal) == 4 && offsetof(BLOCKITEM, changeTick) == 6 &&
+              offsetof(BLOCKITEM, changeMask) == 8);
+#pragma pack(pop)
+
+constexpr int kMaxBlockGroups = 32;
+constexpr int kMaxBlocks = 512;
+constexpr int kMaxBlockMembers = 7168;
+constexpr size_t kBlockMemberBytes = kMaxBlockMembers * sizeof(BLOCKITEM);  // 86,016
+static_assert(kBlockMemberBytes == 86016);
+// Longest block name in bytes (the name field holds it and a NUL).
+constexpr int kMaxBlockName = 15;
+
+// Block kinds.
+enum : BYTE {
+  BLOCK_MARKET = 0,    // every instrument of a market
+  BLOCK_CATEGORY = 1,  // the instruments of one category of a market
+  BLOCK_PRESET = 2,    // from the shared block file
+  BLOCK_USER = 3,      // from the user's block file
+};
+
+// Group kinds.
+enum : int32_t {
+  GROUP_CLASSIFICATION = 0,
+  GROUP_PRESET = 1,
+  GROUP_USER = 2,
+};
+
+// A group of blocks (1,308 bytes).
+struct BLOCKGROUP {
+  char name[16];       // GBK
+  char path[260];      // the group's block file; empty for the classification group
+  int32_t kind;        // GROUP_*
+  int16_t number;      // its position in the group table
+  WORD blockCount;
+  int16_t blocks[kMaxBlocks];  // block numbers, in order
+};
+static_assert(sizeof(BLOCKGROUP) == 1308);
+static_assert(offsetof(BLOCKGROUP, path) == 16 && offsetof(BLOCKGROUP, kind) == 276 &&
+              offsetof(BLOCKGROUP, number) == 280 && offsetof(BLOCKGROUP, blockCount) == 282 &&
+              offsetof(BLOCKGROUP, blocks) == 284);
+
+// A block descriptor. It is never stored: the fields keep the classic 32-byte layout up to
+// the member list, which is a real pointer here (so the record is 40 bytes on x86-64).
+struct BLOCKINFO {
+  char name[16];       // GBK, at most 15 bytes, NUL-terminated
+  int16_t group;       // group number
+  int16_t number;      // block number (its position in the table)
+  int16_t market;      // market and category blocks: the market number; else 0
+  int16_t ordinal;     // market blocks: the market number; category blocks: the running
+                       // category count; preset and user blocks: the place in the group
+  BYTE inUse;          // 0 = free for reuse
+  BYTE kind;           // BLOCK_*
+  WORD count;          // member count
+  BLOCKITEM *members;  // room for kMaxBlockMembers; kept while the table lives
+};
+static_assert(offsetof(BLOCKINFO, group) == 16 && offsetof(BLOCKINFO, number) == 18 &&
+              offsetof(BLOCKINFO, market) == 20 && offsetof(BLOCKINFO, ordinal) == 22 &&
+              offsetof(BLOCKINFO, inUse) == 24 && offsetof(BLOCKINFO, kind) == 25 &&
+              offsetof(BLOCKINFO, count) == 26 && offsetof(BLOCKINFO, members) >= 28);
+
+// The shared block file and the user's block file name.
+extern const char *const kPresetBlockFile;  // "..\cfg\blocks.ini"
+extern const char *const kUserBlockFileName;  // "blocks.ini" in the user folder
+
+class TBlockGroup {
+ public:
+  // Load().
+  TBlockGroup();
+  // Clears every group and block and frees every member list.
+  ~TBlockGroup();
+  TBlockGroup(const TBlockGroup &) = delete;
+  TBlockGroup &operator=(const TBlockGroup &) = delete;
+
+  // ---- Program-wide state ----
+  static int groupCount;
+  static BLOCKGROUP groups[kMaxBlockGroups];
+  static int blockCount;  // descriptors in the table, in use or free
+  static BLOCKINFO blocks[kMaxBlocks];
+
+  // Clears groups and blocks (keeping the member lists for reuse), builds the
+  // classification group from the market store, then, while fewer than 32 groups exist,
+  // loads the preset group (blocks of kind 2) and the user group (blocks of kind 3). Also
+  // called after the market table changed. Making blocks stops quietly at 512 blocks, and
+  // a block's members at 7,168.
+  static void Load();
+
+  // The lowest free descriptor, or a new one at the end; its member list is allocated when
+  // it has none. The block is in use, kind 3, group 0, market 0, ordinal 0, no members,
+  // named "板块%02d" with its number. Null when 512 blocks are in use or no member list can
+  // be had.
+  static BLOCKINFO *NewBlock();
+  // True when NewBlock has no descriptor to give: all 512 are in use.
+  static bool IsFull();
+  // Marks block `number` free and removes its number from its group. Its number and member
+  // list stay for the next new block. 1, or 0 when no block in use has that number.
+  static int FreeBlock(int number);
+
+  // The in-use block of that number, or null.
+  static BLOCKINFO *GetBlock(int number);
+  // The first in-use block of that kind and ordinal, or null.
+  static BLOCKINFO *FindBlockByOrdinal(int kind, int ordinal);
+  // The first in-use block whose name equals `name` exactly (case matters); null for an
+  // empty name.
+  static BLOCKINFO *FindBlockByName(const char *name);
+  // The last group of kind GROUP_USER, or null.
+  static BLOCKGROUP *FindUserGroup();
+  // Appends block `number` to `group` and sets the block's group number and its ordinal
+  // (the group's block count before). 1, or 0 when the group is full or the block is not
+  // in use.
+  static int AddToGroup(BLOCKGROUP *group, int number);
+  // Rewrites the user group's file. 1, or 0 when there is no user group or the file could
+  // not be written (the old file is then left as it was).
+  static int SaveUserBlocks();
+
+  // Reads the group's block file and makes a block of `kind` per section (see the .cpp for
+  // the two file versions); an old-version file is rewritten in the current version
+  // afterwards. The number of blocks made.
+  static int ParseBlockFile(BLOCKGROUP *group, int kind);
+  // Writes the group's blocks to its file in the current version: [FileInfo] Version=1,
+  // then per block a section of its name with keys "I1", "I2", ... = "<short name> <code>"
+  // for the members that still resolve. The whole file goes to a temporary file in the
+  // same folder first and is renamed over the old one, so a failure leaves the old file.
+  // 1, or 0 on failure.
+  static int SaveBlockFile(const BLOCKGROUP *group);
+
+ private:
+  static void Clear(bool freeMemberLists);
+  static BLOCKGROUP *NewGroup(const char *name, const char *path, int32_t kind);
+  static void BuildClassification();
+};

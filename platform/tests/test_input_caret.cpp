@@ -1,0 +1,180 @@
+// Synthesized input (keybd_event, mouse_event, SetCursorPos) arriving as the screen's input
+// does, the caret (shown over the composed window, blinking on the test clock, read by a
+// screen backend) and class longs.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/Caret.h"
+#include "platform/Files.h"
+#include "platform/Clock.h"
+#include "platform/Gdi.h"
+#include "platform/Message.h"
+#include "platform/ScreenBackend.h"
+#include "platform/Window.h"
+
+namespace {
+
+std::vector<MSG> g_msgs;
+
+LRESULT CALLBACK InputProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if ((m >= WM_KEYFIRST && m <= WM_KEYLAST) || (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST))
+    g_msgs.push_back(MSG{h, m, wp, lp, 0, POINT{0, 0}});
+  return DefWindowProc(h, m, wp, lp);
+}
+
+class InputCaretTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static bool registered = false;
+    if (!registered) {
+      WNDCLASS wc{};
+      wc.lpfnWndProc = InputProc;
+      wc.cbClsExtra = 8;
+      wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
+      wc.lpszClassName = "InputCaretTestWindow";
+      ASSERT_NE(RegisterClass(&wc), 0);
+      registered = true;
+    }
+    platform::UseTestClock(100000, platform::MakeSystemTime(2024, 5, 6, 9, 30));
+    platform::ResetInputState();
+    hwnd_ = CreateWindowEx(0, "InputCaretTestWindow", "", WS_POPUP | WS_VISIBLE, 100, 100, 200, 100, nullptr, nullptr,
+                           nullptr, nullptr);
+    SetFocus(hwnd_);
+    platform::PumpUntilIdle();
+    g_msgs.clear();
+  }
+  void TearDown() override {
+    DestroyCaret();
+    DestroyWindow(hwnd_);
+    platform::PumpUntilIdle();
+    platform::ResetInputState();
+    platform::UseRealClock();
+  }
+  std::vector<UINT> Messages() const {
+    std::vector<UINT> m;
+    for (const MSG &x : g_msgs) m.push_back(x.message);
+    return m;
+  }
+  HWND hwnd_ = nullptr;
+};
+
+TEST_F(InputCaretTest, KeybdEventGivesKeysAndCharacters) {
+  keybd_event(VK_SHIFT, 0, 0, 0);
+  keybd_event('A', 0, 0, 0);
+  keybd_event('A', 0, KEYEVENTF_KEYUP, 0);
+  keybd_event(VK_SHIFT, 0, KEYEVENTF_KEYUP, 0);
+  platform::PumpUntilIdle();
+  EXPECT_EQ(Messages(), (std::vector<UINT>{WM_KEYDOWN, WM_KEYDOWN, WM_CHAR, WM_KEYUP, WM_KEYUP}));
+  ASSERT_EQ(g_msgs.size(), 5u);
+  EXPECT_EQ(g_msgs[2].wParam, static_cast<WPARAM>('A'));  // Shift held: a capital
+}
+
+TEST_F(InputCaretTest, SetCursorPosAndMouseEventMoveThePointerAsARealOneDoes) {
+  EXPECT_TRUE(SetCursorPos(150, 130));
+  platform::PumpUntilIdle();
+  ASSERT_EQ(Messages(), std::vector<UINT>{WM_MOUSEMOVE});
+  EXPECT_EQ(GET_X_LPARAM(g_msgs[0].lParam), 50);
+  EXPECT_EQ(GET_Y_LPARAM(g_msgs[0].lParam), 30);
+  POINT p;
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 150);
+
+  g_msgs.clear();
+  mouse_event(MOUSEEVENTF_MOVE, 10, static_cast<DWORD>(-5), 0, 0);  // relative
+  mouse_event(MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+  mouse_event(MOUSEEVENTF_WHEEL, 0, 0, static_cast<DWORD>(-WHEEL_DELTA), 0);
+  platform::PumpUntilIdle();
+  EXPECT_EQ(Messages(), (std::vector<UINT>{WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_MOUSEWHEEL}));
+  ASSERT_EQ(g_msgs.size(), 4u);
+  EXPECT_EQ(GET_X_LPARAM(g_msgs[1].lParam), 60);
+  EXPECT_EQ(GET_Y_LPARAM(g_msgs[1].lParam), 25);
+  EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(g_msgs[3].wParam), -WHEEL_DELTA);
+  // Absolute: 0..65535 across the screen (1280 x 1024).
+  mouse_event(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, 65536 / 2, 65536 / 4, 0, 0);
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 640);
+  EXPECT_EQ(p.y, 256);
+}
+
+TEST_F(InputCaretTest, CaretIsShownOverTheWindowAndBlinksOnTheClock) {
+  platform::CaretState st;
+  EXPECT_FALSE(platform::GetCaretState(&st));
+  ASSERT_TRUE(CreateCaret(hwnd_, nullptr, 2, 14));
+  ASSERT_TRUE(SetCaretPos(30, 20));
+  ASSERT_TRUE(platform::GetCaretState(&st));
+  EXPECT_FALSE(st.shown);  // made hidden
+  platform::Surface s;
+  ASSERT_TRUE(platform::ComposeWindow(hwnd_, &s));
+  EXPECT_EQ(s.Pixel(30, 20), 0xFFFFFFu);
+
+  ASSERT_TRUE(ShowCaret(hwnd_));
+  ASSERT_TRUE(platform::GetCaretState(&st));
+  EXPECT_TRUE(st.blinkOn);
+  EXPECT_EQ(st.rect.left, 30);
+  EXPECT_EQ(st.rect.bottom, 34);
+  EXPECT_EQ(st.screenRect.left, 130);
+  EXPECT_EQ(st.screenRect.top, 120);
+  ASSERT_TRUE(platform::ComposeWindow(hwnd_, &s));
+  EXPECT_EQ(s.Pixel(30, 20), 0x000000u);  // inverted white
+  EXPECT_EQ(s.Pixel(31, 33), 0x000000u);
+  EXPECT_EQ(s.Pixel(32, 20), 0xFFFFFFu);
+  EXPECT_EQ(platform::WindowSurface(hwnd_)->Pixel(30, 20), 0xFFFFFFu);  // never in the window's own bitmap
+
+  const UINT blink = GetCaretBlinkTime();
+  platform::AdvanceTestClock(blink);
+  ASSERT_TRUE(platform::GetCaretState(&st));
+  EXPECT_FALSE(st.blinkOn);
+  ASSERT_TRUE(platform::ComposeWindow(hwnd_, &s));
+  EXPECT_EQ(s.Pixel(30, 20), 0xFFFFFFu);
+  platform::AdvanceTestClock(blink);
+  ASSERT_TRUE(platform::GetCaretState(&st));
+  EXPECT_TRUE(st.blinkOn);
+  // Moving it starts a visible half again; hiding counts.
+  platform::AdvanceTestClock(blink);
+  SetCaretPos(40, 20);
+  ASSERT_TRUE(platform::GetCaretState(&st));
+  EXPECT_TRUE(st.blinkOn);
+  HideCaret(hwnd_);
+  HideCaret(hwnd_);
+  ShowCaret(hwnd_);
+  ASSERT_TRUE(platform::GetCaretState(&st));
+  EXPECT_FALSE(st.shown);
+  ShowCaret(hwnd_);
+  ASSERT_TRUE(platform::GetCaretState(&st));
+  EXPECT_TRUE(st.shown);
+  POINT p;
+  ASSERT_TRUE(GetCaretPos(&p));
+  EXPECT_EQ(p.x, 40);
+  // It goes with its window.
+  DestroyWindow(hwnd_);
+  EXPECT_FALSE(platform::GetCaretState(&st));
+  EXPECT_FALSE(GetCaretPos(&p));
+}
+
+TEST_F(InputCaretTest, ClassLongsReachEveryWindowOfTheClass) {
+  HBRUSH old = reinterpret_cast<HBRUSH>(GetClassLongPtr(hwnd_, GCLP_HBRBACKGROUND));
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(old), static_cast<uintptr_t>(COLOR_WINDOW + 1));
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  EXPECT_EQ(SetClassLongPtr(hwnd_, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(red)), reinterpret_cast<ULONG_PTR>(old));
+  InvalidateRect(hwnd_, nullptr, TRUE);
+  platform::PumpUntilIdle();
+  EXPECT_EQ(platform::WindowSurface(hwnd_)->Pixel(5, 5), 0xFF0000u);
+  SetClassLongPtr(hwnd_, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(old));
+  DeleteObject(red);
+
+  EXPECT_EQ(GetClassLong(hwnd_, GCL_CBCLSEXTRA), 8u);
+  EXPECT_EQ(SetClassLongPtr(hwnd_, 0, 0x1234), 0u);
+  EXPECT_EQ(GetClassLongPtr(hwnd_, 0), 0x1234u);
+  SetLastError(0);
+  EXPECT_EQ(SetClassLong(hwnd_, 6, 1), 0u);  // past the extra bytes
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_INDEX));
+  EXPECT_EQ(GetClassLong(hwnd_, GCL_STYLE), 0u);
+  SetClassLong(hwnd_, GCL_STYLE, static_cast<LONG>(CS_DBLCLKS));
+  WNDCLASS wc{};
+  ASSERT_TRUE(GetClassInfo(nullptr, "InputCaretTestWindow", &wc));
+  EXPECT_EQ(wc.style, CS_DBLCLKS);
+  SetClassLong(hwnd_, GCL_STYLE, 0);
+}
+
+}  // namespace
