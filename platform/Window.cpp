@@ -806,8 +806,13 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_NCLBUTTONDOWN:
-      return NcLButtonDown(hwnd, wParam, lParam);
     case WM_NCLBUTTONDBLCLK: {
+      if (wParam == HTHSCROLL || wParam == HTVSCROLL) {
+        StartWindowScrollTrack(hwnd, wParam == HTHSCROLL ? SB_HORZ : SB_VERT,
+                               POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+      }
+      if (message == WM_NCLBUTTONDOWN) return NcLButtonDown(hwnd, wParam, lParam);
       if (wParam != HTCAPTION) return 0;
       const LONG_PTR style = GetWindowLongPtr(hwnd, GWL_STYLE);
       if (style & WS_MAXIMIZEBOX) SendMessage(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lParam);
@@ -1046,12 +1051,6 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SYSKEYDOWN:
       if (wParam == VK_F4) SendMessage(RootOf(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
-      return 0;
-    case WM_NCLBUTTONDOWN:
-    case WM_NCLBUTTONDBLCLK:
-      if (wParam == HTHSCROLL || wParam == HTVSCROLL)
-        StartWindowScrollTrack(hwnd, wParam == HTHSCROLL ? SB_HORZ : SB_VERT,
-                               POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       return 0;
     case WM_CANCELMODE:
       if (GetCapture() == hwnd) ReleaseCapture();
