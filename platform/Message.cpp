@@ -246,6 +246,7 @@ bool TakeMessage(MSG *msg, HWND filter, UINT minMsg, UINT maxMsg, UINT flags, bo
     // Nothing to take: wait.
     int timeout = -1;
     uint64_t due = NextTimerDue(q.get());
+    if (ScreenShowsPictures()) due = std::min(due, CaretBlinkDueLocked(q.get()));  // the caret blinks on screen
     if (due != UINT64_MAX) {
       uint64_t now = TickNow();
       if (platform::IsTestClock()) {

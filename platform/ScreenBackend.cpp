@@ -4,6 +4,7 @@
 #include "platform/ScreenBackend.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <utility>
 
@@ -88,9 +89,14 @@ void PostLeaveLocked() {
 
 ScreenBackend &Screen() { return *ScreenSlot(); }
 
+std::atomic<bool> g_showsPictures{false};
+
 void SetScreenBackend(std::unique_ptr<ScreenBackend> backend) {
   ScreenSlot() = backend ? std::move(backend) : std::unique_ptr<ScreenBackend>(new HeadlessScreen());
+  g_showsPictures = ScreenSlot()->WantsFrames();
 }
+
+bool win::ScreenShowsPictures() { return g_showsPictures.load(); }
 
 HWND DeliverMouseInput(UINT message, POINT pt, int wheelDelta) {
   const bool isDown = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;

@@ -230,6 +230,12 @@ void StartWindowScrollTrack(HWND hwnd, int bar, POINT screenPoint);
 bool TakeScrollTrackInput(const MSG &msg);
 // The window goes away: its caret and its bar tracking with it (WinLock held).
 void ForgetWindowCaret(HWND hwnd);
+// For a screen that shows pictures: marks the caret's window for presenting when the
+// caret turned on or off since it was marked, and gives the tick of its next turn (or
+// UINT64_MAX: no shown caret on the queue's thread). WinLock held.
+uint64_t CaretBlinkDueLocked(const ThreadQueue *q);
+// Whether the screen in use shows pictures (its WantsFrames), known without asking it.
+bool ScreenShowsPictures();
 void ForgetWindowScrollTrack(HWND hwnd);
 // Inverts the caret over a composed picture of window w whose top-left corner lies at
 // originOnScreen (WinLock held).

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Caret.h"
 #include "platform/Gbk.h"
 #include "platform/Gdi.h"
 #include "platform/Icon.h"
@@ -112,6 +113,7 @@ struct XWin {
   std::vector<uint32_t> own;
   ShmPicture shm;
   XIC ic = nullptr;
+  XPoint spot{-1, -1};  // the pre-edit place last told to the input method
 };
 
 // What an event asks of the window layer, done after the lock is let go (the layer's
@@ -642,6 +644,7 @@ struct X11Screen::Impl {
   // ---- Events ----
 
   void Translate(XEvent &ev, std::vector<Action> *out, bool *focusLost, bool *focusGained, bool *left);
+  void FollowCaret(XWin &w);
   void KeyEvent(XKeyEvent &ev, bool filtered, XEvent *next, std::vector<Action> *out);
 };
 
@@ -1126,8 +1129,25 @@ void X11Screen::Impl::KeyEvent(XKeyEvent &ev, bool filtered, XEvent *next, std::
   }
 }
 
+void X11Screen::Impl::FollowCaret(XWin &w) {
+  if (!w.ic || !(imStyle & XIMPreeditPosition)) return;
+  CaretState caret;
+  if (!GetCaretState(&caret) || !caret.shown || GetAncestor(caret.hwnd, GA_ROOT) != w.hwnd) return;
+  const XPoint spot{static_cast<short>(caret.screenRect.left - w.rect.left),
+                    static_cast<short>(caret.screenRect.bottom - w.rect.top)};
+  if (spot.x == w.spot.x && spot.y == w.spot.y) return;
+  w.spot = spot;
+  XPoint value = spot;
+  XVaNestedList attrs = XVaCreateNestedList(0, XNSpotLocation, &value, nullptr);
+  XSetICValues(w.ic, XNPreeditAttributes, attrs, nullptr);
+  XFree(attrs);
+}
+
 void X11Screen::Impl::Translate(XEvent &ev, std::vector<Action> *out, bool *focusLost, bool *focusGained,
                                 bool *left) {
+  // The input method's pre-edit text shows at the caret: its place is told before the key.
+  if (ev.type == KeyPress)
+    if (XWin *w = Find(HwndOf(ev.xkey.window))) FollowCaret(*w);
   const bool filtered = XFilterEvent(&ev, None) == True;
   if (filtered && ev.type != KeyPress && ev.type != KeyRelease) return;
   HWND hwnd = HwndOf(ev.xany.window);

@@ -17,6 +17,7 @@
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
 
+#include "platform/Caret.h"
 #include "platform/Clipboard.h"
 #include "platform/Gdi.h"
 #include "platform/tests/X11TestSupport.h"
@@ -231,6 +232,31 @@ TEST_F(X11Screen, TypedLettersAndAChineseCharacterArriveAsGbkText) {
   EXPECT_EQ(g_seen.keys, (std::vector<UINT>{'A', 'B', 'C'}));  // the character's key has no virtual key
   // The edit shows it: its picture on the screen follows.
   EXPECT_TRUE(WaitFor([&] { return MatchesComposed(frame); }));
+}
+
+TEST_F(X11Screen, TheCaretBlinksOnTheScreenWithoutThePrograms) {
+  MakeForm();
+  const UINT blink = GetCaretBlinkTime();
+  SetCaretBlinkTime(100);
+  CreateCaret(edit, nullptr, 2, 16);
+  SetCaretPos(10, 6);
+  ShowCaret(edit);
+  RECT fr;
+  GetWindowRect(frame, &fr);
+  POINT at{11, 10};
+  ClientToScreen(edit, &at);
+  auto pixel = [&] {
+    platform::Surface shown;
+    return ReadWindow(frame, &shown) ? shown.Pixel(at.x - fr.left, at.y - fr.top) : 0x123456u;
+  };
+  const int paintsBefore = g_seen.paints;
+  // On (the white edit inverted under it), off, on again: the screen follows the blink.
+  EXPECT_TRUE(WaitFor([&] { return pixel() == 0x000000u; }));
+  EXPECT_TRUE(WaitFor([&] { return pixel() == 0xFFFFFFu; }));
+  EXPECT_TRUE(WaitFor([&] { return pixel() == 0x000000u; }));
+  EXPECT_EQ(g_seen.paints, paintsBefore);
+  DestroyCaret();
+  SetCaretBlinkTime(blink);
 }
 
 TEST_F(X11Screen, DraggingTheCaptionMovesTheXWindow) {
