@@ -31,6 +31,7 @@ struct Seen {
   std::vector<UINT> keys;            // WM_KEYDOWN codes the edit got
   int paints = 0;                    // WM_PAINT of every test window
   std::vector<UINT> captureMessages; // what the capture window got
+  int buttonLeaves = 0;              // WM_MOUSELEAVE of the button
 };
 Seen g_seen;
 
@@ -68,6 +69,9 @@ LRESULT CALLBACK PartProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       }
       if (kind == "X11Capture") g_seen.captureMessages.push_back(m);
       if (kind == "X11Edit" && m == WM_LBUTTONDOWN) SetFocus(h);
+      return 0;
+    case WM_MOUSELEAVE:
+      if (kind == "X11Button") g_seen.buttonLeaves++;
       return 0;
     case WM_CHAR:
       if (kind == "X11Edit") {
@@ -199,6 +203,22 @@ TEST_F(X11Screen, ClickThroughXTestReachesTheButtonAtItsPlace) {
   EXPECT_EQ(g_seen.buttonMessages, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
   EXPECT_EQ(g_seen.lastButtonPoint.x, 60);
   EXPECT_EQ(g_seen.lastButtonPoint.y, 16);
+}
+
+TEST_F(X11Screen, LeavingForTheDesktopEndsMouseTracking) {
+  MakeForm();
+  const POINT c = CentreOf(button);
+  MoveTo(c.x, c.y);
+  ASSERT_TRUE(WaitFor([&] { return WindowFromPoint(c) == button && GetCapture() == nullptr && [&] {
+    POINT p;
+    GetCursorPos(&p);
+    return p.x == c.x && p.y == c.y;
+  }(); }));
+  TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, button, 0};
+  ASSERT_TRUE(TrackMouseEvent(&t));
+  MoveTo(1200, 1000);  // past the frame's edge at once: no move inside it tells the layer
+  ASSERT_TRUE(WaitFor([&] { return g_seen.buttonLeaves > 0; }));
+  EXPECT_EQ(g_seen.buttonLeaves, 1);
 }
 
 TEST_F(X11Screen, TypedLettersAndAChineseCharacterArriveAsGbkText) {
