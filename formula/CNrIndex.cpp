@@ -7,6 +7,7 @@
 #include "formula/NrLexer.h"
 #include "formula/SeriesSource.h"
 #include "platform/Gbk.h"
+#include "platform/Gdi.h"
 
 namespace {
 
@@ -239,7 +240,8 @@ CNrIndexDraw::~CNrIndexDraw() {
   EMemFree(buf2);
   EMemFree(buf3);
   EMemFree(buf4);
-  // `picture` is loaded and released by the painter; the compiler never sets it.
+  // The icon or picture the painter loaded goes with the record.
+  if (picture) DeleteObject(picture);
 }
 
 CNrIndexExpression *CNrIndexDraw::Arg(int slot) const {

@@ -143,6 +143,7 @@ struct NrToken {
 class CNrIndex;
 class CNrIndexExpressionFunction;
 class CNrIndexRefother;
+struct EDibBitmap;  // the chart's back buffer (techchart/DibBitmap.h)
 
 // Calculation side of the compiled parts (evaluator, other-instrument references, drawing
 // calls and the calculation driver): formula/CNrIndexEval.cpp, formula/CNrIndexCalc.cpp,
@@ -310,6 +311,21 @@ class CNrIndexDraw {
   // Subscribes the references of all five argument expressions of this call.
   void Subscribe(HWND window, BYTE dataKind, int32_t periodParam);
 
+  // Painting (formula/CNrIndexDrawPaint.cpp). Paints the call at one chart position into
+  // the back buffer: bar is the formula's bar of the position, previousPosition and
+  // previousBar those of the position before (FILLRGN, PARTLINE) or -1; scale is the
+  // pane's pixels per value unit. Nothing for DRAWBKBMP and DRAWGBK or without the
+  // buffers the kind needs.
+  void DrawAt(EDibBitmap &dib, double gap, double width, int32_t position, int32_t previousPosition, uint32_t first,
+              uint32_t count, int32_t bar, int32_t previousBar, double scale, double min, double max,
+              const RECT &pane, BYTE reverse);
+  // Paints a DRAWBKBMP picture or a DRAWGBK gradient into the pane when arg1 holds at the
+  // bar of the last visible position; any other kind returns at once.
+  void DrawBackground(HDC dc, const RECT &pane, CNrIndex *formula, const void *seriesRecord, BYTE dataKind,
+                      int32_t periodParam, const STKNAME *nameRecord, uint32_t first, uint32_t count,
+                      const uint32_t *times, uint32_t timesCount, const BarRecord *bars, uint32_t barCount,
+                      uint32_t priceDivisor);
+
   CNrIndexDraw *next;
   int32_t kind;
   uint32_t flags;                 // kNrNeedsFullRecalc
@@ -322,7 +338,7 @@ class CNrIndexDraw {
   BYTE dotStyle;                  // 0, or 3, 9, 10 as the output styles of those names
   BYTE lineThick;                 // 1 initially
   BYTE fontSize;                  // 0: default
-  HBITMAP picture;                // kept by the painter
+  HBITMAP picture;                // icon or picture loaded once by the painter; deleted with the record
   char text[260];                 // DRAWTEXT text or picture path
   int32_t lastX;                  // the painter's; start at the largest int32 value
   int32_t lastY;
@@ -398,6 +414,44 @@ class CNrIndex {
   // True when a variable or drawing argument reads the instrument through an
   // other-instrument reference; with chain also for the formulas behind `next`.
   bool UsesInstrument(const STKPTR &stk, bool chain) const;
+
+  // Drawing into one pane of the technical chart, on the GUI thread. The pane's top 17
+  // rows are its legend; positions first .. first + count - 1 (below timesCount) of the
+  // time axis `times` are visible; `bars` is the series the formula was calculated on;
+  // width and gap are the bar body and the gap between bars in pixels; min and max the
+  // pane's value range; reverse draws larger values lower.
+  //
+  // Paints the outputs and drawing calls of the visible bars (formula/CNrIndexPaint.cpp);
+  // with drawChain also every formula chained behind. A relative overlay draws on its own
+  // range. antialiasAllowed lets one-pixel lines be antialiased when `AntiAlias` is set.
+  void Draw(EDibBitmap &dib, const RECT &pane, uint32_t first, uint32_t count, const uint32_t *times,
+            uint32_t timesCount, const BarRecord *bars, uint32_t barCount, double width, double gap, double min,
+            double max, BYTE reverse, BYTE drawChain, BYTE antialiasAllowed);
+  // The smallest and largest value the formula (with includeChain also its chain, passing
+  // over relative overlays) draws over the visible bars, made a usable scale: margins for
+  // a relative overlay, reference lines included, no zero-height range. false with both
+  // outputs 0 when there is none (formula/CNrIndexRange.cpp).
+  bool GetValueRange(const RECT &pane, uint32_t first, uint32_t count, const uint32_t *times, uint32_t timesCount,
+                     const BarRecord *bars, uint32_t barCount, double *minOut, double *maxOut, BYTE reverse,
+                     BYTE includeChain) const;
+  // The labels of the pane's value axis in axisRect and the dotted grid lines across the
+  // pane: steps at least 40 pixels apart, a zero line, percentages of percentBase
+  // (percentMode 1) or the reference lines. alignRight puts the labels against the right
+  // edge of axisRect.
+  void DrawValueAxis(EDibBitmap &dib, const RECT &pane, const RECT &axisRect, double min, double max,
+                     double percentBase, int32_t percentMode, BYTE alignRight, BYTE reverse) const;
+  // true when the point lies on one of this formula's drawn outputs (not its chain's);
+  // drawing calls are never hit (formula/CNrIndexHit.cpp).
+  bool HitTest(POINT point, const RECT &pane, uint32_t first, uint32_t count, const uint32_t *times,
+               uint32_t timesCount, const BarRecord *bars, uint32_t barCount, double width, double gap, double min,
+               double max, BYTE reverse) const;
+  // Paints the background drawing calls (DRAWBKBMP, DRAWGBK) into the pane of the device
+  // context that holds the back buffer; seriesRecord, periodKind, periodMultiple and
+  // instrument are what the chart passed to Calculate. With includeChain also the chain.
+  void DrawBackground(HDC dc, const void *seriesRecord, BYTE periodKind, int32_t periodMultiple,
+                      const STKNAME *instrument, const RECT &pane, uint32_t first, uint32_t count,
+                      const uint32_t *times, uint32_t timesCount, const BarRecord *bars, uint32_t barCount,
+                      BYTE reverse, BYTE includeChain);
 
   // Parameter values per chart period, kept in the user's iparam.dat (NrParamFile.h).
   // Load: the formulas chained behind this one first, then this one; slot 0..15.

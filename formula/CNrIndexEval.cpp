@@ -13,6 +13,7 @@
 #include "formula/CNrIndex.h"
 #include "formula/InstrumentLookup.h"
 #include "formula/NrEvalSupport.h"
+#include "formula/NrTowerRecord.h"
 #include "formula/SeriesSource.h"
 
 namespace {
@@ -163,16 +164,6 @@ void FillPassContext(CNrIndexContext *context, CNrIndex *formula, const void *se
 }  // namespace nreval
 
 namespace {
-
-// One record of a "TOWERSTICK" output.
-struct TowerRecord {
-  int32_t state;
-  int32_t upTop;
-  int32_t upBottom;
-  int32_t downA;
-  int32_t downB;
-};
-static_assert(sizeof(TowerRecord) == 20);
 
 int32_t AsInt(uint32_t raw) { return static_cast<int32_t>(raw); }
 uint32_t AsRaw(int32_t v) { return static_cast<uint32_t>(v); }

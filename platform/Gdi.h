@@ -538,6 +538,27 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX,
                 int srcHeight, DWORD rop);
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
 
+// ---- Blending and colour-keyed copies ----
+#define AC_SRC_OVER 0x00
+#define AC_SRC_ALPHA 0x01
+struct BLENDFUNCTION {
+  BYTE BlendOp;              // AC_SRC_OVER
+  BYTE BlendFlags;           // 0
+  BYTE SourceConstantAlpha;  // 0 leaves the destination, 255 copies the source
+  BYTE AlphaFormat;          // 0; AC_SRC_ALPHA (per-pixel alpha) is not offered
+};
+// Both leave the record of drawn texts as it is (what lay beneath still shows through).
+// Constant alpha: each channel becomes (src x a + dst x (255 - a)) / 255, rounded. Sizes may
+// differ (nearest pixel). FALSE for negative sizes, a source rectangle that is not wholly
+// inside the source, or a blend function other than constant-alpha source-over.
+BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
+                int srcHeight, BLENDFUNCTION blend);
+// Copies every source pixel except those of the colour `transparent` (a COLORREF); sizes
+// may differ (nearest pixel). FALSE for sizes below 1 or a source rectangle that is not
+// wholly inside the source.
+BOOL TransparentBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
+                    int srcHeight, UINT transparent);
+
 // ---- Fonts and text ----
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "platform/Gbk.h"
 #include "platform/Message.h"
 
 namespace {
@@ -614,25 +615,29 @@ void SetPopupMenuHandler(PopupMenuHandler handler) {
   s.handler = std::move(handler);
 }
 
-std::string PlainMenuText(const std::string &caption) {
+std::string StripAccelMarkers(const std::string &caption) {
   std::string out;
-  for (size_t i = 0; i < caption.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(caption[i]);
-    if (c >= 0x81 && c <= 0xFE && i + 1 < caption.size()) {  // a double-byte character as it is
-      out.push_back(caption[i]);
-      out.push_back(caption[++i]);
+  for (size_t i = 0; i < caption.size();) {
+    const size_t len = GbkCharLength(caption, i);
+    if (len == 1 && caption[i] == '&') {
+      if (i + 1 < caption.size() && caption[i + 1] == '&') out.push_back('&');
+      i += (i + 1 < caption.size() && caption[i + 1] == '&') ? 2 : 1;
       continue;
     }
-    if (c == '\t') break;
-    if (c == '&') {
-      if (i + 1 < caption.size() && caption[i + 1] == '&') {
-        out.push_back('&');
-        ++i;
-      }
-      continue;
-    }
-    out.push_back(caption[i]);
+    out.append(caption, i, len);  // a double-byte character as it is
+    i += len;
   }
+  return out;
+}
+
+std::string PlainMenuText(const std::string &caption) {
+  size_t cut = caption.size();
+  for (size_t i = 0; i < caption.size(); i += GbkCharLength(caption, i))
+    if (caption[i] == '\t') {
+      cut = i;
+      break;
+    }
+  std::string out = StripAccelMarkers(caption.substr(0, cut));
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }
@@ -642,7 +647,13 @@ std::string PlainMenuText(const std::string &caption) {
 MenuItem::MenuItem(std::string caption, std::function<void(MenuItem *)> onClick)
     : Caption(std::move(caption)), OnClick(std::move(onClick)) {}
 
-MenuItem::~MenuItem() = default;
+// A child deleted on its own leaves its parent first; the parent's children are told that
+// they have no parent any more before they go, so none of them detaches from a parent that
+// is being destroyed.
+MenuItem::~MenuItem() {
+  if (parent_) parent_->Remove(this);
+  Clear();
+}
 
 MenuItem *MenuItem::Add(std::string caption, std::function<void(MenuItem *)> onClick) {
   auto *item = new MenuItem(std::move(caption), std::move(onClick));
@@ -654,26 +665,33 @@ void MenuItem::Add(MenuItem *item) { Insert(Count(), item); }
 
 void MenuItem::Insert(int index, MenuItem *item) {
   if (!item) return;
-  if (item->parent_) {  // moves from its old parent
-    auto &old = item->parent_->items_;
-    for (auto it = old.begin(); it != old.end(); ++it)
-      if (it->get() == item) {
-        (void)it->release();
-        old.erase(it);
-        break;
-      }
-  }
+  if (item == this) return;
+  if (item->parent_) item->parent_->Remove(item);  // moves from its old parent
   index = std::clamp(index, 0, Count());
   item->parent_ = this;
   items_.insert(items_.begin() + index, std::unique_ptr<MenuItem>(item));
 }
 
-void MenuItem::Delete(int index) {
-  if (index < 0 || index >= Count()) return;
-  items_.erase(items_.begin() + index);
+void MenuItem::Remove(MenuItem *item) {
+  for (auto it = items_.begin(); it != items_.end(); ++it)
+    if (it->get() == item) {
+      (void)it->release();
+      items_.erase(it);
+      item->parent_ = nullptr;
+      return;
+    }
 }
 
-void MenuItem::Clear() { items_.clear(); }
+void MenuItem::Delete(int index) {
+  if (index < 0 || index >= Count()) return;
+  MenuItem *item = items_[static_cast<size_t>(index)].get();
+  Remove(item);
+  delete item;
+}
+
+void MenuItem::Clear() {
+  while (!items_.empty()) Delete(Count() - 1);
+}
 
 MenuItem *MenuItem::Items(int index) const {
   if (index < 0 || index >= Count()) return nullptr;

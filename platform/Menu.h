@@ -205,12 +205,14 @@ void SetPopupMenuHandler(PopupMenuHandler handler);
 // The caption as matched by PopupMenuScript: '&' markers taken out ("&&" is '&'), cut at a
 // tab, trailing blanks removed.
 std::string PlainMenuText(const std::string &caption);
+// A caption without its '&' markers ("&&" is '&'); GBK characters are kept whole.
+std::string StripAccelMarkers(const std::string &caption);
 
 // ---- Menu items as objects ----
 enum MenuBreak { mbNone = 0, mbBreak = 1, mbBarBreak = 2 };
 
 // An item of a menu tree: the caption "-" makes a separator line. An item owns its
-// children.
+// children; an item deleted on its own first leaves its parent.
 class MenuItem {
  public:
   explicit MenuItem(std::string caption = std::string(), std::function<void(MenuItem *)> onClick = {});
@@ -236,6 +238,8 @@ class MenuItem {
   void Insert(int index, MenuItem *item);
   // Deletes the child at index (and its children).
   void Delete(int index);
+  // Takes a child out of the item without deleting it (the caller owns it then).
+  void Remove(MenuItem *item);
   void Clear();
   int Count() const { return static_cast<int>(items_.size()); }
   MenuItem *Items(int index) const;

@@ -549,6 +549,24 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL waitAll
 
 namespace platform {
 
+namespace {
+
+thread_local MessageFilter t_filter;
+
+// Translates and dispatches a message unless the thread's filter takes it.
+void FilterAndDispatch(MSG *m) {
+  if (t_filter) {
+    MessageFilter filter = t_filter;  // the filter may replace itself while it runs
+    if (filter(m)) return;
+  }
+  TranslateMessage(m);
+  DispatchMessage(m);
+}
+
+}  // namespace
+
+void SetMessageFilter(MessageFilter filter) { t_filter = std::move(filter); }
+
 size_t PumpUntilIdle() {
   size_t n = 0;
   MSG m;
@@ -557,8 +575,7 @@ size_t PumpUntilIdle() {
       PostQuitMessage(static_cast<int>(m.wParam));
       break;
     }
-    TranslateMessage(&m);
-    DispatchMessage(&m);
+    FilterAndDispatch(&m);
     ++n;
   }
   PresentDirty();
@@ -576,8 +593,7 @@ bool PumpUntil(const std::function<bool()> &done, DWORD realTimeoutMs) {
       PostQuitMessage(static_cast<int>(m.wParam));
       return done();
     }
-    TranslateMessage(&m);
-    DispatchMessage(&m);
+    FilterAndDispatch(&m);
   }
 }
 
@@ -591,8 +607,7 @@ bool RunModalLoop(const volatile bool *endLoop) {
       ok = false;
       break;
     }
-    TranslateMessage(&m);
-    DispatchMessage(&m);
+    FilterAndDispatch(&m);
   }
   win::AdjustModalDepth(-1);
   return ok;

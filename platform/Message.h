@@ -396,4 +396,14 @@ bool RunModalLoop(const volatile bool *endLoop);
 // Depth of nested loops (RunModalLoop and message boxes) on the calling thread.
 int ModalLoopDepth();
 
+// The calling thread's message filter. The loops of this layer (PumpUntilIdle, PumpUntil,
+// RunModalLoop and so the message boxes' loops) hand every message they take, WM_QUIT
+// excepted, to it before TranslateMessage and DispatchMessage; when it returns true the
+// filter has handled the message (dispatched it itself, or dropped it) and the loop goes
+// on with the next one. The class library's application installs one, so that its
+// message hook and its key handling see the messages of nested loops as well. An empty
+// function removes it.
+using MessageFilter = std::function<bool(MSG *msg)>;
+void SetMessageFilter(MessageFilter filter);
+
 }  // namespace platform

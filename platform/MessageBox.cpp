@@ -17,6 +17,7 @@ struct ScriptState {
   std::mutex lock;
   std::deque<MessageBoxScript::Answer> answers;
   std::vector<MessageBoxRecord> records;
+  MessageBoxHandler handler;
 };
 
 ScriptState &S() {
@@ -64,6 +65,11 @@ int MessageBoxScript::DefaultButton(UINT type) {
   return kSets[set][index];
 }
 
+void SetMessageBoxHandler(MessageBoxHandler handler) {
+  std::lock_guard<std::mutex> lk(S().lock);
+  S().handler = std::move(handler);
+}
+
 }  // namespace platform
 
 using platform::MessageBoxScript;
@@ -71,12 +77,15 @@ using platform::MessageBoxScript;
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   platform::ScriptState &s = platform::S();
   MessageBoxScript::Answer answer;
+  platform::MessageBoxHandler handler;
   size_t index;
   {
     std::lock_guard<std::mutex> lk(s.lock);
     if (!s.answers.empty()) {
       answer = std::move(s.answers.front());
       s.answers.pop_front();
+    } else {
+      handler = s.handler;
     }
     platform::MessageBoxRecord r;
     r.owner = owner;
@@ -93,9 +102,14 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   bool reenable = false;
   if (owner && IsWindow(owner)) reenable = !EnableWindow(owner, FALSE);
   platform::win::AdjustModalDepth(1);
-  if (answer.onShow) answer.onShow();
-  platform::PumpUntilIdle();
-  if (answer.until) platform::PumpUntil(answer.until, answer.realTimeoutMs);
+  if (handler) {
+    const int shown = handler(owner, text ? text : "", caption ? caption : "错误", type);
+    if (shown) result = shown;
+  } else {
+    if (answer.onShow) answer.onShow();
+    platform::PumpUntilIdle();
+    if (answer.until) platform::PumpUntil(answer.until, answer.realTimeoutMs);
+  }
   platform::win::AdjustModalDepth(-1);
   if (reenable && IsWindow(owner)) EnableWindow(owner, TRUE);
 

@@ -4,7 +4,9 @@
 //
 // Headless, the answers come from a script (platform::MessageBoxScript): each box takes
 // the next queued answer, or its default button when none is queued, and every box is
-// recorded with its owner, caption, text, flags and result. A box shown by any thread is
+// recorded with its owner, caption, text, flags and result. On a screen that shows
+// pictures a handler (set by the class library) shows the boxes that no answer is queued
+// for. A box shown by any thread is
 // recorded; answers are taken in the order in which boxes appear.
 #pragma once
 
@@ -99,5 +101,11 @@ class MessageBoxScript {
   // The default button of a box of these flags (MB_DEFBUTTONn of its button set).
   static int DefaultButton(UINT type);
 };
+
+// Shows a box that no scripted answer is queued for and runs its own loop until it is
+// answered; returns the pressed button's result, or 0 for the box's default button. The
+// owner is already disabled when it is called. An empty function removes it.
+using MessageBoxHandler = std::function<int(HWND owner, const char *text, const char *caption, UINT type)>;
+void SetMessageBoxHandler(MessageBoxHandler handler);
 
 }  // namespace platform

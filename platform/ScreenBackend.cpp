@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/Clock.h"
+#include "platform/Cursor.h"
 #include "platform/Files.h"
 #include "platform/WindowInternal.h"
 
@@ -253,6 +254,11 @@ void DeliverPointerLeft() {
   PostLeaveLocked();
 }
 
+void ForgetLastClick() {
+  win::Lock lk(win::WinLock());
+  In().lastClickWindow = nullptr;
+}
+
 void ResetInputState() {
   win::Lock lk(win::WinLock());
   InputState &s = In();
@@ -472,7 +478,8 @@ void mouse_event(DWORD flags, DWORD dx, DWORD dy, DWORD data, ULONG_PTR) {
 }
 
 HCURSOR LoadCursor(HINSTANCE, LPCSTR name) {
-  if (!name || !IS_INTRESOURCE(name)) return nullptr;
+  if (name && !IS_INTRESOURCE(name)) return FindNamedCursor(name);
+  if (!name) return nullptr;
   return reinterpret_cast<HCURSOR>(reinterpret_cast<uintptr_t>(name));
 }
 

@@ -134,5 +134,8 @@ HWND DeliverTextInput(const char *gbkText);
 void DeliverPointerLeft();
 // Forgets every key and button held (tests start clean with this).
 void ResetInputState();
+// Forgets the last button press, so that the next press is never taken as the second
+// press of a double click (a test's single clicks under a standing test clock).
+void ForgetLastClick();
 
 }  // namespace platform

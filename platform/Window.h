@@ -473,6 +473,8 @@ BOOL GetCursorPos(POINT *point);
 // Moves the pointer and, as a real pointer does, gives the window under it (or the capture)
 // a WM_MOUSEMOVE through the input routing of ScreenBackend.h.
 BOOL SetCursorPos(int x, int y);
+// A system cursor by id (IDC_ARROW ...), or a program cursor registered by name with
+// platform::RegisterNamedCursor (Cursor.h).
 HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();

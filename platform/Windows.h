@@ -24,6 +24,7 @@
 #include "platform/Library.h"
 #include "platform/Process.h"
 #include "platform/ScreenBackend.h"
+#include "platform/Cursor.h"
 #include "platform/MessageBox.h"
 #include "platform/Adapters.h"
 #include "platform/Version.h"

@@ -20,6 +20,19 @@
 
 namespace stdtest {
 
+// A clipboard for the edit's cut, copy and paste.
+struct FakeClipboard : forms::StdClipboard {
+  std::string text;
+  bool SetText(const std::string &gbk) override {
+    text = gbk;
+    return true;
+  }
+  bool GetText(std::string *gbk) override {
+    *gbk = text;
+    return true;
+  }
+};
+
 // One notice the parent got.
 struct Notice {
   UINT message = 0;

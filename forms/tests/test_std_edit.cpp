@@ -12,17 +12,7 @@ using stdtest::Codes;
 using stdtest::Notices;
 using stdtest::StdWindowTest;
 
-struct FakeClipboard : forms::StdClipboard {
-  std::string text;
-  bool SetText(const std::string &gbk) override {
-    text = gbk;
-    return true;
-  }
-  bool GetText(std::string *gbk) override {
-    *gbk = text;
-    return true;
-  }
-};
+using stdtest::FakeClipboard;
 
 // A subclass of a raw "EDIT" child, as a control of the pack makes: it sees the keys first
 // and turns lower-case letters into capitals before the edit gets them.

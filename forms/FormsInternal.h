@@ -1,0 +1,57 @@
+// Inside of the class library: helpers the units share. Not for users of the library.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "forms/TControl.h"
+#include "platform/Menu.h"
+#include "platform/WinTypes.h"
+
+class TWinControl;
+
+namespace forms {
+
+// ---- Files ----
+bool ReadFileBytes(const std::string &path, std::string *data);
+bool WriteFileBytes(const std::string &path, const std::string &data);
+// A new file name in the system's temporary folder.
+std::string TempFilePath(const char *stem, const char *extension);
+void RemoveFile(const std::string &path);
+
+// ---- Text ----
+// Lines split at CR LF, LF or CR (a last empty line after a final break is not a line).
+std::vector<std::string> SplitLines(const std::string &text);
+// True when caption has "&" before the character ch (ASCII letters without case).
+bool IsAccel(unsigned ch, const std::string &caption);
+// The caption without its "&" markers ("&&" stays one "&").
+inline std::string StripAccel(const std::string &caption) { return platform::StripAccelMarkers(caption); }
+
+// ---- Windows and objects ----
+void BindWindow(HWND hwnd, TWinControl *control);
+void UnbindWindow(HWND hwnd);
+TWinControl *BoundControl(HWND hwnd);
+// The control whose window is being made on this thread (bound at its first message).
+TWinControl *&CreatingControl();
+// A child window id for a new windowed control (never 0, unique among live ones).
+int NewControlId();
+void FreeControlId(int id);
+
+// ---- Keys the application already handed to the control before dispatching ----
+struct PreprocessedKey {
+  HWND hwnd = nullptr;
+  UINT message = 0;
+  WPARAM key = 0;
+};
+PreprocessedKey &CurrentPreprocessedKey();
+bool IsPreprocessed(HWND hwnd, UINT message, WPARAM key);
+
+// ---- Application services the controls use ----
+// Shows an exception that escaped a handler (through Application) and goes on.
+void HandleException(TObject *sender);
+// Makes sure the application's hooks are installed on the calling thread.
+void EnsureApplicationHooks();
+// The application forgets a control that goes (hint, mouse tracking).
+void ControlDestroying(TControl *control);
+
+}  // namespace forms

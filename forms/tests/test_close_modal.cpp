@@ -1,0 +1,174 @@
+// Closing and modal showing: the free action deletes the form after its handler returns,
+// a delete inside the handler frees once, an explicit delete cancels a pending release;
+// ShowModal disables the other windows, runs until ModalResult, asks OnCloseQuery (a
+// refusal keeps the loop going), and a WM_QUIT ends it and is put back.
+#include "forms/tests/FocusBox.h"
+#include "forms/tests/FormsTestSupport.h"
+#include "platform/Message.h"
+
+namespace {
+
+int g_freed = 0;
+
+class TCountedForm : public TForm {
+ public:
+  explicit TCountedForm(TComponent *owner) : TForm(owner) { SetBounds(50, 50, 200, 120); }
+  ~TCountedForm() override { ++g_freed; }
+};
+
+using CloseModal = FormsTest;
+
+TEST_F(CloseModal, FreeActionDeletesTheFormAfterItsHandlerReturns) {
+  g_freed = 0;
+  auto *f = NewForm<TCountedForm>(Application);
+  f->Show();
+  driver_.Pump();
+  bool stillThere = false;
+  f->OnClose = [&](TObject *sender, TCloseAction &action) {
+    action = caFree;
+    stillThere = dynamic_cast<TCountedForm *>(sender) != nullptr;
+  };
+  HWND h = f->Handle();
+  SendMessage(h, WM_CLOSE, 0, 0);  // the handler has returned; the release is posted
+  EXPECT_TRUE(stillThere);
+  EXPECT_EQ(g_freed, 0);
+  EXPECT_FALSE(IsWindowVisible(h));
+  driver_.Pump();
+  EXPECT_EQ(g_freed, 1);
+  EXPECT_FALSE(IsWindow(h));
+}
+
+TEST_F(CloseModal, DeleteInsideTheCloseHandlerFreesOnce) {
+  g_freed = 0;
+  auto *f = NewForm<TCountedForm>(Application);
+  f->Show();
+  driver_.Pump();
+  f->OnClose = [f](TObject *, TCloseAction &action) {
+    action = caFree;
+    delete f;
+  };
+  f->Close();
+  driver_.Pump();
+  EXPECT_EQ(g_freed, 1);
+}
+
+TEST_F(CloseModal, AnExplicitDeleteCancelsAPendingRelease) {
+  g_freed = 0;
+  auto *f = NewForm<TCountedForm>(Application);
+  f->Show();
+  driver_.Pump();
+  f->Release();
+  delete f;
+  driver_.Pump();
+  EXPECT_EQ(g_freed, 1);
+}
+
+TEST_F(CloseModal, CloseQueryRefusalKeepsTheFormAndHideIsTheDefault) {
+  auto *f = NewForm<TForm>(Application);
+  f->Show();
+  driver_.Pump();
+  bool allow = false;
+  f->OnCloseQuery = [&](TObject *, bool &canClose) { canClose = allow; };
+  f->Close();
+  EXPECT_TRUE(f->Visible());
+  allow = true;
+  f->Close();
+  EXPECT_FALSE(f->Visible());
+  EXPECT_FALSE(IsWindowVisible(f->Handle()));
+  delete f;
+}
+
+TEST_F(CloseModal, ShowModalRunsUntilModalResultAndAsksCloseQuery) {
+  auto *owner = NewForm<TForm>(Application);
+  owner->Show();
+  driver_.Pump();
+  auto *dlg = NewForm<TForm>(Application);
+  dlg->SetBorderStyle(bsDialog);
+  dlg->SetPosition(poScreenCenter);
+  dlg->SetBounds(0, 0, 200, 100);
+  auto *box = new TFocusBox(dlg);
+  box->SetParent(dlg);
+  int queries = 0;
+  dlg->OnCloseQuery = [&](TObject *, bool &canClose) { canClose = ++queries >= 2; };
+  std::vector<std::string> events;
+  dlg->OnShow = [&](TObject *) { events.push_back("show"); };
+  dlg->OnActivate = [&](TObject *) { events.push_back("activate"); };
+  dlg->OnClose = [&](TObject *, TCloseAction &) { events.push_back("close"); };
+  bool ownerDisabled = false;
+  int depth = 0;
+  driver_.AnswerNextModal([&] {
+    ownerDisabled = !IsWindowEnabled(owner->Handle());
+    depth = platform::ModalLoopDepth();
+    dlg->SetModalResult(mrOk);  // refused by the first OnCloseQuery: the loop goes on
+  });
+  driver_.AnswerNextModal([&] {
+    EXPECT_TRUE(dlg->Visible());
+    EXPECT_EQ(dlg->ModalResult(), mrNone);
+    dlg->SetModalResult(mrYes);
+  });
+  EXPECT_EQ(dlg->ShowModal(), mrYes);
+  EXPECT_TRUE(ownerDisabled);
+  EXPECT_GE(depth, 1);
+  EXPECT_EQ(queries, 2);
+  EXPECT_EQ(events, (std::vector<std::string>{"show", "activate", "close"}));
+  EXPECT_FALSE(dlg->Visible());
+  EXPECT_TRUE(IsWindowEnabled(owner->Handle()));
+  // Placed at the screen's centre.
+  EXPECT_EQ(dlg->Left(), (Screen->Width() - 200) / 2);
+  // Close inside the loop gives mrCancel.
+  driver_.AnswerNextModal([&] { dlg->Close(); });
+  EXPECT_EQ(dlg->ShowModal(), mrCancel);
+  delete dlg;
+  delete owner;
+}
+
+TEST_F(CloseModal, QuitEndsTheModalLoopAndIsPutBack) {
+  auto *dlg = NewForm<TForm>(Application);
+  driver_.AnswerNextModal([] { PostQuitMessage(7); });
+  EXPECT_EQ(dlg->ShowModal(), mrCancel);
+  MSG m;
+  ASSERT_TRUE(PeekMessage(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(m.wParam, 7u);
+  delete dlg;
+}
+
+TEST_F(CloseModal, ClosingTheMainFormEndsTheApplication) {
+  auto *f = NewForm<TForm>(Application);
+  Application->SetMainForm(f);
+  f->Show();
+  driver_.Pump();
+  f->Close();
+  MSG m;
+  EXPECT_TRUE(PeekMessage(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  delete f;
+  EXPECT_EQ(Application->MainForm(), nullptr);
+}
+
+TEST_F(CloseModal, ChildFormIsABorderlessChildWindowWithActivateNotices) {
+  auto *frame = NewForm<TForm>(Application);
+  frame->SetBounds(0, 0, 400, 300);
+  auto *view = NewForm<TForm>(frame);
+  view->SetParent(frame);
+  view->SetAlign(alClient);
+  int activations = 0, deactivations = 0;
+  view->OnActivate = [&](TObject *) { ++activations; };
+  view->OnDeactivate = [&](TObject *) { ++deactivations; };
+  view->Show();
+  frame->Show();
+  driver_.Pump();
+  const LONG_PTR style = GetWindowLongPtr(view->Handle(), GWL_STYLE);
+  EXPECT_TRUE(style & WS_CHILD);
+  EXPECT_FALSE(style & WS_CAPTION);
+  EXPECT_EQ(GetParent(view->Handle()), frame->Handle());
+  RECT r;
+  GetClientRect(frame->Handle(), &r);
+  EXPECT_EQ(view->Width(), r.right);
+  PostMessage(view->Handle(), CM_ACTIVATE, 0, 0);
+  PostMessage(view->Handle(), CM_DEACTIVATE, 0, 0);
+  driver_.Pump();
+  EXPECT_GE(activations, 1);
+  EXPECT_EQ(deactivations, 1);
+  delete frame;
+}
+
+}  // namespace

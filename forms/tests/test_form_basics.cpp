@@ -1,0 +1,167 @@
+// Forms on the window system: the window is made on demand from CreateParams and bound to
+// the object at its first message; aligned children are laid out top, bottom, left,
+// right, client on every size or visibility change; colour and font come from the parent.
+#include "forms/tests/FormsTestSupport.h"
+
+namespace {
+
+class TBoundForm : public TForm {
+ public:
+  explicit TBoundForm(TComponent *owner) : TForm(owner) {}
+  std::vector<UINT> firstMessages;
+
+  void WndProc(TMessage &m) override {
+    if (firstMessages.size() < 8) firstMessages.push_back(m.Msg);
+    TForm::WndProc(m);
+  }
+};
+
+using FormBasics = FormsTest;
+
+TEST_F(FormBasics, WindowIsBoundAtItsFirstMessageAndClassNamedAfterTheClass) {
+  auto *f = NewForm<TBoundForm>(Application);
+  EXPECT_FALSE(f->HandleAllocated());
+  HWND h = f->Handle();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(FindControl(h), f);
+  ASSERT_FALSE(f->firstMessages.empty());
+  // WM_NCCREATE reached the object's WndProc (top-level windows get WM_GETMINMAXINFO first).
+  EXPECT_NE(std::find(f->firstMessages.begin(), f->firstMessages.end(), WM_NCCREATE), f->firstMessages.end());
+  char cls[64] = {};
+  GetClassName(h, cls, sizeof(cls));
+  EXPECT_STREQ(cls, "TBoundForm");
+  delete f;
+  EXPECT_FALSE(IsWindow(h));
+  EXPECT_EQ(FindControl(h), nullptr);
+}
+
+TEST_F(FormBasics, AlignLaysOutTopBottomLeftRightClientAndFollowsVisibility) {
+  auto *f = NewForm<TForm>(Application);
+  f->SetBorderStyle(bsNone);
+  f->SetBounds(0, 0, 400, 300);
+  auto make = [&](TAlign a, int size) {
+    auto *p = new TPanel(f);
+    p->SetParent(f);
+    p->SetBounds(0, 0, size, size);
+    p->SetAlign(a);
+    return p;
+  };
+  TPanel *client = make(alClient, 10);
+  TPanel *top = make(alTop, 30);
+  TPanel *bottom = make(alBottom, 20);
+  TPanel *left = make(alLeft, 50);
+  TPanel *right = make(alRight, 60);
+  f->Show();
+  driver_.Pump();
+  EXPECT_EQ(top->BoundsRect().top, 0);
+  EXPECT_EQ(top->Width(), 400);
+  EXPECT_EQ(bottom->Top(), 280);
+  EXPECT_EQ(left->Top(), 30);
+  EXPECT_EQ(left->Height(), 250);
+  EXPECT_EQ(right->Left(), 340);
+  EXPECT_EQ(client->Left(), 50);
+  EXPECT_EQ(client->Top(), 30);
+  EXPECT_EQ(client->Width(), 290);
+  EXPECT_EQ(client->Height(), 250);
+  f->SetBounds(0, 0, 500, 300);  // a size change lays out again
+  EXPECT_EQ(client->Width(), 390);
+  top->SetVisible(false);  // a visibility change too
+  EXPECT_EQ(left->Top(), 0);
+  EXPECT_EQ(client->Height(), 280);
+  // The windows follow the objects.
+  RECT r;
+  GetWindowRect(client->Handle(), &r);
+  POINT tl{r.left, r.top};
+  ScreenToClient(f->Handle(), &tl);
+  EXPECT_EQ(tl.x, 50);
+  EXPECT_EQ(tl.y, 0);
+  delete f;
+}
+
+TEST_F(FormBasics, ColourAndFontComeFromTheParentUntilSet) {
+  auto *f = NewForm<TForm>(Application);
+  auto *p = new TPanel(f);
+  p->SetParent(f);
+  p->SetParentColor(true);
+  auto *l = new TLabel(f);
+  l->SetParent(p);
+  f->SetColor(clWhite);
+  f->Font()->SetName("黑体");
+  f->Font()->SetSize(12);
+  EXPECT_EQ(p->Color(), clWhite);
+  EXPECT_EQ(l->Color(), clWhite);
+  EXPECT_EQ(l->Font()->Name(), "黑体");
+  EXPECT_EQ(l->Font()->Height(), -16);
+  EXPECT_TRUE(l->ParentFont());
+  l->Font()->SetColor(clRed);  // its own font from now on
+  EXPECT_FALSE(l->ParentFont());
+  f->Font()->SetName("宋体");
+  EXPECT_EQ(l->Font()->Name(), "黑体");
+  TFont nine;
+  nine.SetSize(9);
+  EXPECT_EQ(nine.Height(), -12);
+  delete f;
+}
+
+TEST_F(FormBasics, PanelPaintsItsColourAndLabelDrawsOnThePanel) {
+  auto *f = NewForm<TForm>(Application);
+  f->SetBorderStyle(bsNone);
+  f->SetBounds(10, 10, 200, 100);
+  auto *p = new TPanel(f);
+  p->SetParent(f);
+  p->SetAlign(alClient);
+  p->SetBevelOuter(bvNone);
+  p->SetColor(clWhite);
+  auto *l = new TLabel(f);
+  l->SetParent(p);
+  l->SetBounds(10, 10, 80, 20);
+  l->SetCaption("MMMM");
+  l->Font()->SetColor(clBlue);
+  f->Show();
+  driver_.Pump();
+  EXPECT_EQ(driver_.PixelAt(p, POINT{150, 80}), clWhite);
+  // Somewhere in the label's text there is blue.
+  bool blue = false;
+  for (int y = 0; y < l->Height() && !blue; ++y)
+    for (int x = 0; x < l->Width() && !blue; ++x) blue = driver_.PixelAt(l, POINT{x, y}) == clBlue;
+  EXPECT_TRUE(blue);
+  delete f;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FormBasics, BringToFrontChangesWhichChildIsOnTop) {
+  auto *f = NewForm<TForm>(Application);
+  f->SetBorderStyle(bsNone);
+  f->SetBounds(0, 0, 200, 100);
+  auto *a = new TPaintBox(f);
+  auto *b = new TPaintBox(f);
+  for (TPaintBox *p : {a, b}) {
+    p->SetParent(f);
+    p->SetBounds(10, 10, 50, 50);
+  }
+  a->OnPaint = [a](TObject *) {
+    a->Canvas()->Brush()->SetColor(clRed);
+    a->Canvas()->FillRect(RECT{0, 0, 50, 50});
+  };
+  b->OnPaint = [b](TObject *) {
+    b->Canvas()->Brush()->SetColor(clBlue);
+    b->Canvas()->FillRect(RECT{0, 0, 50, 50});
+  };
+  f->Show();
+  driver_.Pump();
+  EXPECT_EQ(f->ControlAtPos(POINT{20, 20}, false), b);
+  EXPECT_EQ(driver_.PixelAt(f, POINT{20, 20}), clBlue);
+  a->BringToFront();
+  driver_.Pump();
+  EXPECT_EQ(f->ControlAtPos(POINT{20, 20}, false), a);
+  EXPECT_EQ(driver_.PixelAt(f, POINT{20, 20}), clRed);
+  a->SendToBack();
+  driver_.Pump();
+  EXPECT_EQ(driver_.PixelAt(f, POINT{20, 20}), clBlue);
+  delete f;
+}
+
+}  // namespace

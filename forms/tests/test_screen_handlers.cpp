@@ -1,0 +1,178 @@
+// On a screen that shows pictures the library shows message boxes as small modal forms and
+// popup menus as drawn popup windows; headless, scripts answer as before. Texts drawn into
+// a bitmap and copied to a window are found in the window where they landed.
+#include "forms/tests/FormsTestSupport.h"
+
+namespace {
+
+// A test screen that wants pictures (as a real screen does) and counts them.
+class PicturesScreen : public platform::HeadlessScreen {
+ public:
+  bool WantsFrames() const override { return true; }
+  void Present(HWND, const platform::Surface &) override { ++frames; }
+  int frames = 0;
+};
+
+class ScreenHandlers : public FormsTest {
+ protected:
+  void SetUp() override {
+    FormsTest::SetUp();
+    auto screen = std::make_unique<PicturesScreen>();
+    screen_ = screen.get();
+    platform::SetScreenBackend(std::move(screen));
+  }
+  void TearDown() override {
+    platform::SetScreenBackend(nullptr);
+    FormsTest::TearDown();
+  }
+  PicturesScreen *screen_ = nullptr;
+};
+
+TEST_F(ScreenHandlers, AMessageBoxIsAModalFormAnsweredByClickingItsButton) {
+  auto *owner = NewForm<TForm>(Application);
+  owner->SetCaption("主窗口");
+  owner->SetBounds(100, 100, 500, 400);
+  owner->Show();
+  driver_.Pump();
+  bool ownerDisabled = false;
+  driver_.AnswerNextModal([&] {
+    TCustomForm *box = driver_.ActiveForm();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->Caption(), "确认");
+    ownerDisabled = !IsWindowEnabled(owner->Handle());
+    EXPECT_TRUE(driver_.FindText(box, "对默认页面所作的修改不会被保存，是否另存当前页面？").has_value());
+    driver_.SavePng(box, "forms_message_box.png");
+    driver_.Click(driver_.FindByCaption("否(&N)", box));
+  });
+  const int r = MessageBox(owner->Handle(), "对默认页面所作的修改不会被保存，是否另存当前页面？", "确认",
+                           MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON3);
+  EXPECT_EQ(r, IDNO);
+  EXPECT_TRUE(ownerDisabled);
+  EXPECT_TRUE(IsWindowEnabled(owner->Handle()));
+  ASSERT_EQ(driver_.MessageBoxes().size(), 1u);
+  EXPECT_EQ(driver_.MessageBoxes()[0].result, IDNO);
+  EXPECT_GT(screen_->frames, 0);
+  // Enter presses the MB_DEFBUTTONn button, Esc the cancel one.
+  driver_.AnswerNextModal([&] { driver_.PressKey("Enter"); });
+  EXPECT_EQ(MessageBox(owner->Handle(), "继续？", "提示", MB_YESNO | MB_DEFBUTTON2), IDNO);
+  driver_.AnswerNextModal([&] { driver_.PressKey("Esc"); });
+  EXPECT_EQ(MessageBox(owner->Handle(), "继续？", "提示", MB_OKCANCEL), IDCANCEL);
+  // A scripted answer still wins.
+  driver_.AnswerNextMessageBox(IDYES);
+  EXPECT_EQ(MessageBox(owner->Handle(), "继续？", "提示", MB_YESNO), IDYES);
+  delete owner;
+}
+
+TEST_F(ScreenHandlers, APopupMenuIsADrawnWindowForMouseAndKeys) {
+  auto *f = NewForm<TForm>(Application);
+  f->SetBounds(50, 50, 300, 200);
+  f->Show();
+  driver_.Pump();
+  auto *menu = new TPopupMenu(f);
+  auto add = [&](TMenuItem *parent, const char *caption) {
+    auto *item = new TMenuItem(f);
+    item->Caption = caption;
+    parent->Add(item);
+    return item;
+  };
+  TMenuItem *open = add(menu->Items(), "打开(&O)\tCtrl+O");
+  TMenuItem *period = add(menu->Items(), "周期(&P)");
+  TMenuItem *day = add(period, "日线");
+  TMenuItem *week = add(period, "周线");
+  add(menu->Items(), "-");
+  TMenuItem *gone = add(menu->Items(), "删除(&D)");
+  gone->Enabled = false;
+  week->Checked = true;
+  std::vector<std::string> clicks;
+  for (TMenuItem *i : {open, day, week, gone}) i->OnClick = [&clicks, i](TObject *) { clicks.push_back(i->Caption); };
+  // Keys: down to the submenu, into it, down, Enter.
+  driver_.AnswerNextModal([&] {
+    driver_.PressKey("Down");
+    driver_.PressKey("Down");
+    driver_.PressKey("Right");
+    driver_.PressKey("Down");
+    driver_.SavePng(f, "forms_popup_owner.png");
+    driver_.PressKey("Enter");
+  });
+  menu->Popup(120, 100);
+  EXPECT_EQ(clicks, (std::vector<std::string>{"周线"}));
+  // The mouse: a disabled item chooses nothing, the first item is chosen.
+  clicks.clear();
+  driver_.AnswerNextModal([&] {
+    HWND popup = WindowFromPoint(POINT{130, 110});
+    ASSERT_NE(popup, nullptr);
+    TWinControl *window = FindControl(popup);
+    ASSERT_NE(window, nullptr);
+    platform::Surface picture = driver_.Picture(window);
+    platform::SaveSurfacePng(picture, "forms_popup_menu.png");
+    EXPECT_TRUE(driver_.FindText(window, "打开(O)").has_value());
+    EXPECT_TRUE(driver_.FindText(window, "Ctrl+O").has_value());
+    const RECT r = window->BoundsRect();
+    driver_.MouseAt(WM_LBUTTONDOWN, POINT{r.left + 30, r.bottom - 8});  // 删除, disabled
+    driver_.MouseAt(WM_LBUTTONUP, POINT{r.left + 30, r.bottom - 8});
+    driver_.MouseAt(WM_LBUTTONDOWN, POINT{r.left + 30, r.top + 8});
+    driver_.MouseAt(WM_LBUTTONUP, POINT{r.left + 30, r.top + 8});
+  });
+  menu->Popup(120, 100);
+  EXPECT_EQ(clicks, (std::vector<std::string>{"打开(&O)\tCtrl+O"}));
+  // Esc and a click outside choose nothing.
+  clicks.clear();
+  driver_.AnswerNextModal([&] { driver_.PressKey("Esc"); });
+  menu->Popup(120, 100);
+  driver_.AnswerNextModal([&] { driver_.MouseAt(WM_LBUTTONDOWN, POINT{60, 60}); });
+  menu->Popup(120, 100);
+  EXPECT_TRUE(clicks.empty());
+  driver_.Pump();
+  delete f;
+}
+
+// Paints its caption into a bitmap first and copies the bitmap to the window.
+class TBufferedCaption : public TCustomControl {
+ public:
+  explicit TBufferedCaption(TComponent *owner) : TCustomControl(owner) {}
+
+ protected:
+  void Paint() override {
+    TBitmap buffer;
+    buffer.SetSize(Width(), Height());
+    TCanvas *c = buffer.Canvas();
+    c->Brush()->SetColor(clWhite);
+    c->FillRect(RECT{0, 0, Width(), Height()});
+    c->Font()->SetName("黑体");
+    c->Font()->SetHeight(-16);
+    c->Font()->SetColor(clMaroon);
+    c->TextOut(5, 3, Caption());
+    Canvas()->Draw(0, 0, &buffer);
+  }
+};
+
+TEST_F(ScreenHandlers, ADoubleBufferedCaptionIsFoundByDrawnTextsInPlace) {
+  auto *f = NewForm<TForm>(Application);
+  f->SetBorderStyle(bsNone);
+  f->SetBounds(10, 10, 300, 200);
+  auto *panel = new TPanel(f);
+  panel->SetParent(f);
+  panel->SetBounds(20, 30, 250, 150);
+  auto *cap = new TBufferedCaption(f);
+  cap->SetParent(panel);
+  cap->SetBounds(10, 40, 200, 30);
+  cap->SetCaption("买入开仓");
+  f->Show();
+  driver_.Pump();
+  auto t = driver_.FindText(f, "买入开仓");
+  ASSERT_TRUE(t.has_value());
+  EXPECT_EQ(t->rect.left, 20 + 10 + 5);  // panel, control, and the place in the bitmap
+  EXPECT_EQ(t->rect.top, 30 + 40 + 3);
+  EXPECT_EQ(t->face, "黑体");
+  EXPECT_EQ(t->height, -16);
+  EXPECT_EQ(t->color, RGB(128, 0, 0));
+  // A new caption paints over the old one: only the new one is found.
+  cap->SetCaption("卖出平仓");
+  cap->Invalidate();
+  driver_.Pump();
+  EXPECT_FALSE(driver_.FindText(f, "买入开仓").has_value());
+  EXPECT_TRUE(driver_.FindText(f, "卖出平仓").has_value());
+  delete f;
+}
+
+}  // namespace

@@ -1,0 +1,12 @@
+// Program-wide chart settings that the painters read at every paint. The technical chart
+// sets them from [PARAMETER] of SETTING.INI whenever it applies its colours.
+#pragma once
+
+#include "platform/WinTypes.h"
+
+// Not 0: rising candles, rising tower blocks and rising volume sticks are drawn hollow
+// ("KLineMode", default 0).
+extern BYTE KLineMode;
+// Not 0: one-pixel formula lines are antialiased when the chart allows it ("AntiAlias",
+// default 1).
+extern BYTE AntiAlias;
