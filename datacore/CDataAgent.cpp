@@ -767,20 +767,47 @@ void CDataAgent::Detach(int agent, LPARAM subscriber, int type) {
   if (base >= 0 && base != agent) Detach(base, agent, AGENT_SUB_AGENT);
 }
 
-const void *CDataAgent::GetData(int agent, int *count) {
-  const CDataAgent *a = At(agent);
-  if (a == nullptr || !a->IsLive() || a->series == nullptr) {
-    if (count) *count = 0;
-    return nullptr;
-  }
+namespace {
+// The records a window sees of an agent's series (kind 2: the last 50), or null.
+BYTE *ShownSeries(int agent, int *count) {
+  const CDataAgent *a = CDataAgent::At(agent);
+  *count = 0;
+  if (a == nullptr || !a->IsLive() || a->series == nullptr) return nullptr;
   int n = a->count;
-  const BYTE *p = static_cast<const BYTE *>(a->series);
+  BYTE *p = static_cast<BYTE *>(a->series);
   if (a->kind == AGENT_DEALS && n > kLatestDealsShown) {
     p += static_cast<size_t>(n - kLatestDealsShown) * sizeof(TickRecord);
     n = kLatestDealsShown;
   }
+  *count = n;
+  return p;
+}
+}  // namespace
+
+const void *CDataAgent::GetData(int agent, int *count) {
+  int n = 0;
+  const void *p = ShownSeries(agent, &n);
   if (count) *count = n;
   return p;
+}
+
+int FillTickOpenInterest(TickRecord *records, int count, int from) {
+  if (records == nullptr) return 0;
+  int changed = 0;
+  for (int i = count - 2; i >= std::max(from, 0); --i) {
+    if (records[i].amount > 0) continue;
+    records[i].amount = records[i + 1].amount;
+    ++changed;
+  }
+  return changed;
+}
+
+int CDataAgent::FillOpenInterest(int agent, int from) {
+  const CDataAgent *a = At(agent);
+  if (a == nullptr || (a->kind != AGENT_TICKS && a->kind != AGENT_DEALS)) return 0;
+  int n = 0;
+  TickRecord *records = reinterpret_cast<TickRecord *>(ShownSeries(agent, &n));
+  return FillTickOpenInterest(records, n, from);
 }
 
 // ---------------------------------------------------------------------------------------

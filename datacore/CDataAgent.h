@@ -103,6 +103,11 @@ struct CDataAgent {
   static void Reload(int agent);
   // Asks the server for older bars.
   static void RequestMore(int agent);
+  // Tick series (kinds 1 and 2), counted as GetData shows them: from the second-last record
+  // down to record `from`, an open interest (the amount field) not above 0 takes the next
+  // record's value, in the shared series itself. The number of records changed; 0 for
+  // another kind or an agent not in use.
+  static int FillOpenInterest(int agent, int from);
   // A quote push: merged into every live agent of the instrument.
   static void DispatchRealData(const STKPTR &stk, const STKREAL *quote, DWORD mask);
   // A file of the request link arrived (code 100) or is being downloaded (1..99).
@@ -123,6 +128,9 @@ struct CDataAgent {
   // Releases every agent and empties the array (program exit; tests).
   static void ReleaseAll();
 };
+
+// The rule of CDataAgent::FillOpenInterest over `count` deals of a caller's own buffer.
+int FillTickOpenInterest(TickRecord *records, int count, int from);
 
 // Today's 1-minute bars from a minute-detail series of k records into out (capacity bars):
 // the number of bars, never more than capacity.

@@ -1,0 +1,75 @@
+#include "pages/StkList.h"
+
+#include <new>
+#include <unordered_map>
+
+#include "elib/EMem.h"
+
+namespace {
+
+struct ListTable {
+  std::unordered_map<DWORD, STKLIST *> lists;
+  DWORD lastHandle = 0;
+};
+
+// Kept for the whole run (also for views that let their lists go at exit).
+ListTable &Table() {
+  static ListTable *table = new ListTable;
+  return *table;
+}
+
+void FreeList(STKLIST *list) { EMemFree(list); }
+
+}  // namespace
+
+DWORD NewStkList(const STKPTR *entries, int count) {
+  if (count < 0 || (count > 0 && entries == nullptr)) return 0;
+  void *block = EMemAlloc(sizeof(STKLIST) + sizeof(STKPTR) * static_cast<size_t>(count));
+  if (block == nullptr) return 0;
+  STKLIST *list = static_cast<STKLIST *>(block);
+  list->entries = reinterpret_cast<STKPTR *>(list + 1);
+  list->count = static_cast<DWORD>(count);
+  list->holders = 0;
+  for (int i = 0; i < count; ++i) new (&list->entries[i]) STKPTR(entries[i]);
+  ListTable &t = Table();
+  do {
+    ++t.lastHandle;
+  } while (t.lastHandle == 0 || t.lists.count(t.lastHandle) != 0);
+  t.lists[t.lastHandle] = list;
+  return t.lastHandle;
+}
+
+STKLIST *StkListOf(DWORD handle) {
+  if (handle == 0) return nullptr;
+  const auto &lists = Table().lists;
+  const auto it = lists.find(handle);
+  return it == lists.end() ? nullptr : it->second;
+}
+
+void HoldStkList(DWORD handle) {
+  if (STKLIST *list = StkListOf(handle)) ++list->holders;
+}
+
+void ReleaseStkList(DWORD handle) {
+  STKLIST *list = StkListOf(handle);
+  if (list == nullptr) return;
+  if (list->holders > 1) {
+    --list->holders;
+    return;
+  }
+  Table().lists.erase(handle);
+  FreeList(list);
+}
+
+int LiveStkListCount() { return static_cast<int>(Table().lists.size()); }
+
+int HeldStkListCount() {
+  int n = 0;
+  for (const auto &entry : Table().lists) n += entry.second->holders > 0 ? 1 : 0;
+  return n;
+}
+
+void FreeAllStkLists() {
+  for (auto &entry : Table().lists) FreeList(entry.second);
+  Table().lists.clear();
+}

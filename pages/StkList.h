@@ -1,0 +1,39 @@
+// Instrument lists (STKLIST): the lists of instruments that chart and F10 views page
+// through. A list travels from view to view with the view attributes, whose 32-bit slot
+// at offset 216 holds the list's handle (0: none), never a pointer; a handle that the
+// program-wide table does not know counts as none.
+//
+// Holder rules: a new list has holder count 0. Before a list is handed to a view (through
+// attributes in ReplaceView and GoBack, or through Notify) its holder count is raised by
+// 1 (HoldStkList); a view that lets a list go lowers it (ReleaseStkList), and the list is
+// freed when the count falls below 1. Handles are never reused in a run, so a stale
+// handle is simply unknown. GUI thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "datacore/StockTypes.h"
+#include "platform/WinTypes.h"
+
+// One list: one heap block holding this head and then `count` entries.
+struct STKLIST {
+  STKPTR *entries;  // the entries that follow the head
+  DWORD count;
+  DWORD holders;
+};
+
+// A new list of `count` instruments (copied), holder count 0: its handle, or 0 when the
+// block cannot be allocated or count is negative.
+DWORD NewStkList(const STKPTR *entries, int count);
+// The list of a handle, or null for 0 and for a handle the table does not know.
+STKLIST *StkListOf(DWORD handle);
+// Raises the holder count by 1 (nothing for an unknown handle).
+void HoldStkList(DWORD handle);
+// Lowers the holder count by 1 and frees the list when it falls below 1 (nothing for an
+// unknown handle).
+void ReleaseStkList(DWORD handle);
+// Lists in the table, and of those the ones with holders (for leak checks).
+int LiveStkListCount();
+int HeldStkListCount();
+// Frees every list (program exit).
+void FreeAllStkLists();

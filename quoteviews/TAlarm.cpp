@@ -1,0 +1,415 @@
+#include "quoteviews/TAlarm.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include "datacore/TDataIO.h"
+#include "datacore/TUtilData.h"
+#include "elib/EFile.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/MessageBox.h"
+#include "platform/Threads.h"
+#include "quoteviews/AlarmFrame.h"
+#include "quoteviews/AlarmSoundPlayer.h"
+
+const char *const kAlarmFileName = "ALARM.SET";
+const char *const kAlarmBadFileSuffix = ".bad";
+const char *const kAlarmSaveFailedText = "无法保存预警设置文件ALARM.SET，本次的修改没有存入文件。  ";
+const char *const kAlarmBeepPath = "BEP";
+const char *const kAlarmDefaultWave = ".\\alarm.wav";
+
+TAlarm *AlarmEngine = nullptr;
+
+namespace {
+
+constexpr size_t kPathSize = sizeof(AlarmData::wavePath);
+
+std::string AlarmFilePath() {
+  char path[MAX_PATH + 16];
+  UserFilePath(path, sizeof path, kAlarmFileName);
+  return path;
+}
+
+bool FileExists(const char *path) {
+  const DWORD attributes = GetFileAttributes(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// A wave path that ends within its field; a field without its zero holds no usable path.
+bool HasWavePath(const char *path) { return path[0] != 0 && std::memchr(path, 0, kPathSize) != nullptr; }
+
+// Copies a text of at most `width` bytes (it need not end in a zero) into a field of the
+// same width, zero-filling the rest.
+void CopyField(char *field, const char *text, size_t width) {
+  const size_t n = strnlen(text, width);
+  std::memcpy(field, text, n);
+  std::memset(field + n, 0, width - n);
+}
+
+float StoredLimit(float limit) { return IsAlarmLimitSet(limit) ? limit : AlarmUnsetLimit(); }
+
+// Replaces the file at path (Windows spelling) by size bytes of data: they go to a
+// temporary file in the same folder, which is flushed and then renamed over the old file,
+// so a failure on the way leaves the old file as it was.
+bool ReplaceFileBytes(const std::string &path, const void *data, size_t size) {
+  const std::string temporary = path + ".tmp";
+  HANDLE file = CreateFile(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool ok = WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) && written == size &&
+            FlushFileBuffers(file);
+  CloseHandle(file);
+  ok = ok && MoveFileEx(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+  if (!ok) DeleteFile(temporary.c_str());
+  return ok;
+}
+
+// The file record of an alert: its market's short name and its code from the current
+// market table (both empty when the instrument is not in it, so that the record is skipped
+// when read back).
+AlarmFileRecord RecordOf(const AlarmData &alarm) {
+  AlarmFileRecord r{};
+  const TMarketData *market = TDataIO::Market(alarm.instrument.market);
+  const STKNAME *entry = TDataIO::GetNameEntry(alarm.instrument.Packed());
+  if (market != nullptr && entry != nullptr) {
+    CopyField(r.market, market->info.folder, sizeof r.market);
+    CopyField(r.code, entry->code, sizeof r.code);
+  }
+  const float limits[5] = {alarm.priceUpper, alarm.priceLower, alarm.handLimit, alarm.volumeLimit, alarm.amountLimit};
+  for (int i = 0; i < 5; ++i) r.limits[i] = StoredLimit(limits[i]);
+  CopyField(r.wavePath, alarm.wavePath, sizeof r.wavePath);
+  return r;
+}
+
+// An armed alert from a file record: the market found by its short name and the
+// instrument by its code (both without regard to case); false when either is unknown. The
+// wave path is taken when `withWave` and cleared when no such file exists.
+bool AlarmOf(const AlarmFileRecord &r, bool withWave, AlarmData *out) {
+  char market[sizeof r.market + 1] = {};
+  char code[sizeof r.code + 1] = {};
+  std::memcpy(market, r.market, sizeof r.market);
+  std::memcpy(code, r.code, sizeof r.code);
+  const TMarketData *m = TDataIO::FindMarket(market);
+  const int index = m != nullptr ? m->IndexOfCode(code) : -1;
+  if (index < 0) return false;
+  AlarmData a;
+  a.instrument = STKPTR(m->marketNo, 0, static_cast<WORD>(index));
+  a.priceUpper = r.limits[0];
+  a.priceLower = r.limits[1];
+  a.handLimit = r.limits[2];
+  a.volumeLimit = r.limits[3];
+  a.amountLimit = r.limits[4];
+  if (withWave && HasWavePath(r.wavePath) && FileExists(r.wavePath)) CopyField(a.wavePath, r.wavePath, kPathSize);
+  *out = a;
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Life
+
+TAlarm::TAlarm(IAlarmFrame *frame, IAlarmSoundPlayer *player)
+    : frame_(frame), player_(player != nullptr ? player : &PlatformAlarmSoundPlayer()) {
+  wake_ = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  Load();
+  StartSoundThread();
+}
+
+TAlarm::~TAlarm() {
+  StopSoundThread();
+  Save();
+  if (wake_ != nullptr) CloseHandle(wake_);
+}
+
+// ---------------------------------------------------------------------------------------
+// The list
+
+int TAlarm::Add(AlarmData &alarm) {
+  if (alarmList.GetSize() >= kMaxAlarms) return -1;
+  alarm.reasons = 0;
+  alarm.firedTime = SYSTEMTIME{};
+  return alarmList.Add(alarm);
+}
+
+bool TAlarm::Remove(int index) {
+  if (index < 0 || index >= alarmList.GetSize()) return false;
+  alarmList.RemoveAt(index);
+  return true;
+}
+
+void TAlarm::RearmAll() {
+  for (int i = 0; i < alarmList.GetSize(); ++i) {
+    At(i).reasons = 0;
+    At(i).firedTime = SYSTEMTIME{};
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Quotes
+
+DWORD TAlarm::QuoteReasons(const AlarmData &a, const STKPTR &stk, const STKREAL &q) const {
+  DWORD bits = 0;
+  if (IsAlarmLimitSet(a.priceUpper) || IsAlarmLimitSet(a.priceLower)) {
+    // A divisor of 0 gives no price at all: the price limits are then not tested. The price
+    // is compared at the precision of the limits (float), so that a price equal to the
+    // limit the user entered (3456.7 is 3456.69995 as a float) fires either limit.
+    const STKNAME *entry = TDataIO::GetNameEntry(stk.Packed());
+    if (entry != nullptr && entry->priceDivisor != 0) {
+      const float price = static_cast<float>(static_cast<double>(q.last) / static_cast<double>(entry->priceDivisor));
+      if (IsAlarmLimitSet(a.priceUpper) && price >= a.priceUpper) bits |= ALARM_PRICE_UPPER;
+      if (IsAlarmLimitSet(a.priceLower) && price <= a.priceLower) bits |= ALARM_PRICE_LOWER;
+    }
+  }
+  if (IsAlarmLimitSet(a.handLimit) && q.lastVolume >= a.handLimit) bits |= ALARM_HAND;
+  if (IsAlarmLimitSet(a.volumeLimit) && q.volume >= a.volumeLimit) bits |= ALARM_VOLUME;
+  if (IsAlarmLimitSet(a.amountLimit) && q.amount >= a.amountLimit) bits |= ALARM_AMOUNT;
+  return bits;
+}
+
+// For one pushed quote: nothing when its last price is 0. Each armed alert of the same
+// instrument (market and index) is tested; one that fires gets its reason bits and the
+// local time, and (sound option on) its own wave file is queued, or the default sound is
+// noted when it has none or the file is gone. When any fired: the beep is queued (whatever
+// the sound option), then the default sound when noted; the fired-alert window is
+// refreshed when it shows, else (pop-up option on) the frame is asked to show it; the list
+// window is refreshed when it shows; the frame rebuilds the push subscription.
+void TAlarm::CheckQuote(const STKPTR &stk, const STKREAL *quote) {
+  if (quote == nullptr || quote->last == 0) return;
+  bool fired = false;
+  bool needDefault = false;
+  AlarmData *items = alarmList.GetItems();
+  for (int i = 0, n = alarmList.GetSize(); i < n; ++i) {
+    AlarmData &a = items[i];
+    if (a.reasons != 0 || !a.instrument.SameAs(stk)) continue;
+    const DWORD bits = QuoteReasons(a, stk, *quote);
+    if (bits == 0) continue;
+    a.reasons = bits;
+    GetLocalTime(&a.firedTime);
+    fired = true;
+    if (!soundOption) continue;
+    if (HasWavePath(a.wavePath) && FileExists(a.wavePath)) {
+      EAutoLock lock(lock_);
+      QueueSoundLocked(a.wavePath);
+    } else {
+      needDefault = true;
+    }
+  }
+  if (!fired) return;
+  {
+    EAutoLock lock(lock_);
+    QueueSoundLocked(kAlarmBeepPath);
+    if (needDefault) QueueSoundLocked(kAlarmDefaultWave);
+  }
+  if (frame_ == nullptr) return;
+  if (!frame_->RefreshAlarmWinIfVisible() && popupOption) frame_->PostToMainWindow(WM_FRAME_SHOWALARMS, 0, 0);
+  frame_->RefreshAlartfmIfVisible();
+  frame_->PostToMainWindow(WM_FRAME_RESUBSCRIBE, 0, 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Sounds
+
+void TAlarm::QueueSoundLocked(const char *path) {
+  SoundSlot *slot = nullptr;
+  for (SoundSlot &s : pool_) {
+    if (s.useCount <= 0) {
+      slot = &s;
+      break;
+    }
+  }
+  // A slot in use sits once in each queue it has not yet been played from, so a queue has
+  // a free place whenever a slot is free; the test only guards that rule.
+  SoundSlot **places[kSoundQueues];
+  for (int q = 0; q < kSoundQueues; ++q) {
+    places[q] = std::find(queues_[q], queues_[q] + kSoundSlots, nullptr);
+    if (places[q] == queues_[q] + kSoundSlots) slot = nullptr;
+  }
+  if (slot == nullptr) return;
+  CopyField(slot->path, path, sizeof slot->path - 1);
+  slot->path[sizeof slot->path - 1] = 0;
+  slot->useCount = kSlotUses;
+  for (SoundSlot **place : places) *place = slot;
+}
+
+bool TAlarm::TakeSound(char *path) {
+  EAutoLock lock(lock_);
+  for (auto &queue : queues_) {
+    SoundSlot *slot = queue[0];
+    if (slot == nullptr) continue;
+    std::copy(queue + 1, queue + kSoundSlots, queue);
+    queue[kSoundSlots - 1] = nullptr;
+    std::memcpy(path, slot->path, sizeof slot->path);
+    --slot->useCount;
+    return true;
+  }
+  return false;
+}
+
+void TAlarm::ClearSounds() {
+  EAutoLock lock(lock_);
+  for (SoundSlot &s : pool_) {
+    s.useCount = 0;
+    s.path[0] = 0;
+  }
+  for (auto &queue : queues_) std::fill(queue, queue + kSoundSlots, nullptr);
+}
+
+std::vector<std::string> TAlarm::QueuedSounds(int q) const {
+  std::vector<std::string> out;
+  if (q < 0 || q >= kSoundQueues) return out;
+  EAutoLock lock(lock_);
+  for (const SoundSlot *slot : queues_[q]) {
+    if (slot == nullptr) break;
+    out.emplace_back(slot->path);
+  }
+  return out;
+}
+
+int TAlarm::FreeSoundSlots() const {
+  EAutoLock lock(lock_);
+  return static_cast<int>(std::count_if(pool_, pool_ + kSoundSlots, [](const SoundSlot &s) { return s.useCount <= 0; }));
+}
+
+void TAlarm::StartSoundThread() {
+  if (thread_ != nullptr || wake_ == nullptr) return;
+  run_.store(1);
+  ResetEvent(wake_);
+  thread_ = CreateThread(nullptr, 0, &TAlarm::SoundThreadProc, this, 0, nullptr);
+  if (thread_ == nullptr) run_.store(0);
+}
+
+void TAlarm::StopSoundThread() {
+  if (thread_ == nullptr) return;
+  run_.store(0);
+  SetEvent(wake_);
+  WaitForSingleObject(thread_, INFINITE);
+  CloseHandle(thread_);
+  thread_ = nullptr;
+}
+
+DWORD TAlarm::SoundThreadProc(LPVOID engine) {
+  static_cast<TAlarm *>(engine)->RunSounds();
+  return 0;
+}
+
+// Waits a second, then while it may run: takes the front sound of queue 0, else 1, else 2
+// (so every queued sound is heard once, then all again, then a third time) and plays it
+// outside the lock, padding it to at least 500 ms; with nothing queued it looks again a
+// second later.
+void TAlarm::RunSounds() {
+  WaitOnClock(kIdleMs);
+  char path[sizeof(SoundSlot::path)];
+  while (run_.load() != 0) {
+    if (!TakeSound(path) || path[0] == 0) {
+      WaitOnClock(kIdleMs);
+      continue;
+    }
+    const uint64_t start = GetTickCount64();
+    if (std::strcmp(path, kAlarmBeepPath) == 0) {
+      player_->PlayBeep(kBeepFrequency, kBeepMs);
+    } else {
+      player_->PlayWave(path);
+    }
+    const uint64_t spent = GetTickCount64() - start;
+    if (spent < kMinSoundMs) WaitOnClock(static_cast<DWORD>(kMinSoundMs - spent));
+  }
+}
+
+// The wait is measured on the platform clock alone: under a test clock it ends only when the
+// test has moved the clock past it (or the thread is stopped). The clock is read again
+// under the wait's own lock, so an advance just before the wait is not missed.
+void TAlarm::WaitOnClock(DWORD ms) {
+  const uint64_t until = GetTickCount64() + ms;
+  waitUntil_.store(until);
+  const std::function<bool()> due = [until] { return GetTickCount64() >= until; };
+  for (;;) {
+    if (run_.load() == 0) break;
+    const uint64_t now = GetTickCount64();
+    if (now >= until) break;
+    platform::WaitForObjectsOr(1, &wake_, FALSE, static_cast<DWORD>(std::min<uint64_t>(until - now, 0x7FFFFFFF)), due);
+  }
+  waitUntil_.store(0);
+}
+
+// ---------------------------------------------------------------------------------------
+// ALARM.SET
+
+void TAlarm::Load() {
+  alarmList.RemoveAll();
+  if (keptValid_) {
+    // The file missed the last save: the list as it was then, with its state.
+    for (const KeptAlarm &k : kept_) {
+      AlarmData a;
+      if (!AlarmOf(k.record, true, &a)) continue;
+      a.reasons = k.reasons;
+      a.firedTime = k.firedTime;
+      alarmList.Add(a);
+    }
+    kept_.clear();
+    keptValid_ = false;
+    return;
+  }
+
+  const std::string path = AlarmFilePath();
+  const int32_t h = EFileOpen(path.c_str(), "rb");
+  if (h < 0) return;
+  const int64_t size = EFileSize(h);
+  char magic[6] = {};
+  int recordSize = 0;
+  if (size >= static_cast<int64_t>(sizeof magic) && EFileRead(h, magic, sizeof magic, 1) == sizeof magic) {
+    if (std::memcmp(magic, kAlarmFileMagic, sizeof magic) == 0) recordSize = kAlarmRecordSize;
+    if (std::memcmp(magic, kAlarmFileMagicV3, sizeof magic) == 0) recordSize = kAlarmRecordSizeV3;
+  }
+  if (recordSize == 0) {
+    // Not an alert file of ours: kept aside, so that the next save does not destroy it.
+    EFileClose(h);
+    MoveFileEx(path.c_str(), (path + kAlarmBadFileSuffix).c_str(), MOVEFILE_REPLACE_EXISTING);
+    return;
+  }
+  const int64_t n = std::min<int64_t>((size - kAlarmFileHeaderSize) / recordSize, kMaxAlarms);
+  DWORD flags = 0;
+  if (n <= 0 || EFileRead(h, &flags, sizeof flags, 1) != sizeof flags) {
+    EFileClose(h);
+    return;
+  }
+  soundOption = (flags & kAlarmOptionSound) != 0;
+  popupOption = (flags & kAlarmOptionPopup) != 0;
+  const bool withWave = recordSize == kAlarmRecordSize;
+  AlarmFileRecord record{};
+  while (alarmList.GetSize() < n && EFileRead(h, &record, recordSize, 1) == recordSize) {
+    AlarmData a;
+    if (AlarmOf(record, withWave, &a)) alarmList.Add(a);
+  }
+  EFileClose(h);
+}
+
+bool TAlarm::Save() {
+  const int n = alarmList.GetSize();
+  std::vector<AlarmFileRecord> records;
+  records.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) records.push_back(RecordOf(At(i)));
+
+  std::vector<char> bytes(kAlarmFileHeaderSize + records.size() * sizeof(AlarmFileRecord));
+  const DWORD flags = (soundOption ? kAlarmOptionSound : 0) | (popupOption ? kAlarmOptionPopup : 0);
+  std::memcpy(bytes.data(), kAlarmFileMagic, 6);
+  std::memcpy(bytes.data() + 6, &flags, sizeof flags);
+  if (!records.empty()) std::memcpy(bytes.data() + kAlarmFileHeaderSize, records.data(), records.size() * sizeof(AlarmFileRecord));
+
+  if (ReplaceFileBytes(AlarmFilePath(), bytes.data(), bytes.size())) {
+    kept_.clear();
+    keptValid_ = false;
+    return true;
+  }
+  // The file keeps what it had; the next load takes the list from here instead.
+  kept_.clear();
+  for (int i = 0; i < n; ++i) kept_.push_back(KeptAlarm{records[static_cast<size_t>(i)], At(i).reasons, At(i).firedTime});
+  keptValid_ = true;
+  if (!saveFailureShown_) {
+    saveFailureShown_ = true;
+    MessageBox(nullptr, kAlarmSaveFailedText, "警告", MB_OK | MB_ICONWARNING | MB_TOPMOST);
+  }
+  return false;
+}
