@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/Caret.h"
+#include "platform/Cursor.h"
 #include "platform/Gbk.h"
 #include "platform/Gdi.h"
 #include "platform/Icon.h"
@@ -485,7 +486,16 @@ struct X11Screen::Impl {
     ::Cursor c = 0;
     Surface argb;
     POINT hot{0, 0};
-    if (IconPicture(reinterpret_cast<HICON>(h), &argb, &hot) && argb.width > 0) {
+    CursorPicture named;
+    if (GetCursorPicture(h, &named) && named.picture.width > 0) {  // a program cursor registered by name
+      argb = named.picture;
+      hot = named.hotSpot;
+      for (size_t i = 0; i < argb.pixels.size(); ++i) {
+        const bool opaque = named.opaque.empty() || (i < named.opaque.size() && named.opaque[i]);
+        argb.pixels[i] = opaque ? (0xFF000000u | (argb.pixels[i] & 0xFFFFFFu)) : 0;
+      }
+    }
+    if (argb.width > 0 || (IconPicture(reinterpret_cast<HICON>(h), &argb, &hot) && argb.width > 0)) {
       if (XcursorImage *img = XcursorImageCreate(argb.width, argb.height)) {
         img->xhot = static_cast<XcursorDim>(std::clamp(static_cast<int>(hot.x), 0, argb.width - 1));
         img->yhot = static_cast<XcursorDim>(std::clamp(static_cast<int>(hot.y), 0, argb.height - 1));

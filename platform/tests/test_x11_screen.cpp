@@ -15,10 +15,12 @@
 #include <vector>
 
 #include <X11/Xatom.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
 #include "platform/Caret.h"
 #include "platform/Clipboard.h"
+#include "platform/Cursor.h"
 #include "platform/Gdi.h"
 #include "platform/tests/X11TestSupport.h"
 
@@ -219,6 +221,34 @@ TEST_F(X11Screen, LeavingForTheDesktopEndsMouseTracking) {
   MoveTo(1200, 1000);  // past the frame's edge at once: no move inside it tells the layer
   ASSERT_TRUE(WaitFor([&] { return g_seen.buttonLeaves > 0; }));
   EXPECT_EQ(g_seen.buttonLeaves, 1);
+}
+
+TEST_F(X11Screen, AProgramCursorIsAnArgbPointerWithItsHotSpot) {
+  MakeForm();
+  platform::Surface picture;
+  picture.Resize(16, 16, 0xC81E1E);
+  std::vector<uint8_t> opaque(256, 1);
+  opaque[0] = 0;  // the top-left corner is transparent
+  HCURSOR hand = platform::RegisterNamedCursor("IDC_TESTHAND", picture, opaque, POINT{3, 4});
+  ASSERT_EQ(LoadCursor(nullptr, "IDC_TESTHAND"), hand);
+  const POINT c = CentreOf(panel);
+  MoveTo(c.x, c.y);
+  ASSERT_TRUE(WaitFor([&] {
+    POINT p;
+    GetCursorPos(&p);
+    return p.x == c.x && p.y == c.y;
+  }));
+  SetCursor(hand);
+  screen_->Sync();
+  XFixesCursorImage *img = XFixesGetCursorImage(user_);
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(img->width, 16);
+  EXPECT_EQ(img->height, 16);
+  EXPECT_EQ(img->xhot, 3);
+  EXPECT_EQ(img->yhot, 4);
+  EXPECT_EQ(static_cast<uint32_t>(img->pixels[0]) >> 24, 0u);           // transparent
+  EXPECT_EQ(static_cast<uint32_t>(img->pixels[17]), 0xFFC81E1Eu);       // opaque red
+  XFree(img);
 }
 
 TEST_F(X11Screen, TypedLettersAndAChineseCharacterArriveAsGbkText) {
