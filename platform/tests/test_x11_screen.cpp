@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
@@ -22,6 +23,8 @@
 #include "platform/Clipboard.h"
 #include "platform/Cursor.h"
 #include "platform/Gdi.h"
+#include "platform/Message.h"
+#include "platform/Timer.h"
 #include "platform/tests/X11TestSupport.h"
 
 namespace {
@@ -253,30 +256,9 @@ TEST_F(X11Screen, AProgramCursorIsAnArgbPointerWithItsHotSpot) {
 
 TEST_F(X11Screen, TypedLettersAndAChineseCharacterArriveAsGbkText) {
   MakeForm();
-  const unsigned long xid = screen_->XWindowOf(frame);
-  ASSERT_TRUE(WaitFor([&] {
-    ::Window f;
-    int revert;
-    XGetInputFocus(user_, &f, &revert);
-    return f == xid;
-  }));
-  for (KeySym s : {XK_a, XK_b, XK_c}) Key(XKeysymToKeycode(user_, s));
-  // U+4E2D on a key of its own, as a keyboard layout or input method would give it.
-  int minCode, maxCode, perCode;
-  XDisplayKeycodes(user_, &minCode, &maxCode);
-  KeySym *map = XGetKeyboardMapping(user_, static_cast<KeyCode>(minCode), maxCode - minCode + 1, &perCode);
-  int unused = 0;
-  for (int k = maxCode; k >= minCode && !unused; --k) {
-    bool empty = true;
-    for (int i = 0; i < perCode; ++i) empty = empty && map[(k - minCode) * perCode + i] == NoSymbol;
-    if (empty) unused = k;
-  }
-  XFree(map);
-  ASSERT_NE(unused, 0);
-  KeySym zhong = 0x1004E2D;
-  XChangeKeyboardMapping(user_, unused, 1, &zhong, 1);
-  XSync(user_, False);
-  Key(static_cast<unsigned int>(unused));
+  ASSERT_TRUE(WaitFor([&] { return UserFocusIs(frame); }));
+  for (KeySym s : {XK_a, XK_b, XK_c}) Key(KeycodeOf(s));
+  ASSERT_TRUE(TypeKeysym(0x1004E2D));  // U+4E2D on a key of its own
   ASSERT_TRUE(WaitFor([&] { return g_seen.typed.size() >= 5; }));
   EXPECT_EQ(g_seen.typed, "abc中");
   EXPECT_EQ(g_seen.keys, (std::vector<UINT>{'A', 'B', 'C'}));  // the character's key has no virtual key
@@ -383,29 +365,6 @@ TEST_F(X11Screen, HidingTheTaskBarChangesNothingWithoutAWindowManager) {
   EXPECT_TRUE(IsWindowVisible(tray));
 }
 
-// Another program's side of the clipboard: reads CLIPBOARD in a form (or takes it with a
-// text and serves one request for it), on a connection of its own.
-std::string ReadSelection(Display *dpy, Atom target, Atom *type) {
-  const Atom clipboard = XInternAtom(dpy, "CLIPBOARD", False), property = XInternAtom(dpy, "PASTED", False);
-  ::Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
-  XConvertSelection(dpy, clipboard, target, property, w, CurrentTime);
-  XFlush(dpy);
-  std::string text;
-  XEvent ev;
-  bool answered = platform::PumpUntil(
-      [&] { return XCheckTypedWindowEvent(dpy, w, SelectionNotify, &ev) == True; }, 5000);
-  if (answered && ev.xselection.property != None) {
-    int format;
-    unsigned long count, after;
-    unsigned char *data = nullptr;
-    XGetWindowProperty(dpy, w, property, 0, 1 << 20, True, AnyPropertyType, type, &format, &count, &after, &data);
-    if (data) text.assign(reinterpret_cast<const char *>(data), format == 32 ? count * sizeof(long) : count);
-    if (data) XFree(data);
-  }
-  XDestroyWindow(dpy, w);
-  return text;
-}
-
 TEST_F(X11Screen, CopiedTextIsTheClipboardSelectionInUtf8) {
   MakeForm();
   const std::string gbk = "复制 abc";
@@ -417,12 +376,12 @@ TEST_F(X11Screen, CopiedTextIsTheClipboardSelectionInUtf8) {
   SetClipboardData(CF_TEXT, block);
   CloseClipboard();
 
-  Atom type = 0;
-  EXPECT_EQ(ReadSelection(user_, XInternAtom(user_, "UTF8_STRING", False), &type), "\xE5\xA4\x8D\xE5\x88\xB6 abc");
-  EXPECT_EQ(type, XInternAtom(user_, "UTF8_STRING", False));
-  EXPECT_EQ(ReadSelection(user_, XA_STRING, &type), "?? abc");  // Latin-1 has no Chinese
-  const std::string targets = ReadSelection(user_, XInternAtom(user_, "TARGETS", False), &type);
-  ASSERT_EQ(type, XA_ATOM);
+  std::string type;
+  EXPECT_EQ(ReadSelection("UTF8_STRING", &type), "\xE5\xA4\x8D\xE5\x88\xB6 abc");
+  EXPECT_EQ(type, "UTF8_STRING");
+  EXPECT_EQ(ReadSelection("STRING", &type), "?? abc");  // Latin-1 has no Chinese
+  const std::string targets = ReadSelection("TARGETS", &type);
+  ASSERT_EQ(type, "ATOM");
   const long *atoms = reinterpret_cast<const long *>(targets.data());
   std::vector<long> list(atoms, atoms + targets.size() / sizeof(long));
   EXPECT_NE(std::find(list.begin(), list.end(), static_cast<long>(XInternAtom(user_, "UTF8_STRING", False))), list.end());
@@ -434,8 +393,7 @@ TEST_F(X11Screen, AnotherProgramsCopiedTextIsPastedAsGbk) {
   ASSERT_TRUE(OpenClipboard(edit));  // the program's own clipboard, emptied: it offers nothing
   EmptyClipboard();
   CloseClipboard();
-  Atom type = 0;
-  EXPECT_EQ(ReadSelection(user_, XInternAtom(user_, "UTF8_STRING", False), &type), "");
+  EXPECT_EQ(ReadSelection("UTF8_STRING"), "");
   // The other program takes CLIPBOARD and serves its text once, on a thread of its own.
   Display *other = XOpenDisplay(display_.Name().c_str());
   ASSERT_NE(other, nullptr);
