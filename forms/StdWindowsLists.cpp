@@ -118,11 +118,15 @@ int TypeAhead::Find(char c, int current, int count, const std::function<std::str
     prefix_.push_back(c);
   }
   if (count <= 0) return -1;
-  // A repeated single character steps through the rows that start with it.
+  // A new prefix of one character, or one character repeated, starts after the current row
+  // (so repeating steps through the rows that start with it); a longer prefix may stay.
   std::string p = prefix_;
-  const bool repeat = p.size() > 1 && p.find_first_not_of(p[0]) == std::string::npos;
-  if (repeat) p.resize(1);
-  const int start = (repeat || prefix_.size() == 1) ? current + 1 : std::max(0, current);
+  const size_t first = platform::GbkCharLength(p, 0);
+  bool repeat = p.size() > first;
+  for (size_t i = first; repeat && i < p.size(); i += first)
+    repeat = p.compare(i, first, p, 0, first) == 0;
+  if (repeat) p.resize(first);
+  const int start = (repeat || p.size() == first) ? current + 1 : std::max(0, current);
   for (int k = 0; k < count; ++k) {
     const int i = ((start + k) % count + count) % count;
     const std::string t = textOf(i);
