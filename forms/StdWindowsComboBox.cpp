@@ -358,6 +358,13 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   ComboState *s = StateFor<ComboState>(hwnd, msg);
   if (!s) return DefWindowProc(hwnd, msg, wParam, lParam);
   switch (msg) {
+    case WM_NCCREATE: {
+      // The scroll bar styles are the list's: the box itself has no bars.
+      const DWORD style = Style(hwnd);
+      if (style & (WS_VSCROLL | WS_HSCROLL))
+        SetWindowLongPtr(hwnd, GWL_STYLE, static_cast<LONG_PTR>(style & ~(WS_VSCROLL | WS_HSCROLL)));
+      return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
     case WM_CREATE:
       Create(s);
       return 0;

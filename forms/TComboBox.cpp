@@ -33,7 +33,7 @@ TCustomComboBox::~TCustomComboBox() {
 void TCustomComboBox::CreateParams(TCreateParams &p) {
   TWinControl::CreateParams(p);
   CreateSubClass(p, WC_COMBOBOX);
-  p.Style |= CBS_HASSTRINGS | CBS_AUTOHSCROLL | WS_VSCROLL;
+  p.Style |= CBS_HASSTRINGS | CBS_AUTOHSCROLL;
   p.Style &= ~WS_CLIPCHILDREN;
   switch (style_) {
     case csDropDown:
