@@ -104,15 +104,15 @@ int HitTest(const HeaderState *s, int x, int y, UINT *flags) {
   return -1;
 }
 
-// The place an item dragged to x goes to.
-int DropPlace(const HeaderState *s, int x) {
-  int left = 0;
-  for (size_t k = 0; k < s->order.size(); ++k) {
-    const int w = s->items[static_cast<size_t>(s->order[k])].width;
-    if (x < left + w / 2) return static_cast<int>(k);
+// The place an item dragged to x goes to: after every other item whose middle is left of x.
+int DropPlace(const HeaderState *s, int item, int x) {
+  int left = 0, place = 0;
+  for (int idx : s->order) {
+    const int w = s->items[static_cast<size_t>(idx)].width;
+    if (idx != item && left + w / 2 < x) ++place;
     left += w;
   }
-  return std::max(0, Count(s) - 1);
+  return place;
 }
 
 LRESULT Notify(HeaderState *s, UINT code, int item, UINT mask, int button = 0) {
@@ -189,12 +189,20 @@ void Paint(HeaderState *s, WPARAM wParam) {
     DrawRowText(dc, t, it.text, align, 6);
   }
   if (s->dragging) {
-    // Where the dragged item would go: a mark at the left edge of that place.
-    const int place = DropPlace(s, s->dragX);
-    const RECT target = ItemRect(s, s->order[static_cast<size_t>(place)]);
-    const int from = PlaceOf(s, s->pressed);
-    const int x = place > from ? target.right : target.left;
-    RECT mark{std::max(0, x - 1), 0, x + 1, target.bottom};
+    // Where the dragged item would go: a mark at the left edge of the item it goes before.
+    const int place = DropPlace(s, s->pressed, s->dragX);
+    int x = 0, seen = 0;
+    for (int idx : s->order) {
+      if (idx == s->pressed) {
+        x += s->items[static_cast<size_t>(idx)].width;
+        continue;
+      }
+      if (seen++ == place) break;
+      x += s->items[static_cast<size_t>(idx)].width;
+    }
+    RECT c;
+    GetClientRect(s->hwnd, &c);
+    RECT mark{std::max(0, x - 1), 0, x + 1, c.bottom};
     FillSys(dc, mark, COLOR_HIGHLIGHT);
   }
 }
@@ -259,7 +267,7 @@ void MouseUp(HeaderState *s, int x, int y) {
   const int item = s->pressed;
   if (item < 0) return;
   if (s->dragging) {
-    const int place = DropPlace(s, x);
+    const int place = DropPlace(s, item, x);
     s->dragging = false;
     s->pressed = -1;
     if (GetCapture() == s->hwnd) ReleaseCapture();
@@ -442,6 +450,7 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (sorted[static_cast<size_t>(k)] != k) return FALSE;
       s->order = std::move(order);
       Redraw(s);
+      Notify(s, HDN_ITEMCHANGED, -1, HDI_ORDER);
       return TRUE;
     }
     default:

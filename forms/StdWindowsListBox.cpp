@@ -45,6 +45,7 @@ struct ListBoxState {
   bool focus = false;
   bool tracking = false;
   bool redraw = true;
+  bool barsDirty = false;  // items came or went since the bars were set
   HWND combo = nullptr;  // the combo box whose list this is
   bool ignoreUp = false;  // the press that dropped a combo list is let go outside it
   TypeAhead typeAhead;
@@ -89,6 +90,7 @@ int ItemAt(ListBoxState *s, int y) {
 bool IsSelected(const ListBoxState *s, int i) { return MultiSel(s) ? s->items[static_cast<size_t>(i)].sel : i == s->cur; }
 
 void UpdateBars(ListBoxState *s) {
+  s->barsDirty = false;
   const int page = PageRows(s);
   s->top = std::clamp(s->top, 0, std::max(0, Count(s) - page));
   SetRowBar(s->hwnd, Count(s), page, s->top, (StyleOf(s) & LBS_DISABLENOSCROLL) != 0);
@@ -109,9 +111,28 @@ void InvalidateItem(ListBoxState *s, int i) {
   InvalidateRect(s->hwnd, &r, TRUE);
 }
 
+// Items came or went: the bars follow with the next message that shows or scrolls the list.
 void Changed(ListBoxState *s) {
-  UpdateBars(s);
+  s->barsDirty = true;
   Invalidate(s);
+}
+
+bool ItemMessage(UINT msg) {
+  switch (msg) {
+    case LB_ADDSTRING:
+    case LB_INSERTSTRING:
+    case LB_DELETESTRING:
+    case LB_SETITEMDATA:
+    case LB_GETITEMDATA:
+    case LB_GETTEXT:
+    case LB_GETTEXTLEN:
+    case LB_GETCOUNT:
+    case LB_FINDSTRING:
+    case LB_FINDSTRINGEXACT:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // The window that hears the list's notices and draws its owner-drawn rows.
@@ -518,6 +539,7 @@ void MeasureItems(ListBoxState *s) {
 LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   ListBoxState *s = StateFor<ListBoxState>(hwnd, msg);
   if (!s) return DefWindowProc(hwnd, msg, wParam, lParam);
+  if (s->barsDirty && !ItemMessage(msg)) UpdateBars(s);
   switch (msg) {
     case WM_NCCREATE: {
       const auto *cs = reinterpret_cast<const CREATESTRUCT *>(lParam);

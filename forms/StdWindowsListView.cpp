@@ -67,10 +67,14 @@ struct ListViewState {
   COLORREF textBk = CLR_DEFAULT;
   int focusItem = -1;
   int mark = -1;
+  bool barsDirty = false;  // rows came or went since the bars were set
   bool focus = false;
   bool redraw = true;
   bool pressed = false;
   TypeAhead typeAhead;
+  // The columns in the header's order, from x 0 (read from the header when they change).
+  mutable std::vector<ColumnSpan> spans;
+  mutable bool spansValid = false;
 
   void Attach(HWND h) { hwnd = h; }
 };
@@ -100,27 +104,39 @@ int PageRows(ListViewState *s) {
 }
 
 std::vector<ColumnSpan> Columns(const ListViewState *s) {
-  std::vector<ColumnSpan> out;
   const int n = static_cast<int>(s->cols.size());
-  if (n == 0 || !s->header) return out;
-  std::vector<int> order(static_cast<size_t>(n));
-  if (!SendMessage(s->header, HDM_GETORDERARRAY, static_cast<WPARAM>(n), reinterpret_cast<LPARAM>(order.data())))
-    for (int k = 0; k < n; ++k) order[static_cast<size_t>(k)] = k;
-  int x = -s->xOffset;
-  for (int idx : order) {
-    HDITEM hd{};
-    hd.mask = HDI_WIDTH;
-    SendMessage(s->header, HDM_GETITEM, static_cast<WPARAM>(idx), reinterpret_cast<LPARAM>(&hd));
-    const LvColumn &c = s->cols[static_cast<size_t>(idx)];
-    out.push_back(ColumnSpan{idx, c.subItem, c.fmt, x, x + hd.cxy});
-    x += hd.cxy;
+  if (!s->spansValid) {
+    s->spans.clear();
+    if (n > 0 && s->header) {
+      std::vector<int> order(static_cast<size_t>(n));
+      if (!SendMessage(s->header, HDM_GETORDERARRAY, static_cast<WPARAM>(n), reinterpret_cast<LPARAM>(order.data())))
+        for (int k = 0; k < n; ++k) order[static_cast<size_t>(k)] = k;
+      int x = 0;
+      for (int idx : order) {
+        HDITEM hd{};
+        hd.mask = HDI_WIDTH;
+        SendMessage(s->header, HDM_GETITEM, static_cast<WPARAM>(idx), reinterpret_cast<LPARAM>(&hd));
+        const LvColumn &c = s->cols[static_cast<size_t>(idx)];
+        s->spans.push_back(ColumnSpan{idx, c.subItem, c.fmt, x, x + hd.cxy});
+        x += hd.cxy;
+      }
+    }
+    s->spansValid = true;
+  }
+  std::vector<ColumnSpan> out = s->spans;
+  for (ColumnSpan &c : out) {
+    c.left -= s->xOffset;
+    c.right -= s->xOffset;
   }
   return out;
 }
 
+void ColumnsChanged(ListViewState *s) { s->spansValid = false; }
+
 int TotalWidth(const ListViewState *s) {
+  Columns(s);
   int w = 0;
-  for (const ColumnSpan &c : Columns(s)) w = std::max(w, c.right + s->xOffset);
+  for (const ColumnSpan &c : s->spans) w = std::max(w, c.right);
   return w;
 }
 
@@ -166,6 +182,7 @@ void LayoutHeader(ListViewState *s) {
 }
 
 void UpdateBars(ListViewState *s) {
+  s->barsDirty = false;
   const int page = std::max(1, PageRows(s));
   s->top = std::clamp(s->top, 0, std::max(0, Count(s) - page));
   SetRowBar(s->hwnd, Count(s), page, s->top);
@@ -540,7 +557,7 @@ LRESULT InsertItem(ListViewState *s, const LVITEM *lv) {
   s->items.insert(s->items.begin() + i, std::move(it));
   if (s->focusItem >= i) ++s->focusItem;
   if (s->mark >= i) ++s->mark;
-  UpdateBars(s);
+  s->barsDirty = true;
   InvalidateFrom(s, i);
   NotifyItem(s, LVN_INSERTITEM, i, 0, 0, 0);
   if (state && IsWindow(s->hwnd) && Valid(s, i)) SetState(s, i, state, state);
@@ -564,7 +581,7 @@ LRESULT DeleteItem(ListViewState *s, int i) {
   if (!IsWindow(s->hwnd) || !Valid(s, i)) return FALSE;
   s->items.erase(s->items.begin() + i);
   Removed(s, i);
-  UpdateBars(s);
+  s->barsDirty = true;
   InvalidateFrom(s, i);
   return TRUE;
 }
@@ -638,6 +655,7 @@ LRESULT InsertColumn(ListViewState *s, int index, const LVCOLUMN *col) {
   }
   s->cols.insert(s->cols.begin() + index, c);
   SendMessage(s->header, HDM_INSERTITEM, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&hd));
+  ColumnsChanged(s);
   UpdateBars(s);
   InvalidateRows(s);
   return index;
@@ -680,6 +698,7 @@ LRESULT SetColumn(ListViewState *s, int index, const LVCOLUMN *col) {
     hd.iOrder = col->iOrder;
   }
   SendMessage(s->header, HDM_SETITEM, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&hd));
+  ColumnsChanged(s);
   UpdateBars(s);
   InvalidateRows(s);
   return TRUE;
@@ -736,6 +755,7 @@ LRESULT HeaderNotice(ListViewState *s, const NMHDR *hdr) {
   switch (hdr->code) {
     case HDN_ITEMCHANGED:
     case HDN_TRACK:
+      ColumnsChanged(s);
       UpdateBars(s);
       InvalidateRows(s);
       UpdateWindow(s->hwnd);
@@ -764,11 +784,32 @@ void Create(ListViewState *s) {
   UpdateBars(s);
 }
 
+// Messages that only change or read rows: the scroll bars wait for the next message that
+// shows, measures or scrolls the list, so filling a list costs no drawing of its bars.
+bool RowMessage(UINT msg) {
+  switch (msg) {
+    case LVM_INSERTITEM:
+    case LVM_DELETEITEM:
+    case LVM_SETITEM:
+    case LVM_SETITEMTEXT:
+    case LVM_GETITEM:
+    case LVM_GETITEMTEXT:
+    case LVM_GETITEMCOUNT:
+    case LVM_SETITEMSTATE:
+    case LVM_GETITEMSTATE:
+    case LVM_GETNEXTITEM:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   ListViewState *s = StateFor<ListViewState>(hwnd, msg);
   if (!s) return DefWindowProc(hwnd, msg, wParam, lParam);
+  if (s->barsDirty && !RowMessage(msg)) UpdateBars(s);
   switch (msg) {
     case WM_CREATE:
       Create(s);
@@ -989,6 +1030,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       if (index < 0 || index >= static_cast<int>(s->cols.size())) return FALSE;
       s->cols.erase(s->cols.begin() + index);
       SendMessage(s->header, HDM_DELETEITEM, wParam, 0);
+      ColumnsChanged(s);
       UpdateBars(s);
       InvalidateRows(s);
       return TRUE;
@@ -1010,6 +1052,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return SendMessage(s->header, HDM_GETORDERARRAY, wParam, lParam);
     case LVM_SETCOLUMNORDERARRAY: {
       const LRESULT r = SendMessage(s->header, HDM_SETORDERARRAY, wParam, lParam);
+      ColumnsChanged(s);
       InvalidateRows(s);
       return r;
     }

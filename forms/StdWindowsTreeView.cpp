@@ -55,6 +55,7 @@ struct TreeState {
   TImageList *images = nullptr;
   bool focus = false;
   bool redraw = true;
+  bool barsDirty = false;  // rows came or went since the bar was set
   TypeAhead typeAhead;
 
   void Attach(HWND h) { hwnd = h; }
@@ -152,6 +153,7 @@ RECT TextRect(TreeState *s, const TreeNode *n, int row, HDC dc) {
 }
 
 void UpdateBars(TreeState *s) {
+  s->barsDirty = false;
   const int count = static_cast<int>(Shown(s).size());
   s->top = std::clamp(s->top, 0, std::max(0, count - PageRows(s)));
   SetRowBar(s->hwnd, count, PageRows(s), s->top);
@@ -171,10 +173,25 @@ void InvalidateNode(TreeState *s, const TreeNode *n) {
 }
 
 // The rows changed (items added, removed, expanded or collapsed).
+// The bar follows with the next message that shows or scrolls the tree.
 void RowsChanged(TreeState *s) {
   s->shownValid = false;
-  UpdateBars(s);
+  s->barsDirty = true;
   Invalidate(s);
+}
+
+bool ItemMessage(UINT msg) {
+  switch (msg) {
+    case TVM_INSERTITEM:
+    case TVM_DELETEITEM:
+    case TVM_SETITEM:
+    case TVM_GETITEM:
+    case TVM_GETNEXTITEM:
+    case TVM_GETCOUNT:
+      return true;
+    default:
+      return false;
+  }
 }
 
 void SetTop(TreeState *s, int top) {
@@ -588,6 +605,7 @@ void MouseDown(TreeState *s, UINT msg, POINT p) {
 LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   TreeState *s = StateFor<TreeState>(hwnd, msg);
   if (!s) return DefWindowProc(hwnd, msg, wParam, lParam);
+  if (s->barsDirty && !ItemMessage(msg)) UpdateBars(s);
   switch (msg) {
     case WM_CREATE:
       UpdateBars(s);

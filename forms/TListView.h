@@ -169,9 +169,9 @@ class TCustomListView : public TWinControl {
   bool MultiSelect() const { return multiSelect_; }
   void SetMultiSelect(bool value);
   // The whole row selects and shows selected (LVS_EX_FULLROWSELECT).
-  bool RowSelect() const { return (exStyle_ & LVS_EX_FULLROWSELECT) != 0; }
+  bool RowSelect() { return (ExtendedStyle() & LVS_EX_FULLROWSELECT) != 0; }
   void SetRowSelect(bool value) { SetExtendedStyle(LVS_EX_FULLROWSELECT, value); }
-  bool GridLines() const { return (exStyle_ & LVS_EX_GRIDLINES) != 0; }
+  bool GridLines() { return (ExtendedStyle() & LVS_EX_GRIDLINES) != 0; }
   void SetGridLines(bool value) { SetExtendedStyle(LVS_EX_GRIDLINES, value); }
   bool HideSelection() const { return hideSelection_; }
   void SetHideSelection(bool value);
