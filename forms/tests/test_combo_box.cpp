@@ -146,6 +146,7 @@ TEST_F(ComboBoxes, KeysChooseWithTheListUpOrDown) {
   // The wheel steps the choice while the list is up.
   driver_.Wheel(box, -120);
   EXPECT_EQ(box->ItemIndex(), 3);
+  driver_.SavePng(f, "forms_combo_box.png");
   delete f;
 }
 
