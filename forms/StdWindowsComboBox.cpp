@@ -60,11 +60,7 @@ std::string ItemText(const ComboState *s, int i) {
   return t;
 }
 
-RECT Client(const ComboState *s) {
-  RECT c;
-  GetClientRect(s->hwnd, &c);
-  return c;
-}
+RECT Client(const ComboState *s) { return ClientOf(s->hwnd); }
 
 RECT ButtonRect(const ComboState *s) {
   const RECT c = Client(s);

@@ -66,11 +66,7 @@ int ItemHeight(ListBoxState *s) {
   return s->itemHeight;
 }
 
-RECT Client(const ListBoxState *s) {
-  RECT c;
-  GetClientRect(s->hwnd, &c);
-  return c;
-}
+RECT Client(const ListBoxState *s) { return ClientOf(s->hwnd); }
 
 int PageRows(ListBoxState *s) { return std::max(1, static_cast<int>(Client(s).bottom) / ItemHeight(s)); }
 
@@ -629,20 +625,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       SetTop(s, ScrolledTop(hwnd, LOWORD(wParam), s->top, PageRows(s), Count(s)));
       return 0;
     case WM_HSCROLL: {
-      const int width = Client(s).right;
-      int x = s->xOffset;
-      switch (LOWORD(wParam)) {
-        case SB_LINELEFT: x -= 8; break;
-        case SB_LINERIGHT: x += 8; break;
-        case SB_PAGELEFT: x -= width; break;
-        case SB_PAGERIGHT: x += width; break;
-        case SB_LEFT: x = 0; break;
-        case SB_RIGHT: x = s->hExtent; break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: x = static_cast<short>(HIWORD(wParam)); break;
-        default: return 0;
-      }
-      x = std::clamp(x, 0, std::max(0, s->hExtent - width));
+      const int x = ScrolledX(hwnd, LOWORD(wParam), s->xOffset, Client(s).right, s->hExtent);
       if (x != s->xOffset) {
         s->xOffset = x;
         UpdateBars(s);

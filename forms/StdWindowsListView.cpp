@@ -88,11 +88,7 @@ bool FullRow(const ListViewState *s) { return (s->exStyle & LVS_EX_FULLROWSELECT
 COLORREF BkColor(const ListViewState *s) { return s->bk == CLR_DEFAULT ? GetSysColor(COLOR_WINDOW) : s->bk; }
 COLORREF TextColor(const ListViewState *s) { return s->text == CLR_DEFAULT ? GetSysColor(COLOR_WINDOWTEXT) : s->text; }
 
-RECT Client(const ListViewState *s) {
-  RECT c;
-  GetClientRect(s->hwnd, &c);
-  return c;
-}
+RECT Client(const ListViewState *s) { return ClientOf(s->hwnd); }
 
 int RowHeight(ListViewState *s) {
   if (s->rowHeight <= 0) s->rowHeight = FontLineHeight(s->hwnd, s->font) + 4;
@@ -882,27 +878,9 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_VSCROLL:
       SetTop(s, ScrolledTop(hwnd, LOWORD(wParam), s->top, std::max(1, PageRows(s)), Count(s)));
       return 0;
-    case WM_HSCROLL: {
-      const int width = Client(s).right;
-      int x = s->xOffset;
-      switch (LOWORD(wParam)) {
-        case SB_LINELEFT: x -= 8; break;
-        case SB_LINERIGHT: x += 8; break;
-        case SB_PAGELEFT: x -= width; break;
-        case SB_PAGERIGHT: x += width; break;
-        case SB_LEFT: x = 0; break;
-        case SB_RIGHT: x = TotalWidth(s); break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: {
-          SCROLLINFO si{sizeof(si), SIF_TRACKPOS, 0, 0, 0, 0, 0};
-          x = GetScrollInfo(hwnd, SB_HORZ, &si) ? si.nTrackPos : static_cast<short>(HIWORD(wParam));
-          break;
-        }
-        default: return 0;
-      }
-      SetXOffset(s, x);
+    case WM_HSCROLL:
+      SetXOffset(s, ScrolledX(hwnd, LOWORD(wParam), s->xOffset, Client(s).right, TotalWidth(s)));
       return 0;
-    }
     case WM_KEYDOWN:
       KeyDown(s, wParam);
       return 0;

@@ -18,6 +18,12 @@ bool RegisterListClasses() {
          RegisterStdClass(WC_TREEVIEW, TreeViewProc, CS_DBLCLKS, arrow);
 }
 
+RECT ClientOf(HWND hwnd) {
+  RECT c{0, 0, 0, 0};
+  GetClientRect(hwnd, &c);
+  return c;
+}
+
 int FontLineHeight(HWND hwnd, HFONT font) {
   HDC dc = GetDC(hwnd);
   if (!dc) return 13;
@@ -46,10 +52,29 @@ int ScrolledTop(HWND hwnd, int code, int top, int page, int count) {
     case SB_THUMBPOSITION: {
       SCROLLINFO si{sizeof(si), SIF_TRACKPOS | SIF_POS, 0, 0, 0, 0, 0};
       if (!GetScrollInfo(hwnd, SB_VERT, &si)) return top;
-      return ClampTop(code == SB_THUMBTRACK ? si.nTrackPos : si.nPos, page, count);
+      return ClampTop(si.nTrackPos, page, count);  // the thumb's place, also at its release
     }
     default: return top;
   }
+}
+
+int ScrolledX(HWND hwnd, int code, int x, int page, int total) {
+  switch (code) {
+    case SB_LINELEFT: x -= 8; break;
+    case SB_LINERIGHT: x += 8; break;
+    case SB_PAGELEFT: x -= page; break;
+    case SB_PAGERIGHT: x += page; break;
+    case SB_LEFT: x = 0; break;
+    case SB_RIGHT: x = total; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+      SCROLLINFO si{sizeof(si), SIF_TRACKPOS | SIF_POS, 0, 0, 0, 0, 0};
+      if (GetScrollInfo(hwnd, SB_HORZ, &si)) x = si.nTrackPos;
+      break;
+    }
+    default: return x;
+  }
+  return std::clamp(x, 0, std::max(0, total - page));
 }
 
 int WheelTop(WPARAM wParam, int top, int page, int count) {

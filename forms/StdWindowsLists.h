@@ -28,12 +28,17 @@ constexpr UINT kListSetCombo = 0x2303;     // wParam: the combo box the list bel
 constexpr UINT kListSetHot = 0x2304;       // wParam: the row highlighted; lParam 1: moved by a key
 constexpr UINT kListTrackStart = 0x2305;  // wParam 1: the press that dropped the list is still held
 
+// The client rectangle of a window.
+RECT ClientOf(HWND hwnd);
 // The height of a line of text in a font.
 int FontLineHeight(HWND hwnd, HFONT font);
 
 // The first row shown after a WM_VSCROLL code (the thumb's track position read from the
 // window's bar), kept within 0..count-page.
 int ScrolledTop(HWND hwnd, int code, int top, int page, int count);
+// The pixels scrolled to the left after a WM_HSCROLL code (the thumb's track position read
+// from the window's bar), kept within 0..total-page; unknown codes leave x.
+int ScrolledX(HWND hwnd, int code, int x, int page, int total);
 // The first row after a wheel turn (three rows a notch).
 int WheelTop(WPARAM wParam, int top, int page, int count);
 // Puts the vertical bar in step with count rows of which page are shown from top.

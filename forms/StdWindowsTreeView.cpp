@@ -125,11 +125,7 @@ int ItemHeight(TreeState *s) {
   return s->itemHeight;
 }
 
-RECT Client(const TreeState *s) {
-  RECT c;
-  GetClientRect(s->hwnd, &c);
-  return c;
-}
+RECT Client(const TreeState *s) { return ClientOf(s->hwnd); }
 
 int PageRows(TreeState *s) { return std::max(1, static_cast<int>(Client(s).bottom) / ItemHeight(s)); }
 

@@ -99,11 +99,7 @@ std::string TCustomComboBox::GetText() const {
   return TWinControl::GetText();
 }
 
-void TCustomComboBox::SetStyle(TComboBoxStyle value) {
-  if (style_ == value) return;
-  style_ = value;
-  RecreateWnd();
-}
+void TCustomComboBox::SetStyle(TComboBoxStyle value) { forms::SetWindowStyleField(this, style_, value); }
 
 void TCustomComboBox::SetDropDownCount(int value) {
   dropDownCount_ = std::max(1, value);
@@ -153,6 +149,9 @@ void TCustomComboBox::DrawItem(int index, RECT rect, TOwnerDrawState state) {
 }
 
 void TCustomComboBox::Dispatch(TMessage &m) {
+  if (forms::OwnerDrawNotice(this, &canvas_, m, ODT_COMBOBOX, OwnerDrawn(), itemHeight_,
+                             [this](int i, RECT r, TOwnerDrawState st) { DrawItem(i, r, st); }))
+    return;
   switch (m.Msg) {
     case CN_COMMAND: {
       TAliveGuard alive(this);
@@ -166,19 +165,6 @@ void TCustomComboBox::Dispatch(TMessage &m) {
         case CBN_CLOSEUP: Fire(OnCloseUp, this); break;
         default: break;
       }
-      return;
-    }
-    case CN_DRAWITEM: {
-      const auto *dis = reinterpret_cast<const DRAWITEMSTRUCT *>(m.LParam);
-      if (dis && dis->CtlType == ODT_COMBOBOX)
-        DrawOwnerDrawnItem(this, &canvas_, *dis, [this](int i, RECT r, TOwnerDrawState st) { DrawItem(i, r, st); });
-      m.Result = 1;
-      return;
-    }
-    case CN_MEASUREITEM: {
-      auto *mis = reinterpret_cast<MEASUREITEMSTRUCT *>(m.LParam);
-      if (mis && OwnerDrawn()) mis->itemHeight = static_cast<UINT>(itemHeight_);
-      m.Result = 1;
       return;
     }
     default:

@@ -14,22 +14,6 @@ const TListControlStrings::Messages kListBoxMessages{LB_INSERTSTRING, LB_DELETES
 
 }  // namespace
 
-void DrawOwnerDrawnItem(TWinControl *control, TCanvas *canvas, const DRAWITEMSTRUCT &item,
-                        const std::function<void(int, RECT, TOwnerDrawState)> &draw) {
-  const TOwnerDrawState state = item.itemState;
-  canvas->SetHandle(item.hDC);
-  canvas->SetFont(control->Font());
-  canvas->Brush()->SetStyle(bsSolid);
-  canvas->Brush()->SetColor(control->Color());
-  if (state & odSelected) {
-    canvas->Brush()->SetColor(clHighlight);
-    canvas->Font()->SetColor(clHighlightText);
-  }
-  if (static_cast<int>(item.itemID) >= 0) draw(static_cast<int>(item.itemID), item.rcItem, state);
-  if ((state & odFocused) && !(state & odNoFocusRect)) canvas->DrawFocusRect(item.rcItem);
-  canvas->SetHandle(nullptr);
-}
-
 // ---- TCustomListBox ----
 
 TCustomListBox::TCustomListBox(TComponent *AOwner)
@@ -167,15 +151,10 @@ void TCustomListBox::SetTopIndex(int index) {
   if (HandleAllocated()) SendMessage(Handle(), LB_SETTOPINDEX, static_cast<WPARAM>(topIndex_), 0);
 }
 
-#define LISTBOX_STYLE_SETTER(field, value) \
-  if ((field) == (value)) return;          \
-  (field) = (value);                       \
-  RecreateWnd();
-
-void TCustomListBox::SetMultiSelect(bool value) { LISTBOX_STYLE_SETTER(multiSelect_, value) }
-void TCustomListBox::SetExtendedSelect(bool value) { LISTBOX_STYLE_SETTER(extendedSelect_, value) }
-void TCustomListBox::SetStyle(TListBoxStyle value) { LISTBOX_STYLE_SETTER(style_, value) }
-void TCustomListBox::SetBorderStyle(TEditBorderStyle value) { LISTBOX_STYLE_SETTER(borderStyle_, value) }
+void TCustomListBox::SetMultiSelect(bool value) { forms::SetWindowStyleField(this, multiSelect_, value); }
+void TCustomListBox::SetExtendedSelect(bool value) { forms::SetWindowStyleField(this, extendedSelect_, value); }
+void TCustomListBox::SetStyle(TListBoxStyle value) { forms::SetWindowStyleField(this, style_, value); }
+void TCustomListBox::SetBorderStyle(TEditBorderStyle value) { forms::SetWindowStyleField(this, borderStyle_, value); }
 
 void TCustomListBox::SetItemHeight(int value) {
   if (value <= 0 || value > 255 || value == itemHeight_) return;
@@ -218,24 +197,14 @@ void TCustomListBox::DrawItem(int index, RECT rect, TOwnerDrawState state) {
 }
 
 void TCustomListBox::Dispatch(TMessage &m) {
+  if (forms::OwnerDrawNotice(this, &canvas_, m, ODT_LISTBOX, OwnerDrawn(), itemHeight_,
+                             [this](int i, RECT r, TOwnerDrawState st) { DrawItem(i, r, st); }))
+    return;
   switch (m.Msg) {
     case CN_COMMAND:
       if (HIWORD(m.WParam) == LBN_SELCHANGE) Click();
       if (HIWORD(m.WParam) == LBN_DBLCLK) DblClick();
       return;
-    case CN_DRAWITEM: {
-      const auto *dis = reinterpret_cast<const DRAWITEMSTRUCT *>(m.LParam);
-      if (dis && dis->CtlType == ODT_LISTBOX)
-        DrawOwnerDrawnItem(this, &canvas_, *dis, [this](int i, RECT r, TOwnerDrawState st) { DrawItem(i, r, st); });
-      m.Result = 1;
-      return;
-    }
-    case CN_MEASUREITEM: {
-      auto *mis = reinterpret_cast<MEASUREITEMSTRUCT *>(m.LParam);
-      if (mis && OwnerDrawn()) mis->itemHeight = static_cast<UINT>(itemHeight_);
-      m.Result = 1;
-      return;
-    }
     default:
       TWinControl::Dispatch(m);
       return;

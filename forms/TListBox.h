@@ -9,10 +9,9 @@
 // box before each item, toggled by a click on it or by Space (OnClickCheck).
 #pragma once
 
-#include <cstdint>
-#include <functional>
 #include <vector>
 
+#include "forms/ListControlSupport.h"
 #include "forms/TCanvas.h"
 #include "forms/TEdit.h"
 #include "forms/TListControlStrings.h"
@@ -20,30 +19,6 @@
 #include "platform/ListControls.h"
 
 enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable };
-
-// The ODS_ states of an owner-drawn item, bit for bit.
-using TOwnerDrawState = uint32_t;
-enum TOwnerDrawStateFlag : uint32_t {
-  odSelected = ODS_SELECTED,
-  odGrayed = ODS_GRAYED,
-  odDisabled = ODS_DISABLED,
-  odChecked = ODS_CHECKED,
-  odFocused = ODS_FOCUS,
-  odDefault = ODS_DEFAULT,
-  odHotLight = ODS_HOTLIGHT,
-  odInactive = ODS_INACTIVE,
-  odNoAccel = ODS_NOACCEL,
-  odNoFocusRect = ODS_NOFOCUSRECT,
-  odComboBoxEdit = ODS_COMBOBOXEDIT,
-};
-
-using TDrawItemEvent = std::function<void(TWinControl *Control, int Index, RECT Rect, TOwnerDrawState State)>;
-
-// Runs an owner-drawn item of a list box or combo box: the canvas takes the item's device
-// context with the control's font and colours (the highlight for a selected item), then
-// draw(index, rect, state) draws it; a focused item gets its focus rectangle afterwards.
-void DrawOwnerDrawnItem(TWinControl *control, TCanvas *canvas, const DRAWITEMSTRUCT &item,
-                        const std::function<void(int, RECT, TOwnerDrawState)> &draw);
 
 class TCustomListBox : public TWinControl {
  public:

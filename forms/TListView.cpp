@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "forms/ListControlSupport.h"
+
 // ---- Sub-items ----
 
 // The texts of a row's columns after the first: kept with the item and sent to the window
@@ -236,14 +238,8 @@ int TListItems::IndexOf(const TListItem *item) const {
   return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
 }
 
-void TListItems::BeginUpdate() {
-  if (updating_++ == 0 && view_->HandleAllocated()) SendMessage(view_->Handle(), WM_SETREDRAW, FALSE, 0);
-}
-
-void TListItems::EndUpdate() {
-  if (updating_ <= 0) return;
-  if (--updating_ == 0 && view_->HandleAllocated()) SendMessage(view_->Handle(), WM_SETREDRAW, TRUE, 0);
-}
+void TListItems::BeginUpdate() { forms::BeginRedrawLock(view_, updating_); }
+void TListItems::EndUpdate() { forms::EndRedrawLock(view_, updating_); }
 
 // ---- TCustomListView ----
 
@@ -331,16 +327,11 @@ void TCustomListView::DestroyWnd() {
   TWinControl::DestroyWnd();
 }
 
-#define LISTVIEW_STYLE_SETTER(field, value) \
-  if ((field) == (value)) return;           \
-  (field) = (value);                        \
-  RecreateWnd();
-
-void TCustomListView::SetViewStyle(TViewStyle value) { LISTVIEW_STYLE_SETTER(viewStyle_, value) }
-void TCustomListView::SetMultiSelect(bool value) { LISTVIEW_STYLE_SETTER(multiSelect_, value) }
-void TCustomListView::SetHideSelection(bool value) { LISTVIEW_STYLE_SETTER(hideSelection_, value) }
-void TCustomListView::SetShowColumnHeaders(bool value) { LISTVIEW_STYLE_SETTER(showColumnHeaders_, value) }
-void TCustomListView::SetBorderStyle(TEditBorderStyle value) { LISTVIEW_STYLE_SETTER(borderStyle_, value) }
+void TCustomListView::SetViewStyle(TViewStyle value) { forms::SetWindowStyleField(this, viewStyle_, value); }
+void TCustomListView::SetMultiSelect(bool value) { forms::SetWindowStyleField(this, multiSelect_, value); }
+void TCustomListView::SetHideSelection(bool value) { forms::SetWindowStyleField(this, hideSelection_, value); }
+void TCustomListView::SetShowColumnHeaders(bool value) { forms::SetWindowStyleField(this, showColumnHeaders_, value); }
+void TCustomListView::SetBorderStyle(TEditBorderStyle value) { forms::SetWindowStyleField(this, borderStyle_, value); }
 
 DWORD TCustomListView::ExtendedStyle() {
   if (HandleAllocated()) exStyle_ = static_cast<DWORD>(SendMessage(Handle(), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));

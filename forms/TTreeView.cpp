@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "forms/ListControlSupport.h"
+
 // ---- TTreeNode ----
 
 TTreeNode::~TTreeNode() {
@@ -225,14 +227,8 @@ TTreeNode *TTreeNodes::Item(int index) const {
   return p;
 }
 
-void TTreeNodes::BeginUpdate() {
-  if (updating_++ == 0 && view_->HandleAllocated()) SendMessage(view_->Handle(), WM_SETREDRAW, FALSE, 0);
-}
-
-void TTreeNodes::EndUpdate() {
-  if (updating_ <= 0) return;
-  if (--updating_ == 0 && view_->HandleAllocated()) SendMessage(view_->Handle(), WM_SETREDRAW, TRUE, 0);
-}
+void TTreeNodes::BeginUpdate() { forms::BeginRedrawLock(view_, updating_); }
+void TTreeNodes::EndUpdate() { forms::EndRedrawLock(view_, updating_); }
 
 // ---- TCustomTreeView ----
 
@@ -299,18 +295,13 @@ void TCustomTreeView::DestroyWnd() {
   TWinControl::DestroyWnd();
 }
 
-#define TREEVIEW_STYLE_SETTER(field, value) \
-  if ((field) == (value)) return;           \
-  (field) = (value);                        \
-  RecreateWnd();
-
-void TCustomTreeView::SetReadOnly(bool value) { TREEVIEW_STYLE_SETTER(readOnly_, value) }
-void TCustomTreeView::SetHideSelection(bool value) { TREEVIEW_STYLE_SETTER(hideSelection_, value) }
-void TCustomTreeView::SetShowButtons(bool value) { TREEVIEW_STYLE_SETTER(showButtons_, value) }
-void TCustomTreeView::SetShowLines(bool value) { TREEVIEW_STYLE_SETTER(showLines_, value) }
-void TCustomTreeView::SetShowRoot(bool value) { TREEVIEW_STYLE_SETTER(showRoot_, value) }
-void TCustomTreeView::SetRowSelect(bool value) { TREEVIEW_STYLE_SETTER(rowSelect_, value) }
-void TCustomTreeView::SetBorderStyle(TEditBorderStyle value) { TREEVIEW_STYLE_SETTER(borderStyle_, value) }
+void TCustomTreeView::SetReadOnly(bool value) { forms::SetWindowStyleField(this, readOnly_, value); }
+void TCustomTreeView::SetHideSelection(bool value) { forms::SetWindowStyleField(this, hideSelection_, value); }
+void TCustomTreeView::SetShowButtons(bool value) { forms::SetWindowStyleField(this, showButtons_, value); }
+void TCustomTreeView::SetShowLines(bool value) { forms::SetWindowStyleField(this, showLines_, value); }
+void TCustomTreeView::SetShowRoot(bool value) { forms::SetWindowStyleField(this, showRoot_, value); }
+void TCustomTreeView::SetRowSelect(bool value) { forms::SetWindowStyleField(this, rowSelect_, value); }
+void TCustomTreeView::SetBorderStyle(TEditBorderStyle value) { forms::SetWindowStyleField(this, borderStyle_, value); }
 
 TTreeNode *TCustomTreeView::Selected() { return selected_; }
 
