@@ -492,12 +492,9 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       const int i = static_cast<int>(wParam);
       const LRESULT r = ToList(s, LB_DELETESTRING, wParam);
       if (r < 0) return CB_ERR;
-      if (i == s->sel) {
-        s->sel = -1;
-        if (!HasEdit(s)) SyncWindowText(s);
-      } else if (i < s->sel) {
-        --s->sel;
-      }
+      const bool wasSelected = i == s->sel;
+      ShiftForDeletion(s->sel, i);
+      if (wasSelected && !HasEdit(s)) SyncWindowText(s);
       Redraw(s);
       return r;
     }

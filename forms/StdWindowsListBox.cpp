@@ -252,15 +252,9 @@ int SortedPlace(const ListBoxState *s, const std::string &text) {
 int DeleteAt(ListBoxState *s, int index) {
   if (!Valid(s, index)) return LB_ERR;
   s->items.erase(s->items.begin() + index);
-  auto shift = [index](int &v) {
-    if (v == index)
-      v = -1;
-    else if (v > index)
-      --v;
-  };
-  shift(s->cur);
-  shift(s->caret);
-  shift(s->anchor);
+  ShiftForDeletion(s->cur, index);
+  ShiftForDeletion(s->caret, index);
+  ShiftForDeletion(s->anchor, index);
   Changed(s);
   return Count(s);
 }

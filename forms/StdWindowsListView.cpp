@@ -560,23 +560,14 @@ LRESULT InsertItem(ListViewState *s, const LVITEM *lv) {
   return i;
 }
 
-void Removed(ListViewState *s, int i) {
-  auto shift = [i](int &v) {
-    if (v == i)
-      v = -1;
-    else if (v > i)
-      --v;
-  };
-  shift(s->focusItem);
-  shift(s->mark);
-}
 
 LRESULT DeleteItem(ListViewState *s, int i) {
   if (!Valid(s, i)) return FALSE;
   NotifyItem(s, LVN_DELETEITEM, i, 0, 0, 0);
   if (!IsWindow(s->hwnd) || !Valid(s, i)) return FALSE;
   s->items.erase(s->items.begin() + i);
-  Removed(s, i);
+  ShiftForDeletion(s->focusItem, i);
+  ShiftForDeletion(s->mark, i);
   s->barsDirty = true;
   InvalidateFrom(s, i);
   return TRUE;

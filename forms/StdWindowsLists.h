@@ -44,6 +44,13 @@ int WheelTop(WPARAM wParam, int top, int page, int count);
 // Puts the vertical bar in step with count rows of which page are shown from top.
 void SetRowBar(HWND hwnd, int count, int page, int top, bool disableNoScroll = false);
 void SetPixelBar(HWND hwnd, int bar, int total, int page, int pos);
+// A row index kept across a row deleted at index (the deleted row itself: -1).
+inline void ShiftForDeletion(int &row, int index) {
+  if (row == index)
+    row = -1;
+  else if (row > index)
+    --row;
+}
 // The first row that shows row with page rows shown from top (top unchanged when it does).
 int TopToShow(int row, int top, int page);
 // The row a navigation key moves to from current (-1 when the key is not one).
