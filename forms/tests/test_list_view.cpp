@@ -355,6 +355,34 @@ TEST_F(ListViews, SelectionByMouseAndKeysWithItsEvents) {
   delete f;
 }
 
+TEST_F(ListViews, SubItemsDrawnByTheHandlerOrInItsColours) {
+  TForm *f = HostForm(440, 200);
+  auto *lv = Put<TListView>(f, 10, 10, 420, 180);
+  AddColumns(lv);
+  for (int n = 0; n < 3; ++n) AddOrder(lv, n, false);
+  std::vector<std::pair<int, int>> cells;  // row, sub-item
+  lv->OnCustomDrawItem = [](TCustomListView *, TListItem *, TCustomDrawState, bool &) {};
+  lv->OnCustomDrawSubItem = [&](TCustomListView *s, TListItem *item, int sub, TCustomDrawState, bool &def) {
+    cells.push_back({item->Index(), sub});
+    if (sub == 2) {
+      s->Canvas()->Font()->SetColor(TColor(0x0000FF));  // the side in red by the default drawing
+    } else if (sub == 5) {
+      def = false;  // the status is left out
+    }
+  };
+  f->Show();
+  driver_.Pump();
+  EXPECT_EQ(cells.size(), 3u * 6u);
+  const auto side = driver_.FindText(lv, "卖出");
+  ASSERT_TRUE(side.has_value());
+  EXPECT_EQ(side->color, static_cast<COLORREF>(0x0000FF));
+  EXPECT_EQ(driver_.FindText(lv, "已成交"), std::nullopt);
+  EXPECT_NE(driver_.FindText(lv, "IF2406"), std::nullopt);
+  const auto contract = driver_.FindText(lv, "IF2406");
+  EXPECT_EQ(contract->color, ColorToRGB(clWindowText));
+  delete f;
+}
+
 TEST_F(ListViews, ScrollMessagesAndARemadeWindow) {
   TForm *f = HostForm(440, 240);
   auto *lv = Put<TListView>(f, 10, 10, 300, 150);
