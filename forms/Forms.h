@@ -31,4 +31,9 @@
 #include "forms/TTimer.h"
 #include "forms/TUpDown.h"
 #include "forms/TWinControl.h"
+// Lists and views.
+#include "forms/TComboBox.h"
+#include "forms/TListBox.h"
+#include "forms/TListView.h"
+#include "forms/TTreeView.h"
 #include "forms/FormsDriver.h"
