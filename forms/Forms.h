@@ -31,4 +31,9 @@
 #include "forms/TTimer.h"
 #include "forms/TUpDown.h"
 #include "forms/TWinControl.h"
+// Grids, tabs, bars and pickers.
+#include "forms/TCustomGrid.h"
+#include "forms/TPageControl.h"
+#include "forms/TStringGrid.h"
+#include "forms/TTabControl.h"
 #include "forms/FormsDriver.h"
