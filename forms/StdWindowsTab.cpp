@@ -1,7 +1,8 @@
 // "SysTabControl32": a row (or rows, TCS_MULTILINE) of tabs over a framed page area.
 //
-// Items (TCITEM: text, image number, application value, state) are inserted, read, changed
-// and deleted with the TCM_ messages; TCM_GETITEMRECT gives a tab's rectangle (the tab as
+// Items (TCITEM: GBK text, image number, application value, state) are inserted, read,
+// changed and deleted with the TCM_ messages (a text read into a short buffer is cut at a
+// character boundary); TCM_GETITEMRECT gives a tab's rectangle (the tab as
 // drawn when it is not the selected one, which stands 2 pixels wider on each side and 2
 // higher), TCM_ADJUSTRECT turns the client area into the page area and back. A press on a
 // tab other than the selected one asks the parent first with TCN_SELCHANGING (WM_NOTIFY; a
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "forms/StdWindowsInternal.h"
+#include "platform/Gbk.h"
 #include "platform/ScrollBar.h"
 
 namespace forms::stdwin {
@@ -320,7 +322,7 @@ bool ReadItem(const TCITEM *in, TabItem *it) {
 bool WriteItem(const TabItem &it, TCITEM *out) {
   if (!out) return false;
   if ((out->mask & TCIF_TEXT) && out->pszText && out->cchTextMax > 0) {
-    const size_t n = std::min(it.text.size(), static_cast<size_t>(out->cchTextMax - 1));
+    const size_t n = platform::GbkSafeLength(it.text, static_cast<size_t>(out->cchTextMax - 1));
     std::memcpy(out->pszText, it.text.data(), n);
     out->pszText[n] = '\0';
   }
