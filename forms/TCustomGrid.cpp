@@ -1028,6 +1028,9 @@ void TCustomGrid::EditorKey(WORD &key, TShiftState shift) {
 
 void TCustomGrid::Dispatch(TMessage &m) {
   switch (m.Msg) {
+    case WM_ERASEBKGND:
+      m.Result = 1;  // the cells and what lies beyond them cover the whole client area
+      return;
     case WM_GETDLGCODE:
       m.Result = DLGC_WANTARROWS;
       if (options_ & goTabs) m.Result |= DLGC_WANTTAB;

@@ -1,5 +1,6 @@
 // TPageControl: a tab control whose tabs are pages (TTabSheet). Each sheet is a container
-// that fills the page area; only the active page is visible. The tabs are the captions of
+// that fills the page area; only the active page is visible (the first page put in becomes
+// the active one). The tabs are the captions of
 // the sheets whose TabVisible is on, in page order. A user's tab press or arrow key (and
 // Ctrl+Tab, Ctrl+Shift+Tab while the focus is inside) asks OnChanging, changes the active
 // page and raises OnChange; ActivePage set by the program changes the page without them.

@@ -3,6 +3,7 @@
 // cell, columns moved and sized with the mouse (OnColumnMoved), painting only the cells
 // shown, the window's scroll bars, and the string grid's cells, lines and in-place editor.
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -413,6 +414,100 @@ TEST_F(Grids, StringGridInPlaceEditing) {
   driver_.TypeText("x");
   driver_.PressKey("F2");
   EXPECT_FALSE(g->EditorMode());
+  delete f;
+}
+
+// A grid that lets its owner see presses and keys first, with a flag that decides whether
+// the grid's own handling still runs, as the program's message grid does: presses in its
+// window procedure, keys where they reach the grid first (KeyDown, ahead of OnKeyDown).
+class TFirstLookGrid : public TDrawGrid {
+ public:
+  explicit TFirstLookGrid(TComponent *owner) : TDrawGrid(owner) {}
+  std::function<void(int x, int y, bool &handled)> OnLButtonDown2;
+  std::function<void(WORD key, bool &handled)> OnKeyDown2;
+  void WndProc(TMessage &m) override {
+    if (m.Msg == WM_LBUTTONDOWN && OnLButtonDown2) {
+      bool handled = true;
+      OnLButtonDown2(m.LParamLo(), m.LParamHi(), handled);
+      if (handled) {
+        m.Result = 0;
+        return;
+      }
+    }
+    TDrawGrid::WndProc(m);
+  }
+
+ protected:
+  void KeyDown(WORD &key, TShiftState shift) override {
+    if (OnKeyDown2) {
+      bool handled = true;
+      OnKeyDown2(key, handled);
+      if (handled) return;
+    }
+    TDrawGrid::KeyDown(key, shift);
+  }
+};
+
+TEST_F(Grids, ASubclassSeesPressesAndKeysFirst) {
+  TForm *f = HostForm();
+  auto *g = PlainGrid<TFirstLookGrid>(f, 4, 20, 260, 200);
+  std::vector<std::pair<int, int>> presses;
+  g->OnLButtonDown2 = [&](int x, int y, bool &handled) {
+    presses.push_back({x, y});
+    handled = y >= 100;  // the grid handles presses in the upper half itself
+  };
+  int keyEvents = 0;
+  g->OnKeyDown = [&](TObject *, WORD &, TShiftState) { ++keyEvents; };
+  g->OnKeyDown2 = [](WORD key, bool &handled) { handled = !(key == VK_UP || key == VK_DOWN); };
+  f->Show();
+  driver_.Pump();
+  const RECT upper = g->CellRect(2, 3), lower = g->CellRect(3, 6);
+  driver_.Click(g, POINT{upper.left + 5, upper.top + 5});
+  EXPECT_EQ(std::make_pair(g->Col(), g->Row()), std::make_pair(2, 3));
+  driver_.Click(g, POINT{lower.left + 5, lower.top + 5});
+  EXPECT_EQ(std::make_pair(g->Col(), g->Row()), std::make_pair(2, 3));  // taken by the handler
+  EXPECT_EQ(presses.size(), 2u);
+  // The arrows up and down pass to the grid, the others are taken first.
+  driver_.PressKey(VK_DOWN);
+  EXPECT_EQ(g->Row(), 4);
+  driver_.PressKey(VK_RIGHT);
+  driver_.PressKey(VK_NEXT);
+  EXPECT_EQ(std::make_pair(g->Col(), g->Row()), std::make_pair(2, 4));
+  EXPECT_EQ(keyEvents, 1);  // OnKeyDown ran for the key that passed only
+  // A key posted to the grid goes the same way.
+  PostMessage(g->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+  driver_.Pump();
+  EXPECT_EQ(g->Row(), 5);
+  delete f;
+}
+
+TEST_F(Grids, AnEditorThatStaysOpen) {
+  TForm *f = HostForm();
+  auto *g = PlainGrid<TStringGrid>(f, 3, 8, 300, 200);
+  g->SetOptions(g->Options() | goEditing | goAlwaysShowEditor);
+  g->SetCells(1, 1, "一");
+  g->SetCells(1, 2, "二");
+  f->Show();
+  g->SetFocus();
+  driver_.Pump();
+  ASSERT_TRUE(g->EditorMode());  // open as soon as the grid has the focus
+  EXPECT_EQ(g->InplaceEditor()->Text(), "一");
+  driver_.TypeText("甲");  // replaces the selected text
+  driver_.PressKey("Down");
+  EXPECT_EQ(g->Cells(1, 1), "甲");
+  EXPECT_TRUE(g->EditorMode());
+  EXPECT_EQ(g->Row(), 2);
+  EXPECT_EQ(g->InplaceEditor()->Text(), "二");
+  const RECT cell = g->CellRect(1, 2);
+  EXPECT_EQ(g->InplaceEditor()->Top(), cell.top);
+  driver_.TypeText("乙");
+  driver_.PressKey("Esc");  // the old text back, still open
+  EXPECT_TRUE(g->EditorMode());
+  EXPECT_EQ(g->InplaceEditor()->Text(), "二");
+  driver_.TypeText("丙");
+  driver_.PressKey("Enter");
+  EXPECT_EQ(g->Cells(1, 2), "丙");
+  EXPECT_TRUE(g->EditorMode());
   delete f;
 }
 
