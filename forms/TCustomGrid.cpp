@@ -342,7 +342,7 @@ void TCustomGrid::SetGridLineWidth(int value) {
 
 void TCustomGrid::SetOptions(TGridOptions value) {
   if (value == options_) return;
-  if (value & goRowSelect) HideEditor(true);
+  if ((value & goRowSelect) || !(value & goEditing)) HideEditor(true);
   options_ = value;
   if (value & goRowSelect) anchor_.Y = current_.Y;
   if ((value & goAlwaysShowEditor) && IsActive()) ShowEditor(true, nullptr);

@@ -41,8 +41,7 @@ void TTabSheet::SetTabVisible(bool value) {
   tabVisible_ = value;
   if (!pageControl_) return;
   TPageControl *pc = pageControl_;
-  if (!value && pc->active_ == this)
-    pc->ChangeActivePage(pc->FindNextPage(this, true, true) == this ? nullptr : pc->FindNextPage(this, true, true));
+  if (!value && pc->active_ == this) pc->ChangeActivePage(pc->FindNextPage(this, true, true));
   pc->UpdateTabs();
 }
 
