@@ -29,6 +29,9 @@ bool RegisterStandardWindowClasses() {
          RegisterStdClass(WC_SCROLLBAR, ScrollBarProc, CS_DBLCLKS | CS_PARENTDC, LoadCursor(nullptr, IDC_ARROW)) &&
          RegisterStdClass(UPDOWN_CLASS, UpDownProc, CS_DBLCLKS, LoadCursor(nullptr, IDC_ARROW)) &&
          RegisterListClasses();
+    // Tabs.
+    ok = ok && RegisterStdClass(WC_TABCONTROL, TabControlProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW,
+                                LoadCursor(nullptr, IDC_ARROW));
   });
   return ok;
 }
