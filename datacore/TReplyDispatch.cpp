@@ -256,8 +256,10 @@ bool TReplyDispatch::TradeDetails(const Part &p) {
   constexpr int kAt = 14;
   if (p.length < kAt) return false;
   const ReplyInstrument in = InstrumentOf(p.body, 1, 2);
-  const int n = p.Records(kAt, kTrdRecord);
+  // The first part carries the file's 16-byte head before its records: only the whole
+  // records after the head count, so a ragged body is never read past its end.
   const int recordsAt = p.First() ? kAt + kTrdHead : kAt;
+  const int n = p.Records(recordsAt, kTrdRecord);
   char path[MAX_PATH];
   if (n > 0 && in.market != nullptr && in.market->FilePath(path, sizeof path, MarketFile::Trd, in.code)) {
     CreateFolderOf(path);
