@@ -104,7 +104,7 @@ class DbfTable : public ::testing::Test {
 };
 
 TEST_F(DbfTable, FieldsOffsetsAndText) {
-  Write(Brokers({{"10", "华泰期货"}, {"20", "Second Broker"}, {"30", "Third"}}).Bytes());
+  Write(Brokers({{"10", "示例期货"}, {"20", "Second Broker"}, {"30", "Third"}}).Bytes());
   TDbfTable table(path_.c_str());
   ASSERT_TRUE(table.Open(false));
   EXPECT_TRUE(table.Open(false));  // already open
@@ -122,7 +122,7 @@ TEST_F(DbfTable, FieldsOffsetsAndText) {
   EXPECT_EQ(table.FieldIndex("brokername"), 1);
   EXPECT_EQ(table.FieldIndex("BROKER"), -1);
   EXPECT_STREQ(table.GetFieldText("ids"), "  10");
-  EXPECT_EQ(std::string(table.GetFieldText("BrokerName")), std::string("华泰期货") + std::string(12, ' '));
+  EXPECT_EQ(std::string(table.GetFieldText("BrokerName")), std::string("示例期货") + std::string(12, ' '));
   EXPECT_EQ(table.GetFieldText("NOSUCH"), nullptr);
 
   EXPECT_TRUE(table.GoTo(2));

@@ -277,9 +277,9 @@ BrokerAccount BrokerAccount::Generate(uint32_t seed) {
     a.statTurnover += t.price * t.volume * (c ? c->multiplier : 1);
   }
 
-  BrokerBank b1{"001", "工商银行", Format("62220200%08ld", rnd.Range(0, 99999999)), Format("%06ld", rnd.Range(0, 999999)),
+  BrokerBank b1{"001", "银行一", Format("90010000%08ld", rnd.Range(0, 99999999)), Format("%06ld", rnd.Range(0, 999999)),
                 static_cast<double>(rnd.Range(10000, 500000))};
-  BrokerBank b2{"002", "建设银行", Format("43670000%08ld", rnd.Range(0, 99999999)), Format("%06ld", rnd.Range(0, 999999)),
+  BrokerBank b2{"002", "银行二", Format("90020000%08ld", rnd.Range(0, 99999999)), Format("%06ld", rnd.Range(0, 999999)),
                 static_cast<double>(rnd.Range(10000, 500000))};
   BrokerBank total{"合", "合计", "", "", b1.balance + b2.balance};
   a.banks = {b1, b2, total};
