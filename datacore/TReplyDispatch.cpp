@@ -21,6 +21,7 @@
 #include "datacore/CacheFreshness.h"
 #include "datacore/TempFolder.h"
 #include "elib/EFile.h"
+#include "elib/FileReplace.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Gbk.h"
@@ -219,11 +220,8 @@ bool TReplyDispatch::NameTable(const Part &p) {
   char path[MAX_PATH];
   if (m->FilePath(path, sizeof path, MarketFile::NameTable)) {
     CreateFolderOf(path);
-    ScopedFile f(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
-    const uint32_t bytes = static_cast<uint32_t>(m->count) * sizeof(STKNAME);
-    const bool ok = f.WriteAt(0, m->names, bytes) && f.Truncate(bytes);
-    f.Close();
-    if (!ok) DeleteFile(path);
+    // The table replaces the file whole; a failed write leaves the old table.
+    ReplaceFileWith(path, m->names, static_cast<size_t>(m->count) * sizeof(STKNAME));
   }
   SendToFrame(WM_FRAME_SERVERREPLY, ServerReplyParam(PKG_NAMETABLE, 0), marketNo);
   return true;
