@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::vector<PACKTIME> days = sim::TradingDays(PackTime(2024, 4, 29), 4);
   const PACKTIME day = days[static_cast<size_t>(parameter % 4)];
   const std::string path = Path(kind, day);
-  if (!sim::WriteFileBytes(path, data + 2, size - 2)) return 0;
+  if (!fuzz::WriteFile(path, data + 2, size - 2)) return 0;
   TMarketData *m = g_install->Market();
   TMarketData *names = g_install->Market(kTradeCodeMarket);
   int count = 0;

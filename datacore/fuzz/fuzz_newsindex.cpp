@@ -18,8 +18,8 @@ std::string g_list;
 void Seeds(fuzz::Seeds &seeds) {
   const std::string folder = fuzz::ScratchFolder("news-seeds");
   const std::string path = folder + "/news.ntl";
-  if (sim::WriteNewsIndexFile(path, sim::MakeNewsItems(20, 100))) seeds.Add("twenty", sim::ReadFileText(path).data(), sim::ReadFileText(path).size());
-  if (sim::WriteNewsIndexFile(path, sim::MakeNewsItems(2, 7, 1))) seeds.Add("two", sim::ReadFileText(path).data(), sim::ReadFileText(path).size());
+  if (sim::WriteNewsIndexFile(path, sim::MakeNewsItems(20, 100))) seeds.Add("twenty", fuzz::ReadFile(path));
+  if (sim::WriteNewsIndexFile(path, sim::MakeNewsItems(2, 7, 1))) seeds.Add("two", fuzz::ReadFile(path));
   sim::RemoveTree(folder);
 }
 
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (!sim::WriteFileBytes(g_list, data, size)) return 0;
+  if (!fuzz::WriteFile(g_list, data, size)) return 0;
   TNewsIndex index((sim::WinPath(g_root, true)).c_str());
   index.Load();
   NEWSITEM latest[8];

@@ -46,12 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   UnprotectSecret(stored.c_str(), out, 4);
   if (size < 200 && std::memchr(data, '\n', size) == nullptr && std::memchr(data, '\r', size) == nullptr) {
     const std::string ini = g_folder + "/SERVER.INI";
-    FILE *f = std::fopen(ini.c_str(), "wb");
-    if (f == nullptr) return 0;
-    std::fprintf(f, "[Proxy]\r\nPassword=");
-    std::fwrite(data, 1, size, f);
-    std::fprintf(f, "\r\n");
-    std::fclose(f);
+    const std::string text = "[Proxy]\r\nPassword=" + stored + "\r\n";
+    if (!fuzz::WriteFile(ini, text.data(), text.size())) return 0;
     platform::FlushProfileCache();
     ReadSecretSetting(platform::WindowsPathFromNative(ini).c_str(), "Proxy", "Password", out, sizeof out);
   }

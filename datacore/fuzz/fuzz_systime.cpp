@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (size < 1 || !sim::WriteFileBytes(g_path, data + 1, size - 1)) return 0;
+  if (size < 1 || !fuzz::WriteFile(g_path, data + 1, size - 1)) return 0;
   if (!TTradeTime::Load(sim::WinPath(g_path).c_str())) return 0;
   TTradeTime::SetTimeZone(data[0] % 40);
   for (int market = -1; market < 50; market += 3) {

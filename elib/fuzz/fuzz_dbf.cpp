@@ -39,10 +39,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1) return 0;
-  FILE *f = std::fopen(g_native.c_str(), "wb");
-  if (f == nullptr) return 0;
-  const bool written = std::fwrite(data + 1, 1, size - 1, f) == size - 1;
-  if (std::fclose(f) != 0 || !written) return 0;
+  if (!fuzz::WriteFile(g_native, data + 1, size - 1)) return 0;
   TDbfTable table(g_path.c_str());
   if (!table.Open((data[0] & 1) != 0)) return 0;
   for (int i = 0; i < table.FieldCount(); ++i) table.Field(i);

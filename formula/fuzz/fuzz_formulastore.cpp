@@ -21,13 +21,6 @@ namespace {
 
 std::string g_folder;
 
-bool WriteFile(const std::string &path, const void *data, size_t n) {
-  FILE *f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool ok = std::fwrite(data, 1, n, f) == n;
-  return std::fclose(f) == 0 && ok;
-}
-
 void Seeds(fuzz::Seeds &seeds) {
   CNrIndexManager store;
   fuzz::AddStandardFormulas(store, 3, 3);
@@ -66,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     store.Clear();
     return 0;
   }
-  if (!WriteFile(path, data + 1, size - 1)) return 0;
+  if (!fuzz::WriteFile(path, data + 1, size - 1)) return 0;
   const std::string p = platform::WindowsPathFromNative(path), q = platform::WindowsPathFromNative(missing);
   store.SetStorePaths(system ? p.c_str() : q.c_str(), system ? q.c_str() : p.c_str());
   store.Load();

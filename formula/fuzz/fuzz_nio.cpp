@@ -40,18 +40,14 @@ void Seeds(fuzz::Seeds &seeds) {
   const std::string folder = fuzz::ScratchFolder("nio-seeds");
   const std::string path = folder + "/export.nio";
   NrExportFormulas(platform::WindowsPathFromNative(path).c_str(), all, [](const CNrIndex &, std::string *, bool *) { return false; });
-  FILE *f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return;
   std::vector<uint8_t> file{0};
-  int c;
-  while ((c = std::fgetc(f)) != EOF) file.push_back(static_cast<uint8_t>(c));
-  std::fclose(f);
+  const std::vector<uint8_t> bytes = fuzz::ReadFile(path);
+  file.insert(file.end(), bytes.begin(), bytes.end());
   seeds.Add("file", file);
   ::unlink(path.c_str());
   ::rmdir(folder.c_str());
 }
 
-CNrIndexManager *g_store = nullptr;
 
 }  // namespace
 
@@ -85,10 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     NrImportStream(store, data + 1, size - 1, overwrite, password);
   } else {
     const std::string path = g_folder + "/in.nio";
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return 0;
-    const bool ok = std::fwrite(data + 1, 1, size - 1, f) == size - 1;
-    if (std::fclose(f) != 0 || !ok) return 0;
+    if (!fuzz::WriteFile(path, data + 1, size - 1)) return 0;
     NrImportFormulas(store, platform::WindowsPathFromNative(path).c_str(), overwrite, password);
   }
   platform::MessageBoxScript::Clear();

@@ -37,12 +37,9 @@ void Seeds(fuzz::Seeds &seeds) {
   const std::string folder = fuzz::ScratchFolder("param-seeds");
   const std::string path = folder + "/iparam.dat";
   for (int i = 0; i < store.FormulaCount() && i < 6; ++i) NrSaveParamValues(store.FormulaAt(i), 0, platform::WindowsPathFromNative(path).c_str(), &store);
-  FILE *f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return;
   std::vector<uint8_t> file{3};
-  int c;
-  while ((c = std::fgetc(f)) != EOF) file.push_back(static_cast<uint8_t>(c));
-  std::fclose(f);
+  const std::vector<uint8_t> bytes = fuzz::ReadFile(path);
+  file.insert(file.end(), bytes.begin(), bytes.end());
   seeds.Add("iparam", file);
   ::unlink(path.c_str());
   ::rmdir(folder.c_str());
@@ -61,10 +58,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1) return 0;
   const std::string path = g_folder + "/iparam.dat";
-  FILE *f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return 0;
-  const bool ok = std::fwrite(data + 1, 1, size - 1, f) == size - 1;
-  if (std::fclose(f) != 0 || !ok) return 0;
+  if (!fuzz::WriteFile(path, data + 1, size - 1)) return 0;
   CNrIndex *formula = FormulaWithParams(*g_store);
   if (formula == nullptr) return 0;
   const int slot = data[0] % (kNrParamSlots + 1);

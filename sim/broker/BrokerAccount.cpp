@@ -118,6 +118,22 @@ BrokerTrade TradeOfOrder(const BrokerOrder &order, const std::string &tradeNo, i
   return t;
 }
 
+BrokerOrder SampleOrder(const std::string &ref, int volume, int traded, int remaining, char letter) {
+  BrokerOrder o;
+  o.ref = ref;
+  o.exchange = "SHFE";
+  o.contract = "cu1105";
+  o.volume = volume;
+  o.traded = traded;
+  o.remaining = remaining;
+  o.price = 61000;
+  o.letter = letter;
+  o.statusText = OrderStateText(letter);
+  o.sysNo = "S" + ref;
+  o.brokerText = "B1";
+  return o;
+}
+
 std::string OrderStateText(char letter) {
   switch (letter) {
     case 'n':

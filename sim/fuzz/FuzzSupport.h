@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "sim/ByteBuilder.h"
+
 namespace fuzz {
 
 class Seeds {
@@ -84,29 +86,25 @@ inline std::string FixedFolder(const char *what) {
   return folder;
 }
 
-// Little-endian byte building for seeds.
-struct Bytes {
-  std::vector<uint8_t> b;
-  Bytes &u8(int v) {
-    b.push_back(static_cast<uint8_t>(v));
-    return *this;
+using Bytes = sim::ByteBuilder;
+
+// The input (or a seed) as a file; false when it cannot be written whole.
+inline bool WriteFile(const std::string &native, const void *data, size_t n) {
+  FILE *f = std::fopen(native.c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool written = n == 0 || std::fwrite(data, 1, n, f) == n;
+  return std::fclose(f) == 0 && written;
+}
+
+// A whole file (empty when it cannot be read).
+inline std::vector<uint8_t> ReadFile(const std::string &native) {
+  std::vector<uint8_t> out;
+  if (FILE *f = std::fopen(native.c_str(), "rb")) {
+    int c;
+    while ((c = std::fgetc(f)) != EOF) out.push_back(static_cast<uint8_t>(c));
+    std::fclose(f);
   }
-  Bytes &u16(uint32_t v) { return raw(&v, 2); }
-  Bytes &u32(uint32_t v) { return raw(&v, 4); }
-  Bytes &raw(const void *p, size_t n) {
-    const auto *q = static_cast<const uint8_t *>(p);
-    b.insert(b.end(), q, q + n);
-    return *this;
-  }
-  Bytes &text(const std::string &s, size_t field) {
-    std::vector<uint8_t> f(field, 0);
-    std::memcpy(f.data(), s.data(), s.size() < field ? s.size() : field);
-    return raw(f.data(), f.size());
-  }
-  Bytes &zeros(size_t n) {
-    b.insert(b.end(), n, 0);
-    return *this;
-  }
-};
+  return out;
+}
 
 }  // namespace fuzz

@@ -31,22 +31,6 @@ class ReleasingSink : public tradegate::PushSink {
   void Log(std::string_view) override {}
 };
 
-sim::BrokerOrder Order(const std::string &ref, int volume, int traded, char letter) {
-  sim::BrokerOrder o;
-  o.ref = ref;
-  o.exchange = "SHFE";
-  o.contract = "cu1105";
-  o.volume = volume;
-  o.traded = traded;
-  o.remaining = volume - traded;
-  o.price = 61000;
-  o.letter = letter;
-  o.statusText = sim::OrderStateText(letter);
-  o.sysNo = "S" + ref;
-  o.brokerText = "B1";
-  return o;
-}
-
 void Seeds(fuzz::Seeds &seeds) {
   const std::string account = "80012345";
   auto add = [&](const char *name, int first, const std::string &text) {
@@ -54,7 +38,7 @@ void Seeds(fuzz::Seeds &seeds) {
     b += text;
     seeds.Add(name, b.data(), b.size());
   };
-  const sim::BrokerOrder o = Order("7", 5, 2, 'p');
+  const sim::BrokerOrder o = sim::SampleOrder("7", 5, 2, 3, 'p');
   sim::BrokerTrade t;
   t.tradeNo = "T1";
   t.ref = o.ref;
@@ -65,7 +49,7 @@ void Seeds(fuzz::Seeds &seeds) {
   t.price = 61000;
   t.time = "09:31:00";
   add("order-return", 0, sim::BrokerPeer::OrderReturnText(account, o, '2'));
-  add("cancel-return", 0, sim::BrokerPeer::OrderReturnText(account, Order("8", 3, 0, 'd'), '4'));
+  add("cancel-return", 0, sim::BrokerPeer::OrderReturnText(account, sim::SampleOrder("8", 3, 0, 0, 'd'), '4'));
   add("trade-return", 0, sim::BrokerPeer::TradeReturnText(account, o, t));
   add("message", 0, sim::BrokerPeer::SystemMessageText(account, "notice text"));
   add("seat", 0, sim::BrokerPeer::SeatNoticeText("S01", "seat notice"));
