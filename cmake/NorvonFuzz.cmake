@@ -84,6 +84,10 @@ norvon_fuzz_library(fuzz_platform ${srcs} DEPS Threads::Threads ${CMAKE_DL_LIBS}
 norvon_fuzz_sources(srcs elib)
 norvon_fuzz_library(fuzz_elib ${srcs} ${PROJECT_SOURCE_DIR}/techchart/ChartUtil.cpp
   ${PROJECT_SOURCE_DIR}/techchart/ChartSearch.cpp DEPS fuzz_platform)
+# The cipher's rounds are no parser: comparisons traced there only slow the targets that
+# read enciphered files (the formula store, .nio) and guide nothing.
+set_source_files_properties(${NORVON_FUZZ_GBK}/elib/CDesEnc.cpp PROPERTIES COMPILE_OPTIONS
+  -fno-sanitize-coverage=trace-cmp)
 norvon_fuzz_sources(srcs datacore)
 norvon_fuzz_library(fuzz_datacore ${srcs} DEPS fuzz_elib OpenSSL::Crypto ZLIB::ZLIB)
 norvon_fuzz_sources(srcs sim)
