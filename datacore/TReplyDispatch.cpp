@@ -211,7 +211,12 @@ bool TReplyDispatch::NameTable(const Part &p) {
   if (p.First()) m->count = 0;
   const int n = p.Records(1, sizeof(STKNAME));
   for (int i = 0; i < n && m->count < m->capacity; ++i) {
-    std::memcpy(&m->names[m->count], p.body + 1 + i * sizeof(STKNAME), sizeof(STKNAME));
+    STKNAME &e = m->names[m->count];
+    std::memcpy(&e, p.body + 1 + i * sizeof(STKNAME), sizeof(STKNAME));
+    // Lookups run between the parts: an entry is never found with the index or market the
+    // server put into it (an index from the wire would reach past the market's records).
+    e.market = static_cast<BYTE>(marketNo);
+    e.selfIndex = static_cast<WORD>(m->count);
     ++m->count;
   }
   if (!p.Last()) return true;

@@ -738,3 +738,27 @@ TEST_F(DispatchTest, RaggedBodiesKeepTheirWholeRecordsAndAreNeverReadPast) {
     }
   }
 }
+
+// A name table that is still arriving (its last part has not come) is looked up by the
+// replies in between: each entry already carries its own index and market, never the
+// values of the wire, so a reply for one of its codes stays inside the market's records.
+// (Found by the dispatcher's fuzz target.)
+TEST_F(DispatchTest, AnUnfinishedNameTableNeverGivesAnIndexFromTheWire) {
+  STKNAME entry;
+  std::memset(&entry, 0, sizeof entry);
+  entry.market = 47;
+  std::memcpy(entry.code, "ZZ99", 4);
+  entry.selfIndex = 0xFFFF;
+  ASSERT_EQ(Dispatch(PKG_NAMETABLE, Bytes{}.u8(kMarket).raw(&entry, sizeof entry).b, 0, 2), 0);
+  ASSERT_EQ(m->count, 1);
+  EXPECT_EQ(m->names[0].selfIndex, 0);
+  EXPECT_EQ(m->names[0].market, kMarket);
+  // A trade-details reply for that code updates the quote of entry 0.
+  std::vector<MinuteRecord> minutes = sim::MakeMinuteDetail(2, 6300);
+  const TrdHeader head = sim::MakeTrdHeader(minutes, 6300);
+  Bytes trades;
+  trades.u8(1).u8(kMarket).text("ZZ99", 8).u32(0).raw(&head, sizeof head).records(minutes);
+  m->quotes[0].volume = 0;
+  ASSERT_EQ(Dispatch(PKG_TRADES, trades.b), 0);
+  EXPECT_EQ(m->quotes[0].volume, minutes[1].volume);
+}
