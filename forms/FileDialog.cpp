@@ -6,6 +6,7 @@
 
 #include "forms/CommDlg.h"
 #include "forms/DialogsInternal.h"
+#include "forms/FormsInternal.h"
 #include "forms/TApplication.h"
 #include "forms/TButton.h"
 #include "forms/TEdit.h"
@@ -19,14 +20,7 @@
 namespace forms::dialogs {
 
 std::vector<std::pair<std::string, std::string>> ParseFilter(const std::string &filter) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (size_t i = 0; i <= filter.size(); i += (i < filter.size() ? platform::GbkCharLength(filter, i) : 1)) {
-    if (i == filter.size() || filter[i] == '|') {
-      parts.push_back(filter.substr(start, i - start));
-      start = i + 1;
-    }
-  }
+  const std::vector<std::string> parts = SplitAt(filter, '|');
   std::vector<std::pair<std::string, std::string>> out;
   for (size_t i = 0; i + 1 < parts.size(); i += 2)
     if (!parts[i + 1].empty()) out.emplace_back(parts[i], parts[i + 1]);

@@ -48,18 +48,6 @@ void FormsDriver::Advance(DWORD milliseconds) {
 
 namespace {
 
-std::vector<std::string> SplitPath(const std::string &path) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (size_t i = 0; i <= path.size(); i += (i < path.size() ? platform::GbkCharLength(path, i) : 1)) {
-    if (i == path.size() || path[i] == '.') {
-      parts.push_back(path.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return parts;
-}
-
 // A component named name among what a component owns, or among a container's
 // descendants.
 TComponent *FindBelow(TComponent *from, const std::string &name) {
@@ -74,7 +62,7 @@ TComponent *FindBelow(TComponent *from, const std::string &name) {
 }  // namespace
 
 TControl *FormsDriver::Find(const std::string &namePath) const {
-  const std::vector<std::string> parts = SplitPath(namePath);
+  const std::vector<std::string> parts = SplitAt(namePath, '.');
   if (parts.empty() || parts[0].empty()) return nullptr;
   TComponent *at = Screen->FindForm(parts[0]);
   size_t next = 1;

@@ -307,21 +307,10 @@ class Reader {
       cur_.alignment = Alignment::kLeft;
     } else if (w == "plain") {
       SetFormat(CharFormat{});
-    } else if (w == "b") {
+    } else if (w == "b" || w == "i" || w == "ul" || w == "ulnone") {
       CharFormat f = cur_.format;
-      f.bold = on;
-      SetFormat(f);
-    } else if (w == "i") {
-      CharFormat f = cur_.format;
-      f.italic = on;
-      SetFormat(f);
-    } else if (w == "ul") {
-      CharFormat f = cur_.format;
-      f.underline = on;
-      SetFormat(f);
-    } else if (w == "ulnone") {
-      CharFormat f = cur_.format;
-      f.underline = false;
+      bool &flag = w == "b" ? f.bold : w == "i" ? f.italic : f.underline;
+      flag = on && w != "ulnone";
       SetFormat(f);
     } else if (w == "fs") {
       CharFormat f = cur_.format;

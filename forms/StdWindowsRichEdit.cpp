@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "forms/RtfReader.h"
+#include "forms/StdEditing.h"
 #include "forms/StdWindows.h"
 #include "forms/StdWindowsInternal.h"
 #include "platform/Caret.h"
@@ -508,29 +509,13 @@ int CharUnderPoint(RichState *s, POINT p) {
 
 // ---- Scroll bars, caret ----
 
-void UpdateScrollBars(RichState *s) {
-  const DWORD style = StyleOf(s);
-  const DWORD flags = SIF_RANGE | SIF_PAGE | SIF_POS | ((style & ES_DISABLENOSCROLL) ? SIF_DISABLENOSCROLL : 0);
-  if (style & WS_VSCROLL) {
-    SCROLLINFO si{sizeof(si), flags, 0, static_cast<int>(s->lines.size()) - 1, static_cast<UINT>(VisibleLines(s)),
-                  s->firstLine, 0};
-    SetScrollInfo(s->hwnd, SB_VERT, &si, TRUE);
-  }
-  if (style & WS_HSCROLL) {
-    int widest = 0;
-    for (const VLine &l : s->lines) widest = std::max(widest, l.width);
-    const RECT fr = FormatRect(s);
-    SCROLLINFO si{sizeof(si), flags, 0, widest, static_cast<UINT>(std::max(1, static_cast<int>(fr.right - fr.left))),
-                  s->xOffset, 0};
-    SetScrollInfo(s->hwnd, SB_HORZ, &si, TRUE);
-  }
+int WidestLine(const RichState *s) {
+  int widest = 0;
+  for (const VLine &l : s->lines) widest = std::max(widest, l.width);
+  return widest;
 }
+bool KeepsScrollBars(const RichState *s) { return (StyleOf(s) & ES_DISABLENOSCROLL) != 0; }
 
-void PlaceCaret(RichState *s) {
-  if (!s->focus) return;
-  const POINT p = PosOfChar(s, s->caret);
-  SetCaretPos(p.x, p.y);
-}
 
 void ScrollToCaret(RichState *s) {
   const int line = LineOf(s, s->caret);
@@ -733,7 +718,7 @@ void SetDocument(RichState *s, std::vector<Ch> chars, std::vector<WORD> aligns) 
 }
 
 // WM_SETTEXT: rich text when the text is RTF, as the control reads it from a stream.
-void SetAllText(RichState *s, const std::string &t) {
+void SetText(RichState *s, const std::string &t) {
   if (!rtf::LooksLikeRtf(t)) {
     SetDocument(s, CharsOf(t, 0), {});
     return;
@@ -948,112 +933,20 @@ void VerticalMove(RichState *s, int lines, bool extend) {
   s->desiredX = desired;
 }
 
-void InsertTyped(RichState *s, const std::string &t, UINT msg) { ReplaceSelText(s, t, true, true, msg); }
+// What the shared key handling needs of the rich edit: always several lines, positions
+// by characters.
+bool Multi(const RichState *) { return true; }
+int PrevPos(const RichState *, int pos) { return std::max(0, pos - 1); }
+int NextPos(const RichState *s, int pos) { return std::min(Len(s), pos + 1); }
 
-bool KeyDown(RichState *s, WPARAM key) {
-  const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
-  const VLine &line = s->lines[static_cast<size_t>(LineOf(s, s->caret))];
-  if (key != VK_UP && key != VK_DOWN && key != VK_PRIOR && key != VK_NEXT) s->desiredX = -1;
-  switch (key) {
-    case VK_LEFT:
-      if (!shift && SelStart(s) != SelEnd(s))
-        MoveCaret(s, SelStart(s), false);
-      else
-        MoveCaret(s, ctrl ? PrevWord(s, s->caret) : std::max(0, s->caret - 1), shift);
-      return true;
-    case VK_RIGHT:
-      if (!shift && SelStart(s) != SelEnd(s))
-        MoveCaret(s, SelEnd(s), false);
-      else
-        MoveCaret(s, ctrl ? NextWord(s, s->caret) : std::min(Len(s), s->caret + 1), shift);
-      return true;
-    case VK_HOME:
-      MoveCaret(s, ctrl ? 0 : line.start, shift);
-      return true;
-    case VK_END:
-      MoveCaret(s, ctrl ? Len(s) : line.end, shift);
-      return true;
-    case VK_UP:
-      VerticalMove(s, -1, shift);
-      return true;
-    case VK_DOWN:
-      VerticalMove(s, 1, shift);
-      return true;
-    case VK_PRIOR:
-    case VK_NEXT:
-      VerticalMove(s, (key == VK_PRIOR ? -1 : 1) * VisibleLines(s), shift);
-      return true;
-    case VK_DELETE:
-      if (ReadOnly(s)) return true;
-      if (shift) {
-        Cut(s);
-      } else if (SelStart(s) != SelEnd(s)) {
-        DeleteSelection(s, WM_KEYDOWN);
-      } else if (s->caret < Len(s)) {
-        s->anchor = s->caret + 1;
-        DeleteSelection(s, WM_KEYDOWN);
-      }
-      return true;
-    case VK_INSERT:
-      if (ctrl) Copy(s);
-      if (shift) Paste(s);
-      return true;
-    default:
-      return false;
-  }
+void DeleteBetween(RichState *s, int from, int to, UINT message) {
+  if (from == to) return;
+  s->anchor = from;
+  s->caret = to;
+  DeleteSelection(s, message);
 }
 
-void Char(RichState *s, WPARAM wParam) {
-  const unsigned char c = static_cast<unsigned char>(wParam & 0xFF);
-  if (s->pendingLead) {
-    const unsigned char lead = s->pendingLead;
-    s->pendingLead = 0;
-    if (platform::IsGbkTrailByte(c)) {
-      if (!ReadOnly(s)) InsertTyped(s, std::string{static_cast<char>(lead), static_cast<char>(c)}, WM_CHAR);
-      return;
-    }
-  }
-  if (platform::IsGbkLeadByte(c)) {
-    s->pendingLead = c;
-    return;
-  }
-  switch (c) {
-    case 1:  // Ctrl+A
-      SetSel(s, 0, Len(s));
-      Refresh(s);
-      return;
-    case 3:  // Ctrl+C
-      Copy(s);
-      return;
-    case 22:  // Ctrl+V
-      Paste(s);
-      return;
-    case 24:  // Ctrl+X
-      Cut(s);
-      return;
-    case 26:  // Ctrl+Z
-      if (!ReadOnly(s)) Undo(s);
-      return;
-    case 8:  // Backspace
-      if (ReadOnly(s)) return;
-      if (SelStart(s) == SelEnd(s)) {
-        if (s->caret == 0) return;
-        s->anchor = s->caret - 1;
-      }
-      DeleteSelection(s, WM_CHAR);
-      return;
-    case '\r':
-      if (!ReadOnly(s)) InsertTyped(s, "\r", WM_CHAR);
-      return;
-    case '\t':
-      if (!ReadOnly(s)) InsertTyped(s, "\t", WM_CHAR);
-      return;
-    default:
-      if (c < 0x20 || c == 0x7F || ReadOnly(s)) return;
-      InsertTyped(s, std::string(1, static_cast<char>(c)), WM_CHAR);
-      return;
-  }
-}
+void TypeIn(RichState *s, const std::string &text) { ReplaceSelText(s, text, true, true, WM_CHAR); }
 
 // ---- Painting ----
 
@@ -1123,69 +1016,12 @@ void Paint(RichState *s, WPARAM wParam) {
 
 // ---- Scrolling ----
 
-void ScrollLines(RichState *s, int lines) {
-  const int maxFirst = std::max(0, static_cast<int>(s->lines.size()) - 1);
-  const int first = std::clamp(s->firstLine + lines, 0, maxFirst);
-  if (first == s->firstLine) return;
-  s->firstLine = first;
-  UpdateScrollBars(s);
-  RedrawNow(s->hwnd);
-  PlaceCaret(s);
-  if (s->eventMask & ENM_SCROLL) NotifyParent(s->hwnd, EN_VSCROLL);
+// What the shared scrolling and focus need of the rich edit.
+int MaxFirstLine(const RichState *s) { return static_cast<int>(s->lines.size()) - 1; }
+void ScrollNotice(RichState *s, int code) {
+  if (s->eventMask & ENM_SCROLL) NotifyParent(s->hwnd, code);
 }
-
-void OnVScroll(RichState *s, int code) {
-  const int page = VisibleLines(s);
-  switch (code) {
-    case SB_LINEUP: ScrollLines(s, -1); break;
-    case SB_LINEDOWN: ScrollLines(s, 1); break;
-    case SB_PAGEUP: ScrollLines(s, -page); break;
-    case SB_PAGEDOWN: ScrollLines(s, page); break;
-    case SB_TOP: ScrollLines(s, -s->firstLine); break;
-    case SB_BOTTOM: ScrollLines(s, static_cast<int>(s->lines.size())); break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: {
-      SCROLLINFO si{sizeof(si), SIF_TRACKPOS, 0, 0, 0, 0, 0};
-      if (GetScrollInfo(s->hwnd, SB_VERT, &si)) ScrollLines(s, si.nTrackPos - s->firstLine);
-      break;
-    }
-    default: break;
-  }
-}
-
-void OnHScroll(RichState *s, int code, int pos) {
-  const RECT fr = FormatRect(s);
-  const int page = std::max(1, static_cast<int>(fr.right - fr.left));
-  int x = s->xOffset;
-  switch (code) {
-    case SB_LINELEFT: x -= 8; break;
-    case SB_LINERIGHT: x += 8; break;
-    case SB_PAGELEFT: x -= page; break;
-    case SB_PAGERIGHT: x += page; break;
-    case SB_LEFT: x = 0; break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: x = pos; break;
-    default: return;
-  }
-  s->xOffset = std::max(0, x);
-  UpdateScrollBars(s);
-  RedrawNow(s->hwnd);
-  PlaceCaret(s);
-}
-
-void Focus(RichState *s, bool on) {
-  s->focus = on;
-  s->pendingLead = 0;
-  if (on) {
-    ResetCaretShape(s);
-  } else {
-    DestroyCaret();
-    if (s->selecting && GetCapture() == s->hwnd) ReleaseCapture();
-    s->selecting = false;
-  }
-  RedrawNow(s->hwnd);
-  NotifyParent(s->hwnd, on ? EN_SETFOCUS : EN_KILLFOCUS);
-}
+void ShowEditCaret(RichState *s) { ResetCaretShape(s); }
 
 // ---- Links and the mouse ----
 
@@ -1203,6 +1039,11 @@ bool LinkNotice(RichState *s, UINT msg, WPARAM wParam, LPARAM lParam, POINT p) {
   en.chrg = *link;
   return Notify(s, &en.nmhdr, EN_LINK) != 0;
 }
+
+bool TakenByLink(RichState *s, UINT msg, WPARAM wParam, LPARAM lParam, POINT p) {
+  return LinkNotice(s, msg, wParam, lParam, p);
+}
+bool BlankAt(const RichState *s, int i) { return IsBlankCode(s->text[static_cast<size_t>(i)].code); }
 
 bool OverLink(RichState *s, POINT p) {
   const int at = CharUnderPoint(s, p);
@@ -1260,7 +1101,7 @@ void RichState::Attach(HWND h) {
   if (n > 0) {
     std::string t(static_cast<size_t>(n) + 1, '\0');
     t.resize(static_cast<size_t>(DefWindowProc(h, WM_GETTEXT, t.size(), reinterpret_cast<LPARAM>(t.data()))));
-    SetAllText(this, t);
+    SetText(this, t);
   } else {
     Layout(this);
   }
@@ -1269,25 +1110,11 @@ void RichState::Attach(HWND h) {
 LRESULT CALLBACK RichEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   RichState *s = StateFor<RichState>(hwnd, msg);
   if (!s) return DefWindowProc(hwnd, msg, wParam, lParam);
+  LRESULT shared = 0;
+  if (SharedEditMessage(s, msg, wParam, lParam, &shared)) return shared;
   switch (msg) {
-    case WM_NCCREATE: {
-      const auto *cs = reinterpret_cast<const CREATESTRUCT *>(lParam);
-      if (!DefWindowProc(hwnd, msg, wParam, lParam)) return FALSE;
-      if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) SetAllText(s, cs->lpszName);
-      return TRUE;
-    }
-    case WM_CREATE:
-      s->created = true;
-      Layout(s);
-      UpdateScrollBars(s);
-      return 0;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-      Paint(s, wParam);
-      return 0;
     case WM_ERASEBKGND:
       return 1;
-    case WM_SIZE:
     case WM_STYLECHANGED:
       Layout(s);
       s->firstLine = std::min(s->firstLine, std::max(0, static_cast<int>(s->lines.size()) - 1));
@@ -1312,10 +1139,8 @@ LRESULT CALLBACK RichEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       if (LOWORD(lParam)) RedrawNow(hwnd);
       ResetCaretShape(s);
       return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(FontOr(s->font));
     case WM_SETTEXT:
-      SetAllText(s, lParam ? reinterpret_cast<const char *>(lParam) : "");
+      SetText(s, lParam ? reinterpret_cast<const char *>(lParam) : "");
       if (s->created) RedrawNow(hwnd);
       return TRUE;
     case WM_GETTEXT: {
@@ -1331,12 +1156,6 @@ LRESULT CALLBACK RichEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       if (flags & GTL_NUMCHARS) return Len(s) + ((flags & GTL_USECRLF) ? ParaOf(s, Len(s)) : 0);
       return static_cast<LRESULT>(TextOf(s, 0, Len(s), (flags & GTL_USECRLF) != 0).size());
     }
-    case WM_SETFOCUS:
-      Focus(s, true);
-      return 0;
-    case WM_KILLFOCUS:
-      Focus(s, false);
-      return 0;
     case WM_SETCURSOR: {
       if (LOWORD(lParam) == HTCLIENT && reinterpret_cast<HWND>(wParam) == hwnd) {
         POINT p;
@@ -1350,99 +1169,16 @@ LRESULT CALLBACK RichEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       }
       return DefWindowProc(hwnd, msg, wParam, lParam);
     }
-    case WM_LBUTTONDOWN: {
-      const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      if (LinkNotice(s, msg, wParam, lParam, p)) return 0;
-      if (GetFocus() != hwnd) SetFocus(hwnd);
-      s->desiredX = -1;
-      MoveCaret(s, CharAtPoint(s, p), (wParam & MK_SHIFT) != 0);
-      s->selecting = true;
-      SetCapture(hwnd);
-      return 0;
-    }
-    case WM_LBUTTONDBLCLK: {
-      const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      if (LinkNotice(s, msg, wParam, lParam, p)) return 0;
-      const int at = CharAtPoint(s, p);
-      int a = at, b = at;
-      while (a > 0 && !IsBlankCode(s->text[static_cast<size_t>(a - 1)].code)) --a;
-      while (b < Len(s) && !IsBlankCode(s->text[static_cast<size_t>(b)].code)) ++b;
-      SetSel(s, a, b);
-      Refresh(s);
-      return 0;
-    }
-    case WM_MOUSEMOVE: {
-      const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      if (LinkNotice(s, msg, wParam, lParam, p)) return 0;
-      if (s->selecting) {
-        const int at = CharAtPoint(s, p);
-        if (at != s->caret) MoveCaret(s, at, true);
-      }
-      return 0;
-    }
-    case WM_LBUTTONUP: {
-      const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      if (s->selecting) {
-        s->selecting = false;
-        if (GetCapture() == hwnd) ReleaseCapture();
-      }
-      LinkNotice(s, msg, wParam, lParam, p);
-      return 0;
-    }
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP: {
       const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       if (LinkNotice(s, msg, wParam, lParam, p)) return 0;
       return DefWindowProc(hwnd, msg, wParam, lParam);
     }
-    case WM_CAPTURECHANGED:
-      if (reinterpret_cast<HWND>(lParam) != hwnd) s->selecting = false;
-      return 0;
-    case WM_KEYDOWN:
-      if (KeyDown(s, wParam)) return 0;
-      return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_CHAR:
-      Char(s, wParam);
-      return 0;
-    case WM_VSCROLL:
-      if (!lParam) OnVScroll(s, LOWORD(wParam));
-      return 0;
-    case WM_HSCROLL:
-      if (!lParam) OnHScroll(s, LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
-      return 0;
-    case WM_MOUSEWHEEL:
-      ScrollLines(s, -3 * GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA);
-      return 0;
-    case WM_CUT:
-      Cut(s);
-      return 0;
-    case WM_COPY:
-      Copy(s);
-      return 0;
-    case WM_PASTE:
-      Paste(s);
-      return 0;
-    case WM_CLEAR:
-      DeleteSelection(s, WM_CLEAR);
-      return 0;
-    case WM_UNDO:
-    case EM_UNDO:
-      return Undo(s) ? TRUE : FALSE;
-    case EM_CANUNDO:
-      return s->canUndo ? TRUE : FALSE;
-    case EM_EMPTYUNDOBUFFER:
-      s->canUndo = false;
-      return 0;
     case EM_CANPASTE: {
       StdClipboard *clip = GetStdClipboard();
       std::string t;
       return clip && clip->GetText(&t) && !t.empty() ? TRUE : FALSE;
-    }
-    case EM_GETSEL: {
-      const DWORD a = static_cast<DWORD>(SelStart(s)), b = static_cast<DWORD>(SelEnd(s));
-      if (wParam) *reinterpret_cast<DWORD *>(wParam) = a;
-      if (lParam) *reinterpret_cast<DWORD *>(lParam) = b;
-      return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(std::min<DWORD>(a, 0xFFFF)), static_cast<WORD>(std::min<DWORD>(b, 0xFFFF))));
     }
     case EM_SETSEL:
       SetSelRange(s, static_cast<int>(static_cast<intptr_t>(wParam)), static_cast<int>(lParam));
@@ -1479,13 +1215,6 @@ LRESULT CALLBACK RichEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case EM_GETLIMITTEXT:
       return static_cast<LRESULT>(s->limit);
-    case EM_GETLINECOUNT:
-      return static_cast<LRESULT>(s->lines.size());
-    case EM_LINEINDEX: {
-      const int line = static_cast<int>(wParam) == -1 ? LineOf(s, s->caret) : static_cast<int>(wParam);
-      if (line < 0 || line >= static_cast<int>(s->lines.size())) return -1;
-      return s->lines[static_cast<size_t>(line)].start;
-    }
     case EM_LINELENGTH: {
       const int index = static_cast<int>(wParam);
       const VLine &l = s->lines[static_cast<size_t>(LineOf(s, index == -1 ? s->caret : std::clamp(index, 0, Len(s))))];
@@ -1498,16 +1227,6 @@ LRESULT CALLBACK RichEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case EM_GETLINE:
       return GetLine(s, wParam, lParam);
-    case EM_SETREADONLY: {
-      const DWORD style = Style(hwnd);
-      SetWindowLongPtr(hwnd, GWL_STYLE, static_cast<LONG_PTR>(wParam ? (style | ES_READONLY) : (style & ~ES_READONLY)));
-      return TRUE;
-    }
-    case EM_GETMODIFY:
-      return s->modified ? TRUE : FALSE;
-    case EM_SETMODIFY:
-      s->modified = wParam != 0;
-      return 0;
     case EM_SETEVENTMASK: {
       const DWORD old = s->eventMask;
       s->eventMask = static_cast<DWORD>(lParam);
@@ -1575,22 +1294,8 @@ LRESULT CALLBACK RichEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return StreamIn(s, wParam, reinterpret_cast<EDITSTREAM *>(lParam));
     case EM_STREAMOUT:
       return StreamOut(s, wParam, reinterpret_cast<EDITSTREAM *>(lParam));
-    case EM_SCROLLCARET:
-      ScrollToCaret(s);
-      RedrawNow(hwnd);
-      PlaceCaret(s);
-      return TRUE;
     case EM_GETFIRSTVISIBLELINE:
       return s->firstLine;
-    case EM_LINESCROLL:
-      if (static_cast<int>(wParam)) OnHScroll(s, SB_THUMBPOSITION, s->xOffset + static_cast<int>(wParam) * 8);
-      ScrollLines(s, static_cast<int>(lParam));
-      return TRUE;
-    case EM_SCROLL: {
-      const int before = s->firstLine;
-      OnVScroll(s, static_cast<int>(wParam));
-      return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(s->firstLine - before), TRUE));
-    }
     case EM_POSFROMCHAR: {
       // The rich edit form: wParam points at the POINTL to fill, lParam is the character.
       const POINT p = PosOfChar(s, std::clamp(static_cast<int>(lParam), 0, Len(s)));
