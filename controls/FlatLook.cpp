@@ -45,6 +45,25 @@ void AnswerPaint(HWND hwnd, TMessage &m, const std::function<void(HDC)> &paint) 
   m.Result = 0;
 }
 
+bool AnswerSelfPaint(TWinControl *control, TMessage &m, const std::function<void(HDC)> &paint) {
+  if (m.Msg == WM_PAINT) {
+    if (control->HandleAllocated()) AnswerPaint(control->Handle(), m, paint);
+    return true;
+  }
+  if (m.Msg == WM_ERASEBKGND) {
+    m.Result = 1;
+    return true;
+  }
+  return false;
+}
+
+bool FireDraw(const TDrawEvent &handler, TObject *sender, HDC dc, int width, int height) {
+  if (!handler) return false;
+  RECT r{0, 0, width, height};
+  Fire(handler, sender, dc, &r);
+  return true;
+}
+
 // ---- HotPress ----
 
 void HotPress::MouseMove(HWND hwnd, WPARAM keys, int x, int y, int width, int height) {

@@ -72,6 +72,11 @@ void RepaintNow(HWND hwnd);
 // Answers WM_PAINT of hwnd: BeginPaint (or the DC a caller handed in wParam), paint,
 // EndPaint, result 0.
 void AnswerPaint(HWND hwnd, TMessage &message, const std::function<void(HDC)> &paint);
+// A control that paints all of its client area: WM_PAINT as AnswerPaint, WM_ERASEBKGND
+// answered 1 without erasing. True when the message was one of them.
+bool AnswerSelfPaint(TWinControl *control, TMessage &message, const std::function<void(HDC)> &paint);
+// Calls a drawing handler with dc and {0, 0, width, height}; false when none is set.
+bool FireDraw(const TDrawEvent &handler, TObject *sender, HDC dc, int width, int height);
 
 // The hot and pressed flags of the pack's buttons, check boxes and radio buttons, with the
 // mouse rules they share.

@@ -22,17 +22,11 @@ class TOwnerDrawnButton : public Base {
 
   void WndProc(TMessage &m) override {
     if (m.Msg == WM_LBUTTONDBLCLK && DoubleClickPresses()) m.Msg = WM_LBUTTONDOWN;
+    if (flatlook::AnswerSelfPaint(this, m, [this](HDC dc) { OnPaint(dc); })) return;
     switch (m.Msg) {
       case WM_CREATE:
         OnCreate(reinterpret_cast<const CREATESTRUCT *>(m.LParam));
         break;
-      case WM_PAINT: {
-        flatlook::AnswerPaint(this->Handle(), m, [this](HDC dc) { OnPaint(dc); });
-        return;
-      }
-      case WM_ERASEBKGND:
-        m.Result = 1;
-        return;
       case BM_SETSTYLE:
         m.WParam = (m.WParam & ~static_cast<WPARAM>(0x1F)) | BS_OWNERDRAW;
         break;
@@ -64,9 +58,33 @@ class TOwnerDrawnButton : public Base {
  protected:
   // Push buttons press again on a double click.
   virtual bool DoubleClickPresses() const { return false; }
-  // The notices on which the control repaints (0xB00C, 0xBC2B for all; more for some).
-  virtual bool RepaintsOn(UINT message) const = 0;
+  // The notices on which the control repaints: enabled changed (0xB00C) and the reflected
+  // owner-draw notice (0xBC2B); some add more.
+  virtual bool RepaintsOn(UINT message) const { return message == CM_ENABLEDCHANGED || message == CN_DRAWITEM; }
   virtual void OnPaint(HDC dc) = 0;
+  // Paints one face (background, mark or face, caption).
+  virtual void DrawFace(HDC dc, flatlook::Face face) = 0;
+  void DrawNormal(HDC dc) { DrawFace(dc, flatlook::Face::Normal); }
+  void DrawHot(HDC dc) { DrawFace(dc, flatlook::Face::Hot); }
+  void DrawPressed(HDC dc) { DrawFace(dc, flatlook::Face::Pressed); }
+  void DrawDisabled(HDC dc) { DrawFace(dc, flatlook::Face::Disabled); }
+  // The face in the order disabled, pressed, hot, normal (pressedToo: a state that shows
+  // pressed as well, such as a checked push radio button).
+  flatlook::Face CurrentFace(bool pressedToo = false) const {
+    if (!this->Enabled()) return flatlook::Face::Disabled;
+    if (tracker_.pressed || pressedToo) return flatlook::Face::Pressed;
+    if (tracker_.hot) return flatlook::Face::Hot;
+    return flatlook::Face::Normal;
+  }
+  // Draws the face CurrentFace gives.
+  void DrawCurrentFace(HDC dc, bool pressedToo = false) {
+    switch (CurrentFace(pressedToo)) {
+      case flatlook::Face::Disabled: DrawDisabled(dc); break;
+      case flatlook::Face::Pressed: DrawPressed(dc); break;
+      case flatlook::Face::Hot: DrawHot(dc); break;
+      default: DrawNormal(dc); break;
+    }
+  }
 
   void OnCreate(const CREATESTRUCT *cs) {
     if (!cs) return;

@@ -23,10 +23,7 @@ void TNorvScrollBar::WndProc(TMessage &m) {
   TScrollBar::WndProc(m);
 }
 
-void TNorvScrollBar::OnPaint(HDC dc) {
-  RECT r{0, 0, Width(), Height()};
-  Fire(OnDraw, this, dc, &r);
-}
+void TNorvScrollBar::OnPaint(HDC dc) { flatlook::FireDraw(OnDraw, this, dc, Width(), Height()); }
 
 namespace Norvscrollbar {
 void Register() { flatlook::RegisterOnPalette(ClassOf<TNorvScrollBar>()); }

@@ -4,14 +4,8 @@
 TOwnerDrawPanel::TOwnerDrawPanel(TComponent *AOwner) : TPanel(AOwner) {}
 
 void TOwnerDrawPanel::WndProc(TMessage &m) {
+  if (flatlook::AnswerSelfPaint(this, m, [this](HDC dc) { OnPaint(dc); })) return;
   switch (m.Msg) {
-    case WM_PAINT: {
-      flatlook::AnswerPaint(Handle(), m, [this](HDC dc) { OnPaint(dc); });
-      return;
-    }
-    case WM_ERASEBKGND:
-      m.Result = 1;
-      return;
     case WM_SETCURSOR:
       if (OnSetCursor) {
         bool handled = false;
@@ -56,12 +50,8 @@ void TOwnerDrawPanel::WndProc(TMessage &m) {
 }
 
 void TOwnerDrawPanel::OnPaint(HDC dc) {
-  RECT r{0, 0, Width(), Height()};
-  if (OnDraw) {
-    Fire(OnDraw, this, dc, &r);
-    return;
-  }
-  flatlook::FillSolid(dc, r, ColorToRGB(Color()));
+  if (!flatlook::FireDraw(OnDraw, this, dc, Width(), Height()))
+    flatlook::FillSolid(dc, RECT{0, 0, Width(), Height()}, ColorToRGB(Color()));
 }
 
 namespace Ownerdrawpanel {

@@ -5,21 +5,13 @@
 
 TXPButton::TXPButton(TComponent *AOwner) : TOwnerDrawnButton<TButton>(AOwner) {}
 
-bool TXPButton::RepaintsOn(UINT message) const { return message == CM_ENABLEDCHANGED || message == CN_DRAWITEM; }
-
 void TXPButton::OnPaint(HDC paintDC) {
   TAliveGuard alive(this);
   buttonfaces::PaintBuffered(paintDC, Width(), Height(), [&](HDC dc) {
-    if (!Enabled())
-      DrawDisabled(dc);
-    else if (tracker_.pressed)
-      DrawPressed(dc);
-    else if (tracker_.hot)
-      DrawHot(dc);
-    else if (Default())
+    if (CurrentFace() == flatlook::Face::Normal && Default())
       DrawDefault(dc);
     else
-      DrawNormal(dc);
+      DrawCurrentFace(dc);
     if (!alive.Alive()) return;
     const bool focus = tracker_.pressed || HasFocusState();
     if (!NoteFocusMark(focus)) return;
@@ -33,12 +25,6 @@ void TXPButton::OnPaint(HDC paintDC) {
 void TXPButton::DrawFace(HDC dc, flatlook::Face face) {
   buttonfaces::PaintFace(Handle(), dc, face, Width(), Height(), [this](HDC d) { DrawCaption(d); });
 }
-
-void TXPButton::DrawNormal(HDC dc) { DrawFace(dc, flatlook::Face::Normal); }
-void TXPButton::DrawDefault(HDC dc) { DrawFace(dc, flatlook::Face::Default); }
-void TXPButton::DrawHot(HDC dc) { DrawFace(dc, flatlook::Face::Hot); }
-void TXPButton::DrawPressed(HDC dc) { DrawFace(dc, flatlook::Face::Pressed); }
-void TXPButton::DrawDisabled(HDC dc) { DrawFace(dc, flatlook::Face::Disabled); }
 
 void TXPButton::DrawCaption(HDC dc) { buttonfaces::DrawPushCaption(this, dc, OnDrawCaption); }
 

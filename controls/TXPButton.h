@@ -24,17 +24,10 @@ class TXPButton : public TOwnerDrawnButton<TButton> {
 
  protected:
   bool DoubleClickPresses() const override { return true; }
-  bool RepaintsOn(UINT message) const override;
   void OnPaint(HDC dc) override;
-  void DrawNormal(HDC dc);
-  void DrawDefault(HDC dc);
-  void DrawHot(HDC dc);
-  void DrawPressed(HDC dc);
-  void DrawDisabled(HDC dc);
+  void DrawFace(HDC dc, flatlook::Face face) override;
+  void DrawDefault(HDC dc) { DrawFace(dc, flatlook::Face::Default); }
   virtual void DrawCaption(HDC dc);
-
- private:
-  void DrawFace(HDC dc, flatlook::Face face);
 };
 
 namespace Xpbutton {

@@ -6,18 +6,7 @@
 TXPCheckBox::TXPCheckBox(TComponent *AOwner) : TOwnerDrawnButton<TCheckBox>(AOwner) {}
 
 bool TXPCheckBox::RepaintsOn(UINT message) const {
-  return message == CM_ENABLEDCHANGED || message == CM_CHANGED || message == CN_DRAWITEM;
-}
-
-void TXPCheckBox::OnPaint(HDC dc) {
-  if (!Enabled())
-    DrawDisabled(dc);
-  else if (tracker_.pressed)
-    DrawPressed(dc);
-  else if (tracker_.hot)
-    DrawHot(dc);
-  else
-    DrawNormal(dc);
+  return TOwnerDrawnButton::RepaintsOn(message) || message == CM_CHANGED;
 }
 
 void TXPCheckBox::DrawFace(HDC dc, flatlook::Face face) {
@@ -30,11 +19,6 @@ void TXPCheckBox::DrawFace(HDC dc, flatlook::Face face) {
   if (Checked()) DrawCheckMarker(dc);
   DrawCaption(dc);
 }
-
-void TXPCheckBox::DrawNormal(HDC dc) { DrawFace(dc, flatlook::Face::Normal); }
-void TXPCheckBox::DrawHot(HDC dc) { DrawFace(dc, flatlook::Face::Hot); }
-void TXPCheckBox::DrawPressed(HDC dc) { DrawFace(dc, flatlook::Face::Pressed); }
-void TXPCheckBox::DrawDisabled(HDC dc) { DrawFace(dc, flatlook::Face::Disabled); }
 
 void TXPCheckBox::DrawCheckMarker(HDC dc) { checkmarks::DrawTick(dc, Height(), Enabled()); }
 

@@ -14,16 +14,10 @@ class TXPCheckBox : public TOwnerDrawnButton<TCheckBox> {
 
  protected:
   bool RepaintsOn(UINT message) const override;
-  void OnPaint(HDC dc) override;
-  void DrawNormal(HDC dc);
-  void DrawHot(HDC dc);
-  void DrawPressed(HDC dc);
-  void DrawDisabled(HDC dc);
+  void OnPaint(HDC dc) override { DrawCurrentFace(dc); }
+  void DrawFace(HDC dc, flatlook::Face face) override;
   void DrawCheckMarker(HDC dc);
   void DrawCaption(HDC dc);
-
- private:
-  void DrawFace(HDC dc, flatlook::Face face);
 };
 
 namespace Xpcheckbox {

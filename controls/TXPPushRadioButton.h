@@ -15,14 +15,8 @@ class TXPPushRadioButton : public TOwnerDrawnButton<TRadioButton> {
  protected:
   bool RepaintsOn(UINT message) const override;
   void OnPaint(HDC dc) override;
-  void DrawNormal(HDC dc);
-  void DrawHot(HDC dc);
-  void DrawPressed(HDC dc);
-  void DrawDisabled(HDC dc);
+  void DrawFace(HDC dc, flatlook::Face face) override;
   void DrawCaption(HDC dc);
-
- private:
-  void DrawFace(HDC dc, flatlook::Face face);
 };
 
 namespace Xppushradiobutton {

@@ -6,19 +6,7 @@
 TXPRadioButton::TXPRadioButton(TComponent *AOwner) : TOwnerDrawnButton<TRadioButton>(AOwner) {}
 
 bool TXPRadioButton::RepaintsOn(UINT message) const {
-  return message == CM_ENABLEDCHANGED || message == CM_CHANGED || message == CM_TABSTOPCHANGED ||
-         message == CN_DRAWITEM;
-}
-
-void TXPRadioButton::OnPaint(HDC dc) {
-  if (!Enabled())
-    DrawDisabled(dc);
-  else if (tracker_.pressed)
-    DrawPressed(dc);
-  else if (tracker_.hot)
-    DrawHot(dc);
-  else
-    DrawNormal(dc);
+  return TOwnerDrawnButton::RepaintsOn(message) || message == CM_CHANGED || message == CM_TABSTOPCHANGED;
 }
 
 void TXPRadioButton::DrawFace(HDC dc, flatlook::Face face) {
@@ -30,11 +18,6 @@ void TXPRadioButton::DrawFace(HDC dc, flatlook::Face face) {
   if (Checked()) DrawCheckMarker(dc);
   DrawCaption(dc);
 }
-
-void TXPRadioButton::DrawNormal(HDC dc) { DrawFace(dc, flatlook::Face::Normal); }
-void TXPRadioButton::DrawHot(HDC dc) { DrawFace(dc, flatlook::Face::Hot); }
-void TXPRadioButton::DrawPressed(HDC dc) { DrawFace(dc, flatlook::Face::Pressed); }
-void TXPRadioButton::DrawDisabled(HDC dc) { DrawFace(dc, flatlook::Face::Disabled); }
 
 void TXPRadioButton::DrawCheckMarker(HDC dc) { checkmarks::DrawDot(dc, Height(), Enabled()); }
 

@@ -22,14 +22,8 @@ void TXPUpDown::SetStateNow(int state) {
 
 void TXPUpDown::WndProc(TMessage &m) {
   if (m.Msg == WM_LBUTTONDBLCLK) m.Msg = WM_LBUTTONDOWN;  // a fast second click steps again
+  if (flatlook::AnswerSelfPaint(this, m, [this](HDC dc) { OnPaint(dc); })) return;
   switch (m.Msg) {
-    case WM_PAINT: {
-      flatlook::AnswerPaint(Handle(), m, [this](HDC dc) { OnPaint(dc); });
-      return;
-    }
-    case WM_ERASEBKGND:
-      m.Result = 1;
-      return;
     case WM_MOUSEMOVE:
       OnMouseMoveMsg(m.WParam, m.X(), m.Y());
       break;

@@ -4,23 +4,12 @@
 #include "controls/TXPPriceEdit.h"
 #include "controls/tests/ControlsTestSupport.h"
 #include "forms/StdWindows.h"
+#include "forms/tests/StdTestSupport.h"
 
 namespace {
 
 using ctltest::ControlsTest;
 using PriceEdit = ControlsTest;
-
-struct Clipboard : forms::StdClipboard {
-  std::string text;
-  bool SetText(const std::string &gbk) override {
-    text = gbk;
-    return true;
-  }
-  bool GetText(std::string *gbk) override {
-    *gbk = text;
-    return true;
-  }
-};
 
 TEST_F(PriceEdit, TypedCharactersFollowTheRule) {
   auto *edit = Put<TXPPriceEdit>(10, 10, 100, 21);
@@ -62,7 +51,7 @@ TEST_F(PriceEdit, TypedCharactersFollowTheRule) {
 }
 
 TEST_F(PriceEdit, PastedTextPassesWholeOrNotAtAll) {
-  Clipboard clip;
+  stdtest::FakeClipboard clip;
   forms::SetStdClipboard(&clip);
   auto *edit = Put<TXPPriceEdit>(10, 10, 100, 21);
   Show();
