@@ -58,7 +58,9 @@ void ResizeKeep(Surface *s, int w, int h) {
 
 bool HasInsets(const Window *w) { return w->insets.left || w->insets.top || w->insets.right || w->insets.bottom; }
 
-void InvalidateLocked(Window *w, RECT r, bool erase, bool children) {
+// children: the child windows under r are invalidated too; allLevels: theirs as well, down
+// to the last level, whatever their WS_CLIPCHILDREN (RDW_ALLCHILDREN).
+void InvalidateLocked(Window *w, RECT r, bool erase, bool children, bool allLevels = false) {
   RECT client{0, 0, ClientWidth(w), ClientHeight(w)};
   r = Intersect(r, client);
   if (Empty(r)) return;
@@ -76,7 +78,7 @@ void InvalidateLocked(Window *w, RECT r, bool erase, bool children) {
     if (HasInsets(cw)) cw->frameDirty = true;
     const int dx = cw->rect.left + cw->insets.left, dy = cw->rect.top + cw->insets.top;
     RECT ci{i.left - dx, i.top - dy, i.right - dx, i.bottom - dy};
-    InvalidateLocked(cw, ci, erase, !(cw->style & WS_CLIPCHILDREN));
+    InvalidateLocked(cw, ci, erase, allLevels || !(cw->style & WS_CLIPCHILDREN), allLevels);
   }
 }
 
@@ -328,7 +330,7 @@ BOOL RedrawWindow(HWND hwnd, const RECT *updateRect, HRGN, UINT flags) {
     children = (flags & RDW_ALLCHILDREN) ? true : (flags & RDW_NOCHILDREN) ? false : !(w->style & WS_CLIPCHILDREN);
     if (flags & RDW_INVALIDATE) {
       RECT r = updateRect ? *updateRect : RECT{0, 0, ClientWidth(w), ClientHeight(w)};
-      InvalidateLocked(w, r, (flags & RDW_ERASE) != 0, children);
+      InvalidateLocked(w, r, (flags & RDW_ERASE) != 0, children, (flags & RDW_ALLCHILDREN) != 0);
       if ((flags & RDW_FRAME) && HasInsets(w)) {
         w->frameDirty = true;
         SetNeedsPaint(w, true);

@@ -1,5 +1,6 @@
 // File versions read from the NorvonFileVersion symbol of generated ELF files: the lookup
-// by library name, the block and its one string path, and files that must give no version.
+// by library name, the block and its one string path, and files that must give no version;
+// the system version GetVersionEx reports.
 #include <elf.h>
 
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "platform/Files.h"
+#include "platform/OsVersion.h"
 #include "platform/Version.h"
 #include "platform/tests/PlatformTestSupport.h"
 
@@ -141,6 +143,40 @@ TEST_F(VersionTest, FilesWithoutAReadableVersionGiveNone) {
     EXPECT_EQ(GetFileVersionInfoSize((Native("bin") + "/KSInterB2C.dll").c_str(), nullptr), 0u);
     EXPECT_EQ(GetLastError(), ERROR_RESOURCE_TYPE_NOT_FOUND);
   }
+}
+
+}  // namespace
+
+// ---- GetVersionEx ----
+
+namespace {
+
+TEST(OsVersion, ReportsXpUnlessATestAsksForAnotherVersion) {
+  OSVERSIONINFO info{};
+  info.dwOSVersionInfoSize = sizeof(info);
+  ASSERT_TRUE(GetVersionEx(&info));
+  EXPECT_EQ(info.dwMajorVersion, 5u);
+  EXPECT_EQ(info.dwMinorVersion, 1u);
+  EXPECT_EQ(info.dwBuildNumber, 2600u);
+  EXPECT_EQ(info.dwPlatformId, VER_PLATFORM_WIN32_NT);
+
+  platform::SetReportedOsVersion(5, 0);
+  ASSERT_TRUE(GetVersionEx(&info));
+  EXPECT_EQ(info.dwMajorVersion * 10000 + info.dwMinorVersion, 50000u);
+  EXPECT_EQ(info.dwBuildNumber, 2195u);
+  platform::ResetReportedOsVersion();
+  ASSERT_TRUE(GetVersionEx(&info));
+  EXPECT_EQ(info.dwMinorVersion, 1u);
+}
+
+TEST(OsVersion, RefusesAWrongRecordSize) {
+  OSVERSIONINFO info{};
+  info.dwOSVersionInfoSize = sizeof(info) - 4;
+  EXPECT_FALSE(GetVersionEx(&info));
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(info.dwMajorVersion, 0u);
+  EXPECT_FALSE(GetVersionEx(nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
 }  // namespace

@@ -109,6 +109,44 @@ TEST_F(WindowPaintTest, PaintingReachesOnlyTheInvalidPartAndUpdateWindowPaintsAt
   EXPECT_FALSE(GetUpdateRect(h, &upd, FALSE));
 }
 
+// A child that makes itself visible while it is being made (its creation style, set back
+// in WM_CREATE) is not shown by CreateWindowEx afterwards: it is painted when the window it
+// stands in is shown, which invalidates every level of children (RDW_ALLCHILDREN), also
+// inside a child that clips its children.
+LRESULT VisibleInCreateProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_CREATE)
+    SetWindowLongPtr(h, GWL_STYLE, static_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCT *>(lp)->style));
+  return PaintProc(h, m, wp, lp);
+}
+
+TEST_F(WindowPaintTest, ShowingAWindowPaintsEveryLevelOfItsChildren) {
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = VisibleInCreateProc;
+    wc.lpszClassName = "VisibleInCreate";
+    ASSERT_NE(RegisterClass(&wc), 0);
+    registered = true;
+  }
+  HWND top = Make(WS_POPUP | WS_CLIPCHILDREN, 0, 0, 100, 80, RGB(255, 0, 0));
+  HWND middle = Make(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 10, 10, 80, 60, RGB(0, 255, 0), top);
+  HWND inner = CreateWindowEx(0, "VisibleInCreate", "", WS_CHILD | WS_VISIBLE, 5, 5, 20, 20, middle, nullptr, nullptr,
+                              nullptr);
+  SetWindowLongPtr(inner, GWLP_USERDATA, RGB(0, 0, 255));
+  platform::PumpUntilIdle();
+  ASSERT_TRUE(IsWindowVisible(inner) == FALSE);  // its parents are hidden
+  ShowWindow(top, SW_SHOWNA);
+  platform::PumpUntilIdle();
+  EXPECT_EQ(platform::WindowSurface(inner)->Pixel(3, 3), 0x0000FFu);
+  // RedrawWindow with RDW_ALLCHILDREN reaches it too; without, the clipping middle stops it.
+  RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE);
+  RECT upd;
+  EXPECT_FALSE(GetUpdateRect(inner, &upd, FALSE));
+  RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+  EXPECT_TRUE(GetUpdateRect(inner, &upd, FALSE));
+  DestroyWindow(inner);
+}
+
 TEST_F(WindowPaintTest, ComposedPictureShowsVisibleChildrenAndSavesAsPng) {
   HWND top = Make(WS_POPUP | WS_VISIBLE | WS_BORDER, 0, 0, 60, 40, RGB(255, 0, 0));
   HWND child = Make(WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, RGB(0, 0, 255), top);

@@ -1,0 +1,55 @@
+// TXPPriceEdit.
+#include "controls/TXPPriceEdit.h"
+
+#include "forms/StdWindows.h"
+
+bool TXPPriceEdit::AcceptsChar(const std::string &text, unsigned char c) {
+  if ((c >= '0' && c <= '9') || c == 8) return true;
+  if (c == '.') return text.find('.') == std::string::npos;
+  if (c == '-') return text.empty();
+  return false;
+}
+
+bool TXPPriceEdit::AcceptsPaste(const std::string &text, const std::string &pasted) {
+  std::string now = text;
+  for (unsigned char c : pasted) {
+    if (c == 8 || !AcceptsChar(now, c)) return false;
+    now.push_back(static_cast<char>(c));
+  }
+  return true;
+}
+
+void TXPPriceEdit::WndProc(TMessage &m) {
+  switch (m.Msg) {
+    case WM_CHAR:
+      if (!AcceptsChar(Text(), static_cast<unsigned char>(m.WParam))) {
+        m.Result = 0;
+        return;
+      }
+      break;
+    case WM_KEYDOWN:
+      // Shift+Insert pastes inside the edit without WM_PASTE: it goes through the check.
+      if (m.WParam == VK_INSERT && GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0) {
+        Perform(WM_PASTE);
+        m.Result = 0;
+        return;
+      }
+      break;
+    case WM_PASTE: {
+      std::string pasted;
+      forms::StdClipboard *clipboard = forms::GetStdClipboard();
+      if (!clipboard || !clipboard->GetText(&pasted) || !AcceptsPaste(Text(), pasted)) {
+        m.Result = 0;
+        return;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  TFlatFramed<TEdit>::WndProc(m);
+}
+
+namespace Xppriceedit {
+void Register() { flatlook::RegisterOnPalette(ClassOf<TXPPriceEdit>()); }
+}  // namespace Xppriceedit

@@ -1,0 +1,46 @@
+// Each unit's Register puts its class on the page "NR Controls" of the class registry, where
+// it can be found by name and made.
+#include "controls/TNRPageTab.h"
+#include "controls/TNorvScrollBar.h"
+#include "controls/TOwnerDrawPanel.h"
+#include "controls/TXPButton.h"
+#include "controls/TXPCheckBox.h"
+#include "controls/TXPDateTimePicker.h"
+#include "controls/TXPEdit.h"
+#include "controls/TXPMemo.h"
+#include "controls/TXPPriceEdit.h"
+#include "controls/TXPPushRadioButton.h"
+#include "controls/TXPRadioButton.h"
+#include "controls/TXPUpDown.h"
+#include "controls/tests/ControlsTestSupport.h"
+
+namespace {
+
+TEST(Register, EachUnitRegistersItsClassOnTheNRControlsPage) {
+  Xpbutton::Register();
+  Xppushradiobutton::Register();
+  Xpcheckbox::Register();
+  Xpradiobutton::Register();
+  Xpedit::Register();
+  Xppriceedit::Register();
+  Xpmemo::Register();
+  Xpdatetimepicker::Register();
+  Xpupdown::Register();
+  Nrpagetab::Register();
+  Ownerdrawpanel::Register();
+  Norvscrollbar::Register();
+  std::vector<std::string> names;
+  for (TComponentClass c : ClassesOnPage("NR Controls")) names.push_back(c->ClassName);
+  for (const char *want : {"TXPButton", "TXPPushRadioButton", "TXPCheckBox", "TXPRadioButton", "TXPEdit", "TXPPriceEdit",
+                           "TXPMemo", "TXPDateTimePicker", "TXPUpDown", "TNRPageTab", "TOwnerDrawPanel",
+                           "TNorvScrollBar"})
+    EXPECT_NE(std::find(names.begin(), names.end(), want), names.end()) << want;
+  TComponentClass cls = FindClass("TXPButton");
+  ASSERT_NE(cls, nullptr);
+  TComponent *made = cls->Create(nullptr);
+  EXPECT_NE(dynamic_cast<TXPButton *>(made), nullptr);
+  EXPECT_NE(dynamic_cast<TButton *>(made), nullptr);  // still a stock button
+  delete made;
+}
+
+}  // namespace
