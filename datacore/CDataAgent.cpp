@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "datacore/ReplyViews.h"
 #include "datacore/RequestOps.h"
 #include "datacore/TDataIO.h"
 #include "datacore/TMarketData.h"
@@ -992,4 +993,18 @@ int MakeIntradayBars(const MinuteRecord *r, int k, BarRecord *out, int capacity,
     if (sumAmount) out[j].amount -= out[j - 1].amount;
   }
   return n;
+}
+
+namespace {
+
+class DataAgentSeries final : public IReplySeries {
+ public:
+  void TakeDayData(const STKPTR &stk) override { CDataAgent::ReloadInstrument(stk); }
+};
+
+}  // namespace
+
+IReplySeries &DataAgentReplySeries() {
+  static DataAgentSeries series;
+  return series;
 }

@@ -35,7 +35,7 @@ constexpr UINT WM_FRAME_SERVERREPLY = 2624;
 // Advice arrived (posted as the server reply of type 33): wParam 0x210000, lParam the STKPTR.
 constexpr WPARAM kServerReplyAdvice = 0x210000;
 // wParam of WM_FRAME_CONNECTIONEVENT (2527, TNormalClnt.h) for the forced logout; lParam is
-// the 148-byte notice block (HeapAlloc of the process heap; the frame frees it).
+// the 148-byte notice block (EMemAlloc; the frame frees it with EMemFree).
 constexpr WPARAM kConnectionForcedLogout = 2;
 constexpr LPARAM kConnectionRealTimeClosed = 1;
 
@@ -183,10 +183,12 @@ class TRealDataClnt : public ESock, private IFramePartSink, private IFrameBodyDe
   // messages). Installed by whoever owns the request link; null while there is none.
   using RtMessageRequester = void (*)(int value);
   static void SetRtMessageRequester(RtMessageRequester requester);
+  static RtMessageRequester GetRtMessageRequester();
   // Merges advice records into an advice file; 1 when written. Null: advice files are not
   // written (the frame is told all the same).
   using AdviceMerger = int (*)(const char *path, const BYTE *records, int count);
   static void SetAdviceMerger(AdviceMerger merger);
+  static AdviceMerger GetAdviceMerger();
 
  private:
   // IFramePartSink

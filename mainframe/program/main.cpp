@@ -1,0 +1,9 @@
+// norvon: the terminal program. Its entry is NorvonEntry (mainframe/ProgramEntry.h); the
+// screen is a real one when there is a display.
+#include "mainframe/ProgramEntry.h"
+#include "platform/ScreenBackend.h"
+
+int main() {
+  NorvonEntry();
+  return 0;
+}
