@@ -51,6 +51,11 @@ struct FrameTimerState {
   DWORD refreshTime = 30;         // RefreshTime
 };
 
+// The incremental send of a rebuilt push list against the previous subscription: the list
+// is reordered new elements first and the number of new ones returned (0 when some were
+// only dropped); -1 when it holds the same set (nothing is sent).
+int PlanIncrementalSubscription(EArray<STKMS> *list, const EArray<STKMS> &previous);
+
 class TMFrame : public TForm, public IMainFrame, private IAlarmFrame {
  public:
   static constexpr int kTradePanelMinimum = 214;  // Splitter2's minimum size
@@ -114,6 +119,10 @@ class TMFrame : public TForm, public IMainFrame, private IAlarmFrame {
   bool HasMarketRight(int market, int category) override;
   bool HasServiceRight(int service) override;
   void UpdatePushSubscription(bool incremental) override;
+  // The two lists of a rebuild from the seven sources in order (positions, condition
+  // orders, armed alerts, the views last to first with their snapshots, live price series,
+  // the index instruments, the quote strip): rights and repeats checked, at most 256 each.
+  void CollectSubscriptionLists(EArray<STKMS> *push, EArray<STKMS> *snapshots);
 
   // ---- IMainFrame ----
   TCustomForm *Form() override { return this; }

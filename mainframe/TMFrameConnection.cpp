@@ -320,6 +320,44 @@ void TMFrame::UpdatePushSubscription(bool incremental) {
   if (!RequestLink() || !rt || !pageHost_) return;
   auto *push = new EArray<STKMS>(kMaxSubscription);
   auto *snapshots = new EArray<STKMS>(kMaxSubscription);
+  CollectSubscriptionLists(push, snapshots);
+  const EArray<STKMS> *previous = rt->Subscription();
+  if (incremental && previous) {
+    const int newCount = PlanIncrementalSubscription(push, *previous);
+    if (newCount < 0) {
+      delete push;
+    } else {
+      rt->Subscribe(push, newCount, 1);
+    }
+  } else {
+    rt->Subscribe(push, push->GetSize(), 1);
+  }
+  if (snapshots->GetSize() == 0) {
+    delete snapshots;
+  } else {
+    if (snapshots->GetSize() > kMaxSubscription) snapshots->SetSize(kMaxSubscription);
+    RequestOperations().RequestQuotes(snapshots);
+  }
+}
+
+int PlanIncrementalSubscription(EArray<STKMS> *list, const EArray<STKMS> &previous) {
+  EArray<STKMS> added(kMaxSubscription), kept(kMaxSubscription);
+  for (int i = 0; i < list->GetSize(); ++i) {
+    const STKMS e = list->GetItems()[i];
+    bool before = false;
+    for (int k = 0; k < previous.GetSize() && !before; ++k) before = SameElement(previous.GetItems()[k], e);
+    (before ? kept : added).Add(e);
+  }
+  if (added.GetSize() > 0) {
+    list->RemoveAll();
+    for (int i = 0; i < added.GetSize(); ++i) list->Add(added.GetItems()[i]);
+    for (int i = 0; i < kept.GetSize(); ++i) list->Add(kept.GetItems()[i]);
+    return added.GetSize();
+  }
+  return kept.GetSize() < previous.GetSize() ? 0 : -1;
+}
+
+void TMFrame::CollectSubscriptionLists(EArray<STKMS> *push, EArray<STKMS> *snapshots) {
   SubscriptionList list(push);
   SubscriptionList snap(snapshots);
   // 1. Open positions.
@@ -342,7 +380,7 @@ void TMFrame::UpdatePushSubscription(bool incremental) {
   }
   // 4. The views, last to first; their snapshots on the way.
   EArray<STKMS> collected(64);
-  for (int i = pageHost_->ViewCount() - 1; i >= 0 && !list.Full(); --i) {
+  for (int i = pageHost_ ? pageHost_->ViewCount() - 1 : -1; i >= 0 && !list.Full(); --i) {
     IView *v = pageHost_->ViewAt(i);
     if (!v) continue;
     collected.RemoveAll();
@@ -383,34 +421,4 @@ void TMFrame::UpdatePushSubscription(bool incremental) {
     }
   }
   if (push->GetSize() > kMaxSubscription) push->SetSize(kMaxSubscription);
-
-  // Sending.
-  const EArray<STKMS> *previous = rt->Subscription();
-  if (incremental && previous) {
-    EArray<STKMS> added(kMaxSubscription), kept(kMaxSubscription);
-    for (int i = 0; i < push->GetSize(); ++i) {
-      const STKMS e = push->GetItems()[i];
-      bool before = false;
-      for (int k = 0; k < previous->GetSize() && !before; ++k) before = SameElement(previous->GetItems()[k], e);
-      (before ? kept : added).Add(e);
-    }
-    if (added.GetSize() > 0) {
-      push->RemoveAll();
-      for (int i = 0; i < added.GetSize(); ++i) push->Add(added.GetItems()[i]);
-      for (int i = 0; i < kept.GetSize(); ++i) push->Add(kept.GetItems()[i]);
-      rt->Subscribe(push, added.GetSize(), 1);
-    } else if (kept.GetSize() < previous->GetSize()) {
-      rt->Subscribe(push, 0, 1);
-    } else {
-      delete push;
-    }
-  } else {
-    rt->Subscribe(push, push->GetSize(), 1);
-  }
-  if (snapshots->GetSize() == 0) {
-    delete snapshots;
-  } else {
-    if (snapshots->GetSize() > kMaxSubscription) snapshots->SetSize(kMaxSubscription);
-    RequestOperations().RequestQuotes(snapshots);
-  }
 }

@@ -2,6 +2,7 @@
 // number as its one argument. It connects to the terminal's outside channel, announces its
 // own window to the terminal's window (message 2564, wParam 0, lParam its handle number) and
 // writes every message it gets into "messenger.log" of its working folder, one line each:
+//   start <its argument>
 //   announce <own handle number>
 //   copydata <dwData> <length> <hex bytes>
 //   message <number> <wParam> <lParam>
@@ -71,6 +72,7 @@ int main(int argc, char **argv) {
   const DWORD frame = static_cast<DWORD>(std::strtoul(argv[1], nullptr, 10));
   g_log = std::fopen("messenger.log", "a");
   g_started = GetTickCount();
+  Log(std::string("start ") + argv[1]);
   WNDCLASS wc;
   std::memset(&wc, 0, sizeof wc);
   wc.lpfnWndProc = MessengerProc;
