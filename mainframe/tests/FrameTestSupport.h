@@ -44,6 +44,16 @@ inline std::string ReadText(const std::string &path) {
   return s.str();
 }
 
+// Waits (real time, at most timeoutMs) until an outside program has left that text in a
+// file; nothing in this process tells when another process writes a file.
+inline bool WaitForFileText(const std::string &path, const std::string &text, int timeoutMs = 10000) {
+  for (int waited = 0; waited < timeoutMs; waited += 5) {
+    if (ReadText(path) == text) return true;
+    usleep(5000);
+  }
+  return ReadText(path) == text;
+}
+
 // The fixture's markets with the status bar's index instruments.
 inline void RenameIndexInstruments(const sim::InstallTree &tree, sim::MarketInstall &install) {
   const char *codes[] = {"000001", "399001"};
