@@ -1,5 +1,7 @@
 // Runs the registered benchmarks and then prints each program path's time as a ratio of
-// its baseline measured in the same run (below 1 is faster than the baseline).
+// its baseline measured in the same run (below 1 is faster than the baseline). With
+// --benchmark_repetitions the ratio is that of the medians of the repetitions, which keeps
+// a noisy machine's outliers out of it.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -18,22 +20,34 @@ struct BenchRatio {
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &r : runs)
+    for (const Run &r : runs) {
       if (r.run_type == Run::RT_Iteration && r.iterations > 0) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        medians_[r.run_name.str()] = r.GetAdjustedRealTime();
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   void PrintRatios(const std::vector<BenchRatio> &ratios) const {
     std::printf("\nRatios (time / baseline time; below 1 is faster than the baseline):\n");
     for (const BenchRatio &r : ratios) {
-      const auto a = times_.find(r.what);
-      const auto b = times_.find(r.baseline);
-      if (a == times_.end() || b == times_.end() || b->second <= 0) continue;
-      std::printf("  %-62s %.2f\n", r.text.c_str(), a->second / b->second);
+      const double a = Time(r.what), b = Time(r.baseline);
+      if (a < 0 || b <= 0) continue;
+      std::printf("  %-62s %.2f\n", r.text.c_str(), a / b);
     }
   }
 
  private:
+  // The median of the repetitions when there were any, else the time of the one run; -1
+  // when the benchmark did not run.
+  double Time(const std::string &name) const {
+    const auto m = medians_.find(name);
+    if (m != medians_.end()) return m->second;
+    const auto t = times_.find(name);
+    return t != times_.end() ? t->second : -1;
+  }
+
   std::map<std::string, double> times_;
+  std::map<std::string, double> medians_;
 };
 
 inline int RunBenchmarksWithRatios(int argc, char **argv, const std::vector<BenchRatio> &ratios) {

@@ -1,6 +1,7 @@
 // Codecs of the E-library against baselines in the same run:
 //  - LZW decoding (LCompressLite) against zlib's uncompress of the same data, each side
-//    decoding what its own compressor made (the test LZW encoder, zlib's compress);
+//    decoding what its own compressor made (the test LZW encoder, zlib's compress): a
+//    quote body of 16 KiB, 1 MiB of text and 1 MiB of quote records;
 //  - enciphering a 1 MiB file (CDesEnc::EncryptFile, triple DES) against a plain copy of the
 //    same file through the same file routines, and the in-memory and deciphering forms.
 // At the end the ratios to the baselines are printed.
@@ -50,7 +51,7 @@ const DataSet &GetData(int which) {
   auto it = sets.find(which);
   if (it != sets.end()) return it->second;
   DataSet d;
-  d.plain = which == 0 ? sim::QuoteLikeBytes(16384) : TextLike(1 << 20);
+  d.plain = which == 0 ? sim::QuoteLikeBytes(16384) : which == 1 ? TextLike(1 << 20) : sim::QuoteLikeBytes(1 << 20);
   sim::LzwEncoder encoder;
   d.lzw = encoder.Encode(d.plain.data(), d.plain.size());
   uLongf bound = compressBound(static_cast<uLong>(d.plain.size()));
@@ -60,7 +61,9 @@ const DataSet &GetData(int which) {
   return sets.emplace(which, std::move(d)).first->second;
 }
 
-const char *DataName(int which) { return which == 0 ? "quote body 16 KiB" : "text 1 MiB"; }
+const char *DataName(int which) {
+  return which == 0 ? "quote body 16 KiB" : which == 1 ? "text 1 MiB" : "quote records 1 MiB";
+}
 
 void BM_LzwDecode(benchmark::State &state) {
   const DataSet &d = GetData(static_cast<int>(state.range(0)));
@@ -92,8 +95,8 @@ void BM_ZlibUncompress(benchmark::State &state) {
   state.SetLabel(DataName(static_cast<int>(state.range(0))));
 }
 
-BENCHMARK(BM_LzwDecode)->Arg(0)->Arg(1);
-BENCHMARK(BM_ZlibUncompress)->Arg(0)->Arg(1);
+BENCHMARK(BM_LzwDecode)->DenseRange(0, 2);
+BENCHMARK(BM_ZlibUncompress)->DenseRange(0, 2);
 
 // ---- Cipher ----
 
@@ -206,6 +209,7 @@ int main(int argc, char **argv) {
   return RunBenchmarksWithRatios(argc, argv, {
       {"BM_LzwDecode/0", "BM_ZlibUncompress/0", "LZW decode vs zlib uncompress, quote body 16 KiB"},
       {"BM_LzwDecode/1", "BM_ZlibUncompress/1", "LZW decode vs zlib uncompress, text 1 MiB"},
+      {"BM_LzwDecode/2", "BM_ZlibUncompress/2", "LZW decode vs zlib uncompress, quote records 1 MiB"},
       {"BM_EncryptFile", "BM_FileCopy", "EncryptFile 1 MiB (triple) vs plain file copy"},
       {"BM_DecryptFile", "BM_FileCopy", "DecryptFile 1 MiB (triple) vs plain file copy"},
   });

@@ -7,7 +7,14 @@
 // Counters: engine_ns_per_bar and hand_ns_per_bar for the full calculation and their ratio
 // engine_to_hand; for the incremental update, ns_per_update, at two series lengths to show
 // that its cost does not depend on the length.
+//
+// The first calculation of a freshly compiled formula (what a user waits for when a chart
+// of a long history opens) against a later full calculation of the same formula object,
+// for EMA(C,12) and MACD over 10,000, 100,000 and 1,000,000 bars: ns_per_bar of both, and
+// their ratio printed at the end.
 #include <benchmark/benchmark.h>
+
+#include "bench/BenchRatio.h"
 
 #include <time.h>
 
@@ -27,6 +34,7 @@
 namespace {
 
 constexpr size_t kBars = 100000;
+constexpr size_t kLongBars = 1000000;  // the longest series a chart calculates
 
 // The thread's own processor time (the machine may be busy with other work).
 double Now() {
@@ -61,6 +69,11 @@ std::vector<BarRecord> RandomWalk(size_t count) {
 
 const std::vector<BarRecord> &Bars() {
   static const std::vector<BarRecord> bars = RandomWalk(kBars);
+  return bars;
+}
+
+const std::vector<BarRecord> &LongBars() {
+  static const std::vector<BarRecord> bars = RandomWalk(kLongBars);
   return bars;
 }
 
@@ -324,6 +337,43 @@ void BM_IncrementalUpdate(benchmark::State &state) {
   state.counters["ns_per_update"] = seconds / (static_cast<double>(state.iterations()) * kBatch) * 1e9;
 }
 
+// Full calculations over state.range(1) bars, each timed alone: with `fresh` the first
+// calculation of a newly compiled object (compiled untimed before each), else a later
+// calculation of one object calculated once before.
+void TimeCalculations(benchmark::State &state, bool fresh) {
+  InitSharedBufferPools();
+  const Indicator &ind = kIndicators[state.range(0)];
+  const size_t count = static_cast<size_t>(state.range(1));
+  state.SetLabel(std::string(ind.name) + " over " + std::to_string(count));
+  const std::vector<BarRecord> &bars = LongBars();
+  std::unique_ptr<CNrIndex> f = Compiled(ind);
+  if (!f || (!fresh && !Calculate(*f, bars, count, false))) {
+    state.SkipWithError("formula does not calculate");
+    return;
+  }
+  double seconds = 0;
+  for (auto _ : state) {
+    if (fresh) f = Compiled(ind);
+    const double t0 = Now();
+    const bool ok = Calculate(*f, bars, count, false);
+    const double t1 = Now();
+    if (!ok) {
+      state.SkipWithError("formula does not calculate");
+      return;
+    }
+    state.SetIterationTime(t1 - t0);
+    seconds += t1 - t0;
+  }
+  state.counters["ns_per_bar"] = seconds / (static_cast<double>(state.iterations()) * static_cast<double>(count)) * 1e9;
+}
+
+void BM_FirstCalculation(benchmark::State &state) { TimeCalculations(state, true); }
+void BM_WarmCalculation(benchmark::State &state) { TimeCalculations(state, false); }
+
+constexpr int kEma = 1;
+constexpr int kMacd = 2;
+const std::vector<int64_t> kFirstLengths = {10000, 100000, 1000000};
+
 }  // namespace
 
 BENCHMARK(BM_FullCalculation)->DenseRange(0, kIndicatorCount - 1)->Unit(benchmark::kMillisecond);
@@ -331,5 +381,24 @@ BENCHMARK(BM_IncrementalUpdate)
     ->ArgsProduct({benchmark::CreateDenseRange(0, kIndicatorCount - 1, 1), {10000, 100000}})
     ->Unit(benchmark::kMicrosecond);
 // (The time per benchmark iteration is that of 64 updates.)
+BENCHMARK(BM_FirstCalculation)
+    ->ArgsProduct({{kEma, kMacd}, kFirstLengths})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WarmCalculation)
+    ->ArgsProduct({{kEma, kMacd}, kFirstLengths})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  std::vector<BenchRatio> ratios;
+  for (int ind : {kEma, kMacd}) {
+    for (int64_t n : kFirstLengths) {
+      const std::string args = "/" + std::to_string(ind) + "/" + std::to_string(n) + "/manual_time";
+      ratios.push_back({"BM_FirstCalculation" + args, "BM_WarmCalculation" + args,
+                        std::string("first vs later calculation, ") + kIndicators[ind].name + ", " +
+                            std::to_string(n) + " bars"});
+    }
+  }
+  return RunBenchmarksWithRatios(argc, argv, ratios);
+}

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -225,10 +226,15 @@ BENCHMARK(BM_AgentMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run> &runs) override {
+    // One run's rate, or with --benchmark_repetitions the median of the repetitions.
     for (const Run &r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.iterations <= 0) continue;
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (!median && (r.run_type != Run::RT_Iteration || r.iterations <= 0)) continue;
       const auto it = r.counters.find("records/s");
-      if (it != r.counters.end()) rates_[r.benchmark_name()] = it->second.value;
+      if (it == r.counters.end()) continue;
+      const std::string name = r.run_name.str();
+      if (median || medians_.count(name) == 0) rates_[name] = it->second.value;
+      if (median) medians_.insert(name);
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -236,13 +242,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
     const auto path = rates_.find("BM_PushPath");
     const auto bare = rates_.find("BM_BareDecode");
     if (path == rates_.end() || bare == rates_.end() || path->second <= 0) return;
-    std::printf("\nRatio (whole push path time / bare decode time): %.1f\n", bare->second / path->second);
+    std::printf("\nRatio (whole push path time / bare decode time): %.2f (push path at %.0f%% of the bare decode)\n",
+                bare->second / path->second, 100.0 * path->second / bare->second);
     std::printf("Push path: %.0f records/s = %.0f users of 500 instruments at 2 quotes/s\n", path->second,
                 path->second / 1000.0);
   }
 
  private:
   std::map<std::string, double> rates_;
+  std::set<std::string> medians_;
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "datacore/ReplyViews.h"
 #include "datacore/RequestOps.h"
@@ -25,6 +27,33 @@ AgentArray g_agents;
 DWORD g_nextId = 1;
 
 EArray<CDataAgent> &Agents() { return g_agents.items; }
+
+// The live agents of each instrument, for the quote pushes (which would otherwise look at
+// every agent of the program for every record): {instrument, agent index} pairs in that
+// order, made again at the first push after an attach or a detach.
+struct InstrumentIndex {
+  std::vector<uint32_t> keys;  // ascending
+  std::vector<int> agents;     // the agent of each key, ascending among equal keys
+  bool stale = true;
+};
+// Never destroyed: the agent array's holder releases the agents at exit, after which a
+// table destroyed before it would be touched.
+InstrumentIndex &ByInstrument() {
+  static auto *index = new InstrumentIndex;
+  return *index;
+}
+
+uint32_t InstrumentKey(const STKPTR &stk) { return static_cast<uint32_t>(stk.market) << 16 | stk.index; }
+
+void AgentsChanged() { ByInstrument().stale = true; }
+
+// The agent indexes of the instrument's live agents at the time of the last attach or
+// detach, ascending: [*first, *last).
+void LiveAgentsOf(const STKPTR &stk, const int **first, const int **last);
+
+// The minute detail of agent `index` changed from record `from` on (see the live rebuilds of
+// today's bars below).
+void MinutesChanged(int index, int from);
 
 void Clear(CDataAgent *a) {
   std::memset(static_cast<void *>(a), 0, sizeof *a);
@@ -235,6 +264,7 @@ void FlatMinute(MinuteRecord &r, const MinuteRecord *prev, DWORD firstPrice, flo
 void LoadMinuteSeries(int index, bool refresh) {
   CDataAgent *a = CDataAgent::At(index);
   if (a == nullptr) return;
+  MinutesChanged(index, 0);
   a->count = 0;
   a->buyVolume = a->sellVolume = a->money = a->moneyVolume = 0;
   TMarketData *m = MarketOf(a->stk);
@@ -316,6 +346,247 @@ PACKTIME AddMinuteOfDay(PACKTIME date, int minute) {
     day = PackTimeDate(NextDay(day));
   }
   return day | (static_cast<PACKTIME>(minute / 60) << 6) | static_cast<PACKTIME>(minute % 60);
+}
+
+// ---- Today's 1-minute bars (MakeIntradayBars) ----
+//
+// Bar 0 takes open, high and low from record 0 (and record 1) and the rest from record 1;
+// bar j from 1 on is record j + 1 while there is one ("filled"), and after that repeats
+// the close, volume and amount of the last such bar; each bar then keeps its own volume
+// (and in markets of kinds 1 and 6 its own amount), the difference to the bar before. So
+// bar j depends on records j and j + 1 only (or on the last one), and one bar can be made
+// without the others.
+struct TodayMinutes {
+  const MinuteRecord *r = nullptr;
+  int k = 0;         // records
+  int n = 0;         // bars
+  int filled = 1;    // bars 0 .. filled - 1 come from records of their own
+  PACKTIME day = 0;  // the trading day the bars are stamped with
+  const TMarketData *m = nullptr;
+  int category = 0;
+  bool sumAmount = false;
+};
+
+// The inputs of today's 1-minute bars: their number (0 for none), never more than capacity.
+int TodayMinutesOf(const MinuteRecord *r, int k, int capacity, const TMarketData &m, int category, TodayMinutes *in) {
+  if (r == nullptr || k <= 0 || capacity <= 0) return 0;
+  int n = IsTradingToday(m, category) ? m.MinuteIndex(category, m.minuteOfDay) + 1 : m.TradingMinutes(category);
+  n = std::min(n, capacity);  // never past the block
+  if (n <= 0) return 0;
+  in->r = r;
+  in->k = k;
+  in->n = n;
+  in->filled = std::max(1, std::min(k - 1, n));
+  // Times: the end of each minute on the category's trading day.
+  PACKTIME d = PackTimeDate(m.clock);
+  const int c = category >= 0 && category < kMaxCategories ? category : 0;
+  if (d != PackTimeDate(m.tradingDate[c])) PackedDatePrevDay(d);
+  for (int guard = 0; IsWeekendDay(d) && guard < 7; ++guard) PackedDatePrevDay(d);
+  in->day = d;
+  in->m = &m;
+  in->category = category;
+  in->sumAmount = SumsAmount(m.Kind());
+  return n;
+}
+
+// Bar j with the cumulative volume and amount of the records (no time).
+BarRecord CumulativeMinuteBar(const TodayMinutes &in, int j) {
+  BarRecord b{};
+  const MinuteRecord *r = in.r;
+  if (j >= in.filled) {
+    const BarRecord last = CumulativeMinuteBar(in, in.filled - 1);
+    b.close = b.open = b.high = b.low = last.close;
+    b.volume = last.volume;
+    b.amount = last.amount;
+  } else if (j == 0) {
+    b.open = r[0].open;
+    b.high = r[0].high;
+    b.low = r[0].low;
+    const MinuteRecord &first = in.k > 1 ? r[1] : r[0];
+    b.close = first.close;
+    b.volume = first.volume;
+    b.amount = first.amount;
+    if (in.k > 1) {
+      b.high = std::max(r[0].high, r[1].high);
+      b.low = std::min(r[0].low, r[1].low);
+    }
+  } else {
+    const MinuteRecord &x = r[j + 1];
+    b.close = x.close;
+    b.open = x.open;
+    b.high = x.high;
+    b.low = x.low;
+    b.volume = x.volume;
+    b.amount = x.amount;
+  }
+  return b;
+}
+
+// Today's 1-minute bar j (0 <= j < n) as MakeIntradayBars gives it.
+BarRecord TodayMinuteBar(const TodayMinutes &in, int j) {
+  BarRecord b = CumulativeMinuteBar(in, j);
+  b.time = AddMinuteOfDay(in.day, in.m->MinuteToTime(in.category, j) + 1);
+  if (j >= 1) {
+    const BarRecord before = CumulativeMinuteBar(in, j - 1);
+    const float v = b.volume - before.volume;
+    b.volume = v > 0 ? v : 0.0f;
+    if (in.sumAmount) b.amount -= before.amount;
+  }
+  return b;
+}
+
+// ---- Live rebuilds of today's bars ----
+//
+// A push changes one or two minutes of the minute detail, and every minute-based series
+// built on it is rebuilt. Its today's bars up to the period bar that holds the first
+// changed minute are the same as before, so only the rest is made again: the minute detail
+// counts its changes and keeps where the last one began, and a minute-based series keeps
+// what its today's bars were made from and the first 1-minute bar of each. Whatever else
+// differs from the last build (a new minute, another day, a reload, a file read, a moved
+// block, a bar dropped for its time) makes them all anew. Kept beside the agent array, per
+// element, for the agent of one id.
+// What today's bars of a minute-based series are made from, besides the minute detail's
+// records.
+struct TodayBarsInputs {
+  int base = -1;
+  DWORD baseId = 0;
+  const void *baseSeries = nullptr;
+  int baseCount = 0;
+  const void *series = nullptr;
+  const BarRecord *todayBars = nullptr;
+  int capacity = 0;
+  int fileBars = 0;
+  const TMarketData *market = nullptr;
+  int category = 0;
+  PACKTIME day = 0;
+  int minutes = 0;  // today's 1-minute bars
+  int period = 0;
+  int periodN = 0;
+  int marketKind = 0;
+  float unit = 1;
+  bool operator==(const TodayBarsInputs &) const = default;
+};
+
+struct TodayBarsState {
+  bool valid = false;        // the fields below describe the last build
+  uint32_t baseChanges = 0;  // the base's change count at the last build
+  TodayBarsInputs inputs;    // (fileBars: after the last build)
+  int made = 0;              // today's period bars in the today's block
+  std::vector<int> runStarts;  // the first 1-minute bar of each of them
+};
+
+struct AgentSide {
+  DWORD id = 0;            // the agent these belong to
+  uint32_t changes = 0;    // minute detail: changes of its records
+  int changedFrom = 0;     // minute detail: the first record the last change touched
+  TodayBarsState today;    // minute-based bars
+};
+// The side records by element (never destroyed, as the instrument index).
+// Tests: builds from scratch (CDataAgent::MatchesRebuildForTests).
+bool g_buildFromScratch = false;
+
+std::vector<AgentSide> &Sides() {
+  static auto *sides = new std::vector<AgentSide>;
+  return *sides;
+}
+
+// The side record of a used element (made anew when the element holds another agent).
+// Growing the table moves the records: take it again after taking another one.
+AgentSide &SideOf(int index) {
+  std::vector<AgentSide> &sides = Sides();
+  if (index >= static_cast<int>(sides.size())) sides.resize(static_cast<size_t>(index) + 1);
+  AgentSide &s = sides[static_cast<size_t>(index)];
+  const DWORD id = CDataAgent::At(index)->id;
+  if (s.id != id) {
+    s = AgentSide();
+    s.id = id;
+  }
+  return s;
+}
+
+// Today's 1-minute bars a live rebuild makes on the stack (more go to the today's block).
+constexpr int kTodayMinutesOnStack = 256;
+
+// The minute detail of agent `index` changed from record `from` on.
+void MinutesChanged(int index, int from) {
+  AgentSide &s = SideOf(index);
+  ++s.changes;
+  s.changedFrom = std::max(from, 0);
+}
+
+// Today's period bars of minute-based agent `index` into its today's block, built on the
+// base's minute detail: their number; *from is the first that differs from the last build
+// (0 when all were made anew).
+int MakeTodayBars(int index, bool fileRead, const TMarketData &m, int category, int period, int marketKind, float unit,
+                  int fileBars, int *from) {
+  *from = 0;
+  const CDataAgent *a = CDataAgent::At(index);
+  const CDataAgent *base = CDataAgent::At(a->base);
+  const AgentSide &baseSide = SideOf(a->base);
+  const uint32_t baseChanges = baseSide.changes;
+  const int changedFrom = baseSide.changedFrom;
+  TodayBarsState &st = SideOf(index).today;
+
+  TodayMinutes in;
+  const auto *records = static_cast<const MinuteRecord *>(base->series);
+  const int n = TodayMinutesOf(records, base->count, kTodayBarCapacity, m, category, &in);
+  TodayBarsInputs inputs;
+  inputs.base = a->base;
+  inputs.baseId = base->id;
+  inputs.baseSeries = base->series;
+  inputs.baseCount = base->count;
+  inputs.series = a->series;
+  inputs.todayBars = a->todayBars;
+  inputs.capacity = a->capacity;
+  inputs.fileBars = fileBars;
+  inputs.market = &m;
+  inputs.category = category;
+  inputs.day = in.day;
+  inputs.minutes = n;
+  inputs.period = period;
+  inputs.periodN = a->period;
+  inputs.marketKind = marketKind;
+  inputs.unit = unit;
+  // The first 1-minute bar that may differ from the last build; -1: all.
+  int dirty = -1;
+  if (!fileRead && !g_buildFromScratch && st.valid && n > 0 && st.made > 0 && st.inputs == inputs) {
+    if (baseChanges == st.baseChanges) {
+      dirty = n - 1;
+    } else if (baseChanges == st.baseChanges + 1) {
+      // Bar j is made from records j and j + 1.
+      dirty = std::min(std::max(changedFrom - 1, 0), n - 1);
+    }
+  }
+
+  BarRecord *today = a->todayBars;
+  int made;
+  if (dirty >= 0) {
+    // From the period bar that holds the first changed minute (mostly the last one). Its
+    // 1-minute bars are made on the stack when they fit, so that only the period bars are
+    // written to the agent's block.
+    int g = st.made - 1;
+    while (g > 0 && st.runStarts[static_cast<size_t>(g)] > dirty) --g;
+    const int start = st.runStarts[static_cast<size_t>(g)];
+    BarRecord local[kTodayMinutesOnStack];
+    BarRecord *minutes = n - start <= kTodayMinutesOnStack ? local : today + start;
+    for (int j = start; j < n; ++j) minutes[j - start] = TodayMinuteBar(in, j);
+    st.runStarts.resize(static_cast<size_t>(n));
+    const int tail = TDataIO::AggregateTodayBars(minutes, n - start, today + g, period, a->period, marketKind,
+                                                 st.runStarts.data() + g);
+    for (int i = g; i < g + tail; ++i) st.runStarts[static_cast<size_t>(i)] += start;
+    made = g + tail;
+    *from = g;
+  } else {
+    for (int j = 0; j < n; ++j) today[j] = TodayMinuteBar(in, j);
+    st.runStarts.resize(static_cast<size_t>(std::max(n, 1)));
+    made = TDataIO::AggregateTodayBars(today, n, today, period, a->period, marketKind, st.runStarts.data());
+  }
+
+  st.valid = true;
+  st.baseChanges = baseChanges;
+  st.inputs = inputs;
+  st.made = made;
+  return made;
 }
 
 // Kinds 6-10: bars from the files (with a file read) and today's bars from the base.
@@ -400,6 +671,8 @@ void BuildBars(int index, bool fileRead) {
   }
   // 7. Today's bars.
   int appended = 0;
+  int todayFrom = 0;  // today's bars before this one are as the last build left them
+  bool intradayToday = false;
   const CDataAgent *base = a->base >= 0 ? CDataAgent::At(a->base) : nullptr;
   const STKREAL &q = m->quotes[a->stk.index];
   const bool today = base != nullptr && base->count > 0 && base->series != nullptr && !m->IsWeekend() &&
@@ -412,11 +685,15 @@ void BuildBars(int index, bool fileRead) {
       std::memmove(bars, bars + drop, static_cast<size_t>(fileBars - drop) * sizeof(BarRecord));
       fileBars -= drop;
     }
-    const int made = MakeIntradayBars(static_cast<const MinuteRecord *>(base->series), base->count, a->todayBars,
-                                      kTodayBarCapacity, *m, category);
-    appended = TDataIO::AggregateTodayBars(a->todayBars, made, a->todayBars, period, n, marketKind);
+    intradayToday = true;
+    appended = MakeTodayBars(index, fileRead, *m, category, period, marketKind, unit, fileBars, &todayFrom);
+    a = CDataAgent::At(index);
     appended = std::clamp(appended, 0, capacity - fileBars);
-    if (appended > 0) std::memcpy(bars + fileBars, a->todayBars, static_cast<size_t>(appended) * sizeof(BarRecord));
+    todayFrom = std::min(todayFrom, appended);
+    if (appended > todayFrom) {
+      std::memcpy(bars + fileBars + todayFrom, a->todayBars + todayFrom,
+                  static_cast<size_t>(appended - todayFrom) * sizeof(BarRecord));
+    }
   } else if (today && q.last != 0) {
     const DWORD open = q.open ? q.open : q.last;
     const DWORD high = q.high ? q.high : q.last;
@@ -449,17 +726,24 @@ void BuildBars(int index, bool fileRead) {
   }
   // 8.
   if (unit != 1.0f) {
-    for (int i = fileBars; i < fileBars + appended; ++i) {
+    for (int i = fileBars + todayFrom; i < fileBars + appended; ++i) {
       bars[i].volume /= unit;
       if (ScalesAmount(marketKind)) bars[i].amount /= unit;
     }
   }
   int count = fileBars + appended;
-  // 9. Times in order: a bar not later than the one kept before it is dropped.
-  int written = 0;
+  // 9. Times in order: a bar not later than the one kept before it is dropped. Every build
+  // leaves its file bars in order, and only a file read changes them, the day-based update
+  // the last of them: without a file read the pass starts at the last file bar, or at the
+  // first of today's bars this build changed.
+  int first = 0;
+  if (!fileRead && !g_buildFromScratch) first = intradayToday ? fileBars + todayFrom : std::max(fileBars - 1, 0);
+  first = std::clamp(first, 0, count);
+  int written = first;
   int removedFileBars = 0;
+  bool removedToday = false;
   bool lastFileRemoved = false;
-  for (int i = 0; i < count; ++i) {
+  for (int i = first; i < count; ++i) {
     BarRecord b = bars[i];
     if (intraday) {
       if (PackTimeHour(b.time) >= 24) {
@@ -470,6 +754,7 @@ void BuildBars(int index, bool fileRead) {
     }
     if (written > 0 && b.time <= bars[written - 1].time) {
       if (i < fileBars) ++removedFileBars;
+      if (i >= fileBars) removedToday = true;
       if (i == fileBars - 1) lastFileRemoved = true;
       if (i == fileBars && lastFileRemoved) {
         // The run took the last file bar and goes on into today's: today starts a new bar.
@@ -485,6 +770,13 @@ void BuildBars(int index, bool fileRead) {
   }
   a->fileBars = fileBars - removedFileBars;
   a->count = written;
+  // What the next build may keep of today's bars.
+  TodayBarsState &st = SideOf(index).today;
+  if (!intradayToday || removedToday) {
+    st.valid = false;
+  } else {
+    st.inputs.fileBars = a->fileBars;
+  }
 }
 
 void LoadSeries(int index, bool refresh) {
@@ -606,8 +898,10 @@ void MergeMinutes(int index, const TMarketData &m, int category, const STKREAL &
   float previousThird = 0;
   if (a->count == due + 1) {
     previousThird = r[due].amount;
+    MinutesChanged(index, due - 1);  // the minute before may take its own volume back
     UpdateMinute(r, due, q);
   } else if (a->count <= due) {
+    MinutesChanged(index, std::min(a->count, due - 1));
     const STKNAME *entry = EntryOf(a->stk);
     DWORD firstPrice = due == 1 ? q.open : q.reference;
     if (firstPrice == 0) firstPrice = q.reference != 0 ? q.reference : (entry ? entry->priceDivisor : 0);
@@ -642,6 +936,32 @@ bool SameInstrument(const CDataAgent &a, const STKPTR &stk) {
   return a.stk.market == stk.market && a.stk.index == stk.index;
 }
 
+// A copy on the stack of an instrument's agents for one push (the list may be made again
+// while a push is being merged); more go to the heap.
+constexpr int kAgentsPerInstrumentOnStack = 64;
+
+void LiveAgentsOf(const STKPTR &stk, const int **first, const int **last) {
+  InstrumentIndex &x = ByInstrument();
+  if (x.stale) {
+    std::vector<std::pair<uint32_t, int>> pairs;
+    for (int i = 0; i < Agents().GetSize(); ++i) {
+      const CDataAgent *a = CDataAgent::At(i);
+      if (a->IsLive()) pairs.emplace_back(InstrumentKey(a->stk), i);
+    }
+    std::sort(pairs.begin(), pairs.end());
+    x.keys.resize(pairs.size());
+    x.agents.resize(pairs.size());
+    for (size_t i = 0; i < pairs.size(); ++i) {
+      x.keys[i] = pairs[i].first;
+      x.agents[i] = pairs[i].second;
+    }
+    x.stale = false;
+  }
+  const auto range = std::equal_range(x.keys.begin(), x.keys.end(), InstrumentKey(stk));
+  *first = x.agents.data() + (range.first - x.keys.begin());
+  *last = x.agents.data() + (range.second - x.keys.begin());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -670,6 +990,7 @@ size_t CDataAgent::MemoryUsed() {
 }
 
 void CDataAgent::ReleaseAll() {
+  AgentsChanged();
   for (int i = 0; i < Agents().GetSize(); ++i) {
     CDataAgent *a = At(i);
     EMemFree(a->series);
@@ -679,12 +1000,39 @@ void CDataAgent::ReleaseAll() {
   Agents().RemoveAll();
 }
 
+bool CDataAgent::MatchesRebuildForTests(int agent) {
+  CDataAgent *a = At(agent);
+  if (a == nullptr || !a->IsLive() || !a->IsBarKind() || a->series == nullptr || a->todayBars == nullptr) return false;
+  const CDataAgent kept = *a;
+  const auto *bars = static_cast<const BarRecord *>(a->series);
+  // A build without a file read writes no further than today's bars after the file bars.
+  const int written = std::min(a->capacity, std::max(a->count, a->fileBars + kTodayBarCapacity) + 1);
+  const std::vector<BarRecord> series(bars, bars + written);
+  const std::vector<BarRecord> today(a->todayBars, a->todayBars + kTodayBarCapacity);
+  const AgentSide side = SideOf(agent);
+  g_buildFromScratch = true;
+  BuildBars(agent, false);
+  g_buildFromScratch = false;
+  a = At(agent);
+  const bool same = a->count == kept.count && a->fileBars == kept.fileBars &&
+                    a->lastBarComplete == kept.lastBarComplete &&
+                    std::memcmp(&a->fileVolume, &kept.fileVolume, sizeof(float)) == 0 &&
+                    std::memcmp(&a->fileAmount, &kept.fileAmount, sizeof(float)) == 0 &&
+                    std::memcmp(a->series, series.data(), static_cast<size_t>(kept.count) * sizeof(BarRecord)) == 0;
+  std::memcpy(a->series, series.data(), series.size() * sizeof(BarRecord));
+  std::memcpy(a->todayBars, today.data(), today.size() * sizeof(BarRecord));
+  *a = kept;
+  SideOf(agent) = side;
+  return same;
+}
+
 // ---------------------------------------------------------------------------------------
 // Attach and detach
 
 int CDataAgent::Attach(const STKPTR &stk, int kind, int period, LPARAM subscriber, int type) {
   if (kind < AGENT_TICKS || kind > AGENT_BARS11 || kind == 4) return -1;
   if (type != AGENT_SUB_WINDOW && type != AGENT_SUB_AGENT) return -1;
+  AgentsChanged();
   if (kind <= AGENT_DEALS || kind == AGENT_MINUTES) period = 0;
   // 1. A live agent of the series with room for the subscriber.
   for (int i = 0; i < Agents().GetSize(); ++i) {
@@ -743,6 +1091,7 @@ int CDataAgent::Attach(const STKPTR &stk, int kind, int period, LPARAM subscribe
 void CDataAgent::Detach(int agent, LPARAM subscriber, int type) {
   CDataAgent *a = At(agent);
   if (a == nullptr || !a->IsLive()) return;
+  AgentsChanged();
   if (type == AGENT_SUB_WINDOW) {
     const HWND w = reinterpret_cast<HWND>(subscriber);
     for (int i = 0; i < a->windowCount; ++i) {
@@ -859,9 +1208,24 @@ void CDataAgent::DispatchRealData(const STKPTR &stk, const STKREAL *quote, DWORD
   if (m == nullptr || quote == nullptr) return;
   const int category = CategoryOf(*m, stk);
   if (!m->IsInSession(category)) return;  // outside the sessions nothing changes
-  for (int i = 0; i < Agents().GetSize(); ++i) {
+  // In agent order, as a walk over the whole array would meet them.
+  const int *first = nullptr;
+  const int *last = nullptr;
+  LiveAgentsOf(stk, &first, &last);
+  int agents[kAgentsPerInstrumentOnStack];
+  std::vector<int> many;
+  const int count = static_cast<int>(last - first);
+  int *list = agents;
+  if (count > kAgentsPerInstrumentOnStack) {
+    many.assign(first, last);
+    list = many.data();
+  } else {
+    std::copy(first, last, agents);
+  }
+  for (int k = 0; k < count; ++k) {
+    const int i = list[k];
     const CDataAgent *a = At(i);
-    if (!a->IsLive() || !SameInstrument(*a, stk)) continue;
+    if (a == nullptr || !a->IsLive() || !SameInstrument(*a, stk)) continue;
     switch (a->kind) {
       case AGENT_TICKS:
       case AGENT_DEALS: MergeTicks(i, *m, category, *quote, mask); break;
@@ -944,54 +1308,10 @@ void CDataAgent::CycleToKind(int code, int n, int *kind, int *period) {
 // ---------------------------------------------------------------------------------------
 
 int MakeIntradayBars(const MinuteRecord *r, int k, BarRecord *out, int capacity, const TMarketData &m, int category) {
-  if (r == nullptr || out == nullptr || k <= 0 || capacity <= 0) return 0;
-  int n = IsTradingToday(m, category) ? m.MinuteIndex(category, m.minuteOfDay) + 1 : m.TradingMinutes(category);
-  n = std::min(n, capacity);  // never past the block
-  if (n <= 0) return 0;
-  std::memset(out, 0, static_cast<size_t>(n) * sizeof(BarRecord));
-  // 1.
-  out[0].open = r[0].open;
-  out[0].high = r[0].high;
-  out[0].low = r[0].low;
-  const MinuteRecord &first = k > 1 ? r[1] : r[0];
-  out[0].close = first.close;
-  out[0].volume = first.volume;
-  out[0].amount = first.amount;
-  if (k > 1) {
-    out[0].high = std::max(r[0].high, r[1].high);
-    out[0].low = std::min(r[0].low, r[1].low);
-  }
-  int filled = 1;
-  for (int j = 2; j < k && j - 1 < n; ++j) {
-    BarRecord &b = out[j - 1];
-    b.close = r[j].close;
-    b.open = r[j].open;
-    b.high = r[j].high;
-    b.low = r[j].low;
-    b.volume = r[j].volume;
-    b.amount = r[j].amount;
-    filled = j;
-  }
-  // 2. Minutes without a record repeat the previous close.
-  for (int j = filled; j < n; ++j) {
-    BarRecord &b = out[j];
-    b.close = b.open = b.high = b.low = out[j - 1].close;
-    b.volume = out[j - 1].volume;
-    b.amount = out[j - 1].amount;
-  }
-  // 3. Times: the end of each minute on the category's trading day.
-  PACKTIME d = PackTimeDate(m.clock);
-  const int c = category >= 0 && category < kMaxCategories ? category : 0;
-  if (d != PackTimeDate(m.tradingDate[c])) PackedDatePrevDay(d);
-  for (int guard = 0; IsWeekendDay(d) && guard < 7; ++guard) PackedDatePrevDay(d);
-  for (int j = 0; j < n; ++j) out[j].time = AddMinuteOfDay(d, m.MinuteToTime(category, j) + 1);
-  // 4. Each bar's own volume.
-  const bool sumAmount = SumsAmount(m.Kind());
-  for (int j = n - 1; j >= 1; --j) {
-    const float v = out[j].volume - out[j - 1].volume;
-    out[j].volume = v > 0 ? v : 0.0f;
-    if (sumAmount) out[j].amount -= out[j - 1].amount;
-  }
+  if (out == nullptr) return 0;
+  TodayMinutes in;
+  const int n = TodayMinutesOf(r, k, capacity, m, category, &in);
+  for (int j = 0; j < n; ++j) out[j] = TodayMinuteBar(in, j);
   return n;
 }
 

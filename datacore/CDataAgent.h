@@ -127,6 +127,10 @@ struct CDataAgent {
   static size_t MemoryUsed();
   // Releases every agent and empties the array (program exit; tests).
   static void ReleaseAll();
+  // Tests: true when bar agent `agent` holds what a build of its bars from scratch without
+  // a file read gives (today's bars all made anew, every bar checked for its time); the
+  // agent is left as it was.
+  static bool MatchesRebuildForTests(int agent);
 };
 
 // The price series as the reply dispatcher's IReplySeries: a quote snapshot's day data

@@ -40,39 +40,56 @@ bool EqualNoCase(const char *field, size_t width, const char *text) {
 
 bool EmptyCode(const char *code) { return code == nullptr || code[0] == '\0'; }
 
-// Joins bar b into the running bar: time, close and carried value become b's; open stays;
-// high and low widen; volume adds up; the amount adds up in markets of kinds 1 and 6 and
-// is otherwise open interest, taken from b.
-void Join(BarRecord &run, const BarRecord &b, bool sumAmount) {
-  run.time = b.time;
-  run.close = b.close;
-  run.carried = b.carried;
-  run.high = std::max(run.high, b.high);
-  run.low = std::min(run.low, b.low);
-  run.volume += b.volume;
-  run.amount = sumAmount ? run.amount + b.amount : b.amount;
+// Writes a grouped bar. Out of line: the grouping loop then keeps its running bar in plain
+// registers instead of packing it for the store at every bar.
+[[gnu::noinline]] void StoreBar(BarRecord *out, PACKTIME time, DWORD close, DWORD open, DWORD high, DWORD low,
+                                float volume, float amount, DWORD carried) {
+  *out = BarRecord{time, close, open, high, low, volume, amount, carried};
 }
 
-// Groups consecutive bars while sameGroup(run, bar, barsInRun) holds. `out` may be `source`:
-// a bar is copied before any slot at or before it is written.
+// Groups consecutive bars while sameGroup(running bar's time, bar's time, barsInRun) holds;
+// a bar joins the running bar: time, close and carried value become the bar's; open stays;
+// high and low widen; volume adds up; the amount adds up in markets of kinds 1 and 6 and is
+// otherwise open interest, taken from the bar. The running bar is kept field by field so
+// that it stays in registers. `out` may be `source`: a bar is read before any slot at or
+// before it is written. With runStarts, the source bar each written bar begins with.
 template <typename SameGroup>
-int Group(const BarRecord *source, int count, BarRecord *out, bool sumAmount, SameGroup sameGroup, int *lastRun) {
+int Group(const BarRecord *source, int count, BarRecord *out, bool sumAmount, SameGroup sameGroup, int *lastRun,
+          int *runStarts = nullptr) {
   if (count <= 0) return 0;
   int written = 0;
-  BarRecord run = source[0];
+  PACKTIME time = source[0].time;
+  DWORD close = source[0].close, open = source[0].open, high = source[0].high, low = source[0].low;
+  float volume = source[0].volume, amount = source[0].amount;
+  DWORD carried = source[0].carried;
   int inRun = 1;
+  if (runStarts) runStarts[0] = 0;
   for (int i = 1; i < count; ++i) {
     const BarRecord b = source[i];
-    if (sameGroup(run, b, inRun)) {
-      Join(run, b, sumAmount);
+    if (sameGroup(time, b.time, inRun)) {
+      time = b.time;
+      close = b.close;
+      carried = b.carried;
+      high = std::max(high, b.high);
+      low = std::min(low, b.low);
+      volume += b.volume;
+      amount = sumAmount ? amount + b.amount : b.amount;
       ++inRun;
     } else {
-      out[written++] = run;
-      run = b;
+      StoreBar(out + written++, time, close, open, high, low, volume, amount, carried);
+      if (runStarts) runStarts[written] = i;
+      time = b.time;
+      close = b.close;
+      open = b.open;
+      high = b.high;
+      low = b.low;
+      volume = b.volume;
+      amount = b.amount;
+      carried = b.carried;
       inRun = 1;
     }
   }
-  out[written++] = run;
+  StoreBar(out + written++, time, close, open, high, low, volume, amount, carried);
   if (lastRun) *lastRun = inRun;
   return written;
 }
@@ -82,18 +99,54 @@ int Group(const BarRecord *source, int count, BarRecord *out, bool sumAmount, Sa
 struct SameWeek {
   PACKTIME start = 1;
   PACKTIME end = 0;
-  bool operator()(const BarRecord &run, const BarRecord &b, int) {
-    const PACKTIME r = PackTimeDate(run.time);
-    if (r < start || r > end) {
-      end = PackTimeDate(EndOfWeek(run.time));
-      start = end;
-      for (int i = 0; i < 6; ++i) PackedDatePrevDay(start);
-      if (r < start || r > end) return IsSameWeek(run.time, b.time) != 0;  // not a valid date
+  bool plain = false;  // start and end are the Sunday and Saturday of a valid week
+
+  // start and end become the week of t's date (once a week: out of the bar loop's way).
+  [[gnu::noinline, gnu::cold]] void SetWeekOf(PACKTIME t) {
+    const PACKTIME r = PackTimeDate(t);
+    // Mostly the next week, which, when it ends in the same month, is the last one moved
+    // by seven days.
+    constexpr PACKTIME kDay = PACKTIME{1} << 11;
+    const bool next = plain && PackTimeDay(end) + 7 <= MonthLength(PackTimeYear(end), PackTimeMonth(end)) &&
+                      r > end && r <= end + 7 * kDay;
+    PACKTIME sunday = 0, saturday = 0;  // (locals: start and end stay in registers)
+    if (next) {
+      start = end + kDay;
+      end += 7 * kDay;
+    } else if (WeekOfDate(r, &sunday, &saturday)) {
+      start = sunday;
+      end = saturday;
+      plain = true;
+    } else {
+      plain = false;
+      end = PackTimeDate(EndOfWeek(t));
+      sunday = end;
+      for (int i = 0; i < 6; ++i) PackedDatePrevDay(sunday);
+      start = sunday;
     }
-    const PACKTIME d = PackTimeDate(b.time);
-    return d >= start && d <= end;
+  }
+
+  bool operator()(PACKTIME runTime, PACKTIME barTime, int) {
+    const PACKTIME r = PackTimeDate(runTime);
+    if (r < start || r > end) {
+      SetWeekOf(runTime);
+      if (r < start || r > end) return IsSameWeek(runTime, barTime) != 0;  // not a valid date
+    }
+    const PACKTIME d = PackTimeDate(barTime);
+    if (d >= start && d <= end) return true;
+    // The bar starts the next running bar: its week now, so that the next call finds it
+    // ready (what that call would work out; one mispredicted branch per week, not two).
+    SetWeekOf(barTime);
+    return false;
   }
 };
+
+// IsSameMonth and IsSameQuarter in line (the grouping asks once per bar).
+inline bool SameMonth(PACKTIME a, PACKTIME b) { return a >> 16 == b >> 16; }  // year and month bits
+inline bool SameQuarter(PACKTIME a, PACKTIME b) {
+  return PackTimeYear(a) == PackTimeYear(b) && (PackTimeMonth(a) + 2) / 3 == (PackTimeMonth(b) + 2) / 3;
+}
+
 
 int CopyBars(const BarRecord *source, int count, BarRecord *out) {
   if (count <= 0) return 0;
@@ -503,17 +556,17 @@ int TDataIO::AggregateBars(const BarRecord *source, int count, BarRecord *out, i
       return Group(source, count, out, sumAmount, SameWeek{}, nullptr);
     case PERIOD_MONTH:
       return Group(source, count, out, sumAmount,
-                   [](const BarRecord &run, const BarRecord &b, int) { return IsSameMonth(run.time, b.time) != 0; },
+                   [](PACKTIME run, PACKTIME b, int) { return SameMonth(run, b); },
                    nullptr);
     case PERIOD_QUARTER:
       return Group(source, count, out, sumAmount,
-                   [](const BarRecord &run, const BarRecord &b, int) { return IsSameQuarter(run.time, b.time) != 0; },
+                   [](PACKTIME run, PACKTIME b, int) { return SameQuarter(run, b); },
                    nullptr);
     case PERIOD_ANYDAY: {
       if (n == 1) return CopyBars(source, count, out);
       int lastRun = 0;
       const int written = Group(
-          source, count, out, sumAmount, [n](const BarRecord &, const BarRecord &, int inRun) { return inRun < n; },
+          source, count, out, sumAmount, [n](PACKTIME, PACKTIME, int inRun) { return inRun < n; },
           &lastRun);
       if (lastComplete && lastRun < n) *lastComplete = 0;
       return written;
@@ -538,14 +591,14 @@ int TDataIO::AggregateBars(const BarRecord *source, int count, BarRecord *out, i
   group = std::max(group, 1);
   if (group == 1) return CopyBars(source, count, out);
   return Group(source, count, out, sumAmount,
-               [group](const BarRecord &run, const BarRecord &b, int inRun) {
-                 return inRun < group && IsSameDay(run.time, b.time) != 0;
+               [group](PACKTIME run, PACKTIME b, int inRun) {
+                 return inRun < group && PackTimeDate(run) == PackTimeDate(b);
                },
                nullptr);
 }
 
 int TDataIO::AggregateTodayBars(const BarRecord *source, int count, BarRecord *out, int period, int n,
-                                int marketKind) {
+                                int marketKind, int *runStarts) {
   if (source == nullptr || out == nullptr || count <= 0) return 0;
   if (n < 1) n = 1;
   int group = 1;
@@ -560,11 +613,16 @@ int TDataIO::AggregateTodayBars(const BarRecord *source, int count, BarRecord *o
     case PERIOD_MIN240: group = 240; break;
     default: group = 1; break;
   }
-  if (group == 1) return CopyBars(source, count, out);
+  if (group == 1) {
+    if (runStarts) {
+      for (int i = 0; i < count; ++i) runStarts[i] = i;
+    }
+    return CopyBars(source, count, out);
+  }
   const bool sumAmount = marketKind == 1 || marketKind == 6;
   return Group(source, count, out, sumAmount,
-               [group](const BarRecord &run, const BarRecord &b, int inRun) {
-                 return inRun < group && IsSameDay(run.time, b.time) != 0;
+               [group](PACKTIME run, PACKTIME b, int inRun) {
+                 return inRun < group && PackTimeDate(run) == PackTimeDate(b);
                },
-               nullptr);
+               nullptr, runStarts);
 }

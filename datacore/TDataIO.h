@@ -98,9 +98,10 @@ class TDataIO : public IMarketTable {
   // Returns the bars written (never more than count).
   static int AggregateBars(const BarRecord *source, int count, BarRecord *out, int period, int n, int marketKind,
                            int *lastComplete);
-  // Today's period bars from today's 1-minute bars. `out` may be `source`.
+  // Today's period bars from today's 1-minute bars. `out` may be `source`. With runStarts
+  // (room for count values), runStarts[i] is the source bar that period bar i begins with.
   static int AggregateTodayBars(const BarRecord *source, int count, BarRecord *out, int period, int n,
-                                int marketKind);
+                                int marketKind, int *runStarts = nullptr);
 
   // The bar file and the capacity passed to ReadBarFile for a period (see LoadPeriodBars);
   // file type 0 when the period reads no file.

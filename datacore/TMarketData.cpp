@@ -85,7 +85,8 @@ void CopyField(char *out, size_t outSize, const char *field, size_t width) {
 
 // Cuts trailing blanks of a fixed field (GBK bytes are never cut).
 void TrimFieldRight(char *field, size_t width) {
-  size_t n = strnlen(field, width);
+  size_t n = 0;  // (the fields are short: a loop in line is cheaper than a call)
+  while (n < width && field[n] != '\0') ++n;
   while (n > 0 && static_cast<unsigned char>(field[n - 1]) <= 0x20 && field[n - 1] != '\0') {
     field[--n] = '\0';
   }
@@ -165,15 +166,18 @@ TMarketData::TMarketData(int marketNumber, const MKINFO &record)
   CopyField(extension_, sizeof extension_, info.extension, sizeof info.extension);
   if (!IsPlainFileName(extension_, sizeof info.extension)) extension_[0] = '\0';
 
+  // The arrays are sized by the capacity, and at start only the name table and the
+  // snapshot are read into them: fresh pages cost nothing until they are written, where
+  // zero-filled heap blocks would be cleared whole.
   const size_t cap = static_cast<size_t>(capacity);
-  names = static_cast<STKNAME *>(EMemAlloc(cap * sizeof(STKNAME)));
+  names = static_cast<STKNAME *>(EMemAllocPages(cap * sizeof(STKNAME)));
   if (marketNo == kTradeCodeMarket) {
-    tradeCodes = static_cast<char(*)[kTradeCodeSize]>(EMemAlloc(cap * kTradeCodeSize));
+    tradeCodes = static_cast<char(*)[kTradeCodeSize]>(EMemAllocPages(cap * kTradeCodeSize));
   }
-  quotes = static_cast<STKREAL *>(EMemAlloc(cap * sizeof(STKREAL)));
-  histories = static_cast<STKHIST *>(EMemAlloc(cap * sizeof(STKHIST)));
-  days = static_cast<STKDAY *>(EMemAlloc(cap * sizeof(STKDAY)));
-  extras = static_cast<STKEXT *>(EMemAlloc(cap * sizeof(STKEXT)));
+  quotes = static_cast<STKREAL *>(EMemAllocPages(cap * sizeof(STKREAL)));
+  histories = static_cast<STKHIST *>(EMemAllocPages(cap * sizeof(STKHIST)));
+  days = static_cast<STKDAY *>(EMemAllocPages(cap * sizeof(STKDAY)));
+  extras = static_cast<STKEXT *>(EMemAllocPages(cap * sizeof(STKEXT)));
   if (!names || !quotes || !histories || !days || !extras) {
     status = kMarketNoMemory;
     return;

@@ -6,8 +6,15 @@
 // 259, next code a literal); codes from 259 up are dictionary entries in the order they
 // were made. The bit position runs on across blocks (a block does not start on a byte).
 //
-// The object is only working storage (the string stack and the dictionary), taken once;
-// decoding allocates nothing. One thread at a time per object.
+// The object is only working storage, taken once; decoding allocates nothing. One thread
+// at a time per object.
+//
+// Every string of the dictionary has been written to the output before (an entry is the
+// string of the previous code followed by the first character of the next one, and the two
+// were written one after the other), so an entry is kept as the place and the length of
+// its string in the output, and a code is decoded by copying that string whole instead of
+// walking its chain one character at a time. The length also tells whether the chain is
+// one the walk would refuse (too long, or through a prefix code above 32,767).
 #pragma once
 
 #include <cstdint>
@@ -39,12 +46,14 @@ class LCompressLite {
 
  private:
   struct Entry {
-    int32_t prefix;  // code of the string without its last character
-    int32_t last;    // the last character (a byte value)
+    uint32_t offset;  // where the entry's string starts in the output
+    uint32_t length;  // its length; above 35,023 when decoding the entry must fail
   };
 
-  uint8_t stack_[kStackSize];  // the string being decoded, last character first
-  Entry dict_[kDictSize];      // entry n describes code n
+  // Room the object has always had for the string stack of a character-by-character
+  // decoder; the links are sized for it, so the object keeps its size.
+  uint8_t reserved_[kStackSize];
+  Entry dict_[kDictSize];  // entry n describes code n
 };
 
 static_assert(sizeof(LCompressLite) == 315600, "the decoder's working storage is 315,600 bytes");

@@ -77,6 +77,30 @@ PACKTIME EndOfWeek(PACKTIME t) {
   return t;
 }
 
+bool WeekOfDate(PACKTIME t, PACKTIME *sunday, PACKTIME *saturday) {
+  const uint32_t year = PackTimeYear(t);
+  const uint32_t month = PackTimeMonth(t);
+  const uint32_t day = PackTimeDay(t);
+  if (year < 1601 || year > 4094 || month < 1 || month > 12) return false;
+  const uint32_t length = MonthLength(year, month);
+  if (day < 1 || day > length) return false;
+  const uint32_t w = static_cast<uint32_t>(DayOfWeek(t));  // 0 Sunday
+  if (day > w) {
+    *sunday = PackTime(year, month, day - w);
+  } else {
+    const uint32_t y = month == 1 ? year - 1 : year;
+    const uint32_t m = month == 1 ? 12 : month - 1;
+    *sunday = PackTime(y, m, MonthLength(y, m) - (w - day));
+  }
+  const uint32_t last = day + 6 - w;
+  if (last <= length) {
+    *saturday = PackTime(year, month, last);
+  } else {
+    *saturday = PackTime(month == 12 ? year + 1 : year, month == 12 ? 1 : month + 1, last - length);
+  }
+  return true;
+}
+
 int IsSameWeek(PACKTIME a, PACKTIME b) { return IsSameDay(EndOfWeek(a), EndOfWeek(b)); }
 
 int IsSameMonth(PACKTIME a, PACKTIME b) {

@@ -53,6 +53,12 @@ PACKTIME NextDay(PACKTIME t);
 // The Saturday that ends t's week (weeks run Sunday to Saturday).
 PACKTIME EndOfWeek(PACKTIME t);
 
+// The Sunday and the Saturday (dates only) of the week of a valid date of the years 1601 to
+// 4094, from its weekday and the lengths of the months instead of walking the days: the
+// same days as EndOfWeek and six PackedDatePrevDay from it. False, with nothing set, for
+// any other value.
+bool WeekOfDate(PACKTIME t, PACKTIME *sunday, PACKTIME *saturday);
+
 int IsSameWeek(PACKTIME a, PACKTIME b);
 int IsSameMonth(PACKTIME a, PACKTIME b);
 int IsSameQuarter(PACKTIME a, PACKTIME b);

@@ -88,7 +88,7 @@ double BuiltinValueWhen(const CNrIndexContext *c, CNrIndexFunctionParam *a) {
   double r;
   auto step = [&](double before) { return IsTrue(EvalHere(x, c)) ? EvalHere(value, c) : before; };
   if (ContinueCarried(nreval::kScratchValueWhen, c, x, step, &r)) {
-    HistoryPut(x, t, r);
+    HistoryPut(c, x, t, r);
     return r;
   }
   // Back from t; the result at a bar the history holds answers for every bar up to it.
@@ -105,7 +105,7 @@ double BuiltinValueWhen(const CNrIndexContext *c, CNrIndexFunctionParam *a) {
     }
     if (i == 0) break;
   }
-  HistoryPut(x, t, r);
+  HistoryPut(c, x, t, r);
   KeepCarried(nreval::kScratchValueWhen, c, x, r);
   return r;
 }
@@ -117,7 +117,7 @@ double BuiltinBarslast(const CNrIndexContext *c, CNrIndexFunctionParam *a) {
   double r;
   auto step = [&](double before) { return IsTrue(EvalHere(x, c)) ? 0.0 : before + 1.0; };
   if (ContinueCarried(nreval::kScratchBarsLast, c, x, step, &r)) {
-    HistoryPut(x, t, r);
+    HistoryPut(c, x, t, r);
     return r;
   }
   const uint32_t held = HistoryLength(x);
@@ -132,7 +132,7 @@ double BuiltinBarslast(const CNrIndexContext *c, CNrIndexFunctionParam *a) {
       break;
     }
   }
-  HistoryPut(x, t, r);
+  HistoryPut(c, x, t, r);
   KeepCarried(nreval::kScratchBarsLast, c, x, r);
   return r;
 }
@@ -149,14 +149,14 @@ double BuiltinBarssince(const CNrIndexContext *c, CNrIndexFunctionParam *a) {
   };
   double r;
   if (ContinueCarried(nreval::kScratchBarsSince, c, x, [&](double before) { return next(before, t); }, &r)) {
-    HistoryPut(x, t, r);
+    HistoryPut(c, x, t, r);
     return r;
   }
   r = 0.0;
   uint32_t i = HistoryResume(x, t, &r);
   for (; i <= t; ++i) {
     r = next(r, i);
-    HistoryPut(x, i, r);
+    HistoryPut(c, x, i, r);
   }
   KeepCarried(nreval::kScratchBarsSince, c, x, r);
   return r;

@@ -114,7 +114,7 @@ inline __attribute__((always_inline)) double CumulativeRing(Ring kind, ScratchId
   double state;
   if (b) {
     state = Accumulate(kind, b->running, Sample(kind, x, c, t), t);
-    HistoryPut(x, t, state);
+    HistoryPut(c, x, t, state);
     b->running = state;
     b->h.lastBar = t;
     if (IsLastBar(c)) ScratchRelease(id, &b->h);
@@ -126,7 +126,7 @@ inline __attribute__((always_inline)) double CumulativeRing(Ring kind, ScratchId
   uint32_t i = HistoryResume(x, t, &state);
   for (; i <= t; ++i) {
     state = Accumulate(kind, state, Sample(kind, x, c, i), i);
-    HistoryPut(x, i, state);
+    HistoryPut(c, x, i, state);
   }
   if (!IsLastBar(c)) {
     if (auto *keep = reinterpret_cast<RingBlock *>(ScratchTake(id, c, x))) {
@@ -363,14 +363,14 @@ double RecursiveAverage(ScratchId id, const CNrIndexContext *c, CNrIndexFunction
   const uint32_t t = c->bar;
   double y;
   if (ContinueAverage(id, c, x, [&](double prev) { return step(prev, t); }, &y)) {
-    HistoryPut(x, t, y);
+    HistoryPut(c, x, t, y);
     return y;
   }
   y = 0.0;
   uint32_t i = HistoryResume(x, t, &y);
   for (; i <= t; ++i) {
     y = i == 0 ? EvalAt(x, c, 0) : step(y, i);
-    HistoryPut(x, i, y);
+    HistoryPut(c, x, i, y);
   }
   KeepAverage(id, c, x, y);
   return y;
@@ -432,16 +432,16 @@ double BuiltinSma(const CNrIndexContext *c, CNrIndexFunctionParam *a) {
   double y;
   if (ContinueAverage(nreval::kScratchSma, c, x, [&](double prev) { return step(prev, EvalHere(x, c)); }, &y)) {
     // The history holds averages of one N and M only.
-    if (nreval::HistoryMatchTag(x, n, M)) HistoryPut(x, t, y);
+    if (nreval::HistoryMatchTag(c, x, n, M)) HistoryPut(c, x, t, y);
     return y;
   }
   uint32_t i = 0;
   y = 0.0;
-  if (nreval::HistoryMatchTag(x, n, M)) i = HistoryResume(x, t, &y);
+  if (nreval::HistoryMatchTag(c, x, n, M)) i = HistoryResume(x, t, &y);
   for (; i <= t; ++i) {
     double v = EvalAt(x, c, i);
     y = i == 0 ? v : step(y, v);
-    HistoryPut(x, i, y);
+    HistoryPut(c, x, i, y);
   }
   KeepAverage(nreval::kScratchSma, c, x, y);
   return y;

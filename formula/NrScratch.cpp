@@ -135,56 +135,50 @@ void ScratchRelease(ScratchId id, ScratchHeader *block) {
 int ScratchBlockCount(ScratchId id) { return g_lists[id].count; }
 
 // ---------------------------------------------------------------------------------------
-// Histories: one EMemAlloc block, a 24-byte header and one double per bar.
+// Histories.
 
 namespace {
 
-struct History {
-  uint32_t length;    // leading bars held
-  uint32_t capacity;  // bars the block has room for
-  double tagA;
-  double tagB;
-  double values[1];
-};
 constexpr size_t kHistoryHeader = offsetof(History, values);
 constexpr uint32_t kHistoryStep = 2048;
 
-History *HistoryOf(CNrIndexFunctionParam *call) { return static_cast<History *>(call->history); }
+// Room for bar i and for every bar of the calculation, in steps of 2,048 bars; 0 when the
+// count cannot be held.
+uint64_t HistoryCapacityFor(const CNrIndexContext *context, uint32_t i) {
+  uint64_t bars = static_cast<uint64_t>(i) + 1;
+  if (context && context->barCount > bars) bars = context->barCount;
+  const uint64_t want = (bars + kHistoryStep - 1) / kHistoryStep * kHistoryStep;
+  return want > 0xFFFFFFFFull ? 0 : want;
+}
+
+// A block with room for `capacity` bars holding what `old` holds (its length, its tags);
+// null when memory is short (`old` then stays).
+History *NewHistoryBlock(History *old, uint64_t capacity) {
+  auto *h = static_cast<History *>(EMemAlloc(kHistoryHeader + sizeof(double) * capacity));
+  if (!h) return nullptr;
+  if (old) std::memcpy(h, old, kHistoryHeader + sizeof(double) * old->length);
+  h->capacity = static_cast<uint32_t>(capacity);
+  return h;
+}
 
 }  // namespace
 
-bool HistoryGet(CNrIndexFunctionParam *call, uint32_t i, double *out) {
-  History *h = call ? HistoryOf(call) : nullptr;
-  if (!h || i >= h->length) return false;
-  *out = h->values[i];
-  return true;
-}
-
-void HistoryPut(CNrIndexFunctionParam *call, uint32_t i, double value) {
+void HistoryGrowAndPut(const CNrIndexContext *context, CNrIndexFunctionParam *call, uint32_t i, double value) {
   if (!call) return;
   History *h = HistoryOf(call);
-  uint32_t length = h ? h->length : 0;
+  const uint32_t length = h ? h->length : 0;
   if (i > length) return;  // a gap: the history holds only leading bars
   if (!h || i >= h->capacity) {
-    uint64_t want = (static_cast<uint64_t>(i) / kHistoryStep + 1) * kHistoryStep;
-    if (want > 0xFFFFFFFFull) return;
-    auto *grown = static_cast<History *>(EMemAlloc(kHistoryHeader + sizeof(double) * want));
+    const uint64_t want = HistoryCapacityFor(context, i);
+    if (want == 0) return;
+    History *grown = NewHistoryBlock(h, want);
     if (!grown) return;
-    if (h) {
-      std::memcpy(grown, h, kHistoryHeader + sizeof(double) * h->length);
-      EMemFree(h);
-    }
-    grown->capacity = static_cast<uint32_t>(want);
+    EMemFree(h);
     call->history = grown;
     h = grown;
   }
   h->values[i] = value;
   if (i == h->length) h->length = i + 1;
-}
-
-uint32_t HistoryLength(CNrIndexFunctionParam *call) {
-  History *h = call ? HistoryOf(call) : nullptr;
-  return h ? h->length : 0;
 }
 
 uint32_t HistoryResume(CNrIndexFunctionParam *call, uint32_t t, double *value) {
@@ -195,14 +189,14 @@ uint32_t HistoryResume(CNrIndexFunctionParam *call, uint32_t t, double *value) {
   return i;
 }
 
-bool HistoryMatchTag(CNrIndexFunctionParam *call, double tagA, double tagB) {
+bool HistoryMatchTag(const CNrIndexContext *context, CNrIndexFunctionParam *call, double tagA, double tagB) {
   if (!call) return false;
   History *h = HistoryOf(call);
   if (!h) {
     // The first value stored makes the block; give it the tag now.
-    h = static_cast<History *>(EMemAlloc(kHistoryHeader + sizeof(double) * kHistoryStep));
+    const uint64_t want = HistoryCapacityFor(context, 0);
+    h = want ? NewHistoryBlock(nullptr, want) : nullptr;
     if (!h) return false;
-    h->capacity = kHistoryStep;
     call->history = h;
     h->tagA = tagA;
     h->tagB = tagB;

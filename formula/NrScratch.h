@@ -141,21 +141,51 @@ T *StatePayload(ScratchHeader *block) {
 // Blocks held by a list (tests).
 int ScratchBlockCount(ScratchId id);
 
-// Per-bar history of a call (see above).
+// Per-bar history of a call (see above): one EMemAlloc block, a 24-byte header and one
+// double per bar. A block is made, or grown, for the whole bar count of the calculation at
+// once (rounded up to a multiple of 2,048 bars), so the first calculation of a long series
+// does not copy the history over and over as it fills.
+struct History {
+  uint32_t length;    // leading bars held
+  uint32_t capacity;  // bars the block has room for
+  double tagA;
+  double tagB;
+  double values[1];
+};
+inline History *HistoryOf(CNrIndexFunctionParam *call) { return static_cast<History *>(call->history); }
 // The state at bar i when the history holds it.
-bool HistoryGet(CNrIndexFunctionParam *call, uint32_t i, double *out);
+inline bool HistoryGet(CNrIndexFunctionParam *call, uint32_t i, double *out) {
+  History *h = call ? HistoryOf(call) : nullptr;
+  if (!h || i >= h->length) return false;
+  *out = h->values[i];
+  return true;
+}
+// HistoryPut when the block is missing or too small.
+void HistoryGrowAndPut(const CNrIndexContext *context, CNrIndexFunctionParam *call, uint32_t i, double value);
 // Stores the state at bar i when the history reaches bar i (i at most its length); grows
-// it as needed (nothing when memory is short).
-void HistoryPut(CNrIndexFunctionParam *call, uint32_t i, double value);
+// it as needed, to at least the context's bar count (nothing when memory is short).
+inline void HistoryPut(const CNrIndexContext *context, CNrIndexFunctionParam *call, uint32_t i, double value) {
+  if (!call) return;
+  History *h = HistoryOf(call);
+  if (h && i < h->capacity && i <= h->length) {
+    h->values[i] = value;
+    if (i == h->length) h->length = i + 1;
+    return;
+  }
+  HistoryGrowAndPut(context, call, i, value);
+}
 // Number of leading bars the history holds.
-uint32_t HistoryLength(CNrIndexFunctionParam *call);
+inline uint32_t HistoryLength(CNrIndexFunctionParam *call) {
+  History *h = call ? HistoryOf(call) : nullptr;
+  return h ? h->length : 0;
+}
 // Where a full computation up to bar t starts: the bar after the last one the history
 // holds (at most t), with *value set to the state there; 0, *value untouched, when the
 // history holds nothing or t is 0.
 uint32_t HistoryResume(CNrIndexFunctionParam *call, uint32_t t, double *value);
 // Histories tagged with the parameters they were computed for (SMA's N and M): false when
 // the tag differs, in which case the history is emptied and takes the new tag.
-bool HistoryMatchTag(CNrIndexFunctionParam *call, double tagA, double tagB);
+bool HistoryMatchTag(const CNrIndexContext *context, CNrIndexFunctionParam *call, double tagA, double tagB);
 // The driver: cuts the histories of every call in the expression (arguments at any depth)
 // back to `length` bars.
 void TruncateHistories(CNrIndexExpression *expression, uint32_t length);

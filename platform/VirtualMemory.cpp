@@ -10,14 +10,15 @@
 
 namespace {
 
-// Regions handed out by VirtualAlloc: base -> size in bytes (munmap needs the size).
+// Regions handed out by VirtualAlloc: base -> size in bytes (munmap needs the size). Never
+// destroyed: a region may be freed by the destructor of a static object at exit.
 std::mutex &RegionLock() {
-  static std::mutex m;
-  return m;
+  static auto *m = new std::mutex;
+  return *m;
 }
 std::map<uintptr_t, size_t> &Regions() {
-  static std::map<uintptr_t, size_t> r;
-  return r;
+  static auto *r = new std::map<uintptr_t, size_t>;
+  return *r;
 }
 
 std::atomic<DWORD> g_processorOverride{0};

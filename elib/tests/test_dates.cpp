@@ -130,4 +130,42 @@ TEST(PackTime, DateTime32WithSeconds) {
   EXPECT_EQ(back.wSecond, 58);
 }
 
+TEST(PackTime, WeekOfDateIsTheWeekOfEndOfWeek) {
+  // Every day of the years at both ends of the range and around today, with a time of
+  // day: the week found directly is the one the day walks give.
+  int checked = 0;
+  for (uint32_t y : {1601u, 1602u, 1603u, 1604u, 1605u, 4090u, 4091u, 4092u, 4093u, 4094u}) {
+    for (uint32_t m = 1; m <= 12; ++m) {
+      for (uint32_t d = 1; d <= MonthLength(y, m); ++d) {
+        const PACKTIME t = PackTime(y, m, d, 14, 30);
+        PACKTIME sunday = 0, saturday = 0;
+        ASSERT_TRUE(WeekOfDate(t, &sunday, &saturday)) << y << "-" << m << "-" << d;
+        PACKTIME end = PackTimeDate(EndOfWeek(t));
+        PACKTIME start = end;
+        for (int i = 0; i < 6; ++i) PackedDatePrevDay(start);
+        ASSERT_EQ(saturday, end) << y << "-" << m << "-" << d;
+        ASSERT_EQ(sunday, start) << y << "-" << m << "-" << d;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(checked, 3652);
+  for (PACKTIME t = PackTime(1895, 1, 1); t < PackTime(2105, 1, 1); PackedDateNextDay(t)) {
+    PACKTIME sunday = 0, saturday = 0;
+    ASSERT_TRUE(WeekOfDate(t, &sunday, &saturday));
+    ASSERT_EQ(DayOfWeek(sunday), 0);
+    ASSERT_EQ(DayOfWeek(saturday), 6);
+    ASSERT_TRUE(sunday <= t && t < saturday + (PACKTIME{1} << 11)) << t;
+    ASSERT_EQ(saturday, PackTimeDate(EndOfWeek(t)));
+  }
+  // Values that are not plain dates of the range are left to the day walks.
+  PACKTIME sunday = 7, saturday = 7;
+  for (PACKTIME t : {PackTime(2024, 0, 5), PackTime(2024, 13, 5), PackTime(2024, 4, 31), PackTime(2023, 2, 29),
+                     PackTime(2024, 5, 0), PackTime(1600, 12, 31), PackTime(4095, 1, 1)}) {
+    EXPECT_FALSE(WeekOfDate(t, &sunday, &saturday)) << t;
+  }
+  EXPECT_EQ(sunday, 7u);
+  EXPECT_EQ(saturday, 7u);
+}
+
 }  // namespace

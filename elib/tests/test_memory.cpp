@@ -40,4 +40,28 @@ TEST(EMem, RefusedRequestsGiveNull) {
   EMemFree(again);
 }
 
+TEST(EMem, PageBlocksAreLikeHeapBlocks) {
+  for (size_t n : {size_t{0}, size_t{1}, size_t{4076}, size_t{4077}, size_t{100000}}) {
+    auto *heap = static_cast<unsigned char *>(EMemAlloc(n));
+    auto *pages = static_cast<unsigned char *>(EMemAllocPages(n));
+    ASSERT_TRUE(heap != nullptr && pages != nullptr);
+    EXPECT_EQ(EMemSize(pages), EMemSize(heap)) << n;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(pages) % 4096, 16u) << n;  // its header starts a page
+    // The same front guard, zeros and back guard.
+    EXPECT_EQ(std::memcmp(pages - 4, heap - 4, n + 8), 0) << n;
+    std::memset(pages, 0xFF, n);
+    EMemFree(pages);
+    EMemFree(heap);
+  }
+  // The test hook counts them with the heap blocks.
+  elib::EMemFailAfterForTests(1);
+  void *heap = EMemAlloc(8);
+  EXPECT_EQ(EMemAllocPages(8), nullptr);
+  void *pages = EMemAllocPages(8);
+  EXPECT_NE(pages, nullptr);
+  EMemFree(heap);
+  EMemFree(pages);
+  EXPECT_EQ(EMemAllocPages(SIZE_MAX - 8), nullptr);
+}
+
 }  // namespace

@@ -2,6 +2,9 @@
 // state when the pools are empty, and incremental calculations that equal full ones.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "formula/tests/EvalTestUtil.h"
 #include "formula/tests/FormulaTestUtil.h"
 
@@ -151,6 +154,51 @@ TEST_F(ScratchState, IncrementalUpdateDoesNotGoBackToTheFirstBar) {
     ASSERT_TRUE(Calc(*f, bars, 5000, true, &name));
     EXPECT_LE(series.reads, 8) << e;
   }
+}
+
+// The first calculation of a freshly compiled formula and every later one give the same
+// values, bit for bit: over 100,000 bars, for each recursive function (whose history the
+// first calculation makes and a later one reuses), also after the formula was calculated
+// over fewer bars (the history then grows) and after an incremental update.
+TEST_F(ScratchState, FirstAndLaterCalculationsAreIdentical) {
+  constexpr size_t kCount = 100000;
+  const std::vector<BarRecord> bars = RandomWalk(kCount, 23);
+  STKNAME name = Name();
+  const std::string text =
+      "DIF:EMA(C,12)-EMA(C,26);DEA:EMA(DIF,9);S:SMA(C,6,1)+DMA(C,0.2);A:MA(C,0)+SUM(V,0)+LLV(L,0);"
+      "W:VALUEWHEN(C>O,H)+BARSLAST(C>REF(C,1)*1.004)+BARSSINCE(C>1.02*O);";
+  auto all = [](const CNrIndex &f) {
+    std::vector<std::vector<double>> out;
+    for (int i = 0; f.VariableAt(i); ++i) out.push_back(Values(f, i));
+    return out;
+  };
+  auto first = Compile(text);
+  ASSERT_TRUE(Calc(*first, bars, kCount, false, &name));
+  const std::vector<std::vector<double>> expected = all(*first);
+  ASSERT_EQ(expected.size(), 5u);
+  ASSERT_EQ(expected[0].size(), kCount);
+
+  auto expectSame = [&](const CNrIndex &f, const char *what) {
+    const std::vector<std::vector<double>> got = all(f);
+    ASSERT_EQ(got.size(), expected.size()) << what;
+    for (size_t v = 0; v < got.size(); ++v) {
+      ASSERT_EQ(got[v].size(), kCount) << what;
+      // Bit for bit: the same operations in the same order.
+      ASSERT_EQ(std::memcmp(got[v].data(), expected[v].data(), kCount * sizeof(double)), 0) << what << " variable " << v;
+    }
+  };
+  ASSERT_TRUE(Calc(*first, bars, kCount, false, &name));
+  expectSame(*first, "a later full calculation");
+
+  auto grown = Compile(text);
+  ASSERT_TRUE(Calc(*grown, bars, 3000, false, &name));
+  ASSERT_TRUE(Calc(*grown, bars, kCount, false, &name));
+  expectSame(*grown, "after a calculation over fewer bars");
+
+  auto live = Compile(text);
+  ASSERT_TRUE(Calc(*live, bars, kCount - 1, false, &name));
+  ASSERT_TRUE(Calc(*live, bars, kCount, true, &name));
+  expectSame(*live, "after an incremental update");
 }
 
 }  // namespace
