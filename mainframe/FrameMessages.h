@@ -117,6 +117,16 @@ enum : int {
   kNotifyWeights = 18,    // the instrument
   kNotifyTrendDay = 19,   // the instrument; the day
 };
+// "No instrument" of the Notify codes (timer notices, market data): market 0, category 0,
+// index 0.
+inline STKPTR NoInstrument() {
+  STKPTR s;
+  s.market = 0;
+  s.category = 0;
+  s.index = 0;
+  return s;
+}
+
 // Parameters of kNotifyTimer.
 enum : DWORD { kTimerNextPage = 0, kTimerResort = 1, kTimerRefresh = 2, kTimerTick = 3 };
 

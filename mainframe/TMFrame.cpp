@@ -159,6 +159,13 @@ void TMFrame::MakeControls() {
   };
   Panel9 = panel(this, "Panel9", alTop, 24);
   ToolBar1 = panel(this, "ToolBar1", alTop, 26);
+  Panel9->SetTop(0);  // the menu bar above the tool bar
+  // The menu bar's window fills Panel9 whatever its size.
+  Panel9->OnResize = [this](TObject *) {
+    if (!menuBar || !menuBar->m_hWnd) return;
+    MoveWindow(menuBar->m_hWnd, 0, 0, Panel9->Width(), Panel9->Height(), TRUE);
+    menuBar->Resize(Panel9->Width(), Panel9->Height());
+  };
   auto button = [this](const char *name, const char *caption, int left, int width) {
     auto *b = new TSpeedButton(this);
     b->SetParent(ToolBar1);

@@ -26,15 +26,6 @@ namespace {
 // Runs a function on the frame's thread (StartRealData from the login's start-up thread).
 constexpr UINT kFrameGuiCall = WM_APP + 0x100;
 
-// "No instrument" of the Notify codes: market 0, category 0, index 0.
-STKPTR NoInstrument() {
-  STKPTR s;
-  s.market = 0;
-  s.category = 0;
-  s.index = 0;
-  return s;
-}
-
 bool IsChart(const IView *v) { return v && (v->Kind() == VIEW_TREND || v->Kind() == VIEW_TECH); }
 
 // The views of the page from the last to the first; the array is read again at every step,

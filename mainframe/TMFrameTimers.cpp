@@ -23,14 +23,6 @@ constexpr DWORD kHeartbeatTicks = 57;
 constexpr DWORD kNewDayTicks = 63;
 constexpr DWORD kReconnectTicks = 5;
 
-STKPTR NoInstrument() {
-  STKPTR s;
-  s.market = 0;
-  s.category = 0;
-  s.index = 0;
-  return s;
-}
-
 // A category starts a new trading day: it is open, its market's clock is on a weekday and
 // its trading date is not the clock's date.
 bool NewDayDue(const TMarketData &m, int category) {

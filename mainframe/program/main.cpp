@@ -4,6 +4,7 @@
 #include "platform/ScreenBackend.h"
 
 int main() {
+  platform::OpenScreen();
   NorvonEntry();
   return 0;
 }

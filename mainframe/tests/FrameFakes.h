@@ -11,6 +11,8 @@
 //   FakeView *board = Fakes().pageHost->Add(VIEW_REPORT, STKPTR(0, 0, 3));
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +45,18 @@ inline size_t TraceIndex(const std::string &entry) {
   for (size_t i = 0; i < FrameTrace().size(); ++i)
     if (FrameTrace()[i] == entry) return i;
   return static_cast<size_t>(-1);
+}
+
+// Every entry is in the trace, in this order (a gtest failure names the first that is not).
+inline ::testing::AssertionResult TraceInOrder(const std::vector<std::string> &entries) {
+  size_t last = 0;
+  for (const std::string &entry : entries) {
+    const size_t at = TraceIndex(entry);
+    if (at == static_cast<size_t>(-1)) return ::testing::AssertionFailure() << entry << " is not in the trace";
+    if (at < last) return ::testing::AssertionFailure() << entry << " comes too early";
+    last = at;
+  }
+  return ::testing::AssertionSuccess();
 }
 
 // ---- Windows that record what reaches them ----

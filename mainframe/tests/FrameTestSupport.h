@@ -138,3 +138,16 @@ class FrameTest : public MarketTest {
   forms::FormsDriver driver;
   TMFrame *frame = nullptr;
 };
+
+// The frame started (offline) and shown: its page is a FakePageHost, the trace empty.
+class ShownFrameTest : public FrameTest {
+ protected:
+  void SetUp() override {
+    FrameTest::SetUp();
+    Start();
+    host = Show();
+    ASSERT_NE(host, nullptr);
+    FrameTrace().clear();
+  }
+  FakePageHost *host = nullptr;
+};

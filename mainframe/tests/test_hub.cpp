@@ -18,15 +18,8 @@
 
 namespace {
 
-class HubTest : public FrameTest {
+class HubTest : public ShownFrameTest {
  protected:
-  void SetUp() override {
-    FrameTest::SetUp();
-    Start();
-    host = Show();
-    ASSERT_NE(host, nullptr);
-    FrameTrace().clear();
-  }
   LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam) { return SendMessage(frame->Handle(), message, wParam, lParam); }
   LRESULT Reply(int type, int low, LPARAM lParam) { return Send(WM_FRAME_SERVERREPLY, ServerReplyParam(type, low), lParam); }
   static std::vector<NotifyCall> Codes(const FakeView *v, int code) {
@@ -49,7 +42,6 @@ class HubTest : public FrameTest {
     Send(WM_FRAME_VIEWNOTIFY, kViewNotifyQuote, reinterpret_cast<LPARAM>(&entry));
   }
 
-  FakePageHost *host = nullptr;
 };
 
 TEST_F(HubTest, ServerRepliesReachTheirViewsAndSeries) {

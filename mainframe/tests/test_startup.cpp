@@ -13,6 +13,7 @@
 #include "mainframe/tests/FrameTestSupport.h"
 #include "pages/PageStore.h"
 #include "platform/Profile.h"
+#include "platform/ScreenBackend.h"
 
 namespace {
 
@@ -26,13 +27,7 @@ TEST_F(StartupTest, StartUpRunsInOrderAndInstallsEveryHook) {
       "menus.UpdateMenuHotKeys", "panel.ReplaceWindowProcs", "panel.SetupTradeSession 0", "wizard.create",
       "login.ShowModal 0 modal", "menus.BuildDataMenus",     "menus.BuildSchemeAndZoneMenus", "strip.ReadSettings",
       "menus.BuildWebMenu"};
-  size_t last = 0;
-  for (const std::string &step : order) {
-    const size_t at = TraceIndex(step);
-    ASSERT_NE(at, static_cast<size_t>(-1)) << step;
-    EXPECT_GE(at, last) << step;
-    last = at;
-  }
+  EXPECT_TRUE(TraceInOrder(order));
   EXPECT_TRUE(MissingDataCoreHooks().empty());
   EXPECT_NE(TempFolder()[0], 0);
   EXPECT_EQ(ClientRights().FrameWindow(), frame->Handle());
@@ -179,34 +174,22 @@ TEST_F(StartupTest, ClosingWritesTheSettingsAndTheLastPageInOrder) {
   panel->orderTag = 4;
   std::memcpy(Fakes().engine->account, "8001", 4);
   ::mkdir((platform::ResolvePath(UserPath) + "/8001").c_str(), 0700);
-  // The task bar that full-screen mode hid.
-  HWND tray = CreateWindowEx(0, "FrameFakePart", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_TRUE(tray);
-  WNDCLASS wc{};
-  wc.lpfnWndProc = DefWindowProc;
-  wc.lpszClassName = "Shell_TrayWnd";
-  RegisterClass(&wc);
-  HWND taskBar = CreateWindowEx(0, "Shell_TrayWnd", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  DestroyWindow(tray);
-  ASSERT_FALSE(IsWindowVisible(taskBar));
+  // The task bar, which full-screen mode may have hidden: the screen gets the request.
+  auto *screen = dynamic_cast<platform::HeadlessScreen *>(&platform::Screen());
+  ASSERT_NE(screen, nullptr);
+  const size_t requestsBefore = screen->TaskBarRequests().size();
   HWND pageWindow = host->Window();
 
   platform::MessageBoxScript::QueueAnswer(IDYES);
   ASSERT_TRUE(Close());
-  EXPECT_TRUE(IsWindowVisible(taskBar));
-  DestroyWindow(taskBar);
+  ASSERT_EQ(screen->TaskBarRequests().size(), requestsBefore + 1);
+  EXPECT_TRUE(screen->TaskBarRequests().back().visible);
   EXPECT_EQ(CountRecorded(pageWindow, WM_CLOSE), 1u);
 
   const std::vector<std::string> order = {"engine.ClearLoginCheck", "engine.GetInvestorAccount", "engine.TradeFinalize",
                                           "engine.FreeContractTable", "wizard.delete",       "strip.WriteSettings",
                                           "columns.Save",               "alerts.CloseAll",     "page.delete"};
-  size_t last = 0;
-  for (const std::string &step : order) {
-    const size_t at = TraceIndex(step);
-    ASSERT_NE(at, static_cast<size_t>(-1)) << step;
-    EXPECT_GE(at, last) << step;
-    last = at;
-  }
+  EXPECT_TRUE(TraceInOrder(order));
   EXPECT_EQ(Fakes().splitterOverlayDeletes, 1);
   EXPECT_EQ(AlarmEngine, nullptr);
   EXPECT_EQ(frame->marketStore, nullptr);
@@ -305,6 +288,48 @@ TEST_F(StartupTest, GetMinMaxInfoKeepsTheLargerMinimumUntilTheFirstRestore) {
   SendMessage(frame->Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
   EXPECT_EQ(info.ptMinTrackSize.x, 250);
   EXPECT_EQ(info.ptMinTrackSize.y, 275);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StartupTest, TheFrameAsDrawn) {
+  Start();
+  Show();
+  // Maximised in the screen's work area, borderless, with its tool bar and status bar.
+  RECT work;
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+  RECT r;
+  GetWindowRect(frame->Handle(), &r);
+  EXPECT_EQ(r.right - r.left, work.right - work.left);
+  EXPECT_EQ(r.bottom - r.top, work.bottom - work.top);
+  EXPECT_EQ(frame->Caption(), "芮勤大师");
+  EXPECT_EQ(frame->Font()->Name(), "宋体");
+  for (const char *caption : {"交易", "报价排", "页面循环 Ctrl+S", "画线工具 Alt+F12"}) {
+    const auto text = driver.FindText(frame, caption);
+    ASSERT_TRUE(text.has_value()) << caption;
+    EXPECT_LT(text->rect.top, frame->ToolBar1->Top() + frame->ToolBar1->Height());
+  }
+  // The menu bar's window spans Panel9 at the top; the tool bar lies below it.
+  EXPECT_EQ(frame->Panel9->Top(), 0);
+  EXPECT_EQ(frame->ToolBar1->Top(), frame->Panel9->Height());
+  RECT bar;
+  GetClientRect(frame->menuBar->m_hWnd, &bar);
+  EXPECT_EQ(bar.right, frame->Panel9->Width());
+  EXPECT_EQ(frame->StatusBar->Height(), 15);
+  EXPECT_EQ(frame->StatusBar->Top() + 15, frame->ClientHeight());
+  EXPECT_EQ(frame->Panel2->Width(), 369);
+  EXPECT_EQ(frame->Panel3->Width(), 82);
+  EXPECT_EQ(frame->Panel5->Width(), 73);
+  EXPECT_EQ(frame->Panel6->Width(), 36);
+  // Left to right: index, ticker, page name, connection, clock.
+  EXPECT_LT(frame->Panel2->Left(), frame->Panel1->Left());
+  EXPECT_LT(frame->Panel1->Left(), frame->Panel3->Left());
+  EXPECT_LT(frame->Panel3->Left(), frame->Panel5->Left());
+  EXPECT_LT(frame->Panel5->Left(), frame->Panel6->Left());
+  // Into the tests folder of the build (the working folder here is the installation).
+  EXPECT_TRUE(driver.SavePng(frame, std::string(NORVON_STANDIN_FOLDER) + "/../tests/mainframe_frame.png"));
 }
 
 }  // namespace

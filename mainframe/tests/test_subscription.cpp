@@ -26,21 +26,18 @@ EArray<STKMS> *List(const std::vector<std::pair<int, int>> &items) {
   return list;
 }
 
-class SubscriptionTest : public FrameTest {
+class SubscriptionTest : public ShownFrameTest {
  protected:
   SubscriptionTest() { instrumentsPerMarket = 100; }
   void SetUp() override {
-    FrameTest::SetUp();
-    Start();
-    host = Show();
-    ASSERT_NE(host, nullptr);
+    ShownFrameTest::SetUp();
     DSINFO rights{};
     std::memset(rights.marketRights, 0xFF, sizeof rights.marketRights);
     ClientRights().Apply(rights);
   }
   void TearDown() override {
     for (auto &[agent, window] : series) CDataAgent::Detach(agent, window);
-    FrameTest::TearDown();
+    ShownFrameTest::TearDown();
   }
   void Collect() {
     push = std::make_unique<EArray<STKMS>>(256);
@@ -60,7 +57,6 @@ class SubscriptionTest : public FrameTest {
     Fakes().engine->arrays.conditionOrders.Add(c);
   }
 
-  FakePageHost *host = nullptr;
   std::unique_ptr<EArray<STKMS>> push, snapshots;
   std::vector<std::pair<int, HWND>> series;
 };

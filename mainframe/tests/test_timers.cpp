@@ -11,14 +11,8 @@
 
 namespace {
 
-class TimerTest : public FrameTest {
+class TimerTest : public ShownFrameTest {
  protected:
-  void SetUp() override {
-    FrameTest::SetUp();
-    Start();
-    host = Show();
-    ASSERT_NE(host, nullptr);
-  }
   void Ticks(int n) {
     for (int i = 0; i < n; ++i) driver.Advance(1000);
   }
@@ -27,7 +21,6 @@ class TimerTest : public FrameTest {
     for (const auto &x : v->notices) n += x.code == code && x.param == param;
     return n;
   }
-  FakePageHost *host = nullptr;
 };
 
 TEST_F(TimerTest, NoticesGoOutOnTheirTicks) {
