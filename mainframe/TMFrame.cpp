@@ -265,8 +265,9 @@ void TMFrame::FormCreate(TObject *) {
   ReadTimerSettings();
   if (!keyboardWizard_ && services.keyboardWizard) keyboardWizard_ = services.keyboardWizard(*this);
   pageHost_ = nullptr;
-  // 7. The start-up login.
-  if (!QuoteLogin(0)) return;
+  // 7. The start-up login. A market store that could not be built on its start-up thread
+  // has asked the frame to close as well: the start-up stops there too.
+  if (!QuoteLogin(0) || closingAtStartup) return;
   // 8. The block store.
   blockStore = new TBlockGroup;
   // 9. Menus built from data.
