@@ -79,8 +79,14 @@ endfunction()
 find_package(Freetype REQUIRED)
 find_package(PNG REQUIRED)
 find_package(OpenSSL REQUIRED)
+# The platform's printer writes PDF with cairo, its sounds go to ALSA, its real screen is X11.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(FUZZ_CAIRO REQUIRED IMPORTED_TARGET cairo)
+pkg_check_modules(FUZZ_ALSA REQUIRED IMPORTED_TARGET alsa)
+find_package(X11 REQUIRED)
 norvon_fuzz_sources(srcs platform)
-norvon_fuzz_library(fuzz_platform ${srcs} DEPS Threads::Threads ${CMAKE_DL_LIBS} Freetype::Freetype PNG::PNG)
+norvon_fuzz_library(fuzz_platform ${srcs} DEPS Threads::Threads ${CMAKE_DL_LIBS} Freetype::Freetype PNG::PNG
+  PkgConfig::FUZZ_CAIRO PkgConfig::FUZZ_ALSA X11::X11 X11::Xext X11::Xcursor)
 norvon_fuzz_sources(srcs elib)
 norvon_fuzz_library(fuzz_elib ${srcs} ${PROJECT_SOURCE_DIR}/techchart/ChartUtil.cpp
   ${PROJECT_SOURCE_DIR}/techchart/ChartSearch.cpp DEPS fuzz_platform)
@@ -113,7 +119,8 @@ set(compile_units CNrIndex.cpp CNrIndexExpr.cpp CNrIndexStatement.cpp NrLexer.cp
   InstrumentLookup.cpp SeriesSource.cpp fuzz/BuiltinStubs.cpp)
 list(TRANSFORM compile_units PREPEND ${PROJECT_SOURCE_DIR}/formula/)
 norvon_fuzz_target(fuzz_compile formula/fuzz/fuzz_compile.cpp ${compile_units}
-  ${PROJECT_SOURCE_DIR}/elib/EMem.cpp ${PROJECT_SOURCE_DIR}/elib/PackTime.cpp ${PROJECT_SOURCE_DIR}/platform/Gbk.cpp
+  ${PROJECT_SOURCE_DIR}/elib/EMem.cpp ${PROJECT_SOURCE_DIR}/platform/VirtualMemory.cpp ${PROJECT_SOURCE_DIR}/elib/PackTime.cpp
+  ${PROJECT_SOURCE_DIR}/platform/Gbk.cpp
   ${PROJECT_SOURCE_DIR}/datacore/StockTypes.cpp ${PROJECT_SOURCE_DIR}/datacore/MarketTable.cpp)
 target_compile_definitions(fuzz_compile PRIVATE NORVON_STD_FORMULA_DIR="${PROJECT_SOURCE_DIR}/formula/std")
 

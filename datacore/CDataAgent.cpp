@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "datacore/ReplyViews.h"
 #include "datacore/RequestOps.h"
 #include "datacore/TDataIO.h"
 #include "datacore/TMarketData.h"
@@ -1312,4 +1313,18 @@ int MakeIntradayBars(const MinuteRecord *r, int k, BarRecord *out, int capacity,
   const int n = TodayMinutesOf(r, k, capacity, m, category, &in);
   for (int j = 0; j < n; ++j) out[j] = TodayMinuteBar(in, j);
   return n;
+}
+
+namespace {
+
+class DataAgentSeries final : public IReplySeries {
+ public:
+  void TakeDayData(const STKPTR &stk) override { CDataAgent::ReloadInstrument(stk); }
+};
+
+}  // namespace
+
+IReplySeries &DataAgentReplySeries() {
+  static DataAgentSeries series;
+  return series;
 }

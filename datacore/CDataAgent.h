@@ -133,6 +133,12 @@ struct CDataAgent {
   static bool MatchesRebuildForTests(int agent);
 };
 
+// The price series as the reply dispatcher's IReplySeries: a quote snapshot's day data
+// reaches an instrument's series through CDataAgent::ReloadInstrument. The main frame
+// installs it (SetReplySeries).
+class IReplySeries;
+IReplySeries &DataAgentReplySeries();
+
 // The rule of CDataAgent::FillOpenInterest over `count` deals of a caller's own buffer.
 int FillTickOpenInterest(TickRecord *records, int count, int from);
 

@@ -112,6 +112,8 @@ int TRealDataClnt::ChangeRingIndex() { return g_changeIndex; }
 NEWSITEM *TRealDataClnt::NewsFlashItem() { return &g_newsFlash; }
 void TRealDataClnt::SetRtMessageRequester(RtMessageRequester requester) { g_rtMessages = requester; }
 void TRealDataClnt::SetAdviceMerger(AdviceMerger merger) { g_adviceMerger = merger; }
+TRealDataClnt::RtMessageRequester TRealDataClnt::GetRtMessageRequester() { return g_rtMessages; }
+TRealDataClnt::AdviceMerger TRealDataClnt::GetAdviceMerger() { return g_adviceMerger; }
 
 void TRealDataClnt::RetakeDateFromSystemClock() {
   TUtilData::UpdateDate();

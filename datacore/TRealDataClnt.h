@@ -183,10 +183,12 @@ class TRealDataClnt : public ESock, private IFramePartSink, private IFrameBodyDe
   // messages). Installed by whoever owns the request link; null while there is none.
   using RtMessageRequester = void (*)(int value);
   static void SetRtMessageRequester(RtMessageRequester requester);
+  static RtMessageRequester GetRtMessageRequester();
   // Merges advice records into an advice file; 1 when written. Null: advice files are not
   // written (the frame is told all the same).
   using AdviceMerger = int (*)(const char *path, const BYTE *records, int count);
   static void SetAdviceMerger(AdviceMerger merger);
+  static AdviceMerger GetAdviceMerger();
 
  private:
   // IFramePartSink

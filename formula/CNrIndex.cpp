@@ -52,6 +52,7 @@ bool StoreFormulaText(char *&buffer, const char *text, size_t length) {
 }
 
 void SetFormulaColourTable(NrColourTableFn table) { g_colourTable = table; }
+NrColourTableFn GetFormulaColourTable() { return g_colourTable; }
 
 COLORREF FormulaColourTableEntry(int index) {
   if (!g_colourTable || index < 0 || index > 63) return 0;

@@ -529,6 +529,7 @@ bool StoreFormulaText(char *&buffer, const char *text, size_t length);
 // entry 0..63 of the user's colour scheme; with none installed every entry reads 0.
 using NrColourTableFn = COLORREF (*)(int index);
 void SetFormulaColourTable(NrColourTableFn table);
+NrColourTableFn GetFormulaColourTable();
 COLORREF FormulaColourTableEntry(int index);
 
 // Index of the last of `count` bars whose time is at or before `time`; -1 when there are

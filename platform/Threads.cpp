@@ -348,6 +348,8 @@ DWORD WaitForObjectsOr(DWORD count, const HANDLE *handles, BOOL waitAll, DWORD m
   return WaitImpl(count, handles, waitAll, milliseconds, &extraReady);
 }
 
+std::string PrivateRuntimeFolder() { return RuntimeFolder(); }
+
 void SetRuntimeFolder(const char *path) {
   std::lock_guard<std::mutex> lock(g_runtimeMutex);
   g_runtimeFolder = path ? path : "";

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/Clock.h"
 #include "platform/WinTypes.h"
@@ -107,5 +108,7 @@ void WakeWaiters();
 // Folder that holds the lock files of named mutexes (per user, created on first use).
 // Tests may point it elsewhere; an empty path restores the default.
 void SetRuntimeFolder(const char *path);
+// That folder (made on first use, mode 0700, owned by the user); empty when it cannot be had.
+std::string PrivateRuntimeFolder();
 
 }  // namespace platform

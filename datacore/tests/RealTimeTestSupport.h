@@ -1,8 +1,8 @@
 // The real-time link and price-series tests: a market store of the fixture markets, the
 // quote-server peer's push server on loopback, a recording request-operations fake, a
-// test hub that stands in for the main frame's routing (quote pushes to the price series,
-// server replies to their reloads, the push subscription built from the live series), and
-// chart windows that record the series' notices.
+// window that records what the links send to the frame (it routes nothing: the frame's
+// routing is tested on the real frame in mainframe/tests), and chart windows that record
+// the series' notices.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -47,33 +47,6 @@ inline std::vector<std::vector<BYTE>> &LogoutNotices() {
   return notices;
 }
 
-// The hub's routing, as the main frame does it.
-inline void RouteServerReply(WPARAM wParam, LPARAM lParam) {
-  const int type = HIWORD(wParam);
-  const int low = LOWORD(wParam);
-  const STKPTR stk = STKPTR::FromPacked(static_cast<DWORD>(lParam));
-  switch (type) {
-    case 10: CDataAgent::DispatchHistory(stk, AGENT_MINUTES, 0, low); break;
-    case 11: CDataAgent::DispatchHistory(stk, AGENT_DEALS, 0, low); break;
-    case 20: CDataAgent::DispatchHistory(stk, AGENT_TICKS, 0, low); break;
-    case 12: {
-      const int fileKind = low & 0xFF;
-      const int progress = (low >> 8) & 0xFF;
-      if (fileKind == BARFILE_MIN1) {
-        CDataAgent::DispatchHistory(stk, AGENT_MINBARS, 1, progress);
-      } else if (fileKind == BARFILE_MIN5) {
-        CDataAgent::DispatchHistory(stk, AGENT_MINBARS, 5, progress);
-      } else if (fileKind == BARFILE_HOUR) {
-        CDataAgent::DispatchHistory(stk, AGENT_MINBARS, 60, progress);
-      } else {
-        CDataAgent::DispatchHistory(stk, AGENT_DAYBARS, 1, progress);
-      }
-      break;
-    }
-    default: break;
-  }
-}
-
 inline LRESULT CALLBACK HubWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message < WM_USER) return DefWindowProc(hwnd, message, wParam, lParam);
   HubMessage m{hwnd, message, wParam, lParam, 0, STKPTR()};
@@ -83,14 +56,7 @@ inline LRESULT CALLBACK HubWindowProc(HWND hwnd, UINT message, WPARAM wParam, LP
     m.stk = entry->stk;
   }
   HubLog().push_back(m);
-  if (message == WM_FRAME_VIEWNOTIFY && wParam == kViewNotifyQuote) {
-    const auto *entry = reinterpret_cast<const _nrapp_pkg_ *>(lParam);
-    if (TMarketData *market = TDataIO::Market(entry->stk.market)) {
-      CDataAgent::DispatchRealData(entry->stk, &market->quotes[entry->stk.index], entry->mask);
-    }
-  } else if (message == WM_FRAME_SERVERREPLY) {
-    RouteServerReply(wParam, lParam);
-  } else if (message == WM_FRAME_CONNECTIONEVENT && wParam == kConnectionForcedLogout && lParam != 0) {
+  if (message == WM_FRAME_CONNECTIONEVENT && wParam == kConnectionForcedLogout && lParam != 0) {
     // The frame shows the notice and frees the block; the test keeps a copy.
     const auto *block = reinterpret_cast<const BYTE *>(lParam);
     HubLog().back().lParam = static_cast<LPARAM>(LogoutNotices().size());
@@ -111,23 +77,6 @@ inline HWND CreateHubWindow() {
     registered = true;
   }
   return CreateWindowEx(0, "RealTimeTestHub", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-}
-
-// Every live series' instrument, without repeats and within the market rights, at most 256
-// (the price-series part of the frame's push subscription).
-inline EArray<STKMS> *SeriesSubscription() {
-  auto *list = new EArray<STKMS>(256);
-  for (int i = 0; i < CDataAgent::ArraySize() && list->GetSize() < kMaxSubscription; ++i) {
-    const CDataAgent *a = CDataAgent::At(i);
-    if (!a->IsLive() || !HasMarketRight(a->stk.market, a->stk.category)) continue;
-    const STKMS e{a->stk.market, a->stk.index};
-    bool seen = false;
-    for (int j = 0; j < list->GetSize(); ++j) {
-      seen = seen || (list->GetAt(j).market == e.market && list->GetAt(j).index == e.index);
-    }
-    if (!seen) list->Add(e);
-  }
-  return list;
 }
 
 inline size_t CountHub(HWND hwnd, UINT message, WPARAM wParam) {

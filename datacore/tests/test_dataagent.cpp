@@ -1,8 +1,7 @@
 // The shared price series: attach and detach by index, loads from the market files and the
 // requests they queue, live merges of quote pushes (with the sessions, the new-deal bit and
-// the repeat test), today's bars from the minute detail, reloads when a file arrives; and
-// the whole road end to end: the peer's push on loopback, the real-time link, the test hub
-// and the chart windows.
+// the repeat test), today's bars from the minute detail, reloads when a file arrives. The
+// whole road through the main frame is tested in mainframe/tests.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -363,76 +362,6 @@ TEST_F(DataAgentTest, CycleCodesMapToKinds) {
     EXPECT_EQ(kind, c.kind) << c.code;
     EXPECT_EQ(period, c.period) << c.code;
   }
-}
-
-// ---- End to end: the peer's push, the link, the hub, the charts ----
-
-TEST_F(DataAgentTest, PushesReachTheSharedSeriesEndToEnd) {
-  StartPeer();
-  ASSERT_TRUE(Connect());
-  HWND w1 = Chart();
-  HWND w2 = Chart();
-  const int a = CDataAgent::Attach(Stk(0, 1), AGENT_TICKS, 0, w1);
-  const int bars = CDataAgent::Attach(Stk(0, 1), AGENT_MINBARS, 15, w2);
-  ASSERT_GE(a, 0);
-  ASSERT_EQ(link->Subscribe(SeriesSubscription(), 1, 1), 0);
-  ASSERT_TRUE(peer.WaitFor([&] { return peer.Subscriptions().size() == 1; }));
-  EXPECT_EQ(peer.Subscribed().size(), 1u);
-  for (int round = 0; round < 5; ++round) {
-    const size_t before = Notices(w1).size();
-    ASSERT_EQ(peer.PushQuotes(round % 2 ? PushEncoding::Zlib : PushEncoding::Lzw), 1);
-    ASSERT_TRUE(Until([&] { return Notices(w1).size() > before; }));
-    if (round == 2) {
-      // A second window shares the series, also after pushes were merged.
-      EXPECT_EQ(CDataAgent::Attach(Stk(0, 1), AGENT_TICKS, 0, w2), a);
-    }
-  }
-  platform::PumpUntilIdle();
-  for (const auto &n : Notices(w1)) EXPECT_EQ(n.second, a);
-  EXPECT_GE(Notices(w2).size(), 2u);
-  EXPECT_GT(CDataAgent::At(a)->count, 0);
-  EXPECT_EQ(CDataAgent::At(a)->count, CDataAgent::At(a)->liveCount);
-  EXPECT_GT(CDataAgent::At(bars)->count, 0);
-  // Each push of the instrument reached the frame as a change entry of its own.
-  size_t quotes = 0;
-  for (const auto &m : HubLog()) quotes += m.message == WM_FRAME_VIEWNOTIFY && m.wParam == kViewNotifyQuote;
-  EXPECT_GE(quotes, 5u);
-}
-
-TEST_F(DataAgentTest, MissingBarFileIsRequestedAndTheReplyReloads) {
-  // The request operations are the recording fake; the reply is played as the reply
-  // dispatch plays it: the file is written, then 2624 with progress and 100 is posted.
-  StartPeer();
-  ASSERT_TRUE(Connect());
-  HWND w = Chart();
-  const int a = CDataAgent::Attach(Stk(1, 3), AGENT_MINBARS, 30, w);
-  ASSERT_GE(a, 0);
-  EXPECT_EQ(CDataAgent::At(a)->fileBars, 0);
-  const RecordingOps::Call *call = LastCall("RequestBars");
-  ASSERT_NE(call, nullptr);
-  EXPECT_EQ(call->market, 1);
-  EXPECT_EQ(call->index, 3);
-  EXPECT_EQ(call->a, PERIOD_MIN30);
-  EXPECT_EQ(call->owner, CDataAgent::At(a)->id);
-  const std::vector<BarRecord> five = sim::MakeIntradayBars(Record(1), 0, PackTime(2024, 4, 29, 0, 0), 4, 5, 5000);
-  Write(sim::MarketFolderPath(tree, Record(1)) + "/min/" + Code(1, 3) + ".min", five.data(),
-        five.size() * sizeof(BarRecord));
-  const LPARAM stk = static_cast<LPARAM>(Stk(1, 3).Packed());
-  PostMessage(hub, WM_FRAME_SERVERREPLY, (12u << 16) | (40u << 8) | BARFILE_MIN5, stk);
-  PostMessage(hub, WM_FRAME_SERVERREPLY, (12u << 16) | (100u << 8) | BARFILE_MIN5, stk);
-  platform::PumpUntilIdle();
-  const auto notices = Notices(w);
-  ASSERT_EQ(notices.size(), 2u);
-  EXPECT_EQ(notices[0], std::make_pair(WPARAM{40}, LPARAM{a}));
-  EXPECT_EQ(notices[1], std::make_pair(WPARAM{100}, LPARAM{a}));
-  const int fileBars = CDataAgent::At(a)->fileBars;
-  EXPECT_GT(fileBars, static_cast<int>(five.size() / 6) - 1);
-  EXPECT_LT(fileBars, static_cast<int>(five.size()));
-  EXPECT_EQ(static_cast<const BarRecord *>(CDataAgent::At(a)->series)[fileBars - 1].close, five.back().close);
-  // An hour file does not reload a 30-minute series.
-  PostMessage(hub, WM_FRAME_SERVERREPLY, (12u << 16) | (100u << 8) | BARFILE_HOUR, stk);
-  platform::PumpUntilIdle();
-  EXPECT_EQ(Notices(w).size(), 2u);
 }
 
 }  // namespace

@@ -140,6 +140,27 @@ WireStkName GeneratedQuoteData::MakeName(int market, int category, const std::st
   return e;
 }
 
+void GeneratedQuoteData::AddIndexInstruments() {
+  const struct {
+    int market;
+    const char *code;
+    const char *name;
+  } kIndexes[] = {{0, "000001", "上证指数"}, {1, "399001", "深证成指"}};
+  for (const auto &x : kIndexes) {
+    std::vector<WireStkName> &table = names[x.market];
+    const uint32_t divisor = table.empty() ? 100 : table.front().priceDivisor;
+    const int decimals = table.empty() ? 2 : table.front().decimals;
+    table.push_back(MakeName(x.market, 0, x.code, x.name, divisor, decimals));
+    auto codes = tradeCodes.find(x.market);
+    if (codes != tradeCodes.end() && !codes->second.empty()) {
+      WireTradeCode tc{};
+      CopyField(tc.tradeCode, sizeof tc.tradeCode, x.code);
+      CopyField(tc.code, sizeof tc.code, x.code);
+      codes->second.push_back(tc);
+    }
+  }
+}
+
 void GeneratedQuoteData::SetInstrumentCount(int market, int n) {
   const std::vector<Product> &products = ProductsOf(market);
   std::vector<WireStkName> table;

@@ -78,6 +78,10 @@ class GeneratedQuoteData : public QuoteDataSource {
   // Regenerates one market's name table (and trade codes) with n instruments; n may exceed
   // the market's capacity, as a faulty server's table would.
   void SetInstrumentCount(int market, int n);
+  // Appends the two leading market indexes the terminal's status bar shows: "000001" to
+  // market 0 and "399001" to market 1 (category 0 each, with the first instrument's price
+  // divisor and decimals).
+  void AddIndexInstruments();
   // The market table file: the records of `markets` in order.
   std::vector<uint8_t> MarketTableBytes() const;
 

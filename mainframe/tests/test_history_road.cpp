@@ -2,10 +2,10 @@
 // chart attaches a 30-minute price series whose 5-minute file is missing or stale; the
 // series asks through the request operations, the request ring sends the request through
 // the request link, the peer answers, the reply dispatcher merges and stamps the file and
-// tells the frame (2624 with the progress of every part), the frame's routing has the
+// tells the main frame (2624 with the progress of every part), the frame's routing has the
 // series reload, and the chart hears 2559 with the progress and then 100. Nothing is a
-// stand-in but the frame's routing (the test hub of RealTimeTestSupport.h); a lost reply
-// is given up after the ring's time-out and asked again by the next attach.
+// stand-in: the frame is the real one; a lost reply is given up after the ring's time-out
+// and asked again by the next attach.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +23,7 @@
 #include "datacore/TRequestRing.h"
 #include "datacore/tests/RealTimeTestSupport.h"
 #include "datacore/tests/RequestLinkTestSupport.h"
+#include "mainframe/tests/RoutingFrameSupport.h"
 #include "sim/MarketFixtures.h"
 #include "sim/quote/QuoteRecords.h"
 
@@ -50,15 +51,18 @@ class HistoryRoadTest : public RequestLinkTest {
     ASSERT_TRUE(m->BarFilePath(barFile, sizeof barFile, BARFILE_MIN5, c));
     nativeBarFile = sim::MarketFilePath(tree, TDataIO::marketRecords[kMarket], MarketFile::Min5, code);
     HubLog().clear();
-    hub = CreateHubWindow();
-    ClientRights().SetFrameWindow(hub);
+    frame = MakeRoutingFrame();
+    hub = frame->Handle();
+    // The frame asked for the newest news at its start-up; those requests go first.
+    ASSERT_TRUE(Pump([] { return RequestRing().Count() == 0; }));
+    HubLog().clear();
   }
 
   void TearDown() override {
     platform::PumpUntilIdle();
     CDataAgent::ReleaseAll();
     for (HWND w : charts) DestroyWindow(w);
-    if (hub) DestroyWindow(hub);
+    DeleteRoutingFrame(frame);
     platform::PumpUntilIdle();
     RequestLinkTest::TearDown();
   }
@@ -71,9 +75,9 @@ class HistoryRoadTest : public RequestLinkTest {
   }
   static int Attach(HWND chart) { return CDataAgent::Attach(Stk(), AGENT_MINBARS, kMinutes, chart); }
 
-  // The 2559 notices a chart heard while the hub routed the instrument's bar replies (2624
-  // of type 12): the hub logs each message before routing it, and the notices it causes
-  // are sent, so they follow it in the log.
+  // The 2559 notices a chart heard while the frame routed the instrument's bar replies
+  // (2624 of type 12): each message to the frame is logged before it is handled, and the
+  // notices it causes are sent, so they follow it in the log.
   std::vector<Notice> BarReplyNotices(HWND chart) const {
     std::vector<Notice> out;
     bool barReply = false;
@@ -194,7 +198,8 @@ class HistoryRoadTest : public RequestLinkTest {
   std::string code;
   char barFile[MAX_PATH] = {};
   std::string nativeBarFile;
-  HWND hub = nullptr;
+  TMFrame *frame = nullptr;
+  HWND hub = nullptr;  // the frame's window
   std::vector<HWND> charts;
 };
 

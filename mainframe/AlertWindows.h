@@ -1,0 +1,21 @@
+// The two alert windows the main frame creates, refreshes and deletes: the fired-alert
+// window (TAlarmWin) and the alert settings window (TAlartfm). The alert engine itself is
+// quoteviews/TAlarm.h; the frame hands the engine its IAlarmFrame, which ends here. The
+// alert dialogs implement it; FrameServices makes it with the frame.
+//
+// GUI thread only.
+#pragma once
+
+class IAlertWindows {
+ public:
+  virtual ~IAlertWindows() = default;
+  // WM_FRAME_SHOWALARMS: the fired-alert window is created (no owner) or its list
+  // refreshed, and shown; the settings window, when it exists, refreshes its list.
+  virtual void ShowFiredAlerts() = 0;
+  // When the fired-alert window exists and is visible: RefreshList and true.
+  virtual bool RefreshAlarmWinIfVisible() = 0;
+  // When the settings window exists and is visible: RefreshList.
+  virtual void RefreshAlartfmIfVisible() = 0;
+  // Closing: both windows are closed and deleted.
+  virtual void CloseAll() = 0;
+};

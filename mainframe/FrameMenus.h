@@ -1,0 +1,36 @@
+// What the main frame needs of its menus (MainMenu1, the popup menus, the tool bar's
+// groups): the captions with the current hot keys, the menus built from data at start-up,
+// and the check marks of the entries whose state the frame reads and writes. The menu work
+// implements it on the frame's MainMenu1 and PopupMenu1..3; FrameServices makes it.
+//
+// GUI thread only.
+#pragma once
+
+// Menu entries whose check mark the frame reads or sets.
+enum class FrameMenuFlag : int {
+  TrendFirst,      // "走势图优先(&M)"   [Parameter] TrendFirst
+  TickFirst,       // "闪电图优先(&T)"   [Parameter] TickFirst (a new trend chart starts in tick mode)
+  AlarmSwitch,     // "预警开关(&O)"     quote pushes go to the alert engine
+  ReportGridding,  // [Parameter] ReportGridding
+  ToolBar,         // the tool bar is shown ([Parameter] ToolBar)
+  StatusBar,       // the status bar is shown ([Parameter] StatusBar)
+  AutoSavePage,    // [Parameter] AutoSavePage
+  FullScreen,      // full-screen mode (the task bar hidden)
+};
+constexpr int kFrameMenuFlags = 8;
+
+class IFrameMenus {
+ public:
+  virtual ~IFrameMenus() = default;
+  // TMFrame::UpdateMenuHotKeys: menu captions with the current hot keys.
+  virtual void UpdateMenuHotKeys() = 0;
+  // FormCreate step 9: the order programs of "交易", the block menu, tool groups 0, 2 and 3
+  // hidden, the page menu (RebuildPageMenu with -1).
+  virtual void BuildDataMenus() = 0;
+  // FormCreate step 12: the colour-scheme and time-zone menus.
+  virtual void BuildSchemeAndZoneMenus() = 0;
+  // FormCreate step 16: the web menu, "手机行情" hidden.
+  virtual void BuildWebMenu() = 0;
+  virtual bool Checked(FrameMenuFlag flag) const = 0;
+  virtual void SetChecked(FrameMenuFlag flag, bool checked) = 0;
+};

@@ -1,0 +1,56 @@
+// Where the main frame gets the parts that other work builds: one factory each, installed
+// by the program before the frame is made (tests install recording fakes, see
+// mainframe/tests/FrameFakes.h). A factory left empty gives the frame's plain stand-in
+// (DefaultFrameServices): menus keep their check marks, the strip stays hidden, the login
+// connects at once without a dialog, and there is no page host, trading panel, alert or
+// message window, keyboard wizard or information window.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "mainframe/AlertWindows.h"
+#include "mainframe/FrameMenus.h"
+#include "mainframe/InfoWindows.h"
+#include "mainframe/KeyboardWizard.h"
+#include "mainframe/LoginDialog.h"
+#include "mainframe/MainFrame.h"
+#include "mainframe/MessageWindows.h"
+#include "mainframe/PageHost.h"
+#include "mainframe/QuoteStrip.h"
+#include "mainframe/StatusBar.h"
+#include "mainframe/TradingEngine.h"
+#include "mainframe/TradingPanel.h"
+
+struct FrameServices {
+  // Made by the frame's constructor (the engine owns the six trading arrays).
+  std::function<std::unique_ptr<ITradingEngine>(IMainFrame &)> tradingEngine;
+  std::function<std::unique_ptr<IFrameMenus>(IMainFrame &)> menus;
+  std::function<std::unique_ptr<IStatusBar>(IMainFrame &)> statusBar;
+  std::function<std::unique_ptr<IQuoteStrip>(IMainFrame &)> quoteStrip;
+  std::function<std::unique_ptr<ITradingPanel>(IMainFrame &)> tradingPanel;
+  std::function<std::unique_ptr<IAlertWindows>(IMainFrame &)> alertWindows;
+  std::function<std::unique_ptr<IMessageWindows>(IMainFrame &)> messageWindows;
+  std::function<std::unique_ptr<IInfoWindows>(IMainFrame &)> infoWindows;
+  // FormCreate step 6, deleted at closing.
+  std::function<std::unique_ptr<IKeyboardWizard>(IMainFrame &)> keyboardWizard;
+  // The quote-server login dialog of a mode (0 start-up, 1 reconnect).
+  std::function<std::unique_ptr<ILoginDialog>(IMainFrame &, int mode)> loginDialog;
+  // The page host of FormShow (mode 0, no path): reopens the last page.
+  std::function<IPageHost *(IMainFrame &, int mode, const char *path)> pageHost;
+  // Closes and deletes the splitter overlay of the pages (closing, after the page host).
+  std::function<void()> deleteSplitterOverlay;
+  // Saves the quote board's column schemes (closing).
+  std::function<void()> saveColumnSchemes;
+  // Opens an http or https address in the browser, as one argument (the user's web page).
+  std::function<bool(const std::string &url)> openUrl;
+};
+
+// True for an address the browser may be given: "http://" or "https://" (any letter case)
+// followed by a host, without blanks or control characters.
+bool IsWebAddress(const char *text);
+
+// The services the next frame is made with.
+void SetFrameServices(FrameServices services);
+const FrameServices &GetFrameServices();

@@ -1,0 +1,154 @@
+// What the main frame needs of the page of split views (TMultiViewMain) and of its views
+// (TMultiViewChild). The page implements IPageHost, every view IView; a view of one of
+// the kinds below also answers its facet (AsQuoteBoard ...), the others give null. The
+// frame never includes a view's header: it reaches views only through these interfaces
+// and through window messages.
+//
+// The page host is made by the page-host factory of FrameServices (frame, mode, path) when
+// the frame is first shown and deleted by the frame at closing, after WM_CLOSE was sent to
+// its window (the page saves itself then when page auto-save is on).
+//
+// GUI thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "datacore/StockTypes.h"
+#include "elib/EArray.h"
+#include "pages/ViewRecords.h"
+#include "platform/WinTypes.h"
+
+class IQuoteBoardView;
+class INewsView;
+class IChartView;
+class INotesView;
+class IF10View;
+
+class IView {
+ public:
+  virtual ~IView() = default;
+  // VIEW_* of pages/ViewRecords.h (VIEW_EMPTY for a view still to be chosen).
+  virtual int16_t Kind() const = 0;
+  // True once the view has been shown (WM_VIEW_FIRSTSHOW came).
+  virtual bool ShownOnce() const = 0;
+  // The view's window (CM_ACTIVATE, CM_DEACTIVATE, WM_NCMOUSEMOVE and 2125/2126 go there).
+  virtual HWND Window() = 0;
+  // The instrument it shows (the empty handle for none) and its block number.
+  virtual STKPTR Instrument() const = 0;
+  virtual DWORD BlockNumber() const = 0;
+  // Linked trend and technical charts follow each other's instrument (2550).
+  virtual bool IsLinked() const = 0;
+  // The view operation Notify (codes of FrameMessages.h).
+  virtual void Notify(int code, const STKPTR &stk, DWORD param, DWORD extra) = 0;
+  // Reloads what it shows (charts: their series).
+  virtual void Reload() = 0;
+  // Appends its instruments to the push list (the caller applies rights, repeats and caps).
+  virtual void CollectSubscriptions(EArray<STKMS> *list) = 0;
+  // Takes the colours of the colour table again.
+  virtual void ApplyColors() = 0;
+
+  virtual IQuoteBoardView *AsQuoteBoard() { return nullptr; }  // VIEW_REPORT
+  virtual INewsView *AsNewsView() { return nullptr; }          // VIEW_NEWS
+  virtual IChartView *AsChart() { return nullptr; }            // VIEW_TREND, VIEW_TECH
+  virtual INotesView *AsNotesView() { return nullptr; }        // VIEW_NOTES
+  virtual IF10View *AsF10View() { return nullptr; }            // VIEW_F10
+};
+
+// The quote board (TReport).
+class IQuoteBoardView {
+ public:
+  // The field it is sorted by.
+  virtual int SortField() const = 0;
+  // Request number + 1 and TReport::Resort as if the user asked (after a reconnect).
+  virtual void ResortAfterReconnect() = 0;
+  // Repaints its grid.
+  virtual void RepaintGrid() = 0;
+  // Appends the instruments of its visible rows to the snapshot list (the caller applies
+  // rights, repeats and caps).
+  virtual void AddVisibleContracts(EArray<STKMS> *list) = 0;
+  // TReport::OnBlockDeleted.
+  virtual void OnBlockDeleted(int block) = 0;
+
+ protected:
+  ~IQuoteBoardView() = default;
+};
+
+// The news view (TMsgForm).
+class INewsView {
+ public:
+  // The news type it shows (0: every type).
+  virtual int NewsType() const = 0;
+  virtual void RefreshNewsList() = 0;
+  // A line at the top of its headline list carrying the news id as its item data.
+  virtual void AddHeadline(const char *line, DWORD newsId) = 0;
+  // While its text is visible: the file name it shows ("%08u.txt"); null otherwise.
+  virtual const char *ShownNewsFile() const = 0;
+  virtual void ShowNewsText() = 0;
+
+ protected:
+  ~INewsView() = default;
+};
+
+// The trend chart (TRendForm) and the technical chart (TTechForm).
+class IChartView {
+ public:
+  // Trend chart: in tick mode; ToggleTickMode switches it (TRendForm::N16Click).
+  virtual bool TickMode() const = 0;
+  virtual void ToggleTickMode() = 0;
+  // Repaints its information box.
+  virtual void RepaintInfoBox() = 0;
+  // Technical chart: TTechForm::SetZoomLevel and TTechForm::ReloadAll.
+  virtual void SetZoomLevel(int level) = 0;
+  virtual void ReloadAll() = 0;
+
+ protected:
+  ~IChartView() = default;
+};
+
+// The notes view (TZQNote).
+class INotesView {
+ public:
+  virtual int ListNumber() const = 0;
+  virtual void LoadNoteList() = 0;
+
+ protected:
+  ~INotesView() = default;
+};
+
+// The F10 text view (TTextForm).
+class IF10View {
+ public:
+  // TTextForm::LoadSection.
+  virtual void LoadSection(int flag) = 0;
+
+ protected:
+  ~IF10View() = default;
+};
+
+class IPageHost {
+ public:
+  // Deletes the page, its split tree and its views.
+  virtual ~IPageHost() = default;
+  virtual HWND Window() = 0;
+  // The view array, first to last (the frame walks it from the last element).
+  virtual int ViewCount() = 0;
+  virtual IView *ViewAt(int index) = 0;
+  // The active and the zoomed view, or null.
+  virtual IView *ActiveView() = 0;
+  virtual IView *ZoomedView() = 0;
+  // The view whose view id is viewId, or null.
+  virtual IView *FindView(DWORD viewId) = 0;
+  // The page's file ("" for the built-in default page).
+  virtual const char *PagePath() = 0;
+  // Saves the page (kind 1: under a name the user chooses). True when it was saved; false
+  // when the user cancelled the name or the file could not be written.
+  virtual bool SavePage(int kind) = 0;
+  // Shows the attributes in the linked views instead; true when they took it.
+  virtual bool ShowInLinkedViews(const VIEW_ATTR_12 &attributes, bool zoom) = 0;
+  // Replaces the view (its node) by a new one of the attributes; the new view, or null.
+  virtual IView *ReplaceView(IView *view, const VIEW_ATTR_12 &attributes, bool save) = 0;
+  // RecreateViewFonts after the font table changed.
+  virtual void RecreateViewFonts() = 0;
+  // Repaints the page and its views.
+  virtual void Repaint() = 0;
+};

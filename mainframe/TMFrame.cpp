@@ -1,0 +1,626 @@
+// TMFrame: construction, start-up (FormCreate), first showing, closing, resizing, hints and
+// the messenger. The message hub is in TMFrameHub.cpp, the timers in TMFrameTimers.cpp,
+// the connection and the push subscription in TMFrameConnection.cpp.
+#include "mainframe/TMFrame.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "datacore/CClientRights.h"
+#include "datacore/CDataAgent.h"
+#include "datacore/ProtectedSecret.h"
+#include "datacore/ProxyConnect.h"
+#include "datacore/TBlockGroup.h"
+#include "datacore/TDataIO.h"
+#include "datacore/TNewsIndex.h"
+#include "datacore/TNormalClnt.h"
+#include "datacore/TRealDataClnt.h"
+#include "datacore/TRequestOperations.h"
+#include "datacore/TUtilData.h"
+#include "elib/EToolTip.h"
+#include "formula/CNrIndexManager.h"
+#include "mainframe/DataCoreHooks.h"
+#include "mainframe/FrameMessages.h"
+#include "pages/PageStore.h"
+#include "pages/PageTable.h"
+#include "platform/MessageBox.h"
+#include "platform/OutsideChannel.h"
+#include "platform/Profile.h"
+#include "quoteviews/TAlarm.h"
+
+FrameTimerState TMFrame::timerState;
+
+namespace {
+
+constexpr const char *kSkinIni = ".\\skin\\default\\skin.ini";
+constexpr const char *kMessengerProgram = ".\\NorvMsgr.dll";
+constexpr int kMessengerBlockSize = 128;
+
+void UserFile(char *out, size_t size, const char *name) { std::snprintf(out, size, "%s%s", UserPath, name); }
+
+// The page has no file of its own.
+bool HasNoPageFile(const char *path) { return path == nullptr || path[0] == 0 || IsDefaultPagePath(path); }
+
+// The longest prefix of a GBK text within maxBytes that does not cut a character.
+std::string CutGbk(const std::string &text, size_t maxBytes) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t step = (static_cast<unsigned char>(text[i]) >= 0x81 && i + 1 < text.size()) ? 2 : 1;
+    if (i + step > maxBytes) break;
+    i += step;
+  }
+  return text.substr(0, i);
+}
+
+}  // namespace
+
+// ---- Construction ----
+
+TMFrame::TMFrame(TComponent *owner) : TForm(owner) {
+  MFrame = this;
+  guiThread_ = GetCurrentThreadId();
+  SetName("MFrame");
+  SetCaption("芮勤大师");
+  Font()->SetName("宋体");
+  Font()->SetHeight(-12);
+  SetBorderStyle(bsNone);
+  SetFormStyle(fsMDIForm);
+  SetWindowState(wsMaximized);
+  MakeControls();
+  menuBar = new EMenuBar(MainMenu1->Items());
+
+  const FrameServices &services = GetFrameServices();
+  tradingEngine_ = services.tradingEngine(*this);  // the six trading arrays
+  status_.clock = 0;
+  status_.index1 = FrameIndexInstrument{};
+  status_.index2 = FrameIndexInstrument{};
+  status_.tickerList = nullptr;
+  status_.tickerOffset = 0;
+  lineToolBox = nullptr;
+  hintTip = nullptr;
+  messengerWindow = nullptr;
+  currentDrawingTool = -1;
+  reconnectCounter = -1;
+  ReadSkinColours();
+  menus_ = services.menus(*this);
+  statusBar_ = services.statusBar(*this);
+  quoteStrip_ = services.quoteStrip(*this);
+  tradingPanel_ = services.tradingPanel(*this);
+  alertWindows_ = services.alertWindows(*this);
+  messageWindows_ = services.messageWindows(*this);
+  infoWindows_ = services.infoWindows(*this);
+  menus_->UpdateMenuHotKeys();
+
+  OnCreate = Method(this, &TMFrame::FormCreate);
+  OnShow = Method(this, &TMFrame::FormShow);
+  OnCloseQuery = Method(this, &TMFrame::FormCloseQuery);
+  OnClose = Method(this, &TMFrame::FormClose);
+  OnResize = Method(this, &TMFrame::FormResize);
+  OnActivate = Method(this, &TMFrame::FormActivate);
+}
+
+TMFrame::~TMFrame() {
+  // What closing did not get to (a frame deleted without closing) goes now, in the order of
+  // FormClose.
+  DeleteRequestLink();
+  DeleteRealTimeLink();
+  keyboardWizard_.reset();
+  if (alertWindows_) alertWindows_->CloseAll();
+  if (AlarmEngine) {
+    delete AlarmEngine;
+    AlarmEngine = nullptr;
+  }
+  if (pageHost_) {
+    delete pageHost_;
+    pageHost_ = nullptr;
+  }
+  while (status_.tickerList) {
+    TickerNode *next = status_.tickerList->next;
+    delete status_.tickerList;
+    status_.tickerList = next;
+  }
+  if (Application->OnHint) Application->OnHint = nullptr;
+  delete hintTip;
+  hintTip = nullptr;
+  delete lineToolBox;
+  lineToolBox = nullptr;
+  delete marketStore;
+  marketStore = nullptr;
+  delete blockStore;
+  blockStore = nullptr;
+  WipeSecret(quotePassword, sizeof quotePassword);
+  // The six arrays go with the engine; then the menu bar, then the form.
+  infoWindows_.reset();
+  messageWindows_.reset();
+  alertWindows_.reset();
+  tradingPanel_.reset();
+  quoteStrip_.reset();
+  statusBar_.reset();
+  menus_.reset();
+  tradingEngine_.reset();
+  delete menuBar;
+  menuBar = nullptr;
+  if (MFrame == this) MFrame = nullptr;
+}
+
+void TMFrame::MakeControls() {
+  auto panel = [this](TWinControl *parent, const char *name, TAlign align, int size) {
+    auto *p = new TPanel(this);
+    p->SetParent(parent);
+    p->SetName(name);
+    p->SetCaption("");
+    p->SetAlign(align);
+    if (align == alTop || align == alBottom) p->SetHeight(size);
+    if (align == alLeft || align == alRight) p->SetWidth(size);
+    p->SetBevelOuter(bvNone);
+    return p;
+  };
+  Panel9 = panel(this, "Panel9", alTop, 24);
+  ToolBar1 = panel(this, "ToolBar1", alTop, 26);
+  Panel9->SetTop(0);  // the menu bar above the tool bar
+  // The menu bar's window fills Panel9 whatever its size.
+  Panel9->OnResize = [this](TObject *) {
+    if (!menuBar || !menuBar->m_hWnd) return;
+    MoveWindow(menuBar->m_hWnd, 0, 0, Panel9->Width(), Panel9->Height(), TRUE);
+    menuBar->Resize(Panel9->Width(), Panel9->Height());
+  };
+  auto button = [this](const char *name, const char *caption, int left, int width) {
+    auto *b = new TSpeedButton(this);
+    b->SetParent(ToolBar1);
+    b->SetName(name);
+    b->SetCaption(caption);
+    b->SetFlat(true);
+    b->SetBounds(left, 1, width, 24);
+    return b;
+  };
+  ToolButton17 = button("ToolButton17", "交易", 2, 40);
+  ToolButton17->SetGroupIndex(17);
+  ToolButton17->SetAllowAllUp(true);
+  ToolButton21 = button("ToolButton21", "报价排", 44, 52);
+  ToolButton23 = button("ToolButton23", "页面循环 Ctrl+S", 98, 104);
+  LineBtn = button("LineBtn", "画线工具 Alt+F12", 204, 110);
+
+  // The status bar first, so that it stays below the trading panel.
+  StatusBar = panel(this, "StatusBar", alBottom, 15);
+  Panel2 = panel(StatusBar, "Panel2", alLeft, 369);
+  Panel6 = panel(StatusBar, "Panel6", alRight, 36);
+  Panel5 = panel(StatusBar, "Panel5", alRight, 73);
+  Panel5->SetHint("未联机");
+  Panel5->SetShowHint(true);
+  Panel3 = panel(StatusBar, "Panel3", alRight, 82);
+  Panel1 = panel(StatusBar, "Panel1", alClient, 0);
+
+  Panel7 = panel(this, "Panel7", alBottom, kTradePanelMinimum);
+  Panel7->SetVisible(false);
+  Splitter2 = new TSplitter(this);
+  Splitter2->SetParent(this);
+  Splitter2->SetName("Splitter2");
+  Splitter2->SetAlign(alBottom);
+  Splitter2->SetMinSize(kTradePanelMinimum);
+  Splitter2->SetVisible(false);
+
+  DrawGrid1 = panel(this, "DrawGrid1", alRight, 150);
+  DrawGrid1->SetVisible(false);
+  Splitter1 = new TSplitter(this);
+  Splitter1->SetParent(this);
+  Splitter1->SetName("Splitter1");
+  Splitter1->SetAlign(alRight);
+  Splitter1->SetVisible(false);
+
+  Timer1 = new TTimer(this);
+  Timer1->SetName("Timer1");
+  Timer1->SetEnabled(false);
+  Timer1->SetInterval(1000);
+  Timer1->OnTimer = Method(this, &TMFrame::Timer1Timer);
+  Timer2 = new TTimer(this);
+  Timer2->SetName("Timer2");
+  Timer2->SetInterval(30);
+  Timer2->OnTimer = Method(this, &TMFrame::Timer2Timer);
+
+  MainMenu1 = new TMainMenu(this);
+  MainMenu1->SetName("MainMenu1");
+  PopupMenu1 = new TPopupMenu(this);
+  PopupMenu1->SetName("PopupMenu1");
+  PopupMenu2 = new TPopupMenu(this);
+  PopupMenu2->SetName("PopupMenu2");
+  PopupMenu3 = new TPopupMenu(this);
+  PopupMenu3->SetName("PopupMenu3");
+  StatusBar->SetPopupMenu(PopupMenu1);
+}
+
+void TMFrame::ReadSkinColours() {
+  skinBackground = GetPrivateProfileInt("Color", "Background", 16777215, kSkinIni);
+  skinHotBackground = GetPrivateProfileInt("Color", "HotBackground", 13041111, kSkinIni);
+  skinBorder = GetPrivateProfileInt("Color", "Border", 12566463, kSkinIni);
+  skinCtrlBorder = GetPrivateProfileInt("Color", "CtrlBorder", 0, kSkinIni);
+}
+
+// ---- Start-up ----
+
+void TMFrame::FormCreate(TObject *) {
+  const FrameServices &services = GetFrameServices();
+  // 1. The trading panel's window procedures.
+  tradingPanel_->ReplaceWindowProcs();
+  // 2. Formula store, page index, news index.
+  FormulaStore.Load();
+  LoadPageIndex(Handle());
+  NewsIndex.Load();
+  // 3. The trading panel's height.
+  char consign[MAX_PATH];
+  UserFile(consign, sizeof consign, "Consign.ini");
+  const int wndHeight =
+      static_cast<int>(GetPrivateProfileInt("UI", "WndHeight", Splitter2->MinSize(), consign));
+  Panel7->SetHeight(std::max(wndHeight, kTradePanelMinimum));
+  // 4. Trading session set-up (binds the plug-in, shows the trading login page).
+  tradingPanel_->SetupTradeSession(0);
+  // 5. The data-core hooks, the private temporary folder among them.
+  InstallDataCoreHooks(Handle());
+  // 6.
+  std::memcpy(status_.connectionLetters, "L\0C\0Q\0H\0", 8);
+  quoteCycling = 0;
+  menus_->SetChecked(FrameMenuFlag::TrendFirst, true);
+  SetWindowState(wsMaximized);
+  ReadTimerSettings();
+  if (!keyboardWizard_ && services.keyboardWizard) keyboardWizard_ = services.keyboardWizard(*this);
+  pageHost_ = nullptr;
+  // 7. The start-up login. A market store that could not be built on its start-up thread
+  // has asked the frame to close as well: the start-up stops there too.
+  if (!QuoteLogin(0) || closingAtStartup) return;
+  // 8. The block store.
+  blockStore = new TBlockGroup;
+  // 9. Menus built from data.
+  menus_->BuildDataMenus();
+  // 10. Timer and hints (the key routing's message hook is the key-routing work's).
+  Timer1->SetEnabled(true);
+  Application->OnHint = Method(this, &TMFrame::AppHint);
+  // 11. The real-time link.
+  if (TRealDataClnt *rt = RealTimeLink()) {
+    if (rt->ConnectAndLogin()) {
+      reconnectCounter = kReconnectAttempts;
+      for (int m = 0; m < kMaxMarkets; ++m) {
+        if (TMarketData *market = TDataIO::markets[m]) {
+          for (int c = 0; c < market->CategoryCount(); ++c) market->ResetCategory(c);
+        }
+      }
+    } else {
+      MessageBox(Handle(), "连接服务器失败，无法取得即时数据。  ", "网络错误", MB_OK | MB_ICONERROR | MB_TOPMOST);
+      DeleteRealTimeLink();
+    }
+  }
+  // 12. Colour-scheme and time-zone menus.
+  menus_->BuildSchemeAndZoneMenus();
+  // 13. View settings.
+  ApplyViewSettings();
+  // 14. The quote strip; the splitters in the skin's background.
+  quoteStrip_->ReadSettings();
+  Splitter1->SetColor(static_cast<TColor>(skinBackground));
+  Splitter2->SetColor(static_cast<TColor>(skinBackground));
+  // 15. The menu bar's caption.
+  char caption[64] = {};
+  GetPrivateProfileString("PARAMETER", "Caption", "", caption, sizeof caption, kSharedSettingFile);
+  if (caption[0]) menuBar->SetCaption(caption);
+  // 16. The web menu.
+  menus_->BuildWebMenu();
+  // 17. The menu bar's window.
+  menuBar->Create(0, WS_CHILD | WS_VISIBLE, 0, 0, Panel9->Width(), Panel9->Height(), Panel9->Handle());
+  menuBar->Layout();
+  // 18. The alert engine.
+  if (!AlarmEngine) AlarmEngine = new TAlarm(this);
+  // 19. The status-bar index instruments.
+  FindIndexInstruments();
+  // 20. The messenger.
+  StartMessenger();
+  // 21. The newest news.
+  if (RequestLink()) {
+    NewsIndex.listRequested = 1;
+    RequestOperations().RequestNews(0, 0);
+  }
+  // 22. The user's web page: an http or https address only, as one argument.
+  char web[512] = {};
+  GetPrivateProfileString("UserInfo", "UserWeb", "", web, sizeof web, "..\\cfg\\usersetting.ini");
+  if (web[0] && IsWebAddress(web) && services.openUrl) services.openUrl(web);
+  // 23. The window's place.
+  PlaceFromWndPos();
+}
+
+void TMFrame::ApplyViewSettings() {
+  auto flag = [this](FrameMenuFlag f, const char *key, int def) {
+    menus_->SetChecked(f, ReadSettingInt("Parameter", key, def) != 0);
+  };
+  flag(FrameMenuFlag::TickFirst, "TickFirst", 0);
+  flag(FrameMenuFlag::TrendFirst, "TrendFirst", 1);
+  flag(FrameMenuFlag::ReportGridding, "ReportGridding", 1);
+  flag(FrameMenuFlag::ToolBar, "ToolBar", 1);
+  flag(FrameMenuFlag::StatusBar, "StatusBar", 1);
+  flag(FrameMenuFlag::AutoSavePage, "AutoSavePage", 0);
+  if (ReadSettingInt("PARAMETER", "Directbysell", 0) != 0) {
+    tradingPanel_->SetTradeButtonDown(true);
+    ToolButton17->SetDown(true);
+    PostMessage(Handle(), WM_FRAME_TOGGLETRADE, 0, 0);
+  }
+  ToolBar1->SetVisible(menus_->Checked(FrameMenuFlag::ToolBar));
+  StatusBar->SetVisible(menus_->Checked(FrameMenuFlag::StatusBar));
+}
+
+void TMFrame::PlaceFromWndPos() {
+  char pos[64] = {};
+  ReadUserString("Parameter", "WndPos", "", pos, sizeof pos);
+  if (pos[0] == 0 || pos[0] == '1' || pos[0] == '2') return;
+  int state = 0, left = 0, top = 0, width = 0, height = 0;
+  if (std::sscanf(pos, "%d,%d,%d,%d,%d", &state, &left, &top, &width, &height) != 5 || width <= 0 || height <= 0) {
+    return;
+  }
+  SendMessage(Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+  SetWindowState(wsNormal);
+  SetWindowLongPtr(Handle(), GWL_STYLE, GetWindowLongPtr(Handle(), GWL_STYLE) | WS_THICKFRAME);
+  SetWindowPos(Handle(), nullptr, left, top, width, height, SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOZORDER);
+  UpdateBoundsFields(left, top, width, height);
+}
+
+void TMFrame::FindIndexInstruments() {
+  auto find = [](const char *code, int marketNo, FrameIndexInstrument &out) {
+    out = FrameIndexInstrument{};
+    int market = marketNo;
+    STKNAME *entry = TDataIO::FindStock(code, &market, 0);
+    TMarketData *m = TDataIO::Market(marketNo);
+    if (!entry || market != marketNo || !m) return;
+    const int index = static_cast<int>(entry - m->names);
+    if (index < 0 || index >= m->count) return;
+    out.index = index;
+    out.reference = m->quotes[index].reference;
+    out.last = m->quotes[index].last;
+    out.amount = m->quotes[index].amount;
+  };
+  find("000001", 0, status_.index1);
+  find("399001", 1, status_.index2);
+}
+
+// ---- Showing ----
+
+void TMFrame::FormShow(TObject *) {
+  if (closingAtStartup || pageHost_) return;
+  const FrameServices &services = GetFrameServices();
+  if (services.pageHost) pageHost_ = services.pageHost(*this, 0, nullptr);
+  PostMessage(Handle(), WM_FRAME_REQUESTINFO, 0, 0);
+}
+
+// ---- Closing ----
+
+void TMFrame::FormCloseQuery(TObject *, bool &CanClose) {
+  CanClose = true;
+  if (closingAtStartup) return;
+  if (pageHost_ && HasNoPageFile(pageHost_->PagePath())) {
+    const int answer = MessageBox(Handle(), "对默认页面所作的修改不会被保存，是否另存当前页面？  ", "确认",
+                                  MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON3 | MB_TOPMOST);
+    if (answer == IDNO) return;
+    if (answer != IDYES) {
+      CanClose = false;
+      return;
+    }
+    for (int i = 0; i < pageHost_->ViewCount(); ++i) {
+      IView *view = pageHost_->ViewAt(i);
+      if (view && view->Kind() == VIEW_EMPTY) {
+        MessageBox(Handle(), "请先指定空白窗口的内容。  ", "提示", MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
+        CanClose = false;
+        return;
+      }
+    }
+    // The frame closes only when the page was really saved (a cancelled name or a failed
+    // write keeps it open, with the page).
+    CanClose = pageHost_->SavePage(1);
+    return;
+  }
+  CanClose = MessageBox(Handle(), "退出金融投资分析系统？  ", "确认",
+                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TOPMOST) == IDYES;
+}
+
+void TMFrame::FormClose(TObject *, TCloseAction &) {
+  const FrameServices &services = GetFrameServices();
+  // 1. The messenger's quit notice.
+  if (messengerWindow) {
+    PostMessage(messengerWindow, WM_FRAME_MESSENGER, kMessengerQuit, 0);
+    messengerWindow = nullptr;
+  }
+  // 2. Trading.
+  char account[17] = {};
+  tradingEngine_->ClearLoginCheck();
+  tradingEngine_->Arrays().conditionOrders.RemoveAll();
+  tradingEngine_->Arrays().presets.RemoveAll();
+  tradingEngine_->GetInvestorAccount(account);
+  tradingEngine_->TradeFinalize();
+  tradingEngine_->FreeContractTable();
+  // 3. The trading panel's state in the investor's folder.
+  if (account[0] && tradingPanel_->PanelVisible() && IsPlainFileName(account, 16)) {
+    char investorConsign[MAX_PATH];
+    std::snprintf(investorConsign, sizeof investorConsign, "%s%s\\Consign.ini", UserPath, account);
+    char value[64];
+    if (tradingPanel_->Docked()) {
+      std::snprintf(value, sizeof value, "%i", std::max(tradingPanel_->PanelHeight(), kTradePanelMinimum));
+      WritePrivateProfileString("UI", "WndHeight", value, investorConsign);
+      char userConsign[MAX_PATH];
+      UserFile(userConsign, sizeof userConsign, "Consign.ini");
+      WritePrivateProfileString("UI", "WndHeight", value, userConsign);
+    } else {
+      const RECT r = tradingPanel_->FloatBounds();
+      std::snprintf(value, sizeof value, "%i,%i,%i,%i", r.left, r.top, r.right - r.left, r.bottom - r.top);
+      WritePrivateProfileString("UI", "FloatPos", value, investorConsign);
+    }
+    WritePrivateProfileString("UI", "HideTradePanel", tradingPanel_->HideTradePanel() ? "1" : "0", investorConsign);
+    std::snprintf(value, sizeof value, "%i", tradingPanel_->PositionPercent());
+    WritePrivateProfileString("UI", "PPercent", value, investorConsign);
+    std::snprintf(value, sizeof value, "%i", tradingPanel_->OrderTag());
+    WritePrivateProfileString("UI", "OrderTag", value, investorConsign);
+  }
+  // 4. The ticker; no more reconnects.
+  while (status_.tickerList) {
+    TickerNode *next = status_.tickerList->next;
+    delete status_.tickerList;
+    status_.tickerList = next;
+  }
+  reconnectCounter = -1;
+  // 5. Both links, the keyboard wizard, the drawing-tool box.
+  DeleteRequestLink();
+  DeleteRealTimeLink();
+  keyboardWizard_.reset();
+  if (lineToolBox) {
+    if (lineToolBox->HandleAllocated()) SendMessage(lineToolBox->Handle(), WM_CLOSE, 0, 0);
+    delete lineToolBox;
+    lineToolBox = nullptr;
+  }
+  // 6. Settings.
+  WriteShutdownSettings();
+  // 7. The quote board's column schemes.
+  if (services.saveColumnSchemes) services.saveColumnSchemes();
+  // 8. Alert windows and engine (which saves ALARM.SET).
+  alertWindows_->CloseAll();
+  if (AlarmEngine) {
+    delete AlarmEngine;
+    AlarmEngine = nullptr;
+  }
+  // 9. The last page, the page host, the splitter overlay.
+  if (pageHost_) {
+    const char *path = pageHost_->PagePath();
+    if (path && path[0]) WriteLastPage(path);
+    if (HWND w = pageHost_->Window()) SendMessage(w, WM_CLOSE, 0, 0);
+    delete pageHost_;
+    pageHost_ = nullptr;
+    if (services.deleteSplitterOverlay) services.deleteSplitterOverlay();
+  }
+  // 10. The task bar (full-screen mode may have hidden it).
+  ShowTaskBar();
+  // 11. Hints, market store, block store, menu bar window.
+  Application->OnHint = nullptr;
+  delete hintTip;
+  hintTip = nullptr;
+  delete marketStore;
+  marketStore = nullptr;
+  delete blockStore;
+  blockStore = nullptr;
+  menuBar->Destroy();
+}
+
+void TMFrame::WriteShutdownSettings() {
+  WriteUserString("Parameter", "TickFirst", menus_->Checked(FrameMenuFlag::TickFirst) ? "1" : "0");
+  WriteUserString("Parameter", "TrendFirst", menus_->Checked(FrameMenuFlag::TrendFirst) ? "1" : "0");
+  const bool direct = tradingPanel_->PanelVisible() ||
+                      (tradingPanel_->ShownPageId() > 10 && tradingPanel_->FloatingWindowOption());
+  WriteUserString("Parameter", "Directbysell", direct ? "1" : "0");
+  char value[96];
+  std::snprintf(value, sizeof value, "%d", CurrentTheme);
+  WriteUserString("Parameter", "LastTheme", value);
+  quoteStrip_->WriteSettings();
+  int state = 0;
+  if (menus_->Checked(FrameMenuFlag::FullScreen)) {
+    state = 1;
+  } else if (HandleAllocated() ? IsZoomed(Handle()) != 0 : WindowState() == wsMaximized) {
+    state = 2;
+  }
+  RECT r = BoundsRect();
+  if (HandleAllocated()) GetWindowRect(Handle(), &r);
+  std::snprintf(value, sizeof value, "%d,%d,%d,%d,%d", state, static_cast<int>(r.left), static_cast<int>(r.top),
+                static_cast<int>(r.right - r.left), static_cast<int>(r.bottom - r.top));
+  WriteUserString("Parameter", "WndPos", value);
+}
+
+void TMFrame::ShowTaskBar() {
+  // The desktop's task bar, as full-screen mode hid it: the screen handles the request.
+  if (HWND tray = FindWindow("Shell_TrayWnd", nullptr)) ShowWindow(tray, SW_SHOW);
+}
+
+// ---- Resizing ----
+
+void TMFrame::FormResize(TObject *) {
+  if (lineToolBox) lineToolBox->SetBounds(Width() - 204, 52, 83, lineToolBox->Height());
+  if (quoteStrip_ && quoteStrip_->Visible()) {
+    quoteStrip_->FitColumns(Width() - 150);
+    quoteStrip_->Layout();
+    UpdatePushSubscription(true);
+    quoteStrip_->Repaint();
+  }
+  if (ToolBar1) ToolBar1->Invalidate();
+}
+
+// ---- Hints ----
+
+void TMFrame::AppHint(TObject *) {
+  const std::string &hint = Application->Hint();
+  if (!hint.empty() && hint[0] == '^') return;
+  if (!hintTip) hintTip = new EToolTip(Handle());
+  if (hint.empty()) {
+    hintTip->Hide();
+    return;
+  }
+  const std::string text = CutGbk(hint, kHintMaxChars);
+  POINT cursor{0, 0};
+  GetCursorPos(&cursor);
+  RECT frame{0, 0, 0, 0};
+  GetWindowRect(Handle(), &frame);
+  const SIZE size = hintTip->MeasureText(text.c_str());
+  POINT at{cursor.x, cursor.y + 21};
+  if (at.y + size.cy > frame.bottom) at.y = std::max<LONG>(0, cursor.y + 21 - size.cy - 32);
+  if (at.x + size.cx > frame.right) at.x = std::max<LONG>(0, frame.right - size.cx);
+  ::ScreenToClient(Handle(), &at);
+  hintTip->Show(at, text.c_str(), Handle());
+}
+
+// ---- The messenger ----
+
+void TMFrame::StartMessenger() {
+  char handle[16];
+  std::snprintf(handle, sizeof handle, "%u", platform::WindowHandleNumber(Handle()));
+  platform::StartChannelProcess({kMessengerProgram, handle}, std::string(), &messengerProcess);
+}
+
+void TMFrame::OnMessengerAnnounce(LPARAM lParam) {
+  HWND window = nullptr;
+  const platform::ChannelOrigin *origin = platform::CurrentChannelOrigin();
+  if (origin) {
+    // Only the messenger this frame started may announce itself through the channel.
+    if (messengerProcess == 0 || origin->processId != messengerProcess) return;
+    window = platform::ChannelPeerWindow(origin->processId, static_cast<DWORD>(lParam));
+  } else if (messengerWindow && reinterpret_cast<HWND>(lParam) == messengerWindow) {
+    // The frame's own reminder after a reconnect names the window it already knows.
+    window = messengerWindow;
+  }
+  if (!window || !IsWindow(window) || !platform::IsChannelPeerWindow(window)) return;
+  messengerWindow = window;
+  SetForegroundWindow(Handle());
+  BYTE block[kMessengerBlockSize] = {};
+  if (ConnectionState() != 0) {
+    std::memcpy(block, quoteUser, sizeof quoteUser);
+    std::memcpy(block + 64, quotePassword, sizeof quotePassword);
+  }
+  COPYDATASTRUCT cds;
+  cds.dwData = 0;
+  cds.cbData = kMessengerBlockSize;
+  cds.lpData = block;
+  SendMessage(window, WM_COPYDATA, reinterpret_cast<WPARAM>(Handle()), reinterpret_cast<LPARAM>(&cds));
+  WipeSecret(block, sizeof block);
+}
+
+void TMFrame::ShowMessenger() {
+  if (messengerWindow) platform::BringPeerWindowForward(messengerWindow);
+}
+
+void TMFrame::ReadQuoteAccount() {
+  char path[MAX_PATH];
+  UserServerIni(path, sizeof path);
+  std::memset(quoteUser, 0, sizeof quoteUser);
+  WipeSecret(quotePassword, sizeof quotePassword);
+  GetPrivateProfileString("Server", "UserName", "", quoteUser, sizeof quoteUser, path);
+  ReadSecretSetting(path, "Server", "Password", quotePassword, sizeof quotePassword);
+}
+
+// ---- IAlarmFrame ----
+
+bool TMFrame::RefreshAlarmWinIfVisible() { return alertWindows_ && alertWindows_->RefreshAlarmWinIfVisible(); }
+
+void TMFrame::RefreshAlartfmIfVisible() {
+  if (alertWindows_) alertWindows_->RefreshAlartfmIfVisible();
+}
+
+void TMFrame::PostToMainWindow(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (HandleAllocated()) PostMessage(Handle(), message, wParam, lParam);
+}

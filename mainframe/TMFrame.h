@@ -1,0 +1,219 @@
+// TMFrame: the main window of the terminal and the only form the program entry makes. Its
+// creation runs the start-up of the whole terminal in a fixed order (the modal quote-server
+// login among it), its first showing opens the page host, its closing saves the user's
+// settings and tears everything down in a fixed order. Its window procedure is the hub of
+// the program's own messages (FrameMessages.h): it fans them out to the views, the price
+// series, the trading engine and panel, the alert engine, the status bar and the quote
+// strip. Timer1 is the terminal's one-second pulse, Timer2 scrolls the ticker. It owns the
+// connection to the quote server (both links) and builds the push subscription.
+//
+// The parts other work builds (page host, menus, strip, status bar, trading panel and
+// engine, alert and message windows, keyboard wizard, login dialog) come from the factories
+// of FrameServices.h; the frame reaches them only through their interfaces.
+//
+// Controls, by name (the control pack's classes go where noted once it is in the build):
+//   Panel9 (top, menu bar host), ToolBar1 (tool bar) with ToolButton17 "交易", ToolButton21
+//   "报价排", ToolButton23 "页面循环 Ctrl+S", LineBtn "画线工具 Alt+F12"; DrawGrid1 (quote strip,
+//   right) and Splitter1; Panel7 (trading panel, bottom; TOwnerDrawPanel) and Splitter2
+//   (minimum 214); StatusBar (bottom, 15 pixels) with Panel2, Panel1, Panel3, Panel5, Panel6
+//   (TOwnerDrawPanel); Timer1 (1,000 ms, disabled until start-up enables it), Timer2 (30 ms);
+//   MainMenu1, PopupMenu1 to PopupMenu3.
+//
+// GUI thread only, except StartRealData (the login dialog's start-up thread).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "elib/EArray.h"
+#include "elib/EMenuBar.h"
+#include "forms/Forms.h"
+#include "mainframe/FrameServices.h"
+#include "mainframe/MainFrame.h"
+#include "quoteviews/AlarmFrame.h"
+
+class EToolTip;
+class TDataIO;
+class TBlockGroup;
+struct _nrapp_pkg_;
+struct NEWSITEM;
+
+// Program-wide values of the frame's one-second timer (one set for the run).
+struct FrameTimerState {
+  DWORD tickCount = 0;            // Timer1 ticks so far
+  int32_t nameTableCountdown = 0; // seconds until markets 0 and 1's name tables are asked again; 0 none
+  DWORD lastResortTick = 0;
+  DWORD lastNextPageTick = 0;
+  DWORD lastRefreshTick = 0;
+  DWORD sortTime = 30;            // [Parameter] SortTime of ..\CFG\SETTING.INI
+  DWORD pageTime = 15;            // PageTime
+  DWORD refreshTime = 30;         // RefreshTime
+};
+
+// The incremental send of a rebuilt push list against the previous subscription: the list
+// is reordered new elements first and the number of new ones returned (0 when some were
+// only dropped); -1 when it holds the same set (nothing is sent).
+int PlanIncrementalSubscription(EArray<STKMS> *list, const EArray<STKMS> &previous);
+
+class TMFrame : public TForm, public IMainFrame, private IAlarmFrame {
+ public:
+  static constexpr int kTradePanelMinimum = 214;  // Splitter2's minimum size
+  static constexpr int kReconnectAttempts = 12;
+  static constexpr int kHintMaxChars = 63;
+
+  explicit TMFrame(TComponent *owner);
+  ~TMFrame() override;
+
+  // ---- Controls ----
+  TPanel *Panel9 = nullptr;
+  TPanel *ToolBar1 = nullptr;       // TToolBar
+  TSpeedButton *ToolButton17 = nullptr;
+  TSpeedButton *ToolButton21 = nullptr;
+  TSpeedButton *ToolButton23 = nullptr;
+  TSpeedButton *LineBtn = nullptr;
+  TPanel *DrawGrid1 = nullptr;      // TDrawGrid
+  TSplitter *Splitter1 = nullptr;
+  TPanel *Panel7 = nullptr;         // TOwnerDrawPanel
+  TSplitter *Splitter2 = nullptr;
+  TPanel *StatusBar = nullptr;
+  TPanel *Panel2 = nullptr;         // TOwnerDrawPanel: the index panel
+  TPanel *Panel1 = nullptr;         // TOwnerDrawPanel: the news ticker
+  TPanel *Panel3 = nullptr;         // TOwnerDrawPanel: the page name
+  TPanel *Panel5 = nullptr;         // TOwnerDrawPanel: the connection (Tag: its animation)
+  TPanel *Panel6 = nullptr;         // TOwnerDrawPanel: the clock
+  TTimer *Timer1 = nullptr;
+  TTimer *Timer2 = nullptr;
+  TMainMenu *MainMenu1 = nullptr;
+  TPopupMenu *PopupMenu1 = nullptr;
+  TPopupMenu *PopupMenu2 = nullptr;
+  TPopupMenu *PopupMenu3 = nullptr;
+
+  // ---- Handlers ----
+  void FormCreate(TObject *Sender);
+  void FormShow(TObject *Sender);
+  void FormCloseQuery(TObject *Sender, bool &CanClose);
+  void FormClose(TObject *Sender, TCloseAction &Action);
+  void FormResize(TObject *Sender);
+  void FormActivate(TObject *Sender) {}
+  void AppHint(TObject *Sender);
+  void Timer1Timer(TObject *Sender);
+  void Timer2Timer(TObject *Sender);
+  void ReadTimerSettings();
+
+  // ---- Message hub ----
+  void WndProc(TMessage &message) override;
+  void Dispatch(TMessage &message) override;
+  void OnViewNotify(TMessage &message);
+  void NotifyViews(int code, const STKPTR &stk, DWORD param, DWORD extra) override;
+
+  // ---- Connection ----
+  // Mode 0 start-up, 1 reconnect: 1 go on, 0 stop.
+  int QuoteLogin(int mode);
+  int ConnectInfoClient(HWND dialog, int mode, int refresh, int useCached) override;
+  void StartRealData(HWND dialog, int mode) override;
+  // Virtual so that a test can count the reconnect schedule's calls.
+  virtual void AutoReconnect();
+  void C1Click(TObject *Sender);
+  int ConnectionState() override;
+  bool HasMarketRight(int market, int category) override;
+  bool HasServiceRight(int service) override;
+  void UpdatePushSubscription(bool incremental) override;
+  // The two lists of a rebuild from the seven sources in order (positions, condition
+  // orders, armed alerts, the views last to first with their snapshots, live price series,
+  // the index instruments, the quote strip): rights and repeats checked, at most 256 each.
+  void CollectSubscriptionLists(EArray<STKMS> *push, EArray<STKMS> *snapshots);
+
+  // ---- IMainFrame ----
+  TCustomForm *Form() override { return this; }
+  HWND FrameWindow() override { return Handle(); }
+  bool ModalDialogOpen() const override { return modalDialogOpen_; }
+  void SetModalDialogOpen(bool open) override { modalDialogOpen_ = open; }
+  IPageHost *PageHost() override { return pageHost_; }
+  ITradingPanel *TradingPanel() override { return tradingPanel_.get(); }
+  ITradingEngine *TradingEngine() override { return tradingEngine_.get(); }
+  IQuoteStrip *QuoteStrip() override { return quoteStrip_.get(); }
+  IFrameMenus *Menus() override { return menus_.get(); }
+  FrameStatus &Status() override { return status_; }
+
+  // ---- Fields (read by the tests and the frame's parts) ----
+  BYTE quoteCycling = 0;            // "循环报价" is on
+  BYTE closingAtStartup = 0;        // the start-up was given up: no page host, no questions
+  int32_t reconnectCounter = -1;    // -1 idle; 12 after a connect
+  DWORD skinBackground = 16777215;  // skin.ini [Color] Background
+  DWORD skinHotBackground = 13041111;
+  DWORD skinBorder = 12566463;
+  DWORD skinCtrlBorder = 0;
+  TDataIO *marketStore = nullptr;   // owned
+  TBlockGroup *blockStore = nullptr;  // owned
+  EToolTip *hintTip = nullptr;      // owned, made at the first hint
+  TCustomForm *lineToolBox = nullptr;  // the drawing-tool box (TLineToolBox), owned
+  HWND messengerWindow = nullptr;   // the messenger's window (a stand-in of the channel)
+  DWORD messengerProcess = 0;       // the messenger process this frame started
+  int32_t currentDrawingTool = -1;
+  char quoteUser[32] = {};          // saved quote account, read after every login dialog
+  char quotePassword[32] = {};
+  EMenuBar *menuBar = nullptr;      // built on MainMenu1
+  static FrameTimerState timerState;
+
+  // True once the frame has processed SC_RESTORE (WM_GETMINMAXINFO's smaller minimum).
+  bool RestoredOnce() const { return restoredOnce_; }
+  IAlertWindows *AlertWindows() { return alertWindows_.get(); }
+  IKeyboardWizard *KeyboardWizard() { return keyboardWizard_.get(); }
+
+ private:
+  // IAlarmFrame
+  bool RefreshAlarmWinIfVisible() override;
+  void RefreshAlartfmIfVisible() override;
+  void PostToMainWindow(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  void MakeControls();
+  void ReadSkinColours();
+  void ApplyViewSettings();
+  void PlaceFromWndPos();
+  void FindIndexInstruments();
+  void StartMessenger();
+  void OnMessengerAnnounce(LPARAM lParam);
+  void ShowMessenger();
+  void ReadQuoteAccount();
+  void WriteTradePanelState();
+  void WriteShutdownSettings();
+  void ShowTaskBar();
+
+  // Hub handlers.
+  void OnServerReply(WPARAM wParam, LPARAM lParam);
+  void OnNameTableReply(int market);
+  void OnStyleChanged(LPARAM lParam);
+  void OnTickerMessage(const NEWSITEM *item);
+  void OnConnectionEvent(WPARAM wParam, LPARAM lParam);
+  void OnLinkViews(LPARAM lParam);
+  void OnBlockRemoved(int block);
+  void SendToTechCharts(UINT message, WPARAM wParam, LPARAM lParam);
+  void PostToActiveView(UINT message);
+  void StripChanged();
+  void OfflineNow();
+
+  // Connection helpers.
+  void DeleteRequestLink();
+  void DeleteRealTimeLink();
+  void ReRequestAfterConnect(bool withRequestLinkPart);
+  void RequestLinkPart();
+  // Runs f on the GUI thread (at once when called there).
+  void RunOnGuiThread(const std::function<void()> &f);
+
+  FrameStatus status_;
+  bool modalDialogOpen_ = false;
+  bool restoredOnce_ = false;
+  int32_t previousClock_ = -1;
+  IPageHost *pageHost_ = nullptr;
+  std::unique_ptr<ITradingEngine> tradingEngine_;
+  std::unique_ptr<IFrameMenus> menus_;
+  std::unique_ptr<IStatusBar> statusBar_;
+  std::unique_ptr<IQuoteStrip> quoteStrip_;
+  std::unique_ptr<ITradingPanel> tradingPanel_;
+  std::unique_ptr<IAlertWindows> alertWindows_;
+  std::unique_ptr<IMessageWindows> messageWindows_;
+  std::unique_ptr<IInfoWindows> infoWindows_;
+  std::unique_ptr<IKeyboardWizard> keyboardWizard_;
+  DWORD guiThread_ = 0;
+};

@@ -1,0 +1,60 @@
+// What the main frame needs of the trading panel, which lives in the frame's panel Panel7:
+// its set-up, the "交易" tool button's showing and hiding, the order entry that follows the
+// quotes of its instrument, the options and layout the frame writes at closing, and the
+// focus check of WM_FRAME_FOCUSCHECK. The trading panel implements it; FrameServices
+// makes it with the frame.
+//
+// GUI thread only.
+#pragma once
+
+#include <string>
+
+#include "datacore/StockTypes.h"
+#include "platform/WinTypes.h"
+
+class TControl;
+
+class ITradingPanel {
+ public:
+  virtual ~ITradingPanel() = default;
+
+  // FormCreate step 1: the trading list headers and the notice page take the panel's
+  // window procedures (the previous ones are kept).
+  virtual void ReplaceWindowProcs() = 0;
+  // SetupTradeSession (stage 0: binds the plug-in and shows the trading login page).
+  virtual void SetupTradeSession(int stage) = 0;
+  // The "交易" tool button: its down state, and TMFrame::ToolButton17Click (the panel
+  // follows the button: shown when down, its layout stored and hidden when up).
+  virtual bool TradeButtonDown() const = 0;
+  virtual void SetTradeButtonDown(bool down) = 0;
+  virtual void FollowTradeButton() = 0;
+
+  // ---- Order entry ----
+  // The order entry's instrument (the empty handle for none).
+  virtual STKPTR OrderEntryInstrument() const = 0;
+  // "使用简洁的下单界面。" is set.
+  virtual bool SimpleOrderEntry() const = 0;
+  // The text of the order entry's price field.
+  virtual std::string PriceFieldText() const = 0;
+  // UpdateOrderPanelQuote.
+  virtual void UpdateOrderPanelQuote(const STKREAL *quote) = 0;
+
+  // ---- State written at closing ----
+  virtual bool PanelVisible() const = 0;
+  // Docked at the bottom of the frame (else floating in its own window).
+  virtual bool Docked() const = 0;
+  // The panel's height (docked) and its window's place (floating: left, top, width, height).
+  virtual int PanelHeight() const = 0;
+  virtual RECT FloatBounds() const = 0;
+  // HideTradePanel ("1"/"0"), PPercent and OrderTag as the panel keeps them.
+  virtual bool HideTradePanel() const = 0;
+  virtual int PositionPercent() const = 0;
+  virtual int OrderTag() const = 0;
+  // The id of the trading page shown (Panel11's Tag; above 10 once logged in).
+  virtual int ShownPageId() const = 0;
+  // "使用浮动的交易窗口。" is set.
+  virtual bool FloatingWindowOption() const = 0;
+
+  // WM_FRAME_FOCUSCHECK: the control lost the focus (keypad and order-button panel rules).
+  virtual void FocusCheck(TControl *control) = 0;
+};

@@ -1,0 +1,76 @@
+// A frame that logs in to the quote-server peer on loopback through the scripted login
+// dialog (the request link's login, the market store built on the login's start-up thread,
+// the real-time link connected by the start-up), with the peer's data holding the status
+// bar's index instruments.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "datacore/ProtectedSecret.h"
+#include "datacore/ProxyConnect.h"
+#include "mainframe/tests/FrameTestSupport.h"
+#include "platform/Profile.h"
+#include "sim/quote/GeneratedQuoteData.h"
+#include "sim/quote/QuotePeer.h"
+
+class ConnectedFrameTest : public FrameTest {
+ protected:
+  static constexpr PACKTIME kServerTime = PackTime(2024, 5, 7, 2, 0);  // 10:00 at +8
+
+  void SetUp() override {
+    FrameTest::SetUp();
+    SetSecretKeyFolder(root + "/keys");
+    ASSERT_TRUE(peer.Start());
+    peer.EditData([](sim::quote::GeneratedQuoteData &d) {
+      d.SetServerTime(kServerTime);
+      std::memset(d.record.marketRights, 0xFF, sizeof d.record.marketRights);
+      d.AddIndexInstruments();
+    });
+    auto program = [](const char *key, const std::string &value) {
+      WritePrivateProfileString("Server", key, value.c_str(), kProgramServerIni);
+    };
+    program("NOJH", "1");
+    program("Address", "127.0.0.1");
+    program("Port1", std::to_string(peer.Port(sim::quote::Role::Info)));
+    program("dsAddr", "127.0.0.1");
+    program("Port2", std::to_string(peer.Port(sim::quote::Role::Push)));
+    program("NetTimeoutMs", "2000");
+    char user[MAX_PATH];
+    UserServerIni(user, sizeof user);
+    WritePrivateProfileString("Server", "UserName", "trader", user);
+    ASSERT_TRUE(WriteSecretSetting(user, "Server", "Password", "secret1"));
+    LoginScript().connect = true;
+    LoginScript().result = 1;
+  }
+  void TearDown() override {
+    DeleteFrame();
+    peer.Stop();
+    SetSecretKeyFolder("");
+    FrameTest::TearDown();
+  }
+  // Pumps the loop until pred holds (replies come over loopback: at most 10 s of real time).
+  static bool Until(const std::function<bool()> &pred) {
+    for (int i = 0; i < 1000 && !pred(); ++i) platform::PumpUntil(pred, 10);
+    return pred();
+  }
+  // The instruments of the peer's newest subscription.
+  std::vector<std::pair<int, int>> Subscribed() const {
+    std::vector<std::pair<int, int>> out;
+    for (const auto &e : peer.Subscribed()) {
+      const int market = e.market, index = e.index;
+      out.emplace_back(market, index);
+    }
+    return out;
+  }
+  size_t Heartbeats(sim::quote::Role role) const {
+    size_t n = 0;
+    for (const auto &f : peer.FramesOf(1)) n += f.role == role;
+    return n;
+  }
+
+  sim::quote::QuotePeer peer;
+};

@@ -1,0 +1,98 @@
+// The messenger link over the outside channel, with the messenger stand-in of sim/: it is
+// started with the frame's handle number, announces itself through the channel, gets the
+// 128-byte account block and the quit notice; announcements from anywhere else are ignored.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "datacore/TNormalClnt.h"
+#include "mainframe/FrameMessages.h"
+#include "mainframe/tests/FrameTestSupport.h"
+#include "platform/OutsideChannel.h"
+#include "platform/Process.h"
+
+namespace {
+
+class MessengerTest : public FrameTest {
+ protected:
+  std::string Log() const { return ReadText(tree.bin + "/messenger.log"); }
+  // Pumps the frame's loop until the messenger's log holds text (the channel's messages
+  // wake the loop).
+  bool LogHas(const std::string &text) {
+    for (int i = 0; i < 400; ++i) {
+      if (Log().find(text) != std::string::npos) return true;
+      platform::PumpUntil([&] { return Log().find(text) != std::string::npos; }, 25);
+    }
+    return false;
+  }
+  static std::string Hex(const BYTE *data, size_t n) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+      out.push_back(kHex[data[i] >> 4]);
+      out.push_back(kHex[data[i] & 15]);
+    }
+    return out;
+  }
+};
+
+TEST_F(MessengerTest, OfflineTheMessengerGetsTheHandleAndAZeroBlockThenTheQuitNotice) {
+  ASSERT_TRUE(LinkStandIn(tree.bin, "NorvMsgr"));
+  Start();
+  ASSERT_NE(frame->messengerProcess, 0u);
+  ASSERT_TRUE(LogHas("copydata"));
+  EXPECT_NE(Log().find("start " + std::to_string(platform::WindowHandleNumber(frame->Handle())) + "\n"),
+            std::string::npos);
+  EXPECT_NE(Log().find("copydata 0 128 " + std::string(256, '0') + "\n"), std::string::npos) << Log();
+  ASSERT_NE(frame->messengerWindow, nullptr);
+  EXPECT_TRUE(platform::IsChannelPeerWindow(frame->messengerWindow));
+  // 2531 brings it forward.
+  SendMessage(frame->Handle(), WM_FRAME_SHOWMESSENGER, 0, 0);
+  EXPECT_TRUE(LogHas("forward"));
+  Show();
+  platform::MessageBoxScript::QueueAnswer(IDNO);
+  ASSERT_TRUE(Close());
+  EXPECT_TRUE(LogHas("quit"));
+  EXPECT_EQ(frame->messengerWindow, nullptr);
+}
+
+TEST_F(MessengerTest, OnlineTheBlockCarriesTheUserAndThePassword) {
+  ASSERT_TRUE(LinkStandIn(tree.bin, "NorvMsgr"));
+  Start();
+  // A quote link exists (it need not be connected for the block).
+  auto *link = new TNormalClnt;
+  SetRequestLink(link);
+  std::strcpy(frame->quoteUser, "trader");
+  std::strcpy(frame->quotePassword, "secret1");
+  ASSERT_TRUE(LogHas("copydata"));
+  SetRequestLink(nullptr);
+  delete link;
+  BYTE block[128] = {};
+  std::memcpy(block, "trader", 6);
+  std::memcpy(block + 64, "secret1", 7);
+  EXPECT_NE(Log().find("copydata 0 128 " + Hex(block, sizeof block) + "\n"), std::string::npos) << Log();
+}
+
+TEST_F(MessengerTest, AnnouncementsFromElsewhereAreIgnored) {
+  // No messenger of the frame's own: the stand-in is started by someone else.
+  Start();
+  EXPECT_EQ(frame->messengerProcess, 0u);
+  // An announcement from inside the process, naming some window.
+  HWND local = CreatePartWindow();
+  SendMessage(frame->Handle(), WM_FRAME_MESSENGER, kMessengerAnnounce, reinterpret_cast<LPARAM>(local));
+  EXPECT_EQ(frame->messengerWindow, nullptr);
+  EXPECT_EQ(CountRecorded(local, WM_COPYDATA), 0u);
+  DestroyWindow(local);
+  // A messenger the frame did not start connects to the channel: it is refused.
+  const std::string program = std::string(NORVON_STANDIN_FOLDER) + "/NorvMsgr";
+  ASSERT_TRUE(platform::StartProcess({program, std::to_string(platform::WindowHandleNumber(frame->Handle()))},
+                                     sim::WinPath(tree.bin)));
+  ASSERT_TRUE(LogHas("announce"));
+  for (int i = 0; i < 20; ++i) platform::PumpUntil([] { return false; }, 10);
+  EXPECT_EQ(frame->messengerWindow, nullptr);
+  EXPECT_EQ(Log().find("copydata"), std::string::npos);
+  EXPECT_TRUE(platform::ConnectedChannelPeers().empty());
+}
+
+}  // namespace
