@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "forms/StdWindowsInternal.h"
+#include "forms/StdWindowsLists.h"
 #include "platform/ScrollBar.h"
 
 namespace forms {
@@ -26,7 +27,11 @@ bool RegisterStandardWindowClasses() {
          RegisterStdClass(WC_EDIT, EditProc, CS_DBLCLKS | CS_PARENTDC, LoadCursor(nullptr, IDC_IBEAM)) &&
          RegisterStdClass(WC_STATIC, StaticProc, CS_DBLCLKS | CS_PARENTDC, LoadCursor(nullptr, IDC_ARROW)) &&
          RegisterStdClass(WC_SCROLLBAR, ScrollBarProc, CS_DBLCLKS | CS_PARENTDC, LoadCursor(nullptr, IDC_ARROW)) &&
-         RegisterStdClass(UPDOWN_CLASS, UpDownProc, CS_DBLCLKS, LoadCursor(nullptr, IDC_ARROW));
+         RegisterStdClass(UPDOWN_CLASS, UpDownProc, CS_DBLCLKS, LoadCursor(nullptr, IDC_ARROW)) &&
+         RegisterListClasses();
+    // Tabs.
+    ok = ok && RegisterStdClass(WC_TABCONTROL, TabControlProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW,
+                                LoadCursor(nullptr, IDC_ARROW));
   });
   return ok;
 }

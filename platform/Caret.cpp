@@ -20,6 +20,7 @@ struct CaretGlobals {
   bool grey = false;
   uint64_t phaseStart = 0;  // the tick an "on" half of the blink began
   UINT blinkTime = 530;
+  uint64_t markedPhase = 0;  // the half of the blink last marked for presenting
 };
 
 CaretGlobals &C() {
@@ -37,10 +38,25 @@ bool BlinkOnLocked(const CaretGlobals &c) {
 // The caret's window is shown anew (WinLock held).
 void ChangedLocked(CaretGlobals &c) {
   c.phaseStart = TickNow();
+  c.markedPhase = 0;
   if (c.owner) MarkScreenDirty(c.owner);
 }
 
 }  // namespace
+
+uint64_t CaretBlinkDueLocked(const ThreadQueue *q) {
+  CaretGlobals &c = C();
+  if (!c.owner || c.hideCount > 0 || c.blinkTime == 0 || c.blinkTime == INFINITE) return UINT64_MAX;
+  const Window *o = Find(c.owner);
+  if (!o || o->queue.get() != q) return UINT64_MAX;
+  const uint64_t now = TickNow();
+  const uint64_t phase = (now >= c.phaseStart ? now - c.phaseStart : 0) / c.blinkTime;
+  if (phase != c.markedPhase) {  // the caret turned on or off since its window was presented
+    c.markedPhase = phase;
+    MarkScreenDirty(c.owner);
+  }
+  return c.phaseStart + (phase + 1) * c.blinkTime;
+}
 
 void ForgetWindowCaret(HWND hwnd) {
   CaretGlobals &c = C();
@@ -93,6 +109,7 @@ BOOL CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height) {
   c.hideCount = 1;
   c.grey = reinterpret_cast<uintptr_t>(bitmap) == 1;
   c.phaseStart = TickNow();
+  c.markedPhase = 0;
   return TRUE;
 }
 

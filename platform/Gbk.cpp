@@ -33,14 +33,16 @@ size_t SkipLength(bool fromUtf8, const char *p, size_t left) {
   return n;
 }
 
-// Converts with iconv, replacing each character that does not convert with '?'.
-std::string Convert(const char *to, const char *from, std::string_view in) {
+// Converts with iconv, replacing each character that does not convert with '?' (or
+// leaving it out, with drop).
+std::string Convert(const char *to, const char *from, std::string_view in, bool drop = false) {
   std::string out;
   if (in.empty()) return out;
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) {
     // No converter: keep ASCII, mark the rest.
-    for (char c : in) out.push_back(Byte(c) < 0x80 ? c : '?');
+    for (char c : in)
+      if (Byte(c) < 0x80 || !drop) out.push_back(Byte(c) < 0x80 ? c : '?');
     return out;
   }
   out.reserve(in.size() * 3 / 2 + 8);
@@ -55,7 +57,7 @@ std::string Convert(const char *to, const char *from, std::string_view in) {
     if (r == static_cast<size_t>(-1)) {
       if (errno == E2BIG) continue;
       // EILSEQ or EINVAL (cut short at the end): skip the character.
-      out.push_back('?');
+      if (!drop) out.push_back('?');
       size_t skip = SkipLength(std::strcmp(from, "UTF-8") == 0, src, srcLeft);
       src += skip;
       srcLeft -= skip;
@@ -199,5 +201,6 @@ std::string GbkLower(std::string_view text) {
 
 std::string GbkToUtf8(std::string_view gbk) { return Convert("UTF-8", "GBK", gbk); }
 std::string Utf8ToGbk(std::string_view utf8) { return Convert("GBK", "UTF-8", utf8); }
+std::string Utf8ToGbkDropping(std::string_view utf8) { return Convert("GBK", "UTF-8", utf8, true); }
 
 }  // namespace platform

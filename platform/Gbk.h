@@ -49,5 +49,7 @@ std::string GbkLower(std::string_view text);
 // Conversions for display and logs. Bytes that do not convert become '?'.
 std::string GbkToUtf8(std::string_view gbk);
 std::string Utf8ToGbk(std::string_view utf8);
+// Utf8ToGbk for text typed by the user: what does not convert is left out.
+std::string Utf8ToGbkDropping(std::string_view utf8);
 
 }  // namespace platform

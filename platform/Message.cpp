@@ -125,9 +125,11 @@ void SleepOnQueue(Lock &lk, const std::shared_ptr<ThreadQueue> &q, int timeoutMs
   fds.push_back(pollfd{wakeFd, POLLIN, 0});
   for (auto &e : extra) fds.push_back(pollfd{e.first, e.second, 0});
   int backendFd = withSockets ? platform::Screen().EventFd() : -1;
+  // Events the backend has already read off its descriptor would not wake the poll.
+  const bool queued = backendFd >= 0 && platform::Screen().EventsQueued();
   if (backendFd >= 0) fds.push_back(pollfd{backendFd, POLLIN, 0});
-  int r = poll(fds.data(), fds.size(), timeoutMs);
-  if (r > 0 && backendFd >= 0 && (fds.back().revents & POLLIN)) platform::Screen().ProcessEvents();
+  int r = poll(fds.data(), fds.size(), queued ? 0 : timeoutMs);
+  if (backendFd >= 0 && (queued || (r > 0 && (fds.back().revents & POLLIN)))) platform::Screen().ProcessEvents();
   if (fds[0].revents & POLLIN) {
     uint64_t v;
     ssize_t n = read(wakeFd, &v, sizeof v);
@@ -244,6 +246,7 @@ bool TakeMessage(MSG *msg, HWND filter, UINT minMsg, UINT maxMsg, UINT flags, bo
     // Nothing to take: wait.
     int timeout = -1;
     uint64_t due = NextTimerDue(q.get());
+    if (ScreenShowsPictures()) due = std::min(due, CaretBlinkDueLocked(q.get()));  // the caret blinks on screen
     if (due != UINT64_MAX) {
       uint64_t now = TickNow();
       if (platform::IsTestClock()) {

@@ -122,6 +122,7 @@ using ULONG_PTR = uintptr_t;
 #define WM_PARENTNOTIFY 0x0210u
 #define WM_ENTERMENULOOP 0x0211u
 #define WM_EXITMENULOOP 0x0212u
+#define WM_SIZING 0x0214u
 #define WM_CAPTURECHANGED 0x0215u
 #define WM_MOVING 0x0216u
 #define WM_ENTERSIZEMOVE 0x0231u
@@ -195,6 +196,16 @@ using ULONG_PTR = uintptr_t;
 #define HTBOTTOMRIGHT 17
 #define HTBORDER 18
 #define HTCLOSE 20
+
+// WM_SIZING's edge (and SC_SIZE + edge)
+#define WMSZ_LEFT 1
+#define WMSZ_RIGHT 2
+#define WMSZ_TOP 3
+#define WMSZ_TOPLEFT 4
+#define WMSZ_TOPRIGHT 5
+#define WMSZ_BOTTOM 6
+#define WMSZ_BOTTOMLEFT 7
+#define WMSZ_BOTTOMRIGHT 8
 
 #define MA_ACTIVATE 1
 #define MA_ACTIVATEANDEAT 2
@@ -284,6 +295,12 @@ using ULONG_PTR = uintptr_t;
 #define VK_OEM_PERIOD 0xBE
 #define VK_OEM_2 0xBF
 #define VK_OEM_3 0xC0
+#define VK_OEM_4 0xDB
+#define VK_OEM_5 0xDC
+#define VK_OEM_6 0xDD
+#define VK_OEM_7 0xDE
+#define VK_OEM_102 0xE2
+#define VK_PROCESSKEY 0xE5
 
 // ---- PeekMessage ----
 #define PM_NOREMOVE 0x0000u

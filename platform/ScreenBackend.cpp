@@ -4,6 +4,7 @@
 #include "platform/ScreenBackend.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <utility>
 
@@ -89,9 +90,14 @@ void PostLeaveLocked() {
 
 ScreenBackend &Screen() { return *ScreenSlot(); }
 
+std::atomic<bool> g_showsPictures{false};
+
 void SetScreenBackend(std::unique_ptr<ScreenBackend> backend) {
   ScreenSlot() = backend ? std::move(backend) : std::unique_ptr<ScreenBackend>(new HeadlessScreen());
+  g_showsPictures = ScreenSlot()->WantsFrames();
 }
+
+bool win::ScreenShowsPictures() { return g_showsPictures.load(); }
 
 HWND DeliverMouseInput(UINT message, POINT pt, int wheelDelta) {
   const bool isDown = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
@@ -214,14 +220,21 @@ HWND DeliverKeyInput(UINT message, UINT vk) {
   if (vk == VK_LMENU || vk == VK_RMENU) s.down[VK_MENU] = down;
   if (down && !wasDown && (vk == VK_CAPITAL || vk == VK_NUMLOCK || vk == VK_SCROLL)) s.toggled[vk] = !s.toggled[vk];
   if (!target) return nullptr;
+  // A left or right Shift, Ctrl or Alt comes as the plain key, its side in the scan code
+  // (Shift) or the extended-key bit (right Ctrl and Alt), as a keyboard gives it.
+  UINT key = vk;
+  LPARAM side = 0;
+  if (vk == VK_LSHIFT || vk == VK_RSHIFT) key = VK_SHIFT, side = static_cast<LPARAM>(vk == VK_RSHIFT ? 0x36 : 0x2A) << 16;
+  if (vk == VK_LCONTROL || vk == VK_RCONTROL) key = VK_CONTROL, side = (0x1DL << 16) | (vk == VK_RCONTROL ? 1L << 24 : 0);
+  if (vk == VK_LMENU || vk == VK_RMENU) key = VK_MENU, side = (0x38L << 16) | (vk == VK_RMENU ? 1L << 24 : 0);
   const bool alt = s.down[VK_MENU] && !s.down[VK_CONTROL];
-  UINT msg = down ? (alt || vk == VK_MENU || vk == VK_F10 ? WM_SYSKEYDOWN : WM_KEYDOWN)
-                  : (alt || vk == VK_MENU || vk == VK_F10 ? WM_SYSKEYUP : WM_KEYUP);
-  LPARAM lp = 1;
+  UINT msg = down ? (alt || key == VK_MENU || key == VK_F10 ? WM_SYSKEYDOWN : WM_KEYDOWN)
+                  : (alt || key == VK_MENU || key == VK_F10 ? WM_SYSKEYUP : WM_KEYUP);
+  LPARAM lp = 1 | side;
   if (alt) lp |= 1 << 29;
   if (wasDown) lp |= 1 << 30;
   if (!down) lp |= static_cast<LPARAM>(0xC0000000u);
-  PostInputLocked(target, msg, vk, lp);
+  PostInputLocked(target, msg, key, lp);
   return target;
 }
 
@@ -233,6 +246,12 @@ HWND DeliverTextInput(const char *text) {
   for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p)
     PostInputLocked(target, WM_CHAR, *p, 1);
   return target;
+}
+
+void DeliverPointerLeft() {
+  win::Lock lk(win::WinLock());
+  if (win::CaptureLocked()) return;
+  PostLeaveLocked();
 }
 
 void ForgetLastClick() {
@@ -296,6 +315,11 @@ void TakeInputMessage(const MSG &m) {
       const bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
       if (down && !s.syncDown[vk]) s.syncToggled[vk] = !s.syncToggled[vk];
       s.syncDown[vk] = down;
+      // The side of a Shift, Ctrl or Alt key (scan code or extended-key bit).
+      const bool right = vk == VK_SHIFT ? ((m.lParam >> 16) & 0xFF) == 0x36 : ((m.lParam >> 24) & 1) != 0;
+      if (vk == VK_SHIFT) s.syncDown[right ? VK_RSHIFT : VK_LSHIFT] = down;
+      if (vk == VK_CONTROL) s.syncDown[right ? VK_RCONTROL : VK_LCONTROL] = down;
+      if (vk == VK_MENU) s.syncDown[right ? VK_RMENU : VK_LMENU] = down;
       if (vk == VK_LSHIFT || vk == VK_RSHIFT) s.syncDown[VK_SHIFT] = down;
       if (vk == VK_LCONTROL || vk == VK_RCONTROL) s.syncDown[VK_CONTROL] = down;
       if (vk == VK_LMENU || vk == VK_RMENU) s.syncDown[VK_MENU] = down;

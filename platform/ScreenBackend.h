@@ -13,6 +13,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/Surface.h"
 #include "platform/WinTypes.h"
@@ -37,6 +38,26 @@ class ScreenBackend {
   // Pointer shape (a cursor id of LoadCursor) and position changes made by the program.
   virtual void OnCursor(HCURSOR cursor) { (void)cursor; }
   virtual void OnCursorPos(POINT screenPoint) { (void)screenPoint; }
+  // A top-level window went to the top (insertAfter HWND_TOP or HWND_TOPMOST), the bottom
+  // (HWND_BOTTOM) or behind another window; topmost tells its band after the change.
+  virtual void OnZOrder(HWND hwnd, HWND insertAfter, bool topmost) { (void)hwnd, (void)insertAfter, (void)topmost; }
+  // The window was minimised (ShowWindow) or restored from being minimised; it stays
+  // visible to the layer meanwhile.
+  virtual void OnMinimize(HWND hwnd, bool minimized) { (void)hwnd, (void)minimized; }
+  // The window's icon changed (WM_SETICON, or the class icon at creation); see IconPicture.
+  virtual void OnIcon(HWND hwnd, HICON icon) { (void)hwnd, (void)icon; }
+  // The layer's mouse capture changed (null: released). A real screen holds the pointer
+  // for a capture that is taken while no button is down (menu tracking, drag and drop).
+  virtual void OnCapture(HWND capture) { (void)capture; }
+  // The program asked to hide or show the desktop's task bar (ShowWindow on the window
+  // FindWindow("Shell_TrayWnd") gives); frame is the program's active top-level window.
+  virtual void OnTaskBar(bool visible, HWND frame) { (void)visible, (void)frame; }
+  // The screen's pixels, for GetDC(NULL); false when the backend has none (the window layer
+  // then composes its visible top-level windows over the desktop colour).
+  virtual bool ReadScreen(Surface *out) {
+    (void)out;
+    return false;
+  }
 
   // True when the backend shows pictures: then Present is called with the composed
   // window (frame, client area and children) each time a top-level window has changed,
@@ -45,8 +66,10 @@ class ScreenBackend {
   virtual void Present(HWND hwnd, const Surface &picture) = 0;
 
   // A backend with an event source gives a descriptor that message loops wait on too,
-  // and reads its events (delivering input) when it is readable.
+  // and reads its events (delivering input) when it is readable or when EventsQueued says
+  // that events were already read off the descriptor and wait in the backend.
   virtual int EventFd() const { return -1; }
+  virtual bool EventsQueued() { return false; }
   virtual void ProcessEvents() {}
 };
 
@@ -55,10 +78,20 @@ ScreenBackend &Screen();
 // Installs a backend; call before any window exists. Null restores the headless screen.
 void SetScreenBackend(std::unique_ptr<ScreenBackend> backend);
 
+// A real screen if there is one: with DISPLAY set and its X server reachable, installs
+// the X11 screen and returns true; otherwise keeps the headless screen and says why on
+// stderr. Programs call it once at start, before their first window.
+bool OpenScreen();
+
 // The headless screen: 1280 x 1024 unless set otherwise, the work area all of it but a
-// 30-pixel task bar at the bottom.
+// 30-pixel task bar at the bottom. It shows nothing and records the task-bar requests.
 class HeadlessScreen : public ScreenBackend {
  public:
+  struct TaskBarRequest {
+    bool visible;
+    HWND frame;
+  };
+
   explicit HeadlessScreen(int width = 1280, int height = 1024) : width_(width), height_(height) {}
   SIZE ScreenSize() const override { return SIZE{width_, height_}; }
   RECT WorkArea() const override { return RECT{0, 0, width_, height_ > 30 ? height_ - 30 : height_}; }
@@ -70,10 +103,13 @@ class HeadlessScreen : public ScreenBackend {
   void OnActivate(HWND) override {}
   bool WantsFrames() const override { return false; }
   void Present(HWND, const Surface &) override {}
+  void OnTaskBar(bool visible, HWND frame) override { taskBarRequests_.push_back(TaskBarRequest{visible, frame}); }
+  const std::vector<TaskBarRequest> &TaskBarRequests() const { return taskBarRequests_; }
 
  private:
   int width_;
   int height_;
+  std::vector<TaskBarRequest> taskBarRequests_;
 };
 
 // ---- Input, as a screen delivers it (tests call these directly) ----
@@ -93,6 +129,9 @@ HWND DeliverMouseInput(UINT message, POINT screenPoint, int wheelDelta = 0);
 HWND DeliverKeyInput(UINT message, UINT virtualKey);
 // Typed text (GBK) as WM_CHAR messages, one per byte, to the focus window.
 HWND DeliverTextInput(const char *gbkText);
+// The pointer left the program's windows for another program's (or the bare desktop):
+// the window that tracks the leave gets its WM_MOUSELEAVE (nothing while a capture holds).
+void DeliverPointerLeft();
 // Forgets every key and button held (tests start clean with this).
 void ResetInputState();
 // Forgets the last button press, so that the next press is never taken as the second

@@ -11,6 +11,7 @@
 #include "platform/Gbk.h"
 #include "platform/DrawnTexts.h"
 #include "platform/Gdi.h"
+#include "platform/Icon.h"
 #include "platform/Message.h"
 #include "platform/ScreenBackend.h"
 #include "platform/Threads.h"
@@ -31,6 +32,7 @@ struct Globals {
   HWND focus = nullptr;
   HWND active = nullptr;
   HWND capture = nullptr;
+  bool taskBarHidden = false;
 };
 
 Globals &G() {
@@ -40,6 +42,9 @@ Globals &G() {
 
 // The desktop: a pseudo window that stands for the screen.
 const HWND kDesktop = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10010));
+// The desktop's task bar ("Shell_TrayWnd"): a pseudo window that FindWindow gives, so a
+// program can hide and show it; the screen backend carries the request out.
+const HWND kTaskBar = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10014));
 
 bool IsTopLevel(const Window *w) { return !(w->style & WS_CHILD) || !w->parent; }
 
@@ -225,18 +230,6 @@ void PaintDefaultFrame(Window *w) {
 
 LRESULT Send(HWND h, UINT m, WPARAM wp = 0, LPARAM lp = 0) { return SendMessage(h, m, wp, lp); }
 
-// The sizes a resizable top-level window starts from before WM_GETMINMAXINFO adjusts them:
-// maximized over the work area, tracked between the system's minimum and a little more
-// than the screen.
-MINMAXINFO DefaultMinMaxInfo() {
-  MINMAXINFO mmi{};
-  const RECT work = platform::Screen().WorkArea();
-  mmi.ptMaxSize = POINT{work.right - work.left, work.bottom - work.top};
-  mmi.ptMaxPosition = POINT{work.left, work.top};
-  mmi.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMIN), GetSystemMetrics(SM_CYMIN)};
-  mmi.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXSCREEN) + 12, GetSystemMetrics(SM_CYSCREEN) + 12};
-  return mmi;
-}
 
 void ActivateAfterLoss(HWND lost) {
   HWND next = nullptr;
@@ -254,6 +247,22 @@ void ActivateAfterLoss(HWND lost) {
 }  // namespace
 
 std::mutex &WinLock() { return G().lock; }
+HWND CaptureLocked() { return G().capture; }
+HWND ActiveLocked() { return G().active; }
+
+// The sizes a resizable top-level window starts from before WM_GETMINMAXINFO adjusts them:
+// maximized over the work area, tracked between the system's minimum and a little more
+// than the screen.
+MINMAXINFO DefaultMinMaxInfo() {
+  MINMAXINFO mmi{};
+  const RECT work = platform::Screen().WorkArea();
+  mmi.ptMaxSize = POINT{work.right - work.left, work.bottom - work.top};
+  mmi.ptMaxPosition = POINT{work.left, work.top};
+  mmi.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMIN), GetSystemMetrics(SM_CYMIN)};
+  mmi.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXSCREEN) + 12, GetSystemMetrics(SM_CYSCREEN) + 12};
+  return mmi;
+}
+
 std::map<uintptr_t, std::unique_ptr<Window>> &Windows() { return G().windows; }
 std::vector<HWND> &TopLevels() { return G().topLevels; }
 
@@ -571,8 +580,10 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     RECT r = w->rect;
     DWORD s = w->style, es = w->exStyle;
     bool mo = w->messageOnly;
+    HICON icon = w->cls->icon ? w->cls->icon : w->cls->iconSmall;
     lk.unlock();
     if (!mo) platform::Screen().OnCreate(hwnd, r, s, es);
+    if (!mo && icon) platform::Screen().OnIcon(hwnd, icon);
   }
 
   CREATESTRUCT cs{};
@@ -653,6 +664,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
 }
 
 static void DestroyTree(HWND hwnd) {
+  bool lostCapture = false;
   {
     Lock lk(WinLock());
     Window *w = Find(hwnd);
@@ -660,8 +672,12 @@ static void DestroyTree(HWND hwnd) {
     w->destroying = true;
     Globals &g = G();
     if (g.focus && IsSelfOrDescendant(hwnd, g.focus)) g.focus = nullptr;
-    if (g.capture && IsSelfOrDescendant(hwnd, g.capture)) g.capture = nullptr;
+    if (g.capture && IsSelfOrDescendant(hwnd, g.capture)) {
+      g.capture = nullptr;
+      lostCapture = true;
+    }
   }
+  if (lostCapture) platform::Screen().OnCapture(nullptr);
   CallProc(hwnd, WM_DESTROY, 0, 0);
   std::vector<HWND> children;
   {
@@ -737,7 +753,7 @@ BOOL DestroyWindow(HWND hwnd) {
 }
 
 BOOL IsWindow(HWND hwnd) {
-  if (hwnd == kDesktop) return TRUE;
+  if (hwnd == kDesktop || hwnd == kTaskBar) return TRUE;
   Lock lk(WinLock());
   return Find(hwnd) != nullptr;
 }
@@ -784,7 +800,22 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         SyncSurfaces(w);
         PaintDefaultFrame(w);
         MarkScreenDirty(hwnd);
+        lk.unlock();
+        PaintCaption(hwnd);
       }
+      return 0;
+    }
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK: {
+      if (wParam == HTHSCROLL || wParam == HTVSCROLL) {
+        StartWindowScrollTrack(hwnd, wParam == HTHSCROLL ? SB_HORZ : SB_VERT,
+                               POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+      }
+      if (message == WM_NCLBUTTONDOWN) return NcLButtonDown(hwnd, wParam, lParam);
+      if (wParam != HTCAPTION) return 0;
+      const LONG_PTR style = GetWindowLongPtr(hwnd, GWL_STYLE);
+      if (style & WS_MAXIMIZEBOX) SendMessage(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lParam);
       return 0;
     }
     case WM_NCACTIVATE: {
@@ -812,7 +843,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return HTHSCROLL;
       if ((w->style & WS_CAPTION) == WS_CAPTION && p.y < client.top && p.y >= win.top + 3) {
         int frame = (w->style & WS_THICKFRAME) ? 4 : 3;
-        if (p.y >= win.top + frame && p.x >= win.left + frame && p.x < win.right - frame) return HTCAPTION;
+        if (p.y >= win.top + frame && p.x >= win.left + frame && p.x < win.right - frame) {
+          const int button = CaptionButtonHitLocked(w, POINT{p.x - win.left, p.y - win.top});
+          return button != HTNOWHERE ? button : HTCAPTION;
+        }
       }
       if (w->style & WS_THICKFRAME) {
         bool left = p.x < win.left + 4, right = p.x >= win.right - 4, top = p.y < win.top + 4,
@@ -852,6 +886,30 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       return static_cast<LRESULT>(platform::CopyGbkField(buf, static_cast<size_t>(wParam), w->text));
+    }
+    case WM_SETICON: {
+      HICON old, shown;
+      bool top;
+      {
+        Lock lk(WinLock());
+        Window *w = Find(hwnd);
+        if (!w) return 0;
+        HICON &slot = wParam == ICON_SMALL ? w->iconSmall : w->iconBig;
+        old = slot;
+        slot = reinterpret_cast<HICON>(lParam);
+        shown = w->iconBig ? w->iconBig : w->iconSmall;
+        top = IsTopLevel(w) && !w->messageOnly;
+      }
+      if (top) platform::Screen().OnIcon(hwnd, shown);
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case WM_GETICON: {
+      Lock lk(WinLock());
+      Window *w = Find(hwnd);
+      if (!w) return 0;
+      if (wParam == ICON_BIG) return reinterpret_cast<LRESULT>(w->iconBig);
+      if (wParam == ICON_SMALL) return reinterpret_cast<LRESULT>(w->iconSmall);
+      return reinterpret_cast<LRESULT>(w->iconSmall ? w->iconSmall : w->iconBig);  // ICON_SMALL2
     }
     case WM_GETTEXTLENGTH: {
       Lock lk(WinLock());
@@ -983,18 +1041,16 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case SC_RESTORE:
           ShowWindow(hwnd, SW_RESTORE);
           break;
+        case SC_MOVE:
+        case SC_SIZE:
+          SizeMoveLoop(hwnd, static_cast<UINT>(wParam), lParam);
+          break;
         default:
           break;
       }
       return 0;
     case WM_SYSKEYDOWN:
       if (wParam == VK_F4) SendMessage(RootOf(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
-      return 0;
-    case WM_NCLBUTTONDOWN:
-    case WM_NCLBUTTONDBLCLK:
-      if (wParam == HTHSCROLL || wParam == HTVSCROLL)
-        StartWindowScrollTrack(hwnd, wParam == HTHSCROLL ? SB_HORZ : SB_VERT,
-                               POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       return 0;
     case WM_CANCELMODE:
       if (GetCapture() == hwnd) ReleaseCapture();
@@ -1349,6 +1405,9 @@ BOOL EnumThreadWindows(DWORD threadId, WNDENUMPROC callback, LPARAM lParam) {
 }
 
 HWND FindWindow(LPCSTR className, LPCSTR windowName) {
+  if (className && !IS_INTRESOURCE(className) && platform::GbkEqualNoCase(className, "Shell_TrayWnd") &&
+      (!windowName || !*windowName))
+    return kTaskBar;
   Lock lk(WinLock());
   for (HWND h : G().topLevels) {
     Window *w = Find(h);
@@ -1379,7 +1438,22 @@ DWORD GetWindowThreadProcessId(HWND hwnd, DWORD *processId) {
 // ---------------------------------------------------------------------------------------
 // Visibility, state and activation
 
+// ShowWindow on the task bar: hiding or showing it is a request to the screen backend.
+static BOOL ShowTaskBar(int command) {
+  const bool visible = command != SW_HIDE;
+  bool wasVisible;
+  {
+    Lock lk(WinLock());
+    wasVisible = !G().taskBarHidden;
+    G().taskBarHidden = !visible;
+  }
+  HWND frame = GetAncestor(GetActiveWindow(), GA_ROOTOWNER);
+  platform::Screen().OnTaskBar(visible, frame);
+  return wasVisible ? TRUE : FALSE;
+}
+
 BOOL ShowWindow(HWND hwnd, int command) {
+  if (hwnd == kTaskBar) return ShowTaskBar(command);
   bool wasVisible, topLevel, minimized, maximized;
   {
     Lock lk(WinLock());
@@ -1416,6 +1490,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
         w->minimized = true;
         w->style |= WS_VISIBLE;
       }
+      if (topLevel && !minimized) platform::Screen().OnMinimize(hwnd, true);
       SendMessage(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
       if (command == SW_SHOWMINIMIZED && topLevel) SetActiveWindow(hwnd);
       return wasVisible;
@@ -1436,6 +1511,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
           target = RECT{0, 0, ClientWidth(p), ClientHeight(p)};
         }
       }
+      if (topLevel && minimized) platform::Screen().OnMinimize(hwnd, false);
       SetWindowPos(hwnd, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,
                    SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
       return wasVisible;
@@ -1454,6 +1530,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
           w->minimized = false;
           w->maximized = false;
         }
+        if (topLevel && minimized) platform::Screen().OnMinimize(hwnd, false);
         SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                      SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
         return wasVisible;
@@ -1477,6 +1554,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
 
 BOOL IsWindowVisible(HWND hwnd) {
   Lock lk(WinLock());
+  if (hwnd == kTaskBar) return G().taskBarHidden ? FALSE : TRUE;
   Window *w = Find(hwnd);
   return (w && VisibleChain(w)) ? TRUE : FALSE;
 }
@@ -1593,7 +1671,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
   flags = wp.flags;
 
   RECT oldRect, newRect;
-  bool moved, sized, showing = false, hiding = false, topLevel, messageOnly;
+  bool moved, sized, showing = false, hiding = false, topLevel, messageOnly, restacked = false, topmost = false;
   HWND parent;
   {
     Lock lk(WinLock());
@@ -1624,6 +1702,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
         else
           list.insert(it + 1, hwnd);
       }
+      restacked = true;
+      topmost = (w->exStyle & WS_EX_TOPMOST) != 0;
     }
     if ((flags & SWP_SHOWWINDOW) && !(w->style & WS_VISIBLE)) {
       w->style |= WS_VISIBLE;
@@ -1686,6 +1766,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
       InvalidateRect(iv.first, &iv.second, TRUE);
   }
   if (topLevel && !messageOnly) {
+    if (restacked) platform::Screen().OnZOrder(hwnd, wp.hwndInsertAfter, topmost);
     if (moved || sized) platform::Screen().OnMove(hwnd, newRect);
     if (showing) platform::Screen().OnShow(hwnd, true);
     if (hiding) platform::Screen().OnShow(hwnd, false);
@@ -1717,6 +1798,11 @@ BOOL GetWindowRect(HWND hwnd, RECT *rect) {
   if (!rect) return FALSE;
   if (hwnd == kDesktop) {
     *rect = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return TRUE;
+  }
+  if (hwnd == kTaskBar) {  // the band below the work area
+    const RECT work = platform::Screen().WorkArea();
+    *rect = RECT{0, work.bottom, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     return TRUE;
   }
   Lock lk(WinLock());
@@ -1939,6 +2025,7 @@ HWND SetCapture(HWND hwnd) {
     old = G().capture;
     G().capture = hwnd;
   }
+  if (old != hwnd) platform::Screen().OnCapture(hwnd);
   if (old && old != hwnd && IsWindow(old)) SendMessage(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
   return old;
 }
@@ -1950,6 +2037,7 @@ BOOL ReleaseCapture() {
     old = G().capture;
     G().capture = nullptr;
   }
+  if (old) platform::Screen().OnCapture(nullptr);
   if (old && IsWindow(old)) SendMessage(old, WM_CAPTURECHANGED, 0, 0);
   return TRUE;
 }

@@ -27,6 +27,9 @@ namespace platform::win {
 std::mutex &WinLock();
 using Lock = std::unique_lock<std::mutex>;
 
+// The window that holds the mouse capture (WinLock held).
+HWND CaptureLocked();
+
 struct WindowClass {
   std::string name;
   ATOM atom = 0;
@@ -117,6 +120,8 @@ struct Window {
   bool minimized = false;
   bool maximized = false;
   RECT restoreRect{};
+  HICON iconBig = nullptr;  // WM_SETICON
+  HICON iconSmall = nullptr;
   uint64_t order = 0;       // creation order, for paint order
   platform::ScrollBarData hscroll;  // the window's own bars (WS_HSCROLL, WS_VSCROLL)
   platform::ScrollBarData vscroll;
@@ -148,6 +153,27 @@ bool VisibleChain(const Window *w);
 // Client origin in screen coordinates.
 POINT ClientOrigin(const Window *w);
 HWND RootOf(HWND hwnd);
+
+// ---- The frame (WindowFrame.cpp) ----
+// The caption buttons of a window with a caption and a system menu, in window coordinates
+// (empty rectangles for the buttons it has not). WinLock held.
+struct CaptionButtons {
+  RECT close{}, max{}, min{};
+};
+CaptionButtons CaptionButtonsLocked(const Window *w);
+// HTCLOSE, HTMAXBUTTON, HTMINBUTTON or HTNOWHERE for a point in window coordinates.
+int CaptionButtonHitLocked(const Window *w, POINT windowPoint);
+// Draws the title and the caption buttons over the default frame (no lock held).
+void PaintCaption(HWND hwnd);
+// DefWindowProc's WM_NCLBUTTONDOWN: caption buttons, moving and sizing.
+LRESULT NcLButtonDown(HWND hwnd, WPARAM hit, LPARAM lParam);
+// The move (SC_MOVE) or size (SC_SIZE + WMSZ_ edge) loop, until the button is released;
+// lParam is WM_SYSCOMMAND's: the screen point of the press, or 0 for the pointer's place.
+void SizeMoveLoop(HWND hwnd, UINT command, LPARAM lParam);
+// The sizes a resizable top-level window starts from before WM_GETMINMAXINFO adjusts them.
+MINMAXINFO DefaultMinMaxInfo();
+// The active window (WinLock held).
+HWND ActiveLocked();
 
 // ---- Hooks for the socket layer ----
 // Called by the message loop of a thread: collect the descriptors to wait for (fd, poll
@@ -204,6 +230,12 @@ void StartWindowScrollTrack(HWND hwnd, int bar, POINT screenPoint);
 bool TakeScrollTrackInput(const MSG &msg);
 // The window goes away: its caret and its bar tracking with it (WinLock held).
 void ForgetWindowCaret(HWND hwnd);
+// For a screen that shows pictures: marks the caret's window for presenting when the
+// caret turned on or off since it was marked, and gives the tick of its next turn (or
+// UINT64_MAX: no shown caret on the queue's thread). WinLock held.
+uint64_t CaretBlinkDueLocked(const ThreadQueue *q);
+// Whether the screen in use shows pictures (its WantsFrames), known without asking it.
+bool ScreenShowsPictures();
 void ForgetWindowScrollTrack(HWND hwnd);
 // Inverts the caret over a composed picture of window w whose top-left corner lies at
 // originOnScreen (WinLock held).

@@ -22,7 +22,6 @@ struct DcInfo {
 struct PaintGlobals {
   std::map<HDC, DcInfo> dcs;
   std::set<HWND> dirty;
-  std::shared_ptr<Surface> desktop;
 };
 
 PaintGlobals &P() {
@@ -121,13 +120,6 @@ HDC MakeDC(HWND hwnd, const std::shared_ptr<Surface> &surface) {
   return dc;
 }
 
-std::shared_ptr<Surface> DesktopSurface() {
-  auto &d = P().desktop;
-  SIZE size = platform::Screen().ScreenSize();
-  if (!d) d = NewWindowSurface();
-  ResizeKeep(d.get(), size.cx, size.cy);
-  return d;
-}
 
 void Blit(Surface *dst, const Surface &src, int dx, int dy, const RECT &clip) {
   RECT r = Intersect(RECT{dx, dy, dx + src.width, dy + src.height}, clip);
@@ -152,6 +144,20 @@ void ComposeLocked(const Window *w, Surface *out, int ox, int oy, const RECT &cl
     const Window *c = Find(*it);
     if (!c || !(c->style & WS_VISIBLE)) continue;
     ComposeLocked(c, out, cx + c->rect.left, cy + c->rect.top, cclip);
+  }
+}
+
+// The screen as the headless layer sees it: the desktop colour under the visible top-level
+// windows, composed from the bottom of the z-order up. WinLock held.
+void ComposeScreenLocked(Surface *out, SIZE size) {
+  out->Resize(size.cx, size.cy, platform::PixelFromColor(GetSysColor(COLOR_DESKTOP)));
+  const RECT screen{0, 0, size.cx, size.cy};
+  const std::vector<HWND> &tops = TopLevels();
+  for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+    Window *w = Find(*it);
+    if (!w || !(w->style & WS_VISIBLE) || w->minimized || w->messageOnly) continue;
+    SyncSurfaces(w);
+    ComposeLocked(w, out, w->rect.left, w->rect.top, screen);
   }
 }
 
@@ -414,12 +420,25 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT *paint) {
   return TRUE;
 }
 
+// A device context on the screen: a picture of it taken now (the backend's pixels, or the
+// visible top-level windows composed over the desktop). What is drawn on it stays in the
+// picture.
+static HDC ScreenDC() {
+  auto shot = NewWindowSurface();
+  platform::ScreenBackend &screen = platform::Screen();
+  const SIZE size = screen.ScreenSize();
+  const bool read = screen.ReadScreen(shot.get());
+  Lock lk(WinLock());
+  if (!read) ComposeScreenLocked(shot.get(), size);
+  return MakeDC(nullptr, shot);
+}
+
 // A device context on a window's client area or, with wholeWindow, on the whole window
 // with its frame (a window without a frame is its client area). No window, or the desktop:
 // the screen.
 static HDC WindowDC(HWND hwnd, bool wholeWindow) {
+  if (!hwnd || hwnd == GetDesktopWindow()) return ScreenDC();
   Lock lk(WinLock());
-  if (!hwnd || hwnd == GetDesktopWindow()) return MakeDC(nullptr, DesktopSurface());
   Window *w = FindOrFail(hwnd);
   if (!w) return nullptr;
   SyncSurfaces(w);

@@ -1,0 +1,445 @@
+// The X11 screen under a virtual display: a window with a button, an edit and a coloured
+// panel is shown as an X window whose pixels are the composed window; the user's clicks
+// and typing (XTEST, a Chinese character through a keysym of its own) reach the controls;
+// an expose is repaint from the kept picture; a caption drag moves the X window; a
+// capture taken without a button grabs the pointer; the task bar request changes nothing
+// without a window manager; GetDC(NULL) reads the screen; the clipboard's text is the
+// CLIPBOARD selection both ways.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/keysym.h>
+
+#include "platform/Caret.h"
+#include "platform/Clipboard.h"
+#include "platform/Cursor.h"
+#include "platform/Gdi.h"
+#include "platform/Message.h"
+#include "platform/Timer.h"
+#include "platform/tests/X11TestSupport.h"
+
+namespace {
+
+struct Seen {
+  std::vector<UINT> buttonMessages;  // what the button got
+  POINT lastButtonPoint{-1, -1};
+  std::string typed;                 // WM_CHAR bytes the edit got
+  std::vector<UINT> keys;            // WM_KEYDOWN codes the edit got
+  int paints = 0;                    // WM_PAINT of every test window
+  std::vector<UINT> captureMessages; // what the capture window got
+  int buttonLeaves = 0;              // WM_MOUSELEAVE of the button
+};
+Seen g_seen;
+
+void FillClient(HWND h, COLORREF c) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  RECT r;
+  GetClientRect(h, &r);
+  HBRUSH b = CreateSolidBrush(c);
+  FillRect(dc, &r, b);
+  DeleteObject(b);
+  if (GetParent(h) && GetWindowTextLength(h) > 0) {  // the controls' captions
+    char text[64];
+    GetWindowText(h, text, sizeof text);
+    SetBkMode(dc, TRANSPARENT);
+    DrawText(dc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  }
+  EndPaint(h, &ps);
+}
+
+LRESULT CALLBACK PartProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  char cls[32];
+  GetClassName(h, cls, sizeof cls);
+  const std::string kind = cls;
+  switch (m) {
+    case WM_PAINT:
+      g_seen.paints++;
+      FillClient(h, static_cast<COLORREF>(GetWindowLongPtr(h, GWLP_USERDATA)));
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+      if (kind == "X11Button") {
+        g_seen.buttonMessages.push_back(m);
+        g_seen.lastButtonPoint = POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+      }
+      if (kind == "X11Capture") g_seen.captureMessages.push_back(m);
+      if (kind == "X11Edit" && m == WM_LBUTTONDOWN) SetFocus(h);
+      return 0;
+    case WM_MOUSELEAVE:
+      if (kind == "X11Button") g_seen.buttonLeaves++;
+      return 0;
+    case WM_CHAR:
+      if (kind == "X11Edit") {
+        g_seen.typed.push_back(static_cast<char>(wp));
+        std::string shown = g_seen.typed;
+        SetWindowText(h, shown.c_str());
+        InvalidateRect(h, nullptr, TRUE);
+      }
+      return 0;
+    case WM_KEYDOWN:
+      if (kind == "X11Edit") g_seen.keys.push_back(static_cast<UINT>(wp));
+      return 0;
+    default:
+      return DefWindowProc(h, m, wp, lp);
+  }
+}
+
+class X11Screen : public X11ScreenTest {
+ protected:
+  void SetUp() override {
+    X11ScreenTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    static bool registered = false;
+    if (!registered) {
+      for (const char *name : {"X11Frame", "X11Panel", "X11Button", "X11Edit", "X11Capture"}) {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = PartProc;
+        wc.lpszClassName = name;
+        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+        ASSERT_NE(RegisterClass(&wc), 0);
+      }
+      registered = true;
+    }
+    g_seen = Seen{};
+  }
+
+  HWND Make(const char *cls, const char *text, DWORD style, int x, int y, int w, int h, COLORREF colour,
+            HWND parent = nullptr) {
+    HWND hwnd = CreateWindowEx(0, cls, text, style, x, y, w, h, parent, nullptr, nullptr, nullptr);
+    SetWindowLongPtr(hwnd, GWLP_USERDATA, static_cast<LONG_PTR>(colour));
+    if (!parent) made_.push_back(hwnd);
+    return hwnd;
+  }
+
+  // The form of the tests: a frame with a coloured panel, a button and an edit.
+  void MakeForm() {
+    frame = Make("X11Frame", "X11 测试窗口", WS_OVERLAPPEDWINDOW, 100, 80, 420, 300, RGB(212, 208, 200));
+    panel = Make("X11Panel", "", WS_CHILD | WS_VISIBLE, 10, 10, 160, 120, RGB(30, 120, 200), frame);
+    button = Make("X11Button", "按钮", WS_CHILD | WS_VISIBLE, 200, 20, 120, 32, RGB(190, 190, 190), frame);
+    edit = Make("X11Edit", "", WS_CHILD | WS_VISIBLE, 200, 80, 180, 28, RGB(255, 255, 255), frame);
+    ShowWindow(frame, SW_SHOW);
+    SetFocus(edit);
+    ASSERT_TRUE(WaitFor([&] { return Viewable(frame) && screen_->PresentCount() > 0; }));
+    ASSERT_TRUE(WaitFor([&] { return MatchesComposed(frame); }));
+  }
+
+  // The X window shows the composed window (checked on a grid of points).
+  bool MatchesComposed(HWND hwnd, std::string *where = nullptr) {
+    platform::Surface composed, shown;
+    if (!platform::ComposeWindow(hwnd, &composed) || !ReadWindow(hwnd, &shown)) return false;
+    if (composed.width != shown.width || composed.height != shown.height) return false;
+    for (int y = 0; y < composed.height; y += 7)
+      for (int x = 0; x < composed.width; x += 7)
+        if (composed.Pixel(x, y) != shown.Pixel(x, y)) {
+          if (where) *where = std::to_string(x) + "," + std::to_string(y);
+          return false;
+        }
+    return true;
+  }
+
+  POINT CentreOf(HWND hwnd) {
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+
+  HWND frame = nullptr, panel = nullptr, button = nullptr, edit = nullptr;
+};
+
+TEST_F(X11Screen, TheXWindowShowsTheComposedWindowAndExposesRepaintWithoutThePrograms) {
+  MakeForm();
+  std::string where;
+  EXPECT_TRUE(MatchesComposed(frame, &where)) << "first difference at " << where;
+  // The panel's colour really is on the screen at its place.
+  platform::Surface shown;
+  ASSERT_TRUE(ReadWindow(frame, &shown));
+  POINT panelOrigin{0, 0};
+  MapWindowPoints(panel, frame, &panelOrigin, 1);
+  RECT fr;
+  GetWindowRect(frame, &fr);
+  POINT client{0, 0};
+  ClientToScreen(frame, &client);
+  EXPECT_EQ(shown.Pixel(client.x - fr.left + panelOrigin.x + 80, client.y - fr.top + panelOrigin.y + 60), 0x1E78C8u);
+
+  // Another program draws over the window and the server exposes it: the kept picture
+  // comes back without a WM_PAINT.
+  const unsigned long xid = screen_->XWindowOf(frame);
+  GC gc = XCreateGC(user_, xid, 0, nullptr);
+  XSetForeground(user_, gc, 0x000000);
+  XFillRectangle(user_, xid, gc, 0, 0, 400, 280);
+  XFreeGC(user_, gc);
+  XSync(user_, False);
+  const int paintsBefore = g_seen.paints;
+  const uint64_t exposesBefore = screen_->ExposeRepaintCount();
+  XClearArea(user_, xid, 0, 0, 0, 0, True);
+  XFlush(user_);
+  ASSERT_TRUE(WaitFor([&] { return screen_->ExposeRepaintCount() > exposesBefore; }));
+  EXPECT_TRUE(WaitFor([&] { return MatchesComposed(frame, &where); })) << "first difference at " << where;
+  EXPECT_EQ(g_seen.paints, paintsBefore);
+
+  // GetDC(NULL) reads the screen: the panel's colour at its screen place.
+  HDC screen = GetDC(nullptr);
+  POINT p{80, 60};
+  ClientToScreen(panel, &p);
+  EXPECT_EQ(GetPixel(screen, p.x, p.y), RGB(30, 120, 200));
+  ReleaseDC(nullptr, screen);
+
+  // The whole screen, for a person to look at.
+  platform::Surface root;
+  ASSERT_TRUE(platform::ReadX11Pixels(user_, DefaultRootWindow(user_), 0, 0, 1280, 1024, &root));
+  EXPECT_TRUE(platform::SaveSurfacePng(root, "x11_screen.png"));
+}
+
+TEST_F(X11Screen, ClickThroughXTestReachesTheButtonAtItsPlace) {
+  MakeForm();
+  const POINT c = CentreOf(button);
+  Click(c.x, c.y);
+  ASSERT_TRUE(WaitFor([&] { return g_seen.buttonMessages.size() >= 2; }));
+  EXPECT_EQ(g_seen.buttonMessages, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+  EXPECT_EQ(g_seen.lastButtonPoint.x, 60);
+  EXPECT_EQ(g_seen.lastButtonPoint.y, 16);
+}
+
+TEST_F(X11Screen, LeavingForTheDesktopEndsMouseTracking) {
+  MakeForm();
+  const POINT c = CentreOf(button);
+  MoveTo(c.x, c.y);
+  ASSERT_TRUE(WaitFor([&] { return WindowFromPoint(c) == button && GetCapture() == nullptr && [&] {
+    POINT p;
+    GetCursorPos(&p);
+    return p.x == c.x && p.y == c.y;
+  }(); }));
+  TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, button, 0};
+  ASSERT_TRUE(TrackMouseEvent(&t));
+  MoveTo(1200, 1000);  // past the frame's edge at once: no move inside it tells the layer
+  ASSERT_TRUE(WaitFor([&] { return g_seen.buttonLeaves > 0; }));
+  EXPECT_EQ(g_seen.buttonLeaves, 1);
+}
+
+TEST_F(X11Screen, AProgramCursorIsAnArgbPointerWithItsHotSpot) {
+  MakeForm();
+  platform::Surface picture;
+  picture.Resize(16, 16, 0xC81E1E);
+  std::vector<uint8_t> opaque(256, 1);
+  opaque[0] = 0;  // the top-left corner is transparent
+  HCURSOR hand = platform::RegisterNamedCursor("IDC_TESTHAND", picture, opaque, POINT{3, 4});
+  ASSERT_EQ(LoadCursor(nullptr, "IDC_TESTHAND"), hand);
+  const POINT c = CentreOf(panel);
+  MoveTo(c.x, c.y);
+  ASSERT_TRUE(WaitFor([&] {
+    POINT p;
+    GetCursorPos(&p);
+    return p.x == c.x && p.y == c.y;
+  }));
+  SetCursor(hand);
+  screen_->Sync();
+  XFixesCursorImage *img = XFixesGetCursorImage(user_);
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(img->width, 16);
+  EXPECT_EQ(img->height, 16);
+  EXPECT_EQ(img->xhot, 3);
+  EXPECT_EQ(img->yhot, 4);
+  EXPECT_EQ(static_cast<uint32_t>(img->pixels[0]) >> 24, 0u);           // transparent
+  EXPECT_EQ(static_cast<uint32_t>(img->pixels[17]), 0xFFC81E1Eu);       // opaque red
+  XFree(img);
+}
+
+TEST_F(X11Screen, TypedLettersAndAChineseCharacterArriveAsGbkText) {
+  MakeForm();
+  ASSERT_TRUE(WaitFor([&] { return UserFocusIs(frame); }));
+  for (KeySym s : {XK_a, XK_b, XK_c}) Key(KeycodeOf(s));
+  ASSERT_TRUE(TypeKeysym(0x1004E2D));  // U+4E2D on a key of its own
+  ASSERT_TRUE(WaitFor([&] { return g_seen.typed.size() >= 5; }));
+  EXPECT_EQ(g_seen.typed, "abc中");
+  EXPECT_EQ(g_seen.keys, (std::vector<UINT>{'A', 'B', 'C'}));  // the character's key has no virtual key
+  // The edit shows it: its picture on the screen follows.
+  EXPECT_TRUE(WaitFor([&] { return MatchesComposed(frame); }));
+}
+
+TEST_F(X11Screen, TheCaretBlinksOnTheScreenWithoutThePrograms) {
+  MakeForm();
+  const UINT blink = GetCaretBlinkTime();
+  SetCaretBlinkTime(100);
+  CreateCaret(edit, nullptr, 2, 16);
+  SetCaretPos(10, 6);
+  ShowCaret(edit);
+  RECT fr;
+  GetWindowRect(frame, &fr);
+  POINT at{11, 10};
+  ClientToScreen(edit, &at);
+  auto pixel = [&] {
+    platform::Surface shown;
+    return ReadWindow(frame, &shown) ? shown.Pixel(at.x - fr.left, at.y - fr.top) : 0x123456u;
+  };
+  const int paintsBefore = g_seen.paints;
+  // On (the white edit inverted under it), off, on again: the screen follows the blink.
+  EXPECT_TRUE(WaitFor([&] { return pixel() == 0x000000u; }));
+  EXPECT_TRUE(WaitFor([&] { return pixel() == 0xFFFFFFu; }));
+  EXPECT_TRUE(WaitFor([&] { return pixel() == 0x000000u; }));
+  EXPECT_EQ(g_seen.paints, paintsBefore);
+  DestroyCaret();
+  SetCaretBlinkTime(blink);
+}
+
+TEST_F(X11Screen, DraggingTheCaptionMovesTheXWindow) {
+  MakeForm();
+  RECT before;
+  GetWindowRect(frame, &before);
+  const int x = before.left + 60, y = before.top + 12;  // on the caption
+  // The whole drag is queued at the server; the move loop takes it as it comes.
+  MoveTo(x, y);
+  Button(1, true);
+  for (int i = 1; i <= 5; ++i) MoveTo(x + 20 * i, y + 10 * i);
+  Button(1, false);
+  ASSERT_TRUE(WaitFor([&] {
+    RECT r;
+    GetWindowRect(frame, &r);
+    return r.left == before.left + 100 && r.top == before.top + 50 && GetCapture() == nullptr;
+  }));
+  ::Window child;
+  int rx = 0, ry = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    XTranslateCoordinates(user_, screen_->XWindowOf(frame), DefaultRootWindow(user_), 0, 0, &rx, &ry, &child);
+    return rx == before.left + 100 && ry == before.top + 50 && GetCapture() == nullptr;
+  }));
+  EXPECT_TRUE(WaitFor([&] { return MatchesComposed(frame); }));
+}
+
+TEST_F(X11Screen, ACaptureWithoutAButtonHeldGetsClicksOutsideEveryWindow) {
+  MakeForm();
+  HWND popup = Make("X11Capture", "", WS_POPUP | WS_BORDER, 600, 500, 120, 80, RGB(250, 250, 200));
+  ShowWindow(popup, SW_SHOWNOACTIVATE);
+  ASSERT_TRUE(WaitFor([&] { return Viewable(popup); }));
+  SetCapture(popup);
+  // The pointer is held: no other client can grab it.
+  ASSERT_TRUE(WaitFor([&] {
+    const int r = XGrabPointer(user_, DefaultRootWindow(user_), False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
+                               None, None, CurrentTime);
+    if (r == GrabSuccess) XUngrabPointer(user_, CurrentTime);
+    return r == AlreadyGrabbed;
+  }));
+  Click(1200, 1000);  // on the bare desktop
+  ASSERT_TRUE(WaitFor([&] { return g_seen.captureMessages.size() >= 2; }));
+  EXPECT_EQ(g_seen.captureMessages, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+  ReleaseCapture();
+  // Released, the pointer is free again: another client can grab it.
+  screen_->Sync();
+  EXPECT_EQ(XGrabPointer(user_, DefaultRootWindow(user_), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None,
+                         None, CurrentTime),
+            GrabSuccess);
+  XUngrabPointer(user_, CurrentTime);
+}
+
+TEST_F(X11Screen, HidingTheTaskBarChangesNothingWithoutAWindowManager) {
+  MakeForm();
+  ASSERT_FALSE(screen_->WindowManagerRunning());
+  HWND tray = FindWindow("Shell_TrayWnd", nullptr);
+  ASSERT_NE(tray, nullptr);
+  ShowWindow(tray, SW_HIDE);
+  EXPECT_FALSE(IsWindowVisible(tray));
+  screen_->Sync();
+  Atom state = XInternAtom(user_, "_NET_WM_STATE", False);
+  Atom type;
+  int format;
+  unsigned long count = 0, after;
+  unsigned char *data = nullptr;
+  XGetWindowProperty(user_, screen_->XWindowOf(frame), state, 0, 16, False, XA_ATOM, &type, &format, &count, &after,
+                     &data);
+  if (data) XFree(data);
+  EXPECT_EQ(count, 0u);
+  XWindowAttributes a;
+  XGetWindowAttributes(user_, screen_->XWindowOf(frame), &a);
+  EXPECT_EQ(a.width, 420);
+  EXPECT_EQ(a.height, 300);
+  ShowWindow(tray, SW_SHOW);
+  EXPECT_TRUE(IsWindowVisible(tray));
+}
+
+TEST_F(X11Screen, CopiedTextIsTheClipboardSelectionInUtf8) {
+  MakeForm();
+  const std::string gbk = "复制 abc";
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, gbk.size() + 1);
+  std::memcpy(GlobalLock(block), gbk.c_str(), gbk.size() + 1);
+  GlobalUnlock(block);
+  ASSERT_TRUE(OpenClipboard(edit));
+  EmptyClipboard();
+  SetClipboardData(CF_TEXT, block);
+  CloseClipboard();
+
+  std::string type;
+  EXPECT_EQ(ReadSelection("UTF8_STRING", &type), "\xE5\xA4\x8D\xE5\x88\xB6 abc");
+  EXPECT_EQ(type, "UTF8_STRING");
+  EXPECT_EQ(ReadSelection("STRING", &type), "?? abc");  // Latin-1 has no Chinese
+  const std::string targets = ReadSelection("TARGETS", &type);
+  ASSERT_EQ(type, "ATOM");
+  const long *atoms = reinterpret_cast<const long *>(targets.data());
+  std::vector<long> list(atoms, atoms + targets.size() / sizeof(long));
+  EXPECT_NE(std::find(list.begin(), list.end(), static_cast<long>(XInternAtom(user_, "UTF8_STRING", False))), list.end());
+  EXPECT_NE(std::find(list.begin(), list.end(), static_cast<long>(XA_STRING)), list.end());
+}
+
+TEST_F(X11Screen, AnotherProgramsCopiedTextIsPastedAsGbk) {
+  MakeForm();
+  ASSERT_TRUE(OpenClipboard(edit));  // the program's own clipboard, emptied: it offers nothing
+  EmptyClipboard();
+  CloseClipboard();
+  EXPECT_EQ(ReadSelection("UTF8_STRING"), "");
+  // The other program takes CLIPBOARD and serves its text once, on a thread of its own.
+  Display *other = XOpenDisplay(display_.Name().c_str());
+  ASSERT_NE(other, nullptr);
+  const Atom clipboard = XInternAtom(other, "CLIPBOARD", False), utf8 = XInternAtom(other, "UTF8_STRING", False);
+  ::Window owner = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(other, clipboard, owner, CurrentTime);
+  XSync(other, False);
+  std::atomic<bool> served{false};
+  std::thread serve([&] {
+    const std::string text = "\xE5\xA4\x96\xE9\x83\xA8 text";  // 外部
+    for (int i = 0; i < 500 && !served; ++i) {
+      pollfd p{ConnectionNumber(other), POLLIN, 0};
+      if (!XPending(other)) poll(&p, 1, 10);
+      while (XPending(other)) {
+        XEvent ev;
+        XNextEvent(other, &ev);
+        if (ev.type != SelectionRequest) continue;
+        XSelectionEvent n{};
+        n.type = SelectionNotify;
+        n.requestor = ev.xselectionrequest.requestor;
+        n.selection = ev.xselectionrequest.selection;
+        n.target = ev.xselectionrequest.target;
+        n.time = ev.xselectionrequest.time;
+        n.property = None;
+        if (n.target == utf8) {
+          XChangeProperty(other, n.requestor, ev.xselectionrequest.property, utf8, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char *>(text.data()), static_cast<int>(text.size()));
+          n.property = ev.xselectionrequest.property;
+          served = true;
+        }
+        XSendEvent(other, n.requestor, False, 0, reinterpret_cast<XEvent *>(&n));
+        XFlush(other);
+      }
+    }
+  });
+  // The program hears that another program copied (it loses the selection) ...
+  ASSERT_TRUE(WaitFor([&] { return GetClipboardOwner() == nullptr; }));
+  // ... and reads that program's text when it pastes.
+  ASSERT_TRUE(OpenClipboard(edit));
+  HANDLE data = GetClipboardData(CF_TEXT);
+  std::string pasted = data ? static_cast<const char *>(GlobalLock(data)) : "<none>";
+  if (data) GlobalUnlock(data);
+  CloseClipboard();
+  serve.join();
+  XCloseDisplay(other);
+  EXPECT_EQ(pasted, "外部 text");
+}
+
+}  // namespace
