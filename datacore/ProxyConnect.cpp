@@ -246,6 +246,10 @@ void WipeProxySettings(ProxySettings *s) { WipeSecret(s->password, sizeof s->pas
 
 int ConnectProxy(ESock &sock, const ProxySettings &s, const char *host, int port, char *message) {
   if (!sock.Connect(s.address, s.port)) return Fail(sock, message, kPathFailed, kTextProxyUnreachable);
+  return NegotiateProxy(sock, s, host, port, message);
+}
+
+int NegotiateProxy(ESock &sock, const ProxySettings &s, const char *host, int port, char *message) {
   if (s.useProxy == 1) return Socks5(sock, s, host, port, message);
   if (s.useProxy == 2) return Socks4(sock, host, port, message);
   return HttpConnect(sock, s, host, port, message);

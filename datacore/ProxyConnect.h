@@ -61,6 +61,9 @@ void WipeProxySettings(ProxySettings *settings);
 int OpenLinkPath(ESock &sock, const char *host, int port, char *message);
 // Connects to the configured proxy and asks it for a tunnel to host:port.
 int ConnectProxy(ESock &sock, const ProxySettings &settings, const char *host, int port, char *message);
+// Asks the proxy that `sock` is connected to for a tunnel to host:port (SOCKS 5, SOCKS 4
+// or HTTP CONNECT by the settings) and reads its answers.
+int NegotiateProxy(ESock &sock, const ProxySettings &settings, const char *host, int port, char *message);
 // The relay handshake on an open path.
 int RelayHandshake(ESock &sock, char *message);
 

@@ -11,6 +11,7 @@
 #include "datacore/TUtilData.h"
 #include "elib/EFile.h"
 #include "elib/EMem.h"
+#include "elib/FileReplace.h"
 #include "platform/Files.h"
 
 namespace {
@@ -104,66 +105,53 @@ int MergeBarFile(const char *path, const BarRecord *bars, int fileKind, int n) {
   const uint32_t m = static_cast<uint32_t>(fresh.size());
   const uint32_t limit = static_cast<uint32_t>(std::max(MaxDataRecords, 1));
 
-  bool ok = false;
+  // The merged file is built beside the old one and replaces it whole: a failed or
+  // interrupted write leaves the old file, never a torn or missing one.
+  std::vector<BarRecord> result;
   {
-    ScopedFile f(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
-    if (!f.ok()) return 0;
-    const uint32_t records = f.Size() / kBarBytes;
-    uint32_t written = 0;
+    ScopedFile f(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    const uint32_t records = f.ok() ? f.Size() / kBarBytes : 0;
     if (records == 0) {
-      ok = f.WriteAt(0, fresh.data(), m * kBarBytes);
-      written = m;
+      result = std::move(fresh);
     } else {
       const uint32_t keep = std::min(records, limit);
       const uint32_t skip = records - keep;
-      BarRecord first, last;
-      if (!f.ReadAt(skip * kBarBytes, &first, kBarBytes) || !f.ReadAt((records - 1) * kBarBytes, &last, kBarBytes))
-        return 0;
-      if (skip == 0 && last.time < fresh.front().time) {
-        // Everything new is later than everything held: the bars go after the old ones.
-        ok = f.WriteAt(records * kBarBytes, fresh.data(), m * kBarBytes);
-        written = records + m;
-      } else {
-        // The work block: the old bars, then room for the merged run.
-        auto *work = static_cast<BarRecord *>(EMemAlloc((2 * static_cast<size_t>(limit) + m) * kBarBytes));
-        if (work == nullptr) return 0;
-        BarRecord *old = work;
-        BarRecord *out = work + limit;
-        if (!f.ReadAt(skip * kBarBytes, old, keep * kBarBytes)) {
-          EMemFree(work);
-          return 0;
-        }
-        const BarRecord *result = out;
-        if (fresh.back().time < old[0].time) {
-          std::memcpy(out, fresh.data(), m * kBarBytes);
-          std::memcpy(out + m, old, keep * kBarBytes);
-          written = m + keep;
-        } else if (old[keep - 1].time < fresh.front().time) {
-          std::memcpy(out, old, keep * kBarBytes);
-          std::memcpy(out + keep, fresh.data(), m * kBarBytes);
-          written = keep + m;
-        } else {
-          uint32_t i = 0, j = 0, k = 0;
-          while (i < keep || j < m) {
-            if (j >= m || (i < keep && old[i].time < fresh[j].time)) {
-              out[k++] = old[i++];
-            } else {
-              if (i < keep && old[i].time == fresh[j].time) ++i;  // the new bar replaces the old
-              out[k++] = fresh[j++];
-            }
-          }
-          written = k;
-        }
-        ok = f.WriteAt(0, result, written * kBarBytes);
+      // The work block: the old bars, then room for the merged run.
+      auto *work = static_cast<BarRecord *>(EMemAlloc((2 * static_cast<size_t>(limit) + m) * kBarBytes));
+      if (work == nullptr) return 0;
+      BarRecord *old = work;
+      BarRecord *out = work + limit;
+      if (!f.ReadAt(skip * kBarBytes, old, keep * kBarBytes)) {
         EMemFree(work);
+        return 0;
       }
+      uint32_t written;
+      if (fresh.back().time < old[0].time) {
+        std::memcpy(out, fresh.data(), m * kBarBytes);
+        std::memcpy(out + m, old, keep * kBarBytes);
+        written = m + keep;
+      } else if (old[keep - 1].time < fresh.front().time) {
+        // Everything new is later than everything held: the bars go after the old ones.
+        std::memcpy(out, old, keep * kBarBytes);
+        std::memcpy(out + keep, fresh.data(), m * kBarBytes);
+        written = keep + m;
+      } else {
+        uint32_t i = 0, j = 0, k = 0;
+        while (i < keep || j < m) {
+          if (j >= m || (i < keep && old[i].time < fresh[j].time)) {
+            out[k++] = old[i++];
+          } else {
+            if (i < keep && old[i].time == fresh[j].time) ++i;  // the new bar replaces the old
+            out[k++] = fresh[j++];
+          }
+        }
+        written = k;
+      }
+      result.assign(out, out + written);
+      EMemFree(work);
     }
-    if (ok) ok = f.Truncate(written * kBarBytes);
   }
-  if (!ok) {
-    DeleteFile(path);
-    return 0;
-  }
+  if (!ReplaceFileWith(path, result.data(), result.size() * kBarBytes)) return 0;
   StampFileWithClock(path);
   return 1;
 }
@@ -176,24 +164,26 @@ int MergeAdviceFile(const char *path, const BYTE *records, int n) {
     if (TimeOf(fresh + (i - 1) * size) > TimeOf(fresh + i * size)) return 0;
   }
   const uint32_t newBytes = static_cast<uint32_t>(n) * size;
-  ScopedFile f(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
+  // The new file is built beside the old one and replaces it whole: a failed or interrupted
+  // write leaves the old file.
+  ScopedFile f(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
   const uint32_t held = f.ok() ? f.Size() / size : 0;
-  if (!f.ok() || held == 0) {
+  if (held == 0) {
     f.Close();
-    ScopedFile created(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
-    if (created.ok() && created.Write(fresh, newBytes)) return 1;
-    created.Close();
-    DeleteFile(path);
-    return 0;
+    return ReplaceFileWith(path, fresh, newBytes) ? 1 : 0;
   }
   BYTE last[kAdviceRecordBytes];
   if (!f.ReadAt((held - 1) * size, last, size)) return 0;
   if (TimeOf(fresh) >= TimeOf(last)) {
-    return f.WriteAt(held * size, fresh, newBytes) && f.Truncate(held * size + newBytes) ? 1 : 0;
+    std::vector<BYTE> all(static_cast<size_t>(held) * size);
+    if (!f.ReadAt(0, all.data(), held * size)) return 0;
+    f.Close();
+    return ReplaceFileWith(path, {FilePiece{all.data(), all.size()}, FilePiece{fresh, newBytes}}) ? 1 : 0;
   }
   const uint32_t keep = std::min<uint32_t>(held, kAdviceKeep);
   std::vector<BYTE> old(static_cast<size_t>(keep) * size);
   if (!f.ReadAt((held - keep) * size, old.data(), keep * size)) return 0;
+  f.Close();
   // From the newest backwards into the top of a block of 2,048 records.
   std::vector<BYTE> block(2 * static_cast<size_t>(kAdviceKeep) * size);
   int64_t i = static_cast<int64_t>(keep) - 1;
@@ -211,5 +201,5 @@ int MergeAdviceFile(const char *path, const BYTE *records, int n) {
     std::memcpy(&block[top], from, size);
     ++placed;
   }
-  return f.WriteAt(0, &block[top], placed * size) && f.Truncate(placed * size) ? 1 : 0;
+  return ReplaceFileWith(path, &block[top], static_cast<size_t>(placed) * size) ? 1 : 0;
 }

@@ -39,12 +39,14 @@ void CreateFolderOf(const char *path);
 // time bits are cleared). A bar with year 0 ends the merge without writing; a bar whose
 // time is not after the one before it is left out (the first of equal times stays). The
 // file keeps its newest MaxDataRecords bars plus the new ones; a new bar replaces an old
-// one of the same time. On success the file is cut after the bars and stamped with the
-// program clock; a failed write deletes it. 1 when the file was written, else 0.
+// one of the same time. The merged file replaces the old one whole (ReplaceFileWith) and is
+// stamped with the program clock; a failed or interrupted write leaves the old file as it
+// was. 1 when the file was written, else 0.
 int MergeBarFile(const char *path, const BarRecord *bars, int fileKind, int n);
 
 // Merges n 108-byte advice records (ascending by their first u32, a PACKTIME) into an
 // advice file. Records out of order write nothing. New records not older than the file's
 // last one are appended; otherwise the newest 1,024 of old and new together are kept (equal
-// times keep both, the new one after the old). 1 when the file was written, else 0.
+// times keep both, the new one after the old). The new file replaces the old one whole; a
+// failed or interrupted write leaves the old file. 1 when the file was written, else 0.
 int MergeAdviceFile(const char *path, const BYTE *records, int n);

@@ -189,8 +189,9 @@ void TDataIO::DestroyMarkets() {
 }
 
 int TDataIO::Init(int rebuild, HWND progress) {
-  // Existing markets always go (with the flag as the design has it; without it they would
-  // otherwise be lost when their slots are filled anew).
+  // Existing markets always go, whatever the rebuild flag says: the slots are filled anew
+  // below, and a market left in a slot without the flag would be leaked when its slot is
+  // overwritten.
   (void)rebuild;
   DestroyMarkets();
   marketCount = 0;

@@ -8,6 +8,7 @@
 #include "datacore/RequestOps.h"
 #include "datacore/TUtilData.h"
 #include "elib/EFile.h"
+#include "elib/FileReplace.h"
 #include "elib/EMem.h"
 #include "platform/Files.h"
 #include "platform/Gbk.h"
@@ -457,11 +458,8 @@ int TMarketData::WriteSnapshot(int records) {
   records = std::clamp(records, 0, static_cast<int>(capacity));
   char path[MAX_PATH];
   if (!FilePath(path, sizeof path, MarketFile::Snapshot)) return 0;
-  OpenFile f(path, "wb");
-  if (!f.ok()) return 0;
-  const uint32_t bytes = static_cast<uint32_t>(records) * static_cast<uint32_t>(sizeof(STKREAL));
-  if (!f.WriteAt(0, quotes, bytes)) return 0;
-  return f.Truncate(bytes) ? 1 : 0;
+  // The new snapshot replaces the file whole: a failed or interrupted save leaves the old.
+  return ReplaceFileWith(path, quotes, static_cast<size_t>(records) * sizeof(STKREAL)) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -758,16 +756,13 @@ int TMarketData::MergeTrendDay(int index, PACKTIME date) {
   }
 
   // 2. The trend file as it stands.
-  OpenFile f(path, "r+b");
-  if (!f.ok()) return 0;
+  OpenFile f(path, "rb");  // a missing file is an empty one
   const uint32_t size = f.Size();
   uint32_t blocks = size < 4 ? 0 : (size - 4) / block;
   uint32_t head = 0;
   if (blocks > 0 && !f.ReadAt(0, &head, 4)) return 0;
   std::vector<unsigned char> data;
   uint32_t position = 0;  // block of the day
-  bool inserted = false;  // the later blocks moved
-  bool rewriteHead = false;
   if (blocks > 0 && head == points) {
     data.resize(static_cast<size_t>(blocks) * block);
     if (!f.ReadAt(4, data.data(), blocks * block)) return 0;
@@ -778,12 +773,10 @@ int TMarketData::MergeTrendDay(int index, PACKTIME date) {
       // A new day: the later blocks move up one block.
       data.insert(data.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(position) * block), block, 0);
       ++blocks;
-      inserted = true;
     }
   } else {
     blocks = 1;
     data.assign(block, 0);
-    rewriteHead = true;
   }
 
   // 3. The block: date, the day's records, missing minutes carried from the last one,
@@ -807,14 +800,10 @@ int TMarketData::MergeTrendDay(int index, PACKTIME date) {
   }
   std::memcpy(b + 4, minutes.data(), static_cast<size_t>(points) * kTrendBytes);
 
-  // 4. Write what changed and set the length.
-  const uint32_t finalSize = 4 + blocks * block;
-  if (rewriteHead && !f.WriteAt(0, &points, 4)) return 0;
-  const size_t from = static_cast<size_t>(position) * block;
-  const size_t to = static_cast<size_t>(inserted ? blocks : position + 1) * block;
-  if (!f.WriteAt(4 + static_cast<uint32_t>(from), data.data() + from, static_cast<uint32_t>(to - from))) return 0;
-  if (!f.Truncate(finalSize)) return 0;
-  return 1;
+  // 4. The whole file anew (head and every block), replacing the old one: a failed or
+  // interrupted write leaves the old file.
+  f.Close();
+  return ReplaceFileWith(path, {FilePiece{&points, 4}, FilePiece{data.data(), data.size()}}) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "elib/EFile.h"
+#include "elib/FileReplace.h"
 #include "elib/EMem.h"
 #include "platform/Files.h"
 #include "platform/Gbk.h"
@@ -97,14 +98,9 @@ int TNewsIndex::Save() {
   if (!dirty || entries == nullptr) return 1;
   char path[300];
   ListPath(path, sizeof path);
-  const int32_t h = EFileOpen(path, "wb");
-  if (h == -1) return 0;
   const uint32_t n = count < kMaxStored ? count : kMaxStored;
-  const int32_t bytes = static_cast<int32_t>(n * sizeof(NEWSITEM));
-  bool ok = EFileWrite(h, kMagic, 1, kMagicSize) == static_cast<int32_t>(kMagicSize);
-  if (ok && n > 0) ok = EFileWrite(h, entries + (count - n), 1, bytes) == bytes;
-  if (ok) ok = EFileTruncate(h, static_cast<int32_t>(kMagicSize) + bytes) >= 0;
-  EFileClose(h);
+  // The whole list replaces the file: a failed or interrupted save leaves the old one.
+  const bool ok = ReplaceFileWith(path, {FilePiece{kMagic, kMagicSize}, FilePiece{entries + (count - n), n * sizeof(NEWSITEM)}});
   if (ok) dirty = 0;
   return ok ? 1 : 0;
 }

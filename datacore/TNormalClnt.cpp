@@ -15,6 +15,7 @@
 #include "datacore/TTradeTime.h"
 #include "datacore/TUtilData.h"
 #include "elib/EFile.h"
+#include "elib/FileReplace.h"
 #include "elib/LCompressLite.h"
 #include "platform/Files.h"
 #include "platform/Gbk.h"
@@ -233,12 +234,8 @@ int TNormalClnt::Connect(HWND dialog, int useCached) {
         Close();
         return r == kLoginNetworkFailure ? kConnectFailed : kConnectRefused;
       }
-      int32_t h = EFileOpen(kLoginRecordFile, "wb");
-      if (h >= 0) {
-        EFileWrite(h, &record, sizeof record, 1);
-        EFileTruncate(h, sizeof record);
-        EFileClose(h);
-      }
+      // The record replaces the file whole; a failed write leaves the old record.
+      ReplaceFileWith(kLoginRecordFile, &record, sizeof record);
     }
     char infoAddress[32];
     std::snprintf(infoAddress, sizeof infoAddress, "%u.%u.%u.%u", record.serverAddress[0], record.serverAddress[1],
@@ -648,12 +645,8 @@ int TNormalClnt::DownloadNameTable(TMarketData *market) {
     char folder[MAX_PATH];
     std::snprintf(folder, sizeof folder, "%sdata\\%s", kDataRoot, market->Folder());
     CreateDirs(folder);
-    int32_t h = EFileOpen(path, "wb");
-    if (h >= 0) {
-      if (count > 0) EFileWrite(h, market->names, sizeof(STKNAME), count);
-      EFileTruncate(h, count * static_cast<int32_t>(sizeof(STKNAME)));
-      EFileClose(h);
-    }
+    // The table replaces the file whole; a failed write leaves the old table.
+    ReplaceFileWith(path, market->names, static_cast<size_t>(count) * sizeof(STKNAME));
   }
 
   if (market->marketNo == kTradeCodeMarket && market->tradeCodes) {
@@ -677,12 +670,7 @@ int TNormalClnt::DownloadNameTable(TMarketData *market) {
     });
     if (r < 0) return -1;
     if (market->FilePath(path, sizeof path, MarketFile::TradeCodes)) {
-      int32_t h = EFileOpen(path, "wb");
-      if (h >= 0) {
-        if (count > 0) EFileWrite(h, market->tradeCodes, kTradeCodeSize, count);
-        EFileTruncate(h, count * kTradeCodeSize);
-        EFileClose(h);
-      }
+      ReplaceFileWith(path, market->tradeCodes, static_cast<size_t>(count) * kTradeCodeSize);
     }
   }
   return count;

@@ -35,7 +35,7 @@ constexpr UINT WM_FRAME_SERVERREPLY = 2624;
 // Advice arrived (posted as the server reply of type 33): wParam 0x210000, lParam the STKPTR.
 constexpr WPARAM kServerReplyAdvice = 0x210000;
 // wParam of WM_FRAME_CONNECTIONEVENT (2527, TNormalClnt.h) for the forced logout; lParam is
-// the 148-byte notice block (HeapAlloc of the process heap; the frame frees it).
+// the 148-byte notice block (allocated with EMemAlloc; the frame frees it with EMemFree).
 constexpr WPARAM kConnectionForcedLogout = 2;
 constexpr LPARAM kConnectionRealTimeClosed = 1;
 

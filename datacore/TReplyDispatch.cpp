@@ -21,6 +21,7 @@
 #include "datacore/CacheFreshness.h"
 #include "datacore/TempFolder.h"
 #include "elib/EFile.h"
+#include "elib/FileReplace.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Gbk.h"
@@ -210,7 +211,12 @@ bool TReplyDispatch::NameTable(const Part &p) {
   if (p.First()) m->count = 0;
   const int n = p.Records(1, sizeof(STKNAME));
   for (int i = 0; i < n && m->count < m->capacity; ++i) {
-    std::memcpy(&m->names[m->count], p.body + 1 + i * sizeof(STKNAME), sizeof(STKNAME));
+    STKNAME &e = m->names[m->count];
+    std::memcpy(&e, p.body + 1 + i * sizeof(STKNAME), sizeof(STKNAME));
+    // Lookups run between the parts: an entry is never found with the index or market the
+    // server put into it (an index from the wire would reach past the market's records).
+    e.market = static_cast<BYTE>(marketNo);
+    e.selfIndex = static_cast<WORD>(m->count);
     ++m->count;
   }
   if (!p.Last()) return true;
@@ -219,11 +225,8 @@ bool TReplyDispatch::NameTable(const Part &p) {
   char path[MAX_PATH];
   if (m->FilePath(path, sizeof path, MarketFile::NameTable)) {
     CreateFolderOf(path);
-    ScopedFile f(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
-    const uint32_t bytes = static_cast<uint32_t>(m->count) * sizeof(STKNAME);
-    const bool ok = f.WriteAt(0, m->names, bytes) && f.Truncate(bytes);
-    f.Close();
-    if (!ok) DeleteFile(path);
+    // The table replaces the file whole; a failed write leaves the old table.
+    ReplaceFileWith(path, m->names, static_cast<size_t>(m->count) * sizeof(STKNAME));
   }
   SendToFrame(WM_FRAME_SERVERREPLY, ServerReplyParam(PKG_NAMETABLE, 0), marketNo);
   return true;
@@ -256,8 +259,10 @@ bool TReplyDispatch::TradeDetails(const Part &p) {
   constexpr int kAt = 14;
   if (p.length < kAt) return false;
   const ReplyInstrument in = InstrumentOf(p.body, 1, 2);
-  const int n = p.Records(kAt, kTrdRecord);
+  // The first part carries the file's 16-byte head before its records: only the whole
+  // records after the head count, so a ragged body is never read past its end.
   const int recordsAt = p.First() ? kAt + kTrdHead : kAt;
+  const int n = p.Records(recordsAt, kTrdRecord);
   char path[MAX_PATH];
   if (n > 0 && in.market != nullptr && in.market->FilePath(path, sizeof path, MarketFile::Trd, in.code)) {
     CreateFolderOf(path);

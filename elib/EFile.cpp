@@ -103,7 +103,8 @@ uint32_t EFileSize(int32_t h) {
 int32_t EFileTruncate(int32_t h, int32_t length) {
   const int32_t pos = EFileSeek(h, length, EFILE_SEEK_BEGIN);
   if (pos == -1) return -1;
-  SetEndOfFile(ToHandle(h));
+  // A file that was not cut still holds its old tail: that is a failure, not a position.
+  if (!SetEndOfFile(ToHandle(h))) return -1;
   return pos;
 }
 

@@ -35,7 +35,8 @@ int32_t EFileRead(int32_t h, void *buf, int32_t size, int32_t count);
 int32_t EFileWrite(int32_t h, const void *buf, int32_t size, int32_t count);
 // The low 32 bits of the file size.
 uint32_t EFileSize(int32_t h);
-// Moves to length from the start and ends the file there: the position, or -1.
+// Moves to length from the start and ends the file there: the position, or -1 when the
+// move or the cut failed.
 int32_t EFileTruncate(int32_t h, int32_t length);
 
 // Creates every missing directory along path (backslash separated). True when the path

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/CustomDraw.h"
 #include "forms/TCanvas.h"
 #include "forms/TEdit.h"
 #include "forms/TPanel.h"
@@ -31,20 +32,13 @@ enum TDisplayCode { drBounds, drIcon, drLabel, drSelectBounds };
 enum TSearchDirection { sdLeft, sdRight, sdAbove, sdBelow, sdAll };
 enum TItemChange { ctText, ctImage, ctState };
 
+// A custom-drawn row's state is the control's CDIS_ state, bit for bit.
+static_assert(cdsSelected == CDIS_SELECTED && cdsGrayed == CDIS_GRAYED && cdsDisabled == CDIS_DISABLED &&
+              cdsChecked == CDIS_CHECKED && cdsFocused == CDIS_FOCUS && cdsDefault == CDIS_DEFAULT &&
+              cdsHot == CDIS_HOT);
+
 using TItemStates = uint32_t;
 enum TItemStateFlag : uint32_t { isNone = 0, isFocused = LVIS_FOCUSED, isSelected = LVIS_SELECTED };
-
-// The CDIS_ states of a custom-drawn row, bit for bit.
-using TCustomDrawState = uint32_t;
-enum TCustomDrawStateFlag : uint32_t {
-  cdsSelected = CDIS_SELECTED,
-  cdsGrayed = CDIS_GRAYED,
-  cdsDisabled = CDIS_DISABLED,
-  cdsChecked = CDIS_CHECKED,
-  cdsFocused = CDIS_FOCUS,
-  cdsDefault = CDIS_DEFAULT,
-  cdsHot = CDIS_HOT,
-};
 
 class TListColumn : public TPersistent {
  public:

@@ -175,7 +175,7 @@ bool CNrIndex::Calculate(HWND window, const void *seriesRecord, BYTE dataKind, i
     if (outcome == Outcome::kStopChain) return true;
     if (outcome == Outcome::kOutOfMemory) {
       f->currentVariable = nullptr;
-      ReportCalcOutOfMemoryLater(MB_OK | MB_ICONERROR);
+      ReportCalcOutOfMemoryLater(MB_OK | MB_ICONERROR | MB_TOPMOST);
       return false;
     }
   }

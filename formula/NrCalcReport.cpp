@@ -1,5 +1,6 @@
 #include "formula/NrCalcReport.h"
 
+#include "formula/CNrIndexManager.h"
 #include "platform/Message.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
@@ -19,7 +20,8 @@ LRESULT CALLBACK ReportProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     if (!g_pending) return 0;
     g_pending = false;
     g_showing = true;
-    MessageBox(nullptr, kNrCalcOutOfMemoryText, kNrCalcOutOfMemoryCaption, g_boxType);
+    // Over the main frame, as the engine's other error boxes (none while there is no frame).
+    MessageBox(FormulaStore.FrameWindow(), kNrCalcOutOfMemoryText, kNrCalcOutOfMemoryCaption, g_boxType | MB_TOPMOST);
     g_showing = false;
     return 0;
   }

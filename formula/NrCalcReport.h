@@ -15,7 +15,9 @@ inline constexpr char kNrCalcOutOfMemoryText[] = "内存不足，无法计算指
 inline constexpr char kNrCalcOutOfMemoryCaption[] = "错误";
 
 // Records the failure and posts the report; boxType the icon and flags of the box
-// (MB_ICONERROR for the driver, MB_ICONWARNING | MB_TOPMOST for the signal functions).
+// (MB_ICONERROR for the driver, MB_ICONWARNING for the signal functions). The box is always
+// topmost, and its owner is the main frame's window (FormulaStore.FrameWindow()) when the
+// frame has set one.
 void ReportCalcOutOfMemoryLater(UINT boxType);
 // True while a report waits for the message loop.
 bool CalcOutOfMemoryReportPending();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/FileCalls.h"
 #include "platform/FileObject.h"
 #include "platform/Gbk.h"
 #include "platform/Handles.h"
@@ -23,6 +25,21 @@
 namespace {
 
 thread_local DWORD t_lastError = 0;
+
+// The injected fault: the call number it hits (0: none), its kind, and whether a Stop (or
+// the end of a half write) has happened.
+struct FaultPlan {
+  std::mutex mutex;
+  int counted = 0;
+  int at = 0;
+  platform::FileFault fault = platform::FileFault::Fail;
+  bool dead = false;
+};
+
+FaultPlan &Plan() {
+  static FaultPlan *plan = new FaultPlan;  // outlives the program's statics
+  return *plan;
+}
 
 // 100-ns intervals between 1601-01-01 and 1970-01-01.
 constexpr int64_t kEpochDelta = 116444736000000000LL;
@@ -255,6 +272,10 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD /*shareMode*/, LPS
     default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
   }
   mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+  if (wantWrite && creationDisposition != OPEN_EXISTING && platform::PassFileCall() != platform::FileCallGate::Go) {
+    SetLastError(ERROR_DISK_FULL);
+    return INVALID_HANDLE_VALUE;
+  }
   int fd = open(native.c_str(), flags, mode);
   if (fd < 0) {
     int err = errno;
@@ -306,8 +327,12 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, DWORD *bytesWrit
   if (!buffer && bytesToWrite) return Fail(ERROR_INVALID_PARAMETER);
   DWORD done = 0;
   const char *p = static_cast<const char *>(buffer);
-  while (done < bytesToWrite) {
-    ssize_t n = write(f->fd, p + done, bytesToWrite - done);
+  DWORD wanted = bytesToWrite;
+  const platform::FileCallGate gate = platform::PassFileCall();
+  if (gate == platform::FileCallGate::Fail) return Fail(ERROR_DISK_FULL);
+  if (gate == platform::FileCallGate::Half) wanted = bytesToWrite / 2;
+  while (done < wanted) {
+    ssize_t n = write(f->fd, p + done, wanted - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (bytesWritten) *bytesWritten = done;
@@ -320,6 +345,7 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, DWORD *bytesWrit
     done += static_cast<DWORD>(n);
   }
   if (bytesWritten) *bytesWritten = done;
+  if (done < bytesToWrite) return Fail(ERROR_DISK_FULL);
   return TRUE;
 }
 
@@ -379,6 +405,7 @@ BOOL SetEndOfFile(HANDLE file) {
   auto f = FileOf(file);
   if (!f) return FALSE;
   if (!f->canWrite) return Fail(ERROR_ACCESS_DENIED);
+  if (platform::PassFileCall() != platform::FileCallGate::Go) return Fail(ERROR_DISK_FULL);
   off_t pos = lseek(f->fd, 0, SEEK_CUR);
   if (pos < 0 || ftruncate(f->fd, pos) != 0) return Fail(platform::ErrorFromErrno(errno));
   return TRUE;
@@ -387,6 +414,7 @@ BOOL SetEndOfFile(HANDLE file) {
 BOOL FlushFileBuffers(HANDLE file) {
   auto f = FileOf(file);
   if (!f) return FALSE;
+  if (platform::PassFileCall() != platform::FileCallGate::Go) return Fail(ERROR_WRITE_FAULT);
   if (fsync(f->fd) != 0 && errno != EINVAL) return Fail(platform::ErrorFromErrno(errno));
   return TRUE;
 }
@@ -420,6 +448,7 @@ BOOL DeleteFile(LPCSTR fileName) {
   if (native.empty()) return Fail(ERROR_PATH_NOT_FOUND);
   struct stat st;
   if (lstat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  if (platform::PassFileCall() != platform::FileCallGate::Go) return Fail(ERROR_ACCESS_DENIED);
   if (unlink(native.c_str()) != 0) return Fail(PathError(errno, native));
   return TRUE;
 }
@@ -439,6 +468,10 @@ BOOL CopyFile(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfExists) {
   if (from == to) {
     close(in);
     return Fail(failIfExists ? ERROR_FILE_EXISTS : ERROR_SHARING_VIOLATION);
+  }
+  if (platform::PassFileCall() != platform::FileCallGate::Go) {
+    close(in);
+    return Fail(ERROR_DISK_FULL);
   }
   int out = open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : O_TRUNC), st.st_mode & 0777);
   if (out < 0) {
@@ -485,6 +518,7 @@ BOOL MoveFileEx(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags) {
   bool exists = lstat(to.c_str(), &dst) == 0;
   if (exists && !(flags & MOVEFILE_REPLACE_EXISTING)) return Fail(ERROR_ALREADY_EXISTS);
   if (exists && S_ISDIR(dst.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  if (platform::PassFileCall() != platform::FileCallGate::Go) return Fail(ERROR_WRITE_FAULT);
   if (rename(from.c_str(), to.c_str()) == 0) return TRUE;
   int err = errno;
   if (err == EXDEV && (flags & MOVEFILE_COPY_ALLOWED) && !S_ISDIR(st.st_mode)) {
@@ -654,3 +688,48 @@ LONG CompareFileTime(const FILETIME *a, const FILETIME *b) {
   uint64_t vb = (static_cast<uint64_t>(b->dwHighDateTime) << 32) | b->dwLowDateTime;
   return va < vb ? -1 : (va > vb ? 1 : 0);
 }
+
+namespace platform {
+
+BOOL FlushFolder(LPCSTR path) {
+  std::string native = Resolve(path);
+  if (native.empty()) return Fail(ERROR_PATH_NOT_FOUND);
+  if (PassFileCall() != FileCallGate::Go) return Fail(ERROR_WRITE_FAULT);
+  int fd = open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Fail(PathError(errno, native));
+  const bool ok = fsync(fd) == 0 || errno == EINVAL;
+  const int err = errno;
+  close(fd);
+  if (!ok) return Fail(ErrorFromErrno(err));
+  return TRUE;
+}
+
+FileCallGate PassFileCall() {
+  FaultPlan &plan = Plan();
+  std::lock_guard<std::mutex> lock(plan.mutex);
+  if (plan.dead) return FileCallGate::Fail;
+  ++plan.counted;
+  if (plan.at == 0 || plan.counted != plan.at) return FileCallGate::Go;
+  if (plan.fault == FileFault::Fail) return FileCallGate::Fail;
+  plan.dead = true;
+  return plan.fault == FileFault::HalfWrite ? FileCallGate::Half : FileCallGate::Fail;
+}
+
+void InjectFileFault(int call, FileFault fault) {
+  FaultPlan &plan = Plan();
+  std::lock_guard<std::mutex> lock(plan.mutex);
+  plan.counted = 0;
+  plan.at = call;
+  plan.fault = fault;
+  plan.dead = false;
+}
+
+void ClearFileFault() { InjectFileFault(0, FileFault::Fail); }
+
+int FileCallCount() {
+  FaultPlan &plan = Plan();
+  std::lock_guard<std::mutex> lock(plan.mutex);
+  return plan.counted;
+}
+
+}  // namespace platform

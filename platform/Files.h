@@ -189,4 +189,25 @@ inline HANDLE Int32ToHandle(int32_t v) { return reinterpret_cast<HANDLE>(static_
 // errno -> Windows error number, used by every platform module that wraps a POSIX call.
 DWORD ErrorFromErrno(int err);
 
+// Flushes a folder's entries (after a file in it was created or renamed) to the disk.
+// path is the folder, Windows spelling. FALSE with the last error set on failure.
+BOOL FlushFolder(LPCSTR path);
+
+// ---- Fault injection (tests) ----
+// Every call of this layer that changes what is on disk is counted: a write, a truncation
+// (also an open for writing that may create or truncate), a rename or copy, a flush of a
+// file or a folder, a delete, and the INI writer's own calls of these kinds. Call number
+// `call` (1: the next counted call) then:
+//   Fail      fails with ERROR_DISK_FULL having done nothing; the calls after it run;
+//   Stop      fails having done nothing, and so does every later call: the disk stays as a
+//             process that died just before that call left it;
+//   HalfWrite when it is a write, writes half its bytes and fails; then as Stop.
+// Process-wide; meant for tests on one thread.
+enum class FileFault { Fail, Stop, HalfWrite };
+void InjectFileFault(int call, FileFault fault);
+// No fault, and the count starts again.
+void ClearFileFault();
+// The calls counted since the last InjectFileFault or ClearFileFault.
+int FileCallCount();
+
 }  // namespace platform

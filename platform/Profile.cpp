@@ -1,5 +1,6 @@
 #include "platform/Profile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,12 +9,14 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/FileCalls.h"
 #include "platform/Files.h"
 #include "platform/Gbk.h"
 #include "platform/Paths.h"
@@ -286,6 +289,50 @@ const Line *FindEntry(const IniFile &ini, const char *section, const char *key) 
   return it == s->keys.end() ? nullptr : &ini.lines[it->second];
 }
 
+// The writer's temporary files: ".<file name>.~w" and six characters of mkostemp, in the
+// file's folder. One left behind by an interrupted write of an earlier run is removed at the
+// next write into that folder; one younger than this program may belong to a write that is
+// still going on, and stays.
+constexpr char kTempMark[] = ".~w";
+constexpr size_t kTempSuffix = sizeof kTempMark - 1 + 6;
+
+struct timespec ProgramStart() {
+  static const struct timespec start = [] {
+    struct timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    return t;
+  }();
+  return start;
+}
+// Taken while the program's statics are made, before any write.
+[[maybe_unused]] const struct timespec g_programStarted = ProgramStart();
+
+bool IsWriterTemp(const char *name) {
+  const size_t n = std::strlen(name);
+  if (n < 2 + kTempSuffix || name[0] != '.') return false;
+  return std::memcmp(name + n - kTempSuffix, kTempMark, sizeof kTempMark - 1) == 0;
+}
+
+void RemoveOldTemps(const std::string &folder) {
+  DIR *dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const struct timespec start = ProgramStart();
+  const std::string prefix = folder == "/" ? "" : folder;
+  while (const dirent *e = readdir(dir)) {
+    if (!IsWriterTemp(e->d_name)) continue;
+    const std::string path = prefix + "/" + e->d_name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
+    const bool older = st.st_mtim.tv_sec < start.tv_sec ||
+                       (st.st_mtim.tv_sec == start.tv_sec && st.st_mtim.tv_nsec < start.tv_nsec);
+    if (older && platform::PassFileCall() == platform::FileCallGate::Go) unlink(path.c_str());
+  }
+  closedir(dir);
+}
+
+// Writes the lines through a temporary file in the same folder, flushed to the disk before
+// it is renamed over the file, so that the file is always the old one or the new one whole.
+// On any failure the temporary file goes and the file stays as it was.
 bool WriteIni(const std::string &native, IniFile &ini) {
   std::string data;
   for (const auto &line : ini.lines) {
@@ -299,9 +346,14 @@ bool WriteIni(const std::string &native, IniFile &ini) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
-  std::string tmp = (folder == "/" ? "" : folder) + "/." + name + ".XXXXXX";
+  RemoveOldTemps(folder);
+  std::string tmp = (folder == "/" ? "" : folder) + "/." + name + kTempMark + "XXXXXX";
   std::vector<char> tmpName(tmp.begin(), tmp.end());
   tmpName.push_back('\0');
+  if (platform::PassFileCall() != platform::FileCallGate::Go) {
+    SetLastError(ERROR_DISK_FULL);
+    return false;
+  }
   int fd = mkostemp(tmpName.data(), O_CLOEXEC);
   if (fd < 0) {
     SetLastError(platform::ErrorFromErrno(errno));
@@ -319,26 +371,49 @@ bool WriteIni(const std::string &native, IniFile &ini) {
   fchmod(fd, mode);
   size_t off = 0;
   bool ok = true;
-  while (off < data.size()) {
-    ssize_t n = write(fd, data.data() + off, data.size() - off);
+  int err = 0;
+  size_t wanted = data.size();
+  const platform::FileCallGate gate = platform::PassFileCall();
+  if (gate == platform::FileCallGate::Fail) {
+    ok = false;
+    err = ENOSPC;
+  } else if (gate == platform::FileCallGate::Half) {
+    wanted = data.size() / 2;
+  }
+  while (ok && off < wanted) {
+    ssize_t n = write(fd, data.data() + off, wanted - off);
     if (n < 0) {
       if (errno == EINTR) continue;
       ok = false;
+      err = errno;
       break;
     }
     off += static_cast<size_t>(n);
   }
-  int err = errno;
+  if (ok && off < data.size()) {
+    ok = false;
+    err = ENOSPC;
+  }
+  if (ok && platform::PassFileCall() != platform::FileCallGate::Go) {
+    ok = false;
+    err = EIO;
+  } else if (ok && fsync(fd) != 0) {
+    ok = false;
+    err = errno;
+  }
   if (close(fd) != 0 && ok) {
     ok = false;
     err = errno;
   }
-  if (ok && rename(tmpName.data(), native.c_str()) != 0) {
+  if (ok && platform::PassFileCall() != platform::FileCallGate::Go) {
+    ok = false;
+    err = EIO;
+  } else if (ok && rename(tmpName.data(), native.c_str()) != 0) {
     ok = false;
     err = errno;
   }
   if (!ok) {
-    unlink(tmpName.data());
+    if (platform::PassFileCall() == platform::FileCallGate::Go) unlink(tmpName.data());
     SetLastError(platform::ErrorFromErrno(err));
     return false;
   }

@@ -27,6 +27,7 @@
 #include "platform/Gbk.h"
 #include "platform/Message.h"
 #include "platform/Window.h"
+#include "sim/ByteBuilder.h"
 
 // Messages the stand-in frame (and the stand-in views) received, in order. A sent trend
 // notice's 8-byte block is copied, since it lives only during the call.
@@ -110,35 +111,7 @@ inline PKGHEAD ReplyHead(int type, int part = 0, int parts = 1, size_t length = 
 }
 
 // Little-endian byte building.
-struct Bytes {
-  std::vector<BYTE> b;
-  Bytes &u8(int v) {
-    b.push_back(static_cast<BYTE>(v));
-    return *this;
-  }
-  Bytes &u16(uint32_t v) { return raw(&v, 2); }
-  Bytes &u32(uint32_t v) { return raw(&v, 4); }
-  Bytes &f32(float v) { return raw(&v, 4); }
-  Bytes &text(const std::string &s, size_t field) {
-    std::vector<BYTE> f(field, 0);
-    std::memcpy(f.data(), s.data(), std::min(s.size(), field));
-    b.insert(b.end(), f.begin(), f.end());
-    return *this;
-  }
-  Bytes &zeros(size_t n) {
-    b.insert(b.end(), n, 0);
-    return *this;
-  }
-  Bytes &raw(const void *p, size_t n) {
-    const auto *q = static_cast<const BYTE *>(p);
-    b.insert(b.end(), q, q + n);
-    return *this;
-  }
-  template <class T>
-  Bytes &records(const std::vector<T> &v) {
-    return raw(v.data(), v.size() * sizeof(T));
-  }
-};
+using Bytes = sim::ByteBuilder;
 
 inline std::vector<BYTE> ReadFileBytes(const std::string &path) {
   std::ifstream in(path, std::ios::binary);

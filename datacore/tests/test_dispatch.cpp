@@ -652,3 +652,113 @@ TEST_F(DispatchTest, MalformedRepliesOfEveryTypeChangeNothing) {
 }
 
 }  // namespace
+
+// Bodies of every reply kind that counts records from its length: no records, whole
+// records, and whole records followed by a ragged tail (one byte, or one byte short of a
+// record). Each body lies in a buffer of exactly its size, so a read past it fails under
+// the sanitizers; only the whole records are kept.
+TEST_F(DispatchTest, RaggedBodiesKeepTheirWholeRecordsAndAreNeverReadPast) {
+  auto times = [](int size, int k, bool timed) {
+    std::vector<BYTE> v = Pattern(static_cast<size_t>(size) * k, size);
+    for (int i = 0; timed && i < k; ++i) {
+      const uint32_t t = PackTime(2024, 5, 6, 9, 10 + i);
+      std::memcpy(&v[static_cast<size_t>(i) * size], &t, 4);
+    }
+    return v;
+  };
+  const std::vector<BYTE> trdHead = Pattern(16, 77);
+  struct Case {
+    const char *what;
+    int type;
+    std::vector<BYTE> head;
+    int size;
+    int part, parts;
+    std::string file;           // the file that holds the records (empty: none)
+    std::vector<BYTE> fileHead;  // what the file holds before the records
+    bool timed;                 // records begin with ascending times
+  };
+  const std::vector<Case> cases = {
+      {"trade details, first part", PKG_TRADES, Join({Head14(1, 5).b, trdHead}), 28, 0, 1, Native(MarketFile::Trd), trdHead,
+       false},
+      {"trade details, later part", PKG_TRADES, Head14(1, 5).b, 28, 1, 2, Native(MarketFile::Trd), {}, false},
+      {"latest deals", PKG_NNT, Head0().u32(50).b, 20, 0, 1, Native(MarketFile::Nnt), {}, false},
+      {"ticks", PKG_TICKS, Head14().b, 20, 0, 1, Native(MarketFile::Ticks), {}, false},
+      {"bars", PKG_BARS, Bytes{}.u8(0).u8(kMarket).text(code, 8).u32(0).b, 32, 0, 1, Native(MarketFile::Min1), {}, true},
+      {"advice", PKG_ADVICE, Head0().b, kAdviceRecordBytes, 0, 1, MarketFolder() + "/advice/" + code + ".adv", {}, true},
+      {"base index", PKG_BASEINDEX, Head0().u8(3).u32(0).b, 256, 0, 1, MarketFolder() + "/base/" + code + "3.idx", {},
+       false},
+      {"notes list", PKG_NOTES, Bytes{}.u8(0).u8(1).b, 108, 0, 1, tree.data + "/notes/notes1.ls2", {}, false},
+      {"news list", PKG_NEWS, Bytes{}.u8(0).u8(0).b, 90, 0, 1, "", {}, false},
+      {"quote snapshot", PKG_QUOTES, {}, 28, 0, 1, "", {}, false},
+  };
+  for (const Case &c : cases) {
+    for (int k : {0, 1, 3}) {
+      for (int tail : {0, 1, c.size - 1}) {
+        SCOPED_TRACE(testing::Message() << c.what << ", " << k << " records, tail " << tail);
+        std::vector<BYTE> records = times(c.size, k, c.timed);
+        if (c.type == PKG_NEWS) {
+          for (int i = 0; i < k; ++i) records[static_cast<size_t>(i) * c.size + 2] = static_cast<BYTE>(i + 1);  // ids
+        }
+        if (c.type == PKG_QUOTES) {
+          for (int i = 0; i < k; ++i) {
+            BYTE *r = &records[static_cast<size_t>(i) * c.size];
+            r[0] = kMarket;
+            const uint16_t index = static_cast<uint16_t>(i);
+            std::memcpy(r + 1, &index, 2);
+          }
+        }
+        const std::vector<BYTE> joined = Join({c.head, records, std::vector<BYTE>(static_cast<size_t>(tail), 0xAB)});
+        const std::vector<BYTE> body(joined.begin(), joined.end());  // no spare capacity after it
+        if (!c.file.empty()) std::remove(c.file.c_str());
+        NewsIndex.count = 0;
+        views.dayData.clear();
+        std::memset(m->days, 0, static_cast<size_t>(m->capacity) * sizeof(STKDAY));
+        ASSERT_EQ(Dispatch(c.type, body, c.part, c.parts), 0);
+        if (c.type == PKG_NEWS) {
+          EXPECT_EQ(NewsIndex.count, static_cast<uint32_t>(k));
+        } else if (c.type == PKG_QUOTES) {
+          EXPECT_EQ(views.dayData.size(), static_cast<size_t>(k));
+        } else if (c.type == PKG_NOTES) {
+          EXPECT_EQ(ReadFileBytes(c.file).size(), static_cast<size_t>(k) * c.size);
+        } else {
+          EXPECT_EQ(ReadFileBytes(c.file), k == 0 ? std::vector<BYTE>{} : Join({c.fileHead, records}));
+        }
+      }
+    }
+  }
+  // The name table last: it replaces the market's instruments.
+  for (int k : {1, 3}) {
+    for (int tail : {0, 1, 31}) {
+      SCOPED_TRACE(testing::Message() << "name table, " << k << " records, tail " << tail);
+      const std::vector<BYTE> joined = Join({Bytes{}.u8(kMarket).b, Pattern(static_cast<size_t>(k) * sizeof(STKNAME), 5),
+                                             std::vector<BYTE>(static_cast<size_t>(tail), 0xAB)});
+      const std::vector<BYTE> body(joined.begin(), joined.end());
+      ASSERT_EQ(Dispatch(PKG_NAMETABLE, body), 0);
+      EXPECT_EQ(m->count, k);
+    }
+  }
+}
+
+// A name table that is still arriving (its last part has not come) is looked up by the
+// replies in between: each entry already carries its own index and market, never the
+// values of the wire, so a reply for one of its codes stays inside the market's records.
+// (Found by the dispatcher's fuzz target.)
+TEST_F(DispatchTest, AnUnfinishedNameTableNeverGivesAnIndexFromTheWire) {
+  STKNAME entry;
+  std::memset(&entry, 0, sizeof entry);
+  entry.market = 47;
+  std::memcpy(entry.code, "ZZ99", 4);
+  entry.selfIndex = 0xFFFF;
+  ASSERT_EQ(Dispatch(PKG_NAMETABLE, Bytes{}.u8(kMarket).raw(&entry, sizeof entry).b, 0, 2), 0);
+  ASSERT_EQ(m->count, 1);
+  EXPECT_EQ(m->names[0].selfIndex, 0);
+  EXPECT_EQ(m->names[0].market, kMarket);
+  // A trade-details reply for that code updates the quote of entry 0.
+  std::vector<MinuteRecord> minutes = sim::MakeMinuteDetail(2, 6300);
+  const TrdHeader head = sim::MakeTrdHeader(minutes, 6300);
+  Bytes trades;
+  trades.u8(1).u8(kMarket).text("ZZ99", 8).u32(0).raw(&head, sizeof head).records(minutes);
+  m->quotes[0].volume = 0;
+  ASSERT_EQ(Dispatch(PKG_TRADES, trades.b), 0);
+  EXPECT_EQ(m->quotes[0].volume, minutes[1].volume);
+}

@@ -6,8 +6,15 @@
 #include <cstring>
 #include <string>
 
+#include <dirent.h>
+
+#include <algorithm>
+#include <fstream>
+#include <vector>
+
 #include "formula/CNrIndex.h"
 #include "formula/InstrumentLookup.h"
+#include "sim/fuzz/FuzzSupport.h"
 
 namespace {
 
@@ -29,7 +36,43 @@ CNrIndexParam MakeParam(const char *name, double value) {
   return p;
 }
 
+// The SOURCE texts of the standard formulas (formula/std/*.txt).
+void Seeds(fuzz::Seeds &seeds) {
+  std::vector<std::string> files;
+  if (DIR *d = opendir(NORVON_STD_FORMULA_DIR)) {
+    while (dirent *e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0) files.push_back(name);
+    }
+    closedir(d);
+  }
+  std::sort(files.begin(), files.end());
+  int n = 0;
+  for (const std::string &name : files) {
+    std::ifstream in(std::string(NORVON_STD_FORMULA_DIR) + "/" + name);
+    std::string line, source;
+    bool inSource = false;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (inSource && line == "END") {
+        seeds.Add("std-" + std::to_string(++n), source.data(), source.size());
+        inSource = false;
+      } else if (inSource) {
+        source += line + "\r\n";
+      } else if (line == "SOURCE") {
+        inSource = true;
+        source.clear();
+      }
+    }
+  }
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  fuzz::WriteSeedsIfAsked(*argc, *argv, Seeds);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static FuzzLookup lookup;

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "elib/EMem.h"
+#include "formula/CNrIndexManager.h"
 #include "formula/NrCalcReport.h"
 #include "formula/NrPaneHelpers.h"
 #include "formula/tests/EvalTestUtil.h"
 #include "platform/Message.h"
 #include "platform/MessageBox.h"
+#include "platform/Window.h"
 
 using namespace eval_test;
 
@@ -102,6 +104,14 @@ TEST_F(DriverTest, AssignColorsContinuesTheSequenceAndSkipsOwnColours) {
 // comes only once the message loop runs again, one box for several failures.
 TEST_F(DriverTest, OutOfMemoryIsReportedAfterTheCalculationReturns) {
   platform::MessageBoxScript::Clear();
+  // The main frame's window owns the box.
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "DriverTestFrame";
+  RegisterClass(&wc);
+  HWND frame = CreateWindowEx(0, "DriverTestFrame", "frame", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(frame, nullptr);
+  FormulaStore.SetFrameWindow(frame);
   std::vector<BarRecord> bars = RandomWalk(3000, 4);
   auto f = Compile("X:C;Y:O;");
   f->next = Compile("Z:C;").release();
@@ -123,8 +133,11 @@ TEST_F(DriverTest, OutOfMemoryIsReportedAfterTheCalculationReturns) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].text, kNrCalcOutOfMemoryText);
   EXPECT_EQ(records[0].caption, kNrCalcOutOfMemoryCaption);
-  EXPECT_EQ(records[0].type & MB_ICONMASK, MB_ICONERROR);
+  EXPECT_EQ(records[0].type & (MB_ICONMASK | MB_TOPMOST), MB_ICONERROR | MB_TOPMOST);
+  EXPECT_EQ(records[0].owner, frame);
   EXPECT_FALSE(CalcOutOfMemoryReportPending());
+  FormulaStore.SetFrameWindow(nullptr);
+  DestroyWindow(frame);
 
   // Memory back: the same formulas calculate.
   EXPECT_TRUE(f->Calculate(nullptr, nullptr, 7, 1, &name, bars.data(), 3000, true, false));

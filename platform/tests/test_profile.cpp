@@ -2,6 +2,8 @@
 // writes and deletes, and the cache that notices outside changes.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -251,6 +253,64 @@ TEST_F(ProfileTest, ManyThreadsWriteAndReadOneFile) {
       std::string key = "K" + std::to_string(t) + "_" + std::to_string(i);
       EXPECT_EQ(GetPrivateProfileInt("s", key.c_str(), -1, file), static_cast<UINT>(i));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The writer's temporary files in a folder.
+std::vector<std::string> WriterTemps(const std::string &folder) {
+  std::vector<std::string> out;
+  if (DIR *d = opendir(folder.c_str())) {
+    while (const dirent *e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name.size() > 1 && name[0] == '.' && name.find(".~w") != std::string::npos) out.push_back(name);
+    }
+    closedir(d);
+  }
+  return out;
+}
+
+// An interrupted write leaves the file as it was; a write that fails before the rename
+// (the flush among them) takes its temporary file away, and one of a process that died
+// is removed by the next write into the folder once it is older than the running program
+// (a younger one may belong to a write still going on, and stays).
+TEST_F(ProfileTest, InterruptedWritesKeepTheOldFileAndLeaveNoTemporaryFilesBehind) {
+  const char *file = "..\\CFG\\SETTING.INI";
+  const std::string folder = Native("app/CFG");
+  ASSERT_TRUE(WritePrivateProfileString("Server", "Port", "1", file));
+  const std::string one = ReadNative("app/CFG/SETTING.INI");
+  // Create, write, flush, rename: each failing keeps the old file and no temporary file.
+  for (int call = 1; call <= 4; ++call) {
+    SCOPED_TRACE(call);
+    platform::InjectFileFault(call, platform::FileFault::Fail);
+    EXPECT_FALSE(WritePrivateProfileString("Server", "Port", "2", file));
+    platform::ClearFileFault();
+    platform::FlushProfileCache();
+    EXPECT_EQ(ReadNative("app/CFG/SETTING.INI"), one);
+    EXPECT_TRUE(WriterTemps(folder).empty());
+  }
+  // The process dies before the rename, or in the middle of the write.
+  for (platform::FileFault fault : {platform::FileFault::Stop, platform::FileFault::HalfWrite}) {
+    platform::InjectFileFault(fault == platform::FileFault::Stop ? 4 : 2, fault);
+    EXPECT_FALSE(WritePrivateProfileString("Server", "Port", "3", file));
+    platform::ClearFileFault();
+    platform::FlushProfileCache();
+    EXPECT_EQ(ReadNative("app/CFG/SETTING.INI"), one);
+  }
+  std::vector<std::string> left = WriterTemps(folder);
+  ASSERT_EQ(left.size(), 2u);
+  // One of them as an earlier run left it; the other as young as this program.
+  const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (folder + "/" + left[0]).c_str(), old, 0), 0);
+  ASSERT_TRUE(WritePrivateProfileString("Server", "Port", "4", file));
+  EXPECT_EQ(WriterTemps(folder), std::vector<std::string>{left[1]});
+  EXPECT_EQ(Get("Server", "Port", "", file), "4");
+  ASSERT_EQ(utimensat(AT_FDCWD, (folder + "/" + left[1]).c_str(), old, 0), 0);
+  ASSERT_TRUE(WritePrivateProfileString("Server", "Port", "5", file));
+  EXPECT_TRUE(WriterTemps(folder).empty());
+  EXPECT_EQ(Get("Server", "Port", "", file), "5");
 }
 
 }  // namespace

@@ -118,6 +118,22 @@ BrokerTrade TradeOfOrder(const BrokerOrder &order, const std::string &tradeNo, i
   return t;
 }
 
+BrokerOrder SampleOrder(const std::string &ref, int volume, int traded, int remaining, char letter) {
+  BrokerOrder o;
+  o.ref = ref;
+  o.exchange = "SHFE";
+  o.contract = "cu1105";
+  o.volume = volume;
+  o.traded = traded;
+  o.remaining = remaining;
+  o.price = 61000;
+  o.letter = letter;
+  o.statusText = OrderStateText(letter);
+  o.sysNo = "S" + ref;
+  o.brokerText = "B1";
+  return o;
+}
+
 std::string OrderStateText(char letter) {
   switch (letter) {
     case 'n':
@@ -277,9 +293,9 @@ BrokerAccount BrokerAccount::Generate(uint32_t seed) {
     a.statTurnover += t.price * t.volume * (c ? c->multiplier : 1);
   }
 
-  BrokerBank b1{"001", "工商银行", Format("62220200%08ld", rnd.Range(0, 99999999)), Format("%06ld", rnd.Range(0, 999999)),
+  BrokerBank b1{"001", "银行一", Format("90010000%08ld", rnd.Range(0, 99999999)), Format("%06ld", rnd.Range(0, 999999)),
                 static_cast<double>(rnd.Range(10000, 500000))};
-  BrokerBank b2{"002", "建设银行", Format("43670000%08ld", rnd.Range(0, 99999999)), Format("%06ld", rnd.Range(0, 999999)),
+  BrokerBank b2{"002", "银行二", Format("90020000%08ld", rnd.Range(0, 99999999)), Format("%06ld", rnd.Range(0, 999999)),
                 static_cast<double>(rnd.Range(10000, 500000))};
   BrokerBank total{"合", "合计", "", "", b1.balance + b2.balance};
   a.banks = {b1, b2, total};

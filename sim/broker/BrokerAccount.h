@@ -148,6 +148,10 @@ struct BrokerAccount {
 // Status text the back office shows for an order state letter.
 std::string OrderStateText(char letter);
 
+// A sample order of cu1105 on SHFE at 61,000 (reference ref, system number "S" + ref, broker
+// text "B1") in the state of `letter`, for the tests and the fuzz seeds of push texts.
+BrokerOrder SampleOrder(const std::string &ref, int volume, int traded, int remaining, char letter);
+
 // A trade of `volume` lots of an order at `price`, numbered tradeNo, on date at the order's
 // last update time; the fee is 0.0002 of the traded value (price * multiplier * volume).
 BrokerTrade TradeOfOrder(const BrokerOrder &order, const std::string &tradeNo, int volume, double price,

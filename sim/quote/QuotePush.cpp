@@ -18,7 +18,7 @@ const char *PushEncodingName(PushEncoding encoding) {
 }
 
 bool EncodePushBody(const std::vector<uint8_t> &plain, PushEncoding encoding, std::vector<uint8_t> *out) {
-  if (plain.size() > kMaxPlainBody) return false;
+  if (plain.size() > (encoding == PushEncoding::Plain ? kMaxPlainBody : kMaxCompressedPlainBody)) return false;
   switch (encoding) {
     case PushEncoding::Plain: *out = plain; break;
     case PushEncoding::Lzw: *out = LzwEncoder().Encode(plain.data(), plain.size()); break;
@@ -34,7 +34,7 @@ bool EncodePushBody(const std::vector<uint8_t> &plain, PushEncoding encoding, st
 }
 
 size_t PushRecordsPerFrame(PushEncoding encoding) {
-  return encoding == PushEncoding::Plain ? kMaxBody / kPushRecordSize : kMaxPlainBody / kPushRecordSize;
+  return encoding == PushEncoding::Plain ? kMaxBody / kPushRecordSize : kMaxCompressedPlainBody / kPushRecordSize;
 }
 
 bool ParseSubscription(const std::vector<uint8_t> &body, PushSubscription *out) {

@@ -16,10 +16,11 @@ namespace sim::quote {
 enum class PushEncoding : uint8_t { Plain, Lzw, Zlib };
 const char *PushEncodingName(PushEncoding encoding);
 
-// Encodes a plain body (at most 16,384 bytes). False when the plain body is too large or
-// the encoded one would not fit a frame (8,192 bytes).
+// Encodes a plain body (at most 16,384 bytes plain, 16,379 compressed). False when the plain
+// body is too large or the encoded one would not fit a frame (8,192 bytes).
 bool EncodePushBody(const std::vector<uint8_t> &plain, PushEncoding encoding, std::vector<uint8_t> *out);
-// The records that go into one frame of an encoding: 64 plain, 128 compressed.
+// The records that go into one frame of an encoding: 64 plain, 127 compressed (16,256
+// bytes, within what a strict LZW decoder accepts).
 size_t PushRecordsPerFrame(PushEncoding encoding);
 
 // A subscription as the push server received it.

@@ -203,6 +203,9 @@ constexpr uint8_t kMarkSlow = '#';
 constexpr size_t kHeadSize = sizeof(WireHead);
 constexpr size_t kMaxBody = 8192;          // a received header with a longer body is bad
 constexpr size_t kMaxPlainBody = 16384;    // one body decompresses to at most this
+// A decoder that keeps the LZW format's capacity rule refuses a body that decodes to more
+// than its capacity less 5 bytes, so a compressed body the peer sends stays within this.
+constexpr size_t kMaxCompressedPlainBody = kMaxPlainBody - 5;
 constexpr size_t kMaxRequestBody = 1014;   // a request frame stays within 1,024 bytes
 
 // Request types the terminal sends on the request link.

@@ -154,6 +154,36 @@ TEST_F(QuotePeerPushTest, QuotesWalkWithinTheBandInEveryEncoding) {
   }
 }
 
+// One instrument subscribed in every slot: the records compress so well that one frame
+// could carry 128 of them, which decode to 16,384 bytes. A decoder that keeps the LZW
+// format's capacity rule accepts no more than 16,379, so every compressed frame stays
+// within that, and all records still arrive.
+TEST_F(QuotePeerPushTest, CompressedFramesDecodeWithinTheDecodersCapacityRule) {
+  peer.SetPushOnSubscribe(false);
+  QuoteTestClient c;
+  Login(c);
+  Subscribe(c, std::vector<WireStkMs>(256, WireStkMs{0, 1}), 0);
+  for (PushEncoding encoding : {PushEncoding::Lzw, PushEncoding::Zlib}) {
+    SCOPED_TRACE(PushEncodingName(encoding));
+    ASSERT_EQ(peer.PushQuotes(encoding), 256);
+    size_t records = 0;
+    int frames = 0;
+    while (records < 256) {
+      Frame frame;
+      ASSERT_TRUE(c.Read(&frame));
+      ASSERT_TRUE(frame.head.compressed);
+      const std::vector<uint8_t> plain = PlainBody(frame);
+      EXPECT_LE(plain.size(), kMaxPlainBody - 5);
+      ASSERT_EQ(plain.size() % kPushRecordSize, 0u);
+      records += plain.size() / kPushRecordSize;
+      ++frames;
+    }
+    EXPECT_EQ(records, 256u);
+    EXPECT_EQ(frames, 3);  // 127 + 127 + 2
+  }
+  EXPECT_TRUE(c.Quiet());
+}
+
 TEST_F(QuotePeerPushTest, ClockNewsAdviceAndMessageRecords) {
   QuoteTestClient c;
   Login(c);

@@ -188,10 +188,10 @@ TEST_F(SessionExportTest, RequestTextsAreWipedOnceTheWorkerIsDone) {
 TEST_F(SessionExportTest, TransferDetailStartsItsReportAndOrderInsertHandsTheWorkerBack) {
   ASSERT_EQ(Login(), kResultOk);
   EXPECT_EQ(tradegate::QueryBankTransferDetail(nullptr, nullptr), kResultOk);
+  // The report starts with its heading at once; the worker adds the rows when it gets to
+  // them (so what follows the heading depends on how far it is).
   const std::string money = ReadFileBytes(ReportFile("Money.txt"));
   EXPECT_EQ(money.rfind("\r\n     流水号     |   银行简称   |", 0), 0u);
-  const std::string end = "|              |              |\r\n";  // the heading and nothing more
-  EXPECT_EQ(money.substr(money.size() - end.size()), end);
   // OrderInsert waits for the worker, then for its answer, and gives the worker back.
   char ref[13] = "unchanged", text[256] = "unchanged";
   EXPECT_EQ(tradegate::OrderInsert("cu1105", "SHFE", 61000, 1, 1, 0, 1, ref, text), kResultOk);
@@ -199,9 +199,12 @@ TEST_F(SessionExportTest, TransferDetailStartsItsReportAndOrderInsertHandsTheWor
   EXPECT_STREQ(text, "unchanged");
   platform::PumpUntilIdle();
   FreeBlocks();
+  // The worker is free again: the query obtains it (no busy refusal) and its rows follow
+  // whenever the worker gets to them.
   EXPECT_EQ(tradegate::QueryOrder(0), kResultOk);
-  platform::PumpUntilIdle();
-  EXPECT_TRUE(EventsOf(tradegate::kEventOrder).empty());
+  ASSERT_TRUE(AwaitEnd(tradegate::kEventOrder));
+  for (const TradeEvent &e : EventsOf(tradegate::kEventOrder)) EXPECT_NE(e.status, tradegate::kStatusFailure);
+  FreeBlocks();
 }
 
 TEST_F(SessionExportTest, ImmediateAnswersOfTheSession) {

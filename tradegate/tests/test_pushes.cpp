@@ -62,19 +62,7 @@ class CaptureSink : public tradegate::PushSink {
 };
 
 sim::BrokerOrder Order(const std::string &ref, int volume, int traded, int remaining, char letter) {
-  sim::BrokerOrder o;
-  o.ref = ref;
-  o.exchange = "SHFE";
-  o.contract = "cu1105";
-  o.volume = volume;
-  o.traded = traded;
-  o.remaining = remaining;
-  o.price = 61000;
-  o.letter = letter;
-  o.statusText = sim::OrderStateText(letter);
-  o.sysNo = "S" + ref;
-  o.brokerText = "B1";
-  return o;
+  return sim::SampleOrder(ref, volume, traded, remaining, letter);
 }
 
 std::string Accepted(const std::string &ref, int volume) {

@@ -167,11 +167,11 @@ TEST(RecordLayoutTest, ContractRow) {
 }
 
 TEST(RecordLayoutTest, BankRowAndTheSummaryRow) {
-  std::map<int, std::string> f{{5, "ICB"}, {6, "工商银行"}, {7, "6222020200112233445"}};
+  std::map<int, std::string> f{{5, "YH1"}, {6, "银行一"}, {7, "9001020200112233445"}};
   CNorvTransferBankField bank;
   ASSERT_TRUE(FillBank(BrokerReply(Reply(f)), &bank));
   Bytes expected(89);
-  expected.Text(0, "ICB").Text(9, "工商银行").Text(57, "6222020200112233445");
+  expected.Text(0, "YH1").Text(9, "银行一").Text(57, "9001020200112233445");
   EXPECT_EQ(BytesOf(bank), expected.data);
   // A long account is cut to 30 characters, so its text ends by byte 87 and a flag that
   // the main program sets in byte 88 never runs into it.
@@ -186,7 +186,7 @@ TEST(RecordLayoutTest, BankRowAndTheSummaryRow) {
 
 TEST(ReplyFieldTest, NextFieldCutsToTheWidthThenTrims) {
   char dest[8];
-  const char *text = "  ab  |abcdefghij|  x|金仕达期货|";
+  const char *text = "  ab  |abcdefghij|  x|示例期货商|";
   const char *p = NextField(text, dest, sizeof(dest));
   EXPECT_STREQ(dest, "ab");
   p = NextField(p, dest, sizeof(dest));
@@ -194,7 +194,7 @@ TEST(ReplyFieldTest, NextFieldCutsToTheWidthThenTrims) {
   p = NextField(p, dest, 4);  // "  x" is kept whole (3 bytes), then trimmed
   EXPECT_STREQ(dest, "x");
   p = NextField(p, dest, sizeof(dest));  // 7 bytes would cut the fourth character in half
-  EXPECT_STREQ(dest, "金仕达");
+  EXPECT_STREQ(dest, "示例期");
   p = NextField(p, dest, sizeof(dest));
   EXPECT_STREQ(dest, "");
   EXPECT_EQ(*p, '\0');
