@@ -11,6 +11,7 @@
 #include "datacore/TMarketData.h"
 #include "datacore/TUtilData.h"
 #include "elib/EMem.h"
+#include "elib/FileReplace.h"
 #include "platform/Files.h"
 #include "platform/Gbk.h"
 #include "platform/Profile.h"
@@ -121,22 +122,6 @@ void ForEachEntry(const char *path, const std::string &section, bool current, Ta
        })) {
     if (!take(CutValue(line))) return;
   }
-}
-
-// Replaces the file at path (Windows spelling) by `text`: the text goes to a temporary
-// file in the same folder, which is flushed and then renamed over the old file, so a
-// failure on the way leaves the old file as it was.
-bool ReplaceFileText(const char *path, const std::string &text) {
-  const std::string temporary = std::string(path) + ".tmp";
-  HANDLE file = CreateFile(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  bool ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-            written == text.size() && FlushFileBuffers(file);
-  CloseHandle(file);
-  ok = ok && MoveFileEx(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING);
-  if (!ok) DeleteFile(temporary.c_str());
-  return ok;
 }
 
 }  // namespace
@@ -374,5 +359,5 @@ int TBlockGroup::SaveBlockFile(const BLOCKGROUP *group) {
       text += line;
     }
   }
-  return ReplaceFileText(group->path, text) ? 1 : 0;
+  return ReplaceFileWith(group->path, text.data(), text.size()) ? 1 : 0;
 }

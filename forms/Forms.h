@@ -1,5 +1,6 @@
 // The class library in one include: components, graphics, controls, forms, the
-// application, menus, the basic controls and the test driver.
+// application, menus, the basic controls, rich text, the common dialogs, printing, the
+// clipboard, INI files and the test driver.
 #pragma once
 
 #include "forms/Graphics.h"
@@ -48,4 +49,11 @@
 #include "forms/TTabSet.h"
 #include "forms/TToolBar.h"
 #include "forms/TTrackBar.h"
+// Rich text, common dialogs, printing, clipboard, INI files.
+#include "forms/CommDlg.h"
+#include "forms/Dialogs.h"
+#include "forms/TClipboard.h"
+#include "forms/TIniFile.h"
+#include "forms/TPrinter.h"
+#include "forms/TRichEdit.h"
 #include "forms/FormsDriver.h"

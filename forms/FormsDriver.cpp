@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Gbk.h"
 #include "platform/Menu.h"
+#include "platform/Ole.h"
 #include "platform/ScreenBackend.h"
 #include "platform/Window.h"
 
@@ -47,18 +48,6 @@ void FormsDriver::Advance(DWORD milliseconds) {
 
 namespace {
 
-std::vector<std::string> SplitPath(const std::string &path) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (size_t i = 0; i <= path.size(); i += (i < path.size() ? platform::GbkCharLength(path, i) : 1)) {
-    if (i == path.size() || path[i] == '.') {
-      parts.push_back(path.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return parts;
-}
-
 // A component named name among what a component owns, or among a container's
 // descendants.
 TComponent *FindBelow(TComponent *from, const std::string &name) {
@@ -73,7 +62,7 @@ TComponent *FindBelow(TComponent *from, const std::string &name) {
 }  // namespace
 
 TControl *FormsDriver::Find(const std::string &namePath) const {
-  const std::vector<std::string> parts = SplitPath(namePath);
+  const std::vector<std::string> parts = SplitAt(namePath, '.');
   if (parts.empty() || parts[0].empty()) return nullptr;
   TComponent *at = Screen->FindForm(parts[0]);
   size_t next = 1;
@@ -300,6 +289,101 @@ std::optional<platform::DrawnText> FormsDriver::FindText(TWinControl *control, c
   const std::vector<platform::DrawnText> texts = DrawnTexts(control);
   if (const platform::DrawnText *t = platform::FindDrawnText(texts, text)) return *t;
   return std::nullopt;
+}
+
+}  // namespace forms
+
+namespace forms {
+
+// ---- Common dialogs ----
+
+void FormsDriver::AnswerFileDialog(const std::string &path, int filterIndex) {
+  DialogAnswer a;
+  a.kind = DialogAnswer::Kind::kPath;
+  a.path = path;
+  a.filterIndex = filterIndex;
+  QueueDialogAnswer(std::move(a));
+}
+
+void FormsDriver::AnswerFontDialog(const std::string &name, int size, TFontStyles style, TColor color) {
+  DialogAnswer a;
+  a.kind = DialogAnswer::Kind::kFont;
+  a.fontName = name;
+  a.fontSize = size;
+  a.fontStyle = style;
+  a.color = color;
+  QueueDialogAnswer(std::move(a));
+}
+
+void FormsDriver::AnswerColorDialog(TColor color) {
+  DialogAnswer a;
+  a.kind = DialogAnswer::Kind::kColor;
+  a.color = color;
+  QueueDialogAnswer(std::move(a));
+}
+
+void FormsDriver::AnswerPrintDialog(const platform::PrintTarget &target) {
+  DialogAnswer a;
+  a.kind = DialogAnswer::Kind::kPrint;
+  a.target = target;
+  QueueDialogAnswer(std::move(a));
+}
+
+void FormsDriver::CancelNextDialog() { QueueDialogAnswer(DialogAnswer{}); }
+
+void FormsDriver::ShowNextDialog(std::function<void(TCustomForm *dialog)> inForm) {
+  DialogAnswer a;
+  a.kind = DialogAnswer::Kind::kForm;
+  a.inForm = [this, inForm = std::move(inForm)](TCustomForm *dialog) {
+    Pump();
+    if (inForm) inForm(dialog);
+  };
+  QueueDialogAnswer(std::move(a));
+}
+
+std::vector<DialogRecord> FormsDriver::Dialogs() const { return DialogRecords(); }
+
+// ---- Drag and drop ----
+
+bool FormsDriver::Drag(TControl *from, TControl *to) { return DragTo(from, Centre(from), to, Centre(to), false); }
+
+bool FormsDriver::Drag(TControl *from, POINT fromPoint, TControl *to, POINT toPoint) {
+  return DragTo(from, fromPoint, to, toPoint, false);
+}
+
+bool FormsDriver::DragAndCancel(TControl *from, TControl *to) { return DragTo(from, Centre(from), to, Centre(to), true); }
+
+bool FormsDriver::DragTo(TControl *from, POINT fromPoint, TControl *to, POINT toPoint, bool cancel) {
+  if (!from || !to) return false;
+  const POINT start = from->ClientToScreen(fromPoint);
+  const POINT target = to->ClientToScreen(toPoint);
+  bool ran = false;
+  platform::RunInNextDragLoop([&] {
+    ran = true;
+    // On the way, then over the target; there the button goes up (the drop) or Esc is
+    // pressed (the cancel).
+    platform::DeliverMouseInput(WM_MOUSEMOVE, POINT{(start.x + target.x) / 2, (start.y + target.y) / 2});
+    platform::DeliverMouseInput(WM_MOUSEMOVE, target);
+    if (cancel) {
+      platform::DeliverKeyInput(WM_KEYDOWN, VK_ESCAPE);
+      platform::DeliverKeyInput(WM_KEYUP, VK_ESCAPE);
+    } else {
+      platform::DeliverMouseInput(WM_LBUTTONUP, target);
+    }
+  });
+  platform::ForgetLastClick();
+  MouseAt(WM_MOUSEMOVE, start);
+  MouseAt(WM_LBUTTONDOWN, start);
+  // Beyond the distance at which a source starts its drag.
+  MouseAt(WM_MOUSEMOVE, POINT{start.x + 8, start.y + 8});
+  if (!ran) {
+    platform::RunInNextDragLoop({});
+    MouseAt(WM_MOUSEMOVE, target);
+    MouseAt(WM_LBUTTONUP, target);
+  } else if (cancel) {
+    MouseAt(WM_LBUTTONUP, target);  // the button held through the cancelled drag
+  }
+  return ran;
 }
 
 }  // namespace forms

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/Dialogs.h"
 #include "forms/TApplication.h"
 #include "forms/TControl.h"
 #include "forms/TForm.h"
@@ -115,8 +116,31 @@ class FormsDriver {
   // The first visible text equal to text, if any.
   std::optional<platform::DrawnText> FindText(TWinControl *control, const std::string &text) const;
 
+  // ---- Common dialogs (forms/Dialogs.h) ----
+  // The answer of the next dialog: a file dialog's path (typed into its name box and
+  // confirmed, so its checks run; with a filter entry chosen first), a font, a colour, a
+  // print target, or cancel.
+  void AnswerFileDialog(const std::string &path, int filterIndex = 0);
+  void AnswerFontDialog(const std::string &name, int size, TFontStyles style = 0, TColor color = clWindowText);
+  void AnswerColorDialog(TColor color);
+  void AnswerPrintDialog(const platform::PrintTarget &target);
+  void CancelNextDialog();
+  // The next dialog shows its form, and inForm runs inside its modal loop.
+  void ShowNextDialog(std::function<void(TCustomForm *dialog)> inForm);
+  std::vector<DialogRecord> Dialogs() const;
+
+  // ---- Drag and drop ----
+  // Presses the left button on from (at its point, else its centre) and moves: a source
+  // that starts a drag (DoDragDrop) then sees, from inside its drag loop, the pointer move
+  // onto to and the button released there (or, for DragAndCancel, Esc pressed over it).
+  // True when a drag loop ran; without one the move and release are delivered as usual.
+  bool Drag(TControl *from, TControl *to);
+  bool Drag(TControl *from, POINT fromPoint, TControl *to, POINT toPoint);
+  bool DragAndCancel(TControl *from, TControl *to);
+
  private:
   void Deliver(TControl *control, POINT p, UINT message);
+  bool DragTo(TControl *from, POINT fromPoint, TControl *to, POINT toPoint, bool cancel);
 };
 
 // Every control below a container, windowless ones too (depth first, paint order).

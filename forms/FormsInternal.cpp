@@ -66,6 +66,18 @@ std::string TempFilePath(const char *stem, const char *extension) {
 
 void RemoveFile(const std::string &path) { std::remove(path.c_str()); }
 
+std::vector<std::string> SplitAt(const std::string &text, char separator) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); i += (i < text.size() ? platform::GbkCharLength(text, i) : 1)) {
+    if (i == text.size() || text[i] == separator) {
+      parts.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
 std::vector<std::string> SplitLines(const std::string &text) {
   std::vector<std::string> lines;
   std::string line;

@@ -22,6 +22,9 @@ void RemoveFile(const std::string &path);
 // ---- Text ----
 // Lines split at CR LF, LF or CR (a last empty line after a final break is not a line).
 std::vector<std::string> SplitLines(const std::string &text);
+// The parts of a text between separators (a GBK trail byte is never one): "a.b" gives
+// "a" and "b", "" gives one empty part.
+std::vector<std::string> SplitAt(const std::string &text, char separator);
 // True when caption has "&" before the character ch (ASCII letters without case).
 bool IsAccel(unsigned ch, const std::string &caption);
 // The caption without its "&" markers ("&&" stays one "&").

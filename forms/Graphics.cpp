@@ -128,10 +128,10 @@ void TFont::SetColor(TColor color) {
 
 int TFont::Size() const {
   const int h = height_ < 0 ? -height_ : height_;
-  return (h * 72 + PixelsPerInch / 2) / PixelsPerInch;
+  return (h * 72 + pixelsPerInch_ / 2) / pixelsPerInch_;
 }
 
-void TFont::SetSize(int points) { SetHeight(-((points * PixelsPerInch + 36) / 72)); }
+void TFont::SetSize(int points) { SetHeight(-((points * pixelsPerInch_ + 36) / 72)); }
 
 bool TFont::Equals(const TFont &o) const {
   return name_ == o.name_ && height_ == o.height_ && style_ == o.style_ && color_ == o.color_ &&
@@ -144,9 +144,10 @@ void TFont::Assign(TPersistent *source) {
     TGraphicsObject::Assign(source);
     return;
   }
-  if (f == this || Equals(*f)) return;
+  const int height = f->pixelsPerInch_ == pixelsPerInch_ ? f->height_ : -((f->Size() * pixelsPerInch_ + 36) / 72);
+  if (f == this || (Equals(*f) && height == height_)) return;
   name_ = f->name_;
-  height_ = f->height_;
+  height_ = height;
   style_ = f->style_;
   color_ = f->color_;
   charset_ = f->charset_;

@@ -101,8 +101,9 @@ enum TFontPitch { fpDefault, fpVariable, fpFixed };
 
 class TFont : public TGraphicsObject {
  public:
-  // Screen resolution used between Size (points) and Height (pixels).
-  static constexpr int PixelsPerInch = 96;
+  // The screen's resolution, used between Size (points) and Height (pixels) unless the
+  // font is set to a device of its own (a printer's canvas: SetPixelsPerInch).
+  static constexpr int ScreenPixelsPerInch = 96;
 
   // "宋体", 9 points (Height -12), clWindowText.
   TFont();
@@ -114,9 +115,13 @@ class TFont : public TGraphicsObject {
   // Negative: character height in pixels; positive: cell height.
   int Height() const { return height_; }
   void SetHeight(int height);
-  // Points: 9 points is Height -12.
+  // Points: 9 points is Height -12 on the screen.
   int Size() const;
   void SetSize(int points);
+  int PixelsPerInch() const { return pixelsPerInch_; }
+  // The resolution Size is measured in; Height stays. Assign keeps the points of a font
+  // of another resolution.
+  void SetPixelsPerInch(int value) { pixelsPerInch_ = value > 0 ? value : ScreenPixelsPerInch; }
   TFontStyles Style() const { return style_; }
   void SetStyle(TFontStyles style);
   TColor Color() const { return color_; }
@@ -140,6 +145,7 @@ class TFont : public TGraphicsObject {
   TColor color_ = clWindowText;
   BYTE charset_ = DEFAULT_CHARSET;
   TFontPitch pitch_ = fpDefault;
+  int pixelsPerInch_ = ScreenPixelsPerInch;
   HFONT handle_ = nullptr;
 };
 

@@ -7,6 +7,7 @@
 
 #include "forms/StdWindowsInternal.h"
 #include "forms/StdWindowsLists.h"
+#include "platform/RichEdit.h"
 #include "platform/ScrollBar.h"
 
 namespace forms {
@@ -23,7 +24,8 @@ bool RegisterStandardWindowClasses() {
   static bool ok = false;
   std::call_once(once, [] {
     using namespace stdwin;
-    ok = RegisterStdClass(WC_BUTTON, ButtonProc, CS_DBLCLKS | CS_PARENTDC, LoadCursor(nullptr, IDC_ARROW)) &&
+    const bool richEdit = RegisterStdClass(RICHEDIT_CLASS, RichEditProc, CS_DBLCLKS, LoadCursor(nullptr, IDC_IBEAM));
+    ok = richEdit && RegisterStdClass(WC_BUTTON, ButtonProc, CS_DBLCLKS | CS_PARENTDC, LoadCursor(nullptr, IDC_ARROW)) &&
          RegisterStdClass(WC_EDIT, EditProc, CS_DBLCLKS | CS_PARENTDC, LoadCursor(nullptr, IDC_IBEAM)) &&
          RegisterStdClass(WC_STATIC, StaticProc, CS_DBLCLKS | CS_PARENTDC, LoadCursor(nullptr, IDC_ARROW)) &&
          RegisterStdClass(WC_SCROLLBAR, ScrollBarProc, CS_DBLCLKS | CS_PARENTDC, LoadCursor(nullptr, IDC_ARROW)) &&

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/StdEditing.h"
 #include "forms/StdWindows.h"
 #include "forms/StdWindowsInternal.h"
 #include "platform/Caret.h"
@@ -285,32 +286,17 @@ int CharAtPoint(const EditState *s, POINT p) {
 
 // ---- Scroll bars of a multi-line edit ----
 
-void UpdateScrollBars(EditState *s) {
-  if (!Multi(s)) return;
-  const DWORD style = StyleOf(s);
-  if (style & WS_VSCROLL) {
-    SCROLLINFO si{sizeof(si), SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0,
-                  static_cast<int>(s->lines.size()) - 1, static_cast<UINT>(VisibleLines(s)), s->firstLine, 0};
-    SetScrollInfo(s->hwnd, SB_VERT, &si, TRUE);
-  }
-  if (style & WS_HSCROLL) {
-    MeasureDC m(s);
-    int widest = 0;
-    for (const Line &l : s->lines) widest = std::max(widest, Width(m.dc(), Display(s, l.start, l.end)));
-    const RECT fr = FormatRect(s);
-    SCROLLINFO si{sizeof(si), SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, widest,
-                  static_cast<UINT>(std::max(1, static_cast<int>(fr.right - fr.left))), s->xOffset, 0};
-    SetScrollInfo(s->hwnd, SB_HORZ, &si, TRUE);
-  }
+int WidestLine(EditState *s) {
+  MeasureDC m(s);
+  int widest = 0;
+  for (const Line &l : s->lines) widest = std::max(widest, Width(m.dc(), Display(s, l.start, l.end)));
+  return widest;
 }
+bool KeepsScrollBars(const EditState *) { return true; }
+bool BlankAt(const EditState *s, int i) { return IsBlank(s->text[static_cast<size_t>(i)]); }
+bool TakenByLink(EditState *, UINT, WPARAM, LPARAM, POINT) { return false; }
 
 // ---- Caret and scrolling ----
-
-void PlaceCaret(EditState *s) {
-  if (!s->focus) return;
-  const POINT p = PosOfChar(s, s->caret);
-  SetCaretPos(p.x, p.y);
-}
 
 // Scrolls so that the caret is in view.
 void ScrollToCaret(EditState *s) {
@@ -531,118 +517,21 @@ void VerticalMove(EditState *s, int lines, bool extend) {
   s->desiredX = desired;
 }
 
-bool KeyDown(EditState *s, WPARAM key) {
-  const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
-  const bool multi = Multi(s);
-  const Line &line = s->lines[static_cast<size_t>(LineOf(s, s->caret))];
-  if (key != VK_UP && key != VK_DOWN && key != VK_PRIOR && key != VK_NEXT) s->desiredX = -1;
-  switch (key) {
-    case VK_LEFT:
-      if (!shift && SelStart(s) != SelEnd(s))
-        MoveCaret(s, SelStart(s), false);
-      else
-        MoveCaret(s, ctrl ? PrevWord(s, s->caret) : PrevPos(s, s->caret), shift);
-      return true;
-    case VK_RIGHT:
-      if (!shift && SelStart(s) != SelEnd(s))
-        MoveCaret(s, SelEnd(s), false);
-      else
-        MoveCaret(s, ctrl ? NextWord(s, s->caret) : NextPos(s, s->caret), shift);
-      return true;
-    case VK_HOME:
-      MoveCaret(s, (ctrl || !multi) ? 0 : line.start, shift);
-      return true;
-    case VK_END:
-      MoveCaret(s, (ctrl || !multi) ? Len(s) : line.end, shift);
-      return true;
-    case VK_UP:
-      if (multi)
-        VerticalMove(s, -1, shift);
-      else
-        MoveCaret(s, PrevPos(s, s->caret), shift);
-      return true;
-    case VK_DOWN:
-      if (multi)
-        VerticalMove(s, 1, shift);
-      else
-        MoveCaret(s, NextPos(s, s->caret), shift);
-      return true;
-    case VK_PRIOR:
-    case VK_NEXT:
-      if (!multi) return false;
-      VerticalMove(s, (key == VK_PRIOR ? -1 : 1) * VisibleLines(s), shift);
-      return true;
-    case VK_DELETE:
-      if (ReadOnly(s)) return true;
-      if (shift) {
-        Cut(s);
-      } else if (SelStart(s) != SelEnd(s)) {
-        DeleteSelection(s);
-      } else if (s->caret < Len(s)) {
-        s->anchor = NextPos(s, s->caret);
-        DeleteSelection(s);
-      }
-      return true;
-    case VK_INSERT:
-      if (ctrl) Copy(s);
-      if (shift) Paste(s);
-      return true;
-    default:
-      return false;
+// What the shared key handling does to the edit: deleting keeps the caret where the
+// deleted part began; typing goes through the edit's filters.
+void DeleteBetween(EditState *s, int from, int to, UINT) {
+  if (from == s->caret) {
+    s->anchor = to;
+  } else if (to == s->caret) {
+    s->anchor = from;
+  } else {
+    s->anchor = from;
+    s->caret = to;
   }
+  DeleteSelection(s);
 }
 
-void Char(EditState *s, WPARAM wParam) {
-  const unsigned char c = static_cast<unsigned char>(wParam & 0xFF);
-  if (s->pendingLead) {
-    const unsigned char lead = s->pendingLead;
-    s->pendingLead = 0;
-    if (platform::IsGbkTrailByte(c)) {
-      Insert(s, std::string{static_cast<char>(lead), static_cast<char>(c)});
-      return;
-    }
-  }
-  if (platform::IsGbkLeadByte(c)) {
-    s->pendingLead = c;
-    return;
-  }
-  switch (c) {
-    case 1:  // Ctrl+A
-      SetSel(s, 0, Len(s));
-      Refresh(s);
-      return;
-    case 3:  // Ctrl+C
-      Copy(s);
-      return;
-    case 22:  // Ctrl+V
-      Paste(s);
-      return;
-    case 24:  // Ctrl+X
-      Cut(s);
-      return;
-    case 26:  // Ctrl+Z
-      if (!ReadOnly(s)) Undo(s);
-      return;
-    case 8:  // Backspace
-      if (ReadOnly(s)) return;
-      if (SelStart(s) == SelEnd(s)) {
-        if (s->caret == 0) return;
-        s->anchor = PrevPos(s, s->caret);
-      }
-      DeleteSelection(s);
-      return;
-    case '\r':
-      if (Multi(s)) Insert(s, "\r\n");
-      return;
-    case '\t':
-      if (Multi(s)) Insert(s, "\t");
-      return;
-    default:
-      if (c < 0x20 || c == 0x7F) return;
-      Insert(s, std::string(1, static_cast<char>(c)));
-      return;
-  }
-}
+void TypeIn(EditState *s, const std::string &text) { Insert(s, text); }
 
 // ---- Painting ----
 
@@ -689,65 +578,16 @@ void Paint(EditState *s, WPARAM wParam) {
 
 // ---- Scrolling by the bars and the wheel ----
 
-void ScrollLines(EditState *s, int lines) {
-  const int maxFirst = std::max(0, static_cast<int>(s->lines.size()) - VisibleLines(s));
-  const int first = std::clamp(s->firstLine + lines, 0, maxFirst);
-  if (first == s->firstLine) return;
-  s->firstLine = first;
-  UpdateScrollBars(s);
-  RedrawNow(s->hwnd);
+// What the shared scrolling and focus need of the edit.
+int MaxFirstLine(const EditState *s) { return static_cast<int>(s->lines.size()) - VisibleLines(s); }
+void ScrollNotice(EditState *s, int code) { NotifyParent(s->hwnd, code); }
+void ShowEditCaret(EditState *s) {
+  CreateCaret(s->hwnd, nullptr, 1, LineHeight(s));
   PlaceCaret(s);
-  NotifyParent(s->hwnd, EN_VSCROLL);
-}
-
-void OnVScroll(EditState *s, int code, int pos) {
-  const int page = VisibleLines(s);
-  switch (code) {
-    case SB_LINEUP: ScrollLines(s, -1); break;
-    case SB_LINEDOWN: ScrollLines(s, 1); break;
-    case SB_PAGEUP: ScrollLines(s, -page); break;
-    case SB_PAGEDOWN: ScrollLines(s, page); break;
-    case SB_TOP: ScrollLines(s, -s->firstLine); break;
-    case SB_BOTTOM: ScrollLines(s, static_cast<int>(s->lines.size())); break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: {
-      SCROLLINFO si{sizeof(si), SIF_TRACKPOS, 0, 0, 0, 0, 0};
-      if ((StyleOf(s) & WS_VSCROLL) && GetScrollInfo(s->hwnd, SB_VERT, &si)) pos = si.nTrackPos;
-      ScrollLines(s, pos - s->firstLine);
-      break;
-    }
-    default: break;
-  }
-}
-
-void OnHScroll(EditState *s, int code, int pos) {
-  const RECT fr = FormatRect(s);
-  const int page = std::max(1, static_cast<int>(fr.right - fr.left));
-  int x = s->xOffset;
-  switch (code) {
-    case SB_LINELEFT: x -= 8; break;
-    case SB_LINERIGHT: x += 8; break;
-    case SB_PAGELEFT: x -= page; break;
-    case SB_PAGERIGHT: x += page; break;
-    case SB_LEFT: x = 0; break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: x = pos; break;
-    default: return;
-  }
-  s->xOffset = std::max(0, x);
-  UpdateScrollBars(s);
-  RedrawNow(s->hwnd);
-  PlaceCaret(s);
-  NotifyParent(s->hwnd, EN_HSCROLL);
+  ShowCaret(s->hwnd);
 }
 
 // ---- Messages that read lines ----
-
-LRESULT LineIndex(const EditState *s, WPARAM w) {
-  const int line = static_cast<int>(w) == -1 ? LineOf(s, s->caret) : static_cast<int>(w);
-  if (line < 0 || line >= static_cast<int>(s->lines.size())) return -1;
-  return s->lines[static_cast<size_t>(line)].start;
-}
 
 LRESULT LineLength(const EditState *s, WPARAM w) {
   const int index = static_cast<int>(w);
@@ -776,50 +616,14 @@ LRESULT GetLine(const EditState *s, WPARAM w, LPARAM lParam) {
   return static_cast<LRESULT>(n);
 }
 
-void Focus(EditState *s, bool on) {
-  s->focus = on;
-  s->pendingLead = 0;
-  if (on) {
-    CreateCaret(s->hwnd, nullptr, 1, LineHeight(s));
-    PlaceCaret(s);
-    ShowCaret(s->hwnd);
-  } else {
-    DestroyCaret();
-    if (s->selecting && GetCapture() == s->hwnd) ReleaseCapture();
-    s->selecting = false;
-  }
-  RedrawNow(s->hwnd);
-  NotifyParent(s->hwnd, on ? EN_SETFOCUS : EN_KILLFOCUS);
-}
-
 }  // namespace
 
 LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   EditState *s = StateFor<EditState>(hwnd, msg);
   if (!s) return DefWindowProc(hwnd, msg, wParam, lParam);
+  LRESULT shared = 0;
+  if (SharedEditMessage(s, msg, wParam, lParam, &shared)) return shared;
   switch (msg) {
-    case WM_NCCREATE: {
-      const auto *cs = reinterpret_cast<const CREATESTRUCT *>(lParam);
-      if (!DefWindowProc(hwnd, msg, wParam, lParam)) return FALSE;
-      if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) SetText(s, cs->lpszName);
-      return TRUE;
-    }
-    case WM_CREATE:
-      s->created = true;
-      Layout(s);
-      UpdateScrollBars(s);
-      return 0;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-      Paint(s, wParam);
-      return 0;
-    case WM_SIZE:
-      Layout(s);
-      s->firstLine = std::min(s->firstLine, std::max(0, static_cast<int>(s->lines.size()) - 1));
-      ScrollToCaret(s);
-      InvalidateRect(hwnd, nullptr, FALSE);
-      PlaceCaret(s);
-      return 0;
     case WM_STYLECHANGED:
       Layout(s);
       InvalidateRect(hwnd, nullptr, FALSE);
@@ -841,8 +645,6 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (LOWORD(lParam)) RedrawNow(hwnd);
       PlaceCaret(s);
       return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(FontOr(s->font));
     case WM_SETTEXT:
       SetText(s, reinterpret_cast<const char *>(lParam));
       return TRUE;
@@ -853,89 +655,6 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_GETTEXTLENGTH:
       return Len(s);
-    case WM_SETFOCUS:
-      Focus(s, true);
-      return 0;
-    case WM_KILLFOCUS:
-      Focus(s, false);
-      return 0;
-    case WM_LBUTTONDOWN: {
-      if (GetFocus() != hwnd) SetFocus(hwnd);
-      const int at = CharAtPoint(s, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-      s->desiredX = -1;
-      MoveCaret(s, at, (wParam & MK_SHIFT) != 0);
-      s->selecting = true;
-      SetCapture(hwnd);
-      return 0;
-    }
-    case WM_LBUTTONDBLCLK: {
-      const int at = CharAtPoint(s, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-      int a = at, b = at;
-      while (a > 0 && !IsBlank(s->text[PrevPos(s, a)])) a = PrevPos(s, a);
-      while (b < Len(s) && !IsBlank(s->text[b])) b = NextPos(s, b);
-      SetSel(s, a, b);
-      Refresh(s);
-      return 0;
-    }
-    case WM_MOUSEMOVE:
-      if (s->selecting) {
-        const int at = CharAtPoint(s, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-        if (at != s->caret) MoveCaret(s, at, true);
-      }
-      return 0;
-    case WM_LBUTTONUP:
-      if (s->selecting) {
-        s->selecting = false;
-        if (GetCapture() == hwnd) ReleaseCapture();
-      }
-      return 0;
-    case WM_CAPTURECHANGED:
-      if (reinterpret_cast<HWND>(lParam) != hwnd) s->selecting = false;
-      return 0;
-    case WM_KEYDOWN:
-      if (KeyDown(s, wParam)) return 0;
-      return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_CHAR:
-      Char(s, wParam);
-      return 0;
-    case WM_VSCROLL:
-      if (!lParam) OnVScroll(s, LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
-      return 0;
-    case WM_HSCROLL:
-      if (!lParam) OnHScroll(s, LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
-      return 0;
-    case WM_MOUSEWHEEL:
-      if (Multi(s)) {
-        ScrollLines(s, -3 * GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA);
-        return 0;
-      }
-      return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_CUT:
-      Cut(s);
-      return 0;
-    case WM_COPY:
-      Copy(s);
-      return 0;
-    case WM_PASTE:
-      if (!ReadOnly(s)) Paste(s);
-      return 0;
-    case WM_CLEAR:
-      DeleteSelection(s);
-      return 0;
-    case WM_UNDO:
-    case EM_UNDO:
-      return Undo(s) ? TRUE : FALSE;
-    case EM_CANUNDO:
-      return s->canUndo ? TRUE : FALSE;
-    case EM_EMPTYUNDOBUFFER:
-      s->canUndo = false;
-      return 0;
-    case EM_GETSEL: {
-      const DWORD a = static_cast<DWORD>(SelStart(s)), b = static_cast<DWORD>(SelEnd(s));
-      if (wParam) *reinterpret_cast<DWORD *>(wParam) = a;
-      if (lParam) *reinterpret_cast<DWORD *>(lParam) = b;
-      return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(std::min<DWORD>(a, 0xFFFF)), static_cast<WORD>(std::min<DWORD>(b, 0xFFFF))));
-    }
     case EM_SETSEL: {
       int a = static_cast<int>(static_cast<intptr_t>(wParam)), b = static_cast<int>(lParam);
       if (a == -1) {
@@ -961,22 +680,12 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case EM_GETLIMITTEXT:
       return static_cast<LRESULT>(s->limit);
-    case EM_GETLINECOUNT:
-      return static_cast<LRESULT>(s->lines.size());
-    case EM_LINEINDEX:
-      return LineIndex(s, wParam);
     case EM_LINELENGTH:
       return LineLength(s, wParam);
     case EM_LINEFROMCHAR:
       return LineOf(s, static_cast<int>(wParam) == -1 ? SelStart(s) : Snap(s, static_cast<int>(wParam)));
     case EM_GETLINE:
       return GetLine(s, wParam, lParam);
-    case EM_SETREADONLY: {
-      const DWORD style = Style(hwnd);
-      SetWindowLongPtr(hwnd, GWL_STYLE, static_cast<LONG_PTR>(wParam ? (style | ES_READONLY) : (style & ~ES_READONLY)));
-      RedrawNow(hwnd);
-      return TRUE;
-    }
     case EM_SETPASSWORDCHAR: {
       if (Multi(s)) return 0;
       s->passwordChar = static_cast<char>(wParam & 0xFF);
@@ -989,29 +698,8 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case EM_GETPASSWORDCHAR:
       return static_cast<unsigned char>(s->passwordChar);
-    case EM_GETMODIFY:
-      return s->modified ? TRUE : FALSE;
-    case EM_SETMODIFY:
-      s->modified = wParam != 0;
-      return 0;
-    case EM_SCROLLCARET:
-      ScrollToCaret(s);
-      RedrawNow(hwnd);
-      PlaceCaret(s);
-      return TRUE;
     case EM_GETFIRSTVISIBLELINE:
       return Multi(s) ? s->firstLine : CharAtPoint(s, POINT{FormatRect(s).left, FormatRect(s).top});
-    case EM_LINESCROLL:
-      if (!Multi(s)) return FALSE;
-      if (static_cast<int>(wParam)) OnHScroll(s, SB_THUMBPOSITION, s->xOffset + static_cast<int>(wParam) * 8);
-      ScrollLines(s, static_cast<int>(lParam));
-      return TRUE;
-    case EM_SCROLL: {
-      if (!Multi(s)) return FALSE;
-      const int before = s->firstLine;
-      OnVScroll(s, static_cast<int>(wParam), 0);
-      return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(s->firstLine - before), TRUE));
-    }
     case EM_POSFROMCHAR: {
       const POINT p = PosOfChar(s, Snap(s, static_cast<int>(wParam)));
       return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));

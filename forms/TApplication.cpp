@@ -8,6 +8,7 @@
 
 #include "forms/FormsInternal.h"
 #include "forms/ScreenHandlers.h"
+#include "forms/TClipboard.h"
 #include "forms/THintWindow.h"
 #include "forms/TScreen.h"
 #include "platform/Message.h"
@@ -104,6 +105,8 @@ void TApplication::Initialize() {
   });
   platform::SetMessageBoxHandler(forms::ShowMessageBoxForm);
   platform::SetPopupMenuHandler(forms::ShowDrawnPopupMenu);
+  // Cut, copy and paste of the standard edits go to the platform clipboard.
+  if (!forms::GetStdClipboard()) forms::SetStdClipboard(forms::PlatformStdClipboard());
 }
 
 // ---- The loop ----

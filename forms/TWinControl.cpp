@@ -165,6 +165,13 @@ void TWinControl::CreateWnd() {
 
 void TWinControl::CreateHandle() {
   if (handle_ || Destroying()) return;
+  // The parent's window first: making it makes its children's windows, this one's too, so
+  // the window must not be made a second time here (the first would stay bound to this
+  // object after it is gone).
+  if (TWinControl *parent = TControl::Parent(); parent && !parent->HandleAllocated()) {
+    parent->HandleNeeded();
+    if (handle_ || Destroying()) return;
+  }
   forms::EnsureApplicationHooks();
   SetControlState(ControlState() | csCreating);
   CreateWnd();

@@ -1,5 +1,7 @@
 #include "pages/PageStore.h"
 
+#include "elib/FileReplace.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -203,17 +205,8 @@ void ShowPageSaveFailed(HWND owner, const char *path) { ShowPageMessage(owner, "
 
 bool ReplaceFileBytes(const char *path, const void *data, size_t size) {
   if (path == nullptr || path[0] == '\0' || size > 0xFFFFFFFFu) return false;
-  const std::string temporary = std::string(path) + ".tmp";
-  HANDLE file = CreateFile(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  bool ok = (size == 0 || (WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) && written == size)) &&
-            FlushFileBuffers(file);
-  CloseHandle(file);
-  if (ok && ReplaceHook()) ok = ReplaceHook()(temporary.c_str(), path);
-  ok = ok && MoveFileEx(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING);
-  if (!ok) DeleteFile(temporary.c_str());
-  return ok;
+  if (ReplaceHook() && !ReplaceHook()((std::string(path) + ".tmp").c_str(), path)) return false;
+  return ReplaceFileWith(path, data, size);
 }
 
 namespace pages_internal {

@@ -64,14 +64,12 @@ void ShowPageRefused(HWND owner, const char *path);
 // "无法保存页面文件 %s。  " titled "错误" (error icon, topmost): a save the user asked for failed.
 void ShowPageSaveFailed(HWND owner, const char *path);
 
-// Replaces the file at path by `size` bytes of `data` through a temporary file
-// ("<path>.tmp") that is flushed and renamed over it. False when anything fails; the old
-// file is then as it was and the temporary file is gone.
+// Replaces the file at path by `size` bytes of `data` (ReplaceFileWith: old or new, never
+// torn). False when anything fails; the old file is then as it was.
 bool ReplaceFileBytes(const char *path, const void *data, size_t size);
 
 namespace pages_internal {
-// Test hook: runs after the temporary file is written and flushed and before the rename,
-// with the temporary and the target path; false makes the write fail there (as a crash at
-// that point would leave things). An empty function removes it.
+// Test hook: runs before a file is replaced, with the temporary and the target path; false
+// makes the write fail there, leaving the old file. An empty function removes it.
 void SetReplaceHookForTests(std::function<bool(const char *temporaryPath, const char *targetPath)> hook);
 }  // namespace pages_internal

@@ -6,6 +6,7 @@
 
 #include "datacore/TDataIO.h"
 #include "datacore/TUtilData.h"
+#include "elib/FileReplace.h"
 #include "elib/EFile.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -49,22 +50,6 @@ void CopyField(char *field, const char *text, size_t width) {
 }
 
 float StoredLimit(float limit) { return IsAlarmLimitSet(limit) ? limit : AlarmUnsetLimit(); }
-
-// Replaces the file at path (Windows spelling) by size bytes of data: they go to a
-// temporary file in the same folder, which is flushed and then renamed over the old file,
-// so a failure on the way leaves the old file as it was.
-bool ReplaceFileBytes(const std::string &path, const void *data, size_t size) {
-  const std::string temporary = path + ".tmp";
-  HANDLE file = CreateFile(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  bool ok = WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) && written == size &&
-            FlushFileBuffers(file);
-  CloseHandle(file);
-  ok = ok && MoveFileEx(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
-  if (!ok) DeleteFile(temporary.c_str());
-  return ok;
-}
 
 // The file record of an alert: its market's short name and its code from the current
 // market table (both empty when the instrument is not in it, so that the record is skipped
@@ -398,7 +383,7 @@ bool TAlarm::Save() {
   std::memcpy(bytes.data() + 6, &flags, sizeof flags);
   if (!records.empty()) std::memcpy(bytes.data() + kAlarmFileHeaderSize, records.data(), records.size() * sizeof(AlarmFileRecord));
 
-  if (ReplaceFileBytes(AlarmFilePath(), bytes.data(), bytes.size())) {
+  if (ReplaceFileWith(AlarmFilePath().c_str(), bytes.data(), bytes.size())) {
     kept_.clear();
     keptValid_ = false;
     return true;

@@ -164,4 +164,32 @@ TEST_F(FormBasics, BringToFrontChangesWhichChildIsOnTop) {
   delete f;
 }
 
+// A child whose window is asked for before its form has one: making the child's window
+// makes the form's first, which makes its children's; the child must end with one window,
+// and deleting the form frees everything without touching the deleted child.
+TEST_F(FormBasics, ChildWindowMadeBeforeTheFormsOwnIsTheOnlyOneAndTheFormDeletesCleanly) {
+  const size_t before = platform::LiveWindowCount();
+  auto *f = NewForm<TForm>(Application);
+  auto *edit = new TEdit(f);
+  edit->SetParent(f);
+  edit->SetBounds(10, 10, 100, 22);
+  auto *panel = new TPanel(f);
+  panel->SetParent(f);
+  auto *inner = new TButton(panel);
+  inner->SetParent(panel);
+  EXPECT_FALSE(f->HandleAllocated());
+  HWND innerWnd = inner->Handle();  // makes the panel's and the form's windows on the way
+  HWND editWnd = edit->Handle();
+  ASSERT_TRUE(f->HandleAllocated());
+  EXPECT_EQ(FindControl(innerWnd), inner);
+  EXPECT_EQ(GetParent(innerWnd), panel->Handle());
+  EXPECT_EQ(GetParent(editWnd), f->Handle());
+  // Form, edit, panel and button: one window each.
+  EXPECT_EQ(platform::LiveWindowCount(), before + 4);
+  delete f;
+  EXPECT_FALSE(IsWindow(innerWnd));
+  EXPECT_FALSE(IsWindow(editWnd));
+  EXPECT_EQ(platform::LiveWindowCount(), before);
+}
+
 }  // namespace

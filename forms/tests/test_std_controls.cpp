@@ -146,11 +146,12 @@ TEST_F(StdControls, MaxLengthNeverCutsAGbkCharacterTypedPastedOrSet) {
   EXPECT_EQ(edit->Text(), "中文abc");
   stdtest::FakeClipboard clip;
   clip.text = "中文abc中";
+  forms::StdClipboard *installed = forms::GetStdClipboard();
   forms::SetStdClipboard(&clip);
   edit->Clear();
   edit->PasteFromClipboard();
   EXPECT_EQ(edit->Text(), "中文abc");
-  forms::SetStdClipboard(nullptr);
+  forms::SetStdClipboard(installed);
   // Selection and the caret.
   edit->SetSelStart(2);
   edit->SetSelLength(2);

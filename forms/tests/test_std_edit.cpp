@@ -30,10 +30,11 @@ class EditTest : public StdWindowTest {
  protected:
   void SetUp() override {
     StdWindowTest::SetUp();
+    installed_ = forms::GetStdClipboard();
     forms::SetStdClipboard(&clip_);
   }
   void TearDown() override {
-    forms::SetStdClipboard(nullptr);
+    forms::SetStdClipboard(installed_);
     StdWindowTest::TearDown();
   }
   HWND MakeEdit(DWORD style = ES_AUTOHSCROLL, const char *text = "", int w = 160, int h = 21) {
@@ -49,6 +50,7 @@ class EditTest : public StdWindowTest {
     return {a, b};
   }
   FakeClipboard clip_;
+  forms::StdClipboard *installed_ = nullptr;
 };
 
 TEST_F(EditTest, TheByteLimitNeverCutsACharacter) {
