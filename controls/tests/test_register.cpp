@@ -17,6 +17,7 @@
 #include "controls/TXPPriceEdit.h"
 #include "controls/TXPPushRadioButton.h"
 #include "controls/TXPRadioButton.h"
+#include "controls/TXPRichEdit.h"
 #include "controls/TXPStringGrid.h"
 #include "controls/TXPTabControl.h"
 #include "controls/TXPTreeView.h"
@@ -27,7 +28,7 @@ namespace {
 
 TEST(Register, EachUnitRegistersItsClassOnTheNRControlsPage) {
   for (void (*reg)() : {Xpbutton::Register, Xppushradiobutton::Register, Xpcheckbox::Register, Xpradiobutton::Register,
-                        Xpchecklistbox::Register, Xpedit::Register, Xppriceedit::Register, Xpmemo::Register,
+                        Xpchecklistbox::Register, Xpedit::Register, Xppriceedit::Register, Xpmemo::Register, Xprichedit::Register,
                         Xplistbox::Register, Xptreeview::Register, Xpstringgrid::Register, Xpdatetimepicker::Register,
                         Xpcombobox::Register, Xplistview::Register, Xppagecontrol::Register, Xptabcontrol::Register,
                         Xpupdown::Register, Nrpagetab::Register, Ownerdrawpanel::Register, Msgdrawgrid::Register,
@@ -37,7 +38,7 @@ TEST(Register, EachUnitRegistersItsClassOnTheNRControlsPage) {
   for (TComponentClass c : ClassesOnPage("NR Controls")) names.push_back(c->ClassName);
   for (const char *want :
        {"TXPButton", "TXPPushRadioButton", "TXPCheckBox", "TXPRadioButton", "TXPCheckListBox", "TXPEdit",
-        "TXPPriceEdit", "TXPMemo", "TXPListBox", "TXPTreeView", "TXPStringGrid", "TXPDateTimePicker", "TXPComboBox",
+        "TXPPriceEdit", "TXPMemo", "TXPRichEdit", "TXPListBox", "TXPTreeView", "TXPStringGrid", "TXPDateTimePicker", "TXPComboBox",
         "TXPListView", "TXPPageControl", "TXPTabControl", "TXPUpDown", "TNRPageTab", "TOwnerDrawPanel", "TMsgDrawGrid",
         "TNorvScrollBar"})
     EXPECT_NE(std::find(names.begin(), names.end(), want), names.end()) << want;
