@@ -119,6 +119,7 @@ set(compile_units CNrIndex.cpp CNrIndexExpr.cpp CNrIndexStatement.cpp NrLexer.cp
 list(TRANSFORM compile_units PREPEND ${PROJECT_SOURCE_DIR}/formula/)
 norvon_fuzz_target(fuzz_compile formula/fuzz/fuzz_compile.cpp ${compile_units}
   ${PROJECT_SOURCE_DIR}/elib/EMem.cpp ${PROJECT_SOURCE_DIR}/elib/PackTime.cpp ${PROJECT_SOURCE_DIR}/platform/Gbk.cpp
+  ${PROJECT_SOURCE_DIR}/platform/VirtualMemory.cpp
   ${PROJECT_SOURCE_DIR}/datacore/StockTypes.cpp ${PROJECT_SOURCE_DIR}/datacore/MarketTable.cpp)
 target_compile_definitions(fuzz_compile PRIVATE NORVON_STD_FORMULA_DIR="${PROJECT_SOURCE_DIR}/formula/std")
 
