@@ -6,16 +6,36 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
 #include "datacore/TUtilData.h"
 #include "datacore/tests/BlockTestSupport.h"
+#include "forms/Forms.h"
+#include "forms/FormsDriver.h"
+#include "platform/Clock.h"
+#include "platform/Menu.h"
+#include "platform/MessageBox.h"
+#include "platform/ScreenBackend.h"
+#include "platform/Window.h"
 #include "quoteviews/ColumnSchemes.h"
+
+// The folder the test binary started in (the installation moves the working directory):
+// where the pictures for people go.
+inline const std::string &PictureFolder() {
+  static const std::string folder = [] {
+    char buffer[4096];
+    return std::string(getcwd(buffer, sizeof buffer) != nullptr ? buffer : ".");
+  }();
+  return folder;
+}
 
 class ReportTest : public BlockTest {
  protected:
   void SetUp() override {
+    PictureFolder();
     BlockTest::SetUp();
     Install(10);
     WriteBlockFile(UserBlockFile(),
@@ -89,4 +109,30 @@ class ReportTest : public BlockTest {
   int userBlock = -1;
   int emptyBlock = -1;
   COLORREF savedColors[kColorCount];
+};
+
+// The same installation with the forms library ready for the test driver.
+class ReportFormsTest : public ReportTest {
+ protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    platform::UseTestClock(1000000, platform::MakeSystemTime(2024, 5, 7, 10, 0, 0));
+    platform::ResetInputState();
+    platform::MessageBoxScript::Clear();
+    platform::PopupMenuScript::Clear();
+    forms::ClearModalAnswers();
+    Application->Initialize();
+    Application->Handle();
+    driver.Pump();
+    windowsBefore = platform::LiveWindowCount();
+  }
+  void TearDown() override {
+    driver.Pump();
+    EXPECT_EQ(platform::LiveWindowCount(), windowsBefore) << "a window was left behind";
+    platform::UseRealClock();
+    ReportTest::TearDown();
+  }
+
+  forms::FormsDriver driver;
+  size_t windowsBefore = 0;
 };
