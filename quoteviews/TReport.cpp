@@ -431,8 +431,9 @@ void TReport::ApplyColumnScheme() {
   for (int i = 0; i < kMaxBoardColumns; ++i) attributes.columns[i] = static_cast<BYTE>(i < count ? s.ids[i] : 0);
   for (int i = 0; i < count; ++i) {
     const int field = s.ids[i];
-    // Widths come from the user's file: a negative one counts as 0, a huge one as 255.
-    const int digits = s.widths[i] < 0 ? 0 : (s.widths[i] > 255 ? 255 : s.widths[i]);
+    // Widths come from the user's file: one below 1 counts as the default 8, one above
+    // the dialog's two digits as 99.
+    const int digits = s.widths[i] < 1 ? 8 : (s.widths[i] > 99 ? 99 : s.widths[i]);
     const int value = field == FIELD_NAME ? (digits + 1) / 2 * name.cx : digits * digit.cx;
     const char *text = field == FIELD_PREVCLOSE || field == FIELD_AMOUNT ? SchemeMeasureTitle(index, field)
                                                                       : BoardFieldTitle(field);
@@ -798,8 +799,9 @@ void TReport::WndProc(TMessage &message) {
     case WM_REPORT_DATAFILE: {
       char path[300];
       TempFileName(path, sizeof path, static_cast<int>(message.WParam & 0xFFFF));
-      if (FILE *f = platform::OpenFile(path, "rb")) {
-        std::fclose(f);
+      HANDLE file = CreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+      if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
         if (static_cast<int32_t>(message.LParam) == requestNo) LoadSortReply(path);
       }
       DeleteFile(path);
