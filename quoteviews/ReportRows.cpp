@@ -53,6 +53,17 @@ int FindReportRow(const ReportRow *rows, int count, const STKPTR &stk) {
   return -1;
 }
 
+void ReportRowIndex::Rebuild(const ReportRow *rows, int count) {
+  first_.clear();
+  first_.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) first_.emplace(Key(rows[i].stk), i);  // the first one stays
+}
+
+int ReportRowIndex::Find(const STKPTR &stk) const {
+  const auto it = first_.find(Key(stk));
+  return it != first_.end() ? it->second : -1;
+}
+
 int ExpireHighlights(ReportRow *rows, int count, int top, int visible, int tick,
                      const std::function<void(int gridRow)> &redraw) {
   int cleared = 0;

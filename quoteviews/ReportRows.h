@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <unordered_map>
 
 #include "quoteviews/ReportCells.h"
 
@@ -23,6 +24,20 @@ int RemoveHiddenRows(ReportRow *rows, int count, const char *list);
 
 // The first row whose instrument has the market and index of stk, or -1.
 int FindReportRow(const ReportRow *rows, int count, const STKPTR &stk);
+
+// The first row of each instrument, for the quote pushes of a large block: rebuilt whenever
+// the rows change (a load, a sort, hidden codes), so that Find gives what FindReportRow
+// gives.
+class ReportRowIndex {
+ public:
+  void Rebuild(const ReportRow *rows, int count);
+  void Clear() { first_.clear(); }
+  int Find(const STKPTR &stk) const;
+
+ private:
+  static uint32_t Key(const STKPTR &s) { return static_cast<uint32_t>(s.market) | static_cast<uint32_t>(s.index) << 8; }
+  std::unordered_map<uint32_t, int> first_;
+};
 
 // One pass of the highlight timer: for n = 0, 1, ... while n <= visible and n < count and
 // top + n <= count (grid row top + n shows rows[top + n - 1]), a row whose change mask is

@@ -215,6 +215,7 @@ void TReport::FreeBuffers() {
   rows = nullptr;
   keys = nullptr;
   rowCount = 0;
+  rowIndex.Clear();
 }
 
 // ---- Tabs ----
@@ -318,6 +319,7 @@ void TReport::LoadTab(int index, bool fromStrip) {
     rows[i].changeTick = 0;
   }
   ApplyHiddenCodes();
+  rowIndex.Rebuild(rows, rowCount);
   int r = FindReportRow(rows, rowCount, attributes.stk);
   if (r < 0) r = 0;
 
@@ -372,6 +374,7 @@ void TReport::OnFirstShow() {
     // No block at all: one empty row.
     shownBlock = nullptr;
     rowCount = 0;
+    rowIndex.Clear();
     DrawGrid1->SetRowCount(2);
   }
 
@@ -532,7 +535,7 @@ void TReport::Notify(int code, const STKPTR &stk, DWORD param, LPARAM extra) {
   switch (code) {
     case kNotifyQuote: {
       if (rows == nullptr) return;
-      const int r = FindReportRow(rows, rowCount, stk);
+      const int r = rowIndex.Find(stk);
       if (r < 0) return;
       if (extra != 0) {
         rows[r].changeMask = static_cast<DWORD>(extra);
@@ -724,6 +727,7 @@ void TReport::OnBlockDeleted(int block) {
     shownBlock = nullptr;
     currentTab = -1;
     rowCount = 0;
+    rowIndex.Clear();
     DrawGrid1->SetRowCount(2);
     DrawGrid1->Invalidate();
     return;

@@ -107,6 +107,7 @@ class TReport : public TChildView, public IQuoteBoardView {
   ReportRow *rows = nullptr;   // kMaxReportRows, from EMemAlloc
   double *keys = nullptr;      // kMaxReportRows, parallel to the rows
   int rowCount = 0;
+  ReportRowIndex rowIndex;     // the first row of each instrument, rebuilt with the rows
   BLOCKINFO *shownBlock = nullptr;
   WORD tabBlocks[kMaxTabs] = {};
   int tabCount = 0;

@@ -84,3 +84,23 @@ TEST(CentredTopRowTest, Limits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReportRowIndexTest, GivesTheFirstMatchingRowAsTheLinearLookupDoes) {
+  ReportRow rows[5] = {};
+  const WORD indexes[5] = {7, 3, 7, 9, 3};
+  for (int i = 0; i < 5; ++i) rows[i].stk = STKPTR(1, 0, indexes[i]);
+  ReportRowIndex index;
+  index.Rebuild(rows, 5);
+  for (WORD i : {3, 7, 9, 11}) {
+    EXPECT_EQ(index.Find(STKPTR(1, 0, i)), FindReportRow(rows, 5, STKPTR(1, 0, i))) << i;
+  }
+  EXPECT_EQ(index.Find(STKPTR(2, 0, 7)), -1);
+  index.Rebuild(rows + 1, 3);  // after the rows changed
+  EXPECT_EQ(index.Find(STKPTR(1, 0, 7)), 1);
+  index.Clear();
+  EXPECT_EQ(index.Find(STKPTR(1, 0, 7)), -1);
+}
+
+}  // namespace
