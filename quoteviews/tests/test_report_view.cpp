@@ -269,3 +269,31 @@ TEST_F(ReportViewTest, MovedColumnIsSavedAndBadSchemesGiveAUsableBoard) {
 }
 
 }  // namespace
+
+namespace {
+
+// A board in terminal colours with demo quotes, one changed last price and one changed
+// bid, for people to look at.
+TEST_F(ReportViewTest, PictureOfABoardInTerminalColours) {
+  const std::pair<int, COLORREF> palette[] = {
+      {16, RGB(0, 0, 0)},        {62, RGB(16, 16, 24)},     {63, RGB(0, 0, 120)},     {33, RGB(40, 40, 48)},
+      {21, RGB(200, 200, 200)},  {22, RGB(255, 255, 0)},    {17, RGB(160, 160, 160)}, {18, RGB(0, 220, 0)},
+      {19, RGB(230, 230, 230)},  {20, RGB(255, 70, 70)},    {24, RGB(0, 90, 255)},    {41, RGB(255, 255, 255)},
+      {25, RGB(60, 0, 0)},       {35, RGB(120, 255, 120)},  {36, RGB(255, 255, 255)}, {37, RGB(255, 160, 160)},
+      {38, RGB(255, 255, 160)},  {46, RGB(255, 255, 0)},    {47, RGB(255, 220, 0)},   {48, RGB(0, 230, 230)},
+      {49, RGB(255, 100, 255)},
+  };
+  for (const auto &[i, c] : palette) ColorTable[i] = c;
+  ASSERT_TRUE(WriteUserString("TableDef1", "ColWidth", "4,8,12,8,8,8,8,8,6,10,8,8,8,6,8,8"));
+  platform::FlushProfileCache();
+  TReport *board = OpenBoard({0, 1, 2, 3, userBlockA()}, 0, Stk(0, Code(0, 4).c_str()));
+  ASSERT_NE(board, nullptr);
+  board->Notify(kNotifyQuote, board->rows[1].stk, 0, MARK_LAST | MARK_VOLUME);
+  board->Notify(kNotifyQuote, board->rows[6].stk, 0, MARK_LAST | MARK_LASTVOLUME);
+  board->DrawGrid1->Repaint();
+  driver_.Pump();
+  SavePng(board, "report_demo.png");
+  EXPECT_EQ(board->rowCount, M(0)->count);
+}
+
+}  // namespace
