@@ -13,6 +13,7 @@
 #include "elib/EMem.h"
 #include "mainframe/FrameMenus.h"
 #include "mainframe/FrameMessages.h"
+#include "mainframe/FrameServices.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/TradingPanel.h"
 #include "pages/TMVCmdBox.h"
@@ -52,6 +53,11 @@ constexpr DWORD kNoSortChange = 0xFFFFFFFFu;
 }  // namespace
 
 void RegisterReportView() { RegisterViewClass<TReport>(VIEW_REPORT); }
+
+void AddReportServices(FrameServices &services) {
+  RegisterReportView();
+  services.saveColumnSchemes = [] { SaveColumnSchemes(); };
+}
 
 TReport::TReport(TMultiViewMain *owner, TreeNode *place, ViewHistory *givenHistory, MVCDATA_12 *data,
                  const VIEW_ATTR_12 *given)

@@ -25,9 +25,17 @@
 #include "quoteviews/ReportRows.h"
 
 class IMainFrame;
+struct FrameServices;
 
 // Registers TReport as the view class of VIEW_REPORT.
 void RegisterReportView();
+// What the board gives the frame: the view class registered and the column schemes saved
+// when the frame closes. The program entry calls it with the services it installs:
+//   FrameServices services = GetFrameServices();
+//   AddPageServices(services);
+//   AddReportServices(services);
+//   SetFrameServices(services);
+void AddReportServices(FrameServices &services);
 
 // The scrolling flag shared by all boards: set while a vertical scroll of a board is in
 // progress (its end posts WM_FRAME_RESUBSCRIBE once).

@@ -34,11 +34,10 @@ class ReportLiveTest : public ConnectedFrameTest {
     if (getcwd(cwd, sizeof cwd) != nullptr) pngFolder = cwd;
     ConnectedFrameTest::SetUp();
     FrameServices services = RecordingFrameServices();
-    AddPageServices(services);
-    services.saveColumnSchemes = [] { SaveColumnSchemes(); };
-    SetFrameServices(services);
     ClearViewKinds();
-    RegisterReportView();
+    AddPageServices(services);
+    AddReportServices(services);
+    SetFrameServices(services);
     FreeColumnSchemes();
     platform::RecordDrawnTexts(true);
   }
