@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ColorProbe.h"
 #include "pages/tests/PageGuiSupport.h"
 #include "quoteviews/ColumnSchemes.h"
 #include "quoteviews/TReport.h"
@@ -19,7 +20,7 @@ class BoardTest : public PageGuiTest {
  protected:
   void SetUp() override {
     PageGuiTest::SetUp();
-    for (int i = 0; i < kColorCount; ++i) ColorTable[i] = DistinctColor(i);
+    UseDistinctColors();
     for (int i = 12; i <= 14; ++i) {
       FontTable[i] = FONTITEM{};
       std::snprintf(FontTable[i].face, sizeof FontTable[i].face, "%s", "宋体");
@@ -41,16 +42,6 @@ class BoardTest : public PageGuiTest {
   int userBlockB() const { return blockB; }
   static int emptyBlock() { return TBlockGroup::FindBlockByName("空板块")->number; }
 
-  static COLORREF DistinctColor(int i) {
-    return RGB(static_cast<BYTE>(20 + (i * 37) % 220), static_cast<BYTE>(10 + (i * 71) % 230),
-               static_cast<BYTE>(30 + (i * 13) % 200));
-  }
-  static int ColorIndexOf(COLORREF c) {
-    for (int i = 0; i < kColorCount; ++i) {
-      if (ColorTable[i] == c) return i;
-    }
-    return -1;
-  }
 
   // A quote that moves with the instrument's place: some up, some down, some unchanged.
   void DemoQuote(const STKPTR &s, int i) {
@@ -94,11 +85,12 @@ class BoardTest : public PageGuiTest {
   }
   TReport *Board() { return dynamic_cast<TReport *>(Child(0)); }
 
-  std::vector<std::string> TabCaptions(TReport *board) {
+  static std::vector<std::string> StringsOf(TStrings *strings) {
     std::vector<std::string> out;
-    for (int i = 0; i < board->Tabs->Tabs()->Count(); ++i) out.push_back(board->Tabs->Tabs()->Strings(i));
+    for (int i = 0; i < strings->Count(); ++i) out.push_back(strings->Strings(i));
     return out;
   }
+  static std::vector<std::string> TabCaptions(TReport *board) { return StringsOf(board->Tabs->Tabs()); }
   std::vector<int> TabBlocks(TReport *board) {
     return std::vector<int>(board->tabBlocks, board->tabBlocks + board->tabCount);
   }

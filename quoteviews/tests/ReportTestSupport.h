@@ -6,36 +6,17 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstring>
 #include <string>
 
 #include "datacore/TUtilData.h"
 #include "datacore/tests/BlockTestSupport.h"
-#include "forms/Forms.h"
-#include "forms/FormsDriver.h"
-#include "platform/Clock.h"
-#include "platform/Menu.h"
-#include "platform/MessageBox.h"
-#include "platform/ScreenBackend.h"
-#include "platform/Window.h"
+#include "ColorProbe.h"
 #include "quoteviews/ColumnSchemes.h"
-
-// The folder the test binary started in (the installation moves the working directory):
-// where the pictures for people go.
-inline const std::string &PictureFolder() {
-  static const std::string folder = [] {
-    char buffer[4096];
-    return std::string(getcwd(buffer, sizeof buffer) != nullptr ? buffer : ".");
-  }();
-  return folder;
-}
 
 class ReportTest : public BlockTest {
  protected:
   void SetUp() override {
-    PictureFolder();
     BlockTest::SetUp();
     Install(10);
     WriteBlockFile(UserBlockFile(),
@@ -44,10 +25,8 @@ class ReportTest : public BlockTest {
     BuildBlocks();
     userBlock = TBlockGroup::FindBlockByName("自选一")->number;
     emptyBlock = TBlockGroup::FindBlockByName("空板块")->number;
-    for (int i = 0; i < kColorCount; ++i) {
-      savedColors[i] = ColorTable[i];
-      ColorTable[i] = DistinctColor(i);
-    }
+    std::memcpy(savedColors, ColorTable, sizeof savedColors);
+    UseDistinctColors();
     FreeColumnSchemes();
   }
   void TearDown() override {
@@ -61,18 +40,6 @@ class ReportTest : public BlockTest {
   using MarketTest::M;
   using MarketTest::Code;
 
-  // Colour i of the test table: far apart from its neighbours.
-  static COLORREF DistinctColor(int i) {
-    return RGB(static_cast<BYTE>(20 + (i * 37) % 220), static_cast<BYTE>(10 + (i * 71) % 230),
-               static_cast<BYTE>(30 + (i * 13) % 200));
-  }
-  // The colour index of a pixel, or -1.
-  static int ColorIndexOf(COLORREF c) {
-    for (int i = 0; i < kColorCount; ++i) {
-      if (ColorTable[i] == c) return i;
-    }
-    return -1;
-  }
 
   STKPTR Stk(int market, const char *code) const {
     const int index = TDataIO::markets[market]->IndexOfCode(code);
@@ -111,28 +78,3 @@ class ReportTest : public BlockTest {
   COLORREF savedColors[kColorCount];
 };
 
-// The same installation with the forms library ready for the test driver.
-class ReportFormsTest : public ReportTest {
- protected:
-  void SetUp() override {
-    ReportTest::SetUp();
-    platform::UseTestClock(1000000, platform::MakeSystemTime(2024, 5, 7, 10, 0, 0));
-    platform::ResetInputState();
-    platform::MessageBoxScript::Clear();
-    platform::PopupMenuScript::Clear();
-    forms::ClearModalAnswers();
-    Application->Initialize();
-    Application->Handle();
-    driver.Pump();
-    windowsBefore = platform::LiveWindowCount();
-  }
-  void TearDown() override {
-    driver.Pump();
-    EXPECT_EQ(platform::LiveWindowCount(), windowsBefore) << "a window was left behind";
-    platform::UseRealClock();
-    ReportTest::TearDown();
-  }
-
-  forms::FormsDriver driver;
-  size_t windowsBefore = 0;
-};

@@ -5,21 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "ReportTestSupport.h"
+#include "BoardTestSupport.h"
 #include "platform/Profile.h"
 #include "platform/Sound.h"
 #include "quoteviews/TAdjTitle.h"
 
 namespace {
 
-class AdjTitleTest : public ReportFormsTest {
+class AdjTitleTest : public BoardTest {
  protected:
   static std::vector<int> Ids(const TAdjTitle::WorkScheme &w) { return std::vector<int>(w.ids, w.ids + w.count); }
-  static std::vector<std::string> Items(TXPListBox *list) {
-    std::vector<std::string> out;
-    for (int i = 0; i < list->Count(); ++i) out.push_back(list->Items()->Strings(i));
-    return out;
-  }
+  static std::vector<std::string> Items(TXPListBox *list) { return StringsOf(list->Items()); }
 };
 
 TEST_F(AdjTitleTest, EditsTheWorkingSchemeAndOkCopiesIt) {
@@ -80,7 +76,7 @@ TEST_F(AdjTitleTest, EditsTheWorkingSchemeAndOkCopiesIt) {
   EXPECT_EQ(dlg->work[2].ids[0], -1);
   EXPECT_EQ(dlg->ListBox2->Count(), 40);
 
-  driver.AnswerNextModal([&] { driver.Click("AdjTitle.Button5"); });
+  driver_.AnswerNextModal([&] { driver_.Click("AdjTitle.Button5"); });
   EXPECT_EQ(dlg->ShowModal(), mrOk);
   EXPECT_EQ(ColumnSchemes[2].count, 0);
   EXPECT_EQ(ColumnSchemes[0].count, 16);
@@ -104,9 +100,9 @@ TEST_F(AdjTitleTest, AddBeepsAtSixtyFourColumnsAndCancelKeepsTheTable) {
   dlg->Button3Click(nullptr);
   EXPECT_EQ(dlg->work[0].count, 64);
   EXPECT_FALSE(platform::PlayedSounds().empty());
-  driver.AnswerNextModal([&] {
-    EXPECT_TRUE(driver.SavePng(dlg, PictureFolder() + "/adjtitle.png"));
-    driver.Click("AdjTitle.Button2");
+  driver_.AnswerNextModal([&] {
+    SavePng(dlg, "adjtitle.png");
+    driver_.Click("AdjTitle.Button2");
   });
   EXPECT_EQ(dlg->ShowModal(), mrCancel);
   EXPECT_EQ(ColumnSchemes[0].count, 63);

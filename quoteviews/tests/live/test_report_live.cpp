@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "datacore/TDataIO.h"
+#include "../ColorProbe.h"
 #include "mainframe/FrameMessages.h"
 #include "mainframe/ProgramEntry.h"
 #include "mainframe/tests/ConnectedFrameSupport.h"
@@ -67,11 +68,7 @@ class ReportLiveTest : public ConnectedFrameTest {
   }
   static int ColorIndexAt(TReport *board, int x, int y) {
     const platform::Surface picture = forms::FormsDriver().Picture(board->DrawGrid1);
-    const COLORREF c = platform::ColorFromPixel(picture.Pixel(x, y));
-    for (int i = 0; i < kColorCount; ++i) {
-      if (ColorTable[i] == c) return i;
-    }
-    return -1;
+    return ColorIndexOf(platform::ColorFromPixel(picture.Pixel(x, y)));
   }
   // The drawn text of a cell, or "".
   static std::string CellText(TReport *board, int col, int row, COLORREF *color = nullptr) {
@@ -129,10 +126,7 @@ TEST_F(ReportLiveTest, TheBoardSubscribesMarksPushesAndRefreshesItsFastChangeCol
       const BLOCKINFO *block = board->shownBlock;
       ASSERT_NE(block, nullptr);
       // Colours that are all different, so that a pixel tells its colour number.
-      for (int i = 0; i < kColorCount; ++i) {
-        ColorTable[i] = RGB(static_cast<BYTE>(20 + (i * 37) % 220), static_cast<BYTE>(10 + (i * 71) % 230),
-                            static_cast<BYTE>(30 + (i * 13) % 200));
-      }
+      UseDistinctColors();
       board->ApplyColors();
       board->DrawGrid1->Repaint();
 
