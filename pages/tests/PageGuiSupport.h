@@ -221,6 +221,12 @@ class PageGuiTest : public PageTest {
     PostMessage(page_->Handle(), message, wParam, reinterpret_cast<LPARAM>(view));
     driver_.Pump();
   }
+  // Posts a kind change (or any page message) for a view; the view now in its pane.
+  TMultiViewChild *Change(TMultiViewChild *view, UINT message, WPARAM wParam = 0) {
+    TreeNode *node = view->node;
+    Post(message, view, wParam);
+    return node->view;
+  }
   // The frame colour at a page client point.
   COLORREF PageColour(int x, int y) { return static_cast<COLORREF>(driver_.PixelAt(page_, POINT{x, y})); }
 
