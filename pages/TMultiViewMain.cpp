@@ -266,28 +266,11 @@ void TMultiViewMain::LayoutNode(TreeNode *node, bool show, bool check) {
   if (!node) return;
   // 1. The rectangle from the parent.
   if (TreeNode *p = node->parent) {
-    node->left = p->left;
-    node->top = p->top;
-    node->width = p->width;
-    node->height = p->height;
-    switch (node->side) {
-      case 1:
-        node->width = Round(p->width * static_cast<double>(node->ratio));
-        break;
-      case 2:
-        node->width = Round(static_cast<double>(node->ratio) * p->width);
-        node->left = p->left + p->width - node->width;
-        break;
-      case 3:
-        node->height = Round(p->height * static_cast<double>(node->ratio));
-        break;
-      case 4:
-        node->height = Round(p->height * static_cast<double>(node->ratio));
-        node->top = p->top + p->height - node->height;
-        break;
-      default:
-        break;
-    }
+    const PageRect r = PagePartRect(PageRect{p->left, p->top, p->width, p->height}, node->side, node->ratio);
+    node->left = r.left;
+    node->top = r.top;
+    node->width = r.width;
+    node->height = r.height;
   }
   // 2. The view.
   if (show && !zoomedView && node->view)
