@@ -1,5 +1,6 @@
 #include "pages/TMultiViewMain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "datacore/TUtilData.h"
+#include "formula/CNrIndex.h"
 #include "mainframe/FrameMenus.h"
 #include "mainframe/FrameMessages.h"
 #include "pages/StkList.h"
@@ -671,13 +673,118 @@ bool TMultiViewMain::LoadPage(const char *path) {
   return true;
 }
 
+namespace {
+
+void CopyName(char (&to)[kFormulaNameBytes], const char *from) {
+  std::memset(to, 0, sizeof to);
+  std::strncpy(to, from, sizeof to - 1);
+}
+
+// The first 16 parameter values of a formula; without any, the first value's bytes 0xFF.
+void SaveParams(CNrIndex *formula, double (&to)[kPaneFormulaValues]) {
+  for (double &v : to) v = 0;
+  int count = 0;
+  for (int i = 0; i < kPaneFormulaValues; ++i) {
+    const CNrIndexParam *p = formula ? formula->ParamAt(static_cast<uint32_t>(i)) : nullptr;
+    if (!p) break;
+    to[i] = p->current;
+    ++count;
+  }
+  if (count == 0) std::memset(&to[0], 0xFF, sizeof to[0]);
+}
+
+// The trend and technical charts' common part: quote panel, detail items, property bits.
+void SaveChartCommon(const VIEW_ATTR_12 &attributes, IChartState *state, MVCDATA_12 &data) {
+  if (state) data.infoVisible = state->QuotePanelShown() ? 1 : 0;
+  std::memcpy(data.detail, attributes.detail, sizeof data.detail);
+  data.property = attributes.property;
+}
+
+void SaveTechState(const VIEW_ATTR_12 &attributes, IChartState *state, MVCDATA_12 &data) {
+  data.blockNo = attributes.blockNo;
+  if (!state) {
+    SaveChartCommon(attributes, state, data);
+    return;
+  }
+  data.techPanes = state->PaneCount();
+  const int panes = std::min<int>(static_cast<int>(data.techPanes), kMaxTechPanes);
+  for (int p = 0; p < panes; ++p) {
+    CNrIndex *formula = state->PaneFormula(p);
+    if (!formula) continue;
+    CopyName(data.paneNames[p], formula->name);
+    int lines = 0;
+    for (; lines < kPaneFormulaValues; ++lines) {
+      const CNrIndexRefLine *line = formula->RefLineAt(static_cast<uint32_t>(lines));
+      if (!line) break;
+      VIEW_REFLINE &to = data.refLines[p][lines];
+      std::memset(&to, 0, sizeof to);
+      to.style = line->decimals;
+      to.value = line->value;
+    }
+    if (lines < kPaneFormulaValues) std::memset(&data.refLines[p][lines].value, 0xFF, sizeof(double));
+    SaveParams(formula, data.params[p]);
+  }
+  const int fractions = std::min({state->PaneFractionCount(), 5, panes});
+  for (int i = 0; i < fractions; ++i) data.paneFractions[i] = static_cast<float>(state->PaneFraction(i));
+  // The overlaid instruments.
+  int overlays = 0;
+  ChartOverlay first{};
+  for (; overlays < kMaxOverlays && overlays < state->OverlayCount(); ++overlays) {
+    ChartOverlay o{};
+    if (!state->OverlayAt(overlays, &o)) break;
+    if (overlays == 0) first = o;
+    data.overlays[overlays] = o.stk;
+  }
+  if (overlays < kMaxOverlays) data.overlays[overlays] = STKPTR();
+  if (overlays > 0) {
+    data.spread = first.hasFormula ? 0 : 1;
+    data.overlayDisplay = first.display;
+    data.overlaySetting = first.setting;
+  }
+  // The formulas chained after the main pane's.
+  int chained = 0;
+  CNrIndex *main = panes > 0 ? state->PaneFormula(0) : nullptr;
+  for (CNrIndex *f = main ? main->next : nullptr; f && chained < kMaxOverlays; f = f->next, ++chained) {
+    CopyName(data.overlayNames[chained], f->name);
+    SaveParams(f, data.overlayParams[chained]);
+  }
+  if (chained < kMaxOverlays) data.overlayNames[chained][0] = 0;
+  SaveChartCommon(attributes, state, data);
+}
+
+}  // namespace
+
 void TMultiViewMain::SaveViewState(TMultiViewChild *view) {
   if (!view || !view->viewData) return;
   MVCDATA_12 &data = *view->viewData;
+  VIEW_ATTR_12 &a = view->attributes;
+  switch (a.kind) {
+    case VIEW_TREND: {
+      IChartState *state = view->ChartState();
+      if (state) data.trendPanes = state->PaneCount();
+      SaveChartCommon(a, state, data);
+      break;
+    }
+    case VIEW_TECH:
+      SaveTechState(a, view->ChartState(), data);
+      break;
+    case VIEW_REPORT: {
+      view->SaveFirstRow();
+      const DWORD tabs = std::min<DWORD>(a.itemCount, kMaxViewItems);
+      data.tabCount = tabs;
+      std::memset(data.tabs, 0, sizeof data.tabs);
+      for (DWORD i = 0; i < tabs; ++i) data.tabs[i] = a.items[i];
+      data.blockNo = a.blockNo;
+      data.columnCount = a.columnCount;
+      std::memcpy(data.columns, a.columns, sizeof data.columns);
+      data.sortField = a.sortField;
+      data.fixedColumns = static_cast<DWORD>(a.fixedColumns);
+      break;
+    }
+    default:
+      break;
+  }
   data.linked = view->linked;
-  std::memcpy(data.detail, view->attributes.detail, sizeof data.detail);
-  data.property = view->attributes.property;
-  if (view->attributes.kind == VIEW_REPORT) view->SaveFirstRow();
 }
 
 std::unique_ptr<PageFileNode> TMultiViewMain::MirrorNode(TreeNode *node) {

@@ -125,10 +125,12 @@ class FakeView : public TChildView, public IChartView {
     attributes.options ^= kTrendTickMode;
     ++toggles;
   }
+  IChartState *ChartState() override { return chartState; }
   void RepaintInfoBox() override {}
   void SetZoomLevel(int) override {}
   void ReloadAll() override {}
 
+  IChartState *chartState = nullptr;
   std::vector<int> notices;
   std::vector<DWORD> keys;
   int firstShows = 0;

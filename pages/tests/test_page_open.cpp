@@ -137,3 +137,96 @@ TEST_F(PageOpenTest, SaveCommandWritesThePageAndReportsAFailure) {
   EXPECT_NE(boxes[0].text.find("无法保存页面文件"), std::string::npos);
   EXPECT_EQ(FileBytes(platform::ResolvePath(path_)), before);
 }
+
+namespace {
+
+// A technical chart's live state: two panes, one overlaid spread instrument and one
+// formula chained after the main pane's.
+class FakeChartState : public IChartState {
+ public:
+  FakeChartState() {
+    std::strcpy(main.name, "K");
+    std::strcpy(sub.name, "MACD");
+    sub.paramCount = 2;
+    sub.params[0].current = 12;
+    sub.params[1].current = 26;
+    sub.refLineCount = 1;
+    sub.refLines[0] = CNrIndexRefLine{2, 80.0};
+    main.next = new CNrIndex;
+    std::strcpy(main.next->name, "MA");
+    main.next->paramCount = 1;
+    main.next->params[0].current = 5;
+  }
+  DWORD PaneCount() override { return 2; }
+  bool QuotePanelShown() override { return true; }
+  CNrIndex *PaneFormula(int pane) override { return pane == 0 ? &main : pane == 1 ? &sub : nullptr; }
+  int PaneFractionCount() override { return 2; }
+  double PaneFraction(int index) override { return index == 0 ? 0.75 : 0.25; }
+  int OverlayCount() override { return 1; }
+  bool OverlayAt(int index, ChartOverlay *out) override {
+    if (index != 0) return false;
+    out->stk.market = 1;
+    out->stk.category = 0;
+    out->stk.index = 4;
+    out->hasFormula = false;
+    out->display = 1;
+    out->setting = 77;
+    return true;
+  }
+
+  CNrIndex main;
+  CNrIndex sub;
+};
+
+}  // namespace
+
+TEST_F(PageOpenTest, SaveViewStateReadsTheLiveChartAndBoard) {
+  OpenPage(0, path_);
+  FakeView *chart = dynamic_cast<FakeView *>(page_->root->first->first->view);
+  ASSERT_NE(chart, nullptr);
+  FakeChartState state;
+  chart->chartState = &state;
+  chart->attributes.blockNo = 7;
+  chart->linked = 0;
+  page_->SaveViewState(chart);
+  const MVCDATA_12 &d = *chart->viewData;
+  EXPECT_EQ(d.blockNo, 7u);
+  EXPECT_EQ(d.techPanes, 2u);
+  EXPECT_STREQ(d.paneNames[0], "K");
+  EXPECT_STREQ(d.paneNames[1], "MACD");
+  EXPECT_EQ(d.params[1][0], 12);
+  EXPECT_EQ(d.params[1][1], 26);
+  EXPECT_EQ(d.refLines[1][0].value, 80.0);
+  EXPECT_EQ(d.refLines[1][0].style, 2);
+  uint64_t end;
+  std::memcpy(&end, &d.refLines[1][1].value, 8);
+  EXPECT_EQ(end, ~0ull) << "the entry after the last line ends the list";
+  std::memcpy(&end, &d.params[0][0], 8);
+  EXPECT_EQ(end, ~0ull) << "a formula without parameters saves none";
+  EXPECT_FLOAT_EQ(d.paneFractions[0], 0.75f);
+  EXPECT_FLOAT_EQ(d.paneFractions[1], 0.25f);
+  EXPECT_EQ(d.overlays[0].index, 4);
+  EXPECT_EQ(d.overlays[1].market, 255);
+  EXPECT_EQ(d.overlays[1].index, 0xFFFF);
+  EXPECT_EQ(d.spread, 1);
+  EXPECT_EQ(d.overlayDisplay, 1);
+  EXPECT_EQ(d.overlaySetting, 77u);
+  EXPECT_STREQ(d.overlayNames[0], "MA");
+  EXPECT_EQ(d.overlayParams[0][0], 5);
+  EXPECT_EQ(d.overlayNames[1][0], 0);
+  EXPECT_EQ(d.infoVisible, 1);
+  EXPECT_EQ(d.linked, 0);
+  chart->chartState = nullptr;
+
+  TMultiViewChild *board = page_->root->first->second->view;
+  board->attributes.itemCount = 2;
+  board->attributes.items[0] = 11;
+  board->attributes.items[1] = 12;
+  board->attributes.sortField = 6;
+  board->linked = 1;
+  page_->SaveViewState(board);
+  EXPECT_EQ(board->viewData->tabCount, 2u);
+  EXPECT_EQ(board->viewData->tabs[1], 12);
+  EXPECT_EQ(board->viewData->sortField, 6u);
+  EXPECT_EQ(board->viewData->linked, 1);
+}
