@@ -244,6 +244,11 @@ void TMultiViewMain::DeleteTree() {
   root = nullptr;
   activeView = nullptr;
   zoomedView = nullptr;
+  if (dragging) {
+    if (TranspWnd && TranspWnd->HandleAllocated()) ShowWindow(TranspWnd->Handle(), SW_HIDE);
+    if (HandleAllocated() && GetCapture() == Handle()) ReleaseCapture();
+    dragging = 0;
+  }
   dragNode = nullptr;
   DeleteNodes(old);
   // Views made outside the tree (none normally) go as well.
@@ -277,20 +282,17 @@ void TMultiViewMain::LayoutNode(TreeNode *node, bool show, bool check) {
   // 2. The view.
   if (show && !zoomedView && node->view)
     ShowView(node->view, node->left + 2, node->top + 2, node->width - 5, node->height - 5);
-  // 3. The children, second first.
-  for (int which = 0; which < 2; ++which) {
-    TreeNode *child = which == 0 ? node->second : node->first;
-    if (!child) continue;
-    const bool emptyLeaf = !child->view && !child->first && !child->second;
-    if (!emptyLeaf || !check) {
-      LayoutNode(child, show, check);
-      continue;
-    }
-    const bool across = child->side == 3 || child->side == 4;
-    const int e = across ? node->height : node->width;
-    const int f = across ? kMinEmptyHeight : kMinEmptyWidth;
-    TreeNode *sibling = child == node->first ? node->second : node->first;
-    if (static_cast<int>(e * static_cast<double>(child->ratio)) < f) {
+  // 3. The children, second first. New empty panes are fitted to their minimum before
+  // either child is placed, so that a sibling placed first does not keep its old share.
+  if (check) {
+    for (int which = 0; which < 2; ++which) {
+      TreeNode *child = which == 0 ? node->second : node->first;
+      if (!child || child->view || child->first || child->second) continue;
+      const bool across = child->side == 3 || child->side == 4;
+      const int e = across ? node->height : node->width;
+      const int f = across ? kMinEmptyHeight : kMinEmptyWidth;
+      TreeNode *sibling = child == node->first ? node->second : node->first;
+      if (static_cast<int>(e * static_cast<double>(child->ratio)) >= f) continue;
       if (e < 2 * f || !sibling) {
         // The empty pane goes; its sibling takes the parent's place.
         if (sibling) {
@@ -311,6 +313,15 @@ void TMultiViewMain::LayoutNode(TreeNode *node, bool show, bool check) {
       }
       child->ratio = static_cast<float>(f) / static_cast<float>(e);
       sibling->ratio = 1.0f - child->ratio;
+    }
+  }
+  for (int which = 0; which < 2; ++which) {
+    TreeNode *child = which == 0 ? node->second : node->first;
+    if (!child) continue;
+    const bool emptyLeaf = !child->view && !child->first && !child->second;
+    if (!emptyLeaf || !check) {
+      LayoutNode(child, show, check);
+      continue;
     }
     TMultiViewChild *view = MakeView(child, nullptr, nullptr, nullptr, false);
     LayoutNode(child, show, check);
@@ -940,6 +951,15 @@ void TMultiViewMain::WndProc(TMessage &m) {
     case WM_ERASEBKGND:
       m.Result = 1;
       return;
+    case WM_MOUSEMOVE:
+      DragMouseMove(static_cast<int16_t>(LOWORD(m.LParam)), static_cast<int16_t>(HIWORD(m.LParam)), m.WParam);
+      break;
+    case WM_LBUTTONDOWN:
+      DragPress(static_cast<int16_t>(LOWORD(m.LParam)), static_cast<int16_t>(HIWORD(m.LParam)));
+      break;
+    case WM_LBUTTONUP:
+      if (dragging) DragRelease();
+      break;
     case WM_SYSCOMMAND: {
       const UINT command = static_cast<UINT>(m.WParam) & 0xFFF0u;
       if (command == SC_RESTORE || command == SC_MINIMIZE) {
