@@ -47,4 +47,7 @@ class IFrameMenus {
   // The drawing-tool box follows the active view: hidden unless it is a technical chart,
   // shown for one when the "画线工具" button is down.
   virtual void FollowLineToolBox(bool /*technicalChart*/) {}
+  // TMFrame::RebuildPageMenu: the page menu from the page table, entry `checked` (1-based
+  // menu position, -1 none) checked. The page calls it after saving a page.
+  virtual void RebuildPageMenu(int /*checked*/) {}
 };

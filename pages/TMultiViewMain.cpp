@@ -15,6 +15,8 @@
 #include "pages/TChildView.h"
 #include "pages/TMVCmdBox.h"
 #include "pages/TMultiViewChild.h"
+#include "pages/TPageMngr.h"
+#include "pages/PageTable.h"
 #include "pages/TTranspWnd.h"
 #include "platform/Gdi.h"
 #include "platform/Message.h"
@@ -829,8 +831,52 @@ bool TMultiViewMain::SavePage(int kind) {
     ShowPageSaveFailed(HandleAllocated() ? Handle() : nullptr, pagePath);
     return false;
   }
-  // Saving under a new name goes through the page manager.
-  return false;
+  return SaveAs();
+}
+
+bool TMultiViewMain::SaveAs() {
+  HWND owner = HandleAllocated() ? Handle() : nullptr;
+  if (!PageTable && !LoadPageIndex(owner)) return false;
+  CPageData chosen{};
+  {
+    TPageMngr *dialog = new TPageMngr(frame_.Form());
+    dialog->Button3->SetVisible(false);
+    dialog->Button4->SetVisible(false);
+    frame_.SetModalDialogOpen(true);
+    const TModalResult answer = dialog->ShowModal();
+    frame_.SetModalDialogOpen(false);
+    chosen = dialog->Result();
+    delete dialog;
+    if (answer != mrOk) return false;
+  }
+  char path[kPagePathBytes] = {};
+  const bool newPage = chosen.path[0] == 0;
+  if (newPage) {
+    if (PageCount >= kMaxPages || !NextFreePagePath(path)) {
+      MessageBox(owner, "页面文件的数目已经达到上限，无法创建新页面。  ", "提示", MB_OK | MB_ICONERROR | MB_TOPMOST);
+      return false;
+    }
+  } else {
+    std::snprintf(path, sizeof path, "%s", chosen.path);
+  }
+  // The file first; the table, the index and LASTPAGE.DAT only once it is written.
+  std::unique_ptr<PageFileNode> top = root && root->first ? MirrorNode(root->first) : nullptr;
+  if (WritePageFile(path, chosen.name, top.get()) != 1) {
+    ShowPageSaveFailed(owner, path);
+    return false;
+  }
+  if (newPage) {
+    AppendPage(chosen.name, path);
+    WritePageIndex();
+    WriteLastPage(path);
+  }
+  std::snprintf(pagePath, sizeof pagePath, "%s", path);
+  LoadPageIndex(owner);
+  if (IFrameMenus *menus = frame_.Menus()) {
+    const int index = FindPageByPath(path);
+    menus->RebuildPageMenu(index >= 0 ? index + 1 : -1);
+  }
+  return true;
 }
 
 void TMultiViewMain::SwitchPage(const char *path, int newMode) {

@@ -177,6 +177,8 @@ class TMultiViewMain : public TForm, public IPageHost, private IReplyViews {
   void PaintFrames(HDC dc, TreeNode *node);
   void PaintActiveFrame(TMultiViewChild *view);
   bool SilentSave();
+  // Save as: the page manager in save mode, then the file, the table, the index, the menu.
+  bool SaveAs();
   void BuildLoadedNode(PageFileNode &from, TreeNode *node);
   std::unique_ptr<PageFileNode> MirrorNode(TreeNode *node);
   void MakeDefaultBoard();

@@ -17,6 +17,8 @@
 #include "mainframe/FrameMenus.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/PlainParts.h"
+#include "mainframe/FrameMessages.h"
+#include "pages/PageTable.h"
 #include "pages/StkList.h"
 #include "pages/TChildView.h"
 #include "pages/TMVCmdBox.h"
@@ -40,6 +42,7 @@ class TraceMenus : public PlainFrameMenus {
   void ShowToolGroup(bool visible, int group) override {
     FrameTrace().push_back("ShowToolGroup " + std::to_string(group) + (visible ? " 1" : " 0"));
   }
+  void RebuildPageMenu(int checked) override { FrameTrace().push_back("RebuildPageMenu " + std::to_string(checked)); }
 };
 
 class TracePanel : public PlainTradingPanel {
@@ -198,6 +201,7 @@ class PageGuiTest : public PageTest {
     EXPECT_EQ(platform::LiveWindowCount(), windowsBefore_) << "a window was left behind";
     EXPECT_EQ(HeldStkListCount(), 0);
     FreeAllStkLists();
+    FreePageTable();
     platform::UseRealClock();
     PageTest::TearDown();
   }
