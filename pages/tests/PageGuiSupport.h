@@ -72,7 +72,10 @@ class TestFrame final : public IMainFrame {
   }
   TCustomForm *Form() override { return form; }
   HWND FrameWindow() override { return form->Handle(); }
-  void NotifyViews(int, const STKPTR &, DWORD, DWORD) override {}
+  void NotifyViews(int code, const STKPTR &stk, DWORD param, DWORD) override {
+    FrameTrace().push_back("NotifyViews " + std::to_string(code) + " " + std::to_string(stk.market) + ":" +
+                           std::to_string(stk.index) + " " + std::to_string(param));
+  }
   void UpdatePushSubscription(bool) override {}
   int ConnectionState() override { return 0; }
   bool HasMarketRight(int, int) override { return true; }
@@ -80,7 +83,10 @@ class TestFrame final : public IMainFrame {
   int ConnectInfoClient(HWND, int, int, int) override { return 0; }
   void StartRealData(HWND, int) override {}
   bool ModalDialogOpen() const override { return modalOpen; }
-  void SetModalDialogOpen(bool open) override { modalOpen = open; }
+  void SetModalDialogOpen(bool open) override {
+    modalOpen = open;
+    FrameTrace().push_back(open ? "ModalDialogOpen 1" : "ModalDialogOpen 0");
+  }
   IPageHost *PageHost() override { return nullptr; }
   ITradingPanel *TradingPanel() override { return &panel; }
   ITradingEngine *TradingEngine() override { return nullptr; }
