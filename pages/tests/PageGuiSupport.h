@@ -123,6 +123,8 @@ class FakeView : public TChildView, public IChartView {
     if (code == 1) attributes.stk = stk, attributes.blockNo = param;
   }
   void OnFirstShow() override { ++firstShows; }
+  void RedrawFastChangeColumn() override { ++fastChangeRedraws; }
+  void ShowArrivedNote(const char *fileName) override { arrivedNotes.push_back(fileName); }
   void OnActivated() override { ++activations; }
   void ChartKey(WORD key, TShiftState shift) override { keys.push_back(key | (shift << 16)); }
   void ShowHistoryDay(DWORD date) override { historyDay = date; }
@@ -143,6 +145,8 @@ class FakeView : public TChildView, public IChartView {
   std::vector<int> notices;
   std::vector<DWORD> keys;
   int firstShows = 0;
+  int fastChangeRedraws = 0;
+  std::vector<std::string> arrivedNotes;
   int activations = 0;
   int toggles = 0;
   DWORD historyDay = 0;

@@ -228,6 +228,18 @@ TEST_F(PageHistoryTest, ReplySeamFindsViewsByRequestTagBase) {
   ASSERT_NE(seam, nullptr);
   EXPECT_EQ(seam->FindViewWindow(Child(1)->requestId), Child(1)->Handle());
   EXPECT_EQ(seam->FindViewWindow(Child(1)->requestId + 1), nullptr);
+  // Sort replies go to the board of the id; notes to every notes view.
+  auto *board = dynamic_cast<FakeView *>(Child(1));
+  seam->RedrawFastChangeColumn(Child(0)->requestId);
+  seam->RedrawFastChangeColumn(board->requestId);
+  EXPECT_EQ(board->fastChangeRedraws, 1);
+  VIEW_ATTR_12 notes;
+  DefaultViewAttr(VIEW_NOTES, &notes);
+  auto *notesView = dynamic_cast<FakeView *>(page_->ReplaceView(Child(0)->node, notes, false));
+  ASSERT_NE(notesView, nullptr);
+  seam->ShowArrivedNote("00000042.txt");
+  EXPECT_EQ(notesView->arrivedNotes, std::vector<std::string>{"00000042.txt"});
+  EXPECT_TRUE(board->arrivedNotes.empty());
   ClosePage();
   EXPECT_EQ(GetReplyViews(), nullptr);
 }
