@@ -280,6 +280,7 @@ class RecordingMenus : public PlainFrameMenus {
   void BuildDataMenus() override { Trace("menus.BuildDataMenus"); }
   void BuildSchemeAndZoneMenus() override { Trace("menus.BuildSchemeAndZoneMenus"); }
   void BuildWebMenu() override { Trace("menus.BuildWebMenu"); }
+  void RebuildUserBlockMenu() override { Trace("menus.RebuildUserBlockMenu"); }
 };
 
 class RecordingStrip : public PlainQuoteStrip {
