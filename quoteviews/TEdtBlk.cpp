@@ -14,22 +14,13 @@ constexpr int kButtonLeft = 222;
 constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 25;
 
-TButton *MakeButton(TForm *form, const char *name, const char *caption, int top) {
-  auto *b = new TButton(form);
+TXPButton *MakeButton(TForm *form, const char *name, const char *caption, int top) {
+  auto *b = new TXPButton(form);
   b->SetName(name);
   b->SetParent(form);
   b->SetCaption(caption);
   b->SetBounds(kButtonLeft, top, kButtonWidth, kButtonHeight);
   return b;
-}
-
-// The views' "no instrument" of a notice: every field 0.
-STKPTR NoInstrument() {
-  STKPTR s;
-  s.market = 0;
-  s.category = 0;
-  s.index = 0;
-  return s;
 }
 
 // The frame's "自选板块" menu made again after a user block was added or deleted.
@@ -48,7 +39,7 @@ TEdtBlk::TEdtBlk(TComponent *owner, int highestKind, int lowestKind, BlockDialog
   SetClientWidth(314);
   SetClientHeight(270);
 
-  BlockList = new TListBox(this);
+  BlockList = new TXPListBox(this);
   BlockList->SetName("BlockList");
   BlockList->SetParent(this);
   BlockList->SetBounds(10, 10, 200, 250);

@@ -17,6 +17,8 @@
 
 #include <vector>
 
+#include "controls/TXPButton.h"
+#include "controls/TXPListBox.h"
 #include "forms/Forms.h"
 #include "quoteviews/BlockDialogActions.h"
 
@@ -26,12 +28,12 @@ class TEdtBlk : public TForm {
   // mode: the user blocks only) and selects the first.
   TEdtBlk(TComponent *owner, int highestKind, int lowestKind, BlockDialogMode mode);
 
-  TListBox *BlockList = nullptr;
-  TButton *NewBtn = nullptr;
-  TButton *ModifyBtn = nullptr;
-  TButton *DeleteBtn = nullptr;
-  TButton *OkBtn = nullptr;
-  TButton *CancelBtn = nullptr;
+  TXPListBox *BlockList = nullptr;
+  TXPButton *NewBtn = nullptr;
+  TXPButton *ModifyBtn = nullptr;
+  TXPButton *DeleteBtn = nullptr;
+  TXPButton *OkBtn = nullptr;
+  TXPButton *CancelBtn = nullptr;
 
   void NewBtnClick(TObject *Sender);
   void ModifyBtnClick(TObject *Sender);

@@ -28,7 +28,7 @@ std::string CategoryName(const STKNAME &e) {
 }
 
 // The rows of a list view that are selected, in order.
-std::vector<int> SelectedRows(TListView *list) {
+std::vector<int> SelectedRows(TXPListView *list) {
   std::vector<int> rows;
   HWND h = list->Handle();
   for (int i = -1; (i = static_cast<int>(SendMessage(h, LVM_GETNEXTITEM, static_cast<WPARAM>(i), LVNI_SELECTED))) >= 0;)
@@ -36,7 +36,7 @@ std::vector<int> SelectedRows(TListView *list) {
   return rows;
 }
 
-void SetRowState(TListView *list, int row, UINT state, UINT mask) {
+void SetRowState(TXPListView *list, int row, UINT state, UINT mask) {
   LVITEM lv{};
   lv.state = state;
   lv.stateMask = mask;
@@ -44,15 +44,46 @@ void SetRowState(TListView *list, int row, UINT state, UINT mask) {
 }
 
 // Appends a row of cells (the caption and its sub-items).
-void AddRow(TListView *list, const std::string &caption, std::initializer_list<std::string> sub) {
+void AddRow(TXPListView *list, const std::string &caption, std::initializer_list<std::string> sub) {
   TListItem *item = list->Items()->Add();
   item->SetCaption(caption);
   for (const std::string &s : sub) item->SubItems()->Add(s);
 }
 
-TListView *MakeList(TForm *form, const char *name, const char *hint,
+// The pack's flat header painters on a list's header window (every header shares one
+// class procedure, which the replacement hands the rest to).
+WNDPROC &StockHeaderProc() {
+  static WNDPROC stock = nullptr;
+  return stock;
+}
+
+LRESULT CALLBACK FlatHeaderProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    TXPListView::OnHeaderPaint(h, dc);
+    EndPaint(h, &ps);
+    return 0;
+  }
+  if (m == WM_ERASEBKGND) {
+    TXPListView::OnHeaderEraseBkgnd(h, reinterpret_cast<HDC>(w));
+    return 1;
+  }
+  return CallWindowProc(StockHeaderProc(), h, m, w, l);
+}
+
+void UseFlatHeader(TXPListView *list) {
+  HWND header = reinterpret_cast<HWND>(SendMessage(list->Handle(), LVM_GETHEADER, 0, 0));
+  if (header == nullptr) return;
+  auto old = reinterpret_cast<WNDPROC>(GetWindowLongPtr(header, GWLP_WNDPROC));
+  if (old == FlatHeaderProc) return;
+  StockHeaderProc() = old;
+  SetWindowLongPtr(header, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FlatHeaderProc));
+}
+
+TXPListView *MakeList(TForm *form, const char *name, const char *hint,
                     std::initializer_list<std::pair<const char *, int>> columns) {
-  auto *list = new TListView(form);
+  auto *list = new TXPListView(form);
   list->SetName(name);
   list->SetParent(form);
   list->SetViewStyle(vsReport);
@@ -66,6 +97,7 @@ TListView *MakeList(TForm *form, const char *name, const char *hint,
     c->SetCaption(caption);
     c->SetWidth(width);
   }
+  UseFlatHeader(list);
   return list;
 }
 
@@ -84,7 +116,7 @@ TModiBk::TModiBk(TComponent *owner) : TForm(owner) {
   NameLabel->SetParent(this);
   NameLabel->SetCaption("板块名称:");
   NameLabel->SetBounds(10, 14, 60, 13);
-  NameEdit = new TEdit(this);
+  NameEdit = new TXPEdit(this);
   NameEdit->SetName("NameEdit");
   NameEdit->SetParent(this);
   NameEdit->SetBounds(74, 10, 146, 21);
@@ -94,7 +126,7 @@ TModiBk::TModiBk(TComponent *owner) : TForm(owner) {
   ChosenList->SetBounds(10, 40, 210, 342);
   ChosenList->OnDblClick = Method(this, &TModiBk::RemoveBtnClick);
 
-  MarketCombo = new TComboBox(this);
+  MarketCombo = new TXPComboBox(this);
   MarketCombo->SetName("MarketCombo");
   MarketCombo->SetParent(this);
   MarketCombo->SetStyle(csDropDownList);
@@ -104,7 +136,7 @@ TModiBk::TModiBk(TComponent *owner) : TForm(owner) {
   MarketCombo->SetItemIndex(model_.MarketCount() > 0 ? 0 : -1);
   MarketCombo->OnChange = Method(this, &TModiBk::MarketComboChange);
 
-  CandidateList = MakeList(this, "CandidateList", "待选商品", {{"代码", 70}, {"名称", 86}, {"类别", 56}});
+  CandidateList = MakeList(this, "CandidateList", "待选商品", {{"代码", 62}, {"名称", 78}, {"类别", 56}});
   CandidateList->SetBounds(320, 40, 218, 306);
   CandidateList->OnDblClick = Method(this, &TModiBk::AddBtnClick);
 
@@ -113,7 +145,7 @@ TModiBk::TModiBk(TComponent *owner) : TForm(owner) {
   CodeLabel->SetParent(this);
   CodeLabel->SetCaption("商品代码:");
   CodeLabel->SetBounds(320, 362, 60, 13);
-  CodeEdit = new TEdit(this);
+  CodeEdit = new TXPEdit(this);
   CodeEdit->SetName("CodeEdit");
   CodeEdit->SetParent(this);
   CodeEdit->SetBounds(384, 358, 154, 21);
@@ -124,7 +156,7 @@ TModiBk::TModiBk(TComponent *owner) : TForm(owner) {
   CodeEdit->OnKeyDown = Method(this, &TModiBk::CodeEditKeyDown);
 
   struct ButtonSpec {
-    TButton **slot;
+    TXPButton **slot;
     const char *name;
     const char *caption;
     int top;
@@ -141,7 +173,7 @@ TModiBk::TModiBk(TComponent *owner) : TForm(owner) {
       {&CancelBtn, "CancelBtn", "取消", 357, nullptr},
   };
   for (const ButtonSpec &spec : buttons) {
-    auto *b = new TButton(this);
+    auto *b = new TXPButton(this);
     b->SetName(spec.name);
     b->SetParent(this);
     b->SetCaption(spec.caption);

@@ -19,6 +19,10 @@
 
 #include <vector>
 
+#include "controls/TXPButton.h"
+#include "controls/TXPComboBox.h"
+#include "controls/TXPEdit.h"
+#include "controls/TXPListView.h"
 #include "forms/Forms.h"
 #include "quoteviews/BlockEditorModel.h"
 
@@ -27,20 +31,20 @@ class TModiBk : public TForm {
   explicit TModiBk(TComponent *owner);
 
   TLabel *NameLabel = nullptr;
-  TEdit *NameEdit = nullptr;
-  TListView *ChosenList = nullptr;
-  TComboBox *MarketCombo = nullptr;
-  TListView *CandidateList = nullptr;
+  TXPEdit *NameEdit = nullptr;
+  TXPListView *ChosenList = nullptr;
+  TXPComboBox *MarketCombo = nullptr;
+  TXPListView *CandidateList = nullptr;
   TLabel *CodeLabel = nullptr;
-  TEdit *CodeEdit = nullptr;
-  TButton *AddBtn = nullptr;
-  TButton *RemoveBtn = nullptr;
-  TButton *AddAllBtn = nullptr;
-  TButton *ClearBtn = nullptr;
-  TButton *UpBtn = nullptr;
-  TButton *DownBtn = nullptr;
-  TButton *OkBtn = nullptr;
-  TButton *CancelBtn = nullptr;
+  TXPEdit *CodeEdit = nullptr;
+  TXPButton *AddBtn = nullptr;
+  TXPButton *RemoveBtn = nullptr;
+  TXPButton *AddAllBtn = nullptr;
+  TXPButton *ClearBtn = nullptr;
+  TXPButton *UpBtn = nullptr;
+  TXPButton *DownBtn = nullptr;
+  TXPButton *OkBtn = nullptr;
+  TXPButton *CancelBtn = nullptr;
 
   // n < 0: a new block ("新板块", kind 3); else block n with its members that still have a
   // name entry. The name goes into NameEdit, the members into ChosenList.
