@@ -128,6 +128,8 @@ class TMFrame : public TForm, public IMainFrame, private IAlarmFrame {
   TCustomForm *Form() override { return this; }
   HWND FrameWindow() override { return Handle(); }
   bool ModalDialogOpen() const override { return modalDialogOpen_; }
+  // While the login dialog is up its threads replace the links: the timer leaves them alone.
+  bool LoginDialogOpen() const { return loginDialogOpen_; }
   void SetModalDialogOpen(bool open) override { modalDialogOpen_ = open; }
   IPageHost *PageHost() override { return pageHost_; }
   ITradingPanel *TradingPanel() override { return tradingPanel_.get(); }
@@ -203,6 +205,7 @@ class TMFrame : public TForm, public IMainFrame, private IAlarmFrame {
 
   FrameStatus status_;
   bool modalDialogOpen_ = false;
+  bool loginDialogOpen_ = false;
   bool restoredOnce_ = false;
   int32_t previousClock_ = -1;
   IPageHost *pageHost_ = nullptr;

@@ -94,7 +94,9 @@ int TMFrame::QuoteLogin(int mode) {
         dialog->SetCancelCaption("取      消");
       }
       modalDialogOpen_ = true;
+      loginDialogOpen_ = true;
       result = dialog->ShowModal();
+      loginDialogOpen_ = false;
       modalDialogOpen_ = false;
     }
   }

@@ -1,10 +1,16 @@
 // norvon: the terminal program. Its entry is NorvonEntry (mainframe/ProgramEntry.h); the
 // screen is a real one when there is a display.
+#include "mainframe/ClientRight.h"
+#include "mainframe/FrameServices.h"
+#include "mainframe/PlainParts.h"
 #include "mainframe/ProgramEntry.h"
 #include "platform/ScreenBackend.h"
 
 int main() {
   platform::OpenScreen();
+  FrameServices services = DefaultFrameServices();
+  services.loginDialog = MakeClientRightLogin;
+  SetFrameServices(std::move(services));
   NorvonEntry();
   return 0;
 }
