@@ -8,6 +8,7 @@
 #include "datacore/ProxyConnect.h"
 #include "datacore/TNormalClnt.h"
 #include "mainframe/LoopbackRelay.h"
+#include "platform/Gbk.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 
@@ -59,10 +60,8 @@ const char *SplitReplyFields(const char *source, char *buffer, int size) {
   while (from < to && IsBlank(*from)) ++from;
   while (to > from && IsBlank(to[-1])) --to;
   if (size > 0) {
-    int n = static_cast<int>(to - from);
-    if (n > size - 1) n = size - 1;
-    std::memcpy(buffer, from, static_cast<size_t>(n));
-    buffer[n] = 0;
+    // Cut to the buffer, never inside a double-byte character.
+    platform::CopyGbkField(buffer, static_cast<size_t>(size), std::string_view(from, static_cast<size_t>(to - from)));
   }
   return *end == '|' ? end + 1 : end;
 }

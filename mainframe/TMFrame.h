@@ -115,6 +115,8 @@ class TMFrame : public TForm, public IMainFrame, private IAlarmFrame {
   // Virtual so that a test can count the reconnect schedule's calls.
   virtual void AutoReconnect();
   void C1Click(TObject *Sender);
+  // "修改密码(&P)" (PasswordChange.cpp).
+  void N73Click(TObject *Sender);
   int ConnectionState() override;
   bool HasMarketRight(int market, int category) override;
   bool HasServiceRight(int service) override;
