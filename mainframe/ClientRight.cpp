@@ -410,11 +410,13 @@ void TClientRight::WaitForStartUp() {
   // The thread sends its progress to this window and has the frame work on the GUI thread:
   // the messages are handled while it is waited for.
   platform::PumpUntil([this] { return !startUpRunning_; }, 0xFFFFFFFF);
-  startUp_.join();
+  if (startUp_.joinable()) startUp_.join();
 }
 
 void TClientRight::OnStartUpEnded() {
   if (startUp_.joinable()) startUp_.join();
+  // The user left during the load: that stands.
+  if (ModalResult() != mrNone) return;
   // Logged in when the request link is there and, at start-up, the markets were loaded.
   const bool loggedIn = (frame_.ConnectionState() & kConnectionRequestLink) != 0 && (mode_ != 0 || marketsLoaded_);
   SetModalResult(loggedIn ? 1 : kLoginCancelled);

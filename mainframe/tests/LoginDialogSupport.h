@@ -55,6 +55,7 @@ class ScriptedConnectFrame : public IMainFrame {
     return r;
   }
   void StartRealData(HWND dialog, int) override {
+    if (duringStartUp) duringStartUp(dialog);
     ++startUps;
     connectionState = kConnectionRequestLink | kConnectionRealTimeLink;
     SendMessage(dialog, WM_DATAIO_DONE, 0, 0);
@@ -71,6 +72,8 @@ class ScriptedConnectFrame : public IMainFrame {
   std::deque<int> results;
   std::vector<Call> calls;
   int startUps = 0;
+  // Runs on the start-up thread before the markets are reported loaded.
+  std::function<void(HWND dialog)> duringStartUp;
   int connectionState = 0;
 
  private:

@@ -136,6 +136,32 @@ TEST_F(AccountLibraryTest, TheLineIsCarriedThroughASocks5Proxy) {
   delete dlg;
 }
 
+TEST_F(AccountLibraryTest, ARelayHostLongerThanFifteenCharactersIsReadWhole) {
+  InstallAcctBridge("full");
+  const std::string host = "relay-gateway.accounts.example";  // 30 characters
+  platform::SetHostResolver([host](const std::string &name, std::vector<uint32_t> *addresses) {
+    if (name != host) return false;
+    addresses->push_back(htonl(INADDR_LOOPBACK));
+    return true;
+  });
+  std::vector<ServerEntry> entries = ReadServerEntries();
+  std::snprintf(entries[0].relay, sizeof entries[0].relay, "%s", host.c_str());
+  WriteServerEntries(entries, 0);
+  sim::quote::RelayBehaviour relay;
+  relay.target = Role::Login;
+  peer.SetRelayBehaviour(relay);
+  WritePrivateProfileString("ProxyServer", "GreenWay", "1", userIni);
+  auto *dlg = new TClientRight(Application, scripted, 0);
+  Connect(dlg);
+  platform::SetHostResolver(nullptr);
+  EXPECT_EQ(ProgramKey("Server", "GC"), host);
+  ASSERT_EQ(peer.LoginLines().size(), 1u);
+  EXPECT_TRUE(peer.LoginLines()[0].viaRelay);
+  EXPECT_EQ(platform::MessageBoxScript::Count(), 0u);
+  EXPECT_EQ(scripted.calls.size(), 1u);
+  delete dlg;
+}
+
 TEST_F(AccountLibraryTest, ALibraryThatNeverConnectsEndsInTheBoundedWait) {
   InstallAcctBridge("silent");
   WritePrivateProfileString("Server", "NetTimeoutMs", "300", kProgramServerIni);

@@ -6,6 +6,9 @@
 #include "platform/Gbk.h"
 #include "platform/Process.h"
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 // Pictures go to the test folder of the build (the test itself runs in a temporary one).
@@ -357,6 +360,45 @@ TEST_F(LoginDialogTest, ProgressFollowsTheLinkAndTheMarketStore) {
     EXPECT_FALSE(dlg->ProgressRunning());
     EXPECT_FALSE(dlg->Panel2->Visible());
     EXPECT_TRUE(dlg->Button1->Enabled());
+    driver.Click(dlg->Button2);
+  });
+  delete dlg;
+}
+
+TEST_F(LoginDialogTest, LeavingDuringTheLoadWaitsForTheStartUpThread) {
+  WriteEntries(1);
+  scripted.results = {kConnectOk};
+  std::atomic<bool> leaving{false}, finished{false};
+  scripted.duringStartUp = [&](HWND dialog) {
+    while (!leaving) std::this_thread::yield();
+    // Progress still reaches the dialog while it waits.
+    SendMessage(dialog, WM_DATAIO_PROGRESS, 4, 2);
+    finished = true;
+  };
+  auto *dlg = new TClientRight(Application, scripted, 0);
+  const int result = Run(dlg, [&] {
+    driver.Click(dlg->Button1);
+    EXPECT_FALSE(dlg->Button1->Enabled());
+    EXPECT_TRUE(dlg->Button2->Enabled());
+    driver.Click(dlg->Button2);
+    leaving = true;
+  });
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(result, kLoginCancelled);
+  EXPECT_EQ(scripted.startUps, 1);
+  EXPECT_NE(dlg->StatusLine->Caption().find("提示: 同步"), std::string::npos);
+  delete dlg;
+}
+
+TEST_F(LoginDialogTest, ALogoReplacesTheBanner) {
+  TBitmap logo;
+  logo.SetSize(40, 20);
+  logo.Canvas()->Brush()->SetColor(RGB(0, 160, 80));
+  logo.Canvas()->FillRect(RECT{0, 0, 40, 20});
+  ASSERT_TRUE(logo.SaveToFile(".\\logo.bmp"));
+  auto *dlg = new TClientRight(Application, scripted, 0);
+  Run(dlg, [&] {
+    EXPECT_EQ(driver.PixelAt(dlg->Image1, POINT{200, 30}), RGB(0, 160, 80));
     driver.Click(dlg->Button2);
   });
   delete dlg;
