@@ -91,6 +91,29 @@ TEST_F(AccountLibraryTest, TheVerificationsResultBelowAtAndAboveZero) {
   EXPECT_EQ(UserKey("Server", "Password"), "");
 }
 
+TEST_F(AccountLibraryTest, NoAnswerOrNoServerIsAFailureOfTheLibrary) {
+  InstallAcctBridge("full");
+  peer.SetLoginAnswer(0, "", true);
+  auto *dlg = new TClientRight(Application, scripted, 0);
+  Connect(dlg);
+  ASSERT_EQ(platform::MessageBoxScript::Count(), 1u);
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, "帐户服务器没有应答。");
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].caption, "登录失败");
+  EXPECT_EQ(peer.LoginLines().size(), 1u);
+  delete dlg;
+
+  platform::MessageBoxScript::Clear();
+  std::vector<ServerEntry> entries = ReadServerEntries();
+  entries[0].loginPort = 1;  // nothing listens there
+  WriteServerEntries(entries, 0);
+  dlg = new TClientRight(Application, scripted, 0);
+  Connect(dlg);
+  ASSERT_EQ(platform::MessageBoxScript::Count(), 1u);
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, "无法连接帐户服务器。");
+  EXPECT_TRUE(scripted.calls.empty());
+  delete dlg;
+}
+
 TEST_F(AccountLibraryTest, TheLineIsCarriedThroughTheRelayAndTheAnswerParsed) {
   InstallAcctBridge("full");
   sim::quote::RelayBehaviour relay;

@@ -539,11 +539,7 @@ void QuotePeer::ServeRelay(int fd, int connection) {
     } else if (WriteAll(fd, behaviour.answer) && !behaviour.closeAfterAnswer) {
       const std::string status = behaviour.answer.substr(0, behaviour.answer.find('\r'));
       if (status.find(" 200") != std::string::npos) {
-        // The account library's line reaches the same relay: a tunnel that does not start
-        // with a frame mark carries one for the login server.
-        uint8_t first = 0;
-        const bool lineFirst = recv(fd, &first, 1, MSG_PEEK) == 1 && first != kMarkData && first != kMarkSlow;
-        if (behaviour.target == Role::Login || lineFirst) {
+        if (behaviour.target == Role::Login) {
           ServeLogin(fd, true, connection);
         } else {
           ServeQuote(fd, behaviour.target, true, connection);
@@ -591,11 +587,7 @@ void QuotePeer::ServeLogin(int fd, bool viaRelay, int connection) {
     silent = loginSilent_;
     Touch();
   }
-  if (whole && silent) {
-    char b[64];
-    while (ReadSome(fd, b, sizeof b) > 0) {
-    }
-  } else if (whole) {
+  if (whole && !silent) {
     WriteAll(fd, "x|" + std::to_string(code) + "|" + text + "\n");
   }
   std::lock_guard<std::mutex> lock(mutex_);

@@ -11,8 +11,8 @@
 //     the same connection (its target is the information server);
 //   - the login server of the account library: one request line in (ending in a line
 //     feed), one answer line "x|code|text" and a line feed out, with a scripted code and
-//     text; reachable straight, through the relay (RelayBehaviour::target, or any tunnel
-//     whose first byte is no frame mark) and through the test proxies;
+//     text; reachable straight, through the relay (RelayBehaviour::target Login) and
+//     through the test proxies;
 //   - the push server: accepts the real-time link's login and subscriptions (recorded per
 //     connection), never answers its heartbeats, and pushes quotes of the subscribed
 //     instruments (PushQuotes, or a background ticker), clock records, advice, news
@@ -223,8 +223,8 @@ class QuotePeer {
   void SetAcceptBody(const std::vector<uint8_t> &body);
 
   // ---- Login server ----
-  // The answer to every line: "x|code|text" (default 0 and "OK"). silent: read the line,
-  // never answer (the connection ends at Stop or when the client gives up).
+  // The answer to every line: "x|code|text" (default 0 and "OK"). silent: read the line
+  // and close the connection without an answer.
   void SetLoginAnswer(int code, const std::string &text, bool silent = false);
   std::vector<LoginLine> LoginLines() const;
 
