@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ColorProbe.h"
+#include "../ColorProbe.h"
 #include "pages/tests/PageGuiSupport.h"
 #include "quoteviews/ColumnSchemes.h"
 #include "quoteviews/TReport.h"
