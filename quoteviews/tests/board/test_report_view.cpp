@@ -3,11 +3,15 @@
 // OnBlockDeleted, renamed blocks, the font step, the empty block and the column schemes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
 #include "BoardTestSupport.h"
 #include "datacore/TDataIO.h"
+#include "datacore/TempFolder.h"
 #include "mainframe/FrameMessages.h"
 #include "pages/ViewRoutines.h"
 #include "platform/Profile.h"
@@ -294,6 +298,77 @@ TEST_F(ReportViewTest, PictureOfABoardInTerminalColours) {
   driver_.Pump();
   SavePng(board, "report_demo.png");
   EXPECT_EQ(board->rowCount, M(0)->count);
+}
+
+}  // namespace
+
+namespace {
+
+bool Exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
+
+// A board that tells which sorted-data replies it took.
+class ReplyBoard : public TReport {
+ public:
+  using TReport::TReport;
+  void LoadSortReply(const char *path) override { taken.push_back(path); }
+  std::vector<std::string> taken;
+};
+
+TEST_F(ReportViewTest, ReplyFilesAreTakenOnlyForTheCurrentRequestAndAlwaysDeleted) {
+  RegisterViewClass<ReplyBoard>(VIEW_REPORT);
+  ASSERT_TRUE(OpenBoard({0}, 0) != nullptr);
+  auto *board = dynamic_cast<ReplyBoard *>(Board());
+  ASSERT_NE(board, nullptr);
+  const std::string folder = tree.root + "/replies";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  SetTempFolder(sim::WinPath(folder, true).c_str());
+  auto write = [&](int number) {
+    const std::string path = folder + "/" + std::to_string(number) + ".tmp";
+    EXPECT_TRUE(sim::WriteTextFile(path, "sorted"));
+    return path;
+  };
+  // An older request number: deleted unread. The current one (low 16 bits of wParam name
+  // the file): taken and deleted.
+  const std::string old = write(17);
+  SendMessage(board->Handle(), WM_REPORT_DATAFILE, 17, board->requestNo - 1);
+  EXPECT_TRUE(board->taken.empty());
+  EXPECT_FALSE(Exists(old));
+  const std::string current = write(18);
+  SendMessage(board->Handle(), WM_REPORT_DATAFILE, 0x50000 | 18, board->requestNo);
+  ASSERT_EQ(board->taken.size(), 1u);
+  EXPECT_NE(board->taken[0].find("18.tmp"), std::string::npos);
+  EXPECT_FALSE(Exists(current));
+  // A missing file is nothing.
+  SendMessage(board->Handle(), WM_REPORT_DATAFILE, 19, board->requestNo);
+  EXPECT_EQ(board->taken.size(), 1u);
+  SetTempFolder("");
+
+  // WM_REPORT_SETSORT: a new request, descending, the field.
+  const int32_t before = board->requestNo;
+  SendMessage(board->Handle(), WM_REPORT_SETSORT, FIELD_VOLUME, 0);
+  EXPECT_EQ(board->SortField(), FIELD_VOLUME);
+  EXPECT_EQ(board->requestNo, before + 1);
+  EXPECT_EQ(board->descending, 1);
+}
+
+TEST_F(ReportViewTest, NextPageWrapsToTheFirstRowAndTheScrollBarProcedureIsGivenBack) {
+  TReport *board = OpenBoard({0}, 0);
+  ASSERT_NE(board, nullptr);
+  board->DrawGrid1->SetRow(board->DrawGrid1->RowCount() - 1);
+  board->Notify(kNotifyTimer, NoInstrument(), kTimerNextPage, 0);
+  EXPECT_EQ(board->DrawGrid1->Row(), 1);
+  // The vertical scroll bar's procedure: a press sets the shared scrolling flag.
+  ReportScrolling = 0;
+  SendMessage(board->ScrollBar2->Handle(), WM_LBUTTONDOWN, 0, 0);
+  EXPECT_EQ(ReportScrolling, 1);
+  SendMessage(board->ScrollBar2->Handle(), WM_CAPTURECHANGED, 0, 0);
+  EXPECT_EQ(ReportScrolling, 0);
+  HWND bar = board->ScrollBar2->Handle();
+  const LONG_PTR replaced = GetWindowLongPtr(bar, GWLP_WNDPROC);
+  TCloseAction action = caNone;
+  board->FormClose(board, action);
+  EXPECT_NE(GetWindowLongPtr(bar, GWLP_WNDPROC), replaced);
+  EXPECT_EQ(board->rows, nullptr);
 }
 
 }  // namespace

@@ -156,11 +156,14 @@ TEST_F(ReportLiveTest, TheBoardSubscribesMarksPushesAndRefreshesItsFastChangeCol
       ASSERT_GE(lastColumn, 0);
       const int row = 2;
       const auto [market, index] = visible[row - board->DrawGrid1->TopRow()];
+      // (Marks of the pushes that followed the subscription are cleared first.)
+      platform::PumpUntilIdle();
+      board->rows[row - 1].changeMask = 0;
       const DWORD lastBefore = TDataIO::Market(market)->quotes[index].last;
       StepUntilDeal(market, index);
       ASSERT_EQ(peer.PushQuote(market, index), 1);
-      ASSERT_TRUE(Until([&] { return board->rows[row - 1].changeMask != 0; }));
-      EXPECT_NE(TDataIO::Market(market)->quotes[index].last, lastBefore);
+      ASSERT_TRUE(Until([&] { return TDataIO::Market(market)->quotes[index].last != lastBefore; }));
+      platform::PumpUntilIdle();
       ASSERT_NE(board->rows[row - 1].changeMask & MARK_LAST, 0u);
       const RECT cell = board->DrawGrid1->CellRect(lastColumn, row);
       const int probeY = (cell.top + cell.bottom) / 2;
