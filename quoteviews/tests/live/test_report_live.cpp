@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "datacore/CClientRights.h"
 #include "datacore/TDataIO.h"
 #include "../ColorProbe.h"
 #include "mainframe/FrameMessages.h"
@@ -223,6 +224,25 @@ TEST_F(ReportLiveTest, TheBoardSubscribesMarksPushesAndRefreshesItsFastChangeCol
         if (q != 0 && CellText(board, quickColumn, r) == expected) ++shown;
       }
       EXPECT_GT(shown, 0);
+
+      // Without the rights of market 0 its rows leave the board's lists and the peer's
+      // subscription (all but the status bar's index instrument, which the frame adds).
+      DSINFO rights{};
+      std::memset(rights.marketRights, 0xFF, sizeof rights.marketRights);
+      rights.marketRights[0] = rights.marketRights[1] = 0;  // bits 0..15: market 0
+      ClientRights().Apply(rights);
+      EArray<STKMS> pushList(16);
+      board->CollectSubscriptions(&pushList);
+      EXPECT_EQ(pushList.GetSize(), 0);
+      f.UpdatePushSubscription(false);
+      EXPECT_TRUE(Until([&] {
+        const auto s = Subscribed();
+        for (const auto &v : visible) {
+          const bool index1 = v.first == 0 && v.second == f.Status().index1.index;
+          if (!index1 && std::find(s.begin(), s.end(), v) != s.end()) return false;
+        }
+        return true;
+      }));
 
       // A moved column is saved when the frame closes.
       board->DrawGrid1ColumnMoved(board->DrawGrid1, 1, 0);
