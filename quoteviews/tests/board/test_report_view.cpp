@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -303,8 +302,6 @@ TEST_F(ReportViewTest, PictureOfABoardInTerminalColours) {
 }  // namespace
 
 namespace {
-
-bool Exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
 
 // A board that tells which sorted-data replies it took.
 class ReplyBoard : public TReport {
