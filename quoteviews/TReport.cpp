@@ -437,7 +437,10 @@ void TReport::ApplyColumnScheme() {
   const int count = s.count < 0 ? 0 : (s.count > kMaxSchemeColumns ? kMaxSchemeColumns : s.count);
   attributes.columnCount = static_cast<DWORD>(count);
   DrawGrid1->SetColCount(count > 0 ? count : 1);
-  for (int i = 0; i < kMaxBoardColumns; ++i) attributes.columns[i] = static_cast<BYTE>(i < count ? s.ids[i] : 0);
+  // A code that names no field is kept as 255 (never as its low byte, which could name one).
+  for (int i = 0; i < kMaxBoardColumns; ++i) {
+    attributes.columns[i] = static_cast<BYTE>(i >= count ? 0 : (IsKnownField(s.ids[i]) ? s.ids[i] : 255));
+  }
   for (int i = 0; i < count; ++i) {
     const int field = s.ids[i];
     // Widths come from the user's file: one below 1 counts as the default 8, one above

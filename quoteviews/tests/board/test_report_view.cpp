@@ -243,17 +243,18 @@ TEST_F(ReportViewTest, EmptyBlockShowsOneEmptyRow) {
 }
 
 TEST_F(ReportViewTest, MovedColumnIsSavedAndBadSchemesGiveAUsableBoard) {
-  ASSERT_TRUE(WriteUserString("TableDef1", "Count", "6"));
-  ASSERT_TRUE(WriteUserString("TableDef1", "Id", "-1,99,9,6,1"));
+  ASSERT_TRUE(WriteUserString("TableDef1", "Count", "7"));
+  ASSERT_TRUE(WriteUserString("TableDef1", "Id", "-1,99,9,6,1,262"));
   ASSERT_TRUE(WriteUserString("TableDef1", "ColWidth", "-5,2147483647,8,8,8,8"));
   ASSERT_TRUE(WriteUserString("TableDef1", "FixedCol", "40"));
   platform::FlushProfileCache();
   platform::RecordDrawnTexts(true);
   TReport *board = OpenBoard({0}, 0);
   ASSERT_NE(board, nullptr);
-  EXPECT_EQ(board->DrawGrid1->ColCount(), 6);
-  EXPECT_EQ(board->DrawGrid1->FixedCols(), 5);
-  for (int c = 0; c < 6; ++c) EXPECT_GT(board->DrawGrid1->ColWidths(c), 0);
+  EXPECT_EQ(board->DrawGrid1->ColCount(), 7);
+  EXPECT_EQ(board->DrawGrid1->FixedCols(), 6);
+  for (int c = 0; c < 7; ++c) EXPECT_GT(board->DrawGrid1->ColWidths(c), 0);
+  EXPECT_EQ(board->ColumnField(5), 255);  // 262 names no field (not field 6)
   EXPECT_LT(board->DrawGrid1->ColWidths(1), 10000);
   board->DrawGrid1->Repaint();
   driver_.Pump();
@@ -267,7 +268,7 @@ TEST_F(ReportViewTest, MovedColumnIsSavedAndBadSchemesGiveAUsableBoard) {
   platform::FlushProfileCache();
   char ids[256];
   ReadUserString("TableDef1", "Id", "", ids, sizeof ids);
-  EXPECT_STREQ(ids, "9,-1,99,6,1,-1");
+  EXPECT_STREQ(ids, "9,-1,99,6,1,262,-1");
   platform::RecordDrawnTexts(false);
 }
 
