@@ -5,27 +5,13 @@
 #include <cstring>
 
 #include "datacore/TUtilData.h"
+#include "mainframe/DialogParts.h"
 #include "platform/Sound.h"
 
 namespace {
 
 const char *const kPageCaptions[kColumnSchemeCount] = {"当前抬头", "期货经典", "股票经典", "外汇经典",
                                                         "自定义一", "自定义二", "自定义三"};
-
-template <class T>
-T *Make(TWinControl *parent, TComponent *owner, const char *name, int left, int top, int width, int height) {
-  T *control = new T(owner);
-  control->SetName(name);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
-
-TLabel *MakeLabel(TWinControl *parent, TComponent *owner, const char *name, const char *caption, int left, int top) {
-  TLabel *label = Make<TLabel>(parent, owner, name, left, top, 160, 14);
-  label->SetCaption(caption);
-  return label;
-}
 
 // The first `bytes` bytes of a text, never ending in half a GBK character.
 void CopyName(char *out, const char *text, int bytes) {
@@ -58,7 +44,7 @@ TAdjTitle::TAdjTitle(TComponent *AOwner) : TForm(AOwner) {
   SetClientWidth(456);
   SetClientHeight(372);
 
-  PageControl1 = Make<TXPPageControl>(this, this, "PageControl1", 8, 8, 440, 320);
+  PageControl1 = dialogparts::Place<TXPPageControl>(this, this, "PageControl1", 8, 8, 440, 320);
   for (int k = 0; k < kColumnSchemeCount; ++k) {
     char name[24];
     std::snprintf(name, sizeof name, "TabSheet%d", k + 1);
@@ -73,16 +59,16 @@ TAdjTitle::TAdjTitle(TComponent *AOwner) : TForm(AOwner) {
     const int places[][2] = {{8, 10}, {8, 36}, {256, 36}, {8, 242}, {8, 268}};
     for (int i = 0; i < 5; ++i) {
       std::snprintf(label, sizeof label, "Label%d", k * 5 + i + 1);
-      MakeLabel(sheet, this, label, texts[i], places[i][0], places[i][1]);
+      dialogparts::Label(this, sheet, label, texts[i], places[i][0], places[i][1]);
     }
     TabSheets[k] = sheet;
   }
 
   // The shared controls stand in front of the pages, in form coordinates.
-  Edit4 = Make<TXPEdit>(this, this, "Edit4", 90, 40, 120, 20);
+  Edit4 = dialogparts::Place<TXPEdit>(this, this, "Edit4", 90, 40, 120, 20);
   Edit4->SetMaxLength(kSchemeNameBytes);
-  ListBox1 = Make<TXPListBox>(this, this, "ListBox1", 20, 86, 160, 160);
-  ListBox2 = Make<TXPListBox>(this, this, "ListBox2", 268, 86, 168, 160);
+  ListBox1 = dialogparts::Place<TXPListBox>(this, this, "ListBox1", 20, 86, 160, 160);
+  ListBox2 = dialogparts::Place<TXPListBox>(this, this, "ListBox2", 268, 86, 168, 160);
   for (TXPListBox *list : {ListBox1, ListBox2}) {
     list->SetMultiSelect(true);
     list->SetStyle(lbOwnerDrawFixed);
@@ -91,37 +77,37 @@ TAdjTitle::TAdjTitle(TComponent *AOwner) : TForm(AOwner) {
       DrawListItem(list, dc, index, rect, state);
     };
   }
-  Button3 = Make<TXPButton>(this, this, "Button3", 190, 96, 68, 24);
+  Button3 = dialogparts::Place<TXPButton>(this, this, "Button3", 190, 96, 68, 24);
   Button3->SetCaption("添加 <-");
-  Button4 = Make<TXPButton>(this, this, "Button4", 190, 128, 68, 24);
+  Button4 = dialogparts::Place<TXPButton>(this, this, "Button4", 190, 128, 68, 24);
   Button4->SetCaption("删除 ->");
-  Button7 = Make<TXPButton>(this, this, "Button7", 190, 180, 68, 24);
+  Button7 = dialogparts::Place<TXPButton>(this, this, "Button7", 190, 180, 68, 24);
   Button7->SetCaption("上移");
-  Button8 = Make<TXPButton>(this, this, "Button8", 190, 212, 68, 24);
+  Button8 = dialogparts::Place<TXPButton>(this, this, "Button8", 190, 212, 68, 24);
   Button8->SetCaption("下移");
-  Edit1 = Make<TXPEdit>(this, this, "Edit1", 170, 272, 40, 20);
+  Edit1 = dialogparts::Place<TXPEdit>(this, this, "Edit1", 170, 272, 40, 20);
   Edit1->SetMaxLength(2);
   Edit1->SetText("1");
-  UpDown1 = Make<TXPUpDown>(this, this, "UpDown1", 210, 272, 16, 20);
+  UpDown1 = dialogparts::Place<TXPUpDown>(this, this, "UpDown1", 210, 272, 16, 20);
   UpDown1->SetMin(1);
   UpDown1->SetMax(20);
   UpDown1->SetPosition(1);
   UpDown1->SetAssociate(Edit1);
-  Edit2 = Make<TXPEdit>(this, this, "Edit2", 170, 298, 40, 20);
+  Edit2 = dialogparts::Place<TXPEdit>(this, this, "Edit2", 170, 298, 40, 20);
   Edit2->SetText("0");
-  UpDown2 = Make<TXPUpDown>(this, this, "UpDown2", 210, 298, 16, 20);
+  UpDown2 = dialogparts::Place<TXPUpDown>(this, this, "UpDown2", 210, 298, 16, 20);
   UpDown2->SetMin(0);
   UpDown2->SetMax(5);
   UpDown2->SetPosition(0);
   UpDown2->SetAssociate(Edit2);
-  Label36 = MakeLabel(this, this, "Label36", "注：修改栏目请同时修改对应栏目宽度。", 8, 342);
+  Label36 = dialogparts::Label(this, this, "Label36", "注：修改栏目请同时修改对应栏目宽度。", 8, 342);
   Label36->SetWidth(260);
   Label36->Font()->SetColor(clRed);
-  Button5 = Make<TXPButton>(this, this, "Button5", 292, 336, 75, 25);
+  Button5 = dialogparts::Place<TXPButton>(this, this, "Button5", 292, 336, 75, 25);
   Button5->SetCaption("确定");
   Button5->SetDefault(true);
   Button5->SetModalResult(mrOk);
-  Button2 = Make<TXPButton>(this, this, "Button2", 373, 336, 75, 25);
+  Button2 = dialogparts::Place<TXPButton>(this, this, "Button2", 373, 336, 75, 25);
   Button2->SetCaption("取消");
   Button2->SetCancel(true);
   Button2->SetModalResult(mrCancel);
