@@ -236,8 +236,6 @@ SOCKET SendFromHere(int port, const std::string &text) {
 }
 
 TEST_F(AccountLibraryTest, TheListenerTakesTheNextPortAndOnlyThisProcess) {
-  WSADATA data;
-  ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);  // the test's own sockets
   int held = 0;
   const SOCKET taken = HoldFirstFreePort(&held);
   ASSERT_NE(taken, INVALID_SOCKET);
