@@ -355,6 +355,11 @@ TEST_F(ReportViewTest, NextPageWrapsToTheFirstRowAndTheScrollBarProcedureIsGiven
   board->DrawGrid1->SetRow(board->DrawGrid1->RowCount() - 1);
   board->Notify(kNotifyTimer, NoInstrument(), kTimerNextPage, 0);
   EXPECT_EQ(board->DrawGrid1->Row(), 1);
+  // Without the request link the periodic re-sort asks nothing (the request number stays).
+  const int32_t request = board->requestNo;
+  board->attributes.sortField = FIELD_LAST;
+  board->Notify(kNotifyTimer, NoInstrument(), kTimerResort, 0);
+  EXPECT_EQ(board->requestNo, request);
   // The vertical scroll bar's procedure: a press sets the shared scrolling flag.
   ReportScrolling = 0;
   SendMessage(board->ScrollBar2->Handle(), WM_LBUTTONDOWN, 0, 0);
