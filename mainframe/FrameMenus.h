@@ -37,6 +37,9 @@ class IFrameMenus {
   virtual void BuildSchemeAndZoneMenus() = 0;
   // FormCreate step 16: the web menu, "手机行情" hidden.
   virtual void BuildWebMenu() = 0;
+  // TMFrame::RebuildUserBlockMenu: the user blocks' submenu of the block menu made again
+  // (the block dialog calls it after a user block was added or deleted).
+  virtual void RebuildUserBlockMenu() = 0;
   virtual bool Checked(FrameMenuFlag flag) const = 0;
   virtual void SetChecked(FrameMenuFlag flag, bool checked) = 0;
   // TMFrame::ShowToolGroup: group 0 the drawing-tool button (画线工具) and the "分析" menu,
