@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/Gbk.h"
+#include "platform/Message.h"
 #include "platform/Window.h"
 
 namespace formulaui {

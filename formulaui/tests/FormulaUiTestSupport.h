@@ -1,0 +1,163 @@
+// Shared fixture of the formula dialog tests: the forms fixture, the program's formula
+// store on scratch files (<root>/bin the working folder, <root>/user the user folder), a
+// recording window as the main frame (message 2125 with the name as read while it was
+// handled, and whether it was sent or posted), and small helpers to fill the store.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "datacore/TUtilData.h"
+#include "forms/tests/FormsTestSupport.h"
+#include "formula/CNrIndex.h"
+#include "formula/CNrIndexManager.h"
+#include "platform/Message.h"
+#include "platform/Profile.h"
+#include "platform/Window.h"
+#include "platform/tests/ScratchFolder.h"
+
+namespace formulaui_test {
+
+// One message 2125 the frame handled.
+struct FrameNote {
+  std::string name;
+  bool sent;               // sent (InSendMessage) rather than posted
+  bool inStore;            // a formula of that name was in the store while it was handled
+};
+
+inline std::vector<FrameNote> &FrameNotes() {
+  static std::vector<FrameNote> notes;
+  return notes;
+}
+
+inline LRESULT CALLBACK RecordingFrameProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == kNrFormulaChangedMessage) {
+    const char *name = reinterpret_cast<const char *>(wp);
+    FrameNote note{std::string(name, strnlen(name, 16)), InSendMessage() != FALSE, false};
+    note.inStore = FormulaStore.FindFormula(note.name.c_str()) != nullptr;
+    FrameNotes().push_back(note);
+    return 0;
+  }
+  return DefWindowProc(h, m, wp, lp);
+}
+
+inline HWND MakeRecordingFrame() {
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = RecordingFrameProc;
+    wc.lpszClassName = "FormulaUiTestFrame";
+    EXPECT_NE(RegisterClass(&wc), 0);
+    registered = true;
+  }
+  return CreateWindowEx(0, "FormulaUiTestFrame", "frame", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+}
+
+inline std::vector<uint8_t> ReadBytes(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline bool Exists(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+inline CNrIndexParam MakeParam(const char *name, double min, double max, double def, double current) {
+  CNrIndexParam p{};
+  std::snprintf(p.name, sizeof(p.name), "%s", name);
+  p.min = min;
+  p.max = max;
+  p.defaultValue = def;
+  p.step = 1;
+  p.current = current;
+  return p;
+}
+
+// A compiled formula (the test fails when the source does not compile).
+inline CNrIndex *MakeFormula(const char *name, const char *source, uint32_t flags = 0,
+                             std::initializer_list<CNrIndexParam> params = {}, const char *password = "") {
+  CNrIndex *f = new CNrIndex;
+  std::snprintf(f->name, sizeof(f->name), "%s", name);
+  std::snprintf(f->password, sizeof(f->password), "%s", password);
+  for (const CNrIndexParam &p : params) f->AddParam(p);
+  EXPECT_TRUE(f->Compile(source, true)) << name << ": " << f->errorText;
+  f->flags = flags;
+  return f;
+}
+
+// The store's formulas as "group/name" items, in store order.
+inline std::vector<std::string> Listing() {
+  std::vector<std::string> out;
+  for (const CNrIndexGroup *g = FormulaStore.groups; g; g = g->next) {
+    if (!g->formulas) out.push_back(std::string(g->name) + "/");
+    for (const CNrIndex *f = g->formulas; f; f = f->next) out.push_back(std::string(g->name) + "/" + f->name);
+  }
+  return out;
+}
+
+class FormulaUiTest : public FormsTest {
+ protected:
+  void SetUp() override {
+    FormsTest::SetUp();
+    ASSERT_TRUE(scratch_.Make("formulaui"));
+    root = scratch_.root;
+    bin = root + "/bin";
+    user = root + "/user";
+    for (const std::string &d : {bin, user, root + "/cfg"}) ASSERT_EQ(mkdir(d.c_str(), 0777), 0);
+    ASSERT_EQ(chdir(bin.c_str()), 0);
+    std::snprintf(savedUserPath_, sizeof(savedUserPath_), "%s", UserPath);
+    std::snprintf(UserPath, sizeof(UserPath), "%s/", user.c_str());
+    platform::FlushProfileCache();
+    FormulaStore.WaitForSaves();
+    FormulaStore.Clear();
+    systemPath = root + "/cfg/NrIndexS.dat";
+    userPath = user + "/nrindexu.dat";
+    FormulaStore.SetStorePaths(systemPath.c_str(), userPath.c_str());
+    FrameNotes().clear();
+    frame = MakeRecordingFrame();
+    FormulaStore.SetFrameWindow(frame);
+    windowsBefore_ = platform::LiveWindowCount();
+  }
+
+  void TearDown() override {
+    FormulaStore.WaitForSaves();
+    FormulaStore.SetFrameWindow(nullptr);
+    FormulaStore.Clear();
+    FormsTest::TearDown();
+    DestroyWindow(frame);
+    std::snprintf(UserPath, sizeof(UserPath), "%s", savedUserPath_);
+    EXPECT_TRUE(scratch_.Remove());
+    platform::FlushProfileCache();
+  }
+
+  // A group appended to the store with the given formulas.
+  CNrIndexGroup *AddGroup(const char *name, std::initializer_list<CNrIndex *> formulas) {
+    auto *g = new CNrIndexGroup(name);
+    for (CNrIndex *f : formulas) g->Add(f);
+    FormulaStore.AddGroup(g);
+    return g;
+  }
+
+  // Where a test's picture goes: the folder the tests run in.
+  std::string PngPath(const char *name) const { return scratch_.savedCwd + "/" + name; }
+
+  std::string root, bin, user, systemPath, userPath;
+  HWND frame = nullptr;
+
+ private:
+  ScratchFolder scratch_;
+  char savedUserPath_[260] = {};
+};
+
+}  // namespace formulaui_test
