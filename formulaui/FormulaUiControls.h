@@ -1,9 +1,5 @@
-// The controls the formula dialogs are built from, and the one helper that makes a named
-// control in place.
-//
-// The dialogs use the control pack's flat controls. Where a pack class is not in the pack
-// yet, the forms control it derives from stands in under the same alias, so the dialogs
-// and their tests do not change when it arrives.
+// The controls the formula dialogs are built from (the control pack's flat controls), and
+// the helpers that make a named control or menu item in place.
 #pragma once
 
 #include <string>
@@ -11,44 +7,20 @@
 #include "controls/TXPButton.h"
 #include "controls/TXPCheckBox.h"
 #include "controls/TXPEdit.h"
+#include "controls/TXPListBox.h"
 #include "controls/TXPMemo.h"
 #include "controls/TXPRadioButton.h"
+#include "controls/TXPRichEdit.h"
+#include "controls/TXPStringGrid.h"
+#include "controls/TXPTabControl.h"
+#include "controls/TXPTreeView.h"
 #include "forms/Forms.h"
 
-#if __has_include("controls/TXPListBox.h")
-#include "controls/TXPListBox.h"
 using TFormulaListBox = TXPListBox;
-#else
-using TFormulaListBox = TListBox;
-#endif
-
-#if __has_include("controls/TXPRichEdit.h")
-#include "controls/TXPRichEdit.h"
 using TFormulaRichEdit = TXPRichEdit;
-#else
-using TFormulaRichEdit = TRichEdit;
-#endif
-
-#if __has_include("controls/TXPStringGrid.h")
-#include "controls/TXPStringGrid.h"
 using TFormulaStringGrid = TXPStringGrid;
-#else
-using TFormulaStringGrid = TStringGrid;
-#endif
-
-#if __has_include("controls/TXPTabControl.h")
-#include "controls/TXPTabControl.h"
 using TFormulaTabControl = TXPTabControl;
-#else
-using TFormulaTabControl = TTabControl;
-#endif
-
-#if __has_include("controls/TXPTreeView.h")
-#include "controls/TXPTreeView.h"
 using TFormulaTreeView = TXPTreeView;
-#else
-using TFormulaTreeView = TTreeView;
-#endif
 
 namespace formulaui {
 
@@ -60,6 +32,15 @@ T *MakeControl(TWinControl *parent, TComponent *owner, const char *name, int lef
   control->SetParent(parent);
   control->SetBounds(left, top, width, height);
   return control;
+}
+
+// A menu item of `owner`, named, appended to `parent`.
+inline TMenuItem *MakeMenuItem(TComponent *owner, TMenuItem *parent, const char *name, const char *caption) {
+  auto *item = new TMenuItem(owner);
+  item->SetName(name);
+  item->Caption = caption;
+  parent->Add(item);
+  return item;
 }
 
 }  // namespace formulaui

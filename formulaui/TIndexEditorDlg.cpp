@@ -33,13 +33,6 @@ std::string RowText(const char *format, int row) {
   return text;
 }
 
-TMenuItem *AddMenuItem(TComponent *owner, TMenuItem *parent, const char *name, const char *caption) {
-  auto *item = new TMenuItem(owner);
-  if (name) item->SetName(name);
-  item->Caption = caption;
-  parent->Add(item);
-  return item;
-}
 
 }  // namespace
 
@@ -171,14 +164,14 @@ TIndexEditorDlg::TIndexEditorDlg(TComponent *AOwner) : TForm(AOwner) {
   PopupMenu1 = new TPopupMenu(this);
   PopupMenu1->SetName("PopupMenu1");
   TMenuItem *items = PopupMenu1->Items();
-  N4 = AddMenuItem(this, items, "N4", "撤销(&U)");
-  AddMenuItem(this, items, "N2", "-");
-  N1 = AddMenuItem(this, items, "N1", "剪切(&T)");
-  N3 = AddMenuItem(this, items, "N3", "复制(&C)");
-  N5 = AddMenuItem(this, items, "N5", "粘贴(&P)");
-  N6 = AddMenuItem(this, items, "N6", "删除(&D)");
-  AddMenuItem(this, items, "N7", "-");
-  N8 = AddMenuItem(this, items, "N8", "全选(&A)");
+  N4 = formulaui::MakeMenuItem(this, items, "N4", "撤销(&U)");
+  formulaui::MakeMenuItem(this, items, "N2", "-");
+  N1 = formulaui::MakeMenuItem(this, items, "N1", "剪切(&T)");
+  N3 = formulaui::MakeMenuItem(this, items, "N3", "复制(&C)");
+  N5 = formulaui::MakeMenuItem(this, items, "N5", "粘贴(&P)");
+  N6 = formulaui::MakeMenuItem(this, items, "N6", "删除(&D)");
+  formulaui::MakeMenuItem(this, items, "N7", "-");
+  N8 = formulaui::MakeMenuItem(this, items, "N8", "全选(&A)");
   N4->OnClick = [this](TObject *) { SendMessage(RichEdit1->Handle(), WM_UNDO, 0, 0); };
   N1->OnClick = [this](TObject *) { SendMessage(RichEdit1->Handle(), WM_CUT, 0, 0); };
   N3->OnClick = [this](TObject *) { SendMessage(RichEdit1->Handle(), WM_COPY, 0, 0); };

@@ -31,9 +31,16 @@ namespace formulaui_test {
 // One message 2125 the frame handled.
 struct FrameNote {
   std::string name;
-  bool sent;               // sent (InSendMessage) rather than posted
+  bool sent;               // handled inside the dialog's call (see InDialogCall), not later from the queue
   bool inStore;            // a formula of that name was in the store while it was handled
 };
+
+// Set by a test around a direct call of a dialog's handler: a message the frame handles
+// meanwhile was sent; a posted one waits for the test's next pump.
+inline bool &InDialogCall() {
+  static bool inCall = false;
+  return inCall;
+}
 
 inline std::vector<FrameNote> &FrameNotes() {
   static std::vector<FrameNote> notes;
@@ -43,7 +50,7 @@ inline std::vector<FrameNote> &FrameNotes() {
 inline LRESULT CALLBACK RecordingFrameProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   if (m == kNrFormulaChangedMessage) {
     const char *name = reinterpret_cast<const char *>(wp);
-    FrameNote note{std::string(name, strnlen(name, 16)), InSendMessage() != FALSE, false};
+    FrameNote note{std::string(name, strnlen(name, 16)), InDialogCall(), false};
     note.inStore = FormulaStore.FindFormula(note.name.c_str()) != nullptr;
     FrameNotes().push_back(note);
     return 0;
