@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "datacore/TUtilData.h"
+#include "forms/Dialogs.h"
 #include "forms/tests/FormsTestSupport.h"
 #include "formula/CNrIndex.h"
 #include "formula/CNrIndexManager.h"
@@ -117,6 +118,8 @@ class FormulaUiTest : public FormsTest {
  protected:
   void SetUp() override {
     FormsTest::SetUp();
+    forms::ClearDialogAnswers();
+    forms::ClearDialogRecords();
     ASSERT_TRUE(scratch_.Make("formulaui"));
     root = scratch_.root;
     bin = root + "/bin";
@@ -138,6 +141,8 @@ class FormulaUiTest : public FormsTest {
   }
 
   void TearDown() override {
+    EXPECT_EQ(forms::PendingDialogAnswers(), 0u) << "a queued dialog answer was not used";
+    forms::ClearDialogAnswers();
     FormulaStore.WaitForSaves();
     FormulaStore.SetFrameWindow(nullptr);
     FormulaStore.Clear();

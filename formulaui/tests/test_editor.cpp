@@ -311,6 +311,8 @@ TEST_F(Editor, InsertColourTypesBlueGreenRedInUpperCaseHex) {
   driver_.Click(dlg->Button5);
   driver_.Pump();
   EXPECT_EQ(dlg->RichEdit1->GetText(), "X:C,COLOR0000FF,COLORABCDEF");
+  EXPECT_EQ(forms::PendingDialogAnswers(), 1u);  // the colour dialog did not show
+  forms::ClearDialogAnswers();
   EXPECT_FALSE(dlg->RichEdit1->Visible());
   EXPECT_TRUE(dlg->Memo1->Visible());
 }
