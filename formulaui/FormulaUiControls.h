@@ -2,6 +2,7 @@
 // the helpers that make a named control or menu item in place.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "controls/TXPButton.h"
@@ -32,6 +33,29 @@ T *MakeControl(TWinControl *parent, TComponent *owner, const char *name, int lef
   control->SetParent(parent);
   control->SetBounds(left, top, width, height);
   return control;
+}
+
+// Buttons of `form` one below the other at `left`, each 25 high: where *button gets its
+// button.
+struct ButtonPlace {
+  TXPButton **button;
+  const char *name;
+  const char *caption;
+  int top;
+};
+inline void MakeButtonColumn(TForm *form, int left, int width, std::initializer_list<ButtonPlace> places) {
+  for (const ButtonPlace &b : places) {
+    *b.button = MakeControl<TXPButton>(form, form, b.name, left, b.top, width, 25);
+    (*b.button)->SetCaption(b.caption);
+  }
+}
+
+// The dialog's OK (default, Enter) and cancel (Esc) buttons.
+inline void SetOkCancel(TXPButton *ok, TXPButton *cancel) {
+  ok->SetDefault(true);
+  ok->SetModalResult(mrOk);
+  cancel->SetCancel(true);
+  cancel->SetModalResult(mrCancel);
 }
 
 // A menu item of `owner`, named, appended to `parent`.

@@ -112,25 +112,12 @@ TIndexEditorDlg::TIndexEditorDlg(TComponent *AOwner) : TForm(AOwner) {
   }
 
   // The buttons on the right.
-  struct ButtonPlace {
-    TXPButton **button;
-    const char *name;
-    const char *caption;
-    int top;
-  };
-  const ButtonPlace buttons[] = {
+  formulaui::MakeButtonColumn(this, 554, 88, {
       {&Button1, "Button1", "确定", 38},         {&Button2, "Button2", "取消", 68},
       {&Button3, "Button3", "测试(&T)", 110},    {&Button4, "Button4", "插入函数(&F)", 140},
       {&Button5, "Button5", "插入颜色(&C)", 170}, {&Button6, "Button6", "帮助(&H)", 200},
-  };
-  for (const ButtonPlace &b : buttons) {
-    *b.button = MakeControl<TXPButton>(this, this, b.name, 554, b.top, 88, 25);
-    (*b.button)->SetCaption(b.caption);
-  }
-  Button1->SetDefault(true);
-  Button1->SetModalResult(mrOk);
-  Button2->SetCancel(true);
-  Button2->SetModalResult(mrCancel);
+  });
+  formulaui::SetOkCancel(Button1, Button2);
   Button1->OnClick = Method(this, &TIndexEditorDlg::Button1Click);
   Button3->OnClick = Method(this, &TIndexEditorDlg::Button3Click);
   Button4->OnClick = Method(this, &TIndexEditorDlg::Button4Click);

@@ -51,12 +51,9 @@ TIndexFunctionDlg::TIndexFunctionDlg(TComponent *AOwner) : TForm(AOwner) {
   Memo1->SetScrollBars(ssVertical);
   Button1 = MakeControl<TXPButton>(this, this, "Button1", 274, 324, 75, 25);
   Button1->SetCaption("确定");
-  Button1->SetDefault(true);
-  Button1->SetModalResult(mrOk);
   Button2 = MakeControl<TXPButton>(this, this, "Button2", 354, 324, 75, 25);
   Button2->SetCaption("取消");
-  Button2->SetCancel(true);
-  Button2->SetModalResult(mrCancel);
+  formulaui::SetOkCancel(Button1, Button2);
 
   for (int c = 0; c < kCategoryCount; ++c) ListBox1->Items()->Add(BuiltinCategoryName(c));
   ListBox1->OnClick = Method(this, &TIndexFunctionDlg::ListBox1Click);

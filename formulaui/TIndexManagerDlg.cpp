@@ -104,24 +104,11 @@ TIndexManagerDlg::TIndexManagerDlg(int mode, TComponent *AOwner) : TForm(AOwner)
   Memo1->SetReadOnly(true);
   Memo1->SetScrollBars(ssVertical);
 
-  struct ButtonPlace {
-    TXPButton **button;
-    const char *name;
-    const char *caption;
-    int top;
-  };
-  const ButtonPlace buttons[] = {
+  formulaui::MakeButtonColumn(this, 324, 75, {
       {&Button3, "Button3", "新建", 34}, {&Button4, "Button4", "修改", 66}, {&Button5, "Button5", "删除", 98},
       {&Button8, "Button8", "确定", 189}, {&Button9, "Button9", "取消", 221},
-  };
-  for (const ButtonPlace &b : buttons) {
-    *b.button = MakeControl<TXPButton>(this, this, b.name, 324, b.top, 75, 25);
-    (*b.button)->SetCaption(b.caption);
-  }
-  Button8->SetDefault(true);
-  Button8->SetModalResult(mrOk);
-  Button9->SetCancel(true);
-  Button9->SetModalResult(mrCancel);
+  });
+  formulaui::SetOkCancel(Button8, Button9);
   Button3->OnClick = Method(this, &TIndexManagerDlg::Button3Click);
   Button4->OnClick = Method(this, &TIndexManagerDlg::Button4Click);
   Button5->OnClick = Method(this, &TIndexManagerDlg::Button5Click);

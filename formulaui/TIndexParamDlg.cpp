@@ -84,12 +84,9 @@ TIndexParamDlg::TIndexParamDlg(CNrIndex *formula, TComponent *AOwner, int period
   Button3->SetCaption("恢复默认值");
   Button1 = MakeControl<TXPButton>(this, this, "Button1", 156, 375, 75, 25);
   Button1->SetCaption("确定");
-  Button1->SetDefault(true);
-  Button1->SetModalResult(mrOk);
   Button2 = MakeControl<TXPButton>(this, this, "Button2", 237, 375, 75, 25);
   Button2->SetCaption("取消");
-  Button2->SetCancel(true);
-  Button2->SetModalResult(mrCancel);
+  formulaui::SetOkCancel(Button1, Button2);
   Button1->OnClick = Method(this, &TIndexParamDlg::Button1Click);
   Button3->OnClick = Method(this, &TIndexParamDlg::Button3Click);
 
@@ -235,12 +232,9 @@ TIndexRefLineDlg::TIndexRefLineDlg(CNrIndex *formula, TComponent *AOwner) : TFor
 
   Button1 = MakeControl<TXPButton>(this, this, "Button1", 152, 198, 75, 25);
   Button1->SetCaption("确定");
-  Button1->SetDefault(true);
-  Button1->SetModalResult(mrOk);
   Button2 = MakeControl<TXPButton>(this, this, "Button2", 233, 198, 75, 25);
   Button2->SetCaption("取消");
-  Button2->SetCancel(true);
-  Button2->SetModalResult(mrCancel);
+  formulaui::SetOkCancel(Button1, Button2);
   Button1->OnClick = Method(this, &TIndexRefLineDlg::Button1Click);
 
   for (uint32_t i = 0; i < formula->refLineCount && i < 16; ++i) {

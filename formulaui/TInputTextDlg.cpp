@@ -19,12 +19,9 @@ TInputTextDlg::TInputTextDlg(TComponent *AOwner) : TForm(AOwner) {
   CheckBox1->SetChecked(true);
   Button1 = MakeControl<TXPButton>(this, this, "Button1", 186, 66, 75, 25);
   Button1->SetCaption("确定");
-  Button1->SetDefault(true);
-  Button1->SetModalResult(mrOk);
   Button2 = MakeControl<TXPButton>(this, this, "Button2", 266, 66, 75, 25);
   Button2->SetCaption("取消");
-  Button2->SetCancel(true);
-  Button2->SetModalResult(mrCancel);
+  formulaui::SetOkCancel(Button1, Button2);
   SetActiveControl(Edit1);
   OnShow = Method(this, &TInputTextDlg::FormShow);
 }

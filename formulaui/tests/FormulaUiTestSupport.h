@@ -22,6 +22,7 @@
 #include "forms/tests/FormsTestSupport.h"
 #include "formula/CNrIndex.h"
 #include "formula/CNrIndexManager.h"
+#include "formula/tests/StoreTestUtil.h"
 #include "platform/Message.h"
 #include "platform/Profile.h"
 #include "platform/Window.h"
@@ -71,26 +72,10 @@ inline HWND MakeRecordingFrame() {
   return CreateWindowEx(0, "FormulaUiTestFrame", "frame", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
 }
 
-inline std::vector<uint8_t> ReadBytes(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline bool Exists(const std::string &path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
-inline CNrIndexParam MakeParam(const char *name, double min, double max, double def, double current) {
-  CNrIndexParam p{};
-  std::snprintf(p.name, sizeof(p.name), "%s", name);
-  p.min = min;
-  p.max = max;
-  p.defaultValue = def;
-  p.step = 1;
-  p.current = current;
-  return p;
-}
+// Files and parameter records as the store tests make them.
+using store_test::Exists;
+using store_test::MakeParam;
+using store_test::ReadBytes;
 
 // A compiled formula (the test fails when the source does not compile).
 inline CNrIndex *MakeFormula(const char *name, const char *source, uint32_t flags = 0,
