@@ -19,10 +19,12 @@
 
 #include "datacore/TUtilData.h"
 #include "forms/Dialogs.h"
+#include "forms/FormsDriver.h"
 #include "forms/tests/FormsTestSupport.h"
 #include "formula/CNrIndex.h"
 #include "formula/CNrIndexManager.h"
 #include "formula/tests/StoreTestUtil.h"
+#include "formulaui/TIndexManagerDlg.h"
 #include "platform/Message.h"
 #include "platform/Profile.h"
 #include "platform/Window.h"
@@ -155,6 +157,75 @@ class FormulaUiTest : public FormsTest {
  private:
   ScratchFolder scratch_;
   char savedUserPath_[260] = {};
+};
+
+// A fixture around one dialog of type T, made by Open with the given arguments and the
+// application as owner, shown, and deleted at the end.
+template <class T>
+class DialogTest : public FormulaUiTest {
+ protected:
+  void TearDown() override {
+    delete dlg;
+    dlg = nullptr;
+    forms::ClearModalAnswers();
+    FormulaUiTest::TearDown();
+  }
+  template <class... Args>
+  T *Open(Args... args) {
+    dlg = new T(args..., Application);
+    dlg->Show();
+    driver_.Pump();
+    return dlg;
+  }
+  std::vector<std::string> BoxTexts() const {
+    std::vector<std::string> out;
+    for (const auto &b : driver_.MessageBoxes()) out.push_back(b.text);
+    return out;
+  }
+
+  T *dlg = nullptr;
+};
+
+// The formula manager's fixture: choosing tabs, tree nodes and list items by formula name.
+class ManagerTest : public DialogTest<TIndexManagerDlg> {
+ protected:
+  void ShowTab(int tab) {
+    dlg->TabControl1->SetTabIndex(tab);
+    dlg->TabControl1Change(dlg->TabControl1);
+  }
+  // The first node whose text is `text` or begins with it and a blank.
+  TTreeNode *Node(const std::string &text) {
+    for (TTreeNode *n = dlg->TreeView1->Items()->GetFirstNode(); n; n = n->GetNext()) {
+      if (n->Text() == text || n->Text().rfind(text + " ", 0) == 0) return n;
+    }
+    return nullptr;
+  }
+  void SelectNode(const std::string &text) {
+    TTreeNode *n = Node(text);
+    ASSERT_NE(n, nullptr) << text;
+    dlg->TreeView1->SetSelected(n);
+    driver_.Pump();
+  }
+  // Selects exactly these items of the list (by formula name); the last one in list order
+  // is current.
+  void SelectItems(TFormulaListBox *list, std::vector<std::string> names) {
+    list->ClearSelection();
+    for (int i = 0; i < list->Count(); ++i) {
+      const std::string item = list->Items()->Strings(i);
+      for (const std::string &name : names) {
+        if (item.substr(0, item.find(' ')) == name) {
+          list->SetSelected(i, true);
+          list->SetItemIndex(i);
+        }
+      }
+    }
+    driver_.Pump();
+  }
+  static std::vector<std::string> ListItems(TFormulaListBox *list) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list->Count(); ++i) out.push_back(list->Items()->Strings(i));
+    return out;
+  }
 };
 
 }  // namespace formulaui_test

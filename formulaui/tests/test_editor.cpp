@@ -19,24 +19,12 @@ using namespace formulaui_test;
 
 namespace {
 
-class Editor : public FormulaUiTest {
+class Editor : public DialogTest<TIndexEditorDlg> {
  protected:
-  TIndexEditorDlg *Open() {
-    dlg = new TIndexEditorDlg(Application);
-    dlg->Show();
-    driver_.Pump();
-    return dlg;
-  }
-  void TearDown() override {
-    delete dlg;
-    FormulaUiTest::TearDown();
-  }
   void SetRow(int row, const std::array<const char *, 4> &cells) {
     for (int c = 0; c < 4; ++c) dlg->StringGrid1->SetCells(c + 1, row, cells[c]);
   }
   std::string Status() const { return dlg->StaticText1->Caption(); }
-
-  TIndexEditorDlg *dlg = nullptr;
 };
 
 TEST_F(Editor, LoadsAStoredFormulaWithItsKindPasswordAndParameters) {

@@ -25,46 +25,13 @@ void WriteFile(const std::string &path, const std::vector<uint8_t> &bytes) {
   std::fclose(f);
 }
 
-class Exchange : public FormulaUiTest {
+class Exchange : public ManagerTest {
  protected:
   void SetUp() override {
     FormulaUiTest::SetUp();
     AddGroup("加密", {MakeFormula("PA", "X:C;", 0, {}, "same"), MakeFormula("PB", "Y:O;", 0, {}, "same")});
     for (const char *n : {"PA", "PB"}) FormulaStore.FindFormula(n)->flags |= kNrHasPassword;
     AddGroup("交换", {MakeFormula("X1", "A:C;"), MakeFormula("X2", "B:O;"), MakeFormula("X3", "C1:H;")});
-  }
-  void TearDown() override {
-    delete dlg;
-    dlg = nullptr;
-    forms::ClearModalAnswers();
-    FormulaUiTest::TearDown();
-  }
-  TIndexManagerDlg *Open() {
-    dlg = new TIndexManagerDlg(0, Application);
-    dlg->Show();
-    driver_.Pump();
-    return dlg;
-  }
-  void SelectItems(TFormulaListBox *list, std::vector<std::string> names) {
-    list->ClearSelection();
-    for (int i = 0; i < list->Count(); ++i) {
-      const std::string item = list->Items()->Strings(i);
-      for (const std::string &name : names) {
-        if (item.substr(0, item.find(' ')) == name) {
-          list->SetSelected(i, true);
-          list->SetItemIndex(i);
-        }
-      }
-    }
-  }
-  void SelectNode(const std::string &name) {
-    for (TTreeNode *n = dlg->TreeView1->Items()->GetFirstNode(); n; n = n->GetNext()) {
-      if (n->Text() == name || n->Text().rfind(name + " ", 0) == 0) {
-        dlg->TreeView1->SetSelected(n);
-        return;
-      }
-    }
-    ADD_FAILURE() << name;
   }
   // The next password prompt: checks its look, types the answer (empty: cancel).
   void AnswerPassword(const std::string &formula, const std::string &answer, bool expectBoxChecked = true) {
@@ -88,17 +55,10 @@ class Exchange : public FormulaUiTest {
       driver_.PressKey("Enter");
     });
   }
-  std::vector<std::string> BoxTexts() {
-    std::vector<std::string> out;
-    for (const auto &b : driver_.MessageBoxes()) out.push_back(b.text);
-    return out;
-  }
-
-  TIndexManagerDlg *dlg = nullptr;
 };
 
 TEST_F(Exchange, NothingSelectedSaysSo) {
-  Open();
+  Open(0);
   dlg->TreeView1->SetSelected(nullptr);
   dlg->O1->Click();
   dlg->TabControl1->SetTabIndex(2);
@@ -110,7 +70,7 @@ TEST_F(Exchange, NothingSelectedSaysSo) {
 }
 
 TEST_F(Exchange, TwoFormulasOfOnePasswordAreExportedAfterOnePrompt) {
-  Open();
+  Open(0);
   dlg->TabControl1->SetTabIndex(1);
   dlg->TabControl1Change(nullptr);
   SelectItems(dlg->ListBox1, {"PA", "PB", "X2"});
@@ -139,7 +99,7 @@ TEST_F(Exchange, TwoFormulasOfOnePasswordAreExportedAfterOnePrompt) {
 TEST_F(Exchange, AWrongPasswordThenCancelWritesNothing) {
   const std::string path = bin + "/keep.nio";
   WriteFile(path, {'o', 'l', 'd'});
-  Open();
+  Open(0);
   SelectNode("PA");
   // No to the overwrite question shows the dialog again; the same name, Yes.
   driver_.AnswerFileDialog(bin + "/keep");
@@ -168,7 +128,7 @@ TEST_F(Exchange, ImportAsksYesNoCancelForNamesTheStoreHas) {
   ASSERT_EQ(NrExportFormulas(path.c_str(), NrSelectGroup(fileGroup), nullptr).exported, 4);
   delete fileGroup;
 
-  Open();
+  Open(0);
   driver_.AnswerFileDialog(path);
   driver_.AnswerNextMessageBox(IDYES);
   driver_.AnswerNextMessageBox(IDNO);
@@ -204,7 +164,7 @@ TEST_F(Exchange, FilesOfAnotherFormatChangeNothing) {
   WriteFile(wrongMagic, enciphered);
 
   const std::vector<std::string> before = Listing();
-  Open();
+  Open(0);
   driver_.AnswerFileDialog(garbage);
   dlg->I1->Click();
   driver_.AnswerFileDialog(wrongMagic);

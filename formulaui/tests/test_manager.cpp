@@ -15,7 +15,7 @@ using namespace formulaui_test;
 
 namespace {
 
-class Manager : public FormulaUiTest {
+class Manager : public ManagerTest {
  protected:
   void SetUp() override {
     FormulaUiTest::SetUp();
@@ -27,57 +27,6 @@ class Manager : public FormulaUiTest {
     FormulaStore.FindFormula("MYLINE")->flags |= kNrHasPassword;
     std::snprintf(FormulaStore.FindFormula("MA")->description, 512, "%s", "均线");
     FormulaStore.FindFormula("MA")->SetUsage("看均线的方向。");
-  }
-  void TearDown() override {
-    delete dlg;
-    dlg = nullptr;
-    FormulaUiTest::TearDown();
-  }
-  TIndexManagerDlg *Open() {
-    dlg = new TIndexManagerDlg(0, Application);
-    dlg->Show();
-    driver_.Pump();
-    return dlg;
-  }
-  void ShowTab(int tab) {
-    dlg->TabControl1->SetTabIndex(tab);
-    dlg->TabControl1Change(dlg->TabControl1);
-  }
-  TTreeNode *Node(const std::string &text) {
-    for (TTreeNode *n = dlg->TreeView1->Items()->GetFirstNode(); n; n = n->GetNext()) {
-      if (n->Text() == text || n->Text().rfind(text + " ", 0) == 0) return n;
-    }
-    return nullptr;
-  }
-  void SelectNode(const std::string &text) {
-    TTreeNode *n = Node(text);
-    ASSERT_NE(n, nullptr) << text;
-    dlg->TreeView1->SetSelected(n);
-    driver_.Pump();
-  }
-  // Selects exactly these items of the list (by formula name); the last one is current.
-  void SelectItems(TFormulaListBox *list, std::vector<std::string> names) {
-    list->ClearSelection();
-    for (const std::string &name : names) {
-      for (int i = 0; i < list->Count(); ++i) {
-        const std::string item = list->Items()->Strings(i);
-        if (item.substr(0, item.find(' ')) == name) {
-          list->SetSelected(i, true);
-          list->SetItemIndex(i);
-        }
-      }
-    }
-    driver_.Pump();
-  }
-  std::vector<std::string> ListItems(TFormulaListBox *list) {
-    std::vector<std::string> out;
-    for (int i = 0; i < list->Count(); ++i) out.push_back(list->Items()->Strings(i));
-    return out;
-  }
-  std::vector<std::string> BoxTexts() {
-    std::vector<std::string> out;
-    for (const auto &b : driver_.MessageBoxes()) out.push_back(b.text);
-    return out;
   }
   // The editor, the next time it shows: `edit` runs on it, then OK.
   void AnswerEditor(std::function<void(TIndexEditorDlg *)> edit) {
@@ -92,12 +41,10 @@ class Manager : public FormulaUiTest {
       driver_.Click(editor->Button1);
     });
   }
-
-  TIndexManagerDlg *dlg = nullptr;
 };
 
 TEST_F(Manager, ListsShowTheStoreAndTheUsageFollowsTheSelection) {
-  Open();
+  Open(0);
   EXPECT_EQ(dlg->Caption(), "指标管理");
   ASSERT_NE(Node("趋势"), nullptr);
   EXPECT_EQ(Node("趋势")->Count(), 2);
@@ -126,7 +73,7 @@ TEST_F(Manager, ListsShowTheStoreAndTheUsageFollowsTheSelection) {
 }
 
 TEST_F(Manager, NewGroupAsksAgainForATakenName) {
-  Open();
+  Open(0);
   ShowTab(1);
   auto answer = [this](const char *text) {
     driver_.AnswerNextModal([this, text] {
@@ -149,7 +96,7 @@ TEST_F(Manager, NewGroupAsksAgainForATakenName) {
 }
 
 TEST_F(Manager, DeletingAGroupMovesItsFormulasToANewOtherGroup) {
-  Open();
+  Open(0);
   SelectNode("MA");  // a formula node stands for its group
   driver_.AnswerNextMessageBox(IDYES);
   dlg->D1->Click();
@@ -176,7 +123,7 @@ TEST_F(Manager, DeletingAGroupMovesItsFormulasToANewOtherGroup) {
 }
 
 TEST_F(Manager, ANewFormulaGoesToTheSelectedGroupOrToOther) {
-  Open();
+  Open(0);
   ShowTab(1);
   AnswerEditor([this](TIndexEditorDlg *editor) {
     editor->Edit1->SetText("NEW1");
@@ -202,7 +149,7 @@ TEST_F(Manager, ANewFormulaGoesToTheSelectedGroupOrToOther) {
 }
 
 TEST_F(Manager, ChangingFollowsTheRefusalsQuestionsAndPassword) {
-  Open();
+  Open(0);
   // K cannot be changed.
   SelectNode("K");
   driver_.Click(dlg->Button4);
@@ -253,7 +200,7 @@ TEST_F(Manager, ChangingFollowsTheRefusalsQuestionsAndPassword) {
 }
 
 TEST_F(Manager, DeletingTellsTheFrameWhileTheFormulaIsStillStored) {
-  Open();
+  Open(0);
   SelectNode("VOL");
   driver_.AnswerNextMessageBox(IDYES);
   driver_.Click(dlg->Button5);

@@ -17,18 +17,8 @@ using namespace formulaui_test;
 
 namespace {
 
-class Picker : public FormulaUiTest {
+class Picker : public DialogTest<TIndexFunctionDlg> {
  protected:
-  TIndexFunctionDlg *Open() {
-    dlg = new TIndexFunctionDlg(Application);
-    dlg->Show();
-    driver_.Pump();
-    return dlg;
-  }
-  void TearDown() override {
-    delete dlg;
-    FormulaUiTest::TearDown();
-  }
   std::vector<std::string> Items() {
     std::vector<std::string> out;
     for (int i = 0; i < dlg->ListBox2->Count(); ++i) out.push_back(dlg->ListBox2->Items()->Strings(i));
@@ -38,7 +28,6 @@ class Picker : public FormulaUiTest {
     dlg->ListBox1->SetItemIndex(c);
     dlg->ListBox1Click(dlg->ListBox1);
   }
-  TIndexFunctionDlg *dlg = nullptr;
 };
 
 TEST_F(Picker, TheOwnTableHasTheDrawingRowsThenTheOperators) {
