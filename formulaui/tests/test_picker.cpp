@@ -77,6 +77,7 @@ TEST_F(Picker, OperatorsAllAndRepeatedCategories) {
 
   ChooseCategory(4);
   for (const std::string &item : Items()) EXPECT_LE(item.size(), 47u);
+  driver_.Pump();
   driver_.SavePng(dlg, PngPath("formulaui_picker.png"));
   EXPECT_TRUE(driver_.FindText(dlg, "函数类型:").has_value());
 }
