@@ -117,6 +117,16 @@ TEST_F(ReportLiveTest, TheBoardSubscribesMarksPushesAndRefreshesItsFastChangeCol
     script = [&, driverWindow] {
       DestroyWindow(driverWindow);
       scriptRan = true;
+      // A failed assertion leaves the script early: the frame is closed anyway, so the
+      // test ends with its failure instead of waiting in the frame's loop.
+      struct CloseOnFailure {
+        TMFrame &frame;
+        ~CloseOnFailure() {
+          if (!testing::Test::HasFatalFailure()) return;
+          platform::MessageBoxScript::QueueAnswer(IDNO);
+          frame.Close();
+        }
+      } closeOnFailure{f};
       IPageHost *host = f.PageHost();
       ASSERT_NE(host, nullptr);
       ASSERT_EQ(host->ViewCount(), 1);
