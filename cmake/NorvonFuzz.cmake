@@ -45,7 +45,7 @@ function(norvon_fuzz_gbk out_var)
   set(${out_var} ${outs} PARENT_SCOPE)
 endfunction()
 
-set(fuzz_folders platform elib techchart datacore datacore/fuzz sim sim/fuzz sim/broker formula formula/fuzz tradegate)
+set(fuzz_folders platform elib techchart datacore sim sim/broker sim/update formula tradegate forms pages Loader)
 set(fuzz_headers "")
 foreach(folder ${fuzz_folders})
   file(GLOB h CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.h ${PROJECT_SOURCE_DIR}/${folder}/fuzz/*.h)
@@ -146,6 +146,27 @@ norvon_fuzz_library(fuzz_brokerpeer ${PROJECT_SOURCE_DIR}/sim/broker/BrokerAccou
   ${PROJECT_SOURCE_DIR}/sim/broker/BrokerPeer.cpp ${PROJECT_SOURCE_DIR}/sim/broker/BrokerWire.cpp DEPS Threads::Threads)
 norvon_fuzz_target(fuzz_broker tradegate/fuzz/fuzz_broker.cpp LIBS fuzz_tradegate fuzz_brokerpeer)
 
-# Every fuzz target (the rest of a clang build is not meant to be built).
+# The wave file reader, alone with the platform.
+norvon_fuzz_target(fuzz_wave platform/fuzz/fuzz_wave.cpp LIBS fuzz_platform)
+
+# The rich edit's RTF reader: its one source and the platform's GBK helpers (the rest of
+# the class library is never built here).
+norvon_fuzz_target(fuzz_rtf forms/fuzz/fuzz_rtf.cpp ${PROJECT_SOURCE_DIR}/forms/RtfReader.cpp LIBS fuzz_platform)
+
+# The page-file reader and writer; the target answers the block and instrument lookups.
+norvon_fuzz_target(fuzz_pagefile pages/fuzz/fuzz_pagefile.cpp ${PROJECT_SOURCE_DIR}/pages/PageFile.cpp
+  ${PROJECT_SOURCE_DIR}/pages/ViewRecords.cpp LIBS fuzz_datacore)
+
+# The update loader's frame receiver, with fuzz-only stubs of the platform calls and the file
+# side (nothing is shown, sent or written); the seeds come from the update-server peer.
+norvon_fuzz_target(fuzz_receive Loader/fuzz/fuzz_receive.cpp ${PROJECT_SOURCE_DIR}/Loader/ESock.cpp
+  ${PROJECT_SOURCE_DIR}/Loader/fuzz/FuzzStubs.cpp ${PROJECT_SOURCE_DIR}/Loader/fuzz/ReceiveSeeds.cpp
+  ${PROJECT_SOURCE_DIR}/sim/update/UpdatePeer.cpp ${PROJECT_SOURCE_DIR}/sim/update/UpdateKey.cpp
+  ${PROJECT_SOURCE_DIR}/sim/quote/SocketIo.cpp ${PROJECT_SOURCE_DIR}/sim/quote/TcpServer.cpp LIBS fuzz_elib OpenSSL::Crypto)
+
+# Every fuzz target (the rest of a clang build is not meant to be built), and their names
+# for scripts/fuzz.
 get_property(all_fuzz_targets GLOBAL PROPERTY NORVON_FUZZ_TARGETS)
 add_custom_target(norvon_fuzz DEPENDS ${all_fuzz_targets})
+list(JOIN all_fuzz_targets "\n" fuzz_target_lines)
+file(WRITE ${CMAKE_BINARY_DIR}/fuzz-targets.txt "${fuzz_target_lines}\n")

@@ -101,6 +101,23 @@ void HotPress::LButtonUp(HWND hwnd) {
   RepaintNow(hwnd);
 }
 
+void HotState::Move(HWND hwnd, int newState) {
+  if (!hot) {
+    hot = true;
+    TrackMouseLeave(hwnd);
+  }
+  if (newState == state) return;
+  state = newState;
+  RepaintNow(hwnd);
+}
+
+void HotState::Leave(HWND hwnd) {
+  if (!hot) return;
+  hot = false;
+  state = 0;
+  RepaintNow(hwnd);
+}
+
 // ---- Background and captions ----
 
 HBRUSH ParentButtonBrush(HWND hwnd, HDC dc) {
@@ -114,6 +131,12 @@ HBRUSH ParentButtonBrush(HWND hwnd, HDC dc) {
 void FillParentBackground(HWND hwnd, HDC dc, int width, int height) {
   const RECT r{0, 0, width, height};
   FillRect(dc, &r, ParentButtonBrush(hwnd, dc));
+}
+
+HFONT MakeFont(TFont *f) {
+  return CreateFont(f->Height(), 0, 0, 0, (f->Style() & fsBold) ? FW_BOLD : FW_NORMAL, (f->Style() & fsItalic) != 0,
+                    (f->Style() & fsUnderline) != 0, (f->Style() & fsStrikeOut) != 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, f->Name().c_str());
 }
 
 COLORREF CaptionColor(TControl *control) {

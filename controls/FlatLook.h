@@ -92,6 +92,18 @@ struct HotPress {
   void LButtonUp(HWND hwnd);
 };
 
+// The hot flag and the button state of the pack's drop and spin buttons (0: normal).
+struct HotState {
+  bool hot = false;
+  int state = 0;
+
+  // A move: the first one sets the hot flag and asks for WM_MOUSELEAVE; a new state is
+  // stored and repainted at once.
+  void Move(HWND hwnd, int newState);
+  // WM_MOUSELEAVE: state 0, repainted at once.
+  void Leave(HWND hwnd);
+};
+
 // Which face a button-like control shows, in the order disabled, pressed, hot, default,
 // normal.
 enum class Face { Normal, Default, Hot, Pressed, Disabled };
@@ -103,6 +115,11 @@ enum class Face { Normal, Default, Hot, Pressed, Disabled };
 HBRUSH ParentButtonBrush(HWND hwnd, HDC dc);
 // Fills {0, 0, width, height} with the parent's WM_CTLCOLORBTN brush.
 void FillParentBackground(HWND hwnd, HDC dc, int width, int height);
+
+// A platform font made from a control's font: its height, weight 700 when bold else 400,
+// italic, underline and strike-out, DEFAULT_CHARSET, FF_SWISS and its face. The caller
+// deletes it.
+HFONT MakeFont(TFont *font);
 
 // The caption colour: ColorToRGB(Font.Color), or kDisabledText when disabled.
 COLORREF CaptionColor(TControl *control);

@@ -73,10 +73,7 @@ void TXPDateTimePicker::MakeEdit() {
   const WNDPROC previous =
       reinterpret_cast<WNDPROC>(SetWindowLongPtr(edit_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditProcNew)));
   if (!g_oldEditProc) g_oldEditProc = previous;
-  TFont *f = Font();
-  editFont_ = CreateFont(f->Height(), 0, 0, 0, (f->Style() & fsBold) ? FW_BOLD : FW_NORMAL, (f->Style() & fsItalic) != 0,
-                         (f->Style() & fsUnderline) != 0, (f->Style() & fsStrikeOut) != 0, DEFAULT_CHARSET,
-                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, f->Name().c_str());
+  editFont_ = flatlook::MakeFont(Font());
   SendMessage(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(editFont_), FALSE);
 }
 

@@ -14,12 +14,6 @@ int TXPUpDown::HalfAt(int x, int y) {
   return 0;
 }
 
-void TXPUpDown::SetStateNow(int state) {
-  if (state == state_) return;
-  state_ = state;
-  flatlook::RepaintNow(Handle());
-}
-
 void TXPUpDown::WndProc(TMessage &m) {
   if (m.Msg == WM_LBUTTONDBLCLK) m.Msg = WM_LBUTTONDOWN;  // a fast second click steps again
   if (flatlook::AnswerSelfPaint(this, m, [this](HDC dc) { OnPaint(dc); })) return;
@@ -46,32 +40,23 @@ void TXPUpDown::WndProc(TMessage &m) {
   TUpDown::WndProc(m);
 }
 
-void TXPUpDown::OnLButtonDown(int x, int y) { state_ = HalfAt(x, y); }
+void TXPUpDown::OnLButtonDown(int x, int y) { tracker_.state = HalfAt(x, y); }
 
 void TXPUpDown::OnLButtonUp(int x, int y) {
   if (x < 0 || y < 0 || x >= Width() || y >= Height()) {
-    state_ = 0;
+    tracker_.state = 0;
     return;
   }
   const int half = HalfAt(x, y);
-  state_ = half ? half + 2 : 0;
+  tracker_.state = half ? half + 2 : 0;
 }
 
 void TXPUpDown::OnMouseMoveMsg(WPARAM keys, int x, int y) {
-  if (!hot_) {
-    hot_ = true;
-    flatlook::TrackMouseLeave(Handle());
-  }
   const int half = HalfAt(x, y);
-  SetStateNow(half == 0 ? 0 : ((keys & MK_LBUTTON) ? half : half + 2));
+  tracker_.Move(Handle(), half == 0 ? 0 : ((keys & MK_LBUTTON) ? half : half + 2));
 }
 
-void TXPUpDown::OnMouseLeaveMsg() {
-  if (!hot_) return;
-  hot_ = false;
-  state_ = 0;
-  flatlook::RepaintNow(Handle());
-}
+void TXPUpDown::OnMouseLeaveMsg() { tracker_.Leave(Handle()); }
 
 void TXPUpDown::OnPaint(HDC dc) {
   if (Orientation() != udVertical) return;
@@ -80,9 +65,10 @@ void TXPUpDown::OnPaint(HDC dc) {
   flatlook::FillSolid(dc, RECT{0, 0, w, h}, flatlook::kSpinNormal);
   const POINT edge[4] = {{0, 0}, {w - 1, 0}, {w - 1, h - 1}, {-1, h - 1}};
   for (int i = 0; i < 3; ++i) Line(dc, edge[i].x, edge[i].y, edge[i + 1].x, edge[i + 1].y, flatlook::kFrame);
-  if (state_ >= 1 && state_ <= 4) {
-    const bool pressed = state_ <= 2;
-    const bool upper = state_ == 1 || state_ == 3;
+  const int state = tracker_.state;
+  if (state >= 1 && state <= 4) {
+    const bool pressed = state <= 2;
+    const bool upper = state == 1 || state == 3;
     HPEN pen = CreatePen(PS_SOLID, 1, pressed ? 0xD99285 : 0xE4B198);
     HBRUSH brush = CreateSolidBrush(pressed ? flatlook::kSpinPressed : flatlook::kSpinHot);
     HGDIOBJ oldPen = SelectObject(dc, pen), oldBrush = SelectObject(dc, brush);

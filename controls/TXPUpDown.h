@@ -9,6 +9,7 @@
 // to neither. State: 0 none, 1 upper pressed, 2 lower pressed, 3 upper hot, 4 lower hot.
 #pragma once
 
+#include "controls/FlatLook.h"
 #include "forms/TUpDown.h"
 
 class TXPUpDown : public TUpDown {
@@ -18,7 +19,7 @@ class TXPUpDown : public TUpDown {
   void WndProc(TMessage &message) override;
 
   // The state the next paint shows.
-  int State() const { return state_; }
+  int State() const { return tracker_.state; }
 
  protected:
   void OnCreate() {}
@@ -33,10 +34,8 @@ class TXPUpDown : public TUpDown {
  private:
   // 1 upper half, 2 lower half, 0 the middle line (or outside).
   int HalfAt(int x, int y);
-  void SetStateNow(int state);
 
-  bool hot_ = false;
-  int state_ = 0;
+  flatlook::HotState tracker_;
 };
 
 namespace Xpupdown {

@@ -2,12 +2,18 @@
 // random pieces to ESock::ReceiveFrames, without a socket. The held bytes stay within the
 // buffer, the received count never passes the announced size, and once the download has
 // ended nothing more is taken.
+//
+// Input: byte 0 the stubs' choices (bit 0 silent, bit 1 a good signature, bit 2 the copy
+// works), byte 1 the piece size, then the stream. The seeds are the update-server peer's
+// answers, taken from it on loopback.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "Loader/ESock.h"
 #include "Loader/fuzz/FuzzStubs.h"
+#include "Loader/fuzz/ReceiveSeeds.h"
+#include "sim/fuzz/FuzzSupport.h"
 
 namespace {
 
@@ -25,7 +31,20 @@ struct FuzzOwner : loader::ESockOwner {
   int quits = 0;
 };
 
+void Seeds(fuzz::Seeds &seeds) {
+  for (const loaderfuzz::PeerAnswer &a : loaderfuzz::PeerAnswers()) {
+    fuzz::Bytes b;
+    b.u8(a.first).u8(a.piece).raw(a.stream.data(), a.stream.size());
+    seeds.Add(a.name, b.b);
+  }
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  fuzz::WriteSeedsIfAsked(*argc, *argv, Seeds);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 2) return 0;

@@ -8,14 +8,68 @@
 #include <string>
 
 #include "controls/FlatLook.h"
+#include "controls/TXPListView.h"
 #include "forms/tests/FormsTestSupport.h"
 #include "platform/Gdi.h"
+#include "platform/ListControls.h"
 #include "platform/Surface.h"
 
 namespace ctltest {
 
 // The pixel as COLORREF, for comparisons with the pack's colours.
 inline COLORREF At(const platform::Surface &s, int x, int y) { return platform::ColorFromPixel(s.Pixel(x, y)); }
+
+// Every pixel of the outer ring of a window's picture is the flat frame's colour and the
+// ring inside it is not.
+inline void ExpectFramed(const platform::Surface &s, const char *what) {
+  ASSERT_GT(s.width, 4) << what;
+  int wrong = 0;
+  for (int x = 0; x < s.width; ++x)
+    wrong += (At(s, x, 0) != flatlook::kFrame) + (At(s, x, s.height - 1) != flatlook::kFrame);
+  for (int y = 0; y < s.height; ++y)
+    wrong += (At(s, 0, y) != flatlook::kFrame) + (At(s, s.width - 1, y) != flatlook::kFrame);
+  EXPECT_EQ(wrong, 0) << what;
+  EXPECT_NE(At(s, 1, s.height / 2), flatlook::kFrame) << what;
+  EXPECT_NE(At(s, s.width / 2, 1), flatlook::kFrame) << what;
+}
+
+// A list view's header drawn by the pack's painters, installed as the forms install them:
+// the header found with LVM_GETHEADER and its window procedure replaced while this lives.
+class FlatHeader {
+ public:
+  explicit FlatHeader(TXPListView *view)
+      : header_(reinterpret_cast<HWND>(SendMessage(view->Handle(), LVM_GETHEADER, 0, 0))) {
+    Old() = reinterpret_cast<WNDPROC>(SetWindowLongPtr(header_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
+    InvalidateRect(header_, nullptr, TRUE);
+  }
+  ~FlatHeader() {
+    if (IsWindow(header_)) SetWindowLongPtr(header_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Old()));
+  }
+  FlatHeader(const FlatHeader &) = delete;
+  FlatHeader &operator=(const FlatHeader &) = delete;
+  HWND Handle() const { return header_; }
+
+ private:
+  static WNDPROC &Old() {
+    static WNDPROC old = nullptr;
+    return old;
+  }
+  static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_PAINT) {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      TXPListView::OnHeaderPaint(h, dc);
+      EndPaint(h, &ps);
+      return 0;
+    }
+    if (m == WM_ERASEBKGND) {
+      TXPListView::OnHeaderEraseBkgnd(h, reinterpret_cast<HDC>(w));
+      return 1;
+    }
+    return CallWindowProc(Old(), h, m, w, l);
+  }
+  HWND header_;
+};
 
 class ControlsTest : public FormsTest {
  protected:

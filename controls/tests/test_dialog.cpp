@@ -3,8 +3,16 @@
 // the filter, the buttons answer, and the dialog is saved as a PNG to be looked at.
 #include "controls/TNRPageTab.h"
 #include "controls/TOwnerDrawPanel.h"
+#include "controls/TMsgDrawGrid.h"
 #include "controls/TXPButton.h"
 #include "controls/TXPCheckBox.h"
+#include "controls/TXPCheckListBox.h"
+#include "controls/TXPComboBox.h"
+#include "controls/TXPListBox.h"
+#include "controls/TXPListView.h"
+#include "controls/TXPStringGrid.h"
+#include "controls/TXPTabControl.h"
+#include "controls/TXPTreeView.h"
 #include "controls/TXPDateTimePicker.h"
 #include "controls/TXPEdit.h"
 #include "controls/TXPMemo.h"
@@ -14,6 +22,7 @@
 #include "controls/TXPUpDown.h"
 #include "controls/tests/ControlsTestSupport.h"
 #include "platform/Gbk.h"
+#include "platform/ListControls.h"
 
 namespace {
 
@@ -178,6 +187,126 @@ TEST_F(PackDialog, AnOrderDialogOfPackControlsDrivenLikeAUser) {
   });
   result = dlg->ShowModal();
   EXPECT_EQ(result, mrOk);
+  delete dlg;
+}
+
+// The query dialog: a tab row over a list of orders (its header drawn flat), a chooser, a
+// list of instruments drawn by the form, a grid of quotes, a tree of exchanges and a list of
+// checks.
+class TQueryDlg : public TForm {
+ public:
+  explicit TQueryDlg(TComponent *owner) : TForm(owner) {
+    SetName("QueryDlg");
+    SetCaption("委托查询");
+    SetBorderStyle(bsDialog);
+    SetColor(clWhite);
+    SetClientWidth(520);
+    SetClientHeight(330);
+    Tabs = Make<TXPTabControl>("Tabs", 8, 8, 504, 150);
+    for (const char *t : {"当日委托", "当日成交", "持仓"}) Tabs->Tabs()->Add(t);
+    Tabs->SetTabIndex(0);
+    Orders = Make<TXPListView>("Orders", 14, 36, 490, 114);
+    for (auto c : {std::make_pair("时间", 70), std::make_pair("合约", 70), std::make_pair("买卖", 50),
+                   std::make_pair("价格", 70), std::make_pair("状态", 120)}) {
+      TListColumn *col = Orders->Columns()->Add();
+      col->SetCaption(c.first);
+      col->SetWidth(c.second);
+    }
+    const char *states[] = {"已成交", "未成交", "已撤单"};
+    for (int i = 0; i < 6; ++i) {
+      TListItem *it = Orders->Items()->Add();
+      it->SetCaption("09:3" + std::to_string(i) + ":05");
+      it->SubItems()->Add(i % 2 ? "IF2406" : "au2408");
+      it->SubItems()->Add(i % 3 ? "买入" : "卖出");
+      it->SubItems()->Add(std::to_string(3850 + i) + ".0");
+      it->SubItems()->Add(states[i % 3]);
+    }
+    Market = Make<TXPComboBox>("Market", 8, 168, 150, 22);
+    for (const char *m : {"中金所", "上期所", "大商所", "郑商所"}) Market->Items()->Add(m);
+    Market->SetItemIndex(0);
+    Codes = Make<TXPListBox>("Codes", 8, 198, 150, 124);
+    Codes->SetStyle(lbOwnerDrawFixed);
+    Codes->SetItemHeight(18);
+    for (const char *c : {"IF2406 沪深300", "IC2406 中证500", "IH2406 上证50", "T2409 十年国债", "TF2409 五年国债",
+                          "TS2409 二年国债", "IM2406 中证1000"})
+      Codes->Items()->Add(c);
+    Codes->OnDrawItem2 = [this](TObject *, HDC dc, int index, const RECT &r, TOwnerDrawState state) {
+      const bool sel = (state & odSelected) != 0;
+      flatlook::FillSolid(dc, r, sel ? RGB(49, 106, 197) : (index % 2 ? RGB(246, 249, 252) : RGB(255, 255, 255)));
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, sel ? RGB(255, 255, 255) : RGB(0, 0, 0));
+      HGDIOBJ old = SelectObject(dc, Codes->Font()->Handle());
+      const std::string text = Codes->Items()->Strings(index);
+      RECT t = r;
+      t.left += 4;
+      DrawText(dc, text.c_str(), static_cast<int>(text.size()), &t, DT_SINGLELINE | DT_VCENTER);
+      SelectObject(dc, old);
+    };
+    Quotes = Make<TXPStringGrid>("Quotes", 166, 168, 200, 154);
+    Quotes->SetColCount(3);
+    Quotes->SetRowCount(12);
+    Quotes->SetDefaultColWidth(62);
+    Quotes->SetDefaultRowHeight(18);
+    Quotes->SetScrollBars(ssVertical);
+    Quotes->SetOptions(Quotes->Options() | goRowSelect);
+    Quotes->SetCells(0, 0, "合约");
+    Quotes->SetCells(1, 0, "最新价");
+    Quotes->SetCells(2, 0, "涨跌");
+    for (int r = 1; r < 12; ++r) {
+      Quotes->SetCells(0, r, "IF24" + std::to_string(r < 10 ? 0 : 1) + std::to_string(r % 10));
+      Quotes->SetCells(1, r, std::to_string(3850 + r * 3) + ".2");
+      Quotes->SetCells(2, r, (r % 2 ? "+" : "-") + std::to_string(r) + ".4");
+    }
+    Tree = Make<TXPTreeView>("Tree", 374, 168, 138, 90);
+    TTreeNode *root = Tree->Items()->Add(nullptr, "中国金融期货");
+    Tree->Items()->AddChild(root, "股指期货");
+    Tree->Items()->AddChild(root, "国债期货");
+    root->Expand(false);
+    Checks = Make<TXPCheckListBox>("Checks", 374, 264, 138, 58);
+    for (const char *c : {"显示已撤单", "显示已成交", "自动刷新"}) Checks->Items()->Add(c);
+    Checks->SetChecked(2, true);
+  }
+
+  TXPTabControl *Tabs;
+  TXPListView *Orders;
+  TXPComboBox *Market;
+  TXPListBox *Codes;
+  TXPStringGrid *Quotes;
+  TXPTreeView *Tree;
+  TXPCheckListBox *Checks;
+
+ private:
+  template <class T>
+  T *Make(const char *name, int x, int y, int w, int h) {
+    auto *c = new T(this);
+    c->SetName(name);
+    c->SetParent(this);
+    c->SetBounds(x, y, w, h);
+    return c;
+  }
+};
+
+TEST_F(PackDialog, AQueryDialogOfTheListControls) {
+  auto *dlg = NewForm<TQueryDlg>(Application);
+  dlg->Show();
+  driver_.Pump();
+  ctltest::FlatHeader flat(dlg->Orders);
+  const HWND header = flat.Handle();
+  driver_.Pump();
+  driver_.Click(dlg->Orders, POINT{100, 40});
+  driver_.Click(dlg->Codes, POINT{40, 45});
+  EXPECT_EQ(dlg->Codes->ItemIndex(), 2);
+  driver_.Click(dlg->Quotes, POINT{70, 18 + 2 * 19 + 6});  // row 3 starts after two rows
+  EXPECT_EQ(dlg->Quotes->Row(), 3);
+  driver_.Click(dlg->Checks, POINT{6, 4});
+  EXPECT_TRUE(dlg->Checks->Checked(0));
+  driver_.MouseMove(dlg->Market, POINT{140, 8});  // the drop button hot
+  EXPECT_EQ(dlg->Market->ButtonState(), 2);
+  EXPECT_TRUE(driver_.SavePng(dlg, "pack_query_dialog.png"));
+  const auto texts = driver_.DrawnTexts(dlg);
+  for (const char *t : {"当日委托", "当日成交", "中金所", "IF2406 沪深300", "最新价", "中国金融期货", "自动刷新"})
+    EXPECT_NE(platform::FindDrawnText(texts, t), nullptr) << platform::GbkToUtf8(t);
+  EXPECT_NE(platform::FindDrawnText(platform::DrawnTexts(header), "状态"), nullptr);
   delete dlg;
 }
 

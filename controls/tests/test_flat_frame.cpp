@@ -11,18 +11,8 @@ namespace {
 
 using ctltest::At;
 using ctltest::ControlsTest;
+using ctltest::ExpectFramed;
 using FlatFrame = ControlsTest;
-
-// Every pixel of the outer ring is the frame colour and the ring inside it is not.
-void ExpectFramed(const platform::Surface &s, const char *what) {
-  ASSERT_GT(s.width, 4) << what;
-  int wrong = 0;
-  for (int x = 0; x < s.width; ++x) wrong += (At(s, x, 0) != flatlook::kFrame) + (At(s, x, s.height - 1) != flatlook::kFrame);
-  for (int y = 0; y < s.height; ++y) wrong += (At(s, 0, y) != flatlook::kFrame) + (At(s, s.width - 1, y) != flatlook::kFrame);
-  EXPECT_EQ(wrong, 0) << what;
-  EXPECT_NE(At(s, 1, s.height / 2), flatlook::kFrame) << what;
-  EXPECT_NE(At(s, s.width / 2, 1), flatlook::kFrame) << what;
-}
 
 TEST_F(FlatFrame, StylesTradeTheSunkenBorderForAStaticEdge) {
   auto *edit = Put<TXPEdit>(10, 10, 120, 21);

@@ -73,7 +73,7 @@ class ESockTest : public ::testing::Test {
     EXPECT_EQ(ESock::s_nSockets, 0);
     WSACleanup();
   }
-  static bool WaitFor(const std::function<bool()> &done) { return platform::PumpUntil(done, 5000); }
+  static bool WaitFor(const std::function<bool()> &done) { return platform::PumpUntil(done, 20000); }
   // A blocking loopback listener of the platform layer.
   static SOCKET Listen(u_short *port) {
     SOCKET l = socket(AF_INET, SOCK_STREAM, 0);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <span>
 
 #include "formula/tests/EvalTestUtil.h"
 
@@ -11,7 +12,7 @@ using namespace eval_test;
 
 namespace {
 
-using Window = std::vector<double>;  // the window's values, oldest first
+using Window = std::span<const double>;  // the window's values, oldest first
 
 double Sum(const Window &w) {
   double s = 0;
@@ -59,55 +60,70 @@ const std::map<std::string, std::function<double(const Window &)>> kDefinitions 
     {"STDP", [](const Window &w) { double v = Variance(w, false); return v > 0 ? std::sqrt(v) : 0.0; }},
 };
 
-std::vector<double> BruteForce(const std::string &fn, const std::vector<double> &x, double N) {
-  std::vector<double> out;
-  const auto &definition = kDefinitions.at(fn == "EMA2" ? "WMA" : fn);
-  for (size_t t = 0; t < x.size(); ++t) {
-    if (N < 0) {
-      out.push_back(0);
-      continue;
-    }
+// The definition's value at bar t, over the window of N bars ending there (0: every bar
+// so far; negative: 0). COUNT counts the non-zero values.
+class BruteForce {
+ public:
+  BruteForce(const std::string &fn, const std::vector<double> &x)
+      : definition_(kDefinitions.at(fn == "EMA2" ? "WMA" : fn)), x_(x) {
+    if (fn == "COUNT")
+      for (double &v : x_) v = v != 0 ? 1 : 0;
+  }
+  double At(size_t t, double N) const {
+    if (N < 0) return 0;
     size_t n = static_cast<size_t>(std::trunc(N));
     size_t from = n == 0 || n > t ? 0 : t - n + 1;
-    Window w(x.begin() + static_cast<long>(from), x.begin() + static_cast<long>(t) + 1);
-    std::vector<double> counted = w;
-    if (fn == "COUNT") {
-      for (double &v : counted) v = v != 0 ? 1 : 0;
-    }
-    out.push_back(definition(counted));
+    return definition_(Window(x_).subspan(from, t + 1 - from));
   }
-  return out;
-}
+  std::vector<double> Values(double N) const {
+    std::vector<double> out;
+    for (size_t t = 0; t < x_.size(); ++t) out.push_back(At(t, N));
+    return out;
+  }
+
+ private:
+  const std::function<double(const Window &)> &definition_;
+  std::vector<double> x_;
+};
 
 class WindowFunctions : public EvalTest {};
 
 // Every window function, with windows that grow from bar 0, slide, reach the ring's size,
-// go beyond it, run over all bars (N = 0) or are negative, over random series; also with
-// calls only at every third bar, each after a gap (a full computation each time).
-TEST_F(WindowFunctions, MatchTheDefinitionAtEveryBar) {
+// go beyond it, run over all bars (N = 0) or are negative, over random series (prices,
+// a condition, values below zero: one test each); also with calls only at every third
+// bar, each after a gap (a full computation each time).
+class WindowFunctionsOf : public EvalTest, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(WindowFunctionsOf, MatchTheDefinitionAtEveryBar) {
+  const char *arg = GetParam();
   const std::vector<BarRecord> bars = RandomWalk(1100, 21);
   const char *functions[] = {"LLV", "HHV", "SUM", "COUNT", "MA", "WMA", "EMA2", "AVEDEV", "DEVSQ", "VAR", "VARP", "STD", "STDP"};
   const double windows[] = {0, 1, 2, 5, 2.9, -1, 1024, 1025};
-  const char *arguments[] = {"C", "C>O", "V-3000"};
-  for (const char *arg : arguments) {
-    const std::vector<double> x = Series(arg, bars);
-    for (const char *fn : functions) {
-      for (double N : windows) {
-        char n[32];
-        std::snprintf(n, sizeof(n), N < 0 ? "0-%g" : "%g", std::fabs(N));
-        const std::string call = std::string(fn) + "(" + arg + "," + n + ")";
-        const std::vector<double> expected = BruteForce(fn, x, N);
-        const std::vector<double> every = Series(call, bars);
-        const std::vector<double> sparse = Series("IF(MOD(BARPOS,3)=0," + call + ",0-1)", bars);
-        ASSERT_EQ(every.size(), expected.size());
-        for (size_t t = 0; t < expected.size(); ++t) {
-          ASSERT_TRUE(Close(expected[t], every[t], 1e-8)) << call << " at bar " << t;
-          ASSERT_TRUE(Close((t + 1) % 3 == 0 ? expected[t] : -1, sparse[t], 1e-8)) << call << " every third, bar " << t;
-        }
+  const std::vector<double> x = Series(arg, bars);
+  for (const char *fn : functions) {
+    const BruteForce definition(fn, x);
+    for (double N : windows) {
+      char n[32];
+      std::snprintf(n, sizeof(n), N < 0 ? "0-%g" : "%g", std::fabs(N));
+      const std::string call = std::string(fn) + "(" + arg + "," + n + ")";
+      const std::vector<double> expected = definition.Values(N);
+      const std::vector<double> every = Series(call, bars);
+      const std::vector<double> sparse = Series("IF(MOD(BARPOS,3)=0," + call + ",0-1)", bars);
+      ASSERT_EQ(every.size(), expected.size());
+      for (size_t t = 0; t < expected.size(); ++t) {
+        ASSERT_TRUE(Close(expected[t], every[t], 1e-8)) << call << " at bar " << t;
+        ASSERT_TRUE(Close((t + 1) % 3 == 0 ? expected[t] : -1, sparse[t], 1e-8)) << call << " every third, bar " << t;
       }
     }
   }
 }
+
+std::string ArgumentName(const ::testing::TestParamInfo<const char *> &info) {
+  const char *names[] = {"Close", "Condition", "BelowZero"};
+  return names[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, WindowFunctionsOf, ::testing::Values("C", "C>O", "V-3000"), ArgumentName);
 
 TEST_F(WindowFunctions, WarmUpBars) {
   std::vector<BarRecord> bars = BarsFromCloses({1000, 1100, 1200, 1300, 1400, 1500, 1600});
@@ -135,10 +151,9 @@ TEST_F(WindowFunctions, WindowLengthChangingFromBarToBar) {
   const std::vector<double> n = Series("IF(BARPOS>100,IF(BARPOS>200,0,12),5)", bars);
   for (const char *fn : {"MA", "HHV", "SUM", "WMA", "VAR", "AVEDEV"}) {
     const std::vector<double> v = Series(std::string(fn) + "(C,IF(BARPOS>100,IF(BARPOS>200,0,12),5))", bars);
-    for (size_t t = 0; t < bars.size(); ++t) {
-      std::vector<double> prefix(x.begin(), x.begin() + static_cast<long>(t) + 1);
-      ASSERT_TRUE(Close(BruteForce(fn, prefix, n[t]).back(), v[t], 1e-9)) << fn << " at bar " << t;
-    }
+    const BruteForce definition(fn, x);
+    for (size_t t = 0; t < bars.size(); ++t)
+      ASSERT_TRUE(Close(definition.At(t, n[t]), v[t], 1e-9)) << fn << " at bar " << t;
   }
 }
 

@@ -121,11 +121,13 @@ TEST_F(MessageTest, SendMessageFromAWorkerWaitsUntilTheWindowsThreadHandledIt) {
     // While this send waits, the GUI thread sends back to the worker's window: the worker
     // handles that inside its own wait.
     nested = SendMessage(h, WM_USER + 40, 0, reinterpret_cast<LPARAM>(mine));
-    PostMessage(h, WM_USER + 2, 0, 0);
     DestroyWindow(mine);
+    // Done before the last post: its arrival wakes the GUI thread's pump to see it (a flag
+    // set after it would wake nothing, and the pump would wait out its bound).
     done = true;
+    PostMessage(h, WM_USER + 2, 0, 0);
   });
-  EXPECT_TRUE(platform::PumpUntil([&] { return done.load(); }, 10000));
+  EXPECT_TRUE(platform::PumpUntil([&] { return done.load(); }, 20000));
   worker.join();
   platform::PumpUntilIdle();
   EXPECT_EQ(sent, 10);

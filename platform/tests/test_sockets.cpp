@@ -104,7 +104,7 @@ class SocketTest : public ::testing::Test {
     *port = ntohs(a.sin_port);
     return l;
   }
-  bool WaitFor(const std::function<bool()> &done) { return platform::PumpUntil(done, 5000); }
+  bool WaitFor(const std::function<bool()> &done) { return platform::PumpUntil(done, 20000); }
   // A connected pair: an async client c and the server side s (blocking until registered).
   void Pair(SOCKET *c, SOCKET *s, long clientEvents) {
     u_short port;

@@ -13,64 +13,15 @@
 #include "platform/Sound.h"
 #include "platform/Wave.h"
 #include "platform/tests/PlatformTestSupport.h"
+#include "sim/WaveFixture.h"
 
 namespace {
 
-void Put16(std::string *s, unsigned v) {
-  s->push_back(static_cast<char>(v & 0xFF));
-  s->push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-void Put32(std::string *s, uint32_t v) {
-  Put16(s, v & 0xFFFF);
-  Put16(s, v >> 16);
-}
+using sim::MakeWave;
+using sim::WaveSpec;
 
-struct WaveSpec {
-  unsigned tag = 1;
-  unsigned channels = 1;
-  uint32_t rate = 8000;
-  unsigned bits = 16;
-  uint32_t frames = 800;  // 100 ms at 8 kHz
-  bool extensible = false;
-  bool oddChunkFirst = false;  // a "LIST" chunk of odd length before "fmt "
-};
-
-// A wave file image made by code: RIFF, "fmt ", "data" with a ramp of samples.
-std::string MakeWave(const WaveSpec &w) {
-  std::string fmt;
-  const unsigned align = w.channels * w.bits / 8;
-  Put16(&fmt, w.extensible ? 0xFFFE : w.tag);
-  Put16(&fmt, w.channels);
-  Put32(&fmt, w.rate);
-  Put32(&fmt, w.rate * align);
-  Put16(&fmt, align);
-  Put16(&fmt, w.bits);
-  if (w.extensible) {
-    Put16(&fmt, 22);
-    Put16(&fmt, w.bits);
-    Put32(&fmt, w.channels == 2 ? 3 : 4);
-    Put16(&fmt, w.tag);
-    fmt += std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
-  }
-  std::string data;
-  for (uint32_t i = 0; i < w.frames * align; ++i) data.push_back(static_cast<char>(i * 7));
-  std::string body = "WAVE";
-  if (w.oddChunkFirst) {
-    body += "LIST";
-    Put32(&body, 3);
-    body += "abc";
-    body.push_back('\0');  // pad byte
-  }
-  body += "fmt ";
-  Put32(&body, static_cast<uint32_t>(fmt.size()));
-  body += fmt;
-  body += "data";
-  Put32(&body, static_cast<uint32_t>(data.size()));
-  body += data;
-  std::string file = "RIFF";
-  Put32(&file, static_cast<uint32_t>(body.size()));
-  return file + body;
-}
+void Put16(std::string *s, unsigned v) { sim::PutWave16(s, v); }
+void Put32(std::string *s, uint32_t v) { sim::PutWave32(s, v); }
 
 bool Parses(const std::string &image, platform::WavePcm *pcm = nullptr, std::string *why = nullptr) {
   platform::WavePcm scratch;

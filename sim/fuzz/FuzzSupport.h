@@ -41,7 +41,9 @@ void WriteSeedsIfAsked(int argc, char **argv, Generator generate) {
   static const char kFlag[] = "-write_seeds=";
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], kFlag, sizeof kFlag - 1) != 0) continue;
-    const std::string dir = argv[i] + sizeof kFlag - 1;
+    // Absolute before the generator runs: some change the working folder.
+    std::error_code error;
+    const std::string dir = std::filesystem::absolute(argv[i] + sizeof kFlag - 1, error).string();
     ::mkdir(dir.c_str(), 0755);
     Seeds seeds;
     generate(seeds);

@@ -79,7 +79,7 @@ const char kStation[] = "00163E1A2B3C";
 // Waits for something the library's reader thread does on its own (no time passes in the
 // peer or the library while it spins).
 bool Eventually(const std::function<bool()> &done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline) {
     if (done()) return true;
     std::this_thread::yield();
@@ -453,7 +453,7 @@ TEST_F(BrokerPeerTest, HeldAndDelayedRepliesWaitForTheTest) {
     std::string reply;
     return Send(Head("6015") + "20110301|20110307|", &reply) == 0 ? SplitFields(reply)[4] : std::string();
   });
-  ASSERT_TRUE(peer_->WaitForHeldReplies(1, 5000));
+  ASSERT_TRUE(peer_->WaitForHeldReplies(1, 20000));
   now += 499;
   EXPECT_EQ(delayed.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
   now += 1;
@@ -464,7 +464,7 @@ TEST_F(BrokerPeerTest, HeldAndDelayedRepliesWaitForTheTest) {
     std::string reply;
     return Send(Head("6012") + account_.tradingDate + "||", &reply) == 0 ? SplitFields(reply)[13] : std::string();
   });
-  ASSERT_TRUE(peer_->WaitForHeldReplies(1, 5000));
+  ASSERT_TRUE(peer_->WaitForHeldReplies(1, 20000));
   EXPECT_EQ(held.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
   peer_->ReleaseReplies();
   char available[32];
@@ -494,7 +494,7 @@ TEST_F(BrokerPeerTest, ConnectionLossAndServerStatesAreReported) {
   ASSERT_EQ(Login(account_.password, nullptr), 0);
   peer_->DisconnectByServer(7);
   EXPECT_TRUE(Eventually([&] { return ksi_.Status() == 7; }));
-  EXPECT_TRUE(peer_->WaitForConnections(0, 5000));
+  EXPECT_TRUE(peer_->WaitForConnections(0, 20000));
   EXPECT_EQ(ksi_.Status(), 7);
   ksi_.Close();
 

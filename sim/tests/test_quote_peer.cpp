@@ -574,7 +574,8 @@ TEST_F(QuotePeerTest, PushLinkDirectAndThroughTheRelay) {
   std::string answer;
   ASSERT_TRUE(ReadHttpHead(relayed.fd(), &answer));
   ASSERT_TRUE(relayed.Send(kPushLogin, U32Body(4)));
-  ASSERT_TRUE(peer.WaitFor([&] { return peer.PushConnections() == 2; }));
+  // A direct push connection counts from its accept; its login is logged once read.
+  ASSERT_TRUE(peer.WaitFor([&] { return peer.PushConnections() == 2 && peer.Frames().size() >= 2; }));
 
   std::vector<uint8_t> record(128, 0);
   record[2] = 0x2C;  // a clock record: minute 300

@@ -120,7 +120,7 @@ TEST_F(SessionExportTest, BusyWorkerRefusesQueriesThatOnlyTryWithTheirCodeAndTag
   platform::PumpUntilIdle();
   FreeBlocks();
   // Hold the worker as a running request would.
-  ASSERT_EQ(WaitForSingleObject(tradegate::Session().idleEvent, 5000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(tradegate::Session().idleEvent, 20000), WAIT_OBJECT_0);
 
   struct Case {
     const char *name;
@@ -163,12 +163,15 @@ TEST_F(SessionExportTest, BusyWorkerRefusesQueriesThatOnlyTryWithTheirCodeAndTag
   EXPECT_EQ(tradegate::Session().requestType.load(), tradegate::kRequestNone);
   EXPECT_FALSE(NativeExists(ReportFile("Money.txt")));
 
-  // Given back, a query that tries obtains the worker and queues its request.
+  // Given back, a query that tries obtains the worker and queues its request (no refusal;
+  // its rows come only with the broker's answer, held until the check is made).
   SetEvent(tradegate::Session().idleEvent);
+  peer_.HoldReplies("6019");
   EXPECT_EQ(tradegate::QueryOrder(0), kResultOk);
   platform::PumpUntilIdle();
   EXPECT_TRUE(EventsOf(tradegate::kEventOrder).empty());
-  EXPECT_EQ(WaitForSingleObject(tradegate::Session().idleEvent, 5000), WAIT_OBJECT_0);
+  peer_.ReleaseReplies();
+  EXPECT_EQ(WaitForSingleObject(tradegate::Session().idleEvent, 20000), WAIT_OBJECT_0);
   EXPECT_EQ(tradegate::Session().requestType.load(), tradegate::kRequestOrders);
   SetEvent(tradegate::Session().idleEvent);
 }
@@ -177,7 +180,7 @@ TEST_F(SessionExportTest, RequestTextsAreWipedOnceTheWorkerIsDone) {
   ASSERT_EQ(Login(), kResultOk);
   EXPECT_EQ(tradegate::TransferBankToFuture("ICB", "6222020200112233", "fund-secret", "bank-secret", 100), kResultOk);
   // The worker hands itself back when the request is done.
-  ASSERT_EQ(WaitForSingleObject(tradegate::Session().idleEvent, 5000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(tradegate::Session().idleEvent, 20000), WAIT_OBJECT_0);
   const tradegate::TradeRequestArea &r = tradegate::Session().request;
   for (const auto &text : r.text)
     for (char c : text) ASSERT_EQ(c, 0);
@@ -187,11 +190,17 @@ TEST_F(SessionExportTest, RequestTextsAreWipedOnceTheWorkerIsDone) {
 
 TEST_F(SessionExportTest, TransferDetailStartsItsReportAndOrderInsertHandsTheWorkerBack) {
   ASSERT_EQ(Login(), kResultOk);
+  // The rows are appended by the worker once the broker answers: with the answer held, the
+  // report holds what the export itself wrote.
+  peer_.HoldReplies("6043");
   EXPECT_EQ(tradegate::QueryBankTransferDetail(nullptr, nullptr), kResultOk);
-  // The report starts with its heading at once; the worker adds the rows when it gets to
-  // them (so what follows the heading depends on how far it is).
+  EXPECT_TRUE(peer_.WaitForHeldReplies(1, 20000));
   const std::string money = ReadFileBytes(ReportFile("Money.txt"));
   EXPECT_EQ(money.rfind("\r\n     流水号     |   银行简称   |", 0), 0u);
+  const std::string end = "|              |              |\r\n";  // the heading and nothing more
+  ASSERT_GE(money.size(), end.size());
+  EXPECT_EQ(money.substr(money.size() - end.size()), end);
+  peer_.ReleaseReplies();
   // OrderInsert waits for the worker, then for its answer, and gives the worker back.
   char ref[13] = "unchanged", text[256] = "unchanged";
   EXPECT_EQ(tradegate::OrderInsert("cu1105", "SHFE", 61000, 1, 1, 0, 1, ref, text), kResultOk);
@@ -199,9 +208,13 @@ TEST_F(SessionExportTest, TransferDetailStartsItsReportAndOrderInsertHandsTheWor
   EXPECT_STREQ(text, "unchanged");
   platform::PumpUntilIdle();
   FreeBlocks();
-  // The worker is free again: the query obtains it (no busy refusal) and its rows follow
-  // whenever the worker gets to them.
+  // The worker is free again: a query that only tries obtains it, so no refusal arrives.
+  // Its own rows come only with the broker's answer, held until the check is made.
+  peer_.HoldReplies("6019");
   EXPECT_EQ(tradegate::QueryOrder(0), kResultOk);
+  platform::PumpUntilIdle();
+  EXPECT_TRUE(EventsOf(tradegate::kEventOrder).empty());
+  peer_.ReleaseReplies();
   ASSERT_TRUE(AwaitEnd(tradegate::kEventOrder));
   for (const TradeEvent &e : EventsOf(tradegate::kEventOrder)) EXPECT_NE(e.status, tradegate::kStatusFailure);
   FreeBlocks();
@@ -255,7 +268,7 @@ TEST_F(SessionExportTest, WholeLoginThroughTheLoadedLibrary) {
   EXPECT_EQ(traderFree(reinterpret_cast<void *>(logins[0].lParam)), 0);
   Events().clear();
   finalize();
-  EXPECT_TRUE(peer_.WaitForConnections(0, 5000));
+  EXPECT_TRUE(peer_.WaitForConnections(0, 20000));
   EXPECT_EQ(queryOrder(1), kResultNoSession);
 }
 

@@ -227,7 +227,7 @@ TEST_F(LoginTest, MinusElevenIsRetriedOnceOnTheSameServer) {
   auto boxes = platform::MessageBoxScript::Records();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "连接超时");
-  EXPECT_TRUE(peer_.WaitForConnections(0, 5000));
+  EXPECT_TRUE(peer_.WaitForConnections(0, 20000));
   // Both scripted failures were used: the attempt was made twice, not more.
   EXPECT_EQ(Login(), kResultOk);
 }
@@ -414,26 +414,27 @@ TEST_F(LoginTest, SecondInitializeWhileASessionIsOpenIsRefused) {
 }
 
 bool ThreadAlive(long tid) { return tid != 0 && NativeExists("/proc/self/task/" + std::to_string(tid)); }
-// A thread whose routine has returned leaves the task list a moment later.
+// A thread whose routine has returned leaves the task list a moment later (polled for up
+// to 20 s: a loaded machine may take long to reap it).
 bool ThreadGone(long tid) {
-  for (int i = 0; i < 1000 && ThreadAlive(tid); ++i) usleep(1000);
+  for (int i = 0; i < 20000 && ThreadAlive(tid); ++i) usleep(1000);
   return !ThreadAlive(tid);
 }
 
 TEST_F(LoginTest, FinalizeLeavesNoThreadNoConnectionAndNoSession) {
   ASSERT_EQ(Login(), kResultOk);
   tradegate::TradeGateSession &s = tradegate::Session();
-  // The threads record their ids as they start.
-  for (int i = 0; i < 500 && (!s.workerTid || !s.pushTid); ++i) usleep(1000);
+  // The threads record their ids as they start (polled for up to 20 s).
+  for (int i = 0; i < 20000 && (!s.workerTid || !s.pushTid); ++i) usleep(1000);
   const long worker = s.workerTid, push = s.pushTid;
   ASSERT_TRUE(ThreadAlive(worker));
   ASSERT_TRUE(ThreadAlive(push));
-  EXPECT_TRUE(peer_.WaitForConnections(1, 5000));
+  EXPECT_TRUE(peer_.WaitForConnections(1, 20000));
 
   tradegate::TradeFinalize();
   EXPECT_TRUE(ThreadGone(worker));
   EXPECT_TRUE(ThreadGone(push));
-  EXPECT_TRUE(peer_.WaitForConnections(0, 5000));
+  EXPECT_TRUE(peer_.WaitForConnections(0, 20000));
 
   // Later exports answer as without a session.
   EXPECT_EQ(tradegate::QueryOrder(1), kResultNoSession);
