@@ -1,0 +1,110 @@
+// The trading engine: the frame's trading members (the six arrays, the position list, the
+// tradable contracts, the session flags) and the handler of the plug-in's trading events
+// (WM_FRAME_TRADEEVENT), which carries a login from the broker's answer to the trading
+// pages, keeps the arrays in step with order and trade returns and refills them after
+// breaks. It implements the frame's ITradingEngine.
+//
+// GUI thread only. Blocks of the plug-in are given back (TraderDllFree) exactly once,
+// after what the handler needs of them is copied.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "mainframe/TradingEngine.h"
+#include "trading/TradePanel.h"
+#include "trading/TradeRecords.h"
+
+class IMainFrame;
+
+constexpr UINT kTradeEventMessage = 2566;
+
+class TTradingEngine : public ITradingEngine {
+ public:
+  // frameWindow: where the plug-in posts its events and the handler posts its own.
+  explicit TTradingEngine(HWND frameWindow);
+  ~TTradingEngine() override;
+
+  // ---- ITradingEngine ----
+  TradingArrays &Arrays() override { return arrays_; }
+  const EArray<InvestorPosition_Lite> &Positions() override { return PositionList(); }
+  void CheckStopsOnQuote(const STKPTR &, const STKREAL *) override {}
+  void OnTradeEvent(WPARAM wParam, LPARAM lParam) override;
+  void TradingTick() override {}
+  void ClearLoginCheck() override { loginCheck_ = false; }
+  void GetInvestorAccount(char account[16]) override;
+  // TradeFinalize, then the events still queued are dropped unread (their blocks belong
+  // to the finished session).
+  void TradeFinalize() override;
+  void FreeContractTable() override { TradableContracts().Free(); }
+
+  // ---- Seams ----
+  void SetPanel(ITradePanel *panel) { panel_ = panel; }
+  void SetExtensions(ITradingExtensions *ext) { ext_ = ext ? ext : &plainExt_; }
+  // The instrument (market 3) and its name-table code of a broker contract; the market
+  // store's FindByTradeCode by default.
+  using InstrumentLookup = std::function<bool(const char *contract, STKPTR *stk, std::string *code)>;
+  void SetInstrumentLookup(InstrumentLookup lookup) { lookup_ = std::move(lookup); }
+  // The user folder (Windows spelling, ending in '\').
+  void SetUserFolder(const std::string &folder) { userFolder_ = folder; }
+  // The program's build number for the login line (2.2.136).
+  static constexpr unsigned kBuildNumber = 20020136;
+
+  // ---- State ----
+  bool ReloginInProgress = false;
+  int AutoOrdersEnabled = 0;
+  std::string InvestorFolder() const { return userFolder_ + account_ + "\\"; }
+  std::string InvestorIni() const { return InvestorFolder() + "Consign.ini"; }
+  const std::string &TradeDate() const { return tradeDate_; }
+  // Leaves the session on a failed login step with the text on the login page.
+  void LeaveSession(const std::string &text);
+
+ private:
+  struct Event;
+  void Dispatch(Event &e);
+  void OnConnection(int state);
+  void OnLogin(Event &e);
+  void OnBrokerNotice(Event &e);
+  void OnStatement(Event &e);
+  void OnStatementConfirmed(Event &e);
+  void OnContract(Event &e);
+  void FinishContracts();
+  void OnOrderRow(Event &e);
+  void OnTradeRow(Event &e);
+  void OnPositionRow(Event &e);
+  void OnBankRow(Event &e);
+  void AfterBanks();
+  void OnTransferLimit(Event &e);
+  void OnOrderReturn(Event &e);
+  void RecordTrade(const Trade_Lite &lite, bool fromReturn);
+  void OnInsertError(Event &e);
+  void OnCancelResult(Event &e);
+  void OnSeatState(LPARAM value);
+  void OnSystemMessage(Event &e);
+  void PostSelf(int code, int status);
+  void QueryOrders();
+  void QueryTrades();
+  void QueryPositions();
+  void ResetDailyFile(const char *name);
+  void NormaliseOpenClose(Trade_Lite *t);
+  bool TradeKnown(const Trade_Lite &t) const;
+  void FillInsertTime(CNorvOrderField *order, bool fromReturn);
+  std::string Ini(const char *name) const { return InvestorFolder() + name; }
+
+  HWND frame_;
+  TradingArrays arrays_;
+  ITradePanel *panel_ = nullptr;
+  ITradingExtensions plainExt_;
+  ITradingExtensions *ext_ = &plainExt_;
+  InstrumentLookup lookup_;
+  std::string userFolder_;
+  std::string account_;
+  std::string tradeDate_;
+  bool loginCheck_ = false;
+  int contractCount_ = 0;  // tradable rows written to Contract.dat during the query
+  bool contractFileFailed_ = false;
+  bool ordersMemoryMessage_ = false;
+  bool tradesMemoryMessage_ = false;
+  bool positionsMemoryMessage_ = false;
+};

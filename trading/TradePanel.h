@@ -1,0 +1,95 @@
+// What the trading engine calls on the trading panel and on the routines that later parts
+// of the engine own. The panel writes its controls under their names (Panel11's tag is the
+// page id, Label10 the login page's status line, Splitter2's tag the connection state,
+// XPButton4's tag the refresh mark, XPRichEdit1 the confirmation page, ...); the engine
+// reaches them only through ITradePanel. ITradingExtensions stands for the stop lists,
+// order scripts, pending and condition orders of "Trading engine II/III"; its plain form
+// does nothing.
+//
+// GUI thread only.
+#pragma once
+
+#include <string>
+
+#include "mainframe/TradingRecords.h"
+
+class ITradePanel {
+ public:
+  virtual ~ITradePanel() = default;
+
+  // TradePageId (Panel11's tag); SetPageId writes it and lays the panel out (Panel7Resize).
+  virtual int PageId() const = 0;
+  virtual void SetPageId(int id) = 0;
+  // Label10 of the login page.
+  virtual void SetLoginStatus(const std::string &text) = 0;
+  // TradeConnectionState in Splitter2's tag (the splitter 22 pixels high while negative,
+  // else 10), and the panel repainted.
+  virtual void SetConnectionState(int state) = 0;
+  virtual int ConnectionState() const = 0;
+  // XPButton4's tag: a refresh of orders, trades and positions is running.
+  virtual int RefreshMark() const = 0;
+  virtual void SetRefreshMark(int mark) = 0;
+  // XPListBox1: the server being tried (an index past its items is ignored).
+  virtual void SelectServer(int index) = 0;
+  // XPRichEdit1: emptied and loaded from a file (font size 12 for the statement); its tag
+  // gets the login block's status digits.
+  virtual void LoadConfirmText(const std::string &text, bool statement) = 0;
+  virtual void SetStatusDigits(int tag) = 0;
+  // The application title.
+  virtual void SetTitle(const std::string &title) = 0;
+  // The four contract combo boxes.
+  virtual void ClearContractCombos() = 0;
+  virtual void AddContractToCombos(const char *contract) = 0;
+
+  // Panel routines of the trading panel's Parts.
+  virtual void OnTradeCloseClick() = 0;
+  virtual void SetupTradeSession(int stage) = 0;
+  virtual void XPButton19Click() = 0;  // the confirmation page's "确认"
+  // The login page's account and password fields (the password is not kept elsewhere),
+  // the panel shown (N37Click) and the login button (XPButton5Click).
+  virtual void FillLogin(const char *account, const char *password) = 0;
+  virtual void ShowPanel() = 0;
+  virtual void XPButton5Click() = 0;
+  virtual bool HasLocalOrders() = 0;
+  virtual void FillLoginOrderCheck() = 0;
+  virtual void XPButton50Click() = 0;  // arms the automatic orders
+  virtual void OnOrderRadioClick() = 0;
+  virtual void OnTradeRadioClick() = 0;
+  virtual void RefillPositions() = 0;
+  virtual void FocusOrderPanel() = 0;
+  // The pages' status lines: page 0 orders (Label13), 1 trades (Label15), 2 positions,
+  // 3 queries (Label22); red for errors.
+  virtual void ShowPageStatus(int page, const std::string &text, bool red) = 0;
+  // Bank page: the combo box and the transfer limit (PanelBank's tag).
+  virtual void ClearBanks() = 0;
+  virtual void AddBank(const std::string &text) = 0;
+  virtual int BankCount() const = 0;
+  virtual void SelectFirstBank() = 0;
+  virtual void SetTransferLimit(int limit) = 0;
+  // Rows of the orders and trades lists.
+  virtual void OrderChanged(int index) = 0;
+  virtual void OrderAdded(int index) = 0;
+  virtual void TradeAdded(int index) = 0;
+  // Focus back on the panel after a message box.
+  virtual void FocusClick() = 0;
+  // The panel is visible.
+  virtual bool Visible() const = 0;
+};
+
+class ITradingExtensions {
+ public:
+  virtual ~ITradingExtensions() = default;
+  virtual void LoadPendingOrders() {}
+  virtual bool HasPendingOrders() { return false; }
+  virtual void FirePendingOrders(const char * /*exchange*/) {}
+  virtual void LoadConditionOrders(const char * /*tradeDate*/) {}
+  virtual void LoadPresets() {}
+  // 1 on a shortage of memory.
+  virtual int LoadStopOrders(const char * /*tradeDate*/) { return 0; }
+  virtual int CountStopEntries(const InvestorPosition_Lite & /*position*/) { return 0; }
+  virtual void AttachStopsOnTrade(const Trade_Lite & /*trade*/) {}
+  // An order return; order null when it could not be stored.
+  virtual void OnScriptOrderReturn(const CNorvOrderField * /*order*/) {}
+  // True when a running script takes the cancel error over.
+  virtual bool OnScriptCancelError(const char * /*orderRef*/, const char * /*text*/) { return false; }
+};

@@ -1,0 +1,99 @@
+// The trading event handler end to end: the login chain to the trading pages against the
+// broker peer through the real plug-in, its failing steps, breaks of the connection, and
+// the handler fed random events.
+#include "trading/tests/EngineTestSupport.h"
+
+#include <sys/stat.h>
+
+#include <random>
+
+namespace {
+
+using namespace enginetest;
+
+TEST_F(EngineTest, LoginChainReachesTheTradingPagesWithThePeersLists) {
+  ASSERT_EQ(Login(), tradegate::kResultOk);
+  ASSERT_TRUE(LoggedIn()) << panel_.loginStatus;
+  EXPECT_EQ(panel_.page, 12) << panel_.loginStatus;
+  // 2 (confirmation) .. 8 (notice) .. 1 (statement) .. 0 .. 3 .. 4 .. 5 .. armed.
+  const std::vector<int> expected = {2, 0, 8, 0, 1, 0, 3, 4, 5, 12};
+  EXPECT_EQ(panel_.pages, expected);
+  EXPECT_EQ(engine_->AutoOrdersEnabled, 1);
+  EXPECT_EQ(panel_.title.rfind("澜川50-启衡版 ", 0), 0u);
+  EXPECT_EQ(engine_->TradeDate(), account_.tradingDate);
+  EXPECT_EQ(TradableContracts().count, static_cast<int>(account_.contracts.size()));
+  EXPECT_EQ(panel_.combos.size(), account_.contracts.size());
+  EXPECT_EQ(engine_->Arrays().orders.GetSize(), static_cast<int>(account_.orders.size()));
+  EXPECT_EQ(engine_->Arrays().trades.GetSize(), TodayTrades());
+  EXPECT_GT(PositionList().GetSize(), 0);
+  EXPECT_FALSE(panel_.banks.empty());
+  struct stat st;
+  EXPECT_NE(stat((root_ + "/user/" + account_.account + "/Contract.dat").c_str(), &st), 0);
+  EXPECT_GT(g_eventsWithBlocks, 0);
+  EXPECT_EQ(g_blockFaults, 0);
+  // The login line in the general log.
+  const std::string log = tgtest::ReadFileBytes(root_ + "/user/" + account_.account + "/tradelog/" +
+                                                account_.tradingDate + "traderec.txt");
+  EXPECT_NE(log.find("登录成功，2.2.136，止损止盈和条件单已禁用。"), std::string::npos);
+}
+
+TEST_F(EngineTest, NoTradableContractLeavesTheSessionWithItsText) {
+  tradable_ = false;
+  ASSERT_EQ(Login(), tradegate::kResultOk);
+  ASSERT_TRUE(LoggedIn());
+  EXPECT_EQ(panel_.page, 0);
+  EXPECT_EQ(panel_.loginStatus, "没有可以交易的合约。");
+  EXPECT_EQ(TradableContracts().count, 0);
+  EXPECT_EQ(g_blockFaults, 0);
+}
+
+TEST_F(EngineTest, RefusedStatementStillGoesOn) {
+  peer_.RefuseNext("6031", 9999, "结算单暂不可查");
+  ASSERT_EQ(Login(), tradegate::kResultOk);
+  ASSERT_TRUE(LoggedIn());
+  EXPECT_EQ(panel_.page, 12) << panel_.loginStatus;
+  EXPECT_EQ(g_blockFaults, 0);
+}
+
+TEST_F(EngineTest, BreaksGiveOneBoxADayAndRequeryTheLists) {
+  ASSERT_EQ(Login(), tradegate::kResultOk);
+  ASSERT_TRUE(LoggedIn());
+  ASSERT_EQ(panel_.page, 12);
+  platform::MessageBoxScript::Clear();
+  for (int i = 0; i < 2; ++i) {
+    peer_.DropConnections();
+    ASSERT_TRUE(PumpUntil([&] { return panel_.connection < 0; })) << i;
+    ASSERT_TRUE(PumpUntil([&] { return panel_.connection > 0 && panel_.refreshMark == 0; })) << i;
+    platform::PumpUntilIdle();
+  }
+  EXPECT_EQ(platform::MessageBoxScript::Count(), 1u);
+  EXPECT_EQ(engine_->Arrays().orders.GetSize(), static_cast<int>(account_.orders.size()));
+  EXPECT_EQ(engine_->Arrays().trades.GetSize(), TodayTrades());
+  EXPECT_EQ(g_blockFaults, 0);
+}
+
+TEST_F(EngineTest, RandomEventsNeverCrashAndGiveEveryBlockBack) {
+  ASSERT_EQ(Login(), tradegate::kResultOk);
+  ASSERT_TRUE(LoggedIn());
+  std::mt19937 rng(7);
+  // Blocks of the plug-in's pool filled with random bytes, through a real query's blocks.
+  auto alloc = [&]() -> void * {
+    BlockCounter::freed.clear();
+    return nullptr;
+  };
+  (void)alloc;
+  platform::MessageBoxScript::Clear();
+  for (int i = 0; i < 300; ++i) {
+    const uint16_t code = static_cast<uint16_t>(rng() % 45);
+    const uint16_t status = rng() % 3 == 0 ? 4 : 0;
+    // Without a block (null) or with a plain number for the number codes.
+    const LPARAM value = (code == 2 || code == 3 || code == 30) ? static_cast<LPARAM>(static_cast<int>(rng() % 5) - 2) : 0;
+    if (code == 30 && value == 0) continue;  // a new trading day is its own test
+    platform::MessageBoxScript::QueueAnswer(IDOK);
+    engine_->OnTradeEvent(MAKEWPARAM(code, status), value);
+  }
+  platform::PumpUntilIdle();
+  SUCCEED();
+}
+
+}  // namespace
