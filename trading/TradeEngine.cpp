@@ -177,7 +177,7 @@ void TTradingEngine::OnConnection(int state) {
     panel_->SetRefreshMark(1);
     QueryOrders();
   }
-  if (state == -1) {
+  if (state == -1 && !account_.empty()) {
     const std::string ini = InvestorIni();
     const unsigned shown = GetPrivateProfileInt("Config", "lndw", 0, ini.c_str());
     const unsigned today = TodayNumber();
@@ -356,8 +356,9 @@ void TTradingEngine::OnContract(Event &e) {
   info.sellTakeProfit = sell.takeProfit;
   info.sellTrailing = sell.trailing;
   info.stk = stk;
-  const std::string native = platform::LexicalNativePath(Ini("Contract.dat"));
-  FILE *f = std::fopen(native.c_str(), contractCount_ == 0 ? "wb" : "ab");
+  const std::string path = Ini("Contract.dat");
+  const std::string native = path.empty() ? std::string() : platform::LexicalNativePath(path);
+  FILE *f = native.empty() ? nullptr : std::fopen(native.c_str(), contractCount_ == 0 ? "wb" : "ab");
   if (!f) {
     contractFileFailed_ = true;
     panel_->SetLoginStatus("写入临时文件失败。");
@@ -443,8 +444,8 @@ void TTradingEngine::FillInsertTime(CNorvOrderField *order, bool fromReturn) {
   char ref[14] = {};
   std::memcpy(ref, order->orderRef, 13);
   const char *key = StripSpaces(ref);
-  const bool plainKey = IsPlainFileName(key);
   const std::string ini = Ini("ordrtime.ini");
+  const bool plainKey = IsPlainFileName(key) && !ini.empty();
   if (order->insertTime[0]) {
     if (fromReturn && plainKey) {
       WritePrivateProfileString("Insert", key, FieldText(order->insertTime, 9).c_str(), ini.c_str());
@@ -627,7 +628,7 @@ void TTradingEngine::OnBankRow(Event &e) {
     e.Free();
     const std::string id = FieldText(bank.bankId, sizeof bank.bankId);
     const std::string name = FieldText(bank.bankName, sizeof bank.bankName);
-    if (IsPlainFileName(id.c_str())) {
+    if (IsPlainFileName(id.c_str()) && !account_.empty()) {
       WritePrivateProfileString("Bank", ("B" + id).c_str(), name.c_str(), Ini("consign.ini").c_str());
     }
     if (arrays_.banks.Add(bank) < 0) return;
@@ -773,7 +774,10 @@ void TTradingEngine::OnOrderReturn(Event &e) {
       const DWORD tick = GetTickCount();
       fresh.hostValue = static_cast<int32_t>(tick == 0 ? 1 : tick);
     }
-    if (fresh.price == 0 && fresh.priceType == '2') fresh.priceType = '1';
+    if (block.price == 0 && block.priceType == '2') {
+      fresh.price = 0;
+      fresh.priceType = '1';  // a market order reported at price 0
+    }
     fresh.remainingVolume = 0;
     const int added = arrays_.orders.Add(fresh);
     ext_->OnScriptOrderReturn(added >= 0 ? &arrays_.orders.GetItems()[added] : nullptr);

@@ -54,8 +54,10 @@ class TTradingEngine : public ITradingEngine {
   // ---- State ----
   bool ReloginInProgress = false;
   int AutoOrdersEnabled = 0;
-  std::string InvestorFolder() const { return userFolder_ + account_ + "\\"; }
-  std::string InvestorIni() const { return InvestorFolder() + "Consign.ini"; }
+  // The investor's folder and files; empty while no investor is logged in (nothing is
+  // read or written then).
+  std::string InvestorFolder() const { return account_.empty() ? std::string() : userFolder_ + account_ + "\\"; }
+  std::string InvestorIni() const { return Ini("Consign.ini"); }
   const std::string &TradeDate() const { return tradeDate_; }
   // Leaves the session on a failed login step with the text on the login page.
   void LeaveSession(const std::string &text);
@@ -90,7 +92,7 @@ class TTradingEngine : public ITradingEngine {
   void NormaliseOpenClose(Trade_Lite *t);
   bool TradeKnown(const Trade_Lite &t) const;
   void FillInsertTime(CNorvOrderField *order, bool fromReturn);
-  std::string Ini(const char *name) const { return InvestorFolder() + name; }
+  std::string Ini(const char *name) const { return account_.empty() ? std::string() : InvestorFolder() + name; }
 
   HWND frame_;
   TradingArrays arrays_;
