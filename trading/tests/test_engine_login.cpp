@@ -72,6 +72,72 @@ TEST_F(EngineTest, BreaksGiveOneBoxADayAndRequeryTheLists) {
   EXPECT_EQ(g_blockFaults, 0);
 }
 
+TEST_F(EngineTest, NewTradingDayLogsInAgainWithoutPages) {
+  ASSERT_EQ(Login(), tradegate::kResultOk);
+  ASSERT_TRUE(LoggedIn());
+  ASSERT_EQ(panel_.page, 12);
+  panel_.pages.clear();
+  peer_.Edit([](sim::BrokerAccount &a) { a.tradingDate = "20110308"; });
+  peer_.PushNewTradingDay("20110308");
+  // No "确认" is pressed: the chain confirms itself.
+  ASSERT_TRUE(PumpUntil([&] { return panel_.logins == 1 && panel_.page == 12; })) << panel_.loginStatus;
+  EXPECT_EQ(panel_.loginAccount, account_.account);
+  EXPECT_TRUE(panel_.passwordFilled);
+  EXPECT_EQ(engine_->TradeDate(), "20110308");
+  EXPECT_FALSE(engine_->ReloginInProgress);
+  EXPECT_EQ(engine_->AutoOrdersEnabled, 1);
+  EXPECT_EQ(panel_.pages.back(), 12);
+  EXPECT_EQ(engine_->Arrays().orders.GetSize(), static_cast<int>(peer_.Account().orders.size()));
+  EXPECT_EQ(g_blockFaults, 0);
+}
+
+TEST_F(EngineTest, HeldReturnsAfterAReconnectionCountOnce) {
+  ASSERT_EQ(Login(), tradegate::kResultOk);
+  ASSERT_TRUE(LoggedIn());
+  ASSERT_EQ(panel_.page, 12);
+  std::string ref;
+  for (const auto &o : account_.orders)
+    if (o.traded < o.volume && o.remaining > 1 && (o.letter == 'n' || o.letter == 'a' || o.letter == 'p')) ref = o.ref;
+  ASSERT_FALSE(ref.empty());
+  peer_.SetPushMode(sim::PushMode::Manual);
+  ASSERT_TRUE(peer_.FillOrder(ref, 1));
+  ASSERT_FALSE(peer_.PendingPushes().empty());
+  peer_.DropConnections();
+  ASSERT_TRUE(PumpUntil([&] { return panel_.connection < 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return panel_.connection > 0 && panel_.refreshMark == 0; }));
+  platform::PumpUntilIdle();
+  // The fill is in the re-queried lists; its held return now comes twice, late.
+  const size_t held = peer_.PendingPushes().size();
+  std::vector<size_t> order;
+  for (size_t i = held; i-- > 0;) order.push_back(i);
+  order.push_back(0);
+  peer_.ReleasePushes(order);
+  PumpUntil([&] { return false; }, 300);
+  platform::PumpUntilIdle();
+  const sim::BrokerAccount now = peer_.Account();
+  int today = 0;
+  for (const auto &t : now.trades) today += t.date == now.tradingDate ? 1 : 0;
+  EXPECT_EQ(engine_->Arrays().trades.GetSize(), today);
+  ASSERT_EQ(engine_->Arrays().orders.GetSize(), static_cast<int>(now.orders.size()));
+  for (const auto &o : now.orders) {
+    const int i = FindOrderIndex(engine_->Arrays().orders, o.ref.c_str());
+    ASSERT_GE(i, 0) << o.ref;
+    EXPECT_EQ(engine_->Arrays().orders.GetItems()[i].tradedVolume, o.traded) << o.ref;
+  }
+  EXPECT_EQ(g_blockFaults, 0);
+}
+
+TEST_F(EngineTest, EventsQueuedAtFinalizeAreDroppedUnread) {
+  ASSERT_EQ(Login(), tradegate::kResultOk);
+  ASSERT_TRUE(LoggedIn());
+  const size_t freed = BlockCounter::freed.size();
+  PostMessage(window_, kTradeEventMessage, MAKEWPARAM(21, 0), 12345);  // a block of the old session
+  engine_->TradeFinalize();
+  platform::PumpUntilIdle();
+  EXPECT_EQ(BlockCounter::freed.size(), freed);
+  EXPECT_EQ(g_blockFaults, 0);
+}
+
 TEST_F(EngineTest, RandomEventsNeverCrashAndGiveEveryBlockBack) {
   ASSERT_EQ(Login(), tradegate::kResultOk);
   ASSERT_TRUE(LoggedIn());
