@@ -10,6 +10,8 @@
 
 #include "datacore/TDataIO.h"
 #include "datacore/TMarketData.h"
+#include "datacore/TUtilData.h"
+#include "mainframe/FrameServices.h"
 #include "mainframe/MainFrame.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -90,6 +92,15 @@ TTradingEngine::TTradingEngine(HWND frameWindow) : frame_(frameWindow) {
 
 TTradingEngine::~TTradingEngine() = default;
 
+HWND TTradingEngine::Window() const { return frame_ || !mainFrame_ ? frame_ : mainFrame_->FrameWindow(); }
+
+std::unique_ptr<ITradingEngine> MakeTradingEngine(IMainFrame &frame) {
+  auto engine = std::make_unique<TTradingEngine>(nullptr);
+  engine->SetFrame(&frame);
+  engine->SetUserFolder(UserPath);
+  return engine;
+}
+
 void TTradingEngine::GetInvestorAccount(char account[16]) {
   std::memset(account, 0, 16);
   if (TradeGate.GetInvestor()) TradeGate.GetInvestor()(nullptr, account, nullptr);
@@ -101,16 +112,15 @@ void TTradingEngine::TradeFinalize() {
   // Events of the finished session still queued are dropped unread; their blocks belong
   // to a pool the plug-in has let go.
   MSG msg;
-  while (PeekMessage(&msg, frame_, kTradeEventMessage, kTradeEventMessage, PM_REMOVE)) {
+  while (PeekMessage(&msg, Window(), kTradeEventMessage, kTradeEventMessage, PM_REMOVE)) {
   }
 }
 
 void TTradingEngine::PostSelf(int code, int status) {
-  PostMessage(frame_, kTradeEventMessage, MAKEWPARAM(code, status), 0);
+  PostMessage(Window(), kTradeEventMessage, MAKEWPARAM(code, status), 0);
 }
 
 void TTradingEngine::LeaveSession(const std::string &text) {
-  if (!panel_) return;
   panel_->OnTradeCloseClick();
   TradeFinalize();
   panel_->SetupTradeSession(0);
@@ -125,7 +135,7 @@ void TTradingEngine::OnTradeEvent(WPARAM wParam, LPARAM lParam) {
   e.lParam = lParam;
   const bool plainNumber = e.code == 2 || e.code == 3 || e.code == 30 || (e.code == 14 && e.status == 0);
   e.block = plainNumber ? nullptr : reinterpret_cast<void *>(lParam);
-  if (panel_) Dispatch(e);
+  Dispatch(e);
   e.Free();
 }
 
@@ -185,7 +195,7 @@ void TTradingEngine::OnConnection(int state) {
       char value[16];
       std::snprintf(value, sizeof value, "%u%02u%02u", today / 10000, today / 100 % 100, today % 100);
       WritePrivateProfileString("Config", "lndw", value, ini.c_str());
-      MessageBox(frame_,
+      MessageBox(Window(),
                  "与交易服务器的网络连接已断开，正在重新连接。网络断开期间，止损止盈、条件单等功能将不可用。  ",
                  "警告", MB_ICONWARNING | MB_TOPMOST);
     }
@@ -467,7 +477,7 @@ void TTradingEngine::OnOrderRow(Event &e) {
     if (page == 3) return LeaveSession(text);
     panel_->ShowPageStatus(0, text, true);
     if (page != 13) {
-      MessageBox(frame_, text.c_str(), "提示", MB_ICONERROR | MB_TOPMOST);
+      MessageBox(Window(), text.c_str(), "提示", MB_ICONERROR | MB_TOPMOST);
       panel_->FocusOrderPanel();
     }
     return;
@@ -534,7 +544,7 @@ void TTradingEngine::OnTradeRow(Event &e) {
     if (page == 4) return LeaveSession(text);
     panel_->ShowPageStatus(1, text, true);
     if (page != 14) {
-      MessageBox(frame_, text.c_str(), "提示", MB_ICONERROR | MB_TOPMOST);
+      MessageBox(Window(), text.c_str(), "提示", MB_ICONERROR | MB_TOPMOST);
       panel_->FocusOrderPanel();
     }
     return;
@@ -583,7 +593,7 @@ void TTradingEngine::OnPositionRow(Event &e) {
     if (page == 5) return LeaveSession(text);
     panel_->ShowPageStatus(2, text, true);
     if (page != 15) {
-      MessageBox(frame_, text.c_str(), "提示", MB_ICONERROR | MB_TOPMOST);
+      MessageBox(Window(), text.c_str(), "提示", MB_ICONERROR | MB_TOPMOST);
       panel_->FocusOrderPanel();
     }
     return;
@@ -698,7 +708,7 @@ void TTradingEngine::RecordTrade(const Trade_Lite &in, bool fromReturn) {
     return;
   }
   panel_->TradeAdded(index);
-  SortTrades(arrays_.trades);
+  SortLastTrade(arrays_.trades);
   ext_->AttachStopsOnTrade(t);
 }
 
@@ -801,7 +811,7 @@ void TTradingEngine::OnOrderReturn(Event &e) {
 void TTradingEngine::OnInsertError(Event &e) {
   if (e.Ok()) return;
   if (!e.block) {
-    MessageBox(frame_, "系统内存不足。", "错误", MB_ICONERROR | MB_TOPMOST);
+    MessageBox(Window(), "系统内存不足。", "错误", MB_ICONERROR | MB_TOPMOST);
   } else {
     std::string text = e.Text();
     e.Free();
@@ -816,7 +826,7 @@ void TTradingEngine::OnInsertError(Event &e) {
         break;
       }
     }
-    MessageBox(frame_, text.c_str(), "错误", MB_ICONWARNING | MB_TOPMOST);
+    MessageBox(Window(), text.c_str(), "错误", MB_ICONWARNING | MB_TOPMOST);
   }
   if (panel_->Visible()) panel_->FocusClick();
 }
@@ -832,7 +842,7 @@ void TTradingEngine::OnCancelResult(Event &e) {
   e.Free();
   panel_->ShowPageStatus(0, text, true);
   if (!ext_->OnScriptCancelError(ref.c_str(), text.c_str())) {
-    MessageBox(frame_, text.c_str(), "错误", MB_ICONERROR | MB_TOPMOST);
+    MessageBox(Window(), text.c_str(), "错误", MB_ICONERROR | MB_TOPMOST);
     panel_->FocusClick();
   }
 }
@@ -841,7 +851,7 @@ void TTradingEngine::OnSystemMessage(Event &e) {
   if (!e.block) return;
   const std::string text = e.Text();
   e.Free();
-  MessageBox(frame_, text.c_str(), "交易系统提示", MB_ICONINFORMATION | MB_TOPMOST);
+  MessageBox(Window(), text.c_str(), "交易系统提示", MB_ICONINFORMATION | MB_TOPMOST);
 }
 
 void TTradingEngine::OnSeatState(LPARAM value) {

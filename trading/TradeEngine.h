@@ -40,12 +40,16 @@ class TTradingEngine : public ITradingEngine {
   void FreeContractTable() override { TradableContracts().Free(); }
 
   // ---- Seams ----
-  void SetPanel(ITradePanel *panel) { panel_ = panel; }
+  // The trading panel (a plain stand-in while none is given).
+  void SetPanel(ITradePanel *panel) { panel_ = panel ? panel : &plainPanel_; }
   void SetExtensions(ITradingExtensions *ext) { ext_ = ext ? ext : &plainExt_; }
   // The instrument (market 3) and its name-table code of a broker contract; the market
   // store's FindByTradeCode by default.
   using InstrumentLookup = std::function<bool(const char *contract, STKPTR *stk, std::string *code)>;
   void SetInstrumentLookup(InstrumentLookup lookup) { lookup_ = std::move(lookup); }
+  // The frame whose window takes the events when none was given at construction (the
+  // frame makes the engine before its window exists).
+  void SetFrame(IMainFrame *frame) { mainFrame_ = frame; }
   // The user folder (Windows spelling, ending in '\').
   void SetUserFolder(const std::string &folder) { userFolder_ = folder; }
   // The program's build number for the login line (2.2.136).
@@ -94,9 +98,12 @@ class TTradingEngine : public ITradingEngine {
   void FillInsertTime(CNorvOrderField *order, bool fromReturn);
   std::string Ini(const char *name) const { return account_.empty() ? std::string() : InvestorFolder() + name; }
 
+  HWND Window() const;
   HWND frame_;
+  IMainFrame *mainFrame_ = nullptr;
   TradingArrays arrays_;
-  ITradePanel *panel_ = nullptr;
+  PlainTradePanel plainPanel_;
+  ITradePanel *panel_ = &plainPanel_;
   ITradingExtensions plainExt_;
   ITradingExtensions *ext_ = &plainExt_;
   InstrumentLookup lookup_;

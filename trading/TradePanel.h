@@ -93,3 +93,50 @@ class ITradingExtensions {
   // True when a running script takes the cancel error over.
   virtual bool OnScriptCancelError(const char * /*orderRef*/, const char * /*text*/) { return false; }
 };
+
+// The panel used while there is none: it keeps the page id, the connection state and the
+// refresh mark, and does nothing else.
+class PlainTradePanel : public ITradePanel {
+ public:
+  int PageId() const override { return page; }
+  void SetPageId(int id) override { page = id; }
+  void SetLoginStatus(const std::string &) override {}
+  void SetConnectionState(int state) override { connection = state; }
+  int ConnectionState() const override { return connection; }
+  int RefreshMark() const override { return refreshMark; }
+  void SetRefreshMark(int mark) override { refreshMark = mark; }
+  void SelectServer(int) override {}
+  void LoadConfirmText(const std::string &, bool) override {}
+  void SetStatusDigits(int) override {}
+  void SetTitle(const std::string &) override {}
+  void ClearContractCombos() override {}
+  void AddContractToCombos(const char *) override {}
+  void OnTradeCloseClick() override {}
+  void SetupTradeSession(int) override {}
+  void XPButton19Click() override {}
+  void FillLogin(const char *, const char *) override {}
+  void ShowPanel() override {}
+  void XPButton5Click() override {}
+  bool HasLocalOrders() override { return false; }
+  void FillLoginOrderCheck() override {}
+  void XPButton50Click() override {}
+  void OnOrderRadioClick() override {}
+  void OnTradeRadioClick() override {}
+  void RefillPositions() override {}
+  void FocusOrderPanel() override {}
+  void ShowPageStatus(int, const std::string &, bool) override {}
+  void ClearBanks() override {}
+  void AddBank(const std::string &) override {}
+  int BankCount() const override { return 0; }
+  void SelectFirstBank() override {}
+  void SetTransferLimit(int) override {}
+  void OrderChanged(int) override {}
+  void OrderAdded(int) override {}
+  void TradeAdded(int) override {}
+  void FocusClick() override {}
+  bool Visible() const override { return false; }
+
+  int page = 0;
+  int connection = 0;
+  int refreshMark = 0;
+};

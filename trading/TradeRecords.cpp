@@ -273,6 +273,16 @@ void SortTrades(EArray<Trade_Lite> &trades) {
                    [](const Trade_Lite &a, const Trade_Lite &b) { return CompareTradeTime(a, b) < 0; });
 }
 
+void SortLastTrade(EArray<Trade_Lite> &trades) {
+  const int32_t n = trades.GetSize();
+  if (n < 2) return;
+  Trade_Lite *items = trades.GetItems();
+  auto less = [](const Trade_Lite &a, const Trade_Lite &b) { return CompareTradeTime(a, b) < 0; };
+  if (!less(items[n - 1], items[n - 2])) return;
+  Trade_Lite *place = std::upper_bound(items, items + n - 1, items[n - 1], less);
+  std::rotate(place, items + n - 1, items + n);
+}
+
 void SortPositions(EArray<InvestorPosition_Lite> &positions) {
   std::stable_sort(positions.GetItems(), positions.GetItems() + positions.GetSize(),
                    [](const InvestorPosition_Lite &a, const InvestorPosition_Lite &b) {

@@ -110,6 +110,9 @@ int CompareTradableByStock(const CContractInfo &a, const CContractInfo &b);
 int CompareStopEntries(const InvestorPosition_Lite &position, const StopEntry &a, const StopEntry &b);
 void SortOrders(EArray<CNorvOrderField> &orders);
 void SortTrades(EArray<Trade_Lite> &trades);
+// The array sorted but for its last element: moves that element to its place (after the
+// equal ones), which gives the same order as SortTrades.
+void SortLastTrade(EArray<Trade_Lite> &trades);
 void SortPositions(EArray<InvestorPosition_Lite> &positions);
 
 // ---- Positions ----

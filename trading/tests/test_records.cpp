@@ -218,6 +218,14 @@ TEST(SortOrders, TwelveDigitReferencesAndTradesByTimeThenNumber) {
   EXPECT_STREQ(trades.GetItems()[0].tradeNo, "8");
   EXPECT_STREQ(trades.GetItems()[1].tradeNo, "900000000000");
   EXPECT_STREQ(trades.GetItems()[2].tradeNo, "5");
+  // A trade appended to the sorted array goes to the same place as with a full sort.
+  trades.Add(Trade("a", '0', '0', 1, 1, "09:30:00", "9"));
+  SortLastTrade(trades);
+  EXPECT_STREQ(trades.GetItems()[1].tradeNo, "9");
+  EXPECT_STREQ(trades.GetItems()[2].tradeNo, "900000000000");
+  trades.Add(Trade("a", '0', '0', 1, 1, "09:31:00", "5"));
+  SortLastTrade(trades);
+  EXPECT_STREQ(trades.GetItems()[4].tradeNo, "5");
 }
 
 TEST(StopEntries, OrderOfALongAndAShortList) {
