@@ -149,9 +149,13 @@ void TTradingEngine::Dispatch(Event &e) {
     case 7: OnCancelResult(e); break;
     case 8: OnContract(e); break;
     case 9: OnLogin(e); break;
+    case 10: OnReport(e); break;
     case 11: OnPositionRow(e); break;
     case 12: OnTradeRow(e); break;
     case 13: OnOrderRow(e); break;
+    case 14: OnPasswordChanged(e); break;
+    case 15: OnMaxVolume(e); break;
+    case 16: OnSinglePosition(e); break;
     case 21: OnOrderReturn(e); break;
     case 22: {
       if (!e.block) {
@@ -168,6 +172,11 @@ void TTradingEngine::Dispatch(Event &e) {
       break;
     }
     case 23: OnBankRow(e); break;
+    case 24: OnBankBalance(e); break;
+    case 25: OnTransferRecord(e); break;
+    case 26:
+    case 27: OnTransfer(e); break;
+    case 35: OnMarginCentre(e); break;
     case 28: OnBrokerNotice(e); break;
     case 29: OnSystemMessage(e); break;
     case 30: OnSeatState(e.lParam); break;
@@ -296,8 +305,17 @@ void TTradingEngine::OnStatement(Event &e) {
     panel_->SetLoginStatus(message);
     PostSelf(5, 0);
   } else if (page == 16) {
-    if (!e.Ok()) panel_->ShowPageStatus(3, e.block ? e.Text() : std::string(), true);
-    e.Free();
+    if (e.Ok() && e.block) {
+      const std::string file = e.Text();
+      e.Free();
+      std::string text;
+      if (InInvestorFolder(file) && ReadWholeFile(file, &text)) DeleteFile(file.c_str());
+      panel_->SetText("XPMemo3", text, 0);
+      panel_->XPRadioButton6Click();
+    } else {
+      panel_->SetText("Label22", e.block ? e.Text() : std::string(), 2);
+      e.Free();
+    }
   }
 }
 
@@ -880,4 +898,227 @@ void TTradingEngine::OnSeatState(LPARAM value) {
   std::snprintf(line, sizeof line, "席位 %s 开盘，预埋单已%s。", exchange, AutoOrdersEnabled == 1 ? "启用" : "禁用");
   WriteTradeLog('c', line, 1);
   ext_->FirePendingOrders(exchange);
+}
+
+// ---- Account, reports and bank services ----
+
+bool TTradingEngine::InInvestorFolder(const std::string &file) const {
+  const std::string folder = InvestorFolder();
+  return !folder.empty() && file.size() > folder.size() &&
+         strncasecmp(file.c_str(), folder.c_str(), folder.size()) == 0 && IsPlainFileName(file.c_str() + folder.size());
+}
+
+void TTradingEngine::ShowTransferLimit(bool) {
+  const int limit = panel_->TransferLimit();
+  if (limit != 0) {
+    char text[64];
+    std::snprintf(text, sizeof text, "交易期间，出金下限为%i元。", limit);
+    panel_->SetText("LabelBankNotice", text, 0);
+  } else {
+    panel_->SetText("LabelBankNotice", "", 0);
+  }
+}
+
+void TTradingEngine::OnReport(Event &e) {
+  if (!e.Ok() || !e.block) {
+    const std::string text = e.Text();
+    e.Free();
+    panel_->SetText("Label22", text, 2);
+    return;
+  }
+  const std::string file = e.Text();
+  double funds = 0, bankFunds = 0;
+  const size_t at = file.size() + 1;
+  if (at + 16 <= kBlockSize) {
+    std::memcpy(&funds, static_cast<const char *>(e.block) + at, 8);
+    std::memcpy(&bankFunds, static_cast<const char *>(e.block) + at + 8, 8);
+  }
+  e.Free();
+  std::string text;
+  if (InInvestorFolder(file) && ReadWholeFile(file, &text)) DeleteFile(file.c_str());
+  panel_->SetText("XPMemo3", text, 0);
+  if (funds != 0 && funds == funds) {
+    char value[64];
+    if (!Params().SimpleUI) {
+      std::snprintf(value, sizeof value, "%.2f", funds);
+      panel_->SetText("XPEdit6", value, 0);
+    } else {
+      std::string label = panel_->Text("Label1005");
+      std::snprintf(value, sizeof value, "资金: %.2f", funds);
+      if (label.rfind("可开: ", 0) == 0) {
+        const size_t old = label.find("  资金: ");
+        if (old != std::string::npos) label.resize(old);
+        panel_->SetText("Label1005", label + "  " + value, 0);
+      } else {
+        panel_->SetText("Label1005", value, 0);
+      }
+    }
+  }
+  ShowTransferLimit(false);
+  char bank[64];
+  std::snprintf(bank, sizeof bank, "%.2f", bankFunds);
+  panel_->SetText("PanelBank2", bank, 0);
+  panel_->SetText("Label22", "日期格式为YYYYMMDD，如20070801。", 1);
+}
+
+void TTradingEngine::OnPasswordChanged(Event &e) {
+  if (e.Ok()) {
+    MessageBox(Window(), e.lParam == 0 ? "修改交易密码成功，下次登录请使用新密码。  " : "修改资金密码成功，下次请使用新密码。",
+               "修改密码成功", MB_ICONINFORMATION | MB_TOPMOST);
+  } else {
+    const std::string text = e.block ? e.Text() : std::string("系统内存不足。  ");
+    e.Free();
+    MessageBox(Window(), text.c_str(), "修改密码失败", MB_ICONERROR | MB_TOPMOST);
+  }
+  panel_->FocusClick();
+}
+
+void TTradingEngine::OnMaxVolume(Event &e) {
+  const bool simple = Params().SimpleUI != 0;
+  if (!e.Ok() || !e.block) {
+    const std::string text = e.block ? e.Text() : std::string();
+    e.Free();
+    if (!simple) {
+      MessageBox(Window(), text.empty() ? "查询可开数量失败，系统内存不足。  " : text.c_str(), "提示",
+                 MB_ICONWARNING | MB_TOPMOST);
+      panel_->FocusClick();
+    } else {
+      panel_->SetText("Label1005", text.empty() ? "查询可开平数量失败，系统内存不足。" : text, 2);
+    }
+    return;
+  }
+  MaxVolumeBlock b;
+  std::memcpy(&b, e.block, sizeof b);
+  e.Free();
+  const std::string contract = FieldText(b.contract, sizeof b.contract);
+  char volume[64];
+  if (!simple) {
+    const char hedge = panel_->Checked("CheckBox4") ? '3' : '1';
+    if (strcasecmp(contract.c_str(), panel_->Text("ComboBox1").c_str()) == 0 && b.openClose == '0' && b.hedge == hedge) {
+      std::snprintf(volume, sizeof volume, "%i", b.maxVolume);
+      panel_->SetText("XPEdit7", volume, 0);
+    }
+  } else {
+    const int item = panel_->ItemIndex("ComboBox1002");
+    const char openClose = item == 0 ? '0' : (item == 2 ? '1' : (item == 1 ? '3' : 0));
+    const char hedge = panel_->Checked("CheckBox1004") ? '3' : '1';
+    if (strcasecmp(contract.c_str(), panel_->Text("ComboBox1001").c_str()) == 0 && b.openClose == openClose &&
+        b.hedge == hedge) {
+      std::snprintf(volume, sizeof volume, openClose == '0' ? "可开: %i" : (openClose == '3' ? "可平今: %i" : "可平: %i"),
+                    b.maxVolume);
+      panel_->SetText("Label1005", volume, 1);
+    }
+  }
+  const int r = TradeGate.QueryTradingAccount()(tradeDate_.c_str(), 1);
+  if (r != 0 && !simple) {
+    char text[64];
+    std::snprintf(text, sizeof text, "查可用资金失败 (%i) ", r);
+    MessageBox(Window(), text, "提示", MB_ICONWARNING | MB_TOPMOST);
+    panel_->FocusClick();
+  }
+}
+
+void TTradingEngine::OnSinglePosition(Event &e) {
+  if (e.Ok() && e.block) {
+    CNorvPositionField row;
+    std::memcpy(&row, e.block, sizeof row);
+    e.Free();
+    if (row.volume > 0) panel_->RebuildPositionRow(row);
+  }
+}
+
+void TTradingEngine::OnBankBalance(Event &e) {
+  if (e.Ok() && e.block) {
+    BankBalanceBlock b;
+    std::memcpy(&b, e.block, sizeof b);
+    e.Free();
+    ShowTransferLimit(false);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", b.balance);
+    panel_->SetText("PanelBank3", text, 0);
+    return;
+  }
+  const std::string text = e.block ? e.Text() : std::string("查银行资金失败，系统内存不足。");
+  panel_->SetText("LabelBankNotice", text, 2);
+}
+
+void TTradingEngine::OnTransferRecord(Event &e) {
+  if (e.Ok() && e.block) {
+    const std::string file = e.Text();
+    e.Free();
+    std::string text;
+    if (InInvestorFolder(file) && ReadWholeFile(file, &text)) DeleteFile(file.c_str());
+    panel_->SetText("XPMemoBank", text, 0);
+    return;
+  }
+  panel_->SetText("XPMemoBank", e.block ? e.Text() : std::string("查转帐记录失败，系统内存不足。"), 0);
+}
+
+void TTradingEngine::OnTransfer(Event &e) {
+  const bool toBank = e.code == 27;
+  if (e.Ok()) {
+    const std::string text = e.block ? e.Text() : std::string(toBank ? "转帐（期货转银行）成功。" : "转帐（银行转期货）成功。");
+    e.Free();
+    panel_->SetText("XPPriceEditBank2", "", 0);
+    panel_->SetText("LabelBankNotice", text, 1);
+    panel_->SetText("PanelBank2", "待查", 0);
+    panel_->SetText("PanelBank3", "待查", 0);
+    return;
+  }
+  panel_->SetText("LabelBankNotice",
+                  e.block ? e.Text()
+                          : std::string(toBank ? "转帐（期货转银行）失败，系统内存不足。" : "转帐（银行转期货）失败，系统内存不足。"),
+                  2);
+}
+
+namespace {
+
+std::string UrlEncode(const std::string &text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' ||
+        c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void TTradingEngine::OnMarginCentre(Event &e) {
+  const bool shown = panel_->PageId() == 16 && panel_->QueriesTab() == 1;
+  if (!e.Ok() || !e.block) {
+    const std::string text = e.block ? e.Text() : std::string("系统内存不足。");
+    e.Free();
+    if (shown) panel_->SetText("Label22", text, 2);
+    return;
+  }
+  const char *b = static_cast<const char *>(e.block);
+  const std::string company = FieldText(b, 11), user = FieldText(b + 11, 13);
+  int32_t key = 0;
+  std::memcpy(&key, b + 24, 4);
+  std::string password = FieldText(b + 28, kBlockSize - 28);
+  e.Free();
+  // The centre's address is a setting; the password goes only into the address given to
+  // the browser opener, never into a log.
+  char base[260];
+  GetPrivateProfileString("CFMMC", "Address", "https://investorservice.cfmmc.com", base, sizeof base,
+                          "..\\CFG\\Consign.ini");
+  char keyText[16];
+  std::snprintf(keyText, sizeof keyText, "%i", key);
+  std::string url = std::string(base) + "/loginByKey.do?companyID=" + UrlEncode(company) +
+                    "&userid=" + UrlEncode(user) + "&keyid=" + keyText + "&passwd=" + UrlEncode(password);
+  volatile char *wipe = password.data();
+  for (size_t i = 0; i < password.size(); ++i) wipe[i] = 0;
+  const FrameServices &services = GetFrameServices();
+  const bool opened = IsWebAddress(url.c_str()) && services.openUrl && services.openUrl(url);
+  volatile char *wipeUrl = url.data();
+  for (size_t i = 0; i < url.size(); ++i) wipeUrl[i] = 0;
+  if (!opened && shown) MessageBox(Window(), "无法启动浏览器。  ", "错误", MB_ICONERROR | MB_TOPMOST);
 }

@@ -87,6 +87,16 @@ class TTradingEngine : public ITradingEngine {
   void OnInsertError(Event &e);
   void OnCancelResult(Event &e);
   void OnSeatState(LPARAM value);
+  void OnReport(Event &e);
+  void OnPasswordChanged(Event &e);
+  void OnMaxVolume(Event &e);
+  void OnSinglePosition(Event &e);
+  void OnBankBalance(Event &e);
+  void OnTransferRecord(Event &e);
+  void OnTransfer(Event &e);
+  void OnMarginCentre(Event &e);
+  void ShowTransferLimit(bool red);
+  bool InInvestorFolder(const std::string &file) const;
   void OnSystemMessage(Event &e);
   void PostSelf(int code, int status);
   void QueryOrders();

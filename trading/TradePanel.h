@@ -70,6 +70,21 @@ class ITradePanel {
   virtual void OrderChanged(int index) = 0;
   virtual void OrderAdded(int index) = 0;
   virtual void TradeAdded(int index) = 0;
+  // Texts of the panel's other controls by their names (Label22, Label1005,
+  // LabelBankNotice, PanelBank2, PanelBank3, XPEdit6, XPEdit7, XPPriceEditBank2,
+  // XPMemo3, XPMemoBank, ComboBox1, ComboBox1001); colour 0 as it is, 1 blue, 2 red.
+  virtual void SetText(const char *control, const std::string &text, int colour) = 0;
+  virtual std::string Text(const char *control) const = 0;
+  // Check boxes (CheckBox4, CheckBox1004) and the item of a combo box (ComboBox1002).
+  virtual bool Checked(const char *control) const = 0;
+  virtual int ItemIndex(const char *control) const = 0;
+  // PanelBank's tag: the transfer limit.
+  virtual int TransferLimit() const = 0;
+  // The queries page's day/month choice (XPRadioButton6Click), its tab (XPTabControl2).
+  virtual void XPRadioButton6Click() = 0;
+  virtual int QueriesTab() const = 0;
+  // A position row rebuilt from a single-position answer (RebuildPositionRow).
+  virtual void RebuildPositionRow(const CNorvPositionField &row) = 0;
   // Focus back on the panel after a message box.
   virtual void FocusClick() = 0;
   // The panel is visible.
@@ -133,6 +148,14 @@ class PlainTradePanel : public ITradePanel {
   void OrderChanged(int) override {}
   void OrderAdded(int) override {}
   void TradeAdded(int) override {}
+  void SetText(const char *, const std::string &, int) override {}
+  std::string Text(const char *) const override { return std::string(); }
+  bool Checked(const char *) const override { return false; }
+  int ItemIndex(const char *) const override { return -1; }
+  int TransferLimit() const override { return 0; }
+  void XPRadioButton6Click() override {}
+  int QueriesTab() const override { return 0; }
+  void RebuildPositionRow(const CNorvPositionField &) override {}
   void FocusClick() override {}
   bool Visible() const override { return false; }
 

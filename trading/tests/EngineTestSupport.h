@@ -107,7 +107,33 @@ class TestPanel : public ITradePanel {
   void OrderChanged(int) override {}
   void OrderAdded(int) override {}
   void TradeAdded(int) override {}
-  void FocusClick() override {}
+  std::map<std::string, std::string> texts;
+  std::map<std::string, int> colours;
+  std::map<std::string, bool> checks;
+  std::map<std::string, int> items;
+  int queriesTab = 0, focusClicks = 0;
+  std::vector<CNorvPositionField> rebuilt;
+  void SetText(const char *control, const std::string &text, int colour) override {
+    texts[control] = text;
+    colours[control] = colour;
+  }
+  std::string Text(const char *control) const override {
+    auto it = texts.find(control);
+    return it == texts.end() ? std::string() : it->second;
+  }
+  bool Checked(const char *control) const override {
+    auto it = checks.find(control);
+    return it != checks.end() && it->second;
+  }
+  int ItemIndex(const char *control) const override {
+    auto it = items.find(control);
+    return it == items.end() ? -1 : it->second;
+  }
+  int TransferLimit() const override { return transferLimit; }
+  void XPRadioButton6Click() override {}
+  int QueriesTab() const override { return queriesTab; }
+  void RebuildPositionRow(const CNorvPositionField &row) override { rebuilt.push_back(row); }
+  void FocusClick() override { ++focusClicks; }
   bool Visible() const override { return true; }
 };
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 
+#include "mainframe/FrameServices.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/tests/ScratchFolder.h"
@@ -208,6 +209,79 @@ TEST_F(HandlerTest, BankAccountsAreMasked) {
   EXPECT_EQ(panel_.banks[0], "工行 1234");
   EXPECT_EQ(panel_.banks[1], "工行 ****1234");
   EXPECT_EQ(panel_.banks[2], "工行 ");
+}
+
+TEST_F(HandlerTest, AccountAndBankServiceEvents) {
+  // Code 10: the funds after the file name, into the simple panel's status label.
+  char report[576] = {};
+  std::strcpy(report, "..\\elsewhere\\r.txt");
+  const double funds[2] = {1234.5, 88};
+  std::memcpy(report + std::strlen(report) + 1, funds, sizeof funds);
+  panel_.texts["Label1005"] = "可开: 5  资金: 1.00";
+  Feed(10, report);
+  EXPECT_EQ(panel_.texts["Label1005"], "可开: 5  资金: 1234.50");
+  EXPECT_EQ(panel_.texts["PanelBank2"], "88.00");
+  EXPECT_EQ(panel_.texts["XPMemo3"], "");  // a file outside the investor folder is not read
+  EXPECT_EQ(panel_.colours["Label22"], 1);
+
+  // Code 15 on the simple panel: close-today of the contract in front.
+  panel_.texts["ComboBox1001"] = "M2605";
+  panel_.items["ComboBox1002"] = 1;
+  MaxVolumeBlock max{};
+  std::strcpy(max.contract, "m2605");
+  max.openClose = '3';
+  max.hedge = '1';
+  max.maxVolume = 7;
+  Feed(15, &max);
+  EXPECT_EQ(panel_.texts["Label1005"], "可平今: 7");
+  max.openClose = '0';
+  max.maxVolume = 9;
+  Feed(15, &max);  // another open/close than the panel's: nothing changes
+  EXPECT_EQ(panel_.texts["Label1005"], "可平今: 7");
+
+  // Code 14, plain number on success.
+  platform::MessageBoxScript::Clear();
+  engine_->OnTradeEvent(MAKEWPARAM(14, 0), 1);
+  char refused[576] = "原密码错误";
+  Feed(14, refused, 4);
+  auto boxes = platform::MessageBoxScript::Records();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].caption, "修改密码成功");
+  EXPECT_EQ(boxes[0].text, "修改资金密码成功，下次请使用新密码。");
+  EXPECT_EQ(boxes[1].caption, "修改密码失败");
+  EXPECT_EQ(boxes[1].text, "原密码错误");
+
+  // Codes 26/27 and 24.
+  Feed(27, nullptr, 0);
+  EXPECT_EQ(panel_.texts["LabelBankNotice"], "转帐（期货转银行）成功。");
+  EXPECT_EQ(panel_.texts["PanelBank3"], "待查");
+  BankBalanceBlock balance{};
+  balance.balance = 500.25;
+  panel_.transferLimit = 2000;
+  Feed(24, &balance);
+  EXPECT_EQ(panel_.texts["PanelBank3"], "500.25");
+  EXPECT_EQ(panel_.texts["LabelBankNotice"], "交易期间，出金下限为2000元。");
+}
+
+TEST_F(HandlerTest, MarginCentreAddressIsEncodedAndOnlyOpened) {
+  std::vector<std::string> opened;
+  FrameServices services;
+  services.openUrl = [&](const std::string &url) {
+    opened.push_back(url);
+    return true;
+  };
+  SetFrameServices(services);
+  char block[576] = {};
+  std::strcpy(block, "0001");
+  std::strcpy(block + 11, "u 1&x");
+  const int32_t key = 42;
+  std::memcpy(block + 24, &key, 4);
+  std::strcpy(block + 28, "p@ss/=");
+  Feed(35, block);
+  SetFrameServices(FrameServices{});
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0],
+            "https://investorservice.cfmmc.com/loginByKey.do?companyID=0001&userid=u%201%26x&keyid=42&passwd=p%40ss%2F%3D");
 }
 
 TEST_F(HandlerTest, NoPluginNoHandlingAndRandomEventsGiveEveryBlockBack) {
