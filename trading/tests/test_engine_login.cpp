@@ -47,11 +47,47 @@ TEST_F(EngineTest, NoTradableContractLeavesTheSessionWithItsText) {
   EXPECT_EQ(g_blockFaults, 0);
 }
 
+TEST_F(EngineTest, EachFailingStepLeavesWithItsText) {
+  const char *const steps[] = {"6018", "6019", "6013", "6014"};
+  for (const char *function : steps) {
+    SCOPED_TRACE(function);
+    panel_ = TestPanel();
+    panel_.engine = engine_.get();
+    panel_.onLoginButton = [this] { Login(); };
+    peer_.RefuseNext(function, 9999, std::string("拒绝") + function);
+    ASSERT_EQ(Login(), tradegate::kResultOk);
+    ASSERT_TRUE(LoggedIn());
+    EXPECT_EQ(panel_.page, 0);
+    EXPECT_EQ(panel_.closes, 1);
+    EXPECT_NE(panel_.loginStatus.find(std::string("拒绝") + function), std::string::npos) << panel_.loginStatus;
+    engine_->TradeFinalize();
+    platform::PumpUntilIdle();
+  }
+  struct stat st;
+  EXPECT_NE(stat((root_ + "/user/" + account_.account + "/Contract.dat").c_str(), &st), 0);
+  EXPECT_EQ(g_blockFaults, 0);
+}
+
+TEST_F(EngineTest, ContractsWithoutATickOrMultiplierAreNotTradable) {
+  peer_.Edit([](sim::BrokerAccount &a) {
+    a.contracts[0].tick = 0;
+    a.contracts[1].multiplier = 0;
+  });
+  ASSERT_EQ(Login(), tradegate::kResultOk);
+  ASSERT_TRUE(LoggedIn());
+  EXPECT_EQ(panel_.page, 12);
+  EXPECT_EQ(TradableContracts().count, static_cast<int>(account_.contracts.size()) - 2);
+  EXPECT_EQ(FindTradableContract(account_.contracts[0].code.c_str()), nullptr);
+  for (int i = 0; i < TradableContracts().count; ++i) EXPECT_GT(TradableContracts().items[i].priceTick, 0);
+}
+
 TEST_F(EngineTest, RefusedStatementStillGoesOn) {
-  peer_.RefuseNext("6031", 9999, "结算单暂不可查");
+  peer_.RefuseNext("6072", 9999, "结算单暂不可查");
   ASSERT_EQ(Login(), tradegate::kResultOk);
   ASSERT_TRUE(LoggedIn());
   EXPECT_EQ(panel_.page, 12) << panel_.loginStatus;
+  EXPECT_EQ(panel_.loginStatus.find("结算单暂不可查"), std::string::npos);  // replaced as the chain went on
+  EXPECT_EQ(std::count(panel_.pages.begin(), panel_.pages.end(), 1), 0);  // no statement page
   EXPECT_EQ(g_blockFaults, 0);
 }
 
