@@ -23,6 +23,7 @@
 #include "trading/TradeGateEntries.h"
 #include "trading/TradeLog.h"
 #include "trading/TradeParams.h"
+#include "trading/StopLists.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ TTradingEngine::TTradingEngine(HWND frameWindow) : frame_(frameWindow) {
   };
 }
 
-TTradingEngine::~TTradingEngine() = default;
+TTradingEngine::~TTradingEngine() { FreeStopLists(PositionList()); }
 
 HWND TTradingEngine::Window() const { return frame_ || !mainFrame_ ? frame_ : mainFrame_->FrameWindow(); }
 
@@ -451,6 +452,7 @@ void TTradingEngine::FinishContracts() {
 void TTradingEngine::QueryOrders() {
   arrays_.orders.RemoveAll();
   arrays_.trades.RemoveAll();
+  FreeStopLists(PositionList());
   PositionList().RemoveAll();
   ordersMemoryMessage_ = false;
   TradeGate.QueryOrder()(0);
@@ -463,6 +465,7 @@ void TTradingEngine::QueryTrades() {
 }
 
 void TTradingEngine::QueryPositions() {
+  FreeStopLists(PositionList());
   PositionList().RemoveAll();
   positionsMemoryMessage_ = false;
   TradeGate.QueryInvestorPosition()(0);
@@ -630,7 +633,7 @@ void TTradingEngine::OnPositionRow(Event &e) {
   if (!positionsMemoryMessage_) panel_->ShowPageStatus(2, "", false);
   SortPositions(PositionList());
   RecalcFrozenVolumes(PositionList(), arrays_.orders);
-  if (ext_->LoadStopOrders(tradeDate_.c_str()) == 1) {
+  if (LoadStopOrders(PositionList(), InvestorFolder(), static_cast<unsigned>(std::strtoul(tradeDate_.c_str(), nullptr, 10))) == 1) {
     panel_->ShowPageStatus(2, "警告: 内存不足，止损止盈单未能完全读入", true);
   }
   panel_->RefillPositions();

@@ -99,9 +99,6 @@ class ITradingExtensions {
   virtual void FirePendingOrders(const char * /*exchange*/) {}
   virtual void LoadConditionOrders(const char * /*tradeDate*/) {}
   virtual void LoadPresets() {}
-  // 1 on a shortage of memory.
-  virtual int LoadStopOrders(const char * /*tradeDate*/) { return 0; }
-  virtual int CountStopEntries(const InvestorPosition_Lite & /*position*/) { return 0; }
   virtual void AttachStopsOnTrade(const Trade_Lite & /*trade*/) {}
   // An order return; order null when it could not be stored.
   virtual void OnScriptOrderReturn(const CNorvOrderField * /*order*/) {}
