@@ -18,6 +18,7 @@
 #include "tradegate/tests/TradeGateTestSupport.h"
 #include "trading/TradeEngine.h"
 #include "trading/TradeGateEntries.h"
+#include "trading/StopLists.h"
 #include "trading/TradeLog.h"
 
 namespace enginetest {
@@ -223,6 +224,7 @@ class EngineTest : public tgtest::SandboxTest {
     platform::PumpUntilIdle();
     TradeGate.Clear();
     TradableContracts().Free();
+    FreeStopLists(PositionList());
     PositionList().RemoveAll();
     SetTradeLogPlace("", "");
     DestroyWindow(window_);
