@@ -23,6 +23,7 @@
 #include "trading/TradeGateEntries.h"
 #include "trading/TradeLog.h"
 #include "trading/TradeParams.h"
+#include "trading/PendingOrders.h"
 #include "trading/StopLists.h"
 
 namespace {
@@ -92,6 +93,8 @@ TTradingEngine::TTradingEngine(HWND frameWindow) : frame_(frameWindow) {
 }
 
 TTradingEngine::~TTradingEngine() { FreeStopLists(PositionList()); }
+
+PendingStore TTradingEngine::Pending() const { return PendingStore{InvestorFolder(), Window()}; }
 
 HWND TTradingEngine::Window() const { return frame_ || !mainFrame_ ? frame_ : mainFrame_->FrameWindow(); }
 
@@ -439,7 +442,7 @@ void TTradingEngine::FinishContracts() {
   TradableContracts().Take(table, contractCount_);
   for (int i = 0; i < TradableContracts().count; ++i) panel_->AddContractToCombos(TradableContracts().items[i].contract);
   LoadShortCuts(InvestorIni().c_str());
-  ext_->LoadPendingOrders();
+  LoadPendingOrders(arrays_.orders, Pending());
   ext_->LoadConditionOrders(tradeDate_.c_str());
   ext_->LoadPresets();
   panel_->SetPageId(3);
@@ -522,7 +525,7 @@ void TTradingEngine::OnOrderRow(Event &e) {
   if (!ordersMemoryMessage_) panel_->ShowPageStatus(0, "提示: 双击未完成的委托即可撤单", false);
   SortOrders(arrays_.orders);
   RecalcFrozenVolumes(PositionList(), arrays_.orders);
-  ext_->LoadPendingOrders();
+  LoadPendingOrders(arrays_.orders, Pending());
   panel_->OnOrderRadioClick();
   // The scripts learn what the query says of their orders (filled during a break).
   for (int i = 0; i < arrays_.orders.GetSize(); ++i) ext_->OnScriptOrderReturn(&arrays_.orders.GetItems()[i]);
@@ -815,7 +818,7 @@ void TTradingEngine::OnOrderReturn(Event &e) {
     if (added < 0) {
       panel_->ShowPageStatus(0, "内存不足，部分委托未能保存，程序可能无法正常运行。", true);
       WriteTradeLog('c', "内存不足，部分委托未能保存。", 1);
-    } else if (ext_->HasPendingOrders()) {
+    } else if (HasPendingOrders(arrays_.orders)) {
       SortOrders(arrays_.orders);
       panel_->OnOrderRadioClick();
     } else {
@@ -900,7 +903,7 @@ void TTradingEngine::OnSeatState(LPARAM value) {
   char line[96];
   std::snprintf(line, sizeof line, "席位 %s 开盘，预埋单已%s。", exchange, AutoOrdersEnabled == 1 ? "启用" : "禁用");
   WriteTradeLog('c', line, 1);
-  ext_->FirePendingOrders(exchange);
+  if (FirePendingOrders(arrays_.orders, exchange, AutoOrdersEnabled == 1, Pending()) > 0) panel_->OnOrderRadioClick();
 }
 
 // ---- Account, reports and bank services ----

@@ -63,6 +63,8 @@ class TTradingEngine : public ITradingEngine {
   std::string InvestorFolder() const { return account_.empty() ? std::string() : userFolder_ + account_ + "\\"; }
   std::string InvestorIni() const { return Ini("Consign.ini"); }
   const std::string &TradeDate() const { return tradeDate_; }
+  // The investor's pending-order store.
+  struct PendingStore Pending() const;
   // Leaves the session on a failed login step with the text on the login page.
   void LeaveSession(const std::string &text);
 

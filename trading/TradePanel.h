@@ -3,7 +3,7 @@
 // page id, Label10 the login page's status line, Splitter2's tag the connection state,
 // XPButton4's tag the refresh mark, XPRichEdit1 the confirmation page, ...); the engine
 // reaches them only through ITradePanel. ITradingExtensions stands for the stop lists,
-// order scripts, pending and condition orders of "Trading engine II/III"; its plain form
+// order scripts and condition orders of "Trading engine II/III"; its plain form
 // does nothing.
 //
 // GUI thread only.
@@ -94,9 +94,6 @@ class ITradePanel {
 class ITradingExtensions {
  public:
   virtual ~ITradingExtensions() = default;
-  virtual void LoadPendingOrders() {}
-  virtual bool HasPendingOrders() { return false; }
-  virtual void FirePendingOrders(const char * /*exchange*/) {}
   virtual void LoadConditionOrders(const char * /*tradeDate*/) {}
   virtual void LoadPresets() {}
   virtual void AttachStopsOnTrade(const Trade_Lite & /*trade*/) {}

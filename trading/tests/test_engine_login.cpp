@@ -7,6 +7,8 @@
 
 #include <random>
 
+#include "trading/PendingOrders.h"
+
 namespace {
 
 using namespace enginetest;
@@ -171,6 +173,37 @@ TEST_F(EngineTest, EventsQueuedAtFinalizeAreDroppedUnread) {
   engine_->TradeFinalize();
   platform::PumpUntilIdle();
   EXPECT_EQ(BlockCounter::freed.size(), freed);
+  EXPECT_EQ(g_blockFaults, 0);
+}
+
+TEST_F(EngineTest, SeatNoticeFiresThePendingOrdersOfItsExchange) {
+  ASSERT_EQ(Login(), tradegate::kResultOk);
+  ASSERT_TRUE(LoggedIn());
+  ASSERT_EQ(engine_->AutoOrdersEnabled, 1);
+  const sim::BrokerExchange &open = account_.exchanges[0], &other = account_.exchanges[1];
+  auto contractOf = [&](const std::string &exchange) {
+    for (const auto &c : account_.contracts)
+      if (c.exchange == exchange) return FindTradableContract(c.code.c_str());
+    return static_cast<CContractInfo *>(nullptr);
+  };
+  ASSERT_NE(contractOf(open.code), nullptr);
+  ASSERT_NE(contractOf(other.code), nullptr);
+  auto &orders = engine_->Arrays().orders;
+  orders.Add(MakePendingOrder(*contractOf(open.code), NextPendingOrderNumber(engine_->Pending()), '0', '0', '1', 0, 1));
+  orders.Add(MakePendingOrder(*contractOf(other.code), NextPendingOrderNumber(engine_->Pending()), '0', '0', '1', 0, 1));
+  SavePendingOrders(orders, engine_->Pending());
+  peer_.ClearRequestLog();
+  peer_.PushSeatNotice(open.firstSeat, "开盘");
+  ASSERT_TRUE(PumpUntil([&] {
+    int pending = 0;
+    for (int i = 0; i < orders.GetSize(); ++i) pending += orders.GetItems()[i].orderStatus == 'p' ? 1 : 0;
+    return pending == 1;
+  }));
+  EXPECT_EQ(peer_.RequestsOf("6021").size(), 1u);
+  const std::string log = tgtest::ReadFileBytes(root_ + "/user/" + account_.account + "/tradelog/" +
+                                                account_.tradingDate + "traderec.txt");
+  EXPECT_NE(log.find("开盘，预埋单已启用。"), std::string::npos);
+  EXPECT_EQ(tgtest::ReadFileBytes(root_ + "/user/" + account_.account + "/Pending.dat").size(), 206u);
   EXPECT_EQ(g_blockFaults, 0);
 }
 
