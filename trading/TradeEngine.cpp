@@ -23,6 +23,7 @@
 #include "trading/TradeGateEntries.h"
 #include "trading/TradeLog.h"
 #include "trading/TradeParams.h"
+#include "trading/FillPositions.h"
 #include "trading/PendingOrders.h"
 #include "trading/StopLists.h"
 
@@ -733,7 +734,17 @@ void TTradingEngine::RecordTrade(const Trade_Lite &in, bool fromReturn) {
   }
   panel_->TradeAdded(index);
   SortLastTrade(arrays_.trades);
-  ext_->AttachStopsOnTrade(t);
+  FillContext context;
+  context.investorFolder = InvestorFolder();
+  context.tradingDay = static_cast<unsigned>(std::strtoul(tradeDate_.c_str(), nullptr, 10));
+  context.stopExpiredDefault = Params().StopExpiredDefault;
+  const int changed = AttachStopsOnTrade(PositionList(), arrays_.trades, t, context);
+  if (changed == kFillListRebuilt) {
+    panel_->RefillPositions();
+    if (MFrame) MFrame->UpdatePushSubscription(false);
+  } else if (changed >= 0) {
+    panel_->PositionChanged(changed);
+  }
 }
 
 void TTradingEngine::OnOrderReturn(Event &e) {

@@ -56,6 +56,8 @@ class ITradePanel {
   virtual void OnOrderRadioClick() = 0;
   virtual void OnTradeRadioClick() = 0;
   virtual void RefillPositions() = 0;
+  // One position row rewritten after a fill (its volume, averages, profits, "√").
+  virtual void PositionChanged(int index) = 0;
   virtual void FocusOrderPanel() = 0;
   // The pages' status lines: page 0 orders (Label13), 1 trades (Label15), 2 positions,
   // 3 queries (Label22); red for errors.
@@ -96,7 +98,6 @@ class ITradingExtensions {
   virtual ~ITradingExtensions() = default;
   virtual void LoadConditionOrders(const char * /*tradeDate*/) {}
   virtual void LoadPresets() {}
-  virtual void AttachStopsOnTrade(const Trade_Lite & /*trade*/) {}
   // An order return; order null when it could not be stored.
   virtual void OnScriptOrderReturn(const CNorvOrderField * /*order*/) {}
   // True when a running script takes the cancel error over.
@@ -132,6 +133,7 @@ class PlainTradePanel : public ITradePanel {
   void OnOrderRadioClick() override {}
   void OnTradeRadioClick() override {}
   void RefillPositions() override {}
+  void PositionChanged(int) override {}
   void FocusOrderPanel() override {}
   void ShowPageStatus(int, const std::string &, bool) override {}
   void ClearBanks() override {}

@@ -97,7 +97,10 @@ class TestPanel : public ITradePanel {
   }
   void OnOrderRadioClick() override {}
   void OnTradeRadioClick() override {}
-  void RefillPositions() override {}
+  int refills = 0;
+  std::vector<int> positionRows;
+  void RefillPositions() override { ++refills; }
+  void PositionChanged(int index) override { positionRows.push_back(index); }
   void FocusOrderPanel() override {}
   void ShowPageStatus(int p, const std::string &text, bool) override { pageStatus[p] = text; }
   void ClearBanks() override { banks.clear(); }
