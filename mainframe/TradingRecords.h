@@ -30,11 +30,35 @@ struct Trade_Lite {
 static_assert(sizeof(Trade_Lite) == 96);
 static_assert(offsetof(Trade_Lite, price) == 80 && offsetof(Trade_Lite, volume) == 88);
 
-// One step of an automatic order.
+// One step of an automatic order (memory only). The step keeps its order's reference and
+// whether a return of it was seen; the order itself is looked up at each use.
 struct OrderScript {
-  uint8_t bytes[216];
+  char contract[8];
+  char description[128];  // shown in messages as [%s]
+  char direction;         // '0' buy, '1' sell
+  char offset;            // '0' open, '1' close, '3' close today
+  char hedge;             // '1' speculation, '3' hedge
+  uint8_t cancelAsked;    // 1 once the engine asked to cancel the sent order
+  char orderRef[16];      // empty while not sent
+  uint8_t dependent;      // runs only first in the queue; dropped when the step before fails
+  uint8_t priceMode;      // 0 market side + tick offset, 1 + absolute offset, 2 fixed price
+  uint8_t kind;           // 0 quick action, 1 stop-loss/take-profit, 2 condition order
+  uint8_t reInput;        // re-order after a time-out cancel (kind 2)
+  int32_t quantity;       // still to be done
+  uint32_t sendTick;      // GetTickCount at the send; 0 not sent (a real 0 is stored as 1)
+  int32_t timeout;        // < 0 done when accepted; 0 the setting; > 0 seconds
+  int32_t reserved1;
+  double price;           // the offset of mode 1 or the price of mode 2
+  double attachStop;      // stops to attach when the opening order fills
+  double attachProfit;
+  double attachTrailing;
+  int32_t returnSeen;     // 1 once a return of the step's order was seen
+  int32_t reserved2;
 };
 static_assert(sizeof(OrderScript) == 216);
+static_assert(offsetof(OrderScript, direction) == 136 && offsetof(OrderScript, orderRef) == 140);
+static_assert(offsetof(OrderScript, quantity) == 160 && offsetof(OrderScript, price) == 176);
+static_assert(offsetof(OrderScript, returnSeen) == 208);
 
 // A condition order: the 104-byte saved order, then its instrument.
 struct ConditionOrder {
