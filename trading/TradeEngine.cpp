@@ -529,7 +529,7 @@ void TTradingEngine::OnOrderRow(Event &e) {
   LoadPendingOrders(arrays_.orders, Pending());
   panel_->OnOrderRadioClick();
   // The scripts learn what the query says of their orders (filled during a break).
-  for (int i = 0; i < arrays_.orders.GetSize(); ++i) ext_->OnScriptOrderReturn(&arrays_.orders.GetItems()[i]);
+  for (int i = 0; i < arrays_.orders.GetSize(); ++i) OnScriptOrderReturn(&arrays_.orders.GetItems()[i]);
   if (page == 3) {
     panel_->SetPageId(4);
     QueryTrades();
@@ -799,7 +799,20 @@ void TTradingEngine::OnOrderReturn(Event &e) {
     const CNorvOrderField &stored = arrays_.orders.GetItems()[index];
     const bool storedFinal = stored.orderStatus == '0' || stored.orderStatus == '5';
     const bool blockFinal = block.orderStatus == '0' || block.orderStatus == '5';
-    if (stored.tradedVolume > block.tradedVolume || (storedFinal && !blockFinal)) MergeOrder(&block, stored);
+    if (stored.tradedVolume > block.tradedVolume || (storedFinal && !blockFinal)) {
+      // A cancel return reports the cancelled rest, not what traded: it keeps its final
+      // state and takes the stored figures, so that a partly filled order still ends.
+      const bool keepFinal = blockFinal && !storedFinal;
+      const char status = block.orderStatus, submit = block.submitStatus;
+      char text[sizeof block.statusText];
+      std::memcpy(text, block.statusText, sizeof text);
+      MergeOrder(&block, stored);
+      if (keepFinal) {
+        block.orderStatus = status;
+        block.submitStatus = submit;
+        if (text[0]) std::memcpy(block.statusText, text, sizeof text);
+      }
+    }
   }
 
   FillInsertTime(&block, true);
@@ -809,7 +822,7 @@ void TTradingEngine::OnOrderReturn(Event &e) {
     MergeOrder(&stored, block);
     stored.hostValue = 0;
     block = stored;
-    ext_->OnScriptOrderReturn(&arrays_.orders.GetItems()[index]);
+    OnScriptOrderReturn(&arrays_.orders.GetItems()[index]);
     panel_->OrderChanged(index);
   } else if (block.tradedVolume >= 0) {
     CNorvOrderField fresh;
@@ -825,7 +838,7 @@ void TTradingEngine::OnOrderReturn(Event &e) {
     }
     fresh.remainingVolume = 0;
     const int added = arrays_.orders.Add(fresh);
-    ext_->OnScriptOrderReturn(added >= 0 ? &arrays_.orders.GetItems()[added] : nullptr);
+    OnScriptOrderReturn(added >= 0 ? &arrays_.orders.GetItems()[added] : nullptr);
     if (added < 0) {
       panel_->ShowPageStatus(0, "内存不足，部分委托未能保存，程序可能无法正常运行。", true);
       WriteTradeLog('c', "内存不足，部分委托未能保存。", 1);
@@ -876,7 +889,7 @@ void TTradingEngine::OnCancelResult(Event &e) {
   }
   e.Free();
   panel_->ShowPageStatus(0, text, true);
-  if (!ext_->OnScriptCancelError(ref.c_str(), text.c_str())) {
+  if (!OnScriptCancelError(ref.c_str(), text.c_str())) {
     MessageBox(Window(), text.c_str(), "错误", MB_ICONERROR | MB_TOPMOST);
     panel_->FocusClick();
   }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "mainframe/TradingEngine.h"
 #include "trading/TradePanel.h"
@@ -29,9 +30,25 @@ class TTradingEngine : public ITradingEngine {
   // ---- ITradingEngine ----
   TradingArrays &Arrays() override { return arrays_; }
   const EArray<InvestorPosition_Lite> &Positions() override { return PositionList(); }
-  void CheckStopsOnQuote(const STKPTR &, const STKREAL *) override {}
+  void CheckStopsOnQuote(const STKPTR &stk, const STKREAL *quote) override;
   void OnTradeEvent(WPARAM wParam, LPARAM lParam) override;
-  void TradingTick() override {}
+  // The order-script time-outs, then the single-position poll.
+  void TradingTick() override;
+
+  // ---- Order scripts ----
+  void StartOrderScript();
+  void RunOrderScript();
+  void OnScriptOrderReturn(const CNorvOrderField *order);
+  // 1 when a step took the cancel error.
+  int OnScriptCancelError(const char *orderRef, const char *text);
+  void CheckScriptTimeouts();
+  // Best bid and ask of a tradable contract (divided by the price divisor; 0 none); the
+  // market store's quote by default.
+  using QuotePrices = std::function<void(const CContractInfo &contract, double *bid, double *ask)>;
+  void SetQuotePrices(QuotePrices prices) { quotePrices_ = std::move(prices); }
+  // The stop passes of a quote given with its previous deals (CheckStopsOnQuote builds it
+  // from the market store).
+  void CheckStops(const STKPTR &stk, const struct StopQuote &quote);
   void ClearLoginCheck() override { loginCheck_ = false; }
   void GetInvestorAccount(char account[16]) override;
   // TradeFinalize, then the events still queued are dropped unread (their blocks belong
@@ -111,6 +128,14 @@ class TTradingEngine : public ITradingEngine {
   std::string Ini(const char *name) const { return account_.empty() ? std::string() : InvestorFolder() + name; }
 
   HWND Window() const;
+  void Pane(int kind, const char *format, ...) __attribute__((format(printf, 3, 4)));
+  void FailStep(int index);
+  void FinishQueueIfEmpty();
+  int scriptFailures_ = 0;
+  bool checkingStops_ = false;
+  std::vector<STKPTR> quotesWaiting_;
+  int pollCounter_ = 0;
+  QuotePrices quotePrices_;
   HWND frame_;
   IMainFrame *mainFrame_ = nullptr;
   TradingArrays arrays_;

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "datacore/StockTypes.h"
 #include "mainframe/TradingRecords.h"
 
 class ITradePanel {
@@ -87,6 +88,12 @@ class ITradePanel {
   virtual int QueriesTab() const = 0;
   // A position row rebuilt from a single-position answer (RebuildPositionRow).
   virtual void RebuildPositionRow(const CNorvPositionField &row) = 0;
+  // The order-script progress page (page 20): its pane (XPRichEdit1) and its button
+  // (XPButton19, "中止"/"确定"); the page to go back to is kept in Panel7's tag.
+  virtual void AppendPane(const std::string &line) = 0;
+  virtual void ClearPane() = 0;
+  virtual void SetProgressButton(const std::string &caption) = 0;
+  virtual void RememberPage(int page) = 0;
   // Focus back on the panel after a message box.
   virtual void FocusClick() = 0;
   // The panel is visible.
@@ -98,10 +105,8 @@ class ITradingExtensions {
   virtual ~ITradingExtensions() = default;
   virtual void LoadConditionOrders(const char * /*tradeDate*/) {}
   virtual void LoadPresets() {}
-  // An order return; order null when it could not be stored.
-  virtual void OnScriptOrderReturn(const CNorvOrderField * /*order*/) {}
-  // True when a running script takes the cancel error over.
-  virtual bool OnScriptCancelError(const char * /*orderRef*/, const char * /*text*/) { return false; }
+  // The condition orders of an instrument on a quote (FireConditionOrder adds the steps).
+  virtual void CheckConditionOrders(const STKPTR & /*stk*/, const STKREAL & /*quote*/) {}
 };
 
 // The panel used while there is none: it keeps the page id, the connection state and the
@@ -152,6 +157,10 @@ class PlainTradePanel : public ITradePanel {
   void XPRadioButton6Click() override {}
   int QueriesTab() const override { return 0; }
   void RebuildPositionRow(const CNorvPositionField &) override {}
+  void AppendPane(const std::string &) override {}
+  void ClearPane() override {}
+  void SetProgressButton(const std::string &) override {}
+  void RememberPage(int) override {}
   void FocusClick() override {}
   bool Visible() const override { return false; }
 

@@ -92,7 +92,8 @@ CContractInfo *FindTradableContract(const char *contract) {
 
 void MergeOrder(CNorvOrderField *dst, const CNorvOrderField &src) {
   std::memcpy(dst->orderRef, src.orderRef, sizeof dst->orderRef);
-  std::memcpy(dst->systemOrderNo, src.systemOrderNo, sizeof dst->systemOrderNo);
+  // An empty system number (the insert answer has none) never wipes a known one.
+  if (!FieldEmpty(src.systemOrderNo)) std::memcpy(dst->systemOrderNo, src.systemOrderNo, sizeof dst->systemOrderNo);
   std::memcpy(dst->contract, src.contract, sizeof dst->contract);
   dst->direction = src.direction;
   dst->openClose = src.openClose;

@@ -73,6 +73,13 @@ class TestPanel : public ITradePanel {
       case 1:
         TradeGate.SettlementInfoConfirm()();
         break;
+      case 20:
+        if (engine->Arrays().scripts.GetSize() == 0) {
+          ClearPane();
+          SetProgressButton("确认");
+          SetPageId(rememberedPage == 12 || rememberedPage == 15 ? rememberedPage : 12);
+        }
+        break;
       default:
         break;
     }
@@ -137,6 +144,21 @@ class TestPanel : public ITradePanel {
   void XPRadioButton6Click() override {}
   int QueriesTab() const override { return queriesTab; }
   void RebuildPositionRow(const CNorvPositionField &row) override { rebuilt.push_back(row); }
+  std::vector<std::string> pane, paneHistory;
+  std::string progressButton;
+  int rememberedPage = 0;
+  void AppendPane(const std::string &line) override {
+    pane.push_back(line);
+    paneHistory.push_back(line);
+  }
+  void ClearPane() override { pane.clear(); }
+  void SetProgressButton(const std::string &caption) override { progressButton = caption; }
+  void RememberPage(int p) override { rememberedPage = p; }
+  bool PaneHas(const std::string &text) const {
+    for (const std::string &l : paneHistory)
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
   void FocusClick() override { ++focusClicks; }
   bool Visible() const override { return true; }
 };

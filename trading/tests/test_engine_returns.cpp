@@ -116,7 +116,9 @@ TEST_F(HandlerTest, StaleAndLateOrderReturnsNeverUndoTheStoredState) {
   Return(Order("21", '3', 4, 1));  // smaller traded volume: stale
   EXPECT_EQ(Stored(0).tradedVolume, 2);
   EXPECT_EQ(Stored(0).orderStatus, '1');
-  Return(Order("21", '5', 4, 2));  // cancelled
+  Return(Order("21", '5', 4, 0));  // cancelled: the return reports the rest, nothing traded
+  EXPECT_EQ(Stored(0).orderStatus, '5');
+  EXPECT_EQ(Stored(0).tradedVolume, 2);
   Return(Order("21", '3', 4, 2));  // a late working return
   EXPECT_EQ(Stored(0).orderStatus, '5');
 }
