@@ -9,6 +9,7 @@
 
 #include "datacore/TMarketData.h"
 #include "platform/Profile.h"
+#include "trading/StopEngine.h"
 #include "trading/StopLists.h"
 #include "trading/TradeGateEntries.h"
 #include "trading/TradeLog.h"
@@ -118,6 +119,7 @@ int AttachStopsOnTrade(EArray<InvestorPosition_Lite> &positions, const EArray<Tr
   std::memcpy(contract, t.contract, 8);
   const CContractInfo *info = FindTradableContract(contract);
   if (!info || t.volume <= 0) return kFillNothing;
+  ++PositionListGeneration();
   for (int i = 0; i < positions.GetSize(); ++i) {
     bool adds = false;
     if (!TakesTrade(positions.GetItems()[i], t, &adds)) continue;

@@ -1,5 +1,6 @@
 #include "trading/StopEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,46 @@ void MoveTrailing(StopEntry &e, double price, bool longSide, bool *moved) {
 
 }  // namespace
 
+unsigned &PositionListGeneration() {
+  static unsigned generation = 0;
+  return generation;
+}
+
+void PositionIndex::Rebuild(const EArray<InvestorPosition_Lite> &positions) {
+  byKey_.clear();
+  keys_.clear();
+  for (int i = 0; i < positions.GetSize(); ++i) {
+    const InvestorPosition_Lite &p = positions.GetItems()[i];
+    const uint32_t key = static_cast<uint32_t>(p.market) << 16 | p.index;
+    auto it = std::lower_bound(keys_.begin(), keys_.end(), std::make_pair(key, -1));
+    if (it == keys_.end() || it->first != key) {
+      it = keys_.insert(it, {key, static_cast<int>(byKey_.size())});
+      byKey_.emplace_back();
+    }
+    byKey_[static_cast<size_t>(it->second)].push_back(i);
+  }
+  generation_ = PositionListGeneration();
+  size_ = positions.GetSize();
+  items_ = positions.GetItems();
+}
+
+const std::vector<int> &PositionIndex::Of(const EArray<InvestorPosition_Lite> &positions, const STKPTR &stk) {
+  if (generation_ != PositionListGeneration() || size_ != positions.GetSize() || items_ != positions.GetItems())
+    Rebuild(positions);
+  const uint32_t key = static_cast<uint32_t>(stk.market) << 16 | stk.index;
+  auto it = std::lower_bound(keys_.begin(), keys_.end(), std::make_pair(key, -1));
+  if (it == keys_.end() || it->first != key) return none_;
+  const std::vector<int> &records = byKey_[static_cast<size_t>(it->second)];
+  for (int i : records) {
+    const InvestorPosition_Lite &p = positions.GetItems()[i];
+    if (p.market != stk.market || p.index != stk.index) {
+      Rebuild(positions);  // changed in place
+      return Of(positions, stk);
+    }
+  }
+  return records;
+}
+
 bool PriceReached(double current, const double previous[5], int count, double level, bool atOrBelow) {
   auto reached = [&](double p) { return atOrBelow ? p <= level : p >= level; };
   if (!reached(current)) return false;
@@ -48,19 +89,34 @@ bool PriceReached(double current, const double previous[5], int count, double le
 
 void RunStopPasses(EArray<InvestorPosition_Lite> &positions, EArray<OrderScript> &scripts, const STKPTR &stk,
                    const StopQuote &q, const StopSettings &s, bool connectionBroken,
-                   const std::string &investorFolder, StopPassResult *result) {
+                   const std::string &investorFolder, StopPassResult *result, PositionIndex *index) {
   if (q.last == 0) return;
   const double P = q.last;
   bool firstTrigger = true;
+  std::vector<int> all;
+  if (!index) {
+    for (int i = 0; i < positions.GetSize(); ++i) all.push_back(i);
+  }
+  // A copy: saving and removing entries never changes the records themselves.
+  const std::vector<int> records = index ? index->Of(positions, stk) : all;
   for (int pass = 0; pass < 2; ++pass) {
-    for (int i = 0; i < positions.GetSize(); ++i) {
+    for (int i : records) {
       InvestorPosition_Lite &p = positions.GetItems()[i];
       if ((pass == 0) == (p.part == 1)) continue;
       if (!p.stopList || !p.stopList->first || p.volume <= 0 || p.market != stk.market || p.index != stk.index) continue;
+      // The table is sorted by instrument: the first entry of it (a scan when the market
+      // table changed the categories since).
+      const TradableContractTable &table = TradableContracts();
       const CContractInfo *info = nullptr;
-      for (int c = 0; c < TradableContracts().count && !info; ++c) {
-        const CContractInfo &e = TradableContracts().items[c];
-        if (e.stk.market == stk.market && e.stk.index == stk.index) info = &e;
+      if (table.items) {
+        CContractInfo probe{};
+        probe.stk = stk;
+        const CContractInfo *at = std::lower_bound(
+            table.items, table.items + table.count, probe,
+            [](const CContractInfo &a, const CContractInfo &b) { return CompareTradableByStock(a, b) < 0; });
+        if (at != table.items + table.count && at->stk.market == stk.market && at->stk.index == stk.index) info = at;
+        for (int c = 0; c < table.count && !info; ++c)
+          if (table.items[c].stk.market == stk.market && table.items[c].stk.index == stk.index) info = &table.items[c];
       }
       if (!info) continue;
       const bool longSide = p.direction == '2';

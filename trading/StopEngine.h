@@ -36,8 +36,28 @@ struct StopPassResult {
 // of them 0) at or beyond it. longSide: at or below for a stop, at or above for a profit.
 bool PriceReached(double current, const double previous[5], int count, double level, bool atOrBelow);
 
+// The records of each instrument in list order, so that a quote visits only its own
+// records. Rebuilt when the list was changed (its generation, its size or a record that no
+// longer matches).
+class PositionIndex {
+ public:
+  const std::vector<int> &Of(const EArray<InvestorPosition_Lite> &positions, const STKPTR &stk);
+
+ private:
+  void Rebuild(const EArray<InvestorPosition_Lite> &positions);
+  std::vector<std::vector<int>> byKey_;  // market * 65536 + index -> slot
+  std::vector<std::pair<uint32_t, int>> keys_;  // sorted key -> slot
+  unsigned generation_ = ~0u;
+  int size_ = -1;
+  const InvestorPosition_Lite *items_ = nullptr;
+  std::vector<int> none_;
+};
+
+// Bumped by every change of the program-wide position list's records or order.
+unsigned &PositionListGeneration();
+
 // The stop passes (today's parts and whole positions, then the older parts) of the
-// records of the instrument.
+// records of the instrument (every record when index is null).
 void RunStopPasses(EArray<InvestorPosition_Lite> &positions, EArray<OrderScript> &scripts, const STKPTR &stk,
                    const StopQuote &quote, const StopSettings &settings, bool connectionBroken,
-                   const std::string &investorFolder, StopPassResult *result);
+                   const std::string &investorFolder, StopPassResult *result, PositionIndex *index = nullptr);

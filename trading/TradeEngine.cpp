@@ -25,6 +25,7 @@
 #include "trading/TradeParams.h"
 #include "trading/FillPositions.h"
 #include "trading/PendingOrders.h"
+#include "trading/StopEngine.h"
 #include "trading/StopLists.h"
 
 namespace {
@@ -458,6 +459,7 @@ void TTradingEngine::QueryOrders() {
   arrays_.trades.RemoveAll();
   FreeStopLists(PositionList());
   PositionList().RemoveAll();
+  ++PositionListGeneration();
   ordersMemoryMessage_ = false;
   TradeGate.QueryOrder()(0);
 }
@@ -471,6 +473,7 @@ void TTradingEngine::QueryTrades() {
 void TTradingEngine::QueryPositions() {
   FreeStopLists(PositionList());
   PositionList().RemoveAll();
+  ++PositionListGeneration();
   positionsMemoryMessage_ = false;
   TradeGate.QueryInvestorPosition()(0);
 }

@@ -15,6 +15,7 @@
 
 #include "mainframe/TradingEngine.h"
 #include "trading/TradePanel.h"
+#include "trading/StopEngine.h"
 #include "trading/TradeRecords.h"
 
 class IMainFrame;
@@ -48,7 +49,7 @@ class TTradingEngine : public ITradingEngine {
   void SetQuotePrices(QuotePrices prices) { quotePrices_ = std::move(prices); }
   // The stop passes of a quote given with its previous deals (CheckStopsOnQuote builds it
   // from the market store).
-  void CheckStops(const STKPTR &stk, const struct StopQuote &quote);
+  void CheckStops(const STKPTR &stk, const StopQuote &quote);
   void ClearLoginCheck() override { loginCheck_ = false; }
   void GetInvestorAccount(char account[16]) override;
   // TradeFinalize, then the events still queued are dropped unread (their blocks belong
@@ -135,6 +136,7 @@ class TTradingEngine : public ITradingEngine {
   bool checkingStops_ = false;
   std::vector<STKPTR> quotesWaiting_;
   int pollCounter_ = 0;
+  PositionIndex positionIndex_;
   QuotePrices quotePrices_;
   HWND frame_;
   IMainFrame *mainFrame_ = nullptr;

@@ -394,7 +394,7 @@ void TTradingEngine::CheckStops(const STKPTR &stk, const StopQuote &quote) {
     s.stopProfitPrice = p.StopProfitPrice;
     StopPassResult result;
     RunStopPasses(PositionList(), arrays_.scripts, stk, quote, s, panel_->ConnectionState() < 0, InvestorFolder(),
-                  &result);
+                  &result, &positionIndex_);
     for (int i : result.triggered) panel_->PositionChanged(i);
   }
   if (AutoOrdersEnabled == 1 && arrays_.scripts.GetSize() > 0) {

@@ -284,7 +284,10 @@ void SortLastTrade(EArray<Trade_Lite> &trades) {
   std::rotate(place, items + n - 1, items + n);
 }
 
+unsigned &PositionListGeneration();
+
 void SortPositions(EArray<InvestorPosition_Lite> &positions) {
+  ++PositionListGeneration();
   std::stable_sort(positions.GetItems(), positions.GetItems() + positions.GetSize(),
                    [](const InvestorPosition_Lite &a, const InvestorPosition_Lite &b) {
                      return ComparePositions(a, b) < 0;
@@ -359,6 +362,7 @@ void MatchTradesFifo(const EArray<Trade_Lite> &trades, const char *contract, cha
 bool AddPositionRow(EArray<InvestorPosition_Lite> &positions, const EArray<Trade_Lite> &trades,
                     const CNorvPositionField &row) {
   if (row.volume <= 0) return true;
+  ++PositionListGeneration();
   InvestorPosition_Lite p = PositionFromRow(row);
   const CContractInfo *info = FindTradableContract(p.contract);
   if (row.spare[0] == 1) {

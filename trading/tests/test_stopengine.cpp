@@ -163,4 +163,27 @@ TEST_F(StopEngineTest, BrokenConnectionTriggersNothingButTrails) {
   EXPECT_EQ(CountStopEntries(At(0)), 1);
 }
 
+TEST_F(StopEngineTest, IndexVisitsOnlyTheInstrumentsRecordsAndFollowsChanges) {
+  settings_.triggerL = 1;
+  InvestorPosition_Lite other{};
+  std::strcpy(other.contract, "x1");
+  other.direction = '2';
+  other.hedge = '1';
+  other.volume = 1;
+  other.market = 3;
+  other.index = 99;
+  positions_.Add(other);
+  Position('2', 0, 1);
+  PositionIndex index;
+  EXPECT_EQ(index.Of(positions_, stk_), (std::vector<int>{1}));
+  // Changed in place without a word: the index notices.
+  std::swap(positions_.GetItems()[0], positions_.GetItems()[1]);
+  EXPECT_EQ(index.Of(positions_, stk_), (std::vector<int>{0}));
+  ASSERT_EQ(AddStopOrder(positions_, 0, 1, 100, 0, 0, 0, 0, 0, 0), 1);
+  StopPassResult r;
+  RunStopPasses(positions_, scripts_, stk_, Deals({99}), settings_, false, folder_, &r, &index);
+  EXPECT_EQ(r.steps, 1);
+  EXPECT_EQ(index.Of(positions_, STKPTR(3, 0, 5)).size(), 0u);
+}
+
 }  // namespace
