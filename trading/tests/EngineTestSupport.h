@@ -264,8 +264,13 @@ class EngineTest : public tgtest::SandboxTest {
   bool PumpUntil(const std::function<bool()> &done, DWORD realMs = 20000) { return platform::PumpUntil(done, realMs); }
   bool LoggedIn() {
     // The user presses "确认" on the confirmation and statement pages.
+    size_t clickedAt = static_cast<size_t>(-1);
     const bool done = PumpUntil([&] {
-      if (panel_.page == 2 || panel_.page == 1) panel_.XPButton19Click();
+      // Once per visit of the page, as a user presses it.
+      if ((panel_.page == 2 || panel_.page == 1) && clickedAt != panel_.pages.size()) {
+        clickedAt = panel_.pages.size();
+        panel_.XPButton19Click();
+      }
       return panel_.page == 12 || (panel_.closes > 0 && panel_.page == 0);
     });
     if (!done) {
