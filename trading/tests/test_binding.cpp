@@ -3,6 +3,8 @@
 // versions), and the real TradeGate binds by its name.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/MessageBox.h"
 #include "trading/TradeGateEntries.h"
 
@@ -51,7 +53,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BindCase{"GateMissing.dll", 0, "交易初始化失败，请重新安装本软件。  ", false},
                       BindCase{"GateV15.dll", 0, "文件 tradegate.dll 不匹配，交易初始化失败。  ", false},
                       BindCase{"GateV17.dll", 0, "文件 tradegate.dll 不匹配，交易初始化失败。  ", false},
-                      BindCase{"NoSuchGate.dll", 0, "交易初始化失败，文件 TradeGate.dll 丢失。  ", false}));
+                      BindCase{"NoSuchGate.dll", 0, "交易初始化失败，文件 TradeGate.dll 丢失。  ", false}),
+    [](const ::testing::TestParamInfo<BindCase> &info) {
+      std::string name = info.param.library;
+      return name.substr(0, name.find('.'));
+    });
 
 TEST(BindingNames, TableOrderAndTheRealPlugin) {
   EXPECT_STREQ(TradeGateSlotName(0), "GetTraderDllVersion");
