@@ -14,6 +14,12 @@ namespace {
 using namespace enginetest;
 
 TEST_F(EngineTest, LoginChainReachesTheTradingPagesWithThePeersLists) {
+  // Yesterday's daily files and an old log of the investor.
+  MakeDir("user/" + account_.account);
+  MakeDir("user/" + account_.account + "/tradelog");
+  WriteNative("user/" + account_.account + "/scriptorder.ini", "[General]\r\nDate=20000101\r\n[Order]\r\n7=1,2,3\r\n");
+  WriteNative("user/" + account_.account + "/tradelog/20000101traderec.txt", "old");
+  platform::FlushProfileCache();
   ASSERT_EQ(Login(), tradegate::kResultOk);
   ASSERT_TRUE(LoggedIn()) << panel_.loginStatus;
   EXPECT_EQ(panel_.page, 12) << panel_.loginStatus;
@@ -37,6 +43,10 @@ TEST_F(EngineTest, LoginChainReachesTheTradingPagesWithThePeersLists) {
   const std::string log = tgtest::ReadFileBytes(root_ + "/user/" + account_.account + "/tradelog/" +
                                                 account_.tradingDate + "traderec.txt");
   EXPECT_NE(log.find("登录成功，2.2.136，止损止盈和条件单已禁用。"), std::string::npos);
+  const std::string daily = tgtest::ReadFileBytes(root_ + "/user/" + account_.account + "/scriptorder.ini");
+  EXPECT_NE(daily.find("Date=" + account_.tradingDate), std::string::npos);
+  EXPECT_EQ(daily.find("7=1,2,3"), std::string::npos);
+  EXPECT_FALSE(tgtest::NativeExists(root_ + "/user/" + account_.account + "/tradelog/20000101traderec.txt"));
 }
 
 TEST_F(EngineTest, NoTradableContractLeavesTheSessionWithItsText) {
