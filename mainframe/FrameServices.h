@@ -47,6 +47,10 @@ struct FrameServices {
   std::function<bool(const std::string &url)> openUrl;
 };
 
+// Factories the parts define in their own libraries; the program installs them.
+// The trading engine (trading/).
+std::unique_ptr<ITradingEngine> MakeTradingEngine(IMainFrame &frame);
+
 // True for an address the browser may be given: "http://" or "https://" (any letter case)
 // followed by a host, without blanks or control characters.
 bool IsWebAddress(const char *text);

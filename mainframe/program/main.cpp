@@ -9,6 +9,7 @@
 #include "platform/ScreenBackend.h"
 #include "quoteviews/TEdtBlk.h"
 #include "quoteviews/TReport.h"
+#include "techchart/TTechForm.h"
 
 namespace {
 
@@ -28,10 +29,13 @@ int main() {
   platform::OpenScreen();
   FrameServices services = GetFrameServices();
   services.loginDialog = MakeClientRightLogin;
+  services.tradingEngine = MakeTradingEngine;
   AddPageServices(services);
   AddReportServices(services);
   SetFrameServices(std::move(services));
   SetBlockChooser(ChooseUserBlock);
+  RegisterTechChartView();
   NorvonEntry();
+  DeleteChartToolTip();
   return 0;
 }
