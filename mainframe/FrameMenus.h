@@ -19,6 +19,12 @@ enum class FrameMenuFlag : int {
 };
 constexpr int kFrameMenuFlags = 8;
 
+// Tools of the frame that follow the active view's kind besides the tool groups.
+enum class FrameViewTool : int {
+  InfoWindowButton,  // the "信息窗口" tool button (trend and technical charts)
+  LineToolMenuItem,  // "画线工具      Alt+F12" (technical chart)
+};
+
 class IFrameMenus {
  public:
   virtual ~IFrameMenus() = default;
@@ -33,4 +39,12 @@ class IFrameMenus {
   virtual void BuildWebMenu() = 0;
   virtual bool Checked(FrameMenuFlag flag) const = 0;
   virtual void SetChecked(FrameMenuFlag flag, bool checked) = 0;
+  // TMFrame::ShowToolGroup: group 0 the drawing-tool button (画线工具) and the "分析" menu,
+  // 2 the 14 chart-period buttons, 3 the block menu "板块"; any other group changes nothing.
+  // The defaults change nothing (a frame without tool bar and menus of its own).
+  virtual void ShowToolGroup(bool /*visible*/, int /*group*/) {}
+  virtual void ShowViewTool(FrameViewTool /*tool*/, bool /*visible*/) {}
+  // The drawing-tool box follows the active view: hidden unless it is a technical chart,
+  // shown for one when the "画线工具" button is down.
+  virtual void FollowLineToolBox(bool /*technicalChart*/) {}
 };
