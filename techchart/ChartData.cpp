@@ -85,3 +85,10 @@ IChartData &MarketChartData() {
   static MarketData data;
   return data;
 }
+
+namespace {
+IChartData *g_viewData = nullptr;
+}
+
+IChartData &ViewChartData() { return g_viewData != nullptr ? *g_viewData : MarketChartData(); }
+void SetViewChartData(IChartData *data) { g_viewData = data; }

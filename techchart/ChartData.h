@@ -47,3 +47,6 @@ class IChartData {
 
 // The program's implementation over TDataIO and CDataAgent.
 IChartData &MarketChartData();
+// The data the chart views read: MarketChartData() unless a test installed its own.
+IChartData &ViewChartData();
+void SetViewChartData(IChartData *data);

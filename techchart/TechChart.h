@@ -28,6 +28,7 @@
 
 class CNrIndex;
 
+
 // Process-wide chart settings of [PARAMETER] in the user's SETTING.INI (KLineMode and
 // AntiAlias live in techchart/ChartFlags.h).
 extern BYTE ReverseSub;  // "ReverseSub", default 1
@@ -179,6 +180,10 @@ class TTechChart {
   void RecalculateFormulas(const STKPTR *changed, bool incremental);
   bool SpreadMode() const { return Overlays != nullptr && Overlays->formula == nullptr; }
   int OverlayCount() const;
+
+  // Colours every pane's chain from colour 3; with overlays outside spread mode pane 0's
+  // head from 3 and each overlay formula continuing.
+  void RecolourFormulas();
 
   // ---- Indicator commands ----
   void SetPaneIndicator(const char *name, bool calculateNow);

@@ -68,6 +68,11 @@ void TTechChart::ColourPaneZeroWithOverlays() {
   }
 }
 
+void TTechChart::RecolourFormulas() {
+  ColourChains();
+  if (Overlays != nullptr && !SpreadMode()) ColourPaneZeroWithOverlays();
+}
+
 void TTechChart::ClearSelection() {
   for (CNrIndex *head : PaneFormulas) {
     for (CNrIndex *f = head; f != nullptr; f = f->next) f->selected = 0;

@@ -152,6 +152,24 @@ class FakeChartData : public IChartData {
   int stableBars = 0;  // leading bars a live notice keeps (the test sets what it changed)
 };
 
+// The standard formulas (formula/std) as the program's formula store.
+inline void LoadStandardFormulaStore() {
+  FormulaStore.Clear();
+  std::vector<NrFormulaTextGroup> groups;
+  std::string error;
+  ASSERT_TRUE(ReadFormulaTextFolder(NORVON_STD_FORMULA_DIR, &groups, &error)) << error;
+  for (const NrFormulaTextGroup &g : groups) {
+    auto *group = new CNrIndexGroup(g.name.c_str());
+    for (const NrFormulaText &t : g.formulas) {
+      auto *f = new CNrIndex;
+      ASSERT_TRUE(LoadFormulaTextDefinition(t, kNrSystemFormula, f));
+      ASSERT_TRUE(f->Compile(f->source, true)) << t.name;
+      group->Add(f);
+    }
+    FormulaStore.AddGroup(group);
+  }
+}
+
 // Records what the model asks of its window.
 class RecordingHost : public IChartHost {
  public:
@@ -217,20 +235,7 @@ class ChartTest : public ::testing::Test {
 
   static void LoadStandardFormulas(const char *extraName = nullptr, const char *extraSource = nullptr,
                                    uint32_t extraFlags = 0) {
-    FormulaStore.Clear();
-    std::vector<NrFormulaTextGroup> groups;
-    std::string error;
-    ASSERT_TRUE(ReadFormulaTextFolder(NORVON_STD_FORMULA_DIR, &groups, &error)) << error;
-    for (const NrFormulaTextGroup &g : groups) {
-      auto *group = new CNrIndexGroup(g.name.c_str());
-      for (const NrFormulaText &t : g.formulas) {
-        auto *f = new CNrIndex;
-        ASSERT_TRUE(LoadFormulaTextDefinition(t, kNrSystemFormula, f));
-        ASSERT_TRUE(f->Compile(f->source, true)) << t.name;
-        group->Add(f);
-      }
-      FormulaStore.AddGroup(group);
-    }
+    LoadStandardFormulaStore();
     if (extraName != nullptr) {
       auto *group = new CNrIndexGroup("test");
       auto *f = new CNrIndex;
@@ -241,7 +246,6 @@ class ChartTest : public ::testing::Test {
       FormulaStore.AddGroup(group);
     }
   }
-
   // A page record with panes and names; overlays none.
   static MVCDATA_12 Record(std::vector<const char *> panes) {
     MVCDATA_12 r(kZeroFilled);
