@@ -92,6 +92,12 @@ TDrawView::TDrawView(TMultiViewMain *page, TreeNode *node, ViewHistory *history,
   StringGrid1->SetOptions(goRowSelect | goThumbTracking);
   StringGrid1->SetDefaultDrawing(false);
   StringGrid1->SetTabStop(false);
+  // The rows are the tick list's to draw (Technical chart IV); until then a cell shows the
+  // panel's background.
+  StringGrid1->OnDrawCell = [this](TObject *, int, int, const RECT &r, TGridDrawState) {
+    StringGrid1->Canvas()->Brush()->SetColor(StringGrid1->Color());
+    StringGrid1->Canvas()->FillRect(r);
+  };
   PrintDialog1 = new TPrintDialog(this);
   PrintDialog1->SetName("PrintDialog1");
   ImageList1 = new TImageList(this);

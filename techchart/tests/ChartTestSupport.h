@@ -272,7 +272,7 @@ class ChartTest : public ::testing::Test {
 
 // A chart on the fixture's data and host with attributes of a technical chart.
 struct ChartUnderTest {
-  ChartUnderTest(ChartTest *t, FakeChartData &data, RecordingHost &host, ChartBaseAgents &agents,
+  ChartUnderTest(ChartTest * /*fixture*/, FakeChartData &data, RecordingHost &host, ChartBaseAgents &agents,
                  const MVCDATA_12 &record, const STKPTR &stk, int period = 8)
       : attributes(kZeroFilled), chart(host, data, agents, attributes) {
     attributes.kind = VIEW_TECH;

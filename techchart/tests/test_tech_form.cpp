@@ -4,6 +4,7 @@
 // strip, cross-hair, printing geometry, dropped instruments).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
@@ -32,6 +33,27 @@ class HandOff : public IDropHandOff {
 
 }  // namespace
 
+// Demo bars: a walk of two waves, each bar opening at the previous close.
+std::vector<BarRecord> WalkBars(PACKTIME first, int n, DWORD base) {
+  std::vector<BarRecord> out;
+  PACKTIME t = first;
+  double previous = base;
+  for (int i = 0; i < n; ++i, PackedDateNextDay(t)) {
+    const double close = base + 160 * std::sin(i / 9.0) + 55 * std::sin(i / 2.3) + 2.0 * i;
+    BarRecord b{};
+    b.time = t;
+    b.open = static_cast<DWORD>(previous);
+    b.close = static_cast<DWORD>(close);
+    b.high = static_cast<DWORD>(std::max(previous, close) + 12 + (i * 7) % 19);
+    b.low = static_cast<DWORD>(std::min(previous, close) - 10 - (i * 5) % 17);
+    b.volume = static_cast<float>(800 + 500 * std::fabs(std::sin(i / 4.0)) + (i * 37) % 200);
+    b.amount = b.volume * static_cast<float>(close);
+    out.push_back(b);
+    previous = close;
+  }
+  return out;
+}
+
 class TechFormTest : public PageGuiTest {
  protected:
   void SetUp() override {
@@ -41,7 +63,7 @@ class TechFormTest : public PageGuiTest {
     data.AddInstrument(kMain, "ag2406");
     std::snprintf(data.names[Key(kMain)].name, 9, "白银");
     data.AddInstrument(kOther, "cu2406");
-    data.series[Key(kMain)] = DayBars(PackTime(2024, 1, 1), 100, 5400, 40);
+    data.series[Key(kMain)] = WalkBars(PackTime(2024, 1, 1), 100, 5400);
     data.series[Key(kOther)] = DayBars(PackTime(2024, 1, 1), 100, 7000, 30);
     SetViewChartData(&data);
     // A dark colour scheme: falling cyan, rising red, the line colours from 4 on, grey
@@ -49,6 +71,8 @@ class TechFormTest : public PageGuiTest {
     const COLORREF scheme[12] = {0x000000, 0xFFFF54, 0x5454FF, 0xFFFFFF, 0x00FFFF, 0xFF00FF,
                                  0x00FF00, 0xFF8000, 0x8080FF, 0xC0C0C0, 0x808080, 0x0000A0};
     std::copy(std::begin(scheme), std::end(scheme), ColorTable);
+    ColorTable[11] = 0x000080;  // grid
+    ColorTable[12] = 0xC0C0C0;  // axis labels
     ColorTable[15] = 0xC0C0C0;
     ColorTable[30] = 0xC0C0C0;
     // The formulas' colours come from the program colour table, as the program installs it.
