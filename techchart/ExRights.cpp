@@ -46,25 +46,13 @@ uint32_t ReadU32(const uint8_t *p) {
   return v;
 }
 
-// First record dated on or after `from` (yyyymmdd); count when none.
-uint32_t FirstInfoMineFrom(const uint8_t *records, uint32_t count, uint32_t from) {
+// The first of `count` sorted entries for which `before(i)` is false (count when none).
+template <class Before>
+uint32_t PartitionPoint(uint32_t count, Before before) {
   uint32_t lo = 0, hi = count;
   while (lo < hi) {
     const uint32_t mid = lo + (hi - lo) / 2;
-    if (InfoMineDate(records + mid * kInfoMineRecordSize) < from) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  return lo;
-}
-// Number of records dated on or before `to`; the last of them is that number - 1.
-uint32_t InfoMinesUpTo(const uint8_t *records, uint32_t count, uint32_t to) {
-  uint32_t lo = 0, hi = count;
-  while (lo < hi) {
-    const uint32_t mid = lo + (hi - lo) / 2;
-    if (InfoMineDate(records + mid * kInfoMineRecordSize) <= to) {
+    if (before(mid)) {
       lo = mid + 1;
     } else {
       hi = mid;
@@ -73,29 +61,21 @@ uint32_t InfoMinesUpTo(const uint8_t *records, uint32_t count, uint32_t to) {
   return lo;
 }
 
+uint32_t MineDateAt(const uint8_t *records, uint32_t i) { return InfoMineDate(records + i * kInfoMineRecordSize); }
+
+// First record dated on or after `from` (yyyymmdd); count when none.
+uint32_t FirstInfoMineFrom(const uint8_t *records, uint32_t count, uint32_t from) {
+  return PartitionPoint(count, [&](uint32_t i) { return MineDateAt(records, i) < from; });
+}
+// Number of records dated on or before `to`; the last of them is that number - 1.
+uint32_t InfoMinesUpTo(const uint8_t *records, uint32_t count, uint32_t to) {
+  return PartitionPoint(count, [&](uint32_t i) { return MineDateAt(records, i) <= to; });
+}
 uint32_t FirstWeightFrom(const WeightRecord *e, uint32_t count, uint32_t from) {
-  uint32_t lo = 0, hi = count;
-  while (lo < hi) {
-    const uint32_t mid = lo + (hi - lo) / 2;
-    if (e[mid].date < from) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  return lo;
+  return PartitionPoint(count, [&](uint32_t i) { return e[i].date < from; });
 }
 uint32_t WeightsUpTo(const WeightRecord *e, uint32_t count, uint32_t to) {
-  uint32_t lo = 0, hi = count;
-  while (lo < hi) {
-    const uint32_t mid = lo + (hi - lo) / 2;
-    if (e[mid].date <= to) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  return lo;
+  return PartitionPoint(count, [&](uint32_t i) { return e[i].date <= to; });
 }
 
 // Appends a piece when it fits with its NUL; false when it does not.

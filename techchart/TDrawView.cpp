@@ -28,14 +28,23 @@ int TextWidthIn(HDC dc, HFONT font, const char *text) {
 }
 
 TMenuItem *Item(TComponent *owner, const char *name, const char *caption, intptr_t tag = 0) {
+  return TDrawView::MakeMenuItem(owner, name, caption, tag);
+}
+
+}  // namespace
+
+TMenuItem *TDrawView::MakeMenuItem(TComponent *owner, const char *name, const char *caption, intptr_t tag,
+                                   int radioGroup) {
   auto *item = new TMenuItem(owner);
   item->SetName(name);
   item->Caption = caption;
   item->SetTag(tag);
+  if (radioGroup != 0) {
+    item->RadioItem = true;
+    item->GroupIndex = radioGroup;
+  }
   return item;
 }
-
-}  // namespace
 
 void SetDropHandOff(IDropHandOff *handOff) { g_dropHandOff = handOff; }
 IDropHandOff *DropHandOff() { return g_dropHandOff; }

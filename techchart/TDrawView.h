@@ -85,6 +85,9 @@ class TDrawView : public TChildView, public ChartBaseAgents {
   void MsgPagePaint(TObject *Sender);
   // Command strip placement.
   void PlaceViewCmdBox();
+  // A menu item with its name, caption and tag; a radio item of the group when not 0.
+  static TMenuItem *MakeMenuItem(TComponent *owner, const char *name, const char *caption, intptr_t tag = 0,
+                                 int radioGroup = 0);
 
   // ---- Components ----
   TPanel *Panel1 = nullptr;

@@ -27,15 +27,7 @@ IInfoMineWindow *g_infoMineWindow = nullptr;
 COLORREF Scheme(int n) { return n >= 1 && n <= kColorCount ? ColorTable[n - 1] : 0; }
 
 TMenuItem *Item(TComponent *owner, const char *name, const char *caption, intptr_t tag = 0, int group = 0) {
-  auto *item = new TMenuItem(owner);
-  item->SetName(name);
-  item->Caption = caption;
-  item->SetTag(tag);
-  if (group != 0) {
-    item->RadioItem = true;
-    item->GroupIndex = group;
-  }
-  return item;
+  return TDrawView::MakeMenuItem(owner, name, caption, tag, group);
 }
 
 // The period items in the order of their codes 1..14.
