@@ -538,7 +538,7 @@ std::string TTechForm::HoverTipText(int x, int y) {
   if (y >= legendLine - 2 && y <= legendLine + 6) {
     if (chart.InfoMineTip(text, sizeof text, DecimalDate(from), DecimalDate(to))) return text;
   } else if (y > pane.bottom - 9 && y <= pane.bottom - 3) {
-    if (chart.WeightTip(text, sizeof text, PackTimeDate(from), to)) return text;
+    if (chart.WeightTip(text, sizeof text, from, to)) return text;
   }
   return {};
 }

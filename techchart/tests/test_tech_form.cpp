@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -294,4 +295,37 @@ TEST(DrawViewBase, PointInRectIncludesItsBounds) {
   EXPECT_TRUE(TDrawView::PointInRect(30, 40, r));
   EXPECT_FALSE(TDrawView::PointInRect(31, 40, r));
   EXPECT_FALSE(TDrawView::PointInRect(9, 25, r));
+}
+
+TEST_F(TechFormTest, PrintsTheViewInBlackAndWhite) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  // Half the page's width: a small picture to print.
+  chart->SetBounds(chart->Left(), chart->Top(), 300, 200);
+  driver_.Pump();
+  platform::PrintTarget target;
+  target.format = platform::PrintFormat::kPng;
+  target.outputPath = pngFolder_ + "/techchart_print.png";
+  std::remove((pngFolder_ + "/techchart_print-0001.png").c_str());
+  driver_.AnswerPrintDialog(target);
+  chart->Print();
+  driver_.Pump();
+  EXPECT_EQ(chart->PaintFlags, 2u);
+  EXPECT_TRUE(platform::MessageBoxScript::Records().empty());
+  platform::Surface page;
+  ASSERT_TRUE(platform::LoadSurfacePng((pngFolder_ + "/techchart_print-0001.png").c_str(), &page));
+  // A landscape window on a portrait page is turned; the frame stands at the margins.
+  const PrintPlacement p = PlacePrint(page.width, page.height, chart->ClientWidth(), chart->ClientHeight());
+  EXPECT_TRUE(p.turned);
+  EXPECT_EQ(page.Pixel(p.mx - 1, p.my + 10) & 0xFFFFFF, 0u);
+  int black = 0, other = 0;
+  for (int y = p.my; y < p.my + p.height; y += 3) {
+    for (int x = p.mx; x < p.mx + p.width; x += 3) {
+      const uint32_t c = page.Pixel(x, y) & 0xFFFFFF;
+      black += c == 0;
+      other += c != 0 && c != 0xFFFFFF;
+    }
+  }
+  EXPECT_GT(black, 100);  // the candles and lines, in black on white
+  EXPECT_LT(other, black / 4);
 }
