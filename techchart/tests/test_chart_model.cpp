@@ -428,3 +428,37 @@ TEST_F(ChartModelTest, NoMemoryForTheAxisWhenTheSeriesIsEmpty) {
   t->chart.LoadBarSeries(false, false, 2);
   EXPECT_EQ(t->chart.FirstBar, -1);
 }
+
+TEST_F(ChartModelTest, AddingAnOverlayKeepsTheFirstVisibleTime) {
+  auto t = Shown({"K"});
+  t->chart.FirstBar = 2;
+  const uint32_t time = t->chart.TimeAxis[2];
+  // Their series starts 10 days before ours: the kept time moves 10 places on (still
+  // before the new automatic first bar, 110 - 93).
+  data.series[Key(kOther)] = DayBars(PackTime(2023, 12, 22), 110, 400);
+  t->chart.AddOverlay(kOther, true, true);
+  ASSERT_EQ(t->chart.TimeAxisCount, 110u);
+  EXPECT_EQ(t->chart.FirstBar, 12);
+  EXPECT_EQ(t->chart.TimeAxis[12], time);
+  // A held position not before the automatic first bar becomes automatic.
+  t->chart.ClearOverlays();
+  t->chart.FirstBar = 95;
+  t->chart.AddOverlay(kThird, true, true);
+  EXPECT_EQ(t->chart.FirstBar, -1);
+}
+
+TEST_F(ChartModelTest, SpreadModeIgnoresPeriodParametersAndKeepsItsFormula) {
+  auto t = Shown({"K", "VOL"});
+  t->chart.SetSpreadPartner(kOther, 3, kSpreadRatio, true);
+  host.calls.clear();
+  t->chart.OnPeriodParams(1, 2, 0);
+  EXPECT_TRUE(host.calls.empty());
+  // A main-pane formula is not taken in spread mode; a sub-pane formula is.
+  t->chart.SetPaneIndicator("BAR", true);
+  EXPECT_STREQ(t->chart.PaneFormulas[0]->name, "套利分析");
+  t->chart.SetPaneIndicator("MACD", true);
+  EXPECT_STREQ(t->chart.PaneFormulas[1]->name, "MACD");
+  // Recompiling K leaves the spread head alone (its chain is searched after it).
+  EXPECT_FALSE(t->chart.RecompileFormula("K"));
+  EXPECT_STREQ(t->chart.PaneFormulas[0]->name, "套利分析");
+}

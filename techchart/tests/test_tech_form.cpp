@@ -329,3 +329,36 @@ TEST_F(TechFormTest, PrintsTheViewInBlackAndWhite) {
   EXPECT_GT(black, 100);  // the candles and lines, in black on white
   EXPECT_LT(other, black / 4);
 }
+
+TEST_F(TechFormTest, CrossHairResizeAndCursor) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  // The XOR cross-hair draws across its rectangle and a second draw removes it.
+  const COLORREF before = static_cast<COLORREF>(driver_.PixelAt(chart, POINT{300, 10}));
+  chart->XorCrossHair(300, 200, true);
+  const COLORREF with = static_cast<COLORREF>(driver_.PixelAt(chart, POINT{300, 10}));
+  EXPECT_NE(with, before);
+  chart->XorCrossHair(-50, -50, false);  // erases the old lines; the new point is outside
+  EXPECT_EQ(static_cast<COLORREF>(driver_.PixelAt(chart, POINT{300, 10})), before);
+  EXPECT_EQ(chart->CrossHairX, -50);
+  chart->XorCrossHair(300, 200, false);  // nothing to erase at (-50, -50)
+  EXPECT_EQ(static_cast<COLORREF>(driver_.PixelAt(chart, POINT{300, 10})), with);
+  chart->CrossHairShown = 1;
+  chart->MouseX = 300;
+  chart->MouseY = 200;
+  chart->EraseCrossHair();
+  EXPECT_EQ(static_cast<COLORREF>(driver_.PixelAt(chart, POINT{300, 10})), before);
+  EXPECT_EQ(chart->CrossHairShown, 0);
+
+  // A resize that keeps the chart's size repaints without a new back buffer.
+  const HBITMAP buffer = chart->BackBuffer.bitmap;
+  chart->PaintLog.clear();
+  chart->TechFormResize(chart);
+  EXPECT_EQ(chart->BackBuffer.bitmap, buffer);
+  EXPECT_EQ(chart->PaintLog, (std::vector<std::string>{"PaintChart", "RefreshChart"}));
+
+  // The cursor of CursorIndex over the view's own window.
+  chart->chart.CursorIndex = 6;
+  EXPECT_EQ(SendMessage(chart->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(chart->Handle()), HTCLIENT), 1);
+  EXPECT_EQ(GetCursor(), chart->Cursors[6]);
+}
