@@ -458,7 +458,12 @@ void TDrawView::Print() {
   PaintFlags = 2;
   bool failed = w <= 0 || h <= 0;
   TPrinter *printer = ::Printer();
-  if (!failed && printer->BeginDoc()) {
+  if (!failed && !printer->BeginDoc()) {
+    MessageBox(Handle(), "准备打印时出现错误。  ", "错误", MB_ICONERROR);
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    return;
+  }
+  if (!failed) {
     const PrintPlacement p = PlacePrint(printer->PageWidth(), printer->PageHeight(), w, h);
     HDC out = printer->Handle();
     HGDIOBJ oldPen = SelectObject(out, GetStockObject(BLACK_PEN));
