@@ -37,6 +37,9 @@ class IFrameMenus {
   virtual void BuildSchemeAndZoneMenus() = 0;
   // FormCreate step 16: the web menu, "手机行情" hidden.
   virtual void BuildWebMenu() = 0;
+  // TMFrame::RebuildUserBlockMenu: the user blocks' submenu of the block menu made again
+  // (the block dialog calls it after a user block was added or deleted).
+  virtual void RebuildUserBlockMenu() = 0;
   virtual bool Checked(FrameMenuFlag flag) const = 0;
   virtual void SetChecked(FrameMenuFlag flag, bool checked) = 0;
   // TMFrame::ShowToolGroup: group 0 the drawing-tool button (画线工具) and the "分析" menu,
@@ -47,4 +50,7 @@ class IFrameMenus {
   // The drawing-tool box follows the active view: hidden unless it is a technical chart,
   // shown for one when the "画线工具" button is down.
   virtual void FollowLineToolBox(bool /*technicalChart*/) {}
+  // TMFrame::RebuildPageMenu: the page menu from the page table, entry `checked` (1-based
+  // menu position, -1 none) checked. The page calls it after saving a page.
+  virtual void RebuildPageMenu(int /*checked*/) {}
 };

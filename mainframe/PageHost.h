@@ -140,7 +140,7 @@ class IPageHost {
   virtual IView *ZoomedView() = 0;
   // The view whose view id is viewId, or null.
   virtual IView *FindView(DWORD viewId) = 0;
-  // The page's file ("" for the built-in default page).
+  // The page's file ("Default", or "" before one is known, for the built-in default page).
   virtual const char *PagePath() = 0;
   // Replaces the page's tree by another page (mode 1 a new empty page, 2 the built-in
   // default page, other: the page file at path); the current page is saved silently first

@@ -1,6 +1,8 @@
 #include "pages/TChildView.h"
 
 #include "datacore/TUtilData.h"
+#include "pages/ChooseBlock.h"
+#include "pages/TMultiViewMain.h"
 #include "platform/Gdi.h"
 
 HFONT ViewFonts[kViewFontCount] = {};
@@ -37,4 +39,9 @@ void TChildView::TakeAttributes(int16_t kind, const VIEW_ATTR_12 *given) {
   } else {
     DefaultViewAttr(kind, &attributes);
   }
+}
+
+int TChildView::ChooseBlockDialog(const STKPTR &stk) {
+  IMainFrame *frame = page ? &page->Frame() : MFrame;
+  return frame ? ::ChooseBlockDialog(*frame, this, stk) : -1;
 }

@@ -11,6 +11,9 @@
 
 #include "pages/TMultiViewChild.h"
 
+// The shared routines of the views (QuoteFieldValue, Next/PrevContractInBlock,
+// UpDownColor, DrawTextInRect) are in ViewRoutines.h, ChooseBlockDialog in ChooseBlock.h.
+
 // The three program-wide view fonts (title, label and value font) from records 2, 3 and 4
 // of the font table.
 constexpr int kViewFontCount = 3;
@@ -29,6 +32,9 @@ class TChildView : public TMultiViewChild {
              const VIEW_ATTR_12 *attributes);
 
   void UpdateHotKeyCaptions() override { TMultiViewChild::UpdateHotKeyCaptions(); }
+
+  // ChooseBlockDialog (ChooseBlock.h) with the view as owner and its page's frame.
+  int ChooseBlockDialog(const STKPTR &stk);
 
   // Copies the attributes into the view's own, or, when null, gives it the defaults of
   // its kind (DefaultViewAttr).

@@ -1,5 +1,6 @@
 #include "pages/TMultiViewMain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -7,12 +8,15 @@
 #include <vector>
 
 #include "datacore/TUtilData.h"
+#include "formula/CNrIndex.h"
 #include "mainframe/FrameMenus.h"
 #include "mainframe/FrameMessages.h"
 #include "pages/StkList.h"
 #include "pages/TChildView.h"
 #include "pages/TMVCmdBox.h"
 #include "pages/TMultiViewChild.h"
+#include "pages/TPageMngr.h"
+#include "pages/PageTable.h"
 #include "pages/TTranspWnd.h"
 #include "platform/Gdi.h"
 #include "platform/Message.h"
@@ -242,6 +246,11 @@ void TMultiViewMain::DeleteTree() {
   root = nullptr;
   activeView = nullptr;
   zoomedView = nullptr;
+  if (dragging) {
+    if (TranspWnd && TranspWnd->HandleAllocated()) ShowWindow(TranspWnd->Handle(), SW_HIDE);
+    if (HandleAllocated() && GetCapture() == Handle()) ReleaseCapture();
+    dragging = 0;
+  }
   dragNode = nullptr;
   DeleteNodes(old);
   // Views made outside the tree (none normally) go as well.
@@ -266,46 +275,26 @@ void TMultiViewMain::LayoutNode(TreeNode *node, bool show, bool check) {
   if (!node) return;
   // 1. The rectangle from the parent.
   if (TreeNode *p = node->parent) {
-    node->left = p->left;
-    node->top = p->top;
-    node->width = p->width;
-    node->height = p->height;
-    switch (node->side) {
-      case 1:
-        node->width = Round(p->width * static_cast<double>(node->ratio));
-        break;
-      case 2:
-        node->width = Round(static_cast<double>(node->ratio) * p->width);
-        node->left = p->left + p->width - node->width;
-        break;
-      case 3:
-        node->height = Round(p->height * static_cast<double>(node->ratio));
-        break;
-      case 4:
-        node->height = Round(p->height * static_cast<double>(node->ratio));
-        node->top = p->top + p->height - node->height;
-        break;
-      default:
-        break;
-    }
+    const PageRect r = PagePartRect(PageRect{p->left, p->top, p->width, p->height}, node->side, node->ratio);
+    node->left = r.left;
+    node->top = r.top;
+    node->width = r.width;
+    node->height = r.height;
   }
   // 2. The view.
   if (show && !zoomedView && node->view)
     ShowView(node->view, node->left + 2, node->top + 2, node->width - 5, node->height - 5);
-  // 3. The children, second first.
-  for (int which = 0; which < 2; ++which) {
-    TreeNode *child = which == 0 ? node->second : node->first;
-    if (!child) continue;
-    const bool emptyLeaf = !child->view && !child->first && !child->second;
-    if (!emptyLeaf || !check) {
-      LayoutNode(child, show, check);
-      continue;
-    }
-    const bool across = child->side == 3 || child->side == 4;
-    const int e = across ? node->height : node->width;
-    const int f = across ? kMinEmptyHeight : kMinEmptyWidth;
-    TreeNode *sibling = child == node->first ? node->second : node->first;
-    if (static_cast<int>(e * static_cast<double>(child->ratio)) < f) {
+  // 3. The children, second first. New empty panes are fitted to their minimum before
+  // either child is placed, so that a sibling placed first does not keep its old share.
+  if (check) {
+    for (int which = 0; which < 2; ++which) {
+      TreeNode *child = which == 0 ? node->second : node->first;
+      if (!child || child->view || child->first || child->second) continue;
+      const bool across = child->side == 3 || child->side == 4;
+      const int e = across ? node->height : node->width;
+      const int f = across ? kMinEmptyHeight : kMinEmptyWidth;
+      TreeNode *sibling = child == node->first ? node->second : node->first;
+      if (static_cast<int>(e * static_cast<double>(child->ratio)) >= f) continue;
       if (e < 2 * f || !sibling) {
         // The empty pane goes; its sibling takes the parent's place.
         if (sibling) {
@@ -326,6 +315,15 @@ void TMultiViewMain::LayoutNode(TreeNode *node, bool show, bool check) {
       }
       child->ratio = static_cast<float>(f) / static_cast<float>(e);
       sibling->ratio = 1.0f - child->ratio;
+    }
+  }
+  for (int which = 0; which < 2; ++which) {
+    TreeNode *child = which == 0 ? node->second : node->first;
+    if (!child) continue;
+    const bool emptyLeaf = !child->view && !child->first && !child->second;
+    if (!emptyLeaf || !check) {
+      LayoutNode(child, show, check);
+      continue;
     }
     TMultiViewChild *view = MakeView(child, nullptr, nullptr, nullptr, false);
     LayoutNode(child, show, check);
@@ -688,13 +686,118 @@ bool TMultiViewMain::LoadPage(const char *path) {
   return true;
 }
 
+namespace {
+
+void CopyName(char (&to)[kFormulaNameBytes], const char *from) {
+  std::memset(to, 0, sizeof to);
+  std::strncpy(to, from, sizeof to - 1);
+}
+
+// The first 16 parameter values of a formula; without any, the first value's bytes 0xFF.
+void SaveParams(CNrIndex *formula, double (&to)[kPaneFormulaValues]) {
+  for (double &v : to) v = 0;
+  int count = 0;
+  for (int i = 0; i < kPaneFormulaValues; ++i) {
+    const CNrIndexParam *p = formula ? formula->ParamAt(static_cast<uint32_t>(i)) : nullptr;
+    if (!p) break;
+    to[i] = p->current;
+    ++count;
+  }
+  if (count == 0) std::memset(&to[0], 0xFF, sizeof to[0]);
+}
+
+// The trend and technical charts' common part: quote panel, detail items, property bits.
+void SaveChartCommon(const VIEW_ATTR_12 &attributes, IChartState *state, MVCDATA_12 &data) {
+  if (state) data.infoVisible = state->QuotePanelShown() ? 1 : 0;
+  std::memcpy(data.detail, attributes.detail, sizeof data.detail);
+  data.property = attributes.property;
+}
+
+void SaveTechState(const VIEW_ATTR_12 &attributes, IChartState *state, MVCDATA_12 &data) {
+  data.blockNo = attributes.blockNo;
+  if (!state) {
+    SaveChartCommon(attributes, state, data);
+    return;
+  }
+  data.techPanes = state->PaneCount();
+  const int panes = std::min<int>(static_cast<int>(data.techPanes), kMaxTechPanes);
+  for (int p = 0; p < panes; ++p) {
+    CNrIndex *formula = state->PaneFormula(p);
+    if (!formula) continue;
+    CopyName(data.paneNames[p], formula->name);
+    int lines = 0;
+    for (; lines < kPaneFormulaValues; ++lines) {
+      const CNrIndexRefLine *line = formula->RefLineAt(static_cast<uint32_t>(lines));
+      if (!line) break;
+      VIEW_REFLINE &to = data.refLines[p][lines];
+      std::memset(&to, 0, sizeof to);
+      to.style = line->decimals;
+      to.value = line->value;
+    }
+    if (lines < kPaneFormulaValues) std::memset(&data.refLines[p][lines].value, 0xFF, sizeof(double));
+    SaveParams(formula, data.params[p]);
+  }
+  const int fractions = std::min({state->PaneFractionCount(), 5, panes});
+  for (int i = 0; i < fractions; ++i) data.paneFractions[i] = static_cast<float>(state->PaneFraction(i));
+  // The overlaid instruments.
+  int overlays = 0;
+  ChartOverlay first{};
+  for (; overlays < kMaxOverlays && overlays < state->OverlayCount(); ++overlays) {
+    ChartOverlay o{};
+    if (!state->OverlayAt(overlays, &o)) break;
+    if (overlays == 0) first = o;
+    data.overlays[overlays] = o.stk;
+  }
+  if (overlays < kMaxOverlays) data.overlays[overlays] = STKPTR();
+  if (overlays > 0) {
+    data.spread = first.hasFormula ? 0 : 1;
+    data.overlayDisplay = first.display;
+    data.overlaySetting = first.setting;
+  }
+  // The formulas chained after the main pane's.
+  int chained = 0;
+  CNrIndex *main = panes > 0 ? state->PaneFormula(0) : nullptr;
+  for (CNrIndex *f = main ? main->next : nullptr; f && chained < kMaxOverlays; f = f->next, ++chained) {
+    CopyName(data.overlayNames[chained], f->name);
+    SaveParams(f, data.overlayParams[chained]);
+  }
+  if (chained < kMaxOverlays) data.overlayNames[chained][0] = 0;
+  SaveChartCommon(attributes, state, data);
+}
+
+}  // namespace
+
 void TMultiViewMain::SaveViewState(TMultiViewChild *view) {
   if (!view || !view->viewData) return;
   MVCDATA_12 &data = *view->viewData;
+  VIEW_ATTR_12 &a = view->attributes;
+  switch (a.kind) {
+    case VIEW_TREND: {
+      IChartState *state = view->ChartState();
+      if (state) data.trendPanes = state->PaneCount();
+      SaveChartCommon(a, state, data);
+      break;
+    }
+    case VIEW_TECH:
+      SaveTechState(a, view->ChartState(), data);
+      break;
+    case VIEW_REPORT: {
+      view->SaveFirstRow();
+      const DWORD tabs = std::min<DWORD>(a.itemCount, kMaxViewItems);
+      data.tabCount = tabs;
+      std::memset(data.tabs, 0, sizeof data.tabs);
+      for (DWORD i = 0; i < tabs; ++i) data.tabs[i] = a.items[i];
+      data.blockNo = a.blockNo;
+      data.columnCount = a.columnCount;
+      std::memcpy(data.columns, a.columns, sizeof data.columns);
+      data.sortField = a.sortField;
+      data.fixedColumns = static_cast<DWORD>(a.fixedColumns);
+      break;
+    }
+    default:
+      break;
+  }
   data.linked = view->linked;
-  std::memcpy(data.detail, view->attributes.detail, sizeof data.detail);
-  data.property = view->attributes.property;
-  if (view->attributes.kind == VIEW_REPORT) view->SaveFirstRow();
 }
 
 std::unique_ptr<PageFileNode> TMultiViewMain::MirrorNode(TreeNode *node) {
@@ -728,8 +831,52 @@ bool TMultiViewMain::SavePage(int kind) {
     ShowPageSaveFailed(HandleAllocated() ? Handle() : nullptr, pagePath);
     return false;
   }
-  // Saving under a new name goes through the page manager.
-  return false;
+  return SaveAs();
+}
+
+bool TMultiViewMain::SaveAs() {
+  HWND owner = HandleAllocated() ? Handle() : nullptr;
+  if (!PageTable && !LoadPageIndex(owner)) return false;
+  CPageData chosen{};
+  {
+    TPageMngr *dialog = new TPageMngr(frame_.Form());
+    dialog->Button3->SetVisible(false);
+    dialog->Button4->SetVisible(false);
+    frame_.SetModalDialogOpen(true);
+    const TModalResult answer = dialog->ShowModal();
+    frame_.SetModalDialogOpen(false);
+    chosen = dialog->Result();
+    delete dialog;
+    if (answer != mrOk) return false;
+  }
+  char path[kPagePathBytes] = {};
+  const bool newPage = chosen.path[0] == 0;
+  if (newPage) {
+    if (PageCount >= kMaxPages || !NextFreePagePath(path)) {
+      MessageBox(owner, "页面文件的数目已经达到上限，无法创建新页面。  ", "提示", MB_OK | MB_ICONERROR | MB_TOPMOST);
+      return false;
+    }
+  } else {
+    std::snprintf(path, sizeof path, "%s", chosen.path);
+  }
+  // The file first; the table, the index and LASTPAGE.DAT only once it is written.
+  std::unique_ptr<PageFileNode> top = root && root->first ? MirrorNode(root->first) : nullptr;
+  if (WritePageFile(path, chosen.name, top.get()) != 1) {
+    ShowPageSaveFailed(owner, path);
+    return false;
+  }
+  if (newPage) {
+    AppendPage(chosen.name, path);
+    WritePageIndex();
+    WriteLastPage(path);
+  }
+  std::snprintf(pagePath, sizeof pagePath, "%s", path);
+  LoadPageIndex(owner);
+  if (IFrameMenus *menus = frame_.Menus()) {
+    const int index = FindPageByPath(path);
+    menus->RebuildPageMenu(index >= 0 ? index + 1 : -1);
+  }
+  return true;
 }
 
 void TMultiViewMain::SwitchPage(const char *path, int newMode) {
@@ -850,6 +997,15 @@ void TMultiViewMain::WndProc(TMessage &m) {
     case WM_ERASEBKGND:
       m.Result = 1;
       return;
+    case WM_MOUSEMOVE:
+      DragMouseMove(static_cast<int16_t>(LOWORD(m.LParam)), static_cast<int16_t>(HIWORD(m.LParam)), m.WParam);
+      break;
+    case WM_LBUTTONDOWN:
+      DragPress(static_cast<int16_t>(LOWORD(m.LParam)), static_cast<int16_t>(HIWORD(m.LParam)));
+      break;
+    case WM_LBUTTONUP:
+      if (dragging) DragRelease();
+      break;
     case WM_SYSCOMMAND: {
       const UINT command = static_cast<UINT>(m.WParam) & 0xFFF0u;
       if (command == SC_RESTORE || command == SC_MINIMIZE) {

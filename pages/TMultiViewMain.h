@@ -105,6 +105,17 @@ class TMultiViewMain : public TForm, public IPageHost, private IReplyViews {
   // The view a page message names (lParam), when it is one of the page's views.
   TMultiViewChild *ViewOfParam(LPARAM lParam);
 
+  // ---- Splitter drag (SplitterDrag.cpp) ----
+  // The first node in pre-order whose edge band (two pixels inside its rectangle, edges
+  // 1 left, 2 right, 3 top, 4 bottom, tested in that order) holds (x, y); null for none.
+  TreeNode *HitTestBorder(int x, int y, int *edge);
+  // The panes a node holds along an axis (horizontal: widths, vertical: heights): a leaf 1;
+  // children side by side along the axis add up, otherwise the larger counts.
+  static int PaneCount(const TreeNode *node, bool horizontal);
+  // Pixel minimum of a pane along the axis of a dragged edge.
+  static constexpr int kDragMinWidth = 100;
+  static constexpr int kDragMinHeight = 50;
+
   // The view array keeps itself: views add themselves when made and leave when deleted.
   void AddView(TMultiViewChild *view);
   void RemoveView(TMultiViewChild *view);
@@ -166,10 +177,21 @@ class TMultiViewMain : public TForm, public IPageHost, private IReplyViews {
   void PaintFrames(HDC dc, TreeNode *node);
   void PaintActiveFrame(TMultiViewChild *view);
   bool SilentSave();
+  // Save as: the page manager in save mode, then the file, the table, the index, the menu.
+  bool SaveAs();
   void BuildLoadedNode(PageFileNode &from, TreeNode *node);
   std::unique_ptr<PageFileNode> MirrorNode(TreeNode *node);
   void MakeDefaultBoard();
 
+  void DragMouseMove(int x, int y, WPARAM keys);
+  void DragPress(int x, int y);
+  void DragRelease();
+  void DragStepFromEdge(int x, int y);
+  void DragStepBorder(int x, int y);
+  // The XOR line of the drag on the overlay at the position (x for edges 1 and 2, else y),
+  // spanning the node; drawing it twice erases it.
+  void DrawDragLine(int at);
+
   IMainFrame &frame_;
-  bool treeDeleted_ = false;
+  RECT dragLine_{0, 0, 0, 0};  // the span of the line last drawn (the axis part unused)
 };

@@ -292,6 +292,7 @@ class RecordingMenus : public PlainFrameMenus {
   void FollowLineToolBox(bool technicalChart) override {
     Trace(std::string("menus.FollowLineToolBox ") + (technicalChart ? "1" : "0"));
   }
+  void RebuildUserBlockMenu() override { Trace("menus.RebuildUserBlockMenu"); }
 };
 
 class RecordingStrip : public PlainQuoteStrip {

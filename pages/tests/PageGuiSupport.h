@@ -17,6 +17,8 @@
 #include "mainframe/FrameMenus.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/PlainParts.h"
+#include "mainframe/FrameMessages.h"
+#include "pages/PageTable.h"
 #include "pages/StkList.h"
 #include "pages/TChildView.h"
 #include "pages/TMVCmdBox.h"
@@ -40,6 +42,7 @@ class TraceMenus : public PlainFrameMenus {
   void ShowToolGroup(bool visible, int group) override {
     FrameTrace().push_back("ShowToolGroup " + std::to_string(group) + (visible ? " 1" : " 0"));
   }
+  void RebuildPageMenu(int checked) override { FrameTrace().push_back("RebuildPageMenu " + std::to_string(checked)); }
 };
 
 class TracePanel : public PlainTradingPanel {
@@ -69,7 +72,10 @@ class TestFrame final : public IMainFrame {
   }
   TCustomForm *Form() override { return form; }
   HWND FrameWindow() override { return form->Handle(); }
-  void NotifyViews(int, const STKPTR &, DWORD, DWORD) override {}
+  void NotifyViews(int code, const STKPTR &stk, DWORD param, DWORD) override {
+    FrameTrace().push_back("NotifyViews " + std::to_string(code) + " " + std::to_string(stk.market) + ":" +
+                           std::to_string(stk.index) + " " + std::to_string(param));
+  }
   void UpdatePushSubscription(bool) override {}
   int ConnectionState() override { return 0; }
   bool HasMarketRight(int, int) override { return true; }
@@ -77,7 +83,10 @@ class TestFrame final : public IMainFrame {
   int ConnectInfoClient(HWND, int, int, int) override { return 0; }
   void StartRealData(HWND, int) override {}
   bool ModalDialogOpen() const override { return modalOpen; }
-  void SetModalDialogOpen(bool open) override { modalOpen = open; }
+  void SetModalDialogOpen(bool open) override {
+    modalOpen = open;
+    FrameTrace().push_back(open ? "ModalDialogOpen 1" : "ModalDialogOpen 0");
+  }
   IPageHost *PageHost() override { return nullptr; }
   ITradingPanel *TradingPanel() override { return &panel; }
   ITradingEngine *TradingEngine() override { return nullptr; }
@@ -114,6 +123,8 @@ class FakeView : public TChildView, public IChartView {
     if (code == 1) attributes.stk = stk, attributes.blockNo = param;
   }
   void OnFirstShow() override { ++firstShows; }
+  void RedrawFastChangeColumn() override { ++fastChangeRedraws; }
+  void ShowArrivedNote(const char *fileName) override { arrivedNotes.push_back(fileName); }
   void OnActivated() override { ++activations; }
   void ChartKey(WORD key, TShiftState shift) override { keys.push_back(key | (shift << 16)); }
   void ShowHistoryDay(DWORD date) override { historyDay = date; }
@@ -125,13 +136,17 @@ class FakeView : public TChildView, public IChartView {
     attributes.options ^= kTrendTickMode;
     ++toggles;
   }
+  IChartState *ChartState() override { return chartState; }
   void RepaintInfoBox() override {}
   void SetZoomLevel(int) override {}
   void ReloadAll() override {}
 
+  IChartState *chartState = nullptr;
   std::vector<int> notices;
   std::vector<DWORD> keys;
   int firstShows = 0;
+  int fastChangeRedraws = 0;
+  std::vector<std::string> arrivedNotes;
   int activations = 0;
   int toggles = 0;
   DWORD historyDay = 0;
@@ -196,6 +211,7 @@ class PageGuiTest : public PageTest {
     EXPECT_EQ(platform::LiveWindowCount(), windowsBefore_) << "a window was left behind";
     EXPECT_EQ(HeldStkListCount(), 0);
     FreeAllStkLists();
+    FreePageTable();
     platform::UseRealClock();
     PageTest::TearDown();
   }
@@ -220,6 +236,12 @@ class PageGuiTest : public PageTest {
   void Post(UINT message, TMultiViewChild *view, WPARAM wParam = 0) {
     PostMessage(page_->Handle(), message, wParam, reinterpret_cast<LPARAM>(view));
     driver_.Pump();
+  }
+  // Posts a kind change (or any page message) for a view; the view now in its pane.
+  TMultiViewChild *Change(TMultiViewChild *view, UINT message, WPARAM wParam = 0) {
+    TreeNode *node = view->node;
+    Post(message, view, wParam);
+    return node->view;
   }
   // The frame colour at a page client point.
   COLORREF PageColour(int x, int y) { return static_cast<COLORREF>(driver_.PixelAt(page_, POINT{x, y})); }

@@ -92,11 +92,11 @@ TEST_F(ViewBaseTest, ClickActivatesFirstAndTheActiveChartResendsItsInstrument) {
   EXPECT_EQ(page_->activeView, trend);
   EXPECT_FALSE(frame_->modalOpen);
   const std::vector<std::string> expected = {"ShowToolGroup 0 0", "ShowToolGroup 2 0", "ShowToolGroup 3 0",
-                                             "SetOrderContract 1:7"};
+                                             "SetOrderContract 1:7", "ModalDialogOpen 0"};
   EXPECT_EQ(FrameTrace(), expected);
   FrameTrace().clear();
   driver_.Click(trend, POINT{40, 40});
-  EXPECT_EQ(FrameTrace(), std::vector<std::string>{"SetOrderContract 1:7"});
+  EXPECT_EQ(FrameTrace(), (std::vector<std::string>{"SetOrderContract 1:7", "ModalDialogOpen 0"}));
 }
 
 TEST_F(ViewBaseTest, EmptyViewPaintsItsHintInTheInverseColour) {
