@@ -16,13 +16,12 @@
 #include <cstdint>
 
 #include "forms/Forms.h"
+#include "mainframe/FrameMessages.h"
 #include "pages/TChildView.h"
 #include "pages/TMVCmdBox.h"
 #include "platform/Ole.h"
 #include "techchart/TechChart.h"
 
-constexpr UINT WM_VIEW_INFOPANELRESIZED = 2127;
-constexpr UINT WM_REPORT_DROP = 2552;
 
 // Print geometry of a window of w x h pixels on a page of pageWidth x pageHeight: margins
 // of a twentieth, a quarter turn when page and window differ in orientation and neither

@@ -6,6 +6,7 @@
 #include "mainframe/ProgramEntry.h"
 #include "pages/PageServices.h"
 #include "platform/ScreenBackend.h"
+#include "techchart/TTechForm.h"
 
 int main() {
   platform::OpenScreen();
@@ -13,6 +14,8 @@ int main() {
   services.loginDialog = MakeClientRightLogin;
   AddPageServices(services);
   SetFrameServices(std::move(services));
+  RegisterTechChartView();
   NorvonEntry();
+  DeleteChartToolTip();
   return 0;
 }
