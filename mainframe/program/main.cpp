@@ -6,6 +6,7 @@
 #include "mainframe/ProgramEntry.h"
 #include "pages/PageServices.h"
 #include "platform/ScreenBackend.h"
+#include "quoteviews/TReport.h"
 #include "techchart/TTechForm.h"
 
 int main() {
@@ -13,6 +14,7 @@ int main() {
   FrameServices services = GetFrameServices();
   services.loginDialog = MakeClientRightLogin;
   AddPageServices(services);
+  AddReportServices(services);
   SetFrameServices(std::move(services));
   RegisterTechChartView();
   NorvonEntry();
