@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "datacore/TNormalClnt.h"
+#include "mainframe/FrameStatusBar.h"
 #include "mainframe/PlainParts.h"
 #include "platform/Process.h"
 
@@ -63,7 +64,7 @@ FrameServices DefaultFrameServices() {
   FrameServices s;
   s.tradingEngine = [](IMainFrame &) { return std::make_unique<PlainTradingEngine>(); };
   s.menus = [](IMainFrame &) { return std::make_unique<PlainFrameMenus>(); };
-  s.statusBar = [](IMainFrame &) { return std::make_unique<PlainStatusBar>(); };
+  s.statusBar = MakeFrameStatusBar;
   s.quoteStrip = [](IMainFrame &) { return std::make_unique<PlainQuoteStrip>(); };
   s.tradingPanel = [](IMainFrame &) { return std::make_unique<PlainTradingPanel>(); };
   s.alertWindows = [](IMainFrame &) { return std::make_unique<PlainAlertWindows>(); };
