@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "datacore/TNormalClnt.h"
+#include "mainframe/FrameQuoteStrip.h"
 #include "mainframe/FrameStatusBar.h"
 #include "mainframe/PlainParts.h"
 #include "platform/Process.h"
@@ -65,7 +66,7 @@ FrameServices DefaultFrameServices() {
   s.tradingEngine = [](IMainFrame &) { return std::make_unique<PlainTradingEngine>(); };
   s.menus = [](IMainFrame &) { return std::make_unique<PlainFrameMenus>(); };
   s.statusBar = MakeFrameStatusBar;
-  s.quoteStrip = [](IMainFrame &) { return std::make_unique<PlainQuoteStrip>(); };
+  s.quoteStrip = MakeFrameQuoteStrip;
   s.tradingPanel = [](IMainFrame &) { return std::make_unique<PlainTradingPanel>(); };
   s.alertWindows = [](IMainFrame &) { return std::make_unique<PlainAlertWindows>(); };
   s.messageWindows = [](IMainFrame &) { return std::make_unique<PlainMessageWindows>(); };
