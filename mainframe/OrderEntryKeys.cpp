@@ -92,8 +92,11 @@ class KeyWork {
 
   TControl *Find(const char *name) const { return FindNamedControl(keys_.Root(), name); }
   bool Inside(const char *name) const { return FocusInside(focus_, Find(name)); }
+  // The focus is on the control (for a combo box: also in its edit line).
   bool Is(const char *name) const {
-    HWND h = HandleOf(Find(name));
+    TControl *c = Find(name);
+    if (dynamic_cast<TCustomComboBox *>(c)) return FocusInside(focus_, c);
+    HWND h = HandleOf(c);
     return h && h == focus_;
   }
   // The row of the focused control.
