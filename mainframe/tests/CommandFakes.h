@@ -14,6 +14,24 @@
 #include "mainframe/tests/FrameFakes.h"
 #include "pages/StkList.h"
 
+// A window that records every message (keys too), for the grid of a board.
+inline LRESULT CALLBACK AllRecordingWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message >= WM_KEYFIRST && message <= WM_KEYLAST) WindowRecords()[hwnd].push_back({message, wParam, lParam});
+  return RecordingPartWindowProc(hwnd, message, wParam, lParam);
+}
+inline HWND CreateKeyRecordingWindow() {
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASS wc;
+    std::memset(&wc, 0, sizeof wc);
+    wc.lpfnWndProc = AllRecordingWindowProc;
+    wc.lpszClassName = "FrameFakeKeys";
+    RegisterClass(&wc);
+    registered = true;
+  }
+  return CreateWindowEx(0, "FrameFakeKeys", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+}
+
 class CommandView : public FakeView, public IViewCommands {
  public:
   CommandView(int number, int16_t kind, STKPTR stk) : FakeView(number, kind, stk), attributes(kZeroFilled) {
@@ -22,11 +40,20 @@ class CommandView : public FakeView, public IViewCommands {
   }
   ~CommandView() override {
     if (heldList) ReleaseStkList(heldList);
+    if (grid_) DestroyWindow(grid_);
+    if (window_) DestroyWindow(window_);
   }
 
+  // Code 1 shows the instrument (and block), as a view does.
+  void Notify(int code, const STKPTR &s, DWORD param, DWORD extra) override {
+    FakeView::Notify(code, s, param, extra);
+    if (code == kNotifyLinked) {
+      stk = s;
+      block = param;
+    }
+  }
   void ShowAttributes(const STKPTR &s, DWORD block, const VIEW_ATTR_12 *a) override {
     Notify(kNotifyLinked, s, block, a ? 1 : 0);
-    stk = s;
     if (a) {
       // The view takes the list (its holder count was raised for it).
       if (heldList) ReleaseStkList(heldList);
@@ -55,7 +82,15 @@ class CommandView : public FakeView, public IViewCommands {
     return true;
   }
   HWND CommandStripWindow() override { return hasStrip ? Window() : nullptr; }
-  HWND GridWindow() override { return Window(); }
+  // The view's window records keys too.
+  HWND Window() override {
+    if (!window_) window_ = CreateKeyRecordingWindow();
+    return window_;
+  }
+  HWND GridWindow() override {
+    if (!grid_) grid_ = CreateKeyRecordingWindow();
+    return grid_;
+  }
   void ViewCommand(int id) override { Trace(Name() + ".ViewCommand " + std::to_string(id)); }
   bool TickListBrowsing() const override { return browsing; }
   void ChangePeriod(int period) override {
@@ -104,6 +139,10 @@ class CommandView : public FakeView, public IViewCommands {
   int exRights = 0;
   std::vector<std::pair<int, std::string>> tabs;
   int selectedTab = -1;
+
+ private:
+  HWND grid_ = nullptr;
+  HWND window_ = nullptr;
 };
 
 // A page whose ReplaceView puts a new CommandView made from the attributes (taking their
