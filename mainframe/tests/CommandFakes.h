@@ -16,7 +16,8 @@
 
 // A window that records every message (keys too), for the grid of a board.
 inline LRESULT CALLBACK AllRecordingWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message >= WM_KEYFIRST && message <= WM_KEYLAST) WindowRecords()[hwnd].push_back({message, wParam, lParam});
+  if ((message >= WM_KEYFIRST && message <= WM_KEYLAST) || message == WM_LBUTTONDOWN)
+    WindowRecords()[hwnd].push_back({message, wParam, lParam});
   return RecordingPartWindowProc(hwnd, message, wParam, lParam);
 }
 inline HWND CreateKeyRecordingWindow() {
@@ -149,6 +150,8 @@ class CommandView : public FakeView, public IViewCommands {
 // list) in the old view's place.
 class CommandPageHost : public FakePageHost {
  public:
+  // Runs on every view ReplaceView makes (a test's defaults of the new view).
+  std::function<void(CommandView &)> onMake;
   CommandView *AddView(int16_t kind, STKPTR stk = STKPTR()) {
     auto view = std::make_unique<CommandView>(static_cast<int>(views.size()), kind, stk);
     view->host = this;
@@ -166,6 +169,7 @@ class CommandPageHost : public FakePageHost {
       made->host = this;
       made->index = static_cast<int>(i);
       made->attributes = a;
+      if (onMake) onMake(*made);
       made->tickMode = a.kind == VIEW_TREND && (a.options & kTrendTickMode) != 0;
       if (a.list) {
         HoldStkList(a.list);
