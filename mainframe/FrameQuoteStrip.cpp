@@ -20,33 +20,32 @@
 
 namespace {
 
-// A font of the scheme's font table (font n is key FontNN, entry n - 1), selected while
-// the object lives.
-class SchemeFont {
+// A font of the scheme's font table (font n is key FontNN, entry n - 1).
+HFONT MakeSchemeFont(int n) {
+  const FONTITEM &f = FontTable[n - 1];
+  char face[sizeof f.face + 1] = {};
+  std::memcpy(face, f.face, sizeof f.face);
+  return CreateFont(f.size, 0, 0, 0, f.bold == 1 ? FW_BOLD : FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face);
+}
+
+// A font selected while the object lives.
+class Selected {
  public:
-  SchemeFont(HDC dc, int n) : dc_(dc) {
-    const FONTITEM &f = FontTable[n - 1];
-    char face[sizeof f.face + 1] = {};
-    std::memcpy(face, f.face, sizeof f.face);
-    font_ = CreateFont(f.size, 0, 0, 0, f.bold == 1 ? FW_BOLD : FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face);
-    old_ = font_ ? SelectObject(dc, font_) : nullptr;
-  }
-  ~SchemeFont() {
+  Selected(HDC dc, HFONT font) : dc_(dc), old_(font ? SelectObject(dc, font) : nullptr) {}
+  ~Selected() {
     if (old_) SelectObject(dc_, old_);
-    if (font_) DeleteObject(font_);
   }
-  SchemeFont(const SchemeFont &) = delete;
-  SchemeFont &operator=(const SchemeFont &) = delete;
+  Selected(const Selected &) = delete;
+  Selected &operator=(const Selected &) = delete;
 
  private:
   HDC dc_;
-  HFONT font_ = nullptr;
-  HGDIOBJ old_ = nullptr;
+  HGDIOBJ old_;
 };
 
-SIZE Measure(HDC dc, int font, const std::string &text) {
-  SchemeFont f(dc, font);
+SIZE Measure(HDC dc, HFONT font, const std::string &text) {
+  Selected f(dc, font);
   SIZE size{0, 0};
   GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
   return size;
@@ -60,8 +59,8 @@ void Fill(HDC dc, const RECT &r, COLORREF colour) {
   DeleteObject(brush);
 }
 
-void DrawIn(HDC dc, int font, const std::string &text, RECT r, UINT format, COLORREF colour) {
-  SchemeFont f(dc, font);
+void DrawIn(HDC dc, HFONT font, const std::string &text, RECT r, UINT format, COLORREF colour) {
+  Selected f(dc, font);
   SetTextColor(dc, colour);
   DrawText(dc, text.c_str(), static_cast<int>(text.size()), &r, format | DT_SINGLELINE | DT_NOPREFIX);
 }
@@ -132,6 +131,7 @@ FrameQuoteStrip::FrameQuoteStrip(TMFrame &frame) : frame_(frame) {
 }
 
 FrameQuoteStrip::~FrameQuoteStrip() {
+  ReleaseFonts();
   TDrawGrid *grid = frame_.DrawGrid1;
   if (grid) {
     grid->OnDrawCell = nullptr;
@@ -200,14 +200,28 @@ bool FrameQuoteStrip::FitColumns(int available) {
 
 // ---- Measuring and layout ----
 
+HFONT FrameQuoteStrip::Font(int n) {
+  if (!fonts_[n]) fonts_[n] = MakeSchemeFont(n);
+  return fonts_[n];
+}
+
+void FrameQuoteStrip::ReleaseFonts() {
+  for (HFONT &f : fonts_) {
+    if (f) DeleteObject(f);
+    f = nullptr;
+  }
+}
+
 void FrameQuoteStrip::MeasureQuoteStrip() {
+  // The font table may have changed: the tiles' fonts are made anew.
+  ReleaseFonts();
   HDC dc = CreateCompatibleDC(nullptr);
   if (!dc) return;
-  const SIZE name = Measure(dc, 1, "欧元美元");
-  const SIZE time = Measure(dc, 8, "00:00:00");
-  const SIZE leading = Measure(dc, 9, "00.00");
-  const SIZE last = Measure(dc, 11, "00");
-  const SIZE detail = Measure(dc, 15, "L:00.0000");
+  const SIZE name = Measure(dc, Font(1), "欧元美元");
+  const SIZE time = Measure(dc, Font(8), "00:00:00");
+  const SIZE leading = Measure(dc, Font(9), "00.00");
+  const SIZE last = Measure(dc, Font(11), "00");
+  const SIZE detail = Measure(dc, Font(15), "L:00.0000");
   DeleteDC(dc);
   rowHeight_ = Band(std::max(leading.cy, last.cy) + name.cy + time.cy + detail.cy);
   columnWidth_ = std::max({static_cast<int>(leading.cx + last.cx), static_cast<int>(name.cx),
@@ -259,7 +273,7 @@ void FrameQuoteStrip::DrawTile(HDC dc, int col, int row, const RECT &rect) {
     if (col != 0 || row != 0) return;
     HFONT font = CreateFont(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                             DEFAULT_QUALITY, DEFAULT_PITCH, "宋体");
-    HGDIOBJ old = SelectObject(dc, font);
+    HGDIOBJ old = SelectObject(dc, font);  // only while the strip has no tiles
     SetTextColor(dc, ColorTable[23]);
     RECT r{rect.left + 4, rect.top + 4, rect.right - 4, rect.bottom - 4};
     const char *hint = block_ ? "请向报价排板块中添加品种。" : "点击鼠标右键，在弹出的菜单中指定窗口内容。";
@@ -287,10 +301,10 @@ void FrameQuoteStrip::DrawTile(HDC dc, int col, int row, const RECT &rect) {
   char nameText[sizeof name.name + 1] = {};
   std::memcpy(nameText, name.name, sizeof name.name);
   {
-    SIZE s = Measure(dc, 1, nameText);
+    SIZE s = Measure(dc, Font(1), nameText);
     RECT band{rect.left, top, rect.right, top + Band(s.cy)};
     Fill(dc, band, ColorTable[55]);
-    DrawIn(dc, 1, nameText, band, DT_CENTER | DT_VCENTER, ColorTable[23]);
+    DrawIn(dc, Font(1), nameText, band, DT_CENTER | DT_VCENTER, ColorTable[23]);
     top = band.bottom;
   }
   // 2. The time of the last change, in the user's time zone.
@@ -301,25 +315,25 @@ void FrameQuoteStrip::DrawTile(HDC dc, int col, int row, const RECT &rect) {
     TTradeTime::ShiftHour(stk.market, name.category, hour);
     char text[16];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", hour, minute, second);
-    SIZE s = Measure(dc, 8, text);
+    SIZE s = Measure(dc, Font(8), text);
     RECT band{rect.left, top, rect.right, top + Band(s.cy)};
     Fill(dc, band, ColorTable[61]);
-    DrawIn(dc, 8, text, band, DT_CENTER | DT_VCENTER, ColorTable[17]);
+    DrawIn(dc, Font(8), text, band, DT_CENTER | DT_VCENTER, ColorTable[17]);
     top = band.bottom;
   }
   // 3. The price: its last digits enlarged, in the price colour.
   {
     const StripPrice price = SplitStripPrice(StripPriceText(quote.last, divisor, decimals), decimals);
-    const SIZE lead = price.leading.empty() ? SIZE{0, 0} : Measure(dc, 9, price.leading);
-    const SIZE last = Measure(dc, 11, price.last);
+    const SIZE lead = price.leading.empty() ? SIZE{0, 0} : Measure(dc, Font(9), price.leading);
+    const SIZE last = Measure(dc, Font(11), price.last);
     const int height = Band(std::max(lead.cy, last.cy));
     RECT band{rect.left, top, rect.right, top + height};
     Fill(dc, band, ColorTable[55]);
     const int bottom = band.bottom - (height - last.cy) / 2;
     const int split = rect.left + (width - last.cx - lead.cx) / 2 + lead.cx;
     if (!price.leading.empty())
-      DrawIn(dc, 9, price.leading, RECT{rect.left, band.top, split, bottom}, DT_RIGHT | DT_BOTTOM, ColorTable[47]);
-    DrawIn(dc, 11, price.last, RECT{split, band.top, rect.right, bottom}, DT_LEFT | DT_BOTTOM,
+      DrawIn(dc, Font(9), price.leading, RECT{rect.left, band.top, split, bottom}, DT_RIGHT | DT_BOTTOM, ColorTable[47]);
+    DrawIn(dc, Font(11), price.last, RECT{split, band.top, rect.right, bottom}, DT_LEFT | DT_BOTTOM,
            ColorTable[TUtilData::PriceColor(quote.last, quote.reference)]);
     top = band.bottom;
   }
@@ -330,12 +344,12 @@ void FrameQuoteStrip::DrawTile(HDC dc, int col, int row, const RECT &rect) {
     char low[320], high[320];
     std::snprintf(low, sizeof low, "L:%.*f", places, quote.low / d);
     std::snprintf(high, sizeof high, "H:%.*f", places, quote.high / d);
-    SIZE s = Measure(dc, 15, low);
+    SIZE s = Measure(dc, Font(15), low);
     RECT band{rect.left, top, rect.right, top + Band(s.cy)};
     Fill(dc, band, ColorTable[61]);
     const int middle = rect.left + width / 2;
-    DrawIn(dc, 15, low, RECT{rect.left, band.top, middle, band.bottom}, DT_CENTER | DT_VCENTER, ColorTable[17]);
-    DrawIn(dc, 15, high, RECT{middle, band.top, rect.right, band.bottom}, DT_CENTER | DT_VCENTER, ColorTable[17]);
+    DrawIn(dc, Font(15), low, RECT{rect.left, band.top, middle, band.bottom}, DT_CENTER | DT_VCENTER, ColorTable[17]);
+    DrawIn(dc, Font(15), high, RECT{middle, band.top, rect.right, band.bottom}, DT_CENTER | DT_VCENTER, ColorTable[17]);
   }
   // The frame: neighbouring tiles share one line.
   const RECT frameRect{col == 0 ? rect.left : rect.left - 1, row == 0 ? rect.top : rect.top - 1, rect.right,

@@ -85,6 +85,9 @@ class FrameQuoteStrip : public IQuoteStrip {
   // The "报价排(&Q)" item of the main menu, when the menus have made it.
   TMenuItem *MenuItemQ1() const;
   void FocusActiveView();
+  // Font n of the scheme (1..16), made once until the next measuring.
+  HFONT Font(int n);
+  void ReleaseFonts();
 
   TMFrame &frame_;
   BLOCKINFO *block_ = nullptr;
@@ -94,6 +97,7 @@ class FrameQuoteStrip : public IQuoteStrip {
   int columnWidth_ = 130;
   int rowHeight_ = 130;
   bool shown_ = false;  // the menu check "报价排(&Q)"
+  HFONT fonts_[17] = {};
 };
 
 std::unique_ptr<IQuoteStrip> MakeFrameQuoteStrip(IMainFrame &frame);
