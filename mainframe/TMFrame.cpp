@@ -91,7 +91,7 @@ TMFrame::TMFrame(TComponent *owner) : TForm(owner) {
   alertWindows_ = services.alertWindows(*this);
   messageWindows_ = services.messageWindows(*this);
   infoWindows_ = services.infoWindows(*this);
-  menus_->UpdateMenuHotKeys();
+  UpdateMenuHotKeys();
 
   OnCreate = Method(this, &TMFrame::FormCreate);
   OnShow = Method(this, &TMFrame::FormShow);

@@ -128,6 +128,9 @@ class TMFrame : public TForm, public IMainFrame, private IAlarmFrame {
   // ---- Key and mouse routing (TMFrameRouting.cpp) ----
   // The application's message hook, installed by FormCreate.
   void AppMessage(MSG &msg, bool &handled);
+  // The menus' hot-key captions, then the frame's own command captions and tool-button
+  // hints, then every view's (UpdateFrameHotKeyCaptions).
+  void UpdateMenuHotKeys();
 
   // ---- IMainFrame ----
   TCustomForm *Form() override { return this; }

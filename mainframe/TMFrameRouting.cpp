@@ -377,6 +377,11 @@ void RecaptionItems(TMenuItem *item, bool underPeriodMenu) {
 
 }  // namespace
 
+void TMFrame::UpdateMenuHotKeys() {
+  if (menus_) menus_->UpdateMenuHotKeys();
+  UpdateFrameHotKeyCaptions(*this);
+}
+
 void UpdateFrameHotKeyCaptions(TMFrame &frame) {
   for (TMenu *menu : {static_cast<TMenu *>(frame.MainMenu1), static_cast<TMenu *>(frame.PopupMenu1),
                       static_cast<TMenu *>(frame.PopupMenu2), static_cast<TMenu *>(frame.PopupMenu3)}) {

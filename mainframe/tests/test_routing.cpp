@@ -395,6 +395,15 @@ TEST_F(RoutingTest, ARebindKeyShowsInThePeriodItemsCaption) {
   EXPECT_EQ(day->Caption, "日线      F8");
 }
 
+TEST_F(RoutingTest, AMouseMoveTellsTheOtherViewsTheMouseLeftThem) {
+  CommandView *a = host->AddView(VIEW_REPORT);
+  CommandView *b = host->AddView(VIEW_TECH);
+  PostMessage(b->Window(), WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+  driver.Pump();
+  EXPECT_EQ(CountRecorded(a->Window(), WM_NCMOUSEMOVE), 1u);
+  EXPECT_EQ(CountRecorded(b->Window(), WM_NCMOUSEMOVE), 0u);
+}
+
 TEST(HotKeyText, BindingsAreShownWithoutTheirEnter) {
   const struct {
     DWORD keys;

@@ -287,6 +287,20 @@ TEST_F(StatusBarTest, ADoubleClickBesideTheHeadlinesRunsTheNewsCommand) {
   EXPECT_FALSE(TraceOf("view0.NewsBack").empty());
 }
 
+TEST_F(StatusBarTest, ThePageNamePanelPopsUpThePageMenu) {
+  auto *item = new TMenuItem(frame);
+  item->Caption = "默认页面(&D)";
+  int clicks = 0;
+  item->OnClick = [&](TObject *) { ++clicks; };
+  frame->PopupMenu2->Items()->Add(item);
+  driver.AnswerPopupMenu("默认页面(&D)");
+  driver.Click(frame->Panel3);
+  EXPECT_EQ(clicks, 1);
+  driver.AnswerPopupMenu("默认页面(&D)");
+  driver.RightClick(frame->Panel3);
+  EXPECT_EQ(clicks, 2);
+}
+
 TEST_F(StatusBarTest, ADoubleClickOnTheIndexPanelOpensTheLeadingIndexChart) {
   host->AddView(VIEW_REPORT);
   host->active = 0;
