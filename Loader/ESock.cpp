@@ -83,6 +83,9 @@ int ESock::HandleMessage(const uint8_t *body, int length) {
     case kFrameInfo: {
       // The body must be exactly the size and the time: anything else would be read stale.
       if (length - 1 != kInfoBodySize) return kFramesBroken;
+      // The announcement comes before the data: a new one after data arrived would leave
+      // the received count beyond the size and the file of two announcements.
+      if (m_nReceived > 0) return kFramesBroken;
       UpdateInfoBody info;
       std::memcpy(&info, body + 1, sizeof info);
       m_nSize = info.size;

@@ -148,9 +148,21 @@ struct TReplyDispatch::Part {
 };
 
 int TReplyDispatch::DispatchInfo(TNormalClnt *link, const PKGHEAD &head, const BYTE *body, int length) {
-  if (length <= 0 || body == nullptr) return 0;
+  if (head.partIndex == 0) {
+    writeFailed_ = false;
+    replyRefused_ = false;
+    baseTextOk_ = false;
+    baseTextWritten_ = 0;
+    newsTextId_ = -1;
+    noteAwaited_ = false;
+    sortFileOk_ = false;
+  }
+  if (length <= 0 || body == nullptr) {
+    if (head.partIndex == 0) replyRefused_ = true;
+    return 0;
+  }
   const Part p{head, body, length};
-  if (p.First()) writeFailed_ = false;
+  if (!p.First() && replyRefused_) return 0;
   bool handled;
   switch (head.type) {
     case PKG_SERVERMSG: handled = ServerMessage(link, p); break;
@@ -176,6 +188,7 @@ int TReplyDispatch::DispatchInfo(TNormalClnt *link, const PKGHEAD &head, const B
     default:
       return -1;  // the link logs it and closes
   }
+  if (p.First() && !handled) replyRefused_ = true;
   if (handled && p.Last()) {
     const bool newsPage = head.type == PKG_NEWS && body[0] == 0;
     const bool emptyPage = newsPage && newsPageEmpty_;

@@ -56,7 +56,9 @@ class TReplyDispatch : public IReplyDispatcher {
   static constexpr int kSortFileAttempts = 64;
 
   // 0 handled, -1 an unknown reply type (the link then closes). A length of 0 or less is
-  // handled as nothing. After a handled last part the request ring learns of the answer;
+  // handled as nothing. A first part starts the reply's state afresh; when the first part is
+  // empty or refused, the later parts of that reply are ignored too (they would otherwise
+  // continue the previous reply's file at its offset). After a handled last part the request ring learns of the answer;
   // when a page of the news list of all kinds ended and it brought new items, the next
   // page is asked for.
   int DispatchInfo(TNormalClnt *link, const PKGHEAD &head, const BYTE *body, int length) override;
@@ -95,6 +97,7 @@ class TReplyDispatch : public IReplyDispatcher {
   uint32_t baseTextWritten_ = 0;  // bytes of the current base-text reply written so far
   bool sortFileOk_ = false;
   bool writeFailed_ = false;      // a write of the current reply failed
+  bool replyRefused_ = false;     // the current reply's first part was empty or refused
 };
 
 // The program-wide dispatcher; whoever creates the request link installs it with

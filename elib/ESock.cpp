@@ -1,6 +1,7 @@
 #include "elib/ESock.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "elib/ESockWnd.h"
 #include "platform/Clock.h"
@@ -12,6 +13,12 @@ ESock *ESock::s_pSockets[ESock::kMaxSockets] = {};
 int ESock::s_nSockets = 0;
 ESockWnd *ESock::s_pNotifyWnd = nullptr;
 void (*ESock::s_pfnLookupPause)(DWORD) = ::Sleep;
+
+namespace {
+// The socket table is read by the notices on the GUI thread; a worker thread that makes a
+// blocking link of its own (the password change) enters and leaves it too.
+std::mutex g_tableMutex;
+}  // namespace
 
 ESock::ESock() : m_hSocket(INVALID_SOCKET) {
   if (s_pNotifyWnd) return;
@@ -30,7 +37,9 @@ int ESock::Create(int type, int protocol, int family) {
   if (!s_pNotifyWnd || !s_pNotifyWnd->m_hWnd) return 0;
   // An object holds one socket: a second Create gives up the first.
   if (m_hSocket != INVALID_SOCKET) Close();
+  std::unique_lock<std::mutex> lock(g_tableMutex);
   if (s_nSockets >= kMaxSockets) return 0;
+  lock.unlock();
   SOCKET s = ::socket(family, type, protocol);
   if (s == INVALID_SOCKET && WSAGetLastError() == WSANOTINITIALISED) {
     WSADATA data;
@@ -38,6 +47,11 @@ int ESock::Create(int type, int protocol, int family) {
     s = ::socket(family, type, protocol);
   }
   if (s == INVALID_SOCKET) return 0;
+  lock.lock();
+  if (s_nSockets >= kMaxSockets) {
+    closesocket(s);
+    return 0;
+  }
   m_hSocket = s;
   s_pSockets[s_nSockets++] = this;
   return 1;
@@ -76,11 +90,14 @@ int ESock::LastError() { return WSAGetLastError(); }
 
 void ESock::Close() {
   if (m_hSocket == INVALID_SOCKET) return;
-  for (int i = 0; i < s_nSockets; ++i) {
-    if (s_pSockets[i] != this) continue;
-    for (int j = i; j + 1 < s_nSockets; ++j) s_pSockets[j] = s_pSockets[j + 1];
-    s_pSockets[--s_nSockets] = nullptr;
-    break;
+  {
+    std::lock_guard<std::mutex> lock(g_tableMutex);
+    for (int i = 0; i < s_nSockets; ++i) {
+      if (s_pSockets[i] != this) continue;
+      for (int j = i; j + 1 < s_nSockets; ++j) s_pSockets[j] = s_pSockets[j + 1];
+      s_pSockets[--s_nSockets] = nullptr;
+      break;
+    }
   }
   closesocket(m_hSocket);
   m_hSocket = INVALID_SOCKET;
@@ -111,6 +128,7 @@ void ESock::OnConnect(int) {}
 void ESock::OnClose(int) {}
 
 ESock *ESock::FromHandle(SOCKET s) {
+  std::lock_guard<std::mutex> lock(g_tableMutex);
   for (int i = 0; i < s_nSockets; ++i)
     if (s_pSockets[i]->m_hSocket == s) return s_pSockets[i];
   return nullptr;

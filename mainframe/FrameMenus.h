@@ -19,6 +19,12 @@ enum class FrameMenuFlag : int {
 };
 constexpr int kFrameMenuFlags = 8;
 
+// Tools of the frame that follow the active view's kind besides the tool groups.
+enum class FrameViewTool : int {
+  InfoWindowButton,  // the "信息窗口" tool button (trend and technical charts)
+  LineToolMenuItem,  // "画线工具      Alt+F12" (technical chart)
+};
+
 class IFrameMenus {
  public:
   virtual ~IFrameMenus() = default;
@@ -31,6 +37,20 @@ class IFrameMenus {
   virtual void BuildSchemeAndZoneMenus() = 0;
   // FormCreate step 16: the web menu, "手机行情" hidden.
   virtual void BuildWebMenu() = 0;
+  // TMFrame::RebuildUserBlockMenu: the user blocks' submenu of the block menu made again
+  // (the block dialog calls it after a user block was added or deleted).
+  virtual void RebuildUserBlockMenu() = 0;
   virtual bool Checked(FrameMenuFlag flag) const = 0;
   virtual void SetChecked(FrameMenuFlag flag, bool checked) = 0;
+  // TMFrame::ShowToolGroup: group 0 the drawing-tool button (画线工具) and the "分析" menu,
+  // 2 the 14 chart-period buttons, 3 the block menu "板块"; any other group changes nothing.
+  // The defaults change nothing (a frame without tool bar and menus of its own).
+  virtual void ShowToolGroup(bool /*visible*/, int /*group*/) {}
+  virtual void ShowViewTool(FrameViewTool /*tool*/, bool /*visible*/) {}
+  // The drawing-tool box follows the active view: hidden unless it is a technical chart,
+  // shown for one when the "画线工具" button is down.
+  virtual void FollowLineToolBox(bool /*technicalChart*/) {}
+  // TMFrame::RebuildPageMenu: the page menu from the page table, entry `checked` (1-based
+  // menu position, -1 none) checked. The page calls it after saving a page.
+  virtual void RebuildPageMenu(int /*checked*/) {}
 };

@@ -38,8 +38,10 @@ class IView {
   virtual DWORD BlockNumber() const = 0;
   // Linked trend and technical charts follow each other's instrument (2550).
   virtual bool IsLinked() const = 0;
-  // The view operation Notify (codes of FrameMessages.h).
-  virtual void Notify(int code, const STKPTR &stk, DWORD param, DWORD extra) = 0;
+  // The view operation Notify (codes of FrameMessages.h). extra is pointer-sized: the
+  // change mask of a quote push; for code 1 (show this instrument) a VIEW_ATTR_12 * whose
+  // instrument list the view may take, or 0.
+  virtual void Notify(int code, const STKPTR &stk, DWORD param, LPARAM extra) = 0;
   // Reloads what it shows (charts: their series).
   virtual void Reload() = 0;
   // Appends its instruments to the push list (the caller applies rights, repeats and caps).
@@ -138,8 +140,12 @@ class IPageHost {
   virtual IView *ZoomedView() = 0;
   // The view whose view id is viewId, or null.
   virtual IView *FindView(DWORD viewId) = 0;
-  // The page's file ("" for the built-in default page).
+  // The page's file ("Default", or "" before one is known, for the built-in default page).
   virtual const char *PagePath() = 0;
+  // Replaces the page's tree by another page (mode 1 a new empty page, 2 the built-in
+  // default page, other: the page file at path); the current page is saved silently first
+  // when page auto-save is on.
+  virtual void SwitchPage(const char *path, int mode) = 0;
   // Saves the page (kind 1: under a name the user chooses). True when it was saved; false
   // when the user cancelled the name or the file could not be written.
   virtual bool SavePage(int kind) = 0;

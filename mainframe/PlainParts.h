@@ -35,6 +35,7 @@ class PlainFrameMenus : public IFrameMenus {
   void BuildDataMenus() override {}
   void BuildSchemeAndZoneMenus() override {}
   void BuildWebMenu() override {}
+  void RebuildUserBlockMenu() override {}
   bool Checked(FrameMenuFlag flag) const override { return flags[static_cast<int>(flag)]; }
   void SetChecked(FrameMenuFlag flag, bool checked) override { flags[static_cast<int>(flag)] = checked; }
 

@@ -116,6 +116,8 @@ class TMFrame : public TForm, public IMainFrame, private IAlarmFrame {
   // Virtual so that a test can count the reconnect schedule's calls.
   virtual void AutoReconnect();
   void C1Click(TObject *Sender);
+  // "修改密码(&P)" (PasswordChange.cpp).
+  void N73Click(TObject *Sender);
   int ConnectionState() override;
   bool HasMarketRight(int market, int category) override;
   bool HasServiceRight(int service) override;
@@ -136,6 +138,8 @@ class TMFrame : public TForm, public IMainFrame, private IAlarmFrame {
   TCustomForm *Form() override { return this; }
   HWND FrameWindow() override { return Handle(); }
   bool ModalDialogOpen() const override { return modalDialogOpen_; }
+  // While the login dialog is up its threads replace the links: the timer leaves them alone.
+  bool LoginDialogOpen() const { return loginDialogOpen_; }
   void SetModalDialogOpen(bool open) override { modalDialogOpen_ = open; }
   IPageHost *PageHost() override { return pageHost_; }
   ITradingPanel *TradingPanel() override { return tradingPanel_.get(); }
@@ -220,6 +224,7 @@ class TMFrame : public TForm, public IMainFrame, private IAlarmFrame {
 
   FrameStatus status_;
   bool modalDialogOpen_ = false;
+  bool loginDialogOpen_ = false;
   bool restoredOnce_ = false;
   int32_t previousClock_ = -1;
   IPageHost *pageHost_ = nullptr;

@@ -94,7 +94,9 @@ int TMFrame::QuoteLogin(int mode) {
         dialog->SetCancelCaption("取      消");
       }
       modalDialogOpen_ = true;
+      loginDialogOpen_ = true;
       result = dialog->ShowModal();
+      loginDialogOpen_ = false;
       modalDialogOpen_ = false;
     }
   }
@@ -300,16 +302,17 @@ void TMFrame::OnConnectionEvent(WPARAM wParam, LPARAM lParam) {
     DeleteRealTimeLink();
     reconnectCounter = -1;
     OfflineNow();
-    if (lParam == 0) {
-      MessageBox(Handle(), "由于其他同名用户登录，您已被行情服务器断开。  ", "提示", MB_OK | MB_ICONWARNING | MB_TOPMOST);
-      return;
-    }
-    // The real-time link's notice block (EMemAlloc): its text from byte 20; the frame frees it.
-    auto *block = reinterpret_cast<BYTE *>(lParam);
+    // The real-time link's notice block (EMemAlloc): its text from byte 20, read within the
+    // block and terminated; the frame frees it. Without a block, or a notice without text,
+    // the fixed text.
     char text[kLogoutNoticeSize - 20 + 1] = {};
-    std::memcpy(text, block + 20, kLogoutNoticeSize - 20);
-    EMemFree(block);
-    MessageBox(Handle(), text, "提示", MB_OK | MB_ICONWARNING | MB_TOPMOST);
+    if (lParam != 0) {
+      auto *block = reinterpret_cast<BYTE *>(lParam);
+      std::memcpy(text, block + 20, kLogoutNoticeSize - 20);
+      EMemFree(block);
+    }
+    MessageBox(Handle(), text[0] ? text : "由于其他同名用户登录，您已被行情服务器断开。  ", "提示",
+               MB_OK | MB_ICONWARNING | MB_TOPMOST);
   }
 }
 

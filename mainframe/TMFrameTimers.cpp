@@ -49,9 +49,13 @@ void TMFrame::Timer1Timer(TObject *) {
     if (HWND next = GetWindow(active, GW_HWNDNEXT)) SetActiveWindow(next);
   }
   ++t.tickCount;
+  // While the login dialog replaces the links (its start-up thread makes them), the timer
+  // touches none of them and does not reconnect.
+  TNormalClnt *const requestLink = loginDialogOpen_ ? nullptr : RequestLink();
+  TRealDataClnt *const realTimeLink = loginDialogOpen_ ? nullptr : RealTimeLink();
   // 3. The real-time link after 10 seconds without traffic.
   bool realTimeBeat = false;
-  if (TRealDataClnt *rt = RealTimeLink()) {
+  if (TRealDataClnt *rt = realTimeLink) {
     if (TickTimedOut(rt->LastActivity(), now, kRealTimeIdleMs)) {
       rt->SendHeartbeat();
       realTimeBeat = true;
@@ -59,20 +63,20 @@ void TMFrame::Timer1Timer(TObject *) {
   }
   // 4. Both links every 57 ticks, never twice on the real-time link in one tick.
   if (t.tickCount % kHeartbeatTicks == 0) {
-    if (TNormalClnt *link = RequestLink()) link->SendHeartbeat();
-    if (TRealDataClnt *rt = RealTimeLink(); rt && !realTimeBeat) rt->SendHeartbeat();
+    if (requestLink) requestLink->SendHeartbeat();
+    if (realTimeLink && !realTimeBeat) realTimeLink->SendHeartbeat();
   }
   // 5. The name tables of the new day.
   if (t.nameTableCountdown != 0) {
     --t.nameTableCountdown;
-    if (t.nameTableCountdown == 0 && RequestLink()) {
+    if (t.nameTableCountdown == 0 && requestLink) {
       RequestOperations().RequestNameTable(0);
       RequestOperations().RequestNameTable(1);
     }
   }
   // 6. The connection animation, or the reconnect schedule while a link is missing.
-  if (RequestLink() && RealTimeLink()) {
-    const bool slow = RealTimeLink()->IsSlowNetwork() != 0;
+  if (requestLink && realTimeLink) {
+    const bool slow = realTimeLink->IsSlowNetwork() != 0;
     intptr_t tag = Panel5->Tag();
     if (tag == 0) {
       Panel5->SetHint(slow ? "已联机，行情堵塞" : "已联机，网络正常");
@@ -101,7 +105,9 @@ void TMFrame::Timer1Timer(TObject *) {
     GetSystemTime(&utc);
     status_.clock = utc.wHour * 60 + utc.wMinute;
     Panel6->Invalidate();
-    if (reconnectCounter == kReconnectAttempts) {
+    if (loginDialogOpen_) {
+      // the dialog is making the links
+    } else if (reconnectCounter == kReconnectAttempts) {
       reconnectCounter = kReconnectAttempts - 1;
       AutoReconnect();
     } else if (t.tickCount % kReconnectTicks == 0) {
@@ -137,7 +143,7 @@ void TMFrame::Timer1Timer(TObject *) {
   // 8. The new trading day.
   if (t.tickCount % kNewDayTicks == 0) {
     TMarketData *first = TDataIO::Market(0);
-    if (RequestLink() && first && first->CategoryCount() > 0 && NewDayDue(*first, 0)) {
+    if (requestLink && first && first->CategoryCount() > 0 && NewDayDue(*first, 0)) {
       std::srand(now);
       t.nameTableCountdown = std::rand() % 300 + 1;
     }

@@ -45,6 +45,10 @@ class ITradingPanel {
   }
   // UpdateOrderPanelQuote.
   virtual void UpdateOrderPanelQuote(const STKREAL *quote) = 0;
+  // SetOrderContract: a tradable instrument becomes the order entry's contract, any other
+  // clears it; true when it is tradable (false with an empty contract list, which changes
+  // nothing). The views call it and ignore the result.
+  virtual bool SetOrderContract(const STKPTR &) { return false; }
 
   // ---- State written at closing ----
   virtual bool PanelVisible() const = 0;

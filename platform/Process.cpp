@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "platform/Files.h"
@@ -361,3 +363,48 @@ HINSTANCE ShellExecute(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, L
   if (!platform::StartProcess(argv, directory ? directory : "")) return result(ERROR_FILE_NOT_FOUND);
   return result(42);
 }
+
+// ---- The program's command line ----
+
+namespace {
+
+std::mutex g_commandLineMutex;
+std::string g_commandLine;
+bool g_commandLineSet = false;
+
+std::string QuotedArgument(const std::string &argument) {
+  if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) return argument;
+  std::string out = "\"";
+  for (char c : argument) {
+    if (c == '"') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+LPSTR GetCommandLine() {
+  std::lock_guard<std::mutex> lock(g_commandLineMutex);
+  if (!g_commandLineSet) {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string argument, line;
+    while (std::getline(in, argument, '\0')) {
+      if (!line.empty()) line += ' ';
+      line += QuotedArgument(argument);
+    }
+    g_commandLine = line;
+    g_commandLineSet = true;
+  }
+  return g_commandLine.data();
+}
+
+namespace platform {
+
+void SetCommandLine(const std::string &commandLine) {
+  std::lock_guard<std::mutex> lock(g_commandLineMutex);
+  g_commandLine = commandLine;
+  g_commandLineSet = !commandLine.empty();
+}
+
+}  // namespace platform

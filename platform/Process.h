@@ -81,7 +81,15 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode);
 HINSTANCE ShellExecute(HWND window, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory,
                        INT showCommand);
 
+// The program's command line in the Windows form: its arguments joined by blanks, each
+// with a blank or a quote in double quotes (quotes doubled as backslash-quote). The text
+// stays valid until the next platform::SetCommandLine.
+LPSTR GetCommandLine();
+
 namespace platform {
+
+// Replaces what GetCommandLine reports (tests; an empty text restores the process's own).
+void SetCommandLine(const std::string &commandLine);
 
 // Splits a command line into arguments by the Windows rules: blanks separate, double
 // quotes group, 2n backslashes before a quote give n backslashes, 2n+1 give n and a

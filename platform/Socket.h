@@ -266,4 +266,8 @@ void SetHostResolver(HostResolver resolver);
 // Sockets open now (tests check that nothing is left open).
 size_t OpenSocketCount();
 
+// True when the other end of a connected IPv4 TCP socket is a socket of this process (the
+// connection as the system lists it, /proc/net/tcp, among the process's own descriptors).
+bool PeerIsThisProcess(SOCKET s);
+
 }  // namespace platform

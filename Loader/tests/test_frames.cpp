@@ -94,8 +94,14 @@ TEST_F(FeedTest, FramesThatCanNeverBeHandledBreakTheConnection) {
   auto beyond = Info(10);
   auto d = Frame(14, std::vector<uint8_t>(11, 0));
   beyond.insert(beyond.end(), d.begin(), d.end());
+  // A second announcement after data arrived would let the count pass the new size.
+  auto reannounced = Info(100);
+  const auto some = Frame(14, std::vector<uint8_t>(60, 0)), again = Info(20);
+  reannounced.insert(reannounced.end(), some.begin(), some.end());
+  reannounced.insert(reannounced.end(), again.begin(), again.end());
   const Case cases[] = {{"length 50,000", tooLong}, {"length 2", tooShort},      {"19 of 11", shortInfo},
-                        {"19 of 13", longInfo},     {"data before 19", dataFirst}, {"beyond the size", beyond}};
+                        {"19 of 13", longInfo},     {"data before 19", dataFirst}, {"beyond the size", beyond},
+                        {"19 after data", reannounced}};
   for (const auto &c : cases) {
     loader::DeleteSock(sock);
     bool tempFailed = false;
@@ -125,6 +131,11 @@ TEST_F(FeedTest, AnEndOfFileBeforeTheAnnouncedCountDoesNothing) {
   EXPECT_FALSE(sock->Ended());
   EXPECT_FALSE(Exists(Path("Update.Dll")));
   // A size of 0 is never complete either.
+  loader::DeleteSock(sock);
+  bool tempFailed = false;
+  sock = loader::NewSock(&client, &tempFailed);
+  ASSERT_NE(sock, nullptr);
+  SetUpFeed();
   EXPECT_EQ(Feed(Info(0)), ESock::kFramesGoOn);
   EXPECT_EQ(Feed(end), ESock::kFramesGoOn);
   EXPECT_FALSE(sock->Ended());

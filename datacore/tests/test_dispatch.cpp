@@ -293,6 +293,34 @@ TEST_F(DispatchTest, ABaseTextSectionIsWrittenAtItsOffsetPaddingTheFileFirst) {
   EXPECT_EQ(ReadFileBytes(file), expected);
 }
 
+TEST_F(DispatchTest, TheLaterPartsOfAReplyWhoseFirstPartWasRefusedAreIgnored) {
+  const std::string text = MarketFolder() + "/base/" + code + "2.txt";
+  const std::string whole = MarketFolder() + "/base/" + code + ".Txt";
+  const std::vector<BYTE> a = Pattern(40, 1), b = Pattern(30, 2);
+  auto section = [&](const std::vector<BYTE> &data) {
+    Bytes p = Head0();
+    p.u8(2).text("title", 80).u32(0).u32(0).raw(data.data(), data.size());
+    return p.b;
+  };
+  auto wholePart = [&](const std::vector<BYTE> &data) {
+    return Bytes{}.u8(kMarket).u32(0).text(code, 8).raw(data.data(), data.size()).b;
+  };
+  const std::vector<BYTE> tooShort(5, 0);
+
+  // A section reply that never ended, then one whose first part is too short: its second
+  // part must not continue the first reply's file at its offset.
+  ASSERT_EQ(Dispatch(PKG_BASETEXT, section(a), 0, 3), 0);
+  ASSERT_EQ(Send(PKG_BASETEXT, {tooShort, section(b)}), 0);
+  EXPECT_EQ(ReadFileBytes(text), a);
+
+  // A whole-base reply with an empty or refused first part leaves the old file alone.
+  ASSERT_EQ(Send(PKG_WHOLEBASE, {wholePart(a)}), 0);
+  ASSERT_EQ(Send(PKG_WHOLEBASE, {tooShort, wholePart(b), wholePart(b)}), 0);
+  ASSERT_EQ(Dispatch(PKG_WHOLEBASE, {}, 0, 2), 0);
+  ASSERT_EQ(Dispatch(PKG_WHOLEBASE, wholePart(b), 1, 2), 0);
+  EXPECT_EQ(ReadFileBytes(whole), a);
+}
+
 TEST_F(DispatchTest, SortedDataGoesToTheAskingViewOrIsFreedWhenNobodyTakesIt) {
   HWND view = CreateFrameRecorder();
   views.views = {{42, view}};

@@ -99,7 +99,7 @@ struct NotifyCall {
   int code;
   STKPTR stk;
   DWORD param;
-  DWORD extra;
+  LPARAM extra;
 };
 
 class FakeView : public IView,
@@ -124,7 +124,7 @@ class FakeView : public IView,
   STKPTR Instrument() const override { return stk; }
   DWORD BlockNumber() const override { return block; }
   bool IsLinked() const override { return linked; }
-  void Notify(int code, const STKPTR &s, DWORD param, DWORD extra) override {
+  void Notify(int code, const STKPTR &s, DWORD param, LPARAM extra) override {
     notices.push_back({code, s, param, extra});
     Trace(Name() + ".Notify " + std::to_string(code) + " " + StkText(s) + " " + std::to_string(param) + " " +
           std::to_string(extra));
@@ -223,6 +223,9 @@ class FakePageHost : public IPageHost {
   IView *ZoomedView() override { return ViewAt(zoomed); }
   IView *FindView(DWORD viewId) override { return ViewAt(static_cast<int>(viewId)); }
   const char *PagePath() override { return path.c_str(); }
+  void SwitchPage(const char *to, int mode) override {
+    Trace("page.SwitchPage " + std::string(to ? to : "") + " " + std::to_string(mode));
+  }
   bool SavePage(int kind) override {
     Trace("page.SavePage " + std::to_string(kind));
     return saveSucceeds;
@@ -280,6 +283,16 @@ class RecordingMenus : public PlainFrameMenus {
   void BuildDataMenus() override { Trace("menus.BuildDataMenus"); }
   void BuildSchemeAndZoneMenus() override { Trace("menus.BuildSchemeAndZoneMenus"); }
   void BuildWebMenu() override { Trace("menus.BuildWebMenu"); }
+  void ShowToolGroup(bool visible, int group) override {
+    Trace("menus.ShowToolGroup " + std::to_string(visible ? 1 : 0) + " " + std::to_string(group));
+  }
+  void ShowViewTool(FrameViewTool tool, bool visible) override {
+    Trace("menus.ShowViewTool " + std::to_string(static_cast<int>(tool)) + " " + std::to_string(visible ? 1 : 0));
+  }
+  void FollowLineToolBox(bool technicalChart) override {
+    Trace(std::string("menus.FollowLineToolBox ") + (technicalChart ? "1" : "0"));
+  }
+  void RebuildUserBlockMenu() override { Trace("menus.RebuildUserBlockMenu"); }
 };
 
 class RecordingStrip : public PlainQuoteStrip {
@@ -310,6 +323,10 @@ class RecordingTradingPanel : public PlainTradingPanel {
     PlainTradingPanel::FollowTradeButton();
   }
   void UpdateOrderPanelQuote(const STKREAL *) override { Trace("panel.UpdateOrderPanelQuote"); }
+  bool SetOrderContract(const STKPTR &stk) override {
+    Trace("panel.SetOrderContract " + StkText(stk));
+    return false;
+  }
   void FocusCheck(TControl *) override { Trace("panel.FocusCheck"); }
 };
 

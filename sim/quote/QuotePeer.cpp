@@ -84,6 +84,7 @@ const char *RoleName(Role role) {
     case Role::Info: return "info";
     case Role::Relay: return "relay";
     case Role::Push: return "push";
+    case Role::Login: return "login";
   }
   return "?";
 }
@@ -144,6 +145,8 @@ bool QuotePeer::Start(const PeerEndpoints &e) {
       }
       if (role == Role::Relay) {
         ServeRelay(fd, id);
+      } else if (role == Role::Login) {
+        ServeLogin(fd, false, id);
       } else {
         ServeQuote(fd, role, false, id);
       }
@@ -152,7 +155,8 @@ bool QuotePeer::Start(const PeerEndpoints &e) {
   bool ok = (!e.balancer || balancer_.Start(e.host, e.balancerPort, serve(Role::Balancer))) &&
             (!e.info || info_.Start(infoHost_, e.infoPort, serve(Role::Info))) &&
             (!e.relay || relay_.Start(e.host, e.relayPort, serve(Role::Relay))) &&
-            (!e.push || push_.Start(e.host, e.pushPort, serve(Role::Push)));
+            (!e.push || push_.Start(e.host, e.pushPort, serve(Role::Push))) &&
+            (!e.login || login_.Start(e.host, e.loginPort, serve(Role::Login)));
   if (!ok) Stop();
   return ok;
 }
@@ -168,6 +172,7 @@ void QuotePeer::Stop() {
   info_.Stop();
   relay_.Stop();
   push_.Stop();
+  login_.Stop();
 }
 
 uint16_t QuotePeer::Port(Role role) const {
@@ -176,6 +181,7 @@ uint16_t QuotePeer::Port(Role role) const {
     case Role::Info: return info_.Port();
     case Role::Relay: return relay_.Port();
     case Role::Push: return push_.Port();
+    case Role::Login: return login_.Port();
   }
   return 0;
 }
@@ -186,6 +192,7 @@ const std::string &QuotePeer::Host(Role role) const {
     case Role::Info: return info_.Host();
     case Role::Relay: return relay_.Host();
     case Role::Push: return push_.Host();
+    case Role::Login: return login_.Host();
   }
   return infoHost_;
 }
@@ -531,11 +538,60 @@ void QuotePeer::ServeRelay(int fd, int connection) {
       WriteAll(fd, std::string("HTTP/1.0 403 Forbidden\r\n\r\n"));
     } else if (WriteAll(fd, behaviour.answer) && !behaviour.closeAfterAnswer) {
       const std::string status = behaviour.answer.substr(0, behaviour.answer.find('\r'));
-      if (status.find(" 200") != std::string::npos) ServeQuote(fd, behaviour.target, true, connection);
+      if (status.find(" 200") != std::string::npos) {
+        if (behaviour.target == Role::Login) {
+          ServeLogin(fd, true, connection);
+        } else {
+          ServeQuote(fd, behaviour.target, true, connection);
+        }
+      }
     }
   }
   std::lock_guard<std::mutex> lock(mutex_);
   ++ended_[Role::Relay];
+  Touch();
+}
+
+void QuotePeer::SetLoginAnswer(int code, const std::string &text, bool silent) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  loginCode_ = code;
+  loginText_ = text;
+  loginSilent_ = silent;
+}
+
+std::vector<LoginLine> QuotePeer::LoginLines() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return loginLines_;
+}
+
+void QuotePeer::ServeLogin(int fd, bool viaRelay, int connection) {
+  // One line of at most 511 bytes, up to its line feed.
+  std::string line;
+  bool whole = false;
+  char c;
+  while (line.size() < 511 && ReadSome(fd, &c, 1) == 1) {
+    if (c == '\n') {
+      whole = true;
+      break;
+    }
+    line.push_back(c);
+  }
+  int code;
+  std::string text;
+  bool silent;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (whole) loginLines_.push_back(LoginLine{line, viaRelay, connection});
+    code = loginCode_;
+    text = loginText_;
+    silent = loginSilent_;
+    Touch();
+  }
+  if (whole && !silent) {
+    WriteAll(fd, "x|" + std::to_string(code) + "|" + text + "\n");
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++ended_[Role::Login];
   Touch();
 }
 

@@ -9,6 +9,10 @@
 //     QuoteReplies.h) from the data source; SetHandler replaces the reply of any type;
 //   - the relay: the "CONNECT 127.0.0.1:80 HTTP/1.0" handshake, then the quote protocol on
 //     the same connection (its target is the information server);
+//   - the login server of the account library: one request line in (ending in a line
+//     feed), one answer line "x|code|text" and a line feed out, with a scripted code and
+//     text; reachable straight, through the relay (RelayBehaviour::target Login) and
+//     through the test proxies;
 //   - the push server: accepts the real-time link's login and subscriptions (recorded per
 //     connection), never answers its heartbeats, and pushes quotes of the subscribed
 //     instruments (PushQuotes, or a background ticker), clock records, advice, news
@@ -50,7 +54,7 @@ namespace sim::quote {
 class GeneratedQuoteData;
 
 // The parts the peer plays; one listener each.
-enum class Role : uint8_t { Balancer = 1, Info = 2, Relay = 4, Push = 8 };
+enum class Role : uint8_t { Balancer = 1, Info = 2, Relay = 4, Push = 8, Login = 16 };
 const char *RoleName(Role role);
 
 // A frame received, as the log keeps it.
@@ -148,7 +152,15 @@ struct RelayBehaviour {
   bool silent = false;            // read the request, never answer
   bool closeAfterAnswer = false;  // answer, then close
   bool checkTarget = true;        // refuse any target but 127.0.0.1:80 with 403
-  Role target = Role::Info;       // whose protocol runs after a 200 answer
+  Role target = Role::Info;       // whose protocol runs after a 200 answer (Login: the
+                                  // login server's lines)
+};
+
+// A line the login server received, and how.
+struct LoginLine {
+  std::string line;       // without its line feed
+  bool viaRelay = false;
+  int connection = 0;
 };
 
 // Where the listeners go. Port 0 takes a free port.
@@ -159,10 +171,12 @@ struct PeerEndpoints {
   uint16_t infoPort = 0;
   uint16_t relayPort = 0;
   uint16_t pushPort = 0;
+  uint16_t loginPort = 0;
   bool balancer = true;
   bool info = true;
   bool relay = true;
   bool push = true;
+  bool login = true;
 };
 
 class QuotePeer {
@@ -207,6 +221,12 @@ class QuotePeer {
   // Body of the replies "login accepted" (207) and "password changed" (30); default four
   // zero bytes.
   void SetAcceptBody(const std::vector<uint8_t> &body);
+
+  // ---- Login server ----
+  // The answer to every line: "x|code|text" (default 0 and "OK"). silent: read the line
+  // and close the connection without an answer.
+  void SetLoginAnswer(int code, const std::string &text, bool silent = false);
+  std::vector<LoginLine> LoginLines() const;
 
   // ---- Faults ----
   void AddFault(const ReplyFault &fault);
@@ -310,6 +330,7 @@ class QuotePeer {
 
   void ServeQuote(int fd, Role role, bool viaRelay, int connection);
   void ServeRelay(int fd, int connection);
+  void ServeLogin(int fd, bool viaRelay, int connection);
   void ServePush(const std::shared_ptr<Connection> &connection);
   bool ReadFrame(Connection &c, WireHead *head, std::vector<uint8_t> *body);
   LoggedFrame LogFrame(Role role, bool viaRelay, int connection, const WireHead &head,
@@ -341,6 +362,7 @@ class QuotePeer {
   TcpServer info_;
   TcpServer relay_;
   TcpServer push_;
+  TcpServer login_;
   std::string infoHost_;
 
   std::mutex dataMutex_;  // the data source and the reply handlers; taken before mutex_
@@ -368,6 +390,10 @@ class QuotePeer {
   std::vector<LoggedFrame> log_;
   uint64_t seq_ = 0;
   std::vector<std::string> relayRequests_;
+  int loginCode_ = 0;
+  std::string loginText_ = "OK";
+  bool loginSilent_ = false;
+  std::vector<LoginLine> loginLines_;
   int connectionCounter_ = 0;
   std::map<Role, int> accepted_;
   std::map<Role, int> ended_;

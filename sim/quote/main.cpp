@@ -109,7 +109,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "quotepeer: cannot open the listeners\n");
     return 1;
   }
-  for (Role role : {Role::Balancer, Role::Info, Role::Relay, Role::Push}) {
+  for (Role role : {Role::Balancer, Role::Info, Role::Relay, Role::Push, Role::Login}) {
     std::printf("%s %s:%u\n", RoleName(role), peer.Host(role).c_str(), peer.Port(role));
   }
   std::printf("ready\n");

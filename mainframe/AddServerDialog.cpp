@@ -1,0 +1,63 @@
+#include "mainframe/AddServerDialog.h"
+
+#include "datacore/ProxyConnect.h"
+#include "mainframe/DialogParts.h"
+#include "platform/MessageBox.h"
+#include "platform/Profile.h"
+
+using dialogparts::Label;
+using dialogparts::Place;
+
+TForm_AddSrv::TForm_AddSrv(TComponent *owner) : TForm(owner) {
+  SetName("Form_AddSrv");
+  SetCaption("新增服务器");
+  SetBorderStyle(bsSingle);
+  SetBorderIcons(biSystemMenu);
+  SetPosition(poScreenCenter);
+  SetWidth(252);
+  SetHeight(224);
+  SetColor(clWhite);
+  Label1 = Label(this, this, "Label1", "服务器名称 ( 如: 电信主站 ):", 16, 12);
+  Edit_Co = Place<TXPEdit>(this, this, "Edit_Co", 16, 30, 212, 21);
+  Edit_Co->SetMaxLength(31);
+  Label2 = Label(this, this, "Label2", "网络类型:", 16, 62);
+  RadioButton1 = Place<TXPRadioButton>(this, this, "RadioButton1", 88, 60, 60, 17);
+  RadioButton1->SetCaption("电信");
+  RadioButton1->SetChecked(true);
+  RadioButton2 = Place<TXPRadioButton>(this, this, "RadioButton2", 156, 60, 60, 17);
+  RadioButton2->SetCaption("网通");
+  Label3 = Label(this, this, "Label3", "服务器地址:", 16, 88);
+  Edit_IP = Place<TXPEdit>(this, this, "Edit_IP", 16, 106, 212, 21);
+  Edit_IP->SetMaxLength(63);
+  Label4 = Label(this, this, "Label4", "服务器端口:", 16, 138);
+  Edit1 = Place<TXPEdit>(this, this, "Edit1", 100, 134, 64, 21);
+  Edit1->SetMaxLength(5);
+  Edit1->SetText("13130");
+  Button1 = Place<TXPButton>(this, this, "Button1", 40, 164, 75, 25);
+  Button1->SetCaption("确定");
+  Button1->SetDefault(true);
+  Button1->OnClick = Method(this, &TForm_AddSrv::Button1Click);
+  Button2 = Place<TXPButton>(this, this, "Button2", 136, 164, 75, 25);
+  Button2->SetCaption("取消");
+  Button2->SetCancel(true);
+  Button2->SetModalResult(mrCancel);
+  if (GetPrivateProfileInt("Server", "NOJH", 0, kProgramServerIni) != 0) {
+    for (TControl *c : std::initializer_list<TControl *>{Label2, RadioButton1, RadioButton2, Label4, Edit1}) {
+      c->SetVisible(false);
+    }
+  }
+}
+
+void TForm_AddSrv::Button1Click(TObject *) {
+  const char *missing = nullptr;
+  if (Edit_Co->Text().empty()) {
+    missing = "服务器名称不能为空。  ";
+  } else if (Edit_IP->Text().empty()) {
+    missing = "服务器地址不能为空。  ";
+  }
+  if (missing) {
+    MessageBox(Handle(), missing, "错误", MB_OK | MB_ICONERROR | MB_TOPMOST);
+    return;
+  }
+  SetModalResult(mrOk);
+}

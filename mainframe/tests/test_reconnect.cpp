@@ -1,0 +1,274 @@
+// The frame's connection against the quote peer on loopback, with the real login dialog:
+// the start-up through "联      机", "退      出", "脱机浏览" and "-auto"; the reconnect after a
+// dropped link with the subscription, quotes, news and charts back; a peer that refuses
+// twelve times; the manual disconnect and connect; the forced logout; a cancelled reconnect
+// login; the timer during the reconnect dialog.
+#include <algorithm>
+
+#include "datacore/TRealDataClnt.h"
+#include "mainframe/ClientRight.h"
+#include "mainframe/FrameMessages.h"
+#include "mainframe/tests/ConnectedFrameSupport.h"
+#include "platform/Gbk.h"
+#include "platform/Process.h"
+
+namespace {
+
+using sim::quote::Role;
+
+// Counts the reconnect schedule's calls and the link heartbeats of the timer's ticks.
+class ReconnectCountingFrame : public TMFrame {
+ public:
+  using TMFrame::TMFrame;
+  void AutoReconnect() override {
+    ++attempts;
+    TMFrame::AutoReconnect();
+  }
+  int attempts = 0;
+};
+
+class ReconnectTest : public ConnectedFrameTest {
+ protected:
+  void SetUp() override {
+    ConnectedFrameTest::SetUp();
+    FrameServices services = RecordingFrameServices();
+    services.loginDialog = MakeClientRightLogin;
+    SetFrameServices(std::move(services));
+    ServerEntry e;
+    std::snprintf(e.name, sizeof e.name, "本机主站");
+    std::snprintf(e.address, sizeof e.address, "127.0.0.1");
+    WriteServerEntries({e}, 0);
+    char user[MAX_PATH];
+    UserServerIni(user, sizeof user);
+    WritePrivateProfileString("Server", "Version", "1", user);
+    WritePrivateProfileString("ProxyServer", "Version", "1", user);
+    platform::SetCommandLine("norvon");
+    // The installed version is the newest: no update at the login.
+    const std::string version = "99999999";
+    sim::WriteBytes(tree.bin + "/version.txt", version.data(), version.size());
+  }
+  void TearDown() override {
+    platform::SetCommandLine("");
+    ConnectedFrameTest::TearDown();
+  }
+  // Starts the frame; the login dialog's next modal loop runs inLoop.
+  ReconnectCountingFrame *StartWith(std::function<void(TClientRight *)> inLoop) {
+    driver.AnswerNextModal([this, inLoop] {
+      auto *dlg = dynamic_cast<TClientRight *>(driver.ActiveForm());
+      ASSERT_NE(dlg, nullptr);
+      inLoop(dlg);
+    });
+    return Start<ReconnectCountingFrame>();
+  }
+  ReconnectCountingFrame *StartOnline() {
+    auto *f = StartWith([this](TClientRight *dlg) { driver.Click(dlg->Button1); });
+    return f;
+  }
+  // The next login dialog (mode 1) runs inLoop.
+  void AnswerLogin(std::function<void(TClientRight *)> inLoop) {
+    driver.AnswerNextModal([this, inLoop] {
+      auto *dlg = dynamic_cast<TClientRight *>(driver.ActiveForm());
+      ASSERT_NE(dlg, nullptr);
+      inLoop(dlg);
+    });
+  }
+  size_t RequestsOf(uint8_t type) const { return peer.FramesOf(type).size(); }
+  // Ticks of the frame's one-second timer.
+  static void DumpBoxes() {
+    for (const auto &b : platform::MessageBoxScript::Records())
+      std::printf("BOX [%s] [%s]\n", platform::GbkToUtf8(b.text).c_str(), platform::GbkToUtf8(b.caption).c_str());
+  }
+  void Ticks(int n) {
+    for (int i = 0; i < n; ++i) driver.Advance(1000);
+  }
+};
+
+TEST_F(ReconnectTest, TheLoginDialogLogsInAndTheStartUpConnects) {
+  auto *f = StartOnline();
+  EXPECT_EQ(f->closingAtStartup, 0);
+  EXPECT_NE(f->marketStore, nullptr);
+  EXPECT_EQ(TDataIO::status, 0);
+  ASSERT_NE(RequestLink(), nullptr);
+  ASSERT_NE(RealTimeLink(), nullptr);
+  EXPECT_EQ(f->reconnectCounter, 12);
+  EXPECT_EQ(f->ConnectionState(), 3);
+  EXPECT_STREQ(f->quoteUser, "trader");
+  EXPECT_STREQ(f->quotePassword, "secret1");
+  EXPECT_FALSE(f->ModalDialogOpen());
+  EXPECT_FALSE(f->LoginDialogOpen());
+  EXPECT_EQ(platform::MessageBoxScript::Count(), 0u);
+}
+
+TEST_F(ReconnectTest, AutoConnectsWithoutAClick) {
+  platform::SetCommandLine("norvon -auto");
+  auto *f = StartWith([](TClientRight *) {});
+  EXPECT_NE(RealTimeLink(), nullptr);
+  EXPECT_EQ(f->reconnectCounter, 12);
+}
+
+TEST_F(ReconnectTest, ExitClosesTheFrameWithoutQuestions) {
+  auto *f = StartWith([this](TClientRight *dlg) { driver.Click(dlg->Button2); });
+  EXPECT_EQ(f->closingAtStartup, 1);
+  EXPECT_EQ(RequestLink(), nullptr);
+  EXPECT_EQ(platform::MessageBoxScript::Count(), 0u);
+}
+
+TEST_F(ReconnectTest, OfflineBrowsingWarnsAndStaysOffline) {
+  auto *f = StartWith([this](TClientRight *dlg) { driver.Click(dlg->Button3); });
+  Show();
+  EXPECT_EQ(Boxes("脱机浏览时不会显示即时数据。  "), 1u);
+  EXPECT_EQ(f->ConnectionState(), 0);
+  EXPECT_NE(f->marketStore, nullptr);
+  EXPECT_EQ(f->reconnectCounter, -1);
+  Ticks(12);
+  EXPECT_EQ(f->attempts, 0);
+  EXPECT_TRUE(peer.Subscriptions().empty());
+}
+
+TEST_F(ReconnectTest, ADroppedLinkIsReconnectedWithNothingLost) {
+  auto *f = StartOnline();
+  FakePageHost *host = Show();
+  ASSERT_NE(host, nullptr);
+  FakeView *chart = host->Add(VIEW_TECH, STKPTR(2, 0, 1));
+  chart->subscriptions = {STKMS{2, 1}};
+  FakeView *news = host->Add(VIEW_NEWS);
+  f->UpdatePushSubscription(false);
+  ASSERT_TRUE(Until([&] {
+    const auto s = Subscribed();
+    return std::find(s.begin(), s.end(), std::make_pair(2, 1)) != s.end();
+  }));
+  auto before = Subscribed();
+  std::sort(before.begin(), before.end());
+  const size_t newsBefore = RequestsOf(sim::quote::kReqNews);
+  const int reloadsBefore = chart->reloads;
+  const int newsRefreshesBefore = news->newsRefreshes;
+
+  ASSERT_EQ(peer.DropPushConnections(), 1);
+  ASSERT_TRUE(Until([] { return RealTimeLink() == nullptr; }));
+  EXPECT_NE(RequestLink(), nullptr);
+  Ticks(1);  // counter 12: at once
+  EXPECT_EQ(f->attempts, 1);
+  ASSERT_NE(RealTimeLink(), nullptr);
+  EXPECT_EQ(f->reconnectCounter, 12);
+  ASSERT_TRUE(Until([&] { return peer.PushConnections() == 1 && !peer.Subscribed().empty(); }));
+  auto after = Subscribed();
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, before);
+  // The news is asked again, the chart reloaded, the news view refreshed.
+  ASSERT_TRUE(Until([&] { return RequestsOf(sim::quote::kReqNews) > newsBefore; }));
+  EXPECT_GT(chart->reloads, reloadsBefore);
+  EXPECT_GT(news->newsRefreshes, newsRefreshesBefore);
+  // Quotes reach the windows again.
+  chart->notices.clear();
+  ASSERT_EQ(peer.PushQuote(2, 1), 1);
+  ASSERT_TRUE(Until([&] {
+    for (const auto &n : chart->notices)
+      if (n.code == kNotifyQuote) return true;
+    return false;
+  }));
+  EXPECT_EQ(platform::MessageBoxScript::Count(), 0u);
+}
+
+TEST_F(ReconnectTest, APeerThatRefusesIsTriedTwelveTimesThenTheUserIsAskedOnce) {
+  auto *f = StartOnline();
+  Show();
+  peer.Stop();
+  ASSERT_TRUE(Until([] { return RealTimeLink() == nullptr && RequestLink() == nullptr; }));
+  platform::MessageBoxScript::QueueAnswer(IDNO);
+  for (int tick = 0; tick < 80 && platform::MessageBoxScript::Count() == 0; ++tick) Ticks(1);
+  EXPECT_EQ(f->attempts, 12);
+  EXPECT_EQ(Boxes("网络故障，与服务器的连接已断开。是否重新连接？  "), 1u);
+  EXPECT_EQ(f->reconnectCounter, -1);
+  EXPECT_EQ(f->Panel5->Hint(), "未联机");
+  Ticks(20);
+  EXPECT_EQ(f->attempts, 12);
+  EXPECT_EQ(platform::MessageBoxScript::Count(), 1u);
+}
+
+TEST_F(ReconnectTest, ManualDisconnectAndConnect) {
+  auto *f = StartOnline();
+  Show();
+  platform::MessageBoxScript::QueueAnswer(IDNO);
+  f->C1Click(f);
+  EXPECT_EQ(f->ConnectionState(), 3);  // no: nothing
+  platform::MessageBoxScript::QueueAnswer(IDYES);
+  f->C1Click(f);
+  EXPECT_EQ(Boxes("断开与服务器的连接？  "), 2u);
+  EXPECT_EQ(f->ConnectionState(), 0);
+  EXPECT_EQ(f->reconnectCounter, -1);
+  EXPECT_EQ(f->Panel5->Hint(), "未联机");
+  Ticks(12);
+  EXPECT_EQ(f->attempts, 0);
+
+  // Connect: the reconnect login (offline browsing off, "取      消"), then the real-time link.
+  const size_t sysBefore = RequestsOf(sim::quote::kReqSysMessages);
+  AnswerLogin([this](TClientRight *dlg) {
+    EXPECT_FALSE(dlg->Button3->Enabled());
+    EXPECT_EQ(dlg->Button2->Caption(), "取      消");
+    driver.Click(dlg->Button1);
+  });
+  f->C1Click(f);
+  EXPECT_EQ(f->ConnectionState(), 3);
+  EXPECT_EQ(f->reconnectCounter, 12);
+  EXPECT_TRUE(Until([&] { return RequestsOf(sim::quote::kReqSysMessages) > sysBefore; }));
+  EXPECT_TRUE(Until([&] { return peer.PushConnections() == 1 && !peer.Subscribed().empty(); }));
+}
+
+TEST_F(ReconnectTest, ACancelledReconnectLoginLeavesTheFrameOfflineWithoutAMessage) {
+  auto *f = StartOnline();
+  Show();
+  platform::MessageBoxScript::QueueAnswer(IDYES);
+  f->C1Click(f);
+  platform::MessageBoxScript::Clear();
+  AnswerLogin([this](TClientRight *dlg) { driver.Click(dlg->Button2); });
+  f->C1Click(f);
+  EXPECT_EQ(f->ConnectionState(), 0);
+  EXPECT_EQ(f->closingAtStartup, 0);
+  EXPECT_EQ(platform::MessageBoxScript::Count(), 0u);
+}
+
+TEST_F(ReconnectTest, TheTimerTouchesNoLinkWhileTheReconnectDialogIsUp) {
+  auto *f = StartOnline();
+  Show();
+  // A drop was seen (counter 12); the user reconnects by hand while the link is missing.
+  ASSERT_EQ(peer.DropPushConnections(), 1);
+  ASSERT_TRUE(Until([] { return RealTimeLink() == nullptr; }));
+  const size_t beatsBefore = Heartbeats(Role::Info);
+  AnswerLogin([&](TClientRight *dlg) {
+    EXPECT_TRUE(f->LoginDialogOpen());
+    Ticks(60);  // the reconnect schedule and the 57-tick heartbeat fall due
+    EXPECT_EQ(f->attempts, 0);
+    driver.Click(dlg->Button1);
+  });
+  f->C1Click(f);
+  EXPECT_FALSE(f->LoginDialogOpen());
+  EXPECT_EQ(f->ConnectionState(), 3);
+  peer.WaitFor([] { return false; }, 100);
+  EXPECT_EQ(Heartbeats(Role::Info), beatsBefore);
+}
+
+TEST_F(ReconnectTest, AForcedLogoutDropsBothLinksAndTellsWhy) {
+  auto *f = StartOnline();
+  Show();
+  ASSERT_EQ(peer.PushLogout("您的帐号已在其他地点登录。"), 1);
+  ASSERT_TRUE(Until([] { return platform::MessageBoxScript::Count() == 1; }));
+  EXPECT_EQ(Boxes("您的帐号已在其他地点登录。"), 1u);
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].caption, "提示");
+  EXPECT_EQ(f->ConnectionState(), 0);
+  EXPECT_EQ(f->reconnectCounter, -1);
+  EXPECT_EQ(f->Panel5->Hint(), "未联机");
+  Ticks(12);
+  EXPECT_EQ(f->attempts, 0);
+
+  // Without a notice block, and with a notice of no text: the fixed text.
+  for (bool block : {false, true}) {
+    platform::MessageBoxScript::Clear();
+    LPARAM notice = 0;
+    if (block) notice = reinterpret_cast<LPARAM>(EMemAlloc(kLogoutNoticeSize));
+    PostMessage(f->Handle(), WM_FRAME_CONNECTIONEVENT, kConnectionForcedLogout, notice);
+    driver.Pump();
+    EXPECT_EQ(Boxes("由于其他同名用户登录，您已被行情服务器断开。  "), 1u) << block;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+#include "pages/ChooseBlock.h"
+
+#include <utility>
+
+#include "datacore/TBlockGroup.h"
+#include "mainframe/FrameMessages.h"
+
+namespace {
+
+BlockChooser &Chooser() {
+  static BlockChooser chooser;
+  return chooser;
+}
+
+}  // namespace
+
+void SetBlockChooser(BlockChooser chooser) { Chooser() = std::move(chooser); }
+
+bool HasBlockChooser() { return static_cast<bool>(Chooser()); }
+
+int ChooseBlockDialog(IMainFrame &frame, TComponent *owner, const STKPTR &stk) {
+  if (!Chooser()) return -1;
+  BlockChooser chooser = Chooser();
+  frame.SetModalDialogOpen(true);
+  const int picked = chooser(owner);
+  frame.SetModalDialogOpen(false);
+  if (picked < 0) return -1;
+  if (BLOCKINFO *block = TBlockGroup::GetBlock(picked); block && block->members) {
+    bool member = false;
+    for (int i = 0; i < block->count && !member; ++i)
+      member = block->members[i].stk.market == stk.market && block->members[i].stk.index == stk.index;
+    if (!member && block->count < kMaxBlockMembers) {
+      BLOCKITEM &item = block->members[block->count];
+      item.stk = stk;
+      item.ordinal = block->count;
+      item.changeTick = 0;
+      item.changeMask = 0;
+      ++block->count;
+      TBlockGroup::SaveUserBlocks();
+    }
+  }
+  frame.NotifyViews(kNotifyMarketData, stk, static_cast<DWORD>(picked), 0);
+  return picked;
+}

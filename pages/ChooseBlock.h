@@ -1,0 +1,28 @@
+// ChooseBlockDialog: "add this instrument to a block" of the views (the quote board's
+// Alt+Z and its menu item). The block dialog itself lives with the other block dialogs;
+// it gives the pages its choose mode through SetBlockChooser, so that pages/ does not
+// depend on the folder of the dialog.
+//
+// GUI thread only.
+#pragma once
+
+#include <functional>
+
+#include "datacore/StockTypes.h"
+#include "mainframe/MainFrame.h"
+
+class TComponent;
+
+// Shows the block dialog modally in choose mode: caption "选择板块", its "新建" and "修改"
+// buttons hidden. The picked block's number, or -1 when the user cancelled.
+using BlockChooser = std::function<int(TComponent *owner)>;
+// Installs the chooser (an empty function removes it).
+void SetBlockChooser(BlockChooser chooser);
+bool HasBlockChooser();
+
+// Runs the chooser with the frame's ModalDialogOpen set. After a pick: when the instrument
+// is not yet a member (same market and index) and the block has fewer than 7,168 members,
+// it is appended as {instrument, ordinal = member count, 0, 0} and the user blocks saved;
+// then, also when nothing was appended, every view is told through the frame (Notify code
+// 10, the instrument, the block's number). Cancel tells nobody. The picked block, or -1.
+int ChooseBlockDialog(IMainFrame &frame, TComponent *owner, const STKPTR &stk);
