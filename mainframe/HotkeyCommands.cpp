@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "datacore/TBlockGroup.h"
@@ -18,6 +19,7 @@
 #include "mainframe/ViewCommands.h"
 #include "pages/StkList.h"
 #include "platform/MessageBox.h"
+#include "quoteviews/TEdtBlk.h"
 
 namespace {
 
@@ -41,11 +43,7 @@ void MakeActive(IView *view) {
 // Notify code 1 with the instrument, the block and, when given, the attribute record.
 void ShowIn(IView *view, const STKPTR &stk, DWORD block, const VIEW_ATTR_12 *attributes) {
   if (attributes && attributes->list) HoldStkList(attributes->list);
-  if (IViewCommands *c = CommandsOf(view)) {
-    c->ShowAttributes(stk, block, attributes);
-  } else {
-    view->Notify(kNotifyLinked, stk, block, 0);
-  }
+  view->Notify(kNotifyLinked, stk, block, reinterpret_cast<LPARAM>(attributes));
 }
 
 IView *Replace(IMainFrame &frame, const VIEW_ATTR_12 &attributes) {
@@ -151,7 +149,7 @@ int OwnUserBlock(IMainFrame &frame) {
     return -1;
   }
   TBlockGroup::SaveUserBlocks();
-  if (IFrameHandlers *h = HandlersOf(frame)) h->RebuildUserBlockMenu();
+  if (IFrameMenus *menus = frame.Menus()) menus->RebuildUserBlockMenu();
   return block->number;
 }
 
@@ -294,8 +292,18 @@ void MinuteChartCommand(IMainFrame &frame) {
 
 // ---- The block chooser ----
 
+BlockChooserFn DefaultBlockChooser() {
+  return [](IMainFrame &frame, const char *caption, int mode) {
+    const BlockDialogMode m = mode == kBlockDialogEdit ? BlockDialogMode::Edit : BlockDialogMode::Choose;
+    std::unique_ptr<TEdtBlk> dialog(new TEdtBlk(frame.Form(), BLOCK_USER, BLOCK_USER, m));
+    dialog->SetCaption(caption);
+    const bool ok = dialog->ShowModal() == mrOk;
+    return ok && dialog->BlockChosen() ? dialog->ChosenBlock() : -1;
+  };
+}
+
 BlockChooserFn &BlockChooser() {
-  static BlockChooserFn chooser;
+  static BlockChooserFn chooser = DefaultBlockChooser();
   return chooser;
 }
 

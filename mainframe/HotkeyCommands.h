@@ -23,12 +23,14 @@ IView *ShowBlockInBoard(IMainFrame &frame, int block);
 // Shows the active view's instrument in a chart of that period (0: the tick chart).
 void SwitchChartPeriod(IMainFrame &frame, int period);
 
-// The block dialog TEdtBlk for the user's blocks (kinds 3 to 3), captioned `caption`, in
-// choose mode or in edit mode (new, change and delete offered too), shown modally: the
-// chosen block's number, -1 when it was cancelled or nothing was chosen. The block-dialog
-// work installs it; while it is empty the commands that need it do nothing.
+// The block dialog for the user's blocks (kinds 3 to 3), captioned `caption`, in choose
+// mode or in edit mode (new, change and delete offered too), shown modally: the chosen
+// block's number, -1 when it was cancelled or nothing was chosen. BlockChooser() is
+// DefaultBlockChooser() (TEdtBlk) unless a test puts another in its place; while it is
+// empty the commands that need it do nothing. The caller sets ModalDialogOpen around it.
 enum : int { kBlockDialogChoose = 1, kBlockDialogEdit = 2 };
 using BlockChooserFn = std::function<int(IMainFrame &frame, const char *caption, int mode)>;
+BlockChooserFn DefaultBlockChooser();
 BlockChooserFn &BlockChooser();
 
 // ---- Common steps ----

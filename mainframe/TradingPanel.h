@@ -36,13 +36,6 @@ class ITradingPanel {
   virtual bool SimpleOrderEntry() const = 0;
   // The text of the order entry's price field.
   virtual std::string PriceFieldText() const = 0;
-  // SetOrderContract: a tradable instrument becomes the order entry's contract (any other
-  // clears it); false when it is not tradable or there is no contract list. The view base,
-  // the quote board and the quote strip call it and ignore the result.
-  virtual bool SetOrderContract(const STKPTR &stk) {
-    (void)stk;
-    return false;
-  }
   // UpdateOrderPanelQuote.
   virtual void UpdateOrderPanelQuote(const STKREAL *quote) = 0;
   // SetOrderContract: a tradable instrument becomes the order entry's contract, any other

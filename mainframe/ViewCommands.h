@@ -23,8 +23,6 @@ class IViewCommands {
  public:
   // TMultiViewChild::MakeActive: the view becomes the page's active view.
   virtual void MakeActive() = 0;
-  // Notify code 1 with the instrument, the block and the attribute record (null: none).
-  virtual void ShowAttributes(const STKPTR &stk, DWORD block, const VIEW_ATTR_12 *attributes) = 0;
   // The view's own attribute record (kind, instrument, items, block, flags, period, list).
   virtual VIEW_ATTR_12 &Attributes() = 0;
   // The latest entry of that kind in the view's attribute history, or null.
@@ -95,8 +93,6 @@ class IFrameHandlers {
   virtual void OpenPageClick(TObject *Sender, int pageNumber) = 0;
   virtual void N37Click(TObject *Sender) = 0;             // 交易: the trading command
   virtual void OnTradeMinimizeClick(TObject *Sender) = 0; // the trading panel's hide button
-  // "用户板块" menu after a new user block (RebuildBlockMenu).
-  virtual void RebuildUserBlockMenu() = 0;
 
  protected:
   ~IFrameHandlers() = default;

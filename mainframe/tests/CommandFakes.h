@@ -45,18 +45,16 @@ class CommandView : public FakeView, public IViewCommands {
     if (window_) DestroyWindow(window_);
   }
 
-  // Code 1 shows the instrument (and block), as a view does.
-  void Notify(int code, const STKPTR &s, DWORD param, DWORD extra) override {
-    FakeView::Notify(code, s, param, extra);
-    if (code == kNotifyLinked) {
-      stk = s;
-      block = param;
-    }
-  }
-  void ShowAttributes(const STKPTR &s, DWORD block, const VIEW_ATTR_12 *a) override {
-    Notify(kNotifyLinked, s, block, a ? 1 : 0);
+  // Code 1 shows the instrument (and block), as a view does; with an attribute record it
+  // takes the record and its list (whose holder count was raised for it). The trace shows
+  // extra as 1 for a record.
+  void Notify(int code, const STKPTR &s, DWORD param, LPARAM extra) override {
+    const auto *a = code == kNotifyLinked ? reinterpret_cast<const VIEW_ATTR_12 *>(extra) : nullptr;
+    FakeView::Notify(code, s, param, a ? 1 : extra);
+    if (code != kNotifyLinked) return;
+    stk = s;
+    block = param;
     if (a) {
-      // The view takes the list (its holder count was raised for it).
       if (heldList) ReleaseStkList(heldList);
       heldList = a->list;
       attributes = *a;
@@ -212,7 +210,6 @@ class HandlerFrame : public TMFrame, public IFrameHandlers {
       p->FollowTradeButton();
     }
   }
-  void RebuildUserBlockMenu() override { Trace("frame.RebuildUserBlockMenu"); }
 };
 
 // Services whose page host is a CommandPageHost (Fakes().pageHost points at it too).

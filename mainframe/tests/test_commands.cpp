@@ -43,7 +43,7 @@ class CommandTest : public FrameTest {
     liveLists_ = LiveStkListCount();
   }
   void TearDown() override {
-    BlockChooser() = nullptr;
+    BlockChooser() = DefaultBlockChooser();
     std::memcpy(PeriodOrder, savedOrder_, sizeof PeriodOrder);
     std::memcpy(PeriodShown, savedShown_, sizeof PeriodShown);
     if (host) host->views.clear();
@@ -215,7 +215,7 @@ TEST_F(CommandTest, TheOwnInstrumentsBoardMakesMyBlockUnlessTheStoreIsFull) {
   Run(38);
   ASSERT_EQ(board->tabs.size(), 1u);
   EXPECT_EQ(board->tabs[0].second, "我的板块");
-  EXPECT_FALSE(TraceOf("frame.RebuildUserBlockMenu").empty());
+  EXPECT_FALSE(TraceOf("menus.RebuildUserBlockMenu").empty());
   // The block exists now: the next time it is only shown.
   Run(39);
   EXPECT_EQ(board->tabs.size(), 1u);

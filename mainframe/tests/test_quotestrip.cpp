@@ -15,6 +15,7 @@
 #include "mainframe/tests/CommandFakes.h"
 #include "mainframe/tests/FrameTestSupport.h"
 #include "pages/StkList.h"
+#include "quoteviews/TEdtBlk.h"
 
 namespace {
 
@@ -286,12 +287,33 @@ TEST_F(QuoteStripTest, ChoosingABlockTakesItAndRebuildsTheSubscription) {
     return static_cast<int>(block->number);
   };
   strip->N34Click(nullptr);
-  BlockChooser() = nullptr;
+  BlockChooser() = DefaultBlockChooser();
   EXPECT_EQ(caption, "选择报价排板块");
   EXPECT_EQ(mode, kBlockDialogEdit);
   EXPECT_TRUE(modal);
   EXPECT_FALSE(frame->ModalDialogOpen());
   EXPECT_EQ(strip->Block(), block);
+}
+
+TEST_F(QuoteStripTest, TheBlockIsChosenInTheBlockDialog) {
+  BLOCKINFO *block = MakeBlock(3, "报价排甲");
+  std::string caption;
+  bool editMode = false;
+  driver.AnswerNextModal([&] {
+    auto *dialog = dynamic_cast<TEdtBlk *>(driver.ActiveForm());
+    ASSERT_NE(dialog, nullptr);
+    caption = dialog->Caption();
+    editMode = dialog->Mode() == BlockDialogMode::Edit;
+    const auto &numbers = dialog->ListedNumbers();
+    for (size_t row = 0; row < numbers.size(); ++row)
+      if (numbers[row] == block->number) dialog->BlockList->SetItemIndex(static_cast<int>(row));
+    driver.Click(dialog->OkBtn);
+  });
+  strip->N34Click(nullptr);
+  EXPECT_EQ(caption, "选择报价排板块");
+  EXPECT_TRUE(editMode);
+  EXPECT_EQ(strip->Block(), block);
+  EXPECT_FALSE(frame->ModalDialogOpen());
 }
 
 TEST_F(QuoteStripTest, TheCloseItemReleasesTheButtonAndHidesTheStrip) {
