@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "controls/FlatLook.h"
 #include "datacore/TDataIO.h"
 #include "datacore/TMarketData.h"
 #include "datacore/TTradeTime.h"
@@ -53,11 +54,7 @@ SIZE Measure(HDC dc, HFONT font, const std::string &text) {
 
 int Band(int height) { return static_cast<int>(std::floor(FrameQuoteStrip::kBandFactor * height + 0.5)); }
 
-void Fill(HDC dc, const RECT &r, COLORREF colour) {
-  HBRUSH brush = CreateSolidBrush(colour);
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
-}
+using flatlook::FillSolid;
 
 void DrawIn(HDC dc, HFONT font, const std::string &text, RECT r, UINT format, COLORREF colour) {
   Selected f(dc, font);
@@ -269,7 +266,7 @@ void FrameQuoteStrip::DrawTile(HDC dc, int col, int row, const RECT &rect) {
   // A cell without a tile shows the grid's colour (nothing of an earlier tile or hint).
   const COLORREF gridColour = ColorToRGB(frame_.DrawGrid1->Color());
   if (!block_ || block_->count == 0) {
-    Fill(dc, rect, gridColour);
+    FillSolid(dc, rect, gridColour);
     if (col != 0 || row != 0) return;
     HFONT font = CreateFont(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                             DEFAULT_QUALITY, DEFAULT_PITCH, "宋体");
@@ -284,7 +281,7 @@ void FrameQuoteStrip::DrawTile(HDC dc, int col, int row, const RECT &rect) {
   }
   const int i = MemberAt(col, row);
   if (i < 0) {
-    Fill(dc, rect, gridColour);
+    FillSolid(dc, rect, gridColour);
     return;
   }
   const STKPTR stk = block_->members[i].stk;
@@ -303,7 +300,7 @@ void FrameQuoteStrip::DrawTile(HDC dc, int col, int row, const RECT &rect) {
   {
     SIZE s = Measure(dc, Font(1), nameText);
     RECT band{rect.left, top, rect.right, top + Band(s.cy)};
-    Fill(dc, band, ColorTable[55]);
+    FillSolid(dc, band, ColorTable[55]);
     DrawIn(dc, Font(1), nameText, band, DT_CENTER | DT_VCENTER, ColorTable[23]);
     top = band.bottom;
   }
@@ -317,7 +314,7 @@ void FrameQuoteStrip::DrawTile(HDC dc, int col, int row, const RECT &rect) {
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", hour, minute, second);
     SIZE s = Measure(dc, Font(8), text);
     RECT band{rect.left, top, rect.right, top + Band(s.cy)};
-    Fill(dc, band, ColorTable[61]);
+    FillSolid(dc, band, ColorTable[61]);
     DrawIn(dc, Font(8), text, band, DT_CENTER | DT_VCENTER, ColorTable[17]);
     top = band.bottom;
   }
@@ -328,7 +325,7 @@ void FrameQuoteStrip::DrawTile(HDC dc, int col, int row, const RECT &rect) {
     const SIZE last = Measure(dc, Font(11), price.last);
     const int height = Band(std::max(lead.cy, last.cy));
     RECT band{rect.left, top, rect.right, top + height};
-    Fill(dc, band, ColorTable[55]);
+    FillSolid(dc, band, ColorTable[55]);
     const int bottom = band.bottom - (height - last.cy) / 2;
     const int split = rect.left + (width - last.cx - lead.cx) / 2 + lead.cx;
     if (!price.leading.empty())
@@ -346,7 +343,7 @@ void FrameQuoteStrip::DrawTile(HDC dc, int col, int row, const RECT &rect) {
     std::snprintf(high, sizeof high, "H:%.*f", places, quote.high / d);
     SIZE s = Measure(dc, Font(15), low);
     RECT band{rect.left, top, rect.right, top + Band(s.cy)};
-    Fill(dc, band, ColorTable[61]);
+    FillSolid(dc, band, ColorTable[61]);
     const int middle = rect.left + width / 2;
     DrawIn(dc, Font(15), low, RECT{rect.left, band.top, middle, band.bottom}, DT_CENTER | DT_VCENTER, ColorTable[17]);
     DrawIn(dc, Font(15), high, RECT{middle, band.top, rect.right, band.bottom}, DT_CENTER | DT_VCENTER, ColorTable[17]);
@@ -354,9 +351,7 @@ void FrameQuoteStrip::DrawTile(HDC dc, int col, int row, const RECT &rect) {
   // The frame: neighbouring tiles share one line.
   const RECT frameRect{col == 0 ? rect.left : rect.left - 1, row == 0 ? rect.top : rect.top - 1, rect.right,
                        rect.bottom};
-  HBRUSH brush = CreateSolidBrush(ColorTable[31]);
-  FrameRect(dc, &frameRect, brush);
-  DeleteObject(brush);
+  flatlook::FrameSolid(dc, frameRect, ColorTable[31]);
 }
 
 void FrameQuoteStrip::RedrawQuoteStripTile(const STKPTR &stk) {

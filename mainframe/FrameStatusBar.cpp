@@ -48,17 +48,8 @@ class PanelFont {
   HGDIOBJ old_;
 };
 
-void Fill(HDC dc, const RECT &r, COLORREF colour) {
-  HBRUSH brush = CreateSolidBrush(colour);
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
-}
-
-void Frame(HDC dc, const RECT &r, COLORREF colour) {
-  HBRUSH brush = CreateSolidBrush(colour);
-  FrameRect(dc, &r, brush);
-  DeleteObject(brush);
-}
+using flatlook::FillSolid;
+using flatlook::FrameSolid;
 
 int TextWidth(HDC dc, const char *text) {
   SIZE size{0, 0};
@@ -81,11 +72,6 @@ int TextRight(HDC dc, int edge, int after, int y, const char *text, COLORREF col
   return x + width;
 }
 
-// A pen line from `from` up to, not including, `to`.
-void Segment(HDC dc, int x0, int y0, int x1, int y1) {
-  MoveToEx(dc, x0, y0, nullptr);
-  LineTo(dc, x1, y1);
-}
 
 struct IndexLayout {
   const char *label;
@@ -146,8 +132,8 @@ DWORD FrameStatusBar::IndexDivisor(int market) {
 
 void FrameStatusBar::Panel2Draw(TObject *, HDC dc, RECT *rect) {
   const RECT r{0, -1, rect->right, rect->bottom};
-  Fill(dc, r, frame_.skinBackground);
-  Frame(dc, r, frame_.skinBorder);
+  FillSolid(dc, r, frame_.skinBackground);
+  FrameSolid(dc, r, frame_.skinBorder);
   PanelFont font(dc, 15, true, "Arial");
   SetBkMode(dc, TRANSPARENT);
   const FrameStatus &status = frame_.Status();
@@ -188,8 +174,8 @@ void FrameStatusBar::Panel1Draw(TObject *, HDC dc, RECT *rect) {
   const FrameStatus &status = frame_.Status();
   const RECT r{-1, -1, rect->right, rect->bottom};
   if (!status.tickerList) {
-    Fill(dc, r, frame_.skinBackground);
-    Frame(dc, r, frame_.skinBorder);
+    FillSolid(dc, r, frame_.skinBackground);
+    FrameSolid(dc, r, frame_.skinBorder);
     return;
   }
   const int width = rect->right, height = rect->bottom;
@@ -203,8 +189,8 @@ void FrameStatusBar::Panel1Draw(TObject *, HDC dc, RECT *rect) {
   {
     PanelFont font(mem, 15, false, "Arial");
     SetTextColor(mem, ColorTable[52]);
-    Fill(mem, r, frame_.skinBackground);
-    Frame(mem, r, frame_.skinBorder);
+    FillSolid(mem, r, frame_.skinBackground);
+    FrameSolid(mem, r, frame_.skinBorder);
     SetBkMode(mem, TRANSPARENT);
     int x = rect->right - status.tickerOffset;
     for (const TickerNode *node = status.tickerList; node; node = node->next) {
@@ -263,7 +249,7 @@ void FrameStatusBar::Panel1DblClick(TObject *) {
 // ---- Panel3: the page name ----
 
 void FrameStatusBar::Panel3Draw(TObject *, HDC dc, RECT *rect) {
-  Fill(dc, *rect, ColorTable[53]);
+  FillSolid(dc, *rect, ColorTable[53]);
   PanelFont font(dc, 14, true, "Tahoma");
   SetBkMode(dc, TRANSPARENT);
   Text(dc, 2, -1, frame_.Status().pageName.c_str(), ColorTable[51]);
@@ -280,13 +266,10 @@ void FrameStatusBar::PopupPageMenu() {
 
 void FrameStatusBar::Panel5Draw(TObject *, HDC dc, RECT *rect) {
   const RECT &r = *rect;
-  Fill(dc, r, frame_.skinBackground);
-  HPEN border = CreatePen(PS_SOLID, 1, frame_.skinBorder);
-  HGDIOBJ oldPen = SelectObject(dc, border);
-  MoveToEx(dc, r.left, r.top, nullptr);
-  LineTo(dc, r.left, r.bottom - 1);
-  LineTo(dc, r.right - 1, r.bottom - 1);
-  LineTo(dc, r.right - 1, r.top - 1);
+  FillSolid(dc, r, frame_.skinBackground);
+  flatlook::Line(dc, r.left, r.top, r.left, r.bottom - 1, frame_.skinBorder);
+  flatlook::Line(dc, r.left, r.bottom - 1, r.right - 1, r.bottom - 1, frame_.skinBorder);
+  flatlook::Line(dc, r.right - 1, r.bottom - 1, r.right - 1, r.top - 1, frame_.skinBorder);
   const int tag = static_cast<int>(frame_.Panel5->Tag());
   int x = r.left + 4;
   {
@@ -303,15 +286,11 @@ void FrameStatusBar::Panel5Draw(TObject *, HDC dc, RECT *rect) {
   // The icon reaches 30 pixels right of x: with letters wider than the panel was laid out
   // for, it moves left so that it stays whole.
   x = std::min(x, static_cast<int>(r.right) - 32);
-  Segment(dc, x + 4, r.top, x + 4, r.bottom);
-  SelectObject(dc, oldPen);
-  DeleteObject(border);
+  flatlook::Line(dc, x + 4, r.top, x + 4, r.bottom, frame_.skinBorder);
 
   const COLORREF colour = tag < 0 ? kRed : kBlue;
-  HPEN pen = CreatePen(PS_SOLID, 1, colour);
-  oldPen = SelectObject(dc, pen);
   const int ox = x, oy = r.top;
-  auto seg = [&](int x0, int y0, int x1, int y1) { Segment(dc, ox + x0, oy + y0, ox + x1, oy + y1); };
+  auto seg = [&](int x0, int y0, int x1, int y1) { flatlook::Line(dc, ox + x0, oy + y0, ox + x1, oy + y1, colour); };
   // The plug common to every state.
   seg(10, 1, 20, 1);
   seg(10, 2, 20, 2);
@@ -343,16 +322,14 @@ void FrameStatusBar::Panel5Draw(TObject *, HDC dc, RECT *rect) {
       seg(21 + 3 * i, 11 - 3 * i, 21 + 3 * i, 13);
     }
   }
-  SelectObject(dc, oldPen);
-  DeleteObject(pen);
 }
 
 // ---- Panel6: the clock ----
 
 void FrameStatusBar::Panel6Draw(TObject *, HDC dc, RECT *rect) {
   const RECT r{-1, -1, rect->right, rect->bottom};
-  Fill(dc, r, frame_.skinBackground);
-  Frame(dc, r, frame_.skinBorder);
+  FillSolid(dc, r, frame_.skinBackground);
+  FrameSolid(dc, r, frame_.skinBorder);
   SetBkMode(dc, TRANSPARENT);
   const int clock = frame_.Status().clock;
   char text[16];

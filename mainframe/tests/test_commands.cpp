@@ -12,34 +12,21 @@
 #include "datacore/TMarketData.h"
 #include "datacore/TUtilData.h"
 #include "mainframe/HotkeyCommands.h"
-#include "mainframe/tests/CommandFakes.h"
-#include "mainframe/tests/FrameTestSupport.h"
-#include "mainframe/tests/TradingKeysSupport.h"
+#include "mainframe/tests/CommandFrameSupport.h"
 #include "pages/StkList.h"
 #include "platform/MessageBox.h"
 
 namespace {
 
-class CommandTest : public FrameTest {
+class CommandTest : public CommandFrameTest {
  protected:
-  void SetUp() override {
-    FrameTest::SetUp();
+  void Customise(FrameServices &s) override {
     std::memcpy(savedOrder_, PeriodOrder, sizeof PeriodOrder);
     std::memcpy(savedShown_, PeriodShown, sizeof PeriodShown);
-    FrameServices s = CommandFrameServices();
-    s.tradingPanel = [this](IMainFrame &f) -> std::unique_ptr<ITradingPanel> {
-      auto p = std::make_unique<KeyTradingPanel>(static_cast<TMFrame *>(f.Form())->Panel7);
-      trading = p.get();
-      Fakes().panel = p.get();
-      return p;
-    };
-    SetFrameServices(s);
-    Start<HandlerFrame>();
-    frame->Show();
-    driver.Pump();
-    host = CommandHost();
-    ASSERT_NE(host, nullptr);
-    FrameTrace().clear();
+    UseKeyTradingPanel(s);
+  }
+  void SetUp() override {
+    CommandFrameTest::SetUp();
     liveLists_ = LiveStkListCount();
   }
   void TearDown() override {
@@ -48,7 +35,7 @@ class CommandTest : public FrameTest {
     std::memcpy(PeriodShown, savedShown_, sizeof PeriodShown);
     if (host) host->views.clear();
     EXPECT_EQ(LiveStkListCount(), liveLists_) << "an instrument list was left behind";
-    FrameTest::TearDown();
+    CommandFrameTest::TearDown();
   }
   CommandView *Active(int16_t kind, STKPTR stk = STKPTR(0, 0, 3)) {
     CommandView *v = host->AddView(kind, stk);
@@ -79,8 +66,6 @@ class CommandTest : public FrameTest {
     }
   }
 
-  CommandPageHost *host = nullptr;
-  KeyTradingPanel *trading = nullptr;
   BYTE savedOrder_[PERIOD_COUNT];
   BYTE savedShown_[PERIOD_COUNT];
   int liveLists_ = 0;

@@ -12,8 +12,7 @@
 #include "mainframe/FrameQuoteStrip.h"
 #include "mainframe/FrameStatusBar.h"
 #include "mainframe/HotkeyCommands.h"
-#include "mainframe/tests/CommandFakes.h"
-#include "mainframe/tests/FrameTestSupport.h"
+#include "mainframe/tests/CommandFrameSupport.h"
 #include "pages/StkList.h"
 #include "quoteviews/TEdtBlk.h"
 
@@ -53,11 +52,9 @@ TEST(StripPrice, TheLastDigitsAreEnlarged) {
   EXPECT_EQ(StripPriceText(1, 1, 255).size(), 257u);
 }
 
-class QuoteStripTest : public FrameTest {
+class QuoteStripTest : public CommandFrameTest {
  protected:
-  void SetUp() override {
-    FrameTest::SetUp();
-    FrameServices s = CommandFrameServices();
+  void Customise(FrameServices &s) override {
     s.statusBar = MakeFrameStatusBar;
     s.quoteStrip = MakeFrameQuoteStrip;
     s.tradingPanel = [](IMainFrame &) -> std::unique_ptr<ITradingPanel> {
@@ -65,7 +62,6 @@ class QuoteStripTest : public FrameTest {
       Fakes().panel = p.get();
       return p;
     };
-    SetFrameServices(s);
     platform::RecordDrawnTexts(true);
     // Distinct colours for the bands and the frame.
     ColorTable[16] = RGB(40, 40, 40);     // the grid
@@ -75,17 +71,15 @@ class QuoteStripTest : public FrameTest {
     ColorTable[23] = RGB(255, 255, 0);    // the name
     ColorTable[17] = RGB(200, 200, 200);  // time, low and high
     ColorTable[47] = RGB(255, 255, 255);  // the leading part of the price
-    Start<HandlerFrame>();
-    frame->Show();
-    driver.Pump();
-    host = CommandHost();
+  }
+  void SetUp() override {
+    CommandFrameTest::SetUp();
     strip = dynamic_cast<FrameQuoteStrip *>(frame->QuoteStrip());
     ASSERT_NE(strip, nullptr);
-    FrameTrace().clear();
   }
   void TearDown() override {
     platform::RecordDrawnTexts(false);
-    FrameTest::TearDown();
+    CommandFrameTest::TearDown();
   }
   // A user block of n members: instruments 0.. of market 0.
   BLOCKINFO *MakeBlock(int n, const char *name = "报价排测试") {
@@ -115,7 +109,6 @@ class QuoteStripTest : public FrameTest {
   }
   bool Drawn(const std::string &text) { return driver.FindText(frame->DrawGrid1, text).has_value(); }
 
-  CommandPageHost *host = nullptr;
   FrameQuoteStrip *strip = nullptr;
 };
 

@@ -9,9 +9,7 @@
 #include "datacore/TUtilData.h"
 #include "mainframe/FrameRouting.h"
 #include "mainframe/HotkeyCommands.h"
-#include "mainframe/tests/CommandFakes.h"
-#include "mainframe/tests/FrameTestSupport.h"
-#include "mainframe/tests/TradingKeysSupport.h"
+#include "mainframe/tests/CommandFrameSupport.h"
 
 namespace {
 
@@ -61,33 +59,23 @@ class ScriptedWizard : public IKeyboardWizard {
   HWND window_ = CreatePartWindow();
 };
 
-class RoutingTest : public FrameTest {
+class RoutingTest : public CommandFrameTest {
  protected:
-  void SetUp() override {
-    FrameTest::SetUp();
+  void Customise(FrameServices &s) override {
     std::memcpy(savedHotKeys_, HotKeyTable, sizeof HotKeyTable);
     std::memset(HotKeyTable, 0, sizeof HotKeyTable);
     Bind(0, 60, HK_FKEY(5), "");                    // F5: 关闭窗口
     Bind(1, 10, HK_ENTER, "06");                    // 06+ENTER: 日线
     Bind(2, 77, HK_ALT | HK_FKEY(9), "");           // Alt+F9: 指标上翻
-    FrameServices s = CommandFrameServices();
     s.keyboardWizard = [this](IMainFrame &) -> std::unique_ptr<IKeyboardWizard> {
       auto w = std::make_unique<ScriptedWizard>();
       wizard = w.get();
       return w;
     };
-    s.tradingPanel = [this](IMainFrame &f) -> std::unique_ptr<ITradingPanel> {
-      auto p = std::make_unique<KeyTradingPanel>(static_cast<TMFrame *>(f.Form())->Panel7);
-      trading = p.get();
-      Fakes().panel = p.get();
-      return p;
-    };
-    SetFrameServices(s);
-    Start<HandlerFrame>();
-    frame->Show();
-    driver.Pump();
-    host = CommandHost();
-    ASSERT_NE(host, nullptr);
+    UseKeyTradingPanel(s);
+  }
+  void SetUp() override {
+    CommandFrameTest::SetUp();
     edit = new TEdit(frame);
     edit->SetParent(frame->ToolBar1);
     edit->SetName("TestEdit");
@@ -102,7 +90,7 @@ class RoutingTest : public FrameTest {
   }
   void TearDown() override {
     std::memcpy(HotKeyTable, savedHotKeys_, sizeof HotKeyTable);
-    FrameTest::TearDown();
+    CommandFrameTest::TearDown();
   }
   static void Bind(int i, int command, DWORD keys, const char *chars) {
     HotKeyTable[i].listPos = static_cast<int16_t>(i);
@@ -118,9 +106,7 @@ class RoutingTest : public FrameTest {
     return out;
   }
 
-  CommandPageHost *host = nullptr;
   ScriptedWizard *wizard = nullptr;
-  KeyTradingPanel *trading = nullptr;
   TEdit *edit = nullptr;
   TButton *button = nullptr;
   std::vector<WORD> buttonKeys;

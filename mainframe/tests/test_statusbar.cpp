@@ -11,8 +11,7 @@
 #include "datacore/TNewsIndex.h"
 #include "datacore/TUtilData.h"
 #include "mainframe/FrameStatusBar.h"
-#include "mainframe/tests/CommandFakes.h"
-#include "mainframe/tests/FrameTestSupport.h"
+#include "mainframe/tests/CommandFrameSupport.h"
 
 namespace {
 
@@ -23,20 +22,11 @@ constexpr COLORREF kDarkGreen = 0x7F00;
 // Into the tests folder of the build (the working folder here is the installation).
 std::string PngPath(const std::string &name) { return std::string(NORVON_STANDIN_FOLDER) + "/../tests/" + name; }
 
-class StatusBarTest : public FrameTest {
+class StatusBarTest : public CommandFrameTest {
  protected:
-  void SetUp() override {
-    FrameTest::SetUp();
-    FrameServices s = CommandFrameServices();
+  void Customise(FrameServices &s) override {
     s.statusBar = MakeFrameStatusBar;
-    SetFrameServices(s);
     platform::RecordDrawnTexts(true);
-    Start<HandlerFrame>();
-    frame->Show();
-    driver.Pump();
-    host = CommandHost();
-    ASSERT_NE(host, nullptr);
-    FrameTrace().clear();
   }
   void TearDown() override {
     while (TickerNode *n = frame ? frame->Status().tickerList : nullptr) {
@@ -44,7 +34,7 @@ class StatusBarTest : public FrameTest {
       delete n;
     }
     platform::RecordDrawnTexts(false);
-    FrameTest::TearDown();
+    CommandFrameTest::TearDown();
   }
   void Repaint(TWinControl *panel) {
     panel->Invalidate();
@@ -62,7 +52,6 @@ class StatusBarTest : public FrameTest {
     *tail = node;
     return node;
   }
-  CommandPageHost *host = nullptr;
 };
 
 TEST_F(StatusBarTest, TheClockShowsUtcPlusEight) {
