@@ -1,9 +1,10 @@
 // Where the main frame gets the parts that other work builds: one factory each, installed
 // by the program before the frame is made (tests install recording fakes, see
 // mainframe/tests/FrameFakes.h). A factory left empty gives the frame's plain stand-in
-// (DefaultFrameServices): menus keep their check marks, the strip stays hidden, the login
-// connects at once without a dialog, and there is no page host, trading panel, alert or
-// message window, keyboard wizard or information window.
+// (DefaultFrameServices; the status bar and the quote strip are the real ones): menus
+// keep their check marks, the login connects at once without a dialog, and there is no
+// page host, trading panel, alert or message window, keyboard wizard or information
+// window.
 #pragma once
 
 #include <functional>
