@@ -70,17 +70,6 @@ T Get(const uint8_t *in, size_t at) {
   return value;
 }
 
-bool ReadNative(const std::string &winPath, std::string *out) {
-  const std::string native = platform::ResolvePath(winPath);
-  if (native.empty()) return false;
-  std::ifstream in(native, std::ios::binary);
-  if (!in) return false;
-  std::stringstream s;
-  s << in.rdbuf();
-  *out = s.str();
-  return true;
-}
-
 // Keeps a damaged file as "<name>.bad" (once) and says so in the log.
 void KeepBad(const std::string &path) {
   const std::string bad = path + ".bad";
@@ -91,6 +80,17 @@ void KeepBad(const std::string &path) {
 }
 
 }  // namespace
+
+bool ReadWholeFile(const std::string &winPath, std::string *out) {
+  const std::string native = platform::ResolvePath(winPath);
+  if (native.empty()) return false;
+  std::ifstream in(native, std::ios::binary);
+  if (!in) return false;
+  std::stringstream s;
+  s << in.rdbuf();
+  *out = s.str();
+  return true;
+}
 
 StopList *RetainStopList(StopList *list) {
   if (list) ++list->refCount;
@@ -247,7 +247,7 @@ namespace {
 // Reads one ".sto" file into a new list (null when there is none); *shortage on memory.
 StopList *ReadStopFile(const std::string &path, unsigned tradingDay, bool *shortage) {
   std::string data;
-  if (path.empty() || !ReadNative(path, &data)) return nullptr;
+  if (path.empty() || !ReadWholeFile(path, &data)) return nullptr;
   size_t recordSize = 0;
   if (data.size() >= 8 && std::memcmp(data.data(), kMagic2, 8) == 0) recordSize = kStopRecordSize;
   else if (data.size() >= 8 && std::memcmp(data.data(), kMagic1, 8) == 0) recordSize = kOldStopRecordSize;

@@ -17,6 +17,10 @@
 #include "elib/EArray.h"
 #include "trading/TradeRecords.h"
 
+// The whole file at a program path (Windows form); false when it cannot be read. The
+// engine's readers of stop lists, reports and broker texts share it.
+bool ReadWholeFile(const std::string &winPath, std::string *out);
+
 constexpr size_t kStopRecordSize = 56;
 constexpr size_t kOldStopRecordSize = 48;
 

@@ -41,17 +41,6 @@ std::string BlockText(const void *block, size_t offset = 0) {
 
 std::string FieldText(const char *field, size_t width) { return std::string(field, strnlen(field, width)); }
 
-bool ReadWholeFile(const std::string &winPath, std::string *out) {
-  const std::string native = platform::ResolvePath(winPath);
-  if (native.empty()) return false;
-  std::ifstream in(native, std::ios::binary);
-  if (!in) return false;
-  std::stringstream s;
-  s << in.rdbuf();
-  *out = s.str();
-  return true;
-}
-
 // The stamp-free local time "hh:mm:ss".
 std::string LocalClock() {
   SYSTEMTIME t;
