@@ -75,3 +75,34 @@ void TXPListView::OnHeaderPaint(HWND header, HDC dc) {
 namespace Xplistview {
 void Register() { flatlook::RegisterOnPalette(ClassOf<TXPListView>()); }
 }  // namespace Xplistview
+
+namespace {
+WNDPROC g_stockHeaderProc = nullptr;
+}  // namespace
+
+WNDPROC TXPListView::StockHeaderProc() { return g_stockHeaderProc; }
+
+LRESULT CALLBACK TXPListView::FlatHeaderProc(HWND header, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(header, &ps);
+    OnHeaderPaint(header, dc);
+    EndPaint(header, &ps);
+    return 0;
+  }
+  if (message == WM_ERASEBKGND) {
+    OnHeaderEraseBkgnd(header, reinterpret_cast<HDC>(wParam));
+    return 1;
+  }
+  return CallWindowProc(g_stockHeaderProc, header, message, wParam, lParam);
+}
+
+HWND TXPListView::UseFlatHeader(TXPListView *list) {
+  HWND header = reinterpret_cast<HWND>(SendMessage(list->Handle(), LVM_GETHEADER, 0, 0));
+  if (header == nullptr) return nullptr;
+  auto old = reinterpret_cast<WNDPROC>(GetWindowLongPtr(header, GWLP_WNDPROC));
+  if (old == FlatHeaderProc) return header;
+  g_stockHeaderProc = old;
+  SetWindowLongPtr(header, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FlatHeaderProc));
+  return header;
+}

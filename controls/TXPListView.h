@@ -28,6 +28,13 @@ class TXPListView : public flatlook::TFlatFramed<TListView> {
   // The header painters (no list view needed).
   static void OnHeaderEraseBkgnd(HWND header, HDC dc);
   static void OnHeaderPaint(HWND header, HDC dc);
+  // For a form that puts the painters on its list's header (found with LVM_GETHEADER): the
+  // header's paint and erase go to them, the rest to the header class's procedure. Returns
+  // the header, nullptr when the list has none.
+  static HWND UseFlatHeader(TXPListView *list);
+  static LRESULT CALLBACK FlatHeaderProc(HWND header, UINT message, WPARAM wParam, LPARAM lParam);
+  // The header class's procedure that FlatHeaderProc hands on to (every header shares it).
+  static WNDPROC StockHeaderProc();
 
  private:
   bool extendedStyleSet_ = false;

@@ -50,37 +50,6 @@ void AddRow(TXPListView *list, const std::string &caption, std::initializer_list
   for (const std::string &s : sub) item->SubItems()->Add(s);
 }
 
-// The pack's flat header painters on a list's header window (every header shares one
-// class procedure, which the replacement hands the rest to).
-WNDPROC &StockHeaderProc() {
-  static WNDPROC stock = nullptr;
-  return stock;
-}
-
-LRESULT CALLBACK FlatHeaderProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m == WM_PAINT) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(h, &ps);
-    TXPListView::OnHeaderPaint(h, dc);
-    EndPaint(h, &ps);
-    return 0;
-  }
-  if (m == WM_ERASEBKGND) {
-    TXPListView::OnHeaderEraseBkgnd(h, reinterpret_cast<HDC>(w));
-    return 1;
-  }
-  return CallWindowProc(StockHeaderProc(), h, m, w, l);
-}
-
-void UseFlatHeader(TXPListView *list) {
-  HWND header = reinterpret_cast<HWND>(SendMessage(list->Handle(), LVM_GETHEADER, 0, 0));
-  if (header == nullptr) return;
-  auto old = reinterpret_cast<WNDPROC>(GetWindowLongPtr(header, GWLP_WNDPROC));
-  if (old == FlatHeaderProc) return;
-  StockHeaderProc() = old;
-  SetWindowLongPtr(header, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FlatHeaderProc));
-}
-
 TXPListView *MakeList(TForm *form, const char *name, const char *hint,
                     std::initializer_list<std::pair<const char *, int>> columns) {
   auto *list = new TXPListView(form);
@@ -97,7 +66,7 @@ TXPListView *MakeList(TForm *form, const char *name, const char *hint,
     c->SetCaption(caption);
     c->SetWidth(width);
   }
-  UseFlatHeader(list);
+  TXPListView::UseFlatHeader(list);
   return list;
 }
 

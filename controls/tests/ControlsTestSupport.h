@@ -37,37 +37,18 @@ inline void ExpectFramed(const platform::Surface &s, const char *what) {
 // the header found with LVM_GETHEADER and its window procedure replaced while this lives.
 class FlatHeader {
  public:
-  explicit FlatHeader(TXPListView *view)
-      : header_(reinterpret_cast<HWND>(SendMessage(view->Handle(), LVM_GETHEADER, 0, 0))) {
-    Old() = reinterpret_cast<WNDPROC>(SetWindowLongPtr(header_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
+  explicit FlatHeader(TXPListView *view) : header_(TXPListView::UseFlatHeader(view)) {
     InvalidateRect(header_, nullptr, TRUE);
   }
   ~FlatHeader() {
-    if (IsWindow(header_)) SetWindowLongPtr(header_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Old()));
+    if (IsWindow(header_))
+      SetWindowLongPtr(header_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TXPListView::StockHeaderProc()));
   }
   FlatHeader(const FlatHeader &) = delete;
   FlatHeader &operator=(const FlatHeader &) = delete;
   HWND Handle() const { return header_; }
 
  private:
-  static WNDPROC &Old() {
-    static WNDPROC old = nullptr;
-    return old;
-  }
-  static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    if (m == WM_PAINT) {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(h, &ps);
-      TXPListView::OnHeaderPaint(h, dc);
-      EndPaint(h, &ps);
-      return 0;
-    }
-    if (m == WM_ERASEBKGND) {
-      TXPListView::OnHeaderEraseBkgnd(h, reinterpret_cast<HDC>(w));
-      return 1;
-    }
-    return CallWindowProc(Old(), h, m, w, l);
-  }
   HWND header_;
 };
 
