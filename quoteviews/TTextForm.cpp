@@ -19,6 +19,8 @@
 #include "platform/Process.h"
 #include "platform/RichEdit.h"
 #include "platform/Window.h"
+#include "forms/Dialogs.h"
+#include "quoteviews/TextPane.h"
 
 namespace {
 
@@ -82,6 +84,20 @@ TTextForm::TTextForm(TMultiViewMain *owner, TreeNode *place, ViewHistory *givenH
   RichEdit1->SetHideSelection(false);
   RichEdit1->OnKeyDown = Method(this, &TTextForm::RichEdit1KeyDown);
   RichEdit1->OnMouseDown = Method(this, &TTextForm::RichEdit1MouseDown);
+  TextMenu = new TPopupMenu(this);
+  TextMenu->SetName("TextMenu");
+  auto add = [this](const char *caption, TNotifyEvent click) {
+    auto *item = new TMenuItem(TextMenu);
+    item->Caption = caption;
+    item->OnClick = std::move(click);
+    TextMenu->Items()->Add(item);
+  };
+  add("后退        ESC", Method(this, &TTextForm::B1Click));
+  add("-", nullptr);
+  add("复制(&C)", Method(this, &TTextForm::N1Click));
+  add("另存为(&A)", Method(this, &TTextForm::N2Click));
+  SetPopupMenu(TextMenu);
+  RichEdit1->SetPopupMenu(TextMenu);
   OnMouseDown = Method(this, &TTextForm::FormMouseDown);
   OnResize = Method(this, &TTextForm::FormResize);
   OnClose = Method(this, &TTextForm::FormClose);
@@ -397,7 +413,30 @@ void TTextForm::KeyDown(WORD &key, TShiftState shift) {
 }
 
 void TTextForm::RichEdit1KeyDown(TObject *, WORD &key, TShiftState) {
-  if (key == VK_ESCAPE && page != nullptr) PostMessage(page->Handle(), WM_PAGE_BACK, 0, reinterpret_cast<LPARAM>(static_cast<TMultiViewChild *>(this)));
+  if (key == VK_ESCAPE) B1Click(nullptr);
+}
+
+void TTextForm::B1Click(TObject *) {
+  if (page != nullptr) PostMessage(page->Handle(), WM_PAGE_BACK, 0, reinterpret_cast<LPARAM>(static_cast<TMultiViewChild *>(this)));
+}
+
+void TTextForm::N1Click(TObject *) {
+  if (RichEdit1->SelLength() > 0) {
+    RichEdit1->CopyToClipboard();
+    return;
+  }
+  RichEdit1->SelectAll();
+  RichEdit1->CopyToClipboard();
+  RichEdit1->SetSelLength(0);
+}
+
+void TTextForm::N2Click(TObject *) {
+  TSaveDialog dialog(this);
+  if (!dialog.Execute()) return;
+  std::vector<std::string> lines;
+  TStrings *source = RichEdit1->Lines();
+  for (int i = 0; i < source->Count(); ++i) lines.push_back(source->Strings(i));
+  SaveTextLines(Handle(), dialog.FileName(), lines);
 }
 
 void TTextForm::RichEdit1MouseDown(TObject *, TMouseButton, TShiftState, int, int) { MakeActive(); }

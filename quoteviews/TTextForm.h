@@ -71,9 +71,15 @@ class TTextForm : public TChildView, public IF10View {
   void RichEdit1KeyDown(TObject *Sender, WORD &Key, TShiftState Shift);
   void RichEdit1MouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   void KeyDown(WORD &key, TShiftState shift) override;
+  void B1Click(TObject *Sender);
+  // Copy: the selection, or without one the whole text.
+  void N1Click(TObject *Sender);
+  // Save as: the save dialog, then SaveTextLines (TextPane.h) of the rich edit's lines.
+  void N2Click(TObject *Sender);
 
   // ---- Controls ----
   TXPRichEdit *RichEdit1 = nullptr;
+  TPopupMenu *TextMenu = nullptr;  // "后退        ESC", "复制(&C)", "另存为(&A)"
 
   // ---- State ----
   BaseIndexRecord index[kBaseSections] = {};

@@ -292,6 +292,25 @@ TEST_F(TextFormTest, ArrivalsReloadAndEscGoesBack) {
   EXPECT_NE(Child(0), nullptr);
 }
 
+TEST_F(TextFormTest, SaveAsWritesTheLinesUnderTheNameWithTxt) {
+  const STKPTR s(0, 0, 1);
+  WriteBase(s, {IndexRecord("概况", -1, 0)}, "第一行\r\n第二行");
+  TTextForm *view = OpenText(s);
+  ASSERT_NE(view, nullptr);
+  const std::string chosen = pngFolder_ + "/f10_saved";
+  ::unlink((chosen + ".txt").c_str());
+  driver_.AnswerFileDialog(chosen);
+  view->N2Click(nullptr);
+  driver_.Pump();
+  FILE *f = std::fopen((chosen + ".txt").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  char buffer[256] = {};
+  const size_t n = std::fread(buffer, 1, sizeof buffer, f);
+  std::fclose(f);
+  EXPECT_EQ(std::string(buffer, n), "第一行\r\n第二行\r\n");
+  ::unlink((chosen + ".txt").c_str());
+}
+
 TEST_F(TextFormTest, LinksOpenOnlyHttpAndHttpsAsOneArgument) {
   const std::string url = "http://example.com/a b?c=1";
   EXPECT_TRUE(OpenTextLink(nullptr, "https://example.com/x", 21));
