@@ -9,6 +9,7 @@
 #include "platform/ScreenBackend.h"
 #include "quoteviews/TEdtBlk.h"
 #include "quoteviews/TReport.h"
+#include "quoteviews/TTextForm.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ int main() {
   services.loginDialog = MakeClientRightLogin;
   AddPageServices(services);
   AddReportServices(services);
+  RegisterTextFormView();
+  if (services.openUrl) SetLinkOpener(services.openUrl);
   SetFrameServices(std::move(services));
   SetBlockChooser(ChooseUserBlock);
   NorvonEntry();

@@ -292,13 +292,17 @@ TEST_F(TextFormTest, ArrivalsReloadAndEscGoesBack) {
   EXPECT_NE(Child(0), nullptr);
 }
 
-TEST_F(TextFormTest, SaveAsWritesTheLinesUnderTheNameWithTxt) {
+TEST_F(TextFormTest, CopyAndSaveAsTakeTheWholeText) {
   const STKPTR s(0, 0, 1);
   WriteBase(s, {IndexRecord("概况", -1, 0)}, "第一行\r\n第二行");
   TTextForm *view = OpenText(s);
   ASSERT_NE(view, nullptr);
   const std::string chosen = pngFolder_ + "/f10_saved";
   ::unlink((chosen + ".txt").c_str());
+  // Copy without a selection takes the whole text and leaves nothing selected.
+  view->N1Click(nullptr);
+  EXPECT_EQ(Clipboard()->AsText(), "第一行\r\n第二行");
+  EXPECT_EQ(view->RichEdit1->SelLength(), 0);
   driver_.AnswerFileDialog(chosen);
   view->N2Click(nullptr);
   driver_.Pump();
