@@ -78,14 +78,19 @@ bool ReadNewsType(int type, cls_msg_search *entry) {
   return true;
 }
 
-void LoadNewsTypes() {
+NewsFilter ReadNewsFilter() {
   char value[128];
   GetPrivateProfileString(kNewsTypeSection, "Filter", "0,0,0,0", value, sizeof value, kNewsTypeFile);
-  NewsTypeFilter = NewsFilter{};
+  NewsFilter filter;
   int w[4] = {0, 0, 0, 0};
   if (std::sscanf(value, "%d,%d,%d,%d", &w[0], &w[1], &w[2], &w[3]) >= 1) {
-    for (int i = 0; i < 4; ++i) NewsTypeFilter.words[i] = w[i];
+    for (int i = 0; i < 4; ++i) filter.words[i] = w[i];
   }
+  return filter;
+}
+
+void LoadNewsTypes() {
+  NewsTypeFilter = ReadNewsFilter();
   NewsTypeTable.clear();
   for (int n = 1; n <= kNewsTypeCount; ++n) {
     if (!NewsTypeFilter.Has(n)) continue;

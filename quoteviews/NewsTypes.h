@@ -47,6 +47,8 @@ struct NewsFilter {
 extern NewsFilter NewsTypeFilter;
 extern std::vector<cls_msg_search> NewsTypeTable;
 
+// The filter as the file holds it ("0,0,0,0" when missing).
+NewsFilter ReadNewsFilter();
 // Reads the filter and rebuilds the table.
 void LoadNewsTypes();
 // Type n with its branches; false when it has no name.
