@@ -96,6 +96,8 @@ TTextForm::TTextForm(TMultiViewMain *owner, TreeNode *place, ViewHistory *givenH
   add("-", nullptr);
   add("复制(&C)", Method(this, &TTextForm::N1Click));
   add("另存为(&A)", Method(this, &TTextForm::N2Click));
+  add("-", nullptr);
+  add("打印(&P)", [this](TObject *) { Print(); });
   SetPopupMenu(TextMenu);
   RichEdit1->SetPopupMenu(TextMenu);
   OnMouseDown = Method(this, &TTextForm::FormMouseDown);
@@ -437,6 +439,15 @@ void TTextForm::N2Click(TObject *) {
   TStrings *source = RichEdit1->Lines();
   for (int i = 0; i < source->Count(); ++i) lines.push_back(source->Strings(i));
   SaveTextLines(Handle(), dialog.FileName(), lines);
+}
+
+void TTextForm::Print() {
+  TPrintDialog dialog(this);
+  if (!dialog.Execute()) return;
+  std::vector<std::string> lines;
+  TStrings *source = RichEdit1->Lines();
+  for (int i = 0; i < source->Count(); ++i) lines.push_back(source->Strings(i));
+  PrintTextLines("F10", lines);
 }
 
 void TTextForm::RichEdit1MouseDown(TObject *, TMouseButton, TShiftState, int, int) { MakeActive(); }

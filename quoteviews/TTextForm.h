@@ -76,10 +76,12 @@ class TTextForm : public TChildView, public IF10View {
   void N1Click(TObject *Sender);
   // Save as: the save dialog, then SaveTextLines (TextPane.h) of the rich edit's lines.
   void N2Click(TObject *Sender);
+  // Print ("打印(&P)"): the print dialog, then PrintTextLines of the rich edit's lines.
+  void Print() override;
 
   // ---- Controls ----
   TXPRichEdit *RichEdit1 = nullptr;
-  TPopupMenu *TextMenu = nullptr;  // "后退        ESC", "复制(&C)", "另存为(&A)"
+  TPopupMenu *TextMenu = nullptr;  // "后退        ESC", "复制(&C)", "另存为(&A)", "打印(&P)"
 
   // ---- State ----
   BaseIndexRecord index[kBaseSections] = {};

@@ -1,8 +1,10 @@
 #include "quoteviews/TextPane.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "elib/FileReplace.h"
+#include "forms/TPrinter.h"
 #include "platform/MessageBox.h"
 
 std::string TextSaveName(const std::string &chosen) {
@@ -22,4 +24,31 @@ bool SaveTextLines(HWND owner, const std::string &chosen, const std::vector<std:
   const std::string text = "无法保存文件 " + name + "。  ";
   MessageBox(owner, text.c_str(), "错误", MB_OK | MB_ICONERROR | MB_TOPMOST);
   return false;
+}
+
+int PrintTextLines(const std::string &title, const std::vector<std::string> &lines) {
+  TPrinter *printer = Printer();
+  printer->SetTitle(title);
+  TCanvas *canvas = printer->Canvas();
+  canvas->Font()->SetName("宋体");
+  canvas->Font()->SetSize(9);
+  canvas->Font()->SetColor(clBlack);
+  if (!printer->BeginDoc()) return 0;
+  constexpr int kMargin = 200;
+  const int usableWidth = std::max(1, printer->PageWidth() - kMargin);
+  const int bottom = printer->PageHeight() - kMargin;
+  int y = kMargin;
+  for (const std::string &line : lines) {
+    const int wraps = canvas->TextWidth(line) / usableWidth;
+    const int advance = static_cast<int>((wraps + 1.2) * canvas->TextHeight(line.empty() ? " " : line));
+    if (y + advance > bottom && y > kMargin) {
+      printer->NewPage();
+      y = kMargin;
+    }
+    RECT box{kMargin, y, kMargin + usableWidth, y + advance};
+    DrawText(canvas->Handle(), line.c_str(), -1, &box, DT_WORDBREAK | DT_NOPREFIX);
+    y += advance;
+  }
+  const int pages = printer->PageNumber();
+  return printer->EndDoc() ? pages : 0;
 }

@@ -9,6 +9,7 @@
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "quoteviews/TextPane.h"
+#include "forms/TPrinter.h"
 
 namespace {
 
@@ -59,6 +60,24 @@ TEST_F(TextPaneTest, WritesWholeLinesAndReportsAFileItCannotWrite) {
   EXPECT_NE(boxes[0].text.find("..\\no such folder\\f10.txt"), std::string::npos);
   EXPECT_NE(boxes[0].type & MB_ICONERROR, 0u);
   EXPECT_NE(boxes[0].type & MB_TOPMOST, 0u);
+}
+
+TEST_F(TextPaneTest, PrintingPaginatesAndALineTallerThanAPageEnds) {
+  platform::PrintTarget target;
+  target.format = platform::PrintFormat::kPng;
+  target.outputPath = "..\\CFG\\printed";
+  Printer()->SetTarget(target);
+  platform::ClearPrintedDocuments();
+  std::vector<std::string> lines(300, "期货资料一行");
+  const int pages = PrintTextLines("F10", lines);
+  EXPECT_GT(pages, 1);
+  ASSERT_EQ(platform::PrintedDocuments().size(), 1u);
+  EXPECT_EQ(platform::PrintedDocuments()[0].pages, pages);
+  // One line far wider than many pages: printed once, the document ends.
+  std::string huge;
+  while (huge.size() < 60000) huge += "资料 ";
+  EXPECT_EQ(PrintTextLines("F10", {"first", huge, "last"}), 3);
+  Printer()->ClearTarget();
 }
 
 }  // namespace
