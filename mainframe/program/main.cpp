@@ -9,6 +9,7 @@
 #include "platform/ScreenBackend.h"
 #include "quoteviews/TEdtBlk.h"
 #include "quoteviews/TReport.h"
+#include "quoteviews/TTextForm.h"
 #include "techchart/TTechForm.h"
 
 namespace {
@@ -32,6 +33,8 @@ int main() {
   services.tradingEngine = MakeTradingEngine;
   AddPageServices(services);
   AddReportServices(services);
+  RegisterTextFormView();
+  if (services.openUrl) SetLinkOpener(services.openUrl);
   SetFrameServices(std::move(services));
   SetBlockChooser(ChooseUserBlock);
   RegisterTechChartView();

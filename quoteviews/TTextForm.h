@@ -1,0 +1,106 @@
+// TTextForm: the F10 text view, view kind 0x2004. It shows the base information of one
+// instrument: a band of up to 16 section buttons (two rows of c = min(8, (width - 210) div
+// 75)) with the instrument's name and its neighbours, above a read-only rich edit holding
+// the chosen section. Missing index and text files are asked of the server through the
+// request link; the reply dispatcher writes them (datacore/ReplyFiles.h) and the frame
+// tells the view with Notify 14. Links in the text open the browser (http and https only).
+//
+// Register it with the view factory (RegisterTextFormView) before the first page is made.
+// GUI thread only.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "controls/TXPRichEdit.h"
+#include "mainframe/PageHost.h"
+#include "pages/StkList.h"
+#include "pages/TChildView.h"
+#include "quoteviews/BaseInfoFiles.h"
+
+class IMainFrame;
+
+// Registers TTextForm as the view class of VIEW_F10.
+void RegisterTextFormView();
+
+// Opens a link of a server text in the browser, given as one argument; false when it could
+// not. platform::OpenUrlInBrowser unless a test replaces it.
+using LinkOpener = std::function<bool(const std::string &url)>;
+void SetLinkOpener(LinkOpener opener);
+// Opens a link clicked in a text view: a link of more than 511 characters gets
+// "链接地址太长。  ", one that is not http or https or that the opener cannot open
+// "无法启动浏览器。  " (both titled "错误", topmost). True when it was opened.
+bool OpenTextLink(HWND owner, const std::string &link, int linkLength);
+
+class TTextForm : public TChildView, public IF10View {
+ public:
+  static constexpr const char *kNarrowHint = "请放大窗口查看完整内容。";
+  static constexpr int kNarrowWidth = 810;
+
+  TTextForm(TMultiViewMain *page, TreeNode *node, ViewHistory *history, MVCDATA_12 *data,
+            const VIEW_ATTR_12 *attributes);
+  ~TTextForm() override;
+
+  // ---- View operations ----
+  void Notify(int code, const STKPTR &stk, DWORD param, LPARAM extra) override;
+  void OnFirstShow() override;
+  void ApplyColors() override;
+  void UpdateHotKeyCaptions() override { TMultiViewChild::UpdateHotKeyCaptions(); }
+  IF10View *AsF10View() override { return this; }
+
+  // ---- IF10View ----
+  void LoadSection(int allowRequests) override;
+
+  // ---- Operations ----
+  // True when an index request was queued (request link, markets 0..3, market rights).
+  bool RequestIndex();
+  void RequestSection();
+  void LoadIndex();
+  // Buttons per row for the current width.
+  int ButtonsPerRow();
+  // The previous and next instrument of the band (the list, else the block, else the market).
+  STKPTR PreviousInstrument() const;
+  STKPTR NextInstrument() const;
+  // Moves to the previous (Page Up) or next (Page Down) instrument and shows it.
+  void StepInstrument(bool next);
+
+  // ---- Handlers ----
+  void FormMouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void FormResize(TObject *Sender);
+  void FormClose(TObject *Sender, TCloseAction &Action);
+  void RichEdit1KeyDown(TObject *Sender, WORD &Key, TShiftState Shift);
+  void RichEdit1MouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void KeyDown(WORD &key, TShiftState shift) override;
+  void B1Click(TObject *Sender);
+  // Copy: the selection, or without one the whole text.
+  void N1Click(TObject *Sender);
+  // Save as: the save dialog, then SaveTextLines (TextPane.h) of the rich edit's lines.
+  void N2Click(TObject *Sender);
+  // Print ("打印(&P)"): the print dialog, then PrintTextLines of the rich edit's lines.
+  void Print() override;
+
+  // ---- Controls ----
+  TXPRichEdit *RichEdit1 = nullptr;
+  TPopupMenu *TextMenu = nullptr;  // "后退        ESC", "复制(&C)", "另存为(&A)", "打印(&P)"
+
+  // ---- State ----
+  BaseIndexRecord index[kBaseSections] = {};
+  int section = 0;
+  int fontStep = 1;  // 0..10
+
+ protected:
+  void WndProc(TMessage &message) override;
+  void PaintWindow(HDC dc) override;
+
+ private:
+  IMainFrame *Frame() const;
+  const TMarketData *Market() const;
+  const STKNAME *NameEntry() const;
+  bool HasRights() const;
+  // The instrument list the view took over, or null (a list without entries counts as none).
+  STKLIST *List() const;
+  void ClearIndex();
+  void ReleaseList();
+  void ShowInstrument(const STKPTR &stk);
+  void ApplyRichEditFont();
+};
