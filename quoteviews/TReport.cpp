@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "datacore/ReplyMessages.h"
 #include "datacore/TBlockGroup.h"
@@ -25,6 +26,7 @@
 #include "platform/Profile.h"
 #include "platform/Window.h"
 #include "quoteviews/ColumnSchemes.h"
+#include "quoteviews/ReportSort.h"
 
 BYTE ReportScrolling = 0;
 
@@ -157,6 +159,7 @@ TReport::TReport(TMultiViewMain *owner, TreeNode *place, ViewHistory *givenHisto
   DrawGrid1->SetRowCount(2);
   DrawGrid1->OnDrawCell = Method(this, &TReport::DrawGrid1DrawCell);
   DrawGrid1->OnColumnMoved = Method(this, &TReport::DrawGrid1ColumnMoved);
+  DrawGrid1->OnDblClick = Method(this, &TReport::DrawGrid1DblClick);
   Timer1 = new TTimer(this);
   Timer1->SetInterval(100);
   Timer1->OnTimer = Method(this, &TReport::Timer1Timer);
@@ -746,14 +749,85 @@ void TReport::OnBlockDeleted(int block) {
   LoadTab(tab, false);
 }
 
-// ---- Sorting (the block order in this part of the board) ----
+// ---- Sorting ----
 
-void TReport::Resort(bool) {
+void TReport::PlaceAfterSort(bool useSavedTop, bool clearSelectFirst) {
   if (selectFirst) {
-    selectFirst = 0;
-    if (rowCount > 0) DrawGrid1->SetRow(1);
+    DrawGrid1->SetRow(1);
+    DrawGrid1->SetTopRow(1);
+    if (clearSelectFirst) selectFirst = 0;
+    return;
   }
-  DrawGrid1->Invalidate();
+  const int r = rowCount > 0 ? FindReportRow(rows, rowCount, attributes.stk) : -1;
+  if (r < 0) {
+    DrawGrid1->SetRow(1);
+    DrawGrid1->SetTopRow(1);
+    return;
+  }
+  SetTopRowCentred(r + 1, useSavedTop ? static_cast<int>(attributes.firstRow) : -1);
+  DrawGrid1->SetRow(r + 1);
+}
+
+void TReport::TakeCurrentAfterSort(bool tellOrderEntry) {
+  const int row = DrawGrid1->Row();
+  if (row >= 1 && row <= rowCount) attributes.stk = rows[row - 1].stk;
+  if (IsActiveBoard() && tellOrderEntry) SetOrderContract(STKPTR());
+}
+
+void TReport::Resort(bool userInitiated) {
+  if (rows == nullptr) return;
+  const int field = static_cast<int>(attributes.sortField);
+  if (IsLocalSortField(field)) {
+    int n = DrawGrid1->RowCount() - 1;
+    if (n > rowCount) n = rowCount;
+    if (field == 0) {
+      SortRowsByPosition(rows, keys, n, descending);
+    } else {
+      SortRowsByCode(rows, keys, n, descending);
+    }
+    rowIndex.Rebuild(rows, rowCount);
+    PlaceAfterSort(field == 0, field == 0 || Tabs->TabIndex() >= 0);
+    TakeCurrentAfterSort(userInitiated);
+    DrawGrid1->Invalidate();
+    return;
+  }
+  if (IsUnsortedField(field)) return;
+
+  // Server sort: the reply (WM_REPORT_DATAFILE with this request number) does the rest.
+  if (GetRequestOps() == nullptr || shownBlock == nullptr || shownBlock->count == 0 || shownBlock->members == nullptr)
+    return;
+  if (shownBlock->kind == BLOCK_MARKET || shownBlock->kind == BLOCK_CATEGORY) {
+    RequestOperations().RequestSortData(static_cast<DWORD>(requestNo), field, shownBlock->number, nullptr, requestId, 0);
+    return;
+  }
+  const int n = shownBlock->count < kMaxVisibleContracts ? shownBlock->count : kMaxVisibleContracts;
+  auto *list = static_cast<STKMS *>(EMemAlloc(sizeof(STKMS) * static_cast<size_t>(n)));
+  if (list == nullptr) return;
+  for (int i = 0; i < n; ++i) list[i] = STKMS{shownBlock->members[i].stk.market, shownBlock->members[i].stk.index};
+  RequestOperations().RequestSortData(static_cast<DWORD>(requestNo), field, n, list, requestId, 0);
+}
+
+void TReport::DrawGrid1DblClick(TObject *) {
+  POINT p{};
+  GetCursorPos(&p);
+  p = DrawGrid1->ScreenToClient(p);
+  int col = -1;
+  int row = -1;
+  DrawGrid1->MouseToCell(p.x, p.y, col, row);
+  if (row != 0 || col < 0 || Tabs->TabIndex() < 0) return;
+  // The title row: sort by the column, a second double click on the sort column turns the
+  // direction round. Time and the pair columns (30 and above) are not sorted.
+  const int field = ColumnField(col);
+  if (field < 0 || field >= 30) return;
+  selectFirst = 1;
+  if (field == static_cast<int>(attributes.sortField)) {
+    descending = descending != 0 ? 0 : 1;
+  } else {
+    attributes.sortField = static_cast<DWORD>(field);
+  }
+  ++requestNo;
+  Resort(true);
+  if (IsLocalSortField(field) || GetRequestOps() == nullptr) DrawGrid1->Invalidate();
 }
 
 void TReport::ResortAfterReconnect() {
@@ -763,8 +837,43 @@ void TReport::ResortAfterReconnect() {
 
 void TReport::RepaintGrid() { DrawGrid1->Invalidate(); }
 
-void TReport::LoadSortReply(const char *) {
-  // The rows keep the block's order; the hidden codes stay filtered.
+void TReport::LoadSortReply(const char *path) {
+  if (shownBlock == nullptr || shownBlock->count == 0 || shownBlock->members == nullptr || rows == nullptr ||
+      keys == nullptr)
+    return;
+  HANDLE file = path != nullptr ? CreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)
+                                : INVALID_HANDLE_VALUE;
+  if (file == INVALID_HANDLE_VALUE) {
+    if (DrawGrid1->CanFocus()) DrawGrid1->SetFocus();
+    return;
+  }
+  const int field = static_cast<int>(attributes.sortField);
+  if (IsLocalSortField(field) || IsUnsortedField(field)) {
+    CloseHandle(file);
+    return;
+  }
+  rowCount = shownBlock->count < kMaxReportRows ? shownBlock->count : kMaxReportRows;
+  for (int i = 0; i < rowCount; ++i) {
+    rows[i] = shownBlock->members[i];
+    rows[i].changeMask = 0;
+    rows[i].changeTick = 0;
+  }
+  // At most one record per row (and field 14's leading one) is used.
+  const size_t wanted = static_cast<size_t>(rowCount + 1) * static_cast<size_t>(SortReplyRecordSize(field));
+  std::vector<BYTE> data(wanted);
+  DWORD got = 0;
+  if (!ReadFile(file, data.data(), static_cast<DWORD>(wanted), &got, nullptr)) got = 0;
+  CloseHandle(file);
+  SortReplyKeys(field, data.data(), got, rows, rowCount, descending, keys);
+  SortRowsByValue(rows, keys, rowCount, descending);
+  ApplyHiddenCodes();
+  rowIndex.Rebuild(rows, rowCount);
+
+  DrawGrid1->SetRowCount(rowCount + 1 > 2 ? rowCount + 1 : 2);
+  PlaceAfterSort(false, true);
+  TakeCurrentAfterSort(true);
+  DrawGrid1->Invalidate();
+  PostResubscribe();
   if (DrawGrid1->CanFocus()) DrawGrid1->SetFocus();
 }
 
