@@ -85,3 +85,25 @@ int CentredTopRow(int r, int rows, int visible) {
   if (top < 1) top = 1;
   return top;
 }
+
+BoardPage PageRows(bool down, int top, int row, int gridRows, int visible) {
+  const int distance = row - top > 0 ? row - top : 0;
+  const int lastPage = gridRows - visible > 1 ? gridRows - visible : 1;
+  if (down) {
+    top = top + visible < gridRows ? std::min(top + visible, lastPage) : 1;
+  } else {
+    top = top > 1 ? std::max(1, top - visible) : lastPage;
+  }
+  int r = top + distance;
+  if (r > gridRows - 1) r = gridRows - 1;
+  if (r < 1) r = 1;
+  return BoardPage{top, r};
+}
+
+int StepRow(int row, int step, int gridRows) {
+  const int last = gridRows - 1 > 1 ? gridRows - 1 : 1;
+  const int r = row + step;
+  if (r > last) return 1;
+  if (r < 1) return last;
+  return r;
+}

@@ -49,3 +49,16 @@ int ExpireHighlights(ReportRow *rows, int count, int top, int visible, int tick,
 // The top row that puts grid row r (1-based) about a third down: r - visible / 3, limited
 // to 1 .. rows - visible + 1 (1 when all rows fit).
 int CentredTopRow(int r, int rows, int visible);
+
+// Paging of the board by Page Up / Page Down, without varieties. gridRows counts the title
+// row; top and row are grid rows. The current row keeps its distance to the top row. Page
+// Up on the first page goes to the last page, Page Down on the last page to the first; a
+// block that fits on one page keeps the top row at 1.
+struct BoardPage {
+  int top;
+  int row;
+};
+BoardPage PageRows(bool down, int top, int row, int gridRows, int visible);
+// The current row after Up (step -1) or Down (+1): wraps from the last data row to the
+// first and back.
+int StepRow(int row, int step, int gridRows);

@@ -17,6 +17,7 @@
 #include "mainframe/FrameServices.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/TradingPanel.h"
+#include "pages/StkList.h"
 #include "pages/TMVCmdBox.h"
 #include "pages/TMultiViewMain.h"
 #include "pages/ViewFactory.h"
@@ -160,6 +161,12 @@ TReport::TReport(TMultiViewMain *owner, TreeNode *place, ViewHistory *givenHisto
   DrawGrid1->OnDrawCell = Method(this, &TReport::DrawGrid1DrawCell);
   DrawGrid1->OnColumnMoved = Method(this, &TReport::DrawGrid1ColumnMoved);
   DrawGrid1->OnDblClick = Method(this, &TReport::DrawGrid1DblClick);
+  DrawGrid1->OnKeyDown = Method(this, &TReport::DrawGrid1KeyDown);
+  DrawGrid1->OnKeyDown2 = Method(this, &TReport::DrawGrid1KeyDown2);
+  DrawGrid1->OnKeyUp2 = Method(this, &TReport::DrawGrid1KeyUp2);
+  DrawGrid1->OnLButtonDown = Method(this, &TReport::DrawGrid1LButtonDown);
+  DrawGrid1->OnLButtonUp = Method(this, &TReport::DrawGrid1LButtonUp);
+  DrawGrid1->OnRButtonDown = Method(this, &TReport::DrawGrid1RButtonDown);
   Timer1 = new TTimer(this);
   Timer1->SetInterval(100);
   Timer1->OnTimer = Method(this, &TReport::Timer1Timer);
@@ -814,6 +821,11 @@ void TReport::DrawGrid1DblClick(TObject *) {
   int col = -1;
   int row = -1;
   DrawGrid1->MouseToCell(p.x, p.y, col, row);
+  if (row >= 1 && rowCount > 0) {
+    PostMessage(DrawGrid1->Handle(), WM_KEYDOWN, VK_CONTROL, 0);
+    PostMessage(DrawGrid1->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+    return;
+  }
   if (row != 0 || col < 0 || Tabs->TabIndex() < 0) return;
   // The title row: sort by the column, a second double click on the sort column turns the
   // direction round. Time and the pair columns (30 and above) are not sorted.
@@ -828,6 +840,174 @@ void TReport::DrawGrid1DblClick(TObject *) {
   ++requestNo;
   Resort(true);
   if (IsLocalSortField(field) || GetRequestOps() == nullptr) DrawGrid1->Invalidate();
+}
+
+// ---- Keyboard and mouse ----
+
+void TReport::MoveCurrentRow(int gridRow, int top) {
+  if (rows == nullptr || rowCount == 0 || gridRow < 1 || gridRow > rowCount) return;
+  const int oldRow = DrawGrid1->Row();
+  const int oldTop = DrawGrid1->TopRow();
+  const int left = DrawGrid1->LeftCol();
+  // Without the drawing and scrolling events the grid does not repaint everything.
+  auto draw = DrawGrid1->OnDrawCell;
+  auto topLeft = DrawGrid1->OnTopLeftChanged;
+  DrawGrid1->OnDrawCell = nullptr;
+  DrawGrid1->OnTopLeftChanged = nullptr;
+  if (top >= 1) DrawGrid1->SetTopRow(top);
+  DrawGrid1->SetRow(gridRow);
+  if (DrawGrid1->LeftCol() != left) DrawGrid1->SetLeftCol(left);
+  DrawGrid1->OnDrawCell = draw;
+  DrawGrid1->OnTopLeftChanged = topLeft;
+  attributes.stk = rows[gridRow - 1].stk;
+  if (IsActiveBoard()) SetOrderContract(attributes.stk);
+  if (DrawGrid1->TopRow() == oldTop) {
+    RedrawRow(oldRow, true);
+    RedrawRow(gridRow, true);
+  } else {
+    DrawGrid1->Invalidate();
+    DrawGrid1->Update();
+  }
+}
+
+void TReport::EndTabBrowsing() {
+  if (!Browsing() || currentTab < 0) return;
+  SelectTabQuietly(currentTab);
+  Tabs->SetSelectedColor(clBtnFace);
+}
+
+void TReport::OpenChart() {
+  const int row = DrawGrid1->Row();
+  if (rows == nullptr || row < 1 || row > rowCount) return;
+  attributes.stk = rows[row - 1].stk;
+  IMainFrame *frame = Frame();
+  const bool trendFirst = frame != nullptr && frame->Menus() != nullptr && frame->Menus()->Checked(FrameMenuFlag::TrendFirst);
+  // One record for the program: the frame reads it when it takes the message.
+  static VIEW_ATTR_12 chart;
+  DefaultViewAttr(trendFirst ? VIEW_TREND : VIEW_TECH, &chart);
+  chart.stk = attributes.stk;
+  chart.blockNo = attributes.blockNo;
+  std::vector<STKPTR> list(static_cast<size_t>(rowCount));
+  for (int i = 0; i < rowCount; ++i) list[static_cast<size_t>(i)] = rows[i].stk;
+  const DWORD handle = NewStkList(list.data(), rowCount);
+  if (handle == 0) return;
+  chart.list = handle;
+  chart.listPos = row - 1;
+  if (frame != nullptr) PostMessage(frame->FrameWindow(), WM_FRAME_VIEWNOTIFY, 0, reinterpret_cast<LPARAM>(&chart));
+}
+
+void TReport::DrawGrid1KeyDown(TObject *, WORD &Key, TShiftState Shift) {
+  if (Key != VK_RETURN && Key != VK_LEFT && Key != VK_RIGHT && Key != VK_END) EndTabBrowsing();
+  switch (Key) {
+    case VK_RETURN:
+      if (Browsing()) {
+        LoadTab(Tabs->TabIndex(), true);
+        Key = 0;
+        return;
+      }
+      OpenChart();
+      break;
+    case VK_ESCAPE:
+      if (page != nullptr) PostMessage(page->Handle(), WM_PAGE_BACK, 0, reinterpret_cast<LPARAM>(this));
+      break;
+    case VK_LEFT:
+    case VK_RIGHT: {
+      int t = Tabs->TabIndex();
+      if (Key == VK_LEFT && t > 0) --t;
+      if (Key == VK_RIGHT && t < tabCount - 1) ++t;
+      SelectTabQuietly(t);
+      Tabs->SetSelectedColor(t == currentTab ? clBtnFace : clTeal);
+      Key = 0;
+      return;
+    }
+    case VK_END:
+      if (Browsing()) {
+        LoadTab(Tabs->TabIndex(), true);
+        Key = 0;
+        return;
+      }
+      break;
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_UP:
+    case VK_DOWN:
+      Key = 0;  // the grid's key event moved the row
+      break;
+    default:
+      (void)Shift;
+      return;
+  }
+  DrawGrid1->Invalidate();
+}
+
+void TReport::DrawGrid1KeyDown2(TObject *, WPARAM key, bool *handled) {
+  if (key == VK_PRIOR || key == VK_NEXT || key == VK_UP || key == VK_DOWN) EndTabBrowsing();
+  const int gridRows = DrawGrid1->RowCount();
+  const int row = DrawGrid1->Row();
+  switch (key) {
+    case VK_PRIOR:
+    case VK_NEXT: {
+      ReportScrolling = 1;
+      const BoardPage to = PageRows(key == VK_NEXT, DrawGrid1->TopRow(), row, gridRows, VisibleRows());
+      MoveCurrentRow(to.row, to.top);
+      break;
+    }
+    case VK_UP:
+    case VK_DOWN:
+      ReportScrolling = 1;
+      MoveCurrentRow(StepRow(row, key == VK_DOWN ? 1 : -1, gridRows), -1);
+      break;
+    default:
+      *handled = false;
+      return;
+  }
+  *handled = true;
+}
+
+void TReport::DrawGrid1KeyUp2(TObject *, WPARAM key, bool *handled) {
+  if (key != VK_PRIOR && key != VK_NEXT && key != VK_UP && key != VK_DOWN) {
+    *handled = false;
+    return;
+  }
+  ReportScrolling = 0;
+  PostResubscribe();
+}
+
+void TReport::DrawGrid1LButtonDown(TObject *, int x, int y, bool *handled) {
+  if (DrawGrid1->CanFocus()) DrawGrid1->SetFocus();
+  int col = -1;
+  int row = -1;
+  DrawGrid1->MouseToCell(x, y, col, row);
+  if (row == 0) {
+    DrawGrid1->SetTag(0);
+    *handled = false;  // the grid sizes or moves the column
+    return;
+  }
+  if (row >= 1 && col >= 0) {
+    DrawGrid1->SetTag(1);
+    if (row != DrawGrid1->Row() && row <= rowCount) MoveCurrentRow(row, -1);
+    MakeActive();
+    return;
+  }
+  DrawGrid1->SetTag(-1);
+}
+
+void TReport::DrawGrid1LButtonUp(TObject *, int, int, bool *handled) {
+  if (DrawGrid1->Tag() != 0) {
+    DrawGrid1->SetTag(0);
+    return;
+  }
+  *handled = false;
+  DrawGrid1->Invalidate();
+}
+
+void TReport::DrawGrid1RButtonDown(TObject *, int x, int y, bool *handled) {
+  *handled = false;  // the context menu opens
+  int col = -1;
+  int row = -1;
+  DrawGrid1->MouseToCell(x, y, col, row);
+  if (row >= 1 && row <= rowCount && row != DrawGrid1->Row()) MoveCurrentRow(row, -1);
+  MakeActive();
 }
 
 void TReport::ResortAfterReconnect() {

@@ -88,8 +88,24 @@ class TReport : public TChildView, public IQuoteBoardView {
   // ---- Handlers ----
   void DrawGrid1DrawCell(TObject *Sender, int ACol, int ARow, const RECT &Rect, TGridDrawState State);
   void DrawGrid1ColumnMoved(TObject *Sender, int FromIndex, int ToIndex);
-  // On the title row: sort by the column's field (twice: the other direction).
+  // On the title row: sort by the column's field (twice: the other direction); on a data
+  // row: Ctrl and Enter posted to the grid (the chart, as Enter).
   void DrawGrid1DblClick(TObject *Sender);
+  // Enter (the chart of the current row, or the tab browsed to), Esc (back), Left/Right
+  // (browse the tabs), End (load the tab browsed to), Delete.
+  void DrawGrid1KeyDown(TObject *Sender, WORD &Key, TShiftState Shift);
+  // Page Up/Down and Up/Down move the current row (wrapping); the scrolling flag is set
+  // until the key-up, which asks the frame to subscribe again.
+  void DrawGrid1KeyDown2(TObject *Sender, WPARAM key, bool *handled);
+  void DrawGrid1KeyUp2(TObject *Sender, WPARAM key, bool *handled);
+  // Presses: the grid's tag is 1 after a press on a data row, 0 on the title row, -1
+  // elsewhere. A press on a data row makes it current.
+  void DrawGrid1LButtonDown(TObject *Sender, int x, int y, bool *handled);
+  void DrawGrid1LButtonUp(TObject *Sender, int x, int y, bool *handled);
+  void DrawGrid1RButtonDown(TObject *Sender, int x, int y, bool *handled);
+  // Grid row gridRow becomes current without repainting the whole grid (only the two rows
+  // when the top row stays); the order entry follows when the board is active.
+  void MoveCurrentRow(int gridRow, int top);
   void Timer1Timer(TObject *Sender);
   void FormClose(TObject *Sender, TCloseAction &Action);
 
@@ -168,6 +184,13 @@ class TReport : public TChildView, public IQuoteBoardView {
   void FreeBuffers();
   void ReplaceScrollBarProc();
   void RestoreScrollBarProc();
+
+  // The chart of the current row (Enter): the program-wide attribute record posted to the
+  // frame with the rows as instrument list.
+  void OpenChart();
+  // The strip back on the current tab (after browsing with Left/Right).
+  void EndTabBrowsing();
+  bool Browsing() const { return Tabs->TabIndex() != currentTab; }
 
   int savedSortField_ = 0;
   bool closed_ = false;

@@ -104,3 +104,43 @@ TEST(ReportRowIndexTest, GivesTheFirstMatchingRowAsTheLinearLookupDoes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BoardPagingTest, PagesWrapAndASmallBlockKeepsTheTopRowAtOne) {
+  struct Case {
+    bool down;
+    int top, row, gridRows, visible;
+    int wantTop, wantRow;
+  };
+  const Case cases[] = {
+      // 30 rows (31 grid rows), 10 visible.
+      {true, 1, 3, 31, 10, 11, 13},    // next page, same distance to the top
+      {true, 11, 11, 31, 10, 21, 21},  // to the last page (21 = 31 - 10)
+      {true, 21, 25, 31, 10, 1, 5},    // last page: back to the first
+      {false, 21, 22, 31, 10, 11, 12},
+      {false, 5, 6, 31, 10, 1, 2},     // not below the first row
+      {false, 1, 4, 31, 10, 21, 24},   // first page: to the last
+      // 5 rows that fit on one page: the top row stays 1 both ways.
+      {false, 1, 3, 6, 10, 1, 3},
+      {true, 1, 3, 6, 10, 1, 3},
+      // The distance is kept only as far as the last row.
+      {true, 11, 20, 25, 10, 15, 24},
+  };
+  for (const Case &c : cases) {
+    const BoardPage p = PageRows(c.down, c.top, c.row, c.gridRows, c.visible);
+    EXPECT_EQ(p.top, c.wantTop) << c.down << " " << c.top << " " << c.row;
+    EXPECT_EQ(p.row, c.wantRow) << c.down << " " << c.top << " " << c.row;
+  }
+}
+
+TEST(BoardPagingTest, UpAndDownWrap) {
+  EXPECT_EQ(StepRow(30, 1, 31), 1);
+  EXPECT_EQ(StepRow(1, -1, 31), 30);
+  EXPECT_EQ(StepRow(5, 1, 31), 6);
+  EXPECT_EQ(StepRow(5, -1, 31), 4);
+  EXPECT_EQ(StepRow(1, 1, 2), 1);  // one row (or none)
+  EXPECT_EQ(StepRow(1, -1, 2), 1);
+}
+
+}  // namespace
