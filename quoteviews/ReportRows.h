@@ -62,3 +62,12 @@ BoardPage PageRows(bool down, int top, int row, int gridRows, int visible);
 // The current row after Up (step -1) or Down (+1): wraps from the last data row to the
 // first and back.
 int StepRow(int row, int step, int gridRows);
+
+// Variety paging of a futures block: a variety is a run of adjacent rows whose codes agree
+// in their first four bytes; a row weighs its volume plus amount (or open interest), 0
+// when the fifth character of its code is '2'. Page Down goes past the current variety
+// (wrapping to the first row) and picks the heaviest row of the next variety, the first
+// one of equals; Page Up goes back the same way, the candidate being the variety's last
+// row. The walk ends after one full cycle, so a block of one variety stays in it. first
+// and last (may be null) get the rows of the variety picked. -1 without rows.
+int VarietyPageRow(const ReportRow *rows, int count, int current, bool down, int *first, int *last);

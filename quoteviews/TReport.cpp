@@ -1,5 +1,6 @@
 #include "quoteviews/TReport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -948,6 +949,18 @@ void TReport::DrawGrid1KeyDown2(TObject *, WPARAM key, bool *handled) {
     case VK_PRIOR:
     case VK_NEXT: {
       ReportScrolling = 1;
+      if (VarietyPaging()) {
+        const int current = row - 1;
+        int first = 0;
+        int last = 0;
+        const int c = VarietyPageRow(rows, rowCount, current, key == VK_NEXT, &first, &last);
+        const int top = DrawGrid1->TopRow();
+        const int visible = VisibleRows();
+        int newTop = -1;
+        if (first < top - 1 || last > top + visible - 2) newTop = std::max(0, c - visible / 2) + 1;
+        MoveCurrentRow(c + 1, newTop);
+        break;
+      }
       const BoardPage to = PageRows(key == VK_NEXT, DrawGrid1->TopRow(), row, gridRows, VisibleRows());
       MoveCurrentRow(to.row, to.top);
       break;
@@ -962,6 +975,16 @@ void TReport::DrawGrid1KeyDown2(TObject *, WPARAM key, bool *handled) {
       return;
   }
   *handled = true;
+}
+
+bool TReport::VarietyPaging() const {
+  if ((attributes.options & 0x100) == 0 || shownBlock == nullptr || rows == nullptr) return false;
+  const int row = DrawGrid1->Row();
+  if (row < 1 || row > rowCount) return false;
+  const TMarketData *m = TDataIO::Market(shownBlock->market);
+  if (m == nullptr || m->Kind() != 2) return false;
+  const int sort = static_cast<int>(attributes.sortField);
+  return sort == FIELD_SERIAL || sort == FIELD_NAME || sort == FIELD_CODE;
 }
 
 void TReport::DrawGrid1KeyUp2(TObject *, WPARAM key, bool *handled) {

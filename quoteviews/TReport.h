@@ -190,6 +190,9 @@ class TReport : public TChildView, public IQuoteBoardView {
   void OpenChart();
   // The strip back on the current tab (after browsing with Left/Right).
   void EndTabBrowsing();
+  // Page keys move by varieties: option 0x100, a futures market's block, sorted by
+  // position, name or code, with a current row.
+  bool VarietyPaging() const;
   bool Browsing() const { return Tabs->TabIndex() != currentTab; }
 
   int savedSortField_ = 0;

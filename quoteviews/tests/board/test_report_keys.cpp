@@ -128,6 +128,30 @@ TEST_F(ReportKeysTest, PagingWrapsAndAOnePageBlockKeepsItsTopRow) {
   EXPECT_EQ(board->DrawGrid1->TopRow(), 1);
 }
 
+TEST_F(ReportKeysTest, VarietyPagingWithTheOptionOnAFuturesBlock) {
+  TReport *board = Focused(OpenBoard({0}, 0));
+  ASSERT_NE(board, nullptr);
+  ASSERT_EQ(M(0)->Kind(), 2);
+  ASSERT_GE(board->rowCount, 3);
+  ASSERT_EQ(board->DrawGrid1->RowCount() - 1, board->VisibleRows());  // one page
+  board->DrawGrid1->SetRow(1);
+  Key(VK_NEXT);  // a block on one page: plain paging stays
+  EXPECT_EQ(board->DrawGrid1->Row(), 1);
+  // Every fixture code is a variety of its own: the next row, and back.
+  board->attributes.options |= 0x100;
+  Key(VK_NEXT);
+  EXPECT_EQ(board->DrawGrid1->Row(), 2);
+  Key(VK_PRIOR);
+  EXPECT_EQ(board->DrawGrid1->Row(), 1);
+  Key(VK_PRIOR);
+  EXPECT_EQ(board->DrawGrid1->Row(), board->rowCount);
+  // Sorted by a server field: plain paging again.
+  board->attributes.sortField = FIELD_LAST;
+  board->DrawGrid1->SetRow(1);
+  Key(VK_NEXT);
+  EXPECT_EQ(board->DrawGrid1->Row(), 1);
+}
+
 TEST_F(ReportKeysTest, EscGoesBackAndEnterOpensTheChartWithTheRows) {
   TReport *board = Focused(OpenBoard({0}, 0));
   ASSERT_NE(board, nullptr);
