@@ -329,12 +329,7 @@ void TReport::LoadTab(int index, bool fromStrip) {
   if (shownBlock == nullptr || shownBlock->members == nullptr || rows == nullptr) return;
 
   ApplyColumnScheme();
-  rowCount = shownBlock->count < kMaxReportRows ? shownBlock->count : kMaxReportRows;
-  for (int i = 0; i < rowCount; ++i) {
-    rows[i] = shownBlock->members[i];
-    rows[i].changeMask = 0;
-    rows[i].changeTick = 0;
-  }
+  TakeBlockRows();
   ApplyHiddenCodes();
   rowIndex.Rebuild(rows, rowCount);
   int r = FindReportRow(rows, rowCount, attributes.stk);
@@ -355,6 +350,15 @@ void TReport::LoadTab(int index, bool fromStrip) {
   }
   DrawGrid1->Invalidate();
   if (fromStrip && DrawGrid1->CanFocus()) DrawGrid1->SetFocus();
+}
+
+void TReport::TakeBlockRows() {
+  rowCount = shownBlock->count < kMaxReportRows ? shownBlock->count : kMaxReportRows;
+  for (int i = 0; i < rowCount; ++i) {
+    rows[i] = shownBlock->members[i];
+    rows[i].changeMask = 0;
+    rows[i].changeTick = 0;
+  }
 }
 
 void TReport::CloseCurrentTab() {
@@ -1055,12 +1059,7 @@ void TReport::LoadSortReply(const char *path) {
     CloseHandle(file);
     return;
   }
-  rowCount = shownBlock->count < kMaxReportRows ? shownBlock->count : kMaxReportRows;
-  for (int i = 0; i < rowCount; ++i) {
-    rows[i] = shownBlock->members[i];
-    rows[i].changeMask = 0;
-    rows[i].changeTick = 0;
-  }
+  TakeBlockRows();
   // At most one record per row (and field 14's leading one) is used.
   const size_t wanted = static_cast<size_t>(rowCount + 1) * static_cast<size_t>(SortReplyRecordSize(field));
   std::vector<BYTE> data(wanted);

@@ -169,6 +169,8 @@ class TReport : public TChildView, public IQuoteBoardView {
   void MakeRowCurrent(int index);
   bool BlockHolds(int block, const STKPTR &stk) const;
   void ApplyHiddenCodes();
+  // The shown block's members become the rows (change marks cleared).
+  void TakeBlockRows();
   void MakeFonts();
   void DeleteFonts();
   void SetTopRowCentred(int gridRow, int savedTop);
