@@ -49,3 +49,25 @@ int ExpireHighlights(ReportRow *rows, int count, int top, int visible, int tick,
 // The top row that puts grid row r (1-based) about a third down: r - visible / 3, limited
 // to 1 .. rows - visible + 1 (1 when all rows fit).
 int CentredTopRow(int r, int rows, int visible);
+
+// Paging of the board by Page Up / Page Down, without varieties. gridRows counts the title
+// row; top and row are grid rows. The current row keeps its distance to the top row. Page
+// Up on the first page goes to the last page, Page Down on the last page to the first; a
+// block that fits on one page keeps the top row at 1.
+struct BoardPage {
+  int top;
+  int row;
+};
+BoardPage PageRows(bool down, int top, int row, int gridRows, int visible);
+// The current row after Up (step -1) or Down (+1): wraps from the last data row to the
+// first and back.
+int StepRow(int row, int step, int gridRows);
+
+// Variety paging of a futures block: a variety is a run of adjacent rows whose codes agree
+// in their first four bytes; a row weighs its volume plus amount (or open interest), 0
+// when the fifth character of its code is '2'. Page Down goes past the current variety
+// (wrapping to the first row) and picks the heaviest row of the next variety, the first
+// one of equals; Page Up goes back the same way, the candidate being the variety's last
+// row. The walk ends after one full cycle, so a block of one variety stays in it. first
+// and last (may be null) get the rows of the variety picked. -1 without rows.
+int VarietyPageRow(const ReportRow *rows, int count, int current, bool down, int *first, int *last);

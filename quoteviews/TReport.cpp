@@ -1,8 +1,10 @@
 #include "quoteviews/TReport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "datacore/ReplyMessages.h"
 #include "datacore/TBlockGroup.h"
@@ -16,6 +18,7 @@
 #include "mainframe/FrameServices.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/TradingPanel.h"
+#include "pages/StkList.h"
 #include "pages/TMVCmdBox.h"
 #include "pages/TMultiViewMain.h"
 #include "pages/ViewFactory.h"
@@ -25,6 +28,7 @@
 #include "platform/Profile.h"
 #include "platform/Window.h"
 #include "quoteviews/ColumnSchemes.h"
+#include "quoteviews/ReportSort.h"
 
 BYTE ReportScrolling = 0;
 
@@ -157,6 +161,13 @@ TReport::TReport(TMultiViewMain *owner, TreeNode *place, ViewHistory *givenHisto
   DrawGrid1->SetRowCount(2);
   DrawGrid1->OnDrawCell = Method(this, &TReport::DrawGrid1DrawCell);
   DrawGrid1->OnColumnMoved = Method(this, &TReport::DrawGrid1ColumnMoved);
+  DrawGrid1->OnDblClick = Method(this, &TReport::DrawGrid1DblClick);
+  DrawGrid1->OnKeyDown = Method(this, &TReport::DrawGrid1KeyDown);
+  DrawGrid1->OnKeyDown2 = Method(this, &TReport::DrawGrid1KeyDown2);
+  DrawGrid1->OnKeyUp2 = Method(this, &TReport::DrawGrid1KeyUp2);
+  DrawGrid1->OnLButtonDown = Method(this, &TReport::DrawGrid1LButtonDown);
+  DrawGrid1->OnLButtonUp = Method(this, &TReport::DrawGrid1LButtonUp);
+  DrawGrid1->OnRButtonDown = Method(this, &TReport::DrawGrid1RButtonDown);
   Timer1 = new TTimer(this);
   Timer1->SetInterval(100);
   Timer1->OnTimer = Method(this, &TReport::Timer1Timer);
@@ -318,12 +329,7 @@ void TReport::LoadTab(int index, bool fromStrip) {
   if (shownBlock == nullptr || shownBlock->members == nullptr || rows == nullptr) return;
 
   ApplyColumnScheme();
-  rowCount = shownBlock->count < kMaxReportRows ? shownBlock->count : kMaxReportRows;
-  for (int i = 0; i < rowCount; ++i) {
-    rows[i] = shownBlock->members[i];
-    rows[i].changeMask = 0;
-    rows[i].changeTick = 0;
-  }
+  TakeBlockRows();
   ApplyHiddenCodes();
   rowIndex.Rebuild(rows, rowCount);
   int r = FindReportRow(rows, rowCount, attributes.stk);
@@ -344,6 +350,15 @@ void TReport::LoadTab(int index, bool fromStrip) {
   }
   DrawGrid1->Invalidate();
   if (fromStrip && DrawGrid1->CanFocus()) DrawGrid1->SetFocus();
+}
+
+void TReport::TakeBlockRows() {
+  rowCount = shownBlock->count < kMaxReportRows ? shownBlock->count : kMaxReportRows;
+  for (int i = 0; i < rowCount; ++i) {
+    rows[i] = shownBlock->members[i];
+    rows[i].changeMask = 0;
+    rows[i].changeTick = 0;
+  }
 }
 
 void TReport::CloseCurrentTab() {
@@ -746,14 +761,280 @@ void TReport::OnBlockDeleted(int block) {
   LoadTab(tab, false);
 }
 
-// ---- Sorting (the block order in this part of the board) ----
+// ---- Sorting ----
 
-void TReport::Resort(bool) {
+void TReport::PlaceAfterSort(bool useSavedTop, bool clearSelectFirst) {
   if (selectFirst) {
-    selectFirst = 0;
-    if (rowCount > 0) DrawGrid1->SetRow(1);
+    DrawGrid1->SetRow(1);
+    DrawGrid1->SetTopRow(1);
+    if (clearSelectFirst) selectFirst = 0;
+    return;
+  }
+  const int r = rowCount > 0 ? FindReportRow(rows, rowCount, attributes.stk) : -1;
+  if (r < 0) {
+    DrawGrid1->SetRow(1);
+    DrawGrid1->SetTopRow(1);
+    return;
+  }
+  SetTopRowCentred(r + 1, useSavedTop ? static_cast<int>(attributes.firstRow) : -1);
+  DrawGrid1->SetRow(r + 1);
+}
+
+void TReport::TakeCurrentAfterSort(bool tellOrderEntry) {
+  const int row = DrawGrid1->Row();
+  if (row >= 1 && row <= rowCount) attributes.stk = rows[row - 1].stk;
+  if (IsActiveBoard() && tellOrderEntry) SetOrderContract(STKPTR());
+}
+
+void TReport::Resort(bool userInitiated) {
+  if (rows == nullptr) return;
+  const int field = static_cast<int>(attributes.sortField);
+  if (IsLocalSortField(field)) {
+    int n = DrawGrid1->RowCount() - 1;
+    if (n > rowCount) n = rowCount;
+    if (field == 0) {
+      SortRowsByPosition(rows, keys, n, descending);
+    } else {
+      SortRowsByCode(rows, keys, n, descending);
+    }
+    rowIndex.Rebuild(rows, rowCount);
+    PlaceAfterSort(field == 0, field == 0 || Tabs->TabIndex() >= 0);
+    TakeCurrentAfterSort(userInitiated);
+    DrawGrid1->Invalidate();
+    return;
+  }
+  if (IsUnsortedField(field)) return;
+
+  // Server sort: the reply (WM_REPORT_DATAFILE with this request number) does the rest.
+  if (GetRequestOps() == nullptr || shownBlock == nullptr || shownBlock->count == 0 || shownBlock->members == nullptr)
+    return;
+  if (shownBlock->kind == BLOCK_MARKET || shownBlock->kind == BLOCK_CATEGORY) {
+    RequestOperations().RequestSortData(static_cast<DWORD>(requestNo), field, shownBlock->number, nullptr, requestId, 0);
+    return;
+  }
+  const int n = shownBlock->count < kMaxVisibleContracts ? shownBlock->count : kMaxVisibleContracts;
+  auto *list = static_cast<STKMS *>(EMemAlloc(sizeof(STKMS) * static_cast<size_t>(n)));
+  if (list == nullptr) return;
+  for (int i = 0; i < n; ++i) list[i] = STKMS{shownBlock->members[i].stk.market, shownBlock->members[i].stk.index};
+  RequestOperations().RequestSortData(static_cast<DWORD>(requestNo), field, n, list, requestId, 0);
+}
+
+void TReport::DrawGrid1DblClick(TObject *) {
+  POINT p{};
+  GetCursorPos(&p);
+  p = DrawGrid1->ScreenToClient(p);
+  int col = -1;
+  int row = -1;
+  DrawGrid1->MouseToCell(p.x, p.y, col, row);
+  if (row >= 1 && rowCount > 0) {
+    PostMessage(DrawGrid1->Handle(), WM_KEYDOWN, VK_CONTROL, 0);
+    PostMessage(DrawGrid1->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+    return;
+  }
+  if (row != 0 || col < 0 || Tabs->TabIndex() < 0) return;
+  // The title row: sort by the column, a second double click on the sort column turns the
+  // direction round. Time and the pair columns (30 and above) are not sorted.
+  const int field = ColumnField(col);
+  if (field < 0 || field >= 30) return;
+  selectFirst = 1;
+  if (field == static_cast<int>(attributes.sortField)) {
+    descending = descending != 0 ? 0 : 1;
+  } else {
+    attributes.sortField = static_cast<DWORD>(field);
+  }
+  ++requestNo;
+  Resort(true);
+  if (IsLocalSortField(field) || GetRequestOps() == nullptr) DrawGrid1->Invalidate();
+}
+
+// ---- Keyboard and mouse ----
+
+void TReport::MoveCurrentRow(int gridRow, int top) {
+  if (rows == nullptr || rowCount == 0 || gridRow < 1 || gridRow > rowCount) return;
+  const int oldRow = DrawGrid1->Row();
+  const int oldTop = DrawGrid1->TopRow();
+  const int left = DrawGrid1->LeftCol();
+  // Without the drawing and scrolling events the grid does not repaint everything.
+  auto draw = DrawGrid1->OnDrawCell;
+  auto topLeft = DrawGrid1->OnTopLeftChanged;
+  DrawGrid1->OnDrawCell = nullptr;
+  DrawGrid1->OnTopLeftChanged = nullptr;
+  if (top >= 1) DrawGrid1->SetTopRow(top);
+  DrawGrid1->SetRow(gridRow);
+  if (DrawGrid1->LeftCol() != left) DrawGrid1->SetLeftCol(left);
+  DrawGrid1->OnDrawCell = draw;
+  DrawGrid1->OnTopLeftChanged = topLeft;
+  attributes.stk = rows[gridRow - 1].stk;
+  if (IsActiveBoard()) SetOrderContract(attributes.stk);
+  if (DrawGrid1->TopRow() == oldTop) {
+    RedrawRow(oldRow, true);
+    RedrawRow(gridRow, true);
+  } else {
+    DrawGrid1->Invalidate();
+    DrawGrid1->Update();
+  }
+}
+
+void TReport::EndTabBrowsing() {
+  if (!Browsing() || currentTab < 0) return;
+  SelectTabQuietly(currentTab);
+  Tabs->SetSelectedColor(clBtnFace);
+}
+
+void TReport::OpenChart() {
+  const int row = DrawGrid1->Row();
+  if (rows == nullptr || row < 1 || row > rowCount) return;
+  attributes.stk = rows[row - 1].stk;
+  IMainFrame *frame = Frame();
+  const bool trendFirst = frame != nullptr && frame->Menus() != nullptr && frame->Menus()->Checked(FrameMenuFlag::TrendFirst);
+  // One record for the program: the frame reads it when it takes the message.
+  static VIEW_ATTR_12 chart;
+  DefaultViewAttr(trendFirst ? VIEW_TREND : VIEW_TECH, &chart);
+  chart.stk = attributes.stk;
+  chart.blockNo = attributes.blockNo;
+  std::vector<STKPTR> list(static_cast<size_t>(rowCount));
+  for (int i = 0; i < rowCount; ++i) list[static_cast<size_t>(i)] = rows[i].stk;
+  const DWORD handle = NewStkList(list.data(), rowCount);
+  if (handle == 0) return;
+  chart.list = handle;
+  chart.listPos = row - 1;
+  if (frame != nullptr) PostMessage(frame->FrameWindow(), WM_FRAME_VIEWNOTIFY, 0, reinterpret_cast<LPARAM>(&chart));
+}
+
+void TReport::DrawGrid1KeyDown(TObject *, WORD &Key, TShiftState Shift) {
+  if (Key != VK_RETURN && Key != VK_LEFT && Key != VK_RIGHT && Key != VK_END) EndTabBrowsing();
+  switch (Key) {
+    case VK_RETURN:
+      if (Browsing()) {
+        LoadTab(Tabs->TabIndex(), true);
+        Key = 0;
+        return;
+      }
+      OpenChart();
+      break;
+    case VK_ESCAPE:
+      if (page != nullptr) PostMessage(page->Handle(), WM_PAGE_BACK, 0, reinterpret_cast<LPARAM>(this));
+      break;
+    case VK_LEFT:
+    case VK_RIGHT: {
+      int t = Tabs->TabIndex();
+      if (Key == VK_LEFT && t > 0) --t;
+      if (Key == VK_RIGHT && t < tabCount - 1) ++t;
+      SelectTabQuietly(t);
+      Tabs->SetSelectedColor(t == currentTab ? clBtnFace : clTeal);
+      Key = 0;
+      return;
+    }
+    case VK_END:
+      if (Browsing()) {
+        LoadTab(Tabs->TabIndex(), true);
+        Key = 0;
+        return;
+      }
+      break;
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_UP:
+    case VK_DOWN:
+      Key = 0;  // the grid's key event moved the row
+      break;
+    default:
+      (void)Shift;
+      return;
   }
   DrawGrid1->Invalidate();
+}
+
+void TReport::DrawGrid1KeyDown2(TObject *, WPARAM key, bool *handled) {
+  if (key == VK_PRIOR || key == VK_NEXT || key == VK_UP || key == VK_DOWN) EndTabBrowsing();
+  const int gridRows = DrawGrid1->RowCount();
+  const int row = DrawGrid1->Row();
+  switch (key) {
+    case VK_PRIOR:
+    case VK_NEXT: {
+      ReportScrolling = 1;
+      if (VarietyPaging()) {
+        const int current = row - 1;
+        int first = 0;
+        int last = 0;
+        const int c = VarietyPageRow(rows, rowCount, current, key == VK_NEXT, &first, &last);
+        const int top = DrawGrid1->TopRow();
+        const int visible = VisibleRows();
+        int newTop = -1;
+        if (first < top - 1 || last > top + visible - 2) newTop = std::max(0, c - visible / 2) + 1;
+        MoveCurrentRow(c + 1, newTop);
+        break;
+      }
+      const BoardPage to = PageRows(key == VK_NEXT, DrawGrid1->TopRow(), row, gridRows, VisibleRows());
+      MoveCurrentRow(to.row, to.top);
+      break;
+    }
+    case VK_UP:
+    case VK_DOWN:
+      ReportScrolling = 1;
+      MoveCurrentRow(StepRow(row, key == VK_DOWN ? 1 : -1, gridRows), -1);
+      break;
+    default:
+      *handled = false;
+      return;
+  }
+  *handled = true;
+}
+
+bool TReport::VarietyPaging() const {
+  if ((attributes.options & 0x100) == 0 || shownBlock == nullptr || rows == nullptr) return false;
+  const int row = DrawGrid1->Row();
+  if (row < 1 || row > rowCount) return false;
+  const TMarketData *m = TDataIO::Market(shownBlock->market);
+  if (m == nullptr || m->Kind() != 2) return false;
+  const int sort = static_cast<int>(attributes.sortField);
+  return sort == FIELD_SERIAL || sort == FIELD_NAME || sort == FIELD_CODE;
+}
+
+void TReport::DrawGrid1KeyUp2(TObject *, WPARAM key, bool *handled) {
+  if (key != VK_PRIOR && key != VK_NEXT && key != VK_UP && key != VK_DOWN) {
+    *handled = false;
+    return;
+  }
+  ReportScrolling = 0;
+  PostResubscribe();
+}
+
+void TReport::DrawGrid1LButtonDown(TObject *, int x, int y, bool *handled) {
+  if (DrawGrid1->CanFocus()) DrawGrid1->SetFocus();
+  int col = -1;
+  int row = -1;
+  DrawGrid1->MouseToCell(x, y, col, row);
+  if (row == 0) {
+    DrawGrid1->SetTag(0);
+    *handled = false;  // the grid sizes or moves the column
+    return;
+  }
+  if (row >= 1 && col >= 0) {
+    DrawGrid1->SetTag(1);
+    if (row != DrawGrid1->Row() && row <= rowCount) MoveCurrentRow(row, -1);
+    MakeActive();
+    return;
+  }
+  DrawGrid1->SetTag(-1);
+}
+
+void TReport::DrawGrid1LButtonUp(TObject *, int, int, bool *handled) {
+  if (DrawGrid1->Tag() != 0) {
+    DrawGrid1->SetTag(0);
+    return;
+  }
+  *handled = false;
+  DrawGrid1->Invalidate();
+}
+
+void TReport::DrawGrid1RButtonDown(TObject *, int x, int y, bool *handled) {
+  *handled = false;  // the context menu opens
+  int col = -1;
+  int row = -1;
+  DrawGrid1->MouseToCell(x, y, col, row);
+  if (row >= 1 && row <= rowCount && row != DrawGrid1->Row()) MoveCurrentRow(row, -1);
+  MakeActive();
 }
 
 void TReport::ResortAfterReconnect() {
@@ -763,8 +1044,38 @@ void TReport::ResortAfterReconnect() {
 
 void TReport::RepaintGrid() { DrawGrid1->Invalidate(); }
 
-void TReport::LoadSortReply(const char *) {
-  // The rows keep the block's order; the hidden codes stay filtered.
+void TReport::LoadSortReply(const char *path) {
+  if (shownBlock == nullptr || shownBlock->count == 0 || shownBlock->members == nullptr || rows == nullptr ||
+      keys == nullptr)
+    return;
+  HANDLE file = path != nullptr ? CreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)
+                                : INVALID_HANDLE_VALUE;
+  if (file == INVALID_HANDLE_VALUE) {
+    if (DrawGrid1->CanFocus()) DrawGrid1->SetFocus();
+    return;
+  }
+  const int field = static_cast<int>(attributes.sortField);
+  if (IsLocalSortField(field) || IsUnsortedField(field)) {
+    CloseHandle(file);
+    return;
+  }
+  TakeBlockRows();
+  // At most one record per row (and field 14's leading one) is used.
+  const size_t wanted = static_cast<size_t>(rowCount + 1) * static_cast<size_t>(SortReplyRecordSize(field));
+  std::vector<BYTE> data(wanted);
+  DWORD got = 0;
+  if (!ReadFile(file, data.data(), static_cast<DWORD>(wanted), &got, nullptr)) got = 0;
+  CloseHandle(file);
+  SortReplyKeys(field, data.data(), got, rows, rowCount, descending, keys);
+  SortRowsByValue(rows, keys, rowCount, descending);
+  ApplyHiddenCodes();
+  rowIndex.Rebuild(rows, rowCount);
+
+  DrawGrid1->SetRowCount(rowCount + 1 > 2 ? rowCount + 1 : 2);
+  PlaceAfterSort(false, true);
+  TakeCurrentAfterSort(true);
+  DrawGrid1->Invalidate();
+  PostResubscribe();
   if (DrawGrid1->CanFocus()) DrawGrid1->SetFocus();
 }
 

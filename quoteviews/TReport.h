@@ -6,8 +6,7 @@
 // fast-change values, rename tabs and step the font size.
 //
 // Register it with the view factory (RegisterReportView) before the first page is made.
-// Keyboard, mouse, menus, scroll bars, dragging, printing and sorting of the rows come with
-// the second part of the board; until then Resort keeps the block's order.
+// Sorting: ReportSort.h and Resort / LoadSortReply below.
 //
 // GUI thread only.
 #pragma once
@@ -76,8 +75,9 @@ class TReport : public TChildView, public IQuoteBoardView {
   // The instrument market | index << 16 becomes the current row, from another tab or from
   // its market's block when the shown block does not hold it.
   void SelectContract(DWORD instrument);
-  // Keeps the block's order in this part of the board; a selected-first request selects
-  // row 1.
+  // Sorts the rows by the sort field: positions (0) and codes (1, 9) here, fields 22, 23
+  // and 30..33 not at all, every other field by the quote server (the reply comes with
+  // WM_REPORT_DATAFILE). Callers that start a new sort raise requestNo first.
   void Resort(bool userInitiated);
   // The sorted-data reply of the current request (the file of WM_REPORT_DATAFILE).
   virtual void LoadSortReply(const char *path);
@@ -88,6 +88,24 @@ class TReport : public TChildView, public IQuoteBoardView {
   // ---- Handlers ----
   void DrawGrid1DrawCell(TObject *Sender, int ACol, int ARow, const RECT &Rect, TGridDrawState State);
   void DrawGrid1ColumnMoved(TObject *Sender, int FromIndex, int ToIndex);
+  // On the title row: sort by the column's field (twice: the other direction); on a data
+  // row: Ctrl and Enter posted to the grid (the chart, as Enter).
+  void DrawGrid1DblClick(TObject *Sender);
+  // Enter (the chart of the current row, or the tab browsed to), Esc (back), Left/Right
+  // (browse the tabs), End (load the tab browsed to), Delete.
+  void DrawGrid1KeyDown(TObject *Sender, WORD &Key, TShiftState Shift);
+  // Page Up/Down and Up/Down move the current row (wrapping); the scrolling flag is set
+  // until the key-up, which asks the frame to subscribe again.
+  void DrawGrid1KeyDown2(TObject *Sender, WPARAM key, bool *handled);
+  void DrawGrid1KeyUp2(TObject *Sender, WPARAM key, bool *handled);
+  // Presses: the grid's tag is 1 after a press on a data row, 0 on the title row, -1
+  // elsewhere. A press on a data row makes it current.
+  void DrawGrid1LButtonDown(TObject *Sender, int x, int y, bool *handled);
+  void DrawGrid1LButtonUp(TObject *Sender, int x, int y, bool *handled);
+  void DrawGrid1RButtonDown(TObject *Sender, int x, int y, bool *handled);
+  // Grid row gridRow becomes current without repainting the whole grid (only the two rows
+  // when the top row stays); the order entry follows when the board is active.
+  void MoveCurrentRow(int gridRow, int top);
   void Timer1Timer(TObject *Sender);
   void FormClose(TObject *Sender, TCloseAction &Action);
 
@@ -151,14 +169,33 @@ class TReport : public TChildView, public IQuoteBoardView {
   void MakeRowCurrent(int index);
   bool BlockHolds(int block, const STKPTR &stk) const;
   void ApplyHiddenCodes();
+  // The shown block's members become the rows (change marks cleared).
+  void TakeBlockRows();
   void MakeFonts();
   void DeleteFonts();
   void SetTopRowCentred(int gridRow, int savedTop);
+  // After a sort: row 1 with the select-first flag (cleared when clearSelectFirst), else
+  // the current instrument's row centred (the saved top row kept when useSavedTop and it
+  // fits), else row 1.
+  void PlaceAfterSort(bool useSavedTop, bool clearSelectFirst);
+  // The current row's instrument becomes current; the order entry is told "none" when
+  // this board is active and tellOrderEntry is set.
+  void TakeCurrentAfterSort(bool tellOrderEntry);
   void RequestFastChange();
   void CollectVisible(EArray<STKMS> *list, bool withoutSnapshot);
   void FreeBuffers();
   void ReplaceScrollBarProc();
   void RestoreScrollBarProc();
+
+  // The chart of the current row (Enter): the program-wide attribute record posted to the
+  // frame with the rows as instrument list.
+  void OpenChart();
+  // The strip back on the current tab (after browsing with Left/Right).
+  void EndTabBrowsing();
+  // Page keys move by varieties: option 0x100, a futures market's block, sorted by
+  // position, name or code, with a current row.
+  bool VarietyPaging() const;
+  bool Browsing() const { return Tabs->TabIndex() != currentTab; }
 
   int savedSortField_ = 0;
   bool closed_ = false;

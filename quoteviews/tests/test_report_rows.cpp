@@ -104,3 +104,100 @@ TEST(ReportRowIndexTest, GivesTheFirstMatchingRowAsTheLinearLookupDoes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BoardPagingTest, PagesWrapAndASmallBlockKeepsTheTopRowAtOne) {
+  struct Case {
+    bool down;
+    int top, row, gridRows, visible;
+    int wantTop, wantRow;
+  };
+  const Case cases[] = {
+      // 30 rows (31 grid rows), 10 visible.
+      {true, 1, 3, 31, 10, 11, 13},    // next page, same distance to the top
+      {true, 11, 11, 31, 10, 21, 21},  // to the last page (21 = 31 - 10)
+      {true, 21, 25, 31, 10, 1, 5},    // last page: back to the first
+      {false, 21, 22, 31, 10, 11, 12},
+      {false, 5, 6, 31, 10, 1, 2},     // not below the first row
+      {false, 1, 4, 31, 10, 21, 24},   // first page: to the last
+      // 5 rows that fit on one page: the top row stays 1 both ways.
+      {false, 1, 3, 6, 10, 1, 3},
+      {true, 1, 3, 6, 10, 1, 3},
+      // The distance is kept only as far as the last row.
+      {true, 11, 20, 25, 10, 15, 24},
+  };
+  for (const Case &c : cases) {
+    const BoardPage p = PageRows(c.down, c.top, c.row, c.gridRows, c.visible);
+    EXPECT_EQ(p.top, c.wantTop) << c.down << " " << c.top << " " << c.row;
+    EXPECT_EQ(p.row, c.wantRow) << c.down << " " << c.top << " " << c.row;
+  }
+}
+
+TEST(BoardPagingTest, UpAndDownWrap) {
+  EXPECT_EQ(StepRow(30, 1, 31), 1);
+  EXPECT_EQ(StepRow(1, -1, 31), 30);
+  EXPECT_EQ(StepRow(5, 1, 31), 6);
+  EXPECT_EQ(StepRow(5, -1, 31), 4);
+  EXPECT_EQ(StepRow(1, 1, 2), 1);  // one row (or none)
+  EXPECT_EQ(StepRow(1, -1, 2), 1);
+}
+
+}  // namespace
+
+namespace {
+
+class VarietyPagingTest : public ReportTest {
+ protected:
+  // Rows of market 0 with these codes and weights (volume; amount 0).
+  std::vector<ReportRow> Rows(const std::vector<std::pair<const char *, float>> &items) {
+    std::vector<ReportRow> rows(items.size());
+    EXPECT_LE(static_cast<int>(items.size()), M(0)->count);
+    for (size_t i = 0; i < items.size(); ++i) {
+      const STKPTR s = Stk(0, static_cast<int>(i));
+      rows[i].stk = s;
+      std::memset(Name(s).code, 0, sizeof Name(s).code);
+      std::memcpy(Name(s).code, items[i].first, std::strlen(items[i].first));
+      SetQuote(s);
+      Quote(s).volume = items[i].second;
+      Quote(s).amount = 0;
+    }
+    return rows;
+  }
+};
+
+TEST_F(VarietyPagingTest, PicksTheHeaviestRowOfTheNextVarietyAndWraps) {
+  std::vector<ReportRow> rows =
+      Rows({{"cu2405", 5}, {"cu2406", 9}, {"cu2407", 9}, {"al2405", 1}, {"al2406", 7}, {"zn2405", 3}});
+  const int n = static_cast<int>(rows.size());
+  int first = -1, last = -1;
+  EXPECT_EQ(VarietyPageRow(rows.data(), n, 0, true, &first, &last), 4);
+  EXPECT_EQ(first, 3);
+  EXPECT_EQ(last, 4);
+  EXPECT_EQ(VarietyPageRow(rows.data(), n, 3, true, nullptr, nullptr), 5);
+  EXPECT_EQ(VarietyPageRow(rows.data(), n, 5, true, nullptr, nullptr), 1);  // wraps; the first of equals
+  // Up: from the row above, past the current variety; the candidate is the run's last row.
+  EXPECT_EQ(VarietyPageRow(rows.data(), n, 3, false, &first, &last), 2);  // 9 at row 2 is not beaten by 9 at row 1
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(last, 2);
+  EXPECT_EQ(VarietyPageRow(rows.data(), n, 0, false, nullptr, nullptr), 5);  // wraps to the last row
+}
+
+TEST_F(VarietyPagingTest, FifthCharacterTwoWeighsNothingAndOneVarietyEndsTheWalk) {
+  std::vector<ReportRow> twos = Rows({{"zn2405", 1}, {"cu2421", 5}, {"cu2422", 9}, {"cu2423", 7}});
+  EXPECT_EQ(VarietyPageRow(twos.data(), 4, 0, true, nullptr, nullptr), 1);  // all weigh 0: the first row
+  EXPECT_EQ(VarietyPageRow(twos.data(), 4, 0, false, nullptr, nullptr), 3);
+
+  std::vector<ReportRow> one = Rows({{"cu2405", 2}, {"cu2406", 8}, {"cu2407", 4}});
+  int first = -1, last = -1;
+  EXPECT_EQ(VarietyPageRow(one.data(), 3, 2, true, &first, &last), 1);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(last, 2);
+  EXPECT_EQ(VarietyPageRow(one.data(), 3, 0, false, nullptr, nullptr), 1);
+  std::vector<ReportRow> single = Rows({{"cu2405", 2}});
+  EXPECT_EQ(VarietyPageRow(single.data(), 1, 0, true, nullptr, nullptr), 0);
+  EXPECT_EQ(VarietyPageRow(single.data(), 1, 0, false, nullptr, nullptr), 0);
+  EXPECT_EQ(VarietyPageRow(nullptr, 0, 0, true, nullptr, nullptr), -1);
+}
+
+}  // namespace
