@@ -118,8 +118,9 @@ void TFrameMenus::BuildFixedMenus() {
 
   TMenuItem *page = Add(root, "页面", "N9");
   Add(page, "新建页面(&N)", "N10");
-  Add(page, "保存页面(&S)", "N12");
-  Add(page, "另存页面(&E)", "N19");
+  Add(page, "保存页面(&S)", "N12", &TFrameMenus::N12Click);
+  Add(page, "另存页面(&E)", "N19", &TFrameMenus::N19Click);
+  pageListMenu = Add(page, "导入页面(&I)", "N18");
   Add(page, "页面管理(&M)", "N53");
   flag(FrameMenuFlag::AutoSavePage, Add(page, "自动保存页面(&A)", "N17", &TFrameMenus::N17Click));
   Add(page, "-");
@@ -233,6 +234,7 @@ void TFrameMenus::BuildDataMenus() {
   ShowToolGroup(false, 0);
   ShowToolGroup(false, 2);
   ShowToolGroup(false, 3);
+  RebuildPageMenu(-1);
 }
 
 void TFrameMenus::BuildOrderProgramMenu() {

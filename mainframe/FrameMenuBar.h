@@ -39,6 +39,8 @@ class TFrameMenus : public IFrameMenus {
   bool Checked(FrameMenuFlag flag) const override;
   void SetChecked(FrameMenuFlag flag, bool checked) override;
   void ShowToolGroup(bool visible, int group) override;
+  // n: -1 the page of LASTPAGE.DAT, -2 none checked, 0 the default page, k table entry k - 1.
+  void RebuildPageMenu(int checked) override;
 
   // ---- Click handlers (the item is the sender) ----
   void NClick(TObject *Sender);             // a block of the block menu (Tag = block)
@@ -56,6 +58,18 @@ class TFrameMenus : public IFrameMenus {
   void N17Click(TObject *Sender);           // 自动保存页面(&A)
   void N11Click(TObject *Sender);           // 联动(&S)
 
+  // ---- Page commands (FramePageCommands.cpp) ----
+  void OpenPageClick(TObject *Sender);      // a page of the page menus (Tag = entry + 1, 0 default)
+  void OpenPage(int tag);                   // the same for a page number (the keyboard wizard's)
+  void ToolButton23Click(bool backwards);   // 页面循环 (Shift held: backwards)
+  void N12Click(TObject *Sender);           // 保存页面(&S)
+  void N19Click(TObject *Sender);           // 另存页面(&E)
+  // True when every view of the page has a kind; else the message, false.
+  bool ContentCheck();
+  // Before leaving a page without a file: "是否保存当前页面？  "; false when the save the
+  // user asked for was refused by the content check.
+  bool SaveQuestion();
+
   // ---- Items the frame and the tests reach ----
   TMenuItem *connectItem = nullptr;    // "连接主站(&C)" / "断开连接(&D)"
   TMenuItem *zoomItem = nullptr;       // "窗口放大      %s" / "窗口还原      %s"
@@ -68,6 +82,7 @@ class TFrameMenus : public IFrameMenus {
   TMenuItem *zoneMenu = nullptr;       // "时区设定(&Z)"
   TMenuItem *columnsItem = nullptr;    // "报价栏目(&E)"
   TMenuItem *linkItem = nullptr;       // "联动(&S)"
+  TMenuItem *pageListMenu = nullptr;   // "导入页面(&I)"
 
  private:
   TMenuItem *Add(TMenuItem *parent, const char *caption, const char *name = nullptr,
@@ -79,6 +94,7 @@ class TFrameMenus : public IFrameMenus {
   void BuildOrderProgramMenu();
   void ApplyScheme(int theme);
   void ToggleBars(FrameMenuFlag flag, const char *key);
+  void AddPageItem(const char *caption, int tag, bool checked);
   void OrderProgramMessage(const char *format, const char *name);
   bool OpenWebAddress(const char *address);
 
