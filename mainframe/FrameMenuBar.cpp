@@ -202,13 +202,13 @@ void TFrameMenus::BuildFixedMenus() {
   Add(tools, "周期设置(&Y)", "Y1");
   Add(tools, "热键定义(&H)", "N35");
   schemeMenu = Add(tools, "显示风格(&S)", "N69");
-  Add(tools, "颜色字体(&T)", "N67");
+  Add(tools, "颜色字体(&T)", "N67", &TFrameMenus::N67Click);
   zoneMenu = Add(tools, "时区设定(&Z)", "ReferZone");
   Add(tools, "-");
-  Add(tools, "计算器(&C)", "N21");
+  Add(tools, "计算器(&C)", "N21", &TFrameMenus::N21Click);
   Add(tools, "屏幕截图(&B)", "N71");
   Add(tools, "我的目录(&D)", "N30");
-  Add(tools, "自动升级(&U)", "N24");
+  Add(tools, "自动升级(&U)", "N24", &TFrameMenus::N24Click);
 
   TMenuItem *help = Add(root, "帮助", "N27");
   Add(help, "使用说明(&H)", "MenuItem167")->Visible = false;

@@ -58,6 +58,11 @@ class TFrameMenus : public IFrameMenus {
   void N17Click(TObject *Sender);           // 自动保存页面(&A)
   void N11Click(TObject *Sender);           // 联动(&S)
 
+  // ---- Outside programs (FrameTools.cpp) ----
+  void N21Click(TObject *Sender);           // 计算器(&C): calcpad.exe
+  void N67Click(TObject *Sender);           // 颜色字体(&T): uiconfig.exe with the frame's window and theme
+  void N24Click(TObject *Sender);           // 自动升级(&U): update.exe -runbynorv
+
   // ---- Page commands (FramePageCommands.cpp) ----
   void OpenPageClick(TObject *Sender);      // a page of the page menus (Tag = entry + 1, 0 default)
   void OpenPage(int tag);                   // the same for a page number (the keyboard wizard's)

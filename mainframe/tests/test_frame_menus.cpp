@@ -291,3 +291,49 @@ TEST_F(FrameMenusTest, FrameWithItsMenuBarPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// The outside programs of 工具: stand-ins in the program folder record their arguments.
+class FrameToolsTest : public FrameMenusTest {
+ protected:
+  std::string Program(const char *name) {
+    char cwd[PATH_MAX];
+    EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    return std::string(cwd) + "/" + name;
+  }
+  // A stand-in that writes its arguments to <name>.args.
+  std::string StandIn(const char *name) {
+    const std::string path = Program(name);
+    WriteFile(path, "#!/bin/sh\necho \"$@\" > \"" + path + ".args\"\n");
+    chmod(path.c_str(), 0755);
+    return path + ".args";
+  }
+};
+
+TEST_F(FrameToolsTest, ProgramsAreStartedWithTheirExactArgumentsOrReportedMissing) {
+  Start();
+  CurrentTheme = 2;
+  // None of the programs is installed yet.
+  for (const char *item : {"工具/计算器(&C)", "工具/颜色字体(&T)", "工具/自动升级(&U)"}) Choose(item);
+  EXPECT_EQ(Boxes("无法启动计算器。   "), 1u);
+  EXPECT_EQ(Boxes("启动配置程序失败。  "), 1u);
+  EXPECT_EQ(Boxes("无法启动更新程序，升级失败。  "), 1u);
+  const auto records = platform::MessageBoxScript::Records();
+  EXPECT_EQ(records.back().caption, "提示");
+
+  const std::string uiconfig = StandIn("uiconfig");
+  const std::string update = StandIn("update");
+  const std::string calcpad = StandIn("calcpad");
+  const size_t boxes = platform::MessageBoxScript::Records().size();
+  for (const char *item : {"工具/计算器(&C)", "工具/颜色字体(&T)", "工具/自动升级(&U)"}) Choose(item);
+  EXPECT_EQ(platform::MessageBoxScript::Records().size(), boxes);
+  EXPECT_TRUE(WaitForFileText(calcpad, "\n"));
+  EXPECT_TRUE(WaitForFileText(update, "-runbynorv\n"));
+  const std::string expected = "HWND:" + std::to_string(platform::WindowHandleNumber(frame->Handle())) +
+                               " MSG:2128 THEME:2\n";
+  EXPECT_TRUE(WaitForFileText(uiconfig, expected)) << ReadText(uiconfig);
+  platform::CloseOutsideChannel();
+}
+
+}  // namespace
