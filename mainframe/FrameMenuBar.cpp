@@ -217,7 +217,7 @@ void TFrameMenus::BuildFixedMenus() {
   Add(help, "在线支持(&Q)", "N64")->Visible = false;
   Add(help, "意见反馈(&S)", "F1")->Visible = false;
   Add(help, "-");
-  Add(help, "用户信息(&U)", "MenuItem170");
+  Add(help, "用户信息(&U)", "MenuItem170", &TFrameMenus::MenuItem170Click);
   Add(help, "关于(&A)", "N72");
 
   // The tool bar's popup menu (also the status bar's).

@@ -62,6 +62,7 @@ class TFrameMenus : public IFrameMenus {
   void N21Click(TObject *Sender);           // 计算器(&C): calcpad.exe
   void N67Click(TObject *Sender);           // 颜色字体(&T): uiconfig.exe with the frame's window and theme
   void N24Click(TObject *Sender);           // 自动升级(&U): update.exe -runbynorv
+  void MenuItem170Click(TObject *Sender);   // 用户信息(&U): the user information box
 
   // ---- Page commands (FramePageCommands.cpp) ----
   void OpenPageClick(TObject *Sender);      // a page of the page menus (Tag = entry + 1, 0 default)

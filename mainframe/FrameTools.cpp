@@ -8,6 +8,8 @@
 #include "mainframe/FrameMenuBar.h"
 #include "mainframe/FrameMessages.h"
 #include "mainframe/TMFrame.h"
+#include "mainframe/UserInfoBox.h"
+#include "datacore/CClientRights.h"
 #include "platform/MessageBox.h"
 #include "platform/OutsideChannel.h"
 #include "platform/Process.h"
@@ -37,4 +39,18 @@ void TFrameMenus::N24Click(TObject *) {
   if (!platform::StartProcess({".\\update.exe", "-runbynorv"}, "")) {
     MessageBox(frame_.Handle(), "无法启动更新程序，升级失败。  ", "提示", MB_OK | MB_ICONERROR | MB_TOPMOST);
   }
+}
+
+void TFrameMenus::MenuItem170Click(TObject *) {
+  // The account date arrives as years since 1980; the box takes the calendar year's last
+  // two digits, so that 2025 shows as 2025.
+  int year = 0, month = 0, day = 0;
+  ClientRights().AccountCalendarDate(&year, &month, &day);
+  const bool loggedIn = frame_.ConnectionState() != 0;
+  TAboutBox *box = NewForm<TAboutBox>(&frame_);
+  box->FillUserInfo(loggedIn, frame_.quoteUser, ExpiryDateNumber(year, month, day));
+  frame_.SetModalDialogOpen(true);
+  box->ShowModal();
+  frame_.SetModalDialogOpen(false);
+  delete box;
 }

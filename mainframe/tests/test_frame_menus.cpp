@@ -10,6 +10,8 @@
 #include "datacore/TBlockGroup.h"
 #include "datacore/TUtilData.h"
 #include "mainframe/FrameMenuBar.h"
+#include "mainframe/UserInfoBox.h"
+#include "controls/TXPButton.h"
 #include "mainframe/tests/FrameTestSupport.h"
 #include "platform/Profile.h"
 #include "sim/BmpFixture.h"
@@ -334,6 +336,46 @@ TEST_F(FrameToolsTest, ProgramsAreStartedWithTheirExactArgumentsOrReportedMissin
                                " MSG:2128 THEME:2\n";
   EXPECT_TRUE(WaitForFileText(uiconfig, expected)) << ReadText(uiconfig);
   platform::CloseOutsideChannel();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExpiryDate, ShowsTheCalendarYear) {
+  EXPECT_EQ(FormatExpiryDate(ExpiryDateNumber(2025, 12, 31)), "2025年12月31日");
+  EXPECT_EQ(FormatExpiryDate(ExpiryDateNumber(2009, 1, 5)), "2009年01月05日");
+}
+
+TEST_F(FrameMenusTest, UserInformationBoxShowsTheLoginOrGreysItsLines) {
+  Start();
+  std::unique_ptr<TAboutBox> box(NewForm<TAboutBox>(frame));
+  box->FillUserInfo(false, "someone", ExpiryDateNumber(2025, 12, 31));
+  EXPECT_EQ(box->ServerLabel->Caption(), "未登录");
+  EXPECT_EQ(box->UserLabel->Caption(), "－");
+  EXPECT_FALSE(box->DateLabel->Enabled());
+  WritePrivateProfileString("Server", "dsAddr", "10.0.0.8", ".\\SERVER.INI");
+  box->FillUserInfo(true, "someone", ExpiryDateNumber(2025, 12, 31));
+  EXPECT_EQ(box->ServerLabel->Caption(), "10.0.0.8");
+  EXPECT_EQ(box->DateLabel->Caption(), "2025年12月31日");
+  EXPECT_TRUE(box->DateLabel->Enabled());
+  box->Show();
+  driver.Pump();
+  ASSERT_TRUE(driver.SavePng(box.get(), std::string(NORVON_STANDIN_FOLDER) + "/../tests/user_info_box.png"));
+  // The white band above the line in 10070188.
+  EXPECT_EQ(driver.PixelAt(box.get(), POINT{200, 20}), static_cast<TColor>(RGB(255, 255, 255)));
+  EXPECT_EQ(driver.PixelAt(box.get(), POINT{200, TAboutBox::kBandLine}), static_cast<TColor>(TAboutBox::kBandLineColour));
+
+  // From the menu: modal, closed with 确定.
+  driver.AnswerNextModal([this] {
+    TForm *shown = dynamic_cast<TForm *>(Screen->ActiveForm());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->Caption(), "用户信息");
+    EXPECT_TRUE(frame->ModalDialogOpen());
+    driver.Click(dynamic_cast<TAboutBox *>(shown)->Button1);
+  });
+  Choose("帮助/用户信息(&U)");
+  EXPECT_FALSE(frame->ModalDialogOpen());
 }
 
 }  // namespace
