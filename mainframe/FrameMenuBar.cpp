@@ -248,6 +248,24 @@ void TFrameMenus::BuildOrderProgramMenu() {
   }
 }
 
+int TFrameMenus::AddBlockItems(TMenuItem *parent, int kind, int market) {
+  int added = 0;
+  for (int b = 0; b < TBlockGroup::blockCount; ++b) {
+    const BLOCKINFO &block = TBlockGroup::blocks[b];
+    if (!block.inUse || block.kind != kind || (market >= 0 && block.market != market)) continue;
+    char text[sizeof block.name + 1] = {};
+    std::memcpy(text, block.name, sizeof block.name);
+    Add(parent, text, nullptr, &TFrameMenus::NClick)->SetTag(block.number);
+    ++added;
+  }
+  return added;
+}
+
+void TFrameMenus::AddBlockSubmenu(const char *caption, int kind) {
+  TMenuItem *sub = Add(blockMenu, caption);
+  if (AddBlockItems(sub, kind, -1) == 0) blockMenu->Delete(blockMenu->IndexOf(sub));
+}
+
 void TFrameMenus::BuildBlockMenu() {
   blockMenu->Clear();
   // The market and category blocks come first in the table, markets before categories.
@@ -260,26 +278,12 @@ void TFrameMenus::BuildBlockMenu() {
     TMenuItem *sub = Add(blockMenu, MarketMenuCaption(name).c_str());
     Add(sub, "所有品种", nullptr, &TFrameMenus::NClick)->SetTag(market.number);
     Add(sub, "-");
-    for (int c = 0; c < TBlockGroup::blockCount; ++c) {
-      const BLOCKINFO &category = TBlockGroup::blocks[c];
-      if (!category.inUse || category.kind != BLOCK_CATEGORY || category.market != market.market) continue;
-      char text[sizeof category.name + 1] = {};
-      std::memcpy(text, category.name, sizeof category.name);
-      Add(sub, text, nullptr, &TFrameMenus::NClick)->SetTag(category.number);
-    }
+    AddBlockItems(sub, BLOCK_CATEGORY, market.market);
     if (marketIndex == 2 || marketIndex == 6) Add(blockMenu, "-");
     ++marketIndex;
   }
   Add(blockMenu, "-");
-  TMenuItem *system = Add(blockMenu, kSystemBlocks);
-  for (int b = 0; b < TBlockGroup::blockCount; ++b) {
-    const BLOCKINFO &block = TBlockGroup::blocks[b];
-    if (!block.inUse || block.kind != BLOCK_PRESET) continue;
-    char text[sizeof block.name + 1] = {};
-    std::memcpy(text, block.name, sizeof block.name);
-    Add(system, text, nullptr, &TFrameMenus::NClick)->SetTag(block.number);
-  }
-  if (system->Count() == 0) blockMenu->Delete(blockMenu->IndexOf(system));
+  AddBlockSubmenu(kSystemBlocks, BLOCK_PRESET);
   if (frame_.menuBar && frame_.menuBar->m_hWnd) frame_.menuBar->Layout();
 }
 
@@ -288,15 +292,7 @@ void TFrameMenus::RebuildUserBlockMenu() {
     TMenuItem *last = blockMenu->Items(blockMenu->Count() - 1);
     if (last && last->Caption == kUserBlocks) blockMenu->Delete(blockMenu->Count() - 1);
   }
-  TMenuItem *user = Add(blockMenu, kUserBlocks);
-  for (int b = 0; b < TBlockGroup::blockCount; ++b) {
-    const BLOCKINFO &block = TBlockGroup::blocks[b];
-    if (!block.inUse || block.kind != BLOCK_USER) continue;
-    char text[sizeof block.name + 1] = {};
-    std::memcpy(text, block.name, sizeof block.name);
-    Add(user, text, nullptr, &TFrameMenus::NClick)->SetTag(block.number);
-  }
-  if (user->Count() == 0) blockMenu->Delete(blockMenu->IndexOf(user));
+  AddBlockSubmenu(kUserBlocks, BLOCK_USER);
 }
 
 void TFrameMenus::BuildSchemeAndZoneMenus() {

@@ -97,6 +97,10 @@ class TFrameMenus : public IFrameMenus {
                       void (TMFrame::*handler)(TObject *));
   void BuildFixedMenus();
   void BuildBlockMenu();
+  // Items of the blocks in use of a kind (of one market, or any with -1); how many.
+  int AddBlockItems(TMenuItem *parent, int kind, int market);
+  // A submenu of the block menu with the blocks of a kind; left out when there is none.
+  void AddBlockSubmenu(const char *caption, int kind);
   void BuildOrderProgramMenu();
   void ApplyScheme(int theme);
   void ToggleBars(FrameMenuFlag flag, const char *key);

@@ -12,38 +12,13 @@
 #include "mainframe/FrameMenuBar.h"
 #include "mainframe/UserInfoBox.h"
 #include "controls/TXPButton.h"
-#include "mainframe/tests/FrameTestSupport.h"
+#include "mainframe/tests/FrameMenusSupport.h"
 #include "platform/Profile.h"
 #include "sim/BmpFixture.h"
 
 namespace {
 
-// A frame with the real menus (the other parts stay recording fakes).
-class FrameMenusTest : public FrameTest {
- protected:
-  void SetUp() override {
-    FrameTest::SetUp();
-    FrameServices s = RecordingFrameServices();
-    s.menus = MakeFrameMenus;
-    SetFrameServices(s);
-  }
-  TFrameMenus *Menus() { return static_cast<TFrameMenus *>(frame->Menus()); }
-  // Chooses an item of the main menu by its caption path.
-  void Choose(const std::string &path) {
-    TMenuItem *item = frame->MainMenu1->FindPath(path);
-    ASSERT_NE(item, nullptr) << path;
-    ASSERT_TRUE(driver.ChooseMenu(frame, item->Command())) << path;
-  }
-  std::string SharedIni() const { return tree.cfg + "/SETTING.INI"; }
-  static std::vector<std::string> Captions(TMenuItem *menu) {
-    std::vector<std::string> out;
-    for (int i = 0; i < menu->Count(); ++i) out.push_back(menu->Items(i)->Caption);
-    return out;
-  }
-  static void WriteFile(const std::string &path, const std::string &text) {
-    std::ofstream(path, std::ios::binary) << text;
-  }
-};
+std::string SharedIni(const sim::InstallTree &tree) { return tree.cfg + "/SETTING.INI"; }
 
 TEST_F(FrameMenusTest, MenuBarHoldsTheTopMenusAndTheSystemMenuRunsTheFrameCommands) {
   Start();
@@ -187,7 +162,7 @@ TEST_F(FrameMenusTest, OrderProgramsStartOnlyExecutablesInTheirFolder) {
 }
 
 TEST_F(FrameMenusTest, WebMenuSplitsAtTheFirstColonAndSkipsValuesWithoutOne) {
-  WriteFile(SharedIni(),
+  WriteFile(SharedIni(tree),
             "[WEB]\r\nMenuName=资讯\r\nWeb1=行情:http://quotes.example.com:8080/a\r\nWeb2=没有冒号\r\n"
             "Web3=文件:file:///etc/passwd\r\nWeb4=\r\nWeb5=太远:https://far.example.com\r\nWap=\r\n");
   Start();

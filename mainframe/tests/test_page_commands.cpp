@@ -6,26 +6,19 @@
 #include <fstream>
 
 #include "mainframe/FrameMenuBar.h"
-#include "mainframe/tests/FrameTestSupport.h"
+#include "mainframe/tests/FrameMenusSupport.h"
 #include "pages/PageFile.h"
 #include "pages/PageStore.h"
 #include "pages/PageTable.h"
 
 namespace {
 
-class PageCommandsTest : public FrameTest {
+class PageCommandsTest : public FrameMenusTest {
  protected:
-  void SetUp() override {
-    FrameTest::SetUp();
-    FrameServices s = RecordingFrameServices();
-    s.menus = MakeFrameMenus;
-    SetFrameServices(s);
-  }
   void TearDown() override {
     FreePageTable();
-    FrameTest::TearDown();
+    FrameMenusTest::TearDown();
   }
-  TFrameMenus *Menus() { return static_cast<TFrameMenus *>(frame->Menus()); }
   // A page file of the user folder (one empty pane) listed in the page table.
   std::string AddPage(const char *name, int number) {
     const std::string path = std::string(UserPath) + "nrpage" + std::to_string(number) + ".npg";
@@ -35,11 +28,6 @@ class PageCommandsTest : public FrameTest {
     EXPECT_EQ(WritePageFile(path.c_str(), stored, &top), 1);
     EXPECT_GE(AppendPage(name, path.c_str()), 0);
     return path;
-  }
-  static std::vector<std::string> Captions(TMenuItem *menu) {
-    std::vector<std::string> out;
-    for (int i = 0; i < menu->Count(); ++i) out.push_back(menu->Items(i)->Caption);
-    return out;
   }
   TMenuItem *PageList() { return Menus()->pageListMenu; }
   TMenuItem *PagePopup() { return frame->PopupMenu2->Items(); }
