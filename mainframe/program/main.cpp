@@ -2,6 +2,7 @@
 // screen is a real one when there is a display. The parts that plug into the frame add
 // their factories to the frame's services first.
 #include "mainframe/ClientRight.h"
+#include "mainframe/FrameMenuBar.h"
 #include "mainframe/FrameServices.h"
 #include "mainframe/ProgramEntry.h"
 #include "pages/ChooseBlock.h"
@@ -31,6 +32,7 @@ int main() {
   FrameServices services = GetFrameServices();
   services.loginDialog = MakeClientRightLogin;
   services.tradingEngine = MakeTradingEngine;
+  services.menus = MakeFrameMenus;
   AddPageServices(services);
   AddReportServices(services);
   RegisterTextFormView();

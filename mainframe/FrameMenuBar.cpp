@@ -1,0 +1,571 @@
+#include "mainframe/FrameMenuBar.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "datacore/TBlockGroup.h"
+#include "datacore/TNormalClnt.h"
+#include "datacore/TRealDataClnt.h"
+#include "datacore/TTradeTime.h"
+#include "datacore/TUtilData.h"
+#include "mainframe/PlainParts.h"
+#include "mainframe/TMFrame.h"
+#include "pages/ViewRecords.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "platform/Process.h"
+#include "platform/Profile.h"
+
+namespace {
+
+constexpr const char *kTradingSettings = "..\\CFG\\TRADING.INI";
+constexpr const char *kMarketSuffix = "市场";
+constexpr const char *kSystemBlocks = "系统板块";
+constexpr const char *kUserBlocks = "自选板块";
+
+// The items of "画线工具" by tool number 1 to 29 (the drawing-tool box's names).
+constexpr const char *kLineTools[] = {
+    "两点直线", "两点线段", "平行线", "正弦线", "黄金分割线", "百分比线", "圆弧", "矩形",
+    "甘氏线", "费波拉契周期", "周期线", "速阻线", "线形回归带", "回归通道", "文字", "上箭头",
+    "下箭头", "删除画线", "全部删除", "右下箭头", "左下箭头", "右上箭头", "左上箭头", "水平线",
+    "垂直线", "上45度", "下45度", "螺历", "复杂百分比"};
+static_assert(sizeof kLineTools / sizeof kLineTools[0] == 29);
+
+// The 14 chart periods of "变换周期(&C)" with their period codes.
+struct PeriodItem {
+  const char *caption;
+  int code;
+};
+constexpr PeriodItem kPeriods[] = {
+    {"日线", 10},   {"周线", 11},    {"月线", 12},    {"季线", 13},    {"任意天", 15},
+    {"1分钟", 2},   {"3分钟", 3},    {"5分钟", 4},    {"15分钟", 5},   {"30分钟", 6},
+    {"60分钟", 7},  {"120分钟", 8},  {"240分钟", 9},  {"任意分", 14},
+};
+
+bool IsExecutable(const std::string &native) {
+  struct stat st {};
+  return !native.empty() && stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(native.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::string MarketMenuCaption(const char *marketName) {
+  std::string name = marketName ? marketName : "";
+  const size_t n = std::strlen(kMarketSuffix);
+  if (name.size() > n && name.compare(name.size() - n, n, kMarketSuffix) == 0) name.resize(name.size() - n);
+  return name;
+}
+
+bool SplitWebEntry(const std::string &value, std::string *caption, std::string *address) {
+  const size_t colon = value.find(':');
+  if (colon == std::string::npos) return false;
+  if (caption) *caption = value.substr(0, colon);
+  if (address) *address = value.substr(colon + 1);
+  return true;
+}
+
+std::unique_ptr<IFrameMenus> MakeFrameMenus(IMainFrame &frame) {
+  if (auto *f = dynamic_cast<TMFrame *>(&frame)) return std::make_unique<TFrameMenus>(*f);
+  return std::make_unique<PlainFrameMenus>();
+}
+
+// ---- Building ----
+
+TFrameMenus::TFrameMenus(TMFrame &frame) : frame_(frame) { BuildFixedMenus(); }
+
+TMenuItem *TFrameMenus::Add(TMenuItem *parent, const char *caption, const char *name,
+                            void (TFrameMenus::*handler)(TObject *)) {
+  auto *item = new TMenuItem(&frame_);
+  item->Caption = caption;
+  if (name) item->SetName(name);
+  if (handler) item->OnClick = Method(this, handler);
+  parent->Add(item);
+  return item;
+}
+
+TMenuItem *TFrameMenus::AddFrame(TMenuItem *parent, const char *caption, const char *name,
+                                 void (TMFrame::*handler)(TObject *)) {
+  TMenuItem *item = Add(parent, caption, name);
+  item->OnClick = Method(&frame_, handler);
+  return item;
+}
+
+void TFrameMenus::BuildFixedMenus() {
+  TMenuItem *root = frame_.MainMenu1->Items();
+  auto flag = [this](FrameMenuFlag f, TMenuItem *item) {
+    TMenuItem **slot = flagItems_[static_cast<int>(f)];
+    slot[slot[0] ? 1 : 0] = item;
+  };
+
+  TMenuItem *system = Add(root, "系统", "N1", &TFrameMenus::N1Click);
+  connectItem = AddFrame(system, "连接主站(&C)", "C1", &TMFrame::C1Click);
+  AddFrame(system, "修改密码(&P)", "N73", &TMFrame::N73Click);
+  Add(system, "-");
+  zoomItem = Add(system, "窗口放大      F7", "N54");
+  flag(FrameMenuFlag::FullScreen, Add(system, "全屏显示", "MenuItem95"));
+  flag(FrameMenuFlag::ToolBar, Add(system, "工具栏(&O)", "MenuItem100", &TFrameMenus::MenuItem100Click));
+  flag(FrameMenuFlag::StatusBar, Add(system, "状态栏(&S)", "MenuItem103", &TFrameMenus::MenuItem103Click));
+  Add(system, "-");
+  Add(system, "数据刷新(&R)", "N22");
+  Add(system, "打印(&P)", "MenuItem90");
+  Add(system, "-");
+  TMenuItem *exit = Add(system, "退出系统", "MenuItem109");
+  exit->OnClick = [this](TObject *) { frame_.Close(); };
+
+  TMenuItem *page = Add(root, "页面", "N9");
+  Add(page, "新建页面(&N)", "N10");
+  Add(page, "保存页面(&S)", "N12", &TFrameMenus::N12Click);
+  Add(page, "另存页面(&E)", "N19", &TFrameMenus::N19Click);
+  pageListMenu = Add(page, "导入页面(&I)", "N18");
+  Add(page, "页面管理(&M)", "N53");
+  flag(FrameMenuFlag::AutoSavePage, Add(page, "自动保存页面(&A)", "N17", &TFrameMenus::N17Click));
+  Add(page, "-");
+  linkItem = Add(page, "联动(&S)", "N11", &TFrameMenus::N11Click);
+  Add(page, "横切(&H)", "N58");
+  Add(page, "竖切(&V)", "N59");
+  Add(page, "关闭窗口", "N57");
+
+  TMenuItem *chart = Add(root, "图表", "N13");
+  Add(chart, "报价画面(&P)", "N14");
+  Add(chart, "分时图(&M)", "N15");
+  Add(chart, "闪电图(&T)", "TICK1");
+  Add(chart, "K 线图(&K)", "N16");
+  Add(chart, "-");
+  TMenuItem *periods = Add(chart, "变换周期(&C)", "MenuItem118");
+  for (const PeriodItem &p : kPeriods) Add(periods, p.caption)->SetTag(p.code);
+
+  analysisMenu = Add(root, "分析", "MenuItem117");
+  Add(analysisMenu, "选择指标(&I)", "MenuItem120");
+  Add(analysisMenu, "指标参数(&P)", "MenuItem127");
+  Add(analysisMenu, "参考线(&R)", "R3");
+  Add(analysisMenu, "指标管理", "N81");
+  Add(analysisMenu, "-");
+  Add(analysisMenu, "商品叠加", "N65");
+  Add(analysisMenu, "套利分析", "A1");
+  TMenuItem *overlay = Add(analysisMenu, "叠加坐标(&D)", "D1");
+  Add(overlay, "相对坐标(&R)", "R1")->SetTag(0);
+  Add(overlay, "绝对坐标(&A)", "A2")->SetTag(1);
+  Add(analysisMenu, "数值坐标(&V)", "V1")->SetTag(0);
+  Add(analysisMenu, "百分比坐标(&P)", "P1")->SetTag(1);
+  Add(analysisMenu, "对数坐标(&L)", "L2")->SetTag(2);
+  TMenuItem *invert = Add(analysisMenu, "坐标反转(&E)", "G1");
+  Add(invert, "启用", "CtrlR1");
+  Add(invert, "反转副图(&S)", "S2");
+  TMenuItem *exRights = Add(analysisMenu, "除权状态(&W)", "W1");
+  Add(exRights, "不除权(&R)", "N40");
+  Add(exRights, "前复权", "N41");
+  Add(exRights, "后复权", "N42");
+  Add(analysisMenu, "-");
+  TMenuItem *lines = Add(analysisMenu, "画线工具", "MenuItem128");
+  for (int i = 0; i < 29; ++i) Add(lines, kLineTools[i])->SetTag(i + 1);
+
+  blockMenu = Add(root, "板块", "N2");
+
+  TMenuItem *news = Add(root, "新闻", "N25");
+  Add(news, "即时新闻", "N26");
+  Add(news, "背景资料", "F101");
+  Add(news, "信息地雷", "N161");
+  Add(news, "上证信息", "N44");
+  Add(news, "深证信息", "N45");
+  Add(news, "-");
+  Add(news, "系统消息(&S)", "N52");
+  Add(news, "免责条款(&N)", "N63");
+
+  webMenu = Add(root, "网站", "W2");
+  mobileItem = Add(webMenu, "手机行情", "N50", &TFrameMenus::N50Click);
+
+  tradeMenu = Add(root, "交易", "N36");
+  Add(tradeMenu, "交易", "N37");
+  Add(tradeMenu, "-");
+
+  TMenuItem *tools = Add(root, "工具", "MenuItem143", &TFrameMenus::MenuItem143Click);
+  columnsItem = Add(tools, "报价栏目(&E)", "MenuItem145");
+  Add(tools, "板块设置(&B)", "MenuItem144");
+  Add(tools, "-");
+  flag(FrameMenuFlag::TrendFirst, Add(tools, "走势图优先(&M)", "MenuItem94"));
+  flag(FrameMenuFlag::TickFirst, Add(tools, "闪电图优先(&T)", "T1"));
+  flag(FrameMenuFlag::ReportGridding, Add(tools, "报价网格(&G)", "N51", &TFrameMenus::N51Click));
+  for (int f : {static_cast<int>(FrameMenuFlag::TrendFirst), static_cast<int>(FrameMenuFlag::TickFirst)}) {
+    flagItems_[f][0]->AutoCheck = true;
+  }
+  Add(tools, "-");
+  Add(tools, "预警设置(&S)", "S1");
+  Add(tools, "预警列表(&L)", "L1");
+  flag(FrameMenuFlag::AlarmSwitch, Add(tools, "预警开关(&O)", "O1"));
+  flagItems_[static_cast<int>(FrameMenuFlag::AlarmSwitch)][0]->AutoCheck = true;
+  Add(tools, "-");
+  Add(tools, "循环报价", "N55");
+  Add(tools, "周期设置(&Y)", "Y1");
+  Add(tools, "热键定义(&H)", "N35");
+  schemeMenu = Add(tools, "显示风格(&S)", "N69");
+  Add(tools, "颜色字体(&T)", "N67", &TFrameMenus::N67Click);
+  zoneMenu = Add(tools, "时区设定(&Z)", "ReferZone");
+  Add(tools, "-");
+  Add(tools, "计算器(&C)", "N21", &TFrameMenus::N21Click);
+  Add(tools, "屏幕截图(&B)", "N71");
+  Add(tools, "我的目录(&D)", "N30");
+  Add(tools, "自动升级(&U)", "N24", &TFrameMenus::N24Click);
+
+  TMenuItem *help = Add(root, "帮助", "N27");
+  Add(help, "使用说明(&H)", "MenuItem167")->Visible = false;
+  Add(help, "常见问题(&F)", "N66")->Visible = false;
+  Add(help, "快捷键(&K)", "N47");
+  Add(help, "在线支持(&Q)", "N64")->Visible = false;
+  Add(help, "意见反馈(&S)", "F1")->Visible = false;
+  Add(help, "-");
+  Add(help, "用户信息(&U)", "MenuItem170", &TFrameMenus::MenuItem170Click);
+  Add(help, "关于(&A)", "N72");
+
+  // The tool bar's popup menu (also the status bar's).
+  TMenuItem *popup = frame_.PopupMenu1->Items();
+  flag(FrameMenuFlag::ToolBar, Add(popup, "工具栏(&T)", "MenuItem101", &TFrameMenus::MenuItem100Click));
+  flag(FrameMenuFlag::StatusBar, Add(popup, "状态栏", "MenuItem104", &TFrameMenus::MenuItem103Click));
+  flag(FrameMenuFlag::FullScreen, Add(popup, "全屏显示", "MenuItem96"));
+}
+
+void TFrameMenus::BuildDataMenus() {
+  BuildOrderProgramMenu();
+  BuildBlockMenu();
+  RebuildUserBlockMenu();
+  ShowToolGroup(false, 0);
+  ShowToolGroup(false, 2);
+  ShowToolGroup(false, 3);
+  RebuildPageMenu(-1);
+}
+
+void TFrameMenus::BuildOrderProgramMenu() {
+  while (tradeMenu->Count() > 2) tradeMenu->Delete(tradeMenu->Count() - 1);
+  for (int i = 0; i < kOrderPrograms; ++i) {
+    char key[16];
+    char name[260] = {};
+    std::snprintf(key, sizeof key, "Name%d", i);
+    GetPrivateProfileString("CONSIGN", key, "", name, sizeof name, kTradingSettings);
+    if (name[0]) Add(tradeMenu, name, nullptr, &TFrameMenus::MenuItem142Click)->SetTag(i + 1);
+  }
+}
+
+int TFrameMenus::AddBlockItems(TMenuItem *parent, int kind, int market) {
+  int added = 0;
+  for (int b = 0; b < TBlockGroup::blockCount; ++b) {
+    const BLOCKINFO &block = TBlockGroup::blocks[b];
+    if (!block.inUse || block.kind != kind || (market >= 0 && block.market != market)) continue;
+    char text[sizeof block.name + 1] = {};
+    std::memcpy(text, block.name, sizeof block.name);
+    Add(parent, text, nullptr, &TFrameMenus::NClick)->SetTag(block.number);
+    ++added;
+  }
+  return added;
+}
+
+void TFrameMenus::AddBlockSubmenu(const char *caption, int kind) {
+  TMenuItem *sub = Add(blockMenu, caption);
+  if (AddBlockItems(sub, kind, -1) == 0) blockMenu->Delete(blockMenu->IndexOf(sub));
+}
+
+void TFrameMenus::BuildBlockMenu() {
+  blockMenu->Clear();
+  // The market and category blocks come first in the table, markets before categories.
+  int marketIndex = 0;
+  for (int b = 0; b < TBlockGroup::blockCount; ++b) {
+    const BLOCKINFO &market = TBlockGroup::blocks[b];
+    if (!market.inUse || market.kind != BLOCK_MARKET) continue;
+    char name[sizeof market.name + 1] = {};
+    std::memcpy(name, market.name, sizeof market.name);
+    TMenuItem *sub = Add(blockMenu, MarketMenuCaption(name).c_str());
+    Add(sub, "所有品种", nullptr, &TFrameMenus::NClick)->SetTag(market.number);
+    Add(sub, "-");
+    AddBlockItems(sub, BLOCK_CATEGORY, market.market);
+    if (marketIndex == 2 || marketIndex == 6) Add(blockMenu, "-");
+    ++marketIndex;
+  }
+  Add(blockMenu, "-");
+  AddBlockSubmenu(kSystemBlocks, BLOCK_PRESET);
+  if (frame_.menuBar && frame_.menuBar->m_hWnd) frame_.menuBar->Layout();
+}
+
+void TFrameMenus::RebuildUserBlockMenu() {
+  if (blockMenu->Count() > 0) {
+    TMenuItem *last = blockMenu->Items(blockMenu->Count() - 1);
+    if (last && last->Caption == kUserBlocks) blockMenu->Delete(blockMenu->Count() - 1);
+  }
+  AddBlockSubmenu(kUserBlocks, BLOCK_USER);
+}
+
+void TFrameMenus::BuildSchemeAndZoneMenus() {
+  schemeMenu->Clear();
+  for (int n = 0;; ++n) {
+    char section[32];
+    char name[512] = {};
+    std::snprintf(section, sizeof section, "Color%d", n);
+    ReadUserString(section, "Name", "", name, sizeof name);
+    if (!name[0]) break;
+    TMenuItem *item = Add(schemeMenu, name, nullptr, &TFrameMenus::ColorClick);
+    item->RadioItem = true;
+    item->GroupIndex = 1;
+    item->SetTag(n);
+    if (n == CurrentTheme) item->SetChecked(true);
+  }
+  zoneMenu->Clear();
+  for (int z = 0; z < TTradeTime::zoneCount; ++z) {
+    char name[sizeof TTradeTime::zones[z].text + 1] = {};
+    std::memcpy(name, TTradeTime::zones[z].text, sizeof TTradeTime::zones[z].text);
+    TMenuItem *item = Add(zoneMenu, name, nullptr, &TFrameMenus::ReferZoneClick);
+    item->RadioItem = true;
+    item->GroupIndex = 2;
+    item->SetTag(z);
+    if (z == TTradeTime::currentZone) item->SetChecked(true);
+  }
+}
+
+void TFrameMenus::BuildWebMenu() {
+  char caption[260] = {};
+  GetPrivateProfileString("WEB", "MenuName", "网站", caption, sizeof caption, kSharedSettingFile);
+  webMenu->Caption = caption[0] ? caption : "网站";
+  // Keep 手机行情; the links go before it.
+  while (webMenu->Count() > 1) webMenu->Delete(0);
+  int position = 0;
+  for (int n = 1;; ++n) {
+    char key[16];
+    char value[512] = {};
+    std::snprintf(key, sizeof key, "Web%d", n);
+    GetPrivateProfileString("WEB", key, "", value, sizeof value, kSharedSettingFile);
+    if (!value[0]) break;
+    std::string text;
+    if (!SplitWebEntry(value, &text, nullptr)) continue;
+    auto *item = new TMenuItem(&frame_);
+    item->Caption = text;
+    item->SetTag(n - 1);
+    item->OnClick = Method(this, &TFrameMenus::WebClick);
+    webMenu->Insert(position++, item);
+  }
+  char wap[260] = {};
+  GetPrivateProfileString("Web", "Wap", "", wap, sizeof wap, kSharedSettingFile);
+  mobileItem->Visible = wap[0] != 0;
+}
+
+// ---- Checks and tool groups ----
+
+bool TFrameMenus::Checked(FrameMenuFlag flag) const {
+  const TMenuItem *item = flagItems_[static_cast<int>(flag)][0];
+  return item && item->Checked;
+}
+
+void TFrameMenus::SetChecked(FrameMenuFlag flag, bool checked) {
+  for (TMenuItem *item : flagItems_[static_cast<int>(flag)]) {
+    if (item) item->SetChecked(checked);
+  }
+}
+
+void TFrameMenus::ShowToolGroup(bool visible, int group) {
+  switch (group) {
+    case 0:
+      if (frame_.LineBtn) frame_.LineBtn->SetVisible(visible);
+      analysisMenu->Visible = visible;
+      break;
+    case 2:
+      // The chart-period buttons belong to the tool bar; the menus do not change.
+      return;
+    case 3:
+      blockMenu->Visible = visible;
+      break;
+    default:
+      return;
+  }
+  if (frame_.menuBar && frame_.menuBar->m_hWnd) {
+    frame_.menuBar->Layout();
+    InvalidateRect(frame_.menuBar->m_hWnd, nullptr, TRUE);
+  }
+}
+
+// ---- Handlers ----
+
+void TFrameMenus::NClick(TObject *Sender) {
+  auto *item = dynamic_cast<TMenuItem *>(Sender);
+  IPageHost *page = frame_.PageHost();
+  if (!item || !page) return;
+  const int block = static_cast<int>(item->Tag());
+  // A board on the page takes the block as a tab through the block command of the frame's
+  // command dispatcher; without one the active view becomes a board of the block.
+  for (int i = 0; i < page->ViewCount(); ++i) {
+    if (IView *view = page->ViewAt(i); view && view->Kind() == VIEW_REPORT) return;
+  }
+  VIEW_ATTR_12 attributes;
+  DefaultViewAttr(VIEW_REPORT, &attributes);
+  attributes.itemCount = 1;
+  attributes.items[0] = static_cast<WORD>(block);
+  page->ReplaceView(page->ActiveView(), attributes, false);
+}
+
+void TFrameMenus::OrderProgramMessage(const char *format, const char *name) {
+  char text[512];
+  std::snprintf(text, sizeof text, format, name);
+  MessageBox(frame_.Handle(), text, "错误", MB_OK | MB_ICONERROR | MB_TOPMOST);
+}
+
+void TFrameMenus::MenuItem142Click(TObject *Sender) {
+  auto *item = dynamic_cast<TMenuItem *>(Sender);
+  if (!item || item->Tag() - 1 < 0) return;
+  const int program = static_cast<int>(item->Tag() - 1);
+  char key[16];
+  char exe[1024] = {};
+  char name[64] = {};
+  std::snprintf(key, sizeof key, "Exe%d", program);
+  GetPrivateProfileString("CONSIGN", key, "", exe, sizeof exe, kTradingSettings);
+  std::snprintf(key, sizeof key, "Name%d", program);
+  GetPrivateProfileString("CONSIGN", key, "", name, sizeof name, kTradingSettings);
+  if (!exe[0]) {
+    OrderProgramMessage("无法运行下单程序 %s ，程序路径为空。  ", name);
+    return;
+  }
+  const std::string native = platform::ResolvePath(exe);
+  if (native.size() >= 1024 || std::strlen(exe) >= sizeof exe - 1) {
+    OrderProgramMessage("无法运行下单程序 %s ，安装路径太深。  ", name);
+    return;
+  }
+  // Only an executable file, started as it is (no shell, no opening by file type), in its
+  // own folder.
+  const size_t slash = native.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : native.substr(0, slash ? slash : 1);
+  if (!IsExecutable(native) || !platform::StartProcess({native}, folder)) {
+    OrderProgramMessage("无法运行下单程序 %s 。  ", name);
+  }
+}
+
+bool TFrameMenus::OpenWebAddress(const char *address) {
+  const FrameServices &services = GetFrameServices();
+  if (address && IsWebAddress(address) && services.openUrl && services.openUrl(address)) return true;
+  MessageBox(frame_.Handle(), "无法启动浏览器。  ", "错误", MB_OK | MB_ICONERROR | MB_TOPMOST);
+  return false;
+}
+
+void TFrameMenus::WebClick(TObject *Sender) {
+  auto *item = dynamic_cast<TMenuItem *>(Sender);
+  if (!item) return;
+  char key[16];
+  char value[512] = {};
+  std::snprintf(key, sizeof key, "Web%d", static_cast<int>(item->Tag() + 1));
+  GetPrivateProfileString("WEB", key, "", value, sizeof value, kSharedSettingFile);
+  std::string address;
+  if (!value[0] || !SplitWebEntry(value, nullptr, &address)) return;
+  OpenWebAddress(address.c_str());
+}
+
+void TFrameMenus::N50Click(TObject *) {
+  char wap[260] = {};
+  GetPrivateProfileString("Web", "Wap", "", wap, sizeof wap, kSharedSettingFile);
+  if (wap[0]) OpenWebAddress(wap);
+}
+
+void TFrameMenus::ApplyScheme(int theme) {
+  CurrentTheme = theme;
+  TUtilData::ReadColors(theme);
+  TUtilData::ReadFonts(theme);
+  IPageHost *page = frame_.PageHost();
+  if (page) {
+    page->RecreateViewFonts();
+    for (int i = page->ViewCount() - 1; i >= 0; --i) {
+      if (IView *view = page->ViewAt(i)) view->ApplyColors();
+    }
+  }
+  if (frame_.Panel3) frame_.Panel3->Invalidate();
+  if (page) page->Repaint();
+  if (IQuoteStrip *strip = frame_.QuoteStrip()) {
+    strip->SetGridColor(static_cast<COLORREF>(frame_.skinBorder));
+    strip->Layout();
+    frame_.UpdatePushSubscription(false);
+    strip->Repaint();
+  }
+}
+
+void TFrameMenus::ColorClick(TObject *Sender) {
+  auto *item = dynamic_cast<TMenuItem *>(Sender);
+  if (!item) return;
+  item->SetChecked(true);
+  if (item->Tag() == CurrentTheme) return;
+  ApplyScheme(static_cast<int>(item->Tag()));
+}
+
+void TFrameMenus::ToolButton15Click(TObject *) {
+  const int count = schemeMenu->Count();
+  if (count < 2) return;
+  const int highest = static_cast<int>(schemeMenu->Items(count - 1)->Tag());
+  const int next = CurrentTheme >= highest ? 0 : CurrentTheme + 1;
+  if (next < count) schemeMenu->Items(next)->SetChecked(true);
+  ApplyScheme(next);
+}
+
+void TFrameMenus::ReferZoneClick(TObject *Sender) {
+  auto *item = dynamic_cast<TMenuItem *>(Sender);
+  if (!item) return;
+  TTradeTime::SetTimeZone(static_cast<int>(item->Tag()));
+  item->SetChecked(true);
+  IPageHost *page = frame_.PageHost();
+  if (!page) return;
+  for (int i = page->ViewCount() - 1; i >= 0; --i) {
+    IView *view = page->ViewAt(i);
+    if (!view) continue;
+    // A chart lays itself out for the new trading times as at its first showing.
+    if (view->Kind() == VIEW_TREND || view->Kind() == VIEW_TECH) view->Reload();
+    else if (IQuoteBoardView *board = view->AsQuoteBoard()) board->RepaintGrid();
+  }
+}
+
+void TFrameMenus::N1Click(TObject *) {
+  connectItem->Caption = RequestLink() && RealTimeLink() ? "断开连接(&D)" : "连接主站(&C)";
+  // The key text after the blanks stays as the hot-key captions left it.
+  IPageHost *page = frame_.PageHost();
+  const bool zoomed = page && page->ZoomedView();
+  const std::string caption = zoomItem->Caption;
+  const size_t keyText = caption.find("  ");
+  zoomItem->Caption = std::string(zoomed ? "窗口还原" : "窗口放大") +
+                      (keyText == std::string::npos ? std::string() : caption.substr(keyText));
+}
+
+void TFrameMenus::MenuItem143Click(TObject *) {
+  IPageHost *page = frame_.PageHost();
+  IView *active = page ? page->ActiveView() : nullptr;
+  columnsItem->Visible = active && active->Kind() == VIEW_REPORT;
+}
+
+void TFrameMenus::ToggleBars(FrameMenuFlag flag, const char *key) {
+  const bool shown = !Checked(flag);
+  SetChecked(flag, shown);
+  TPanel *bar = flag == FrameMenuFlag::ToolBar ? frame_.ToolBar1 : frame_.StatusBar;
+  if (bar) {
+    bar->SetVisible(shown);
+    if (shown) {
+      // Back to its edge: above the tool bar only the menu bar, below the status bar nothing.
+      if (flag == FrameMenuFlag::ToolBar) bar->SetTop(frame_.Panel9 ? frame_.Panel9->Top() + frame_.Panel9->Height() : 0);
+      else bar->SetTop(frame_.ClientHeight());
+    }
+  }
+  WriteUserString("Parameter", key, shown ? "1" : "0");
+}
+
+void TFrameMenus::MenuItem100Click(TObject *) { ToggleBars(FrameMenuFlag::ToolBar, "ToolBar"); }
+
+void TFrameMenus::MenuItem103Click(TObject *) { ToggleBars(FrameMenuFlag::StatusBar, "StatusBar"); }
+
+void TFrameMenus::N51Click(TObject *) {
+  const bool on = !Checked(FrameMenuFlag::ReportGridding);
+  SetChecked(FrameMenuFlag::ReportGridding, on);
+  WriteUserString("Parameter", "ReportGridding", on ? "1" : "0");
+  if (IPageHost *page = frame_.PageHost()) {
+    for (int i = page->ViewCount() - 1; i >= 0; --i) {
+      IView *view = page->ViewAt(i);
+      if (IQuoteBoardView *board = view ? view->AsQuoteBoard() : nullptr) board->RepaintGrid();
+    }
+  }
+}
+
+void TFrameMenus::N17Click(TObject *) {
+  const bool on = !Checked(FrameMenuFlag::AutoSavePage);
+  SetChecked(FrameMenuFlag::AutoSavePage, on);
+  WriteUserString("Parameter", "AutoSavePage", on ? "1" : "0");
+}
+
+void TFrameMenus::N11Click(TObject *) { linkItem->SetChecked(!linkItem->Checked); }
