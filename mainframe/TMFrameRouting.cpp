@@ -383,8 +383,14 @@ void TMFrame::UpdateMenuHotKeys() {
 }
 
 void UpdateFrameHotKeyCaptions(TMFrame &frame) {
-  for (TMenu *menu : {static_cast<TMenu *>(frame.MainMenu1), static_cast<TMenu *>(frame.PopupMenu1),
-                      static_cast<TMenu *>(frame.PopupMenu2), static_cast<TMenu *>(frame.PopupMenu3)}) {
+  // The main menu's own items are the bar's titles ("交易" among them): only the items
+  // they hold get key texts.
+  if (frame.MainMenu1) {
+    TMenuItem *bar = frame.MainMenu1->Items();
+    for (int i = 0; i < bar->Count(); ++i) RecaptionItems(bar->Items(i), false);
+  }
+  for (TMenu *menu : {static_cast<TMenu *>(frame.PopupMenu1), static_cast<TMenu *>(frame.PopupMenu2),
+                      static_cast<TMenu *>(frame.PopupMenu3)}) {
     if (menu) RecaptionItems(menu->Items(), false);
   }
   for (int i = 0; i < frame.ComponentCount(); ++i) {

@@ -354,15 +354,19 @@ TEST_F(RoutingTest, MinimisingFromFullScreenLeavesItFirst) {
 }
 
 TEST_F(RoutingTest, ARebindKeyShowsInThePeriodItemsCaption) {
+  // Items under a title of the bar (the titles themselves keep their captions).
+  auto *title = new TMenuItem(frame);
+  title->Caption = "图表";
+  frame->MainMenu1->Items()->Add(title);
   auto *period = new TMenuItem(frame);
   period->Caption = "变换周期(&C)";
-  frame->MainMenu1->Items()->Add(period);
+  title->Add(period);
   auto *day = new TMenuItem(frame);
   day->Caption = "日线";
   period->Add(day);
   auto *news = new TMenuItem(frame);
   news->Caption = "即时新闻";
-  frame->MainMenu1->Items()->Add(news);
+  title->Add(news);
   frame->ToolButton23->SetHint("页面循环 Ctrl+S");
   Bind(3, 10, HK_FKEY(8), "");
   Bind(4, 44, HK_CTRL | HK_ENTER, "");
