@@ -6,12 +6,14 @@
 #include "mainframe/ProgramEntry.h"
 #include "pages/PageServices.h"
 #include "platform/ScreenBackend.h"
+#include "quoteviews/AlertWindowsPart.h"
 
 int main() {
   platform::OpenScreen();
   FrameServices services = GetFrameServices();
   services.loginDialog = MakeClientRightLogin;
   AddPageServices(services);
+  AddAlertWindowServices(services);
   SetFrameServices(std::move(services));
   NorvonEntry();
   return 0;
