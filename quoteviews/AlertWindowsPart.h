@@ -1,5 +1,6 @@
 // The alert windows as the main frame owns them (IAlertWindows): the fired-alert window
-// TAlarmWin, made on first use and kept, hidden, until the frame closes. The program adds
+// TAlarmWin and the alert list window TAlartfm, each made on first use and kept, hidden,
+// until the frame closes. Each window's command for the other goes through here. The program adds
 // the factory to the frame's services before the frame is made:
 //   FrameServices services = GetFrameServices();
 //   AddAlertWindowServices(services);
@@ -8,13 +9,18 @@
 // GUI thread only.
 #pragma once
 
+#include <functional>
+
+#include "datacore/StockTypes.h"
 #include "mainframe/AlertWindows.h"
 #include "mainframe/FrameServices.h"
 
 class TAlarmWin;
+class TAlartfm;
 
-// The program-wide fired-alert window (null until first shown, and after CloseAll).
+// The program-wide windows (null until first shown, and after CloseAll).
 inline TAlarmWin *AlarmWin = nullptr;
+inline TAlartfm *Alartfm = nullptr;
 
 class QuoteAlertWindows : public IAlertWindows {
  public:
@@ -25,8 +31,12 @@ class QuoteAlertWindows : public IAlertWindows {
 
   void ShowFiredAlerts() override;
   bool RefreshAlarmWinIfVisible() override;
-  void RefreshAlartfmIfVisible() override {}
+  void RefreshAlartfmIfVisible() override;
+  void ShowAlertSettings() override;
   void CloseAll() override;
+
+  // The instrument chooser the list window's "添加" uses (see TAlartfm::ChooseInstrument).
+  std::function<bool(STKPTR *chosen)> chooseInstrument;
 };
 
 void AddAlertWindowServices(FrameServices &services);
