@@ -7,6 +7,7 @@
 #include "pages/PageServices.h"
 #include "platform/ScreenBackend.h"
 #include "quoteviews/AlertWindowsPart.h"
+#include "quoteviews/MessageWindowsPart.h"
 
 int main() {
   platform::OpenScreen();
@@ -14,6 +15,7 @@ int main() {
   services.loginDialog = MakeClientRightLogin;
   AddPageServices(services);
   AddAlertWindowServices(services);
+  AddMessageWindowServices(services);
   SetFrameServices(std::move(services));
   NorvonEntry();
   return 0;
