@@ -8,6 +8,7 @@
 #include "platform/ScreenBackend.h"
 #include "quoteviews/AlertWindowsPart.h"
 #include "quoteviews/MessageWindowsPart.h"
+#include "quoteviews/TSmartKB.h"
 
 int main() {
   platform::OpenScreen();
@@ -16,6 +17,7 @@ int main() {
   AddPageServices(services);
   AddAlertWindowServices(services);
   AddMessageWindowServices(services);
+  AddKeyboardWizardServices(services);
   SetFrameServices(std::move(services));
   NorvonEntry();
   return 0;
