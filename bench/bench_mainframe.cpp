@@ -37,7 +37,7 @@ constexpr int kSeries = 20;
 class CountingView : public FakeView {
  public:
   using FakeView::FakeView;
-  void Notify(int, const STKPTR &, DWORD, DWORD) override { ++count; }
+  void Notify(int, const STKPTR &, DWORD, LPARAM) override { ++count; }
   long count = 0;
 };
 

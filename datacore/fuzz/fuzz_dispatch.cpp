@@ -7,6 +7,7 @@
 // what is left). Every body lies in a buffer of exactly its size.
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "datacore/CClientRights.h"
@@ -142,6 +143,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     head.partIndex = static_cast<WORD>(i);
     head.bodyLength = static_cast<WORD>(n);
     ReplyDispatch().DispatchInfo(nullptr, head, body.empty() ? nullptr : body.data(), static_cast<int>(n));
+  }
+  // Base texts may start up to 64 MiB into a file named by any code: without clearing them
+  // the scratch folder (in memory) would fill up over a long run.
+  if (type == PKG_BASETEXT || type == PKG_WHOLEBASE) {
+    std::error_code error;
+    for (const auto &market : std::filesystem::directory_iterator(g_install->root + "/data", error))
+      std::filesystem::remove_all(market.path() / "base", error);
   }
   return 0;
 }

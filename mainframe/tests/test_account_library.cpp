@@ -233,6 +233,8 @@ SOCKET SendFromHere(int port, const std::string &text) {
 }
 
 TEST_F(AccountLibraryTest, TheListenerTakesTheNextPortAndOnlyThisProcess) {
+  WSADATA data;
+  ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);  // the test's own sockets
   int held = 0;
   const SOCKET taken = HoldFirstFreePort(&held);
   ASSERT_NE(taken, INVALID_SOCKET);
@@ -256,6 +258,7 @@ TEST_F(AccountLibraryTest, TheListenerTakesTheNextPortAndOnlyThisProcess) {
   EXPECT_EQ(relay.Block().lineReceived, 1);
   closesocket(mine);
   closesocket(taken);
+  WSACleanup();
 }
 
 TEST_F(AccountLibraryTest, TheListenersFailuresAreBoundedAndReported) {
