@@ -20,6 +20,7 @@
 #include "quoteviews/TAlartfm.h"
 #include "quoteviews/TModifyAlert.h"
 #include "quoteviews/tests/AlarmTestSupport.h"
+#include "quoteviews/tests/QuoteFormsSupport.h"
 #include "quoteviews/tests/QuoteViewsFrame.h"
 #include "sim/WaveFixture.h"
 
@@ -27,22 +28,11 @@ namespace {
 
 class AlertWindowsTest : public AlarmTest {
  protected:
-  AlertWindowsTest() {
-    char cwd[4096];
-    if (getcwd(cwd, sizeof cwd) != nullptr) testFolder_ = cwd;
-  }
   void SetUp() override {
     AlarmTest::SetUp();
-    platform::ResetInputState();
-    platform::MessageBoxScript::Clear();
-    forms::ClearModalAnswers();
-    Application->Initialize();
-    Application->Handle();
-    driver_.Pump();
-    windowsBefore_ = platform::LiveWindowCount();
+    ui_.SetUp(false);
     frame_ = std::make_unique<QuoteViewsFrame>();
     frame_->page = &page_;
-    platform::RecordDrawnTexts(true);
     AlarmEngine = &Engine();
   }
   void TearDown() override {
@@ -50,10 +40,10 @@ class AlertWindowsTest : public AlarmTest {
     driver_.Pump();
     AlarmEngine = nullptr;
     frame_.reset();
-    EXPECT_EQ(platform::LiveWindowCount(), windowsBefore_) << "a window was left behind";
+    ui_.TearDown();
     AlarmTest::TearDown();
   }
-  void Save(TWinControl *form, const char *name) { EXPECT_TRUE(driver_.SavePng(form, testFolder_ + "/" + name)); }
+  void Save(TWinControl *form, const char *name) { ui_.Save(form, name); }
 
   // An alert on instrument `index` fired with the given reasons at 10:05 local time.
   void AddFired(int index, DWORD reasons, DWORD last) {
@@ -74,12 +64,11 @@ class AlertWindowsTest : public AlarmTest {
     return std::string(e.name, strnlen(e.name, sizeof e.name));
   }
 
-  forms::FormsDriver driver_;
+  QuoteFormsState ui_;
+  forms::FormsDriver &driver_ = ui_.driver;
   std::unique_ptr<QuoteViewsFrame> frame_;
   FakePageHost page_;
   std::unique_ptr<QuoteAlertWindows> windows_ = std::make_unique<QuoteAlertWindows>();
-  std::string testFolder_;
-  size_t windowsBefore_ = 0;
 };
 
 TEST_F(AlertWindowsTest, FiredWindowListsTheNewestFirst) {

@@ -20,29 +20,18 @@
 #include "quoteviews/MessageWindowsPart.h"
 #include "quoteviews/TQQMsgDlg.h"
 #include "quoteviews/TSysMsgDlg.h"
+#include "quoteviews/tests/QuoteFormsSupport.h"
 #include "quoteviews/tests/QuoteViewsFrame.h"
 
 namespace {
 
 class MessageWindowsTest : public MarketTest {
  protected:
-  MessageWindowsTest() {
-    char cwd[4096];
-    if (getcwd(cwd, sizeof cwd) != nullptr) testFolder_ = cwd;
-  }
   void SetUp() override {
     MarketTest::SetUp();
-    platform::UseTestClock(100000, platform::MakeSystemTime(2024, 5, 7, 10, 0), 480);
-    platform::ResetInputState();
-    platform::MessageBoxScript::Clear();
-    forms::ClearModalAnswers();
-    Application->Initialize();
-    Application->Handle();
-    driver_.Pump();
-    windowsBefore_ = platform::LiveWindowCount();
+    ui_.SetUp();
     frame_ = std::make_unique<QuoteViewsFrame>();
     SetWindowPos(frame_->FrameWindow(), nullptr, 100, 50, 1000, 700, SWP_NOZORDER);
-    platform::RecordDrawnTexts(true);
     savedOpener_ = OpenMessageUrl;
     OpenMessageUrl = [this](const std::string &url) {
       opened_.push_back(url);
@@ -54,23 +43,21 @@ class MessageWindowsTest : public MarketTest {
     driver_.Pump();
     OpenMessageUrl = savedOpener_;
     frame_.reset();
-    EXPECT_EQ(platform::LiveWindowCount(), windowsBefore_) << "a window was left behind";
-    platform::UseRealClock();
+    ui_.TearDown();
     MarketTest::TearDown();
   }
   void WriteMessage(const char *name, const std::string &text) {
     ASSERT_TRUE(sim::WriteTextFile(tree.bin + "/" + name, text));
   }
-  void Save(TWinControl *form, const char *name) { EXPECT_TRUE(driver_.SavePng(form, testFolder_ + "/" + name)); }
+  void Save(TWinControl *form, const char *name) { ui_.Save(form, name); }
   static std::string FirstLine(TXPRichEdit *e) { return e->Lines()->Count() > 0 ? e->Lines()->Strings(0) : ""; }
 
-  forms::FormsDriver driver_;
+  QuoteFormsState ui_;
+  forms::FormsDriver &driver_ = ui_.driver;
   std::unique_ptr<QuoteViewsFrame> frame_;
   std::unique_ptr<QuoteMessageWindows> windows_ = std::make_unique<QuoteMessageWindows>();
   std::vector<std::string> opened_;
   std::function<bool(const std::string &)> savedOpener_;
-  std::string testFolder_;
-  size_t windowsBefore_ = 0;
 };
 
 TEST_F(MessageWindowsTest, LinkLineOfAMessageFile) {

@@ -20,26 +20,15 @@
 #include "platform/MessageBox.h"
 #include "platform/ScreenBackend.h"
 #include "quoteviews/TSmartKB.h"
+#include "quoteviews/tests/QuoteFormsSupport.h"
 
 namespace {
 
 class SmartKBTest : public BlockTest {
  protected:
-  SmartKBTest() {
-    char cwd[4096];
-    if (getcwd(cwd, sizeof cwd) != nullptr) testFolder_ = cwd;
-  }
   void SetUp() override {
     BlockTest::SetUp();
-    platform::UseTestClock(100000, platform::MakeSystemTime(2024, 5, 7, 10, 0), 480);
-    platform::ResetInputState();
-    platform::MessageBoxScript::Clear();
-    forms::ClearModalAnswers();
-    Application->Initialize();
-    Application->Handle();
-    driver_.Pump();
-    windowsBefore_ = platform::LiveWindowCount();
-    platform::RecordDrawnTexts(true);
+    ui_.SetUp();
     Install(40);
     BuildBlocks();
     ASSERT_TRUE(EnsurePageTable());
@@ -55,9 +44,7 @@ class SmartKBTest : public BlockTest {
     wizard_.reset();
     PageCount = savedPageCount_;
     FreePageTable();
-    driver_.Pump();
-    EXPECT_EQ(platform::LiveWindowCount(), windowsBefore_) << "a window was left behind";
-    platform::UseRealClock();
+    ui_.TearDown();
     BlockTest::TearDown();
   }
   TSmartKB *Wizard() {
@@ -78,10 +65,9 @@ class SmartKBTest : public BlockTest {
     return out;
   }
 
-  forms::FormsDriver driver_;
+  QuoteFormsState ui_;
+  forms::FormsDriver &driver_ = ui_.driver;
   std::unique_ptr<TSmartKB> wizard_;
-  std::string testFolder_;
-  size_t windowsBefore_ = 0;
   int32_t savedPageCount_ = 0;
 };
 
@@ -157,7 +143,7 @@ TEST_F(SmartKBTest, EnterTakesTheSelectedRowAndNoMatchDoesNothing) {
   EXPECT_EQ(kb->DrawGrid1->Row(), 1);
   TColor selected = driver_.PixelAt(kb->DrawGrid1, POINT{45, 18 + 9});
   EXPECT_EQ(selected, static_cast<TColor>(0x808080));
-  EXPECT_TRUE(driver_.SavePng(kb, testFolder_ + "/keyboard_wizard.png"));
+  ui_.Save(kb, "keyboard_wizard.png");
   const auto drawn = driver_.DrawnTexts(kb);
   EXPECT_NE(platform::FindDrawnText(drawn, "沪铜2405"), nullptr);
   driver_.PressKey(VK_RETURN);
