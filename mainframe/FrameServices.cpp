@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "datacore/TNormalClnt.h"
+#include "mainframe/FrameQuoteStrip.h"
+#include "mainframe/FrameStatusBar.h"
 #include "mainframe/PlainParts.h"
 #include "platform/Process.h"
 
@@ -63,8 +65,8 @@ FrameServices DefaultFrameServices() {
   FrameServices s;
   s.tradingEngine = [](IMainFrame &) { return std::make_unique<PlainTradingEngine>(); };
   s.menus = [](IMainFrame &) { return std::make_unique<PlainFrameMenus>(); };
-  s.statusBar = [](IMainFrame &) { return std::make_unique<PlainStatusBar>(); };
-  s.quoteStrip = [](IMainFrame &) { return std::make_unique<PlainQuoteStrip>(); };
+  s.statusBar = MakeFrameStatusBar;
+  s.quoteStrip = MakeFrameQuoteStrip;
   s.tradingPanel = [](IMainFrame &) { return std::make_unique<PlainTradingPanel>(); };
   s.alertWindows = [](IMainFrame &) { return std::make_unique<PlainAlertWindows>(); };
   s.messageWindows = [](IMainFrame &) { return std::make_unique<PlainMessageWindows>(); };

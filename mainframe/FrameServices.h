@@ -1,9 +1,10 @@
 // Where the main frame gets the parts that other work builds: one factory each, installed
 // by the program before the frame is made (tests install recording fakes, see
 // mainframe/tests/FrameFakes.h). A factory left empty gives the frame's plain stand-in
-// (DefaultFrameServices): menus keep their check marks, the strip stays hidden, the login
-// connects at once without a dialog, and there is no page host, trading panel, alert or
-// message window, keyboard wizard or information window.
+// (DefaultFrameServices; the status bar and the quote strip are the real ones): menus
+// keep their check marks, the login connects at once without a dialog, and there is no
+// page host, trading panel, alert or message window, keyboard wizard or information
+// window.
 #pragma once
 
 #include <functional>
@@ -46,6 +47,10 @@ struct FrameServices {
   // Opens an http or https address in the browser, as one argument (the user's web page).
   std::function<bool(const std::string &url)> openUrl;
 };
+
+// Factories the parts define in their own libraries; the program installs them.
+// The trading engine (trading/).
+std::unique_ptr<ITradingEngine> MakeTradingEngine(IMainFrame &frame);
 
 // True for an address the browser may be given: "http://" or "https://" (any letter case)
 // followed by a host, without blanks or control characters.

@@ -30,6 +30,7 @@ struct FrameIndexInstrument {
 // One headline of the status-bar ticker (a news flash), first to last.
 struct TickerNode {
   TickerNode *next = nullptr;
+  int32_t width = 0;  // pixels of the title in the ticker's font, measured once
   char title[80] = {};
 };
 

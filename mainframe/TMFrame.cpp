@@ -91,7 +91,7 @@ TMFrame::TMFrame(TComponent *owner) : TForm(owner) {
   alertWindows_ = services.alertWindows(*this);
   messageWindows_ = services.messageWindows(*this);
   infoWindows_ = services.infoWindows(*this);
-  menus_->UpdateMenuHotKeys();
+  UpdateMenuHotKeys();
 
   OnCreate = Method(this, &TMFrame::FormCreate);
   OnShow = Method(this, &TMFrame::FormShow);
@@ -122,6 +122,7 @@ TMFrame::~TMFrame() {
     status_.tickerList = next;
   }
   if (Application->OnHint) Application->OnHint = nullptr;
+  Application->OnMessage = nullptr;
   delete hintTip;
   hintTip = nullptr;
   delete lineToolBox;
@@ -184,13 +185,23 @@ void TMFrame::MakeControls() {
 
   // The status bar first, so that it stays below the trading panel.
   StatusBar = panel(this, "StatusBar", alBottom, 15);
-  Panel2 = panel(StatusBar, "Panel2", alLeft, 369);
-  Panel6 = panel(StatusBar, "Panel6", alRight, 36);
-  Panel5 = panel(StatusBar, "Panel5", alRight, 73);
+  auto drawn = [this](const char *name, TAlign align, int size) {
+    auto *p = new TOwnerDrawPanel(this);
+    p->SetParent(StatusBar);
+    p->SetName(name);
+    p->SetCaption("");
+    p->SetAlign(align);
+    if (align == alLeft || align == alRight) p->SetWidth(size);
+    p->SetBevelOuter(bvNone);
+    return p;
+  };
+  Panel2 = drawn("Panel2", alLeft, 369);
+  Panel6 = drawn("Panel6", alRight, 36);
+  Panel5 = drawn("Panel5", alRight, 73);
   Panel5->SetHint("未联机");
   Panel5->SetShowHint(true);
-  Panel3 = panel(StatusBar, "Panel3", alRight, 82);
-  Panel1 = panel(StatusBar, "Panel1", alClient, 0);
+  Panel3 = drawn("Panel3", alRight, 82);
+  Panel1 = drawn("Panel1", alClient, 0);
 
   Panel7 = panel(this, "Panel7", alBottom, kTradePanelMinimum);
   Panel7->SetVisible(false);
@@ -201,7 +212,11 @@ void TMFrame::MakeControls() {
   Splitter2->SetMinSize(kTradePanelMinimum);
   Splitter2->SetVisible(false);
 
-  DrawGrid1 = panel(this, "DrawGrid1", alRight, 150);
+  DrawGrid1 = new TDrawGrid(this);
+  DrawGrid1->SetParent(this);
+  DrawGrid1->SetName("DrawGrid1");
+  DrawGrid1->SetAlign(alRight);
+  DrawGrid1->SetWidth(150);
   DrawGrid1->SetVisible(false);
   Splitter1 = new TSplitter(this);
   Splitter1->SetParent(this);
@@ -272,9 +287,10 @@ void TMFrame::FormCreate(TObject *) {
   blockStore = new TBlockGroup;
   // 9. Menus built from data.
   menus_->BuildDataMenus();
-  // 10. Timer and hints (the key routing's message hook is the key-routing work's).
+  // 10. Timer, hints and the key routing's message hook.
   Timer1->SetEnabled(true);
   Application->OnHint = Method(this, &TMFrame::AppHint);
+  Application->OnMessage = [this](MSG &msg, bool &handled) { AppMessage(msg, handled); };
   // 11. The real-time link.
   if (TRealDataClnt *rt = RealTimeLink()) {
     if (rt->ConnectAndLogin()) {
@@ -492,6 +508,7 @@ void TMFrame::FormClose(TObject *, TCloseAction &) {
   ShowTaskBar();
   // 11. Hints, market store, block store, menu bar window.
   Application->OnHint = nullptr;
+  Application->OnMessage = nullptr;
   delete hintTip;
   hintTip = nullptr;
   delete marketStore;

@@ -28,6 +28,7 @@
 
 #include "elib/EArray.h"
 #include "elib/EMenuBar.h"
+#include "controls/TOwnerDrawPanel.h"
 #include "forms/Forms.h"
 #include "mainframe/FrameServices.h"
 #include "mainframe/MainFrame.h"
@@ -72,16 +73,16 @@ class TMFrame : public TForm, public IMainFrame, private IAlarmFrame {
   TSpeedButton *ToolButton21 = nullptr;
   TSpeedButton *ToolButton23 = nullptr;
   TSpeedButton *LineBtn = nullptr;
-  TPanel *DrawGrid1 = nullptr;      // TDrawGrid
+  TDrawGrid *DrawGrid1 = nullptr;   // the quote strip (QuoteStripGrid.cpp)
   TSplitter *Splitter1 = nullptr;
   TPanel *Panel7 = nullptr;         // TOwnerDrawPanel
   TSplitter *Splitter2 = nullptr;
   TPanel *StatusBar = nullptr;
-  TPanel *Panel2 = nullptr;         // TOwnerDrawPanel: the index panel
-  TPanel *Panel1 = nullptr;         // TOwnerDrawPanel: the news ticker
-  TPanel *Panel3 = nullptr;         // TOwnerDrawPanel: the page name
-  TPanel *Panel5 = nullptr;         // TOwnerDrawPanel: the connection (Tag: its animation)
-  TPanel *Panel6 = nullptr;         // TOwnerDrawPanel: the clock
+  TOwnerDrawPanel *Panel2 = nullptr;  // the index panel (FrameStatusBar.cpp draws it)
+  TOwnerDrawPanel *Panel1 = nullptr;  // the news ticker (FrameStatusBar.cpp draws it)
+  TOwnerDrawPanel *Panel3 = nullptr;  // the page name (FrameStatusBar.cpp draws it)
+  TOwnerDrawPanel *Panel5 = nullptr;  // the connection (Tag: its animation) (FrameStatusBar.cpp draws it)
+  TOwnerDrawPanel *Panel6 = nullptr;  // the clock (FrameStatusBar.cpp draws it)
   TTimer *Timer1 = nullptr;
   TTimer *Timer2 = nullptr;
   TMainMenu *MainMenu1 = nullptr;
@@ -125,6 +126,13 @@ class TMFrame : public TForm, public IMainFrame, private IAlarmFrame {
   // orders, armed alerts, the views last to first with their snapshots, live price series,
   // the index instruments, the quote strip): rights and repeats checked, at most 256 each.
   void CollectSubscriptionLists(EArray<STKMS> *push, EArray<STKMS> *snapshots);
+
+  // ---- Key and mouse routing (TMFrameRouting.cpp) ----
+  // The application's message hook, installed by FormCreate.
+  void AppMessage(MSG &msg, bool &handled);
+  // The menus' hot-key captions, then the frame's own command captions and tool-button
+  // hints, then every view's (UpdateFrameHotKeyCaptions).
+  void UpdateMenuHotKeys();
 
   // ---- IMainFrame ----
   TCustomForm *Form() override { return this; }
@@ -196,6 +204,15 @@ class TMFrame : public TForm, public IMainFrame, private IAlarmFrame {
   void PostToActiveView(UINT message);
   void StripChanged();
   void OfflineNow();
+
+  // Routing steps (TMFrameRouting.cpp).
+  void RouteKeyDown(MSG &msg, bool &handled);
+  void RouteChar(MSG &msg, bool &handled);
+  void RouteSysCommand(MSG &msg, bool &handled);
+  void RouteWheel(MSG &msg, bool &handled);
+  void HideFloatingTradePanel(HWND target);
+  bool FocusInTradingPanel(HWND focus);
+  bool ActOnWizardChoice(IKeyboardWizard &wizard);
 
   // Connection helpers.
   void DeleteRequestLink();

@@ -468,6 +468,7 @@ void TMFrame::OnTickerMessage(const NEWSITEM *flash) {
   if (auto *node = new (std::nothrow) TickerNode) {
     std::memcpy(node->title, item.title, sizeof node->title);
     node->title[sizeof node->title - 1] = 0;
+    node->width = statusBar_->TickerTextWidth(node->title);
     TickerNode **tail = &status_.tickerList;
     while (*tail) tail = &(*tail)->next;
     *tail = node;

@@ -198,7 +198,7 @@ void TMFrame::Timer2Timer(TObject *) {
   if (!first) return;
   ++status_.tickerOffset;
   const int panel = Panel1->Width();
-  if (status_.tickerOffset >= statusBar_->TickerTextWidth(first->title) + panel) {
+  if (status_.tickerOffset >= first->width + panel) {
     status_.tickerOffset = 0;
     if (first->next) {
       status_.tickerList = first->next;

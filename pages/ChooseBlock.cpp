@@ -30,11 +30,7 @@ int ChooseBlockDialog(IMainFrame &frame, TComponent *owner, const STKPTR &stk) {
     for (int i = 0; i < block->count && !member; ++i)
       member = block->members[i].stk.market == stk.market && block->members[i].stk.index == stk.index;
     if (!member && block->count < kMaxBlockMembers) {
-      BLOCKITEM &item = block->members[block->count];
-      item.stk = stk;
-      item.ordinal = block->count;
-      item.changeTick = 0;
-      item.changeMask = 0;
+      block->members[block->count] = BLOCKITEM{stk, block->count, 0, 0};
       ++block->count;
       TBlockGroup::SaveUserBlocks();
     }

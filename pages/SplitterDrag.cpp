@@ -149,15 +149,8 @@ void TMultiViewMain::DragStepFromEdge(int x, int y) {
   const int oldAt = horizontal ? oldX : oldY;
   const int newAt = e == 1 || e == 3 ? oldAt + moved : oldAt - moved;
 
-  auto *r = new TreeNode;
+  TreeNode *r = TreeNode::Under(root, top);
   auto *empty = new TreeNode;
-  r->parent = root;
-  r->left = top->left;
-  r->top = top->top;
-  r->width = top->width;
-  r->height = top->height;
-  r->side = 1;
-  r->ratio = 1.0f;
   empty->parent = r;
   empty->side = e;
   empty->ratio = static_cast<float>(moved) / static_cast<float>(size);

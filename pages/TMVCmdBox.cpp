@@ -30,10 +30,9 @@ void Outline(HDC dc, int left, int top, int right, int bottom) {
 TMVCmdBox::TMVCmdBox(TMultiViewChild *owner, const int *ids, int count) : owner_(owner) {
   count_ = std::clamp(count, 1, kMaxCommands);
   for (int i = 0; i < count_; ++i) ids_[i] = ids ? ids[i] : -1;
-  HDC screen = ::GetDC(nullptr);
-  memDC_ = CreateCompatibleDC(screen);
-  bitmap_ = CreateCompatibleBitmap(screen, Width(), kHeight);
-  ::ReleaseDC(nullptr, screen);
+  // A memory DC with a 32-bit bitmap of its own: no screen DC is needed for the strip.
+  memDC_ = CreateCompatibleDC(nullptr);
+  bitmap_ = CreateBitmap(Width(), kHeight, 1, 32, nullptr);
   oldBitmap_ = SelectObject(memDC_, bitmap_);
   DrawBitmap();
   HWND parent = owner_ ? owner_->Handle() : nullptr;

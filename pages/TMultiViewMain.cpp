@@ -174,13 +174,8 @@ TMultiViewChild *TMultiViewMain::MakeView(TreeNode *node, const VIEW_ATTR_12 *at
 TMultiViewChild *TMultiViewMain::NewView(TreeNode *node, const VIEW_ATTR_12 *attributes, float x, int splitMode) {
   if (!node) return nullptr;
   if (node->view) {
-    auto *a = new TreeNode;
-    auto *b = new TreeNode;
-    a->parent = b->parent = node;
-    a->left = b->left = node->left;
-    a->top = b->top = node->top;
-    a->width = b->width = node->width;
-    a->height = b->height = node->height;
+    TreeNode *a = TreeNode::Under(node, node);
+    TreeNode *b = TreeNode::Under(node, node);
     if (splitMode == 1) {
       b->side = 4;
       b->ratio = x;
@@ -207,12 +202,7 @@ TMultiViewChild *TMultiViewMain::NewView(TreeNode *node, const VIEW_ATTR_12 *att
     if (HandleAllocated()) InvalidateRect(Handle(), nullptr, TRUE);
     return view;
   }
-  auto *c = new TreeNode;
-  c->parent = node;
-  c->left = node->left;
-  c->top = node->top;
-  c->width = node->width;
-  c->height = node->height;
+  TreeNode *c = TreeNode::Under(node, node);
   node->first = c;
   return MakeView(c, attributes, nullptr, nullptr, false);
 }
@@ -261,6 +251,16 @@ void TMultiViewMain::DeleteTree() {
   }
 }
 
+void TreeNode::TakeOver(TreeNode *sibling) {
+  view = sibling ? sibling->view : nullptr;
+  if (view) view->node = this;
+  first = sibling ? sibling->first : nullptr;
+  second = sibling ? sibling->second : nullptr;
+  if (first) first->parent = this;
+  if (second) second->parent = this;
+  delete sibling;
+}
+
 // ---- Layout ----
 
 void TMultiViewMain::ShowView(TMultiViewChild *view, int left, int top, int width, int height) {
@@ -297,17 +297,7 @@ void TMultiViewMain::LayoutNode(TreeNode *node, bool show, bool check) {
       if (static_cast<int>(e * static_cast<double>(child->ratio)) >= f) continue;
       if (e < 2 * f || !sibling) {
         // The empty pane goes; its sibling takes the parent's place.
-        if (sibling) {
-          node->view = sibling->view;
-          if (node->view) node->view->node = node;
-          node->first = sibling->first;
-          node->second = sibling->second;
-          if (node->first) node->first->parent = node;
-          if (node->second) node->second->parent = node;
-          delete sibling;
-        } else {
-          node->first = node->second = nullptr;
-        }
+        node->TakeOver(sibling);
         delete child;
         if (!node->view && !node->first && !node->second) MakeView(node, nullptr, nullptr, nullptr, false);
         LayoutNode(node, show, check);
@@ -456,17 +446,7 @@ void TMultiViewMain::CloseView(TMultiViewChild *view) {
     if (next == view) next = views.GetSize() > 1 ? views.GetAt(1) : nullptr;
     if (next) next->MakeActive();
   }
-  if (sibling) {
-    parent->view = sibling->view;
-    if (parent->view) parent->view->node = parent;
-    parent->first = sibling->first;
-    parent->second = sibling->second;
-    if (parent->first) parent->first->parent = parent;
-    if (parent->second) parent->second->parent = parent;
-    delete sibling;
-  } else {
-    parent->first = parent->second = nullptr;
-  }
+  parent->TakeOver(sibling);
   FreeViewState(view);
   view->node = nullptr;
   delete node;

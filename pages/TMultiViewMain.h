@@ -49,6 +49,20 @@ struct TreeNode {
   int32_t height = 0;
   int32_t side = 1;  // 1 left, 2 right, 3 top, 4 bottom part of the parent
   float ratio = 1.0f;
+
+  // A new node under `parent` with the rectangle of `like` (side 1, ratio 1).
+  static TreeNode *Under(TreeNode *parent, const TreeNode *like) {
+    auto *n = new TreeNode;
+    n->parent = parent;
+    n->left = like->left;
+    n->top = like->top;
+    n->width = like->width;
+    n->height = like->height;
+    return n;
+  }
+  // This node takes the place of its child `sibling`: its view or children (their links
+  // updated); the sibling node is freed.
+  void TakeOver(TreeNode *sibling);
 };
 
 class TMultiViewMain : public TForm, public IPageHost, private IReplyViews {

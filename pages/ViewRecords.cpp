@@ -40,3 +40,15 @@ void ConvertViewData11(const void *image4088, const ViewUserDefaults &defaults, 
   std::memcpy(data->detail, defaults.detail, sizeof data->detail);
   data->property = defaults.property;
 }
+
+WORD VIEW_ATTR_12::BoardTab(int index) const {
+  if (index < 0 || index >= kMaxBoardTabs) return 0;
+  WORD block = 0;
+  std::memcpy(&block, Bytes() + offsetof(VIEW_ATTR_12, items) + 2 * index, sizeof block);
+  return block;
+}
+
+void VIEW_ATTR_12::SetBoardTab(int index, WORD block) {
+  if (index < 0 || index >= kMaxBoardTabs) return;
+  std::memcpy(Bytes() + offsetof(VIEW_ATTR_12, items) + 2 * index, &block, sizeof block);
+}

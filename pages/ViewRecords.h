@@ -93,6 +93,12 @@ struct VIEW_ATTR_12 {
   const BYTE *Bytes() const { return reinterpret_cast<const BYTE *>(this); }
   // Copies a 376-byte image in; the instrument's category is derived again.
   void SetImage(const void *image);
+
+  // Quote board: its 64 tab block numbers, two bytes each, occupy bytes 92..219 (the item
+  // list and the two list fields after it, which a board never uses); the count is
+  // itemCount. Index 0..63; others read 0 and write nothing.
+  WORD BoardTab(int index) const;
+  void SetBoardTab(int index, WORD block);
 };
 
 // The view's data block (4,128 bytes). Groups of fields belong to one view kind; the
@@ -145,6 +151,7 @@ static_assert(offsetof(VIEW_ATTR_12, sortField) == 16 && offsetof(VIEW_ATTR_12, 
 static_assert(offsetof(VIEW_ATTR_12, itemCount) == 84 && offsetof(VIEW_ATTR_12, blockNo) == 88);
 static_assert(offsetof(VIEW_ATTR_12, items) == 92 && offsetof(VIEW_ATTR_12, listPos) == 212);
 static_assert(offsetof(VIEW_ATTR_12, list) == 216 && offsetof(VIEW_ATTR_12, reserved220) == 220);
+static_assert(offsetof(VIEW_ATTR_12, items) + 2 * kMaxBoardTabs == offsetof(VIEW_ATTR_12, reserved220));
 static_assert(offsetof(VIEW_ATTR_12, paneCount) == 224 && offsetof(VIEW_ATTR_12, paneNames) == 228);
 static_assert(offsetof(VIEW_ATTR_12, period) == 324 && offsetof(VIEW_ATTR_12, options) == 328);
 static_assert(offsetof(VIEW_ATTR_12, fontStep) == 332 && offsetof(VIEW_ATTR_12, firstRow) == 336);

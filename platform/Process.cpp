@@ -372,13 +372,27 @@ std::mutex g_commandLineMutex;
 std::string g_commandLine;
 bool g_commandLineSet = false;
 
+// An argument as the Windows rules read it back (SplitCommandLine): in double quotes when
+// it is empty or holds a blank or a quote; backslashes before a quote (and before the
+// closing quote) doubled, the quote itself escaped.
 std::string QuotedArgument(const std::string &argument) {
   if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) return argument;
   std::string out = "\"";
+  size_t backslashes = 0;
   for (char c : argument) {
-    if (c == '"') out += '\\';
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == '"') {
+      out.append(backslashes * 2 + 1, '\\');
+    } else {
+      out.append(backslashes, '\\');
+    }
     out += c;
+    backslashes = 0;
   }
+  out.append(backslashes * 2, '\\');
   return out + "\"";
 }
 

@@ -29,6 +29,15 @@ class DataTest : public ::testing::Test {
     tree = sim::MakeInstallTree(root);
     appData = root + "/appdata";
     setenv("APPDATA", appData.c_str(), 1);
+    // The program's temporary folder (sorted-data files) is made below the system's one:
+    // each test has its own, so tests running side by side never take each other's files.
+    if (const char *t = std::getenv("TMPDIR")) {
+      hadTmpDir_ = true;
+      savedTmpDir_ = t;
+    }
+    const std::string tmp = root + "/systemp";
+    mkdir(tmp.c_str(), 0700);
+    setenv("TMPDIR", tmp.c_str(), 1);
     platform::FlushProfileCache();
   }
 
@@ -40,6 +49,11 @@ class DataTest : public ::testing::Test {
       setenv("APPDATA", savedAppData_.c_str(), 1);
     } else {
       unsetenv("APPDATA");
+    }
+    if (hadTmpDir_) {
+      setenv("TMPDIR", savedTmpDir_.c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
     }
     platform::FlushProfileCache();
     sim::RemoveTree(root);
@@ -71,4 +85,6 @@ class DataTest : public ::testing::Test {
   std::string savedCwd_;
   bool hadAppData_ = false;
   std::string savedAppData_;
+  bool hadTmpDir_ = false;
+  std::string savedTmpDir_;
 };

@@ -91,6 +91,7 @@ class LoginDialogTest : public FrameTest {
   }
   void TearDown() override {
     if (HMODULE m = GetModuleHandle(kAcctBridgeModule)) FreeLibrary(m);
+    TNormalClnt::SetAccountLibraryLogin(nullptr, nullptr);
     platform::SetCommandLine("");
     SetSecretKeyFolder("");
     FrameTest::TearDown();

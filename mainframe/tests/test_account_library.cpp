@@ -20,6 +20,8 @@ class AccountLibraryTest : public LoginDialogTest {
  protected:
   void SetUp() override {
     LoginDialogTest::SetUp();
+    WSADATA data;
+    ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);  // the test's own sockets
     ASSERT_TRUE(peer.Start());
     WritePrivateProfileString("Server", "NetTimeoutMs", "2000", kProgramServerIni);
     // One server whose account server and relay are the peer's.
@@ -37,6 +39,7 @@ class AccountLibraryTest : public LoginDialogTest {
   }
   void TearDown() override {
     peer.Stop();
+    WSACleanup();
     LoginDialogTest::TearDown();
   }
   // Types the account and clicks "联      机"; the dialog's result.
@@ -233,8 +236,6 @@ SOCKET SendFromHere(int port, const std::string &text) {
 }
 
 TEST_F(AccountLibraryTest, TheListenerTakesTheNextPortAndOnlyThisProcess) {
-  WSADATA data;
-  ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);  // the test's own sockets
   int held = 0;
   const SOCKET taken = HoldFirstFreePort(&held);
   ASSERT_NE(taken, INVALID_SOCKET);

@@ -20,6 +20,7 @@ class PasswordChangeTest : public ConnectedFrameTest {
   void TearDown() override {
     WaitForPasswordChange();
     if (HMODULE m = GetModuleHandle(kAcctBridgeModule)) FreeLibrary(m);
+    TNormalClnt::SetAccountLibraryLogin(nullptr, nullptr);
     ConnectedFrameTest::TearDown();
   }
   // Runs the command, filling the dialog with the current and the new password.

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "datacore/TRealDataClnt.h"
+#include "mainframe/AcctBridge.h"
 #include "mainframe/ClientRight.h"
 #include "mainframe/FrameMessages.h"
 #include "mainframe/tests/ConnectedFrameSupport.h"
@@ -48,6 +49,8 @@ class ReconnectTest : public ConnectedFrameTest {
     sim::WriteBytes(tree.bin + "/version.txt", version.data(), version.size());
   }
   void TearDown() override {
+    if (HMODULE m = GetModuleHandle(kAcctBridgeModule)) FreeLibrary(m);
+    TNormalClnt::SetAccountLibraryLogin(nullptr, nullptr);
     platform::SetCommandLine("");
     ConnectedFrameTest::TearDown();
   }
@@ -97,6 +100,27 @@ TEST_F(ReconnectTest, TheLoginDialogLogsInAndTheStartUpConnects) {
   EXPECT_FALSE(f->ModalDialogOpen());
   EXPECT_FALSE(f->LoginDialogOpen());
   EXPECT_EQ(platform::MessageBoxScript::Count(), 0u);
+}
+
+TEST_F(ReconnectTest, WithTheAccountLibraryTheLoginCarriesTheDeploymentsPair) {
+  const std::string target = std::string(NORVON_STANDIN_FOLDER) + "/acctbridge/full/AcctBridge.so";
+  ASSERT_EQ(symlink(target.c_str(), (tree.bin + "/AcctBridge.so").c_str()), 0);
+  std::vector<ServerEntry> entries = ReadServerEntries();
+  std::snprintf(entries[0].loginServer, sizeof entries[0].loginServer, "127.0.0.1");
+  entries[0].loginPort = peer.Port(Role::Login);
+  WriteServerEntries(entries, 0);
+  WritePrivateProfileString("AcctBridge", "UserName", "deploy", kProgramServerIni);
+  ASSERT_TRUE(WriteSecretSetting(kProgramServerIni, "AcctBridge", "Password", "dpw77"));
+  peer.AddAccount("deploy", "dpw77");  // the user's own account would be refused
+  auto *f = StartWith([this](TClientRight *dlg) {
+    EXPECT_TRUE(dlg->AccountLibraryLoaded());
+    EXPECT_EQ(dlg->Edit2->Text(), "");  // no saved password with the library
+    dlg->Edit2->SetText("secret1");
+    driver.Click(dlg->Button1);
+  });
+  EXPECT_EQ(f->ConnectionState(), 3);
+  ASSERT_EQ(peer.LoginLines().size(), 1u);
+  EXPECT_EQ(peer.LoginLines()[0].line, "ABV1|VERIFY|trader|secret1");
 }
 
 TEST_F(ReconnectTest, AutoConnectsWithoutAClick) {

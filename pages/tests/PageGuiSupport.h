@@ -126,6 +126,10 @@ class FakeView : public TChildView, public IChartView {
   void RedrawFastChangeColumn() override { ++fastChangeRedraws; }
   void ShowArrivedNote(const char *fileName) override { arrivedNotes.push_back(fileName); }
   void OnActivated() override { ++activations; }
+  void KeyDown(WORD &key, TShiftState shift) override {
+    keyDowns.push_back(key);
+    TChildView::KeyDown(key, shift);
+  }
   void ChartKey(WORD key, TShiftState shift) override { keys.push_back(key | (shift << 16)); }
   void ShowHistoryDay(DWORD date) override { historyDay = date; }
   IChartView *AsChart() override {
@@ -144,6 +148,7 @@ class FakeView : public TChildView, public IChartView {
   IChartState *chartState = nullptr;
   std::vector<int> notices;
   std::vector<DWORD> keys;
+  std::vector<WORD> keyDowns;
   int firstShows = 0;
   int fastChangeRedraws = 0;
   std::vector<std::string> arrivedNotes;

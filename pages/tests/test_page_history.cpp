@@ -218,6 +218,10 @@ TEST_F(PageHistoryTest, ArrowKeysGoToChartsWithShiftAndKeysToTheActiveView) {
   Post(kSetBoard, Child(0));
   Post(WM_PAGE_ARROWKEY, Child(0));
   EXPECT_TRUE(View(0)->keys.empty());
+  // A key down the page gets goes on to the active view.
+  SendMessage(page_->Handle(), WM_KEYDOWN, VK_F5, 0);
+  driver_.Pump();
+  EXPECT_EQ(View(0)->keyDowns, std::vector<WORD>{VK_F5});
 }
 
 TEST_F(PageHistoryTest, ReplySeamFindsViewsByRequestTagBase) {

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -44,6 +45,30 @@ TEST(Library, NeverSearchesBeyondTheProgramFolder) {
   }
   EXPECT_EQ(GetModuleHandle("Missing.dll"), nullptr);
   EXPECT_NE(GetModuleHandle(nullptr), nullptr);
+}
+
+TEST(CommandLine, TheProgramsOwnLineReadsBackAsItsArgumentsAndCanBeReplaced) {
+  std::vector<std::string> own;
+  {
+    FILE *f = std::fopen("/proc/self/cmdline", "rb");
+    ASSERT_NE(f, nullptr);
+    std::string arg;
+    for (int c; (c = std::fgetc(f)) != EOF;) {
+      if (c == 0) {
+        own.push_back(arg);
+        arg.clear();
+      } else {
+        arg += static_cast<char>(c);
+      }
+    }
+    std::fclose(f);
+  }
+  platform::SetCommandLine("");
+  EXPECT_EQ(platform::SplitCommandLine(GetCommandLine()), own);
+  platform::SetCommandLine("norvon.exe -auto");
+  EXPECT_STREQ(GetCommandLine(), "norvon.exe -auto");
+  platform::SetCommandLine("");
+  EXPECT_EQ(platform::SplitCommandLine(GetCommandLine()), own);
 }
 
 TEST(CommandLine, SplitsByTheWindowsRules) {

@@ -270,7 +270,7 @@ void BrokerPeer::Serve(std::shared_ptr<Connection> conn) {
   while (!stopping_ && ReadFrame(conn->fd, &frame)) {
     if (frame.kind == FrameKind::Close) break;
     Outcome out;
-    if (frame.kind == FrameKind::Open) {
+    if (frame.kind == FrameKind::Open || frame.kind == FrameKind::Reopen) {
       FrameReader r(frame.body);
       OpenRecord open;
       int32_t kind = 0, proxyPort = 0;
@@ -280,11 +280,24 @@ void BrokerPeer::Serve(std::shared_ptr<Connection> conn) {
       }
       open.proxyKind = kind;
       open.proxyPort = proxyPort;
+      bool refused = false;
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        opens_.push_back(open);
+        if (frame.kind == FrameKind::Reopen) {
+          ++reconnectAttempts_;
+          refused = !reconnectsAccepted_;
+          changed_.notify_all();
+        } else {
+          opens_.push_back(open);
+        }
       }
-      out = Handle(*conn, open.loginText);
+      if (refused) {
+        out.code = -1;
+        out.errorText = "无法连接交易服务器";
+        out.function = "6011";
+      } else {
+        out = Handle(*conn, open.loginText);
+      }
     } else if (frame.kind == FrameKind::Request) {
       FrameReader r(frame.body);
       std::string text;
@@ -555,6 +568,16 @@ void BrokerPeer::SendConnectionState(int state) {
 void BrokerPeer::DisconnectByServer(int state) {
   SendConnectionState(state);
   DropConnections();
+}
+
+void BrokerPeer::SetReconnects(bool accepted) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  reconnectsAccepted_ = accepted;
+}
+
+size_t BrokerPeer::ReconnectAttempts() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return reconnectAttempts_;
 }
 
 size_t BrokerPeer::ConnectionCount() const {

@@ -17,7 +17,9 @@
 //   request log  RequestLog / RequestsOf / ClearRequestLog / WaitForRequests, Opens
 //   refusals     RefuseNext (an "N" reply), FailNext (a library error code, e.g. -11)
 //   timing       SetReplyDelay (by the time source), HoldReplies / ReleaseReplies
-//   connection   DropOnNext, DropConnections, SendConnectionState, DisconnectByServer
+//   connection   DropOnNext, DropConnections, SendConnectionState, DisconnectByServer;
+//                the library's own reconnection after a loss: SetReconnects,
+//                ReconnectAttempts (delays and holds of "6011" apply to it)
 //   matching     SetMatchMode (immediate, partial, held), FillOrder, CancelOrder
 //   pushes       SetPushMode(Manual) queues the pushes the peer makes itself;
 //                PendingPushes / ReleasePushes(any order, duplicates allowed); Push (raw),
@@ -150,6 +152,13 @@ class BrokerPeer {
   size_t ConnectionCount() const;
   // Waits (up to timeoutMs of real time) until exactly count connections are open.
   bool WaitForConnections(size_t count, int timeoutMs) const;
+  // After a lost connection the library connects again by itself and sends its login once
+  // more (it reports state 6 until the back office has taken it, then 3). Refused
+  // reconnections (the library's connect error) leave it broken, and it tries again; the
+  // delays and holds of "6011" apply to a reconnection's login as to any login.
+  void SetReconnects(bool accepted);
+  // Reconnections the library has attempted so far (refused ones included).
+  size_t ReconnectAttempts() const;
 
   // ---- Matching ----
   // How new orders are matched (default Immediate). partialVolume applies to Partial.
@@ -246,6 +255,8 @@ class BrokerPeer {
   bool transferSucceeds_ = true;
   bool transferFinalAtOnce_ = false;
   std::string transferResult_;
+  bool reconnectsAccepted_ = true;
+  size_t reconnectAttempts_ = 0;
   int nextRef_ = 2001;
   int nextNumber_ = 1;
   int clockSeconds_ = 9 * 3600 + 30 * 60;

@@ -28,6 +28,7 @@ bool KnownKind(uint8_t kind) {
     case FrameKind::Open:
     case FrameKind::Request:
     case FrameKind::Close:
+    case FrameKind::Reopen:
     case FrameKind::Reply:
     case FrameKind::Push:
     case FrameKind::State:

@@ -21,6 +21,8 @@ enum class FrameKind : uint8_t {
   Open = 1,     // library -> peer: broker id, proxy kind/address/port/user/password, login text
   Request = 2,  // library -> peer: one request text
   Close = 3,    // library -> peer: the session ends
+  Reopen = 4,   // library -> peer: as Open, when the library connects again by itself after
+                // it lost the connection
   Reply = 10,   // peer -> library: library result code, error text, reply text
   Push = 11,    // peer -> library: one pushed message
   State = 12,   // peer -> library: the connection state the library reports from now on

@@ -21,6 +21,13 @@
 // back office as they are (it records them); the connection itself is always direct.
 // The server address is a dotted IPv4 address.
 //
+// A connection lost while connected (not closed by the back office with a state of its
+// own) is taken up again by the library itself: every 100 milliseconds it connects anew
+// and sends the login of the session once more, until the back office takes it; the new
+// connection then carries on with state 3. The loss is reported at least once: the first
+// status query after it gives 6 even when the connection is already back. Pushes that were
+// on their way when the connection broke are lost with it.
+//
 // NorvonFileVersion holds the file version that platform/Version reads from the file.
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -36,6 +43,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -63,6 +71,7 @@ constexpr int kReplyBufferSize = 4096;
 constexpr int kConnectTimeoutMs = 5000;
 constexpr int kReplyTimeoutMs = 30000;
 constexpr size_t kMaxQueuedPushes = 65536;
+constexpr int kReconnectIntervalMs = 100;
 
 enum LibraryCode {
   kConnectFailed = -1,
@@ -105,6 +114,7 @@ struct Session {
   bool closed = false;
   std::deque<std::string> pushes;
   std::atomic<int> state{kStateNone};
+  std::atomic<bool> closing{false};  // closed by this side: no reconnection
 
   // A session still open when the process ends (its owner never closed it) stops its
   // reader here.
@@ -117,10 +127,31 @@ struct Session {
   }
 };
 
-std::mutex g_mutex;  // the session pointer and the flags
+// What KSI_Open_B2C was given, kept (in memory only) for the reconnection.
+struct OpenParams {
+  std::string brokerId, address;
+  int port = 0;
+  int proxyKind = 0;
+  std::string proxyAddress;
+  int proxyPort = 0;
+  std::string proxyUser, proxyPassword, loginRequest;
+
+  void Wipe() {
+    for (std::string *secret : {&proxyPassword, &loginRequest}) {
+      volatile char *p = secret->data();
+      for (size_t i = 0; i < secret->size(); ++i) p[i] = 0;
+      secret->clear();
+    }
+  }
+};
+
+std::mutex g_mutex;  // the session pointer, the open parameters and the flags
 std::shared_ptr<Session> g_session;
+OpenParams g_open;
 bool g_started = false;
 int g_initResult = 0, g_startResult = 0;
+// Set when a connection is lost; the next status query reports the loss.
+std::atomic<bool> g_lossUnreported{false};
 
 std::mutex g_textMutex;
 std::map<int, std::string> g_texts;  // texts the back office sent with its codes
@@ -171,6 +202,8 @@ std::string TextOf(int code) {
   }
 }
 
+void NoticeLoss(Session *s);
+
 void ReaderLoop(Session *s) {
   Frame frame;
   while (sim::ReadFrame(s->fd, &frame)) {
@@ -200,11 +233,18 @@ void ReaderLoop(Session *s) {
       break;  // only the library sends the other kinds
     }
   }
-  std::lock_guard<std::mutex> lock(s->mutex);
-  s->closed = true;
-  int state = s->state;
-  if (state >= 3 && state <= 5) s->state = kStateBroken;
-  s->cv.notify_all();
+  bool lost = false;
+  {
+    std::lock_guard<std::mutex> lock(s->mutex);
+    s->closed = true;
+    int state = s->state;
+    if (state >= 3 && state <= 5) {
+      s->state = kStateBroken;
+      lost = !s->closing;
+    }
+    s->cv.notify_all();
+  }
+  if (lost) NoticeLoss(s);
 }
 
 // Sends one frame and waits for the reply with its sequence number.
@@ -271,6 +311,7 @@ int ConnectTo(const char *address, int port) {
 
 void CloseSession(std::shared_ptr<Session> s) {
   if (!s) return;
+  s->closing = true;
   {
     Frame frame;
     frame.kind = FrameKind::Close;
@@ -288,14 +329,149 @@ void CloseSession(std::shared_ptr<Session> s) {
 
 std::string OrEmpty(const char *s) { return s ? std::string(s) : std::string(); }
 
+// Connects, starts the reader and sends the login (an Open or Reopen frame). The session,
+// with the back office's reply text in *reply, or null and the library's code in *code.
+std::shared_ptr<Session> OpenSession(const OpenParams &p, FrameKind kind, std::string *reply, int *code,
+                                     const std::function<void(const std::shared_ptr<Session> &)> &connected = {}) {
+  int fd = ConnectTo(p.address.c_str(), p.port);
+  if (fd < 0) {
+    *code = kConnectFailed;
+    return nullptr;
+  }
+  auto s = std::make_shared<Session>();
+  s->fd = fd;
+  s->state = kStateConnected;
+  s->reader = std::thread(ReaderLoop, s.get());
+  if (connected) connected(s);
+  FrameWriter w;
+  w.Text(p.brokerId).Int(p.proxyKind).Text(p.proxyAddress).Int(p.proxyPort);
+  w.Text(p.proxyUser).Text(p.proxyPassword).Text(p.loginRequest);
+  *code = Exchange(s.get(), kind, w.Body(), reply);
+  if (*code != 0) {
+    CloseSession(s);
+    return nullptr;
+  }
+  return s;
+}
+
+// True for a reply whose fourth field is "Y".
+bool ReplySucceeded(const std::string &reply) {
+  size_t at = 0;
+  for (int field = 1; field < 4; ++field) {
+    at = reply.find('|', at);
+    if (at == std::string::npos) return false;
+    ++at;
+  }
+  return reply.compare(at, 2, "Y|") == 0;
+}
+
+// The reconnection: one thread per start of the library, woken by a loss.
+class Reconnector {
+ public:
+  ~Reconnector() { Stop(); }
+
+  void Start() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (thread_.joinable()) return;
+    stop_ = false;
+    thread_ = std::thread([this] { Run(); });
+  }
+
+  void Stop() {
+    std::thread t;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+      lost_.reset();
+      if (attempt_) ::shutdown(attempt_->fd, SHUT_RDWR);
+      cv_.notify_all();
+      t.swap(thread_);
+    }
+    if (t.joinable()) t.join();
+  }
+
+  void Lost(std::shared_ptr<Session> s) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lost_ = std::move(s);
+    cv_.notify_all();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      cv_.wait(lock, [this] { return stop_ || lost_; });
+      if (stop_) return;
+      if (cv_.wait_for(lock, std::chrono::milliseconds(kReconnectIntervalMs), [this] { return stop_; })) return;
+      std::shared_ptr<Session> lost = lost_;
+      if (!lost) continue;
+      OpenParams params;
+      {
+        std::lock_guard<std::mutex> sessionLock(g_mutex);
+        if (g_session != lost || !g_started) {
+          lost_.reset();  // closed or replaced meanwhile
+          continue;
+        }
+        params = g_open;
+      }
+      lock.unlock();
+      std::string reply;
+      int code = 0;
+      // Stop shuts the attempt's connection, so that its login does not hold it up.
+      std::shared_ptr<Session> fresh =
+          OpenSession(params, FrameKind::Reopen, &reply, &code, [this](const std::shared_ptr<Session> &attempt) {
+            std::lock_guard<std::mutex> attemptLock(mutex_);
+            attempt_ = attempt;
+            if (stop_) ::shutdown(attempt->fd, SHUT_RDWR);
+          });
+      params.Wipe();
+      bool taken = false;
+      if (fresh && ReplySucceeded(reply)) {
+        std::lock_guard<std::mutex> sessionLock(g_mutex);
+        if (g_session == lost) {
+          g_session = fresh;
+          taken = true;
+        }
+      }
+      if (fresh && !taken) CloseSession(fresh);
+      lock.lock();
+      attempt_.reset();
+      if (taken && lost_ == lost) lost_.reset();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::thread thread_;
+  bool stop_ = false;
+  std::shared_ptr<Session> lost_;
+  std::shared_ptr<Session> attempt_;
+};
+
+Reconnector g_reconnector;
+
+void NoticeLoss(Session *s) {
+  std::shared_ptr<Session> current;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_session.get() != s || !g_started) return;
+    current = g_session;
+  }
+  g_lossUnreported = true;
+  g_reconnector.Lost(std::move(current));
+}
+
 }  // namespace
 
 KSI_EXPORT int KSI_InitSystem_B2C() { return g_initResult; }
 
 KSI_EXPORT int KSI_Start_B2C() {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  if (g_startResult != 0) return g_startResult;
-  g_started = true;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_startResult != 0) return g_startResult;
+    g_started = true;
+  }
+  g_reconnector.Start();
   return 0;
 }
 
@@ -311,28 +487,32 @@ KSI_EXPORT int KSI_Open_B2C(const char *brokerId, const char *serverAddress, int
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     old.swap(g_session);
+    g_open.Wipe();
   }
   CloseSession(old);
 
-  int fd = ConnectTo(serverAddress, port);
-  if (fd < 0) return kConnectFailed;
-  auto s = std::make_shared<Session>();
-  s->fd = fd;
-  s->state = kStateConnected;
-  s->reader = std::thread(ReaderLoop, s.get());
-
-  FrameWriter w;
-  w.Text(OrEmpty(brokerId)).Int(proxyKind).Text(OrEmpty(proxyAddress)).Int(proxyPort);
-  w.Text(OrEmpty(proxyUser)).Text(OrEmpty(proxyPassword)).Text(loginRequest);
+  OpenParams params;
+  params.brokerId = OrEmpty(brokerId);
+  params.address = serverAddress;
+  params.port = port;
+  params.proxyKind = proxyKind;
+  params.proxyAddress = OrEmpty(proxyAddress);
+  params.proxyPort = proxyPort;
+  params.proxyUser = OrEmpty(proxyUser);
+  params.proxyPassword = OrEmpty(proxyPassword);
+  params.loginRequest = loginRequest;
   std::string text;
-  int code = Exchange(s.get(), FrameKind::Open, w.Body(), &text);
-  if (code != 0) {
-    CloseSession(s);
+  int code = 0;
+  std::shared_ptr<Session> s = OpenSession(params, FrameKind::Open, &text, &code);
+  if (!s) {
+    params.Wipe();
     return code;
   }
   CopyText(reply, kReplyBufferSize, text);
   std::lock_guard<std::mutex> lock(g_mutex);
   g_session = s;
+  g_open = std::move(params);
+  g_lossUnreported = false;
   return 0;
 }
 
@@ -371,7 +551,10 @@ KSI_EXPORT int KSI_ReceivePushData_B2C(char *buffer, int *length) {
 
 KSI_EXPORT int KSI_GetConnectionStatus_B2C() {
   std::shared_ptr<Session> s = CurrentSession();
-  return s ? s->state.load() : kStateNone;
+  const int state = s ? s->state.load() : kStateNone;
+  // A loss is reported once even when the connection came back before anyone asked.
+  if (g_lossUnreported.exchange(false) || state == kStateBroken) return kStateBroken;
+  return state;
 }
 
 // The decorated name of the Windows library. A linker reads '@' in a symbol name as a
@@ -391,15 +574,20 @@ KSI_EXPORT int KSI_Close_B2C() {
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     s.swap(g_session);
+    g_open.Wipe();
   }
+  g_lossUnreported = false;
   CloseSession(s);
   return 0;
 }
 
 KSI_EXPORT int KSI_Stop_B2C() {
   KSI_Close_B2C();
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_started = false;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_started = false;
+  }
+  g_reconnector.Stop();
   return 0;
 }
 

@@ -480,7 +480,9 @@ TEST_F(BrokerPeerTest, ConnectionLossAndServerStatesAreReported) {
   Sync();
   EXPECT_EQ(ksi_.Status(), 5);
 
-  // Dropped by the network: 6, and requests fail with the library's error.
+  // Dropped by the network, with reconnections refused: 6, and requests fail with the
+  // library's error.
+  peer_->SetReconnects(false);
   peer_->DropConnections();
   EXPECT_TRUE(Eventually([&] { return ksi_.Status() == 6; }));
   std::string reply;
@@ -501,6 +503,45 @@ TEST_F(BrokerPeerTest, ConnectionLossAndServerStatesAreReported) {
   peer_->DropOnNext("6013");
   EXPECT_EQ(Send(Head("6013") + account_.tradingDate + "|" + account_.tradingDate + "|", &reply), -2);
   EXPECT_TRUE(Eventually([&] { return ksi_.Status() == 6; }));
+}
+
+TEST_F(BrokerPeerTest, LostConnectionIsTakenUpAgainByTheLibrary) {
+  ASSERT_EQ(Login(account_.password, nullptr), 0);
+  peer_->SetReconnects(false);
+  peer_->DropConnections();
+  // Refused: broken, and the library keeps trying.
+  EXPECT_TRUE(Eventually([&] { return peer_->ReconnectAttempts() >= 2; }));
+  EXPECT_EQ(ksi_.Status(), 6);
+  std::string reply;
+  EXPECT_EQ(Send(Head("6071"), &reply), -2);
+
+  // Held login: still broken while the back office keeps the reconnection waiting.
+  peer_->HoldReplies("6011");
+  peer_->SetReconnects(true);
+  ASSERT_TRUE(peer_->WaitForHeldReplies(1, 10000));
+  EXPECT_EQ(ksi_.Status(), 6);
+  peer_->ReleaseReplies();
+  EXPECT_TRUE(Eventually([&] { return ksi_.Status() == 3; }));
+  // The new connection carries requests and pushes; no login went through KSI_Open_B2C.
+  ASSERT_EQ(Send(Head("6071"), &reply), 0);
+  EXPECT_EQ(SplitFields(reply)[4], "Y");
+  EXPECT_EQ(peer_->Opens().size(), 1u);
+  peer_->PushSystemMessage("重连后的消息");
+  EXPECT_TRUE(Eventually([&] { return ksi_.Check() == 1; }));
+
+  // A loss mended before anyone asked is still reported once.
+  const size_t before = peer_->ReconnectAttempts();
+  peer_->DropConnections();
+  EXPECT_TRUE(Eventually([&] { return peer_->ReconnectAttempts() > before && Send(Head("6071"), &reply) == 0; }));
+  EXPECT_EQ(ksi_.Status(), 6);
+  EXPECT_EQ(ksi_.Status(), 3);
+
+  // Closed by this side: no reconnection.
+  const size_t attempts = peer_->ReconnectAttempts();
+  ksi_.Close();
+  EXPECT_TRUE(peer_->WaitForConnections(0, 10000));
+  EXPECT_EQ(ksi_.Status(), 0);
+  EXPECT_EQ(peer_->ReconnectAttempts(), attempts);
 }
 
 TEST_F(BrokerPeerTest, PushBufferContractAndNoticeTexts) {

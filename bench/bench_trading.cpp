@@ -1,0 +1,191 @@
+// The trading event handler: 2,000 order and trade returns through OnTradeEvent with 2,000
+// stored orders, against the same events whose blocks are given back unread.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "bench/BenchRatio.h"
+#include "platform/Message.h"
+#include "trading/TradeEngine.h"
+#include "trading/StopLists.h"
+#include "trading/TradeGateEntries.h"
+
+namespace {
+
+constexpr int kOrders = 2000;
+constexpr int kEvents = 2000;
+
+int GateVersion() { return 16; }
+int GateFree(void *block) {
+  benchmark::DoNotOptimize(block);
+  return 0;
+}
+int GateCloseToday(const char *) { return 0; }
+
+void BindStandIn() {
+  TradeGate.Clear();
+  TradeGate.slot[0] = reinterpret_cast<FARPROC>(&GateVersion);
+  TradeGate.slot[7] = reinterpret_cast<FARPROC>(&GateFree);
+  TradeGate.slot[25] = reinterpret_cast<FARPROC>(&GateCloseToday);
+}
+
+CNorvOrderField Order(int ref) {
+  CNorvOrderField o;
+  std::memset(&o, 0, sizeof o);
+  std::strcpy(o.exchange, "DCE");
+  std::strcpy(o.contract, "m2605");
+  std::snprintf(o.orderRef, sizeof o.orderRef, "%d", 100000 + ref);
+  o.direction = '0';
+  o.openClose = '0';
+  o.hedge = '1';
+  o.orderStatus = '3';
+  o.submitStatus = '3';
+  o.priceType = '2';
+  o.price = 3000;
+  o.volume = 1000;
+  std::strcpy(o.insertTime, "09:00:00");
+  return o;
+}
+
+// Alternating order returns and trade returns (each with its own trade number).
+std::vector<CNorvOrderField> Events() {
+  std::vector<CNorvOrderField> events;
+  for (int i = 0; i < kEvents; ++i) {
+    CNorvOrderField o = Order((i * 7919) % kOrders);
+    if (i % 2) {
+      o.volume = 0;
+      o.tradedVolume = 1;
+      o.remainingVolume = 999 - i / kOrders;
+      o.orderStatus = '1';
+      std::snprintf(o.tradeNo, sizeof o.tradeNo, "%d", i);
+    } else {
+      o.tradedVolume = 0;
+    }
+    events.push_back(o);
+  }
+  return events;
+}
+
+void BM_ReturnsThroughHandler(benchmark::State &state) {
+  BindStandIn();
+  const std::vector<CNorvOrderField> events = Events();
+  for (auto _ : state) {
+    state.PauseTiming();
+    TTradingEngine engine(nullptr);
+    PlainTradePanel panel;
+    panel.page = 12;
+    engine.SetPanel(&panel);
+    for (int i = 0; i < kOrders; ++i) AddOrder(engine.Arrays().orders, Order(i));
+    std::vector<CNorvOrderField> blocks = events;
+    state.ResumeTiming();
+    for (CNorvOrderField &b : blocks) engine.OnTradeEvent(MAKEWPARAM(21, 0), reinterpret_cast<LPARAM>(&b));
+    state.PauseTiming();
+    PositionList().RemoveAll();
+    state.ResumeTiming();
+  }
+  TradeGate.Clear();
+}
+BENCHMARK(BM_ReturnsThroughHandler)->Unit(benchmark::kMillisecond);
+
+void BM_ReturnsGivenBackUnread(benchmark::State &state) {
+  BindStandIn();
+  const std::vector<CNorvOrderField> events = Events();
+  for (auto _ : state) {
+    std::vector<CNorvOrderField> blocks = events;
+    for (CNorvOrderField &b : blocks) TradeGate.TraderDllFree()(&b);
+  }
+  TradeGate.Clear();
+}
+BENCHMARK(BM_ReturnsGivenBackUnread)->Unit(benchmark::kMillisecond);
+
+// Positions of `instruments` instruments from `first` on, `entries` stop entries each, the
+// stops far below the quotes (nothing triggers).
+void FillStops(int first, int instruments, int entries) {
+  for (int k = 0; k < instruments; ++k) {
+    InvestorPosition_Lite p{};
+    std::snprintf(p.contract, sizeof p.contract, "c%d", first + k);
+    p.direction = '2';
+    p.hedge = '1';
+    p.volume = entries;
+    p.market = 3;
+    p.index = static_cast<uint16_t>(first + k);
+    const int record = PositionList().Add(p);
+    for (int e = 0; e < entries; ++e) AddStopOrder(PositionList(), record, 1, 10 + e, 0, 0, 0, 0, 0, 0);
+  }
+  ++PositionListGeneration();
+}
+
+void QuotesThroughStops(benchmark::State &state, int otherInstruments) {
+  BindStandIn();
+  auto *table = new CContractInfo[100]{};
+  for (int k = 0; k < 100; ++k) {
+    std::snprintf(table[k].contract, sizeof table[k].contract, "c%d", k);
+    table[k].priceTick = 1;
+    table[k].multiplier = 10;
+    table[k].stk.market = 3;
+    table[k].stk.index = static_cast<uint16_t>(k);
+  }
+  TradableContracts().Take(table, 100);
+  FillStops(0, 100, 10);                          // 1,000 live entries on 100 instruments
+  FillStops(1000, otherInstruments, 10);          // and more on other instruments
+  TTradingEngine engine(nullptr);
+  PlainTradePanel panel;
+  panel.page = 12;
+  engine.SetPanel(&panel);
+  engine.AutoOrdersEnabled = 1;
+  StopQuote q;
+  q.last = 5000;
+  q.bid = 4999;
+  q.ask = 5001;
+  for (int i = 0; i < 5; ++i) q.prevLast[i] = q.prevBid[i] = q.prevAsk[i] = 5000;
+  for (auto _ : state) {
+    for (int i = 0; i < 100000; ++i) {
+      STKPTR stk;
+      stk.market = 3;
+      stk.index = static_cast<uint16_t>(i % 100);
+      engine.CheckStops(stk, q);
+    }
+  }
+  FreeStopLists(PositionList());
+  PositionList().RemoveAll();
+  TradableContracts().Free();
+  TradeGate.Clear();
+}
+
+void BM_QuotesThroughStopPasses(benchmark::State &state) { QuotesThroughStops(state, 0); }
+BENCHMARK(BM_QuotesThroughStopPasses)->Unit(benchmark::kMillisecond);
+
+void BM_QuotesThroughStopPassesMoreElsewhere(benchmark::State &state) { QuotesThroughStops(state, 1000); }
+BENCHMARK(BM_QuotesThroughStopPassesMoreElsewhere)->Unit(benchmark::kMillisecond);
+
+// The bare quote update of the real-time link: the record replaced and the deal history moved.
+void BM_BareQuoteUpdate(benchmark::State &state) {
+  std::vector<STKREAL> quotes(100);
+  std::vector<STKHIST> histories(100);
+  STKREAL incoming{};
+  incoming.last = 5000;
+  for (auto _ : state) {
+    for (int i = 0; i < 100000; ++i) {
+      const int k = i % 100;
+      histories[k].Push(quotes[k].last, quotes[k].bid[0].price, quotes[k].ask[0].price);
+      incoming.last = 5000 + static_cast<DWORD>(i & 7);
+      quotes[k] = incoming;
+      benchmark::DoNotOptimize(quotes[k]);
+    }
+  }
+}
+BENCHMARK(BM_BareQuoteUpdate)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  return RunBenchmarksWithRatios(
+      argc, argv,
+      {{"BM_ReturnsThroughHandler", "BM_ReturnsGivenBackUnread",
+        "2,000 returns through OnTradeEvent (2,000 orders) / given back unread"},
+       {"BM_QuotesThroughStopPasses", "BM_BareQuoteUpdate",
+        "100,000 quotes through the stop passes (1,000 entries) / bare update"},
+       {"BM_QuotesThroughStopPassesMoreElsewhere", "BM_BareQuoteUpdate",
+        "the same with 10,000 more entries on other instruments / bare update"}});
+}

@@ -1,0 +1,28 @@
+// The frame's keyboard and mouse routing (TMFrame::AppMessage, TMFrameRouting.cpp): what
+// it needs besides the frame's parts, and the menu hot-key captions.
+//
+// GUI thread only.
+#pragma once
+
+#include <functional>
+
+#include "datacore/StockTypes.h"
+
+class TMFrame;
+class TMenu;
+
+// The second-instrument dialog (TSelStockDlg) while one is open: takes an instrument the
+// keyboard wizard chose and runs its OK handler; false when no such dialog is open. The
+// information-window work installs it.
+using SecondInstrumentHook = std::function<bool(const STKPTR &stk)>;
+SecondInstrumentHook &SecondInstrumentDialog();
+
+// TMFrame::UpdateMenuHotKeys: the captions of the frame's command items and the hints of
+// its tool buttons with the current hot keys (HotKeyText of the command's first record),
+// then every view of the page, last to first, re-captions its own menus.
+void UpdateFrameHotKeyCaptions(TMFrame &frame);
+// HotKeyText: the key text of one record of the hot-key table ("" for no key); a binding
+// typed with Enter is shown without "+ENTER".
+void HotKeyText(const struct HOTKEYITEM *item, char *out, size_t outSize);
+// The key text of a command's first record in the table ("" when it has none).
+void CommandKeyText(int commandId, char *out, size_t outSize);

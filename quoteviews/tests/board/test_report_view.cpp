@@ -1,0 +1,377 @@
+// The quote board on a page: the block on its tab, what the grid draws, quote pushes and
+// their highlight, tabs at first show, the 64-tab limit, hidden codes, SelectContract,
+// OnBlockDeleted, renamed blocks, the font step, the empty block and the column schemes.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "BoardTestSupport.h"
+#include "datacore/TDataIO.h"
+#include "datacore/TempFolder.h"
+#include "mainframe/FrameMessages.h"
+#include "pages/ViewRoutines.h"
+#include "platform/Profile.h"
+#include "quoteviews/ReportRows.h"
+
+namespace {
+
+class ReportViewTest : public BoardTest {};
+
+TEST_F(ReportViewTest, ShowsTheCurrentBlockWithTitlesValuesAndRowColours) {
+  platform::RecordDrawnTexts(true);
+  const STKPTR second = Stk(0, Code(0, 1).c_str());
+  TReport *board = OpenBoard({0, 1, userBlockA()}, 0, second);
+  ASSERT_NE(board, nullptr);
+  EXPECT_EQ(board->Kind(), VIEW_REPORT);
+  EXPECT_NE(board->AsQuoteBoard(), nullptr);
+  EXPECT_EQ(TabCaptions(board), (std::vector<std::string>{"上海期货", "大连商品", "自选一"}));
+  EXPECT_EQ(board->Tabs->TabIndex(), 0);
+  EXPECT_EQ(board->rowCount, M(0)->count);
+  EXPECT_EQ(board->DrawGrid1->RowCount(), M(0)->count + 1);
+  EXPECT_EQ(board->DrawGrid1->Row(), 2);  // the instrument's row
+  EXPECT_EQ(board->attributes.columnCount, 16u);
+  EXPECT_EQ(board->DrawGrid1->DefaultRowHeight() > 12, true);
+
+  board->DrawGrid1->Repaint();
+  driver_.Pump();
+  SavePng(board, "report_board.png");
+  // Scheme 0 of a kind-2 market: "昨结算" and "持仓量".
+  const auto title = driver_.FindText(board->DrawGrid1, "持仓量");
+  ASSERT_TRUE(title.has_value());
+  EXPECT_EQ(ColorIndexOf(title->color), 21);
+  const auto code = driver_.FindText(board->DrawGrid1, Code(0, 0));
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(ColorIndexOf(code->color), 46);
+  // Row 1 odd, row 2 the current row (the code column is not fixed), row 3 even.
+  const int codeColumn = ColumnOf(board, FIELD_CODE);
+  EXPECT_EQ(GridColor(board, Cell(board, codeColumn, 1).left + 1, Cell(board, codeColumn, 1).top + 1), 16);
+  EXPECT_EQ(GridColor(board, Cell(board, codeColumn, 2).left + 1, Cell(board, codeColumn, 2).top + 1), 63);
+  EXPECT_EQ(GridColor(board, Cell(board, codeColumn, 4).left + 1, Cell(board, codeColumn, 4).top + 1), 62);
+  EXPECT_EQ(GridColor(board, Cell(board, codeColumn, 0).left + 1, Cell(board, codeColumn, 0).top + 1), 33);
+  platform::RecordDrawnTexts(false);
+}
+
+TEST_F(ReportViewTest, QuotePushMarksTheChangedCellsUntilSixteenTicks) {
+  platform::RecordDrawnTexts(true);
+  TReport *board = OpenBoard({0}, 0);
+  ASSERT_NE(board, nullptr);
+  const STKPTR third = board->rows[2].stk;
+  const int lastColumn = ColumnOf(board, FIELD_LAST);
+  const RECT cell = Cell(board, lastColumn, 3);
+  const int before = GridColor(board, cell.left + 1, cell.top + 1);
+  EXPECT_EQ(before, 16);
+
+  M(0)->quotes[third.index].last += 100;
+  board->Notify(kNotifyQuote, third, 0, MARK_LAST);
+  EXPECT_EQ(GridColor(board, cell.left + 1, cell.top + 1), 24);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", M(0)->quotes[third.index].last / 100.0);
+  auto drawn = driver_.FindText(board->DrawGrid1, text);
+  ASSERT_TRUE(drawn.has_value());
+  EXPECT_EQ(ColorIndexOf(drawn->color), 41);
+  // The volume column is only recoloured (without InvertDisplay): its mask bit is not set.
+  const RECT volume = Cell(board, ColumnOf(board, FIELD_VOLUME), 3);
+  EXPECT_EQ(GridColor(board, volume.left + 1, volume.top + 1), 16);
+
+  // A push with mask 0 repaints only; the mark stays.
+  board->Notify(kNotifyQuote, third, 0, 0);
+  EXPECT_EQ(GridColor(board, cell.left + 1, cell.top + 1), 24);
+  EXPECT_EQ(board->rows[2].changeMask, MARK_LAST);
+
+  const int pushed = board->tick;
+  for (int i = 0; i < 15; ++i) driver_.Advance(100);  // 15 ticks: still recent
+  EXPECT_EQ(board->tick, pushed + 15);
+  EXPECT_EQ(GridColor(board, cell.left + 1, cell.top + 1), 24);
+  driver_.Advance(100);  // the 16th tick ends it
+  EXPECT_EQ(GridColor(board, cell.left + 1, cell.top + 1), 16);
+  EXPECT_EQ(board->rows[2].changeMask, 0u);
+  drawn = driver_.FindText(board->DrawGrid1, text);
+  ASSERT_TRUE(drawn.has_value());
+  EXPECT_NE(ColorIndexOf(drawn->color), 41);
+  platform::RecordDrawnTexts(false);
+}
+
+TEST_F(ReportViewTest, FirstShowDropsMissingBlocksAndAddsTheMarketTab) {
+  // Block 300 does not exist; the instrument of market 2 is on no tab.
+  const STKPTR czce = Stk(2, Code(2, 3).c_str());
+  TReport *board = OpenBoard({300, 0, userBlockA()}, 0, czce);
+  ASSERT_NE(board, nullptr);
+  EXPECT_EQ(TabBlocks(board), (std::vector<int>{0, userBlockA(), 2}));
+  EXPECT_EQ(TabCaptions(board), (std::vector<std::string>{"上海期货", "自选一", "郑州商品"}));
+  EXPECT_EQ(board->attributes.blockNo, 2u);
+  EXPECT_EQ(board->Tabs->TabIndex(), 2);
+  EXPECT_TRUE(board->rows[board->DrawGrid1->Row() - 1].stk.SameAs(czce));
+  EXPECT_EQ(board->attributes.itemCount, 3u);
+  EXPECT_EQ(board->attributes.BoardTab(1), userBlockA());
+}
+
+TEST_F(ReportViewTest, ShowBlockNotificationAndTheSixtyFourTabLimit) {
+  std::vector<int> tabs(64, 0);
+  for (int i = 0; i < 64; ++i) tabs[i] = i % 2;  // 64 tabs of blocks 0 and 1
+  TReport *board = OpenBoard(tabs, 0);
+  ASSERT_NE(board, nullptr);
+  EXPECT_EQ(board->tabCount, 64);
+  driver_.AnswerNextMessageBox(IDOK);
+  board->Notify(kNotifyLinked, NoInstrument(), static_cast<DWORD>(userBlockA()), 0);
+  const auto boxes = driver_.MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "提示");
+  EXPECT_EQ(boxes[0].text, TReport::kTooManyTabsText);
+  EXPECT_EQ(board->tabCount, 64);
+  // An open block is selected; the sort field comes along.
+  board->Notify(kNotifyLinked, NoInstrument(), 1, FIELD_LAST);
+  EXPECT_EQ(board->Tabs->TabIndex(), 1);
+  EXPECT_EQ(board->SortField(), FIELD_LAST);
+}
+
+TEST_F(ReportViewTest, HiddenCodesHideWholeItemsOnly) {
+  char path[300];
+  HideCodePath(path, sizeof path);
+  const std::string hidden = Code(0, 1) + "," + Code(0, 2) + "x," + Code(0, 4);
+  ASSERT_TRUE(WritePrivateProfileString("Hide", "上海期货", hidden.c_str(), path));
+  platform::FlushProfileCache();
+  TReport *board = OpenBoard({0, userBlockA()}, 0);
+  ASSERT_NE(board, nullptr);
+  EXPECT_EQ(board->rowCount, M(0)->count - 2);
+  EXPECT_EQ(FindReportRow(board->rows, board->rowCount, Stk(0, Code(0, 1).c_str())), -1);
+  EXPECT_GE(FindReportRow(board->rows, board->rowCount, Stk(0, Code(0, 2).c_str())), 0);
+}
+
+TEST_F(ReportViewTest, SelectContractInAllThreeBranches) {
+  TReport *board = OpenBoard({0, userBlockA()}, 0);
+  ASSERT_NE(board, nullptr);
+  // 1. On the shown block.
+  const STKPTR fifth = board->rows[4].stk;
+  board->SelectContract(fifth.market | static_cast<DWORD>(fifth.index) << 16);
+  EXPECT_EQ(board->DrawGrid1->Row(), 5);
+  EXPECT_TRUE(board->Instrument().SameAs(fifth));
+  // 2. On another tab: DCE m2405 is in the user block.
+  const STKPTR m2405 = Stk(1, "m2405");
+  board->SelectContract(m2405.market | static_cast<DWORD>(m2405.index) << 16);
+  EXPECT_EQ(board->Tabs->TabIndex(), 1);
+  EXPECT_TRUE(board->rows[board->DrawGrid1->Row() - 1].stk.SameAs(m2405));
+  // 3. On no tab: its market block is appended.
+  const STKPTR index = Stk(3, Code(3, 2).c_str());
+  board->SelectContract(index.market | static_cast<DWORD>(index.index) << 16);
+  EXPECT_EQ(TabBlocks(board), (std::vector<int>{0, userBlockA(), 3}));
+  EXPECT_EQ(board->Tabs->TabIndex(), 2);
+  EXPECT_TRUE(board->Instrument().SameAs(index));
+}
+
+TEST_F(ReportViewTest, SelectContractWithSixtyFourTabsReplacesTheLast) {
+  std::vector<int> tabs(64, 0);
+  TReport *board = OpenBoard(tabs, 0);
+  ASSERT_EQ(board->tabCount, 64);
+  const STKPTR index = Stk(3, Code(3, 1).c_str());
+  board->SelectContract(index.market | static_cast<DWORD>(index.index) << 16);
+  EXPECT_EQ(board->tabCount, 64);
+  EXPECT_EQ(board->tabBlocks[63], 3);
+  EXPECT_EQ(board->Tabs->TabIndex(), 63);
+  EXPECT_TRUE(board->Instrument().SameAs(index));
+}
+
+TEST_F(ReportViewTest, BlockDeletedInEveryBranch) {
+  TReport *board = OpenBoard({0, userBlockA(), userBlockB()}, 0);
+  ASSERT_NE(board, nullptr);
+  // Not the shown block: its tab goes.
+  board->OnBlockDeleted(userBlockB());
+  EXPECT_EQ(TabBlocks(board), (std::vector<int>{0, userBlockA()}));
+  EXPECT_EQ(TabCaptions(board).size(), 2u);
+  // The shown block with two tabs: the current tab closes.
+  board->OnBlockDeleted(0);
+  EXPECT_EQ(TabBlocks(board), (std::vector<int>{userBlockA()}));
+  EXPECT_EQ(board->attributes.blockNo, static_cast<DWORD>(userBlockA()));
+  EXPECT_EQ(board->rowCount, 2);
+  // The only tab: the first SysBlocks block.
+  SetSysBlocks("大连商品 上海期货");
+  board->OnBlockDeleted(userBlockA());
+  EXPECT_EQ(TabBlocks(board), (std::vector<int>{1}));
+  EXPECT_EQ(TabCaptions(board), (std::vector<std::string>{"大连商品"}));
+  EXPECT_EQ(board->rowCount, M(1)->count);
+  // Neither the SysBlocks block nor block 0 exists: no tab, one empty row.
+  SetSysBlocks("不存在");
+  TBlockGroup::blocks[0].inUse = 0;
+  TBlockGroup::blocks[0].name[0] = '\0';
+  board->OnBlockDeleted(1);
+  TBlockGroup::blocks[0].inUse = 1;
+  EXPECT_EQ(board->tabCount, 0);
+  EXPECT_EQ(board->rowCount, 0);
+  EXPECT_EQ(board->DrawGrid1->RowCount(), 2);
+  EXPECT_EQ(board->Tabs->Tabs()->Count(), 0);
+  EXPECT_EQ(board->shownBlock, nullptr);
+  EArray<STKMS> list(16);
+  board->CollectSubscriptions(&list);
+  EXPECT_EQ(list.GetSize(), 0);
+}
+
+TEST_F(ReportViewTest, RenamedBlockLosesItsMarketSuffixAndReloads) {
+  TReport *board = OpenBoard({0, userBlockA()}, userBlockA());
+  ASSERT_NE(board, nullptr);
+  BLOCKINFO *b = TBlockGroup::GetBlock(userBlockA());
+  std::snprintf(b->name, sizeof b->name, "%s", "期货市场");
+  b->members[b->count++].stk = Stk(2, Code(2, 0).c_str());
+  board->Notify(kNotifyMarketData, NoInstrument(), static_cast<DWORD>(userBlockA()), 0);
+  EXPECT_EQ(TabCaptions(board)[1], "期货");
+  EXPECT_EQ(board->rowCount, 3);
+}
+
+TEST_F(ReportViewTest, FontStepStaysWithinZeroToTen) {
+  TReport *board = OpenBoard({0}, 0);
+  ASSERT_NE(board, nullptr);
+  EXPECT_EQ(board->attributes.fontStep, 1);
+  const int height = board->DrawGrid1->DefaultRowHeight();
+  for (int i = 0; i < 15; ++i) board->Notify(15, NoInstrument(), 1, 0);
+  EXPECT_EQ(board->attributes.fontStep, 10);
+  EXPECT_GT(board->DrawGrid1->DefaultRowHeight(), height);
+  for (int i = 0; i < 15; ++i) board->Notify(15, NoInstrument(), static_cast<DWORD>(-1), 0);
+  EXPECT_EQ(board->attributes.fontStep, 0);
+}
+
+TEST_F(ReportViewTest, EmptyBlockShowsOneEmptyRow) {
+  platform::RecordDrawnTexts(true);
+  TReport *board = OpenBoard({emptyBlock()}, emptyBlock());
+  ASSERT_NE(board, nullptr);
+  EXPECT_EQ(board->rowCount, 0);
+  EXPECT_EQ(board->DrawGrid1->RowCount(), 2);
+  board->DrawGrid1->Repaint();
+  driver_.Pump();
+  for (const auto &t : driver_.DrawnTexts(board->DrawGrid1)) EXPECT_NE(t.text, "---");
+  platform::RecordDrawnTexts(false);
+}
+
+TEST_F(ReportViewTest, MovedColumnIsSavedAndBadSchemesGiveAUsableBoard) {
+  ASSERT_TRUE(WriteUserString("TableDef1", "Count", "7"));
+  ASSERT_TRUE(WriteUserString("TableDef1", "Id", "-1,99,9,6,1,262"));
+  ASSERT_TRUE(WriteUserString("TableDef1", "ColWidth", "-5,2147483647,8,8,8,8"));
+  ASSERT_TRUE(WriteUserString("TableDef1", "FixedCol", "40"));
+  platform::FlushProfileCache();
+  platform::RecordDrawnTexts(true);
+  TReport *board = OpenBoard({0}, 0);
+  ASSERT_NE(board, nullptr);
+  EXPECT_EQ(board->DrawGrid1->ColCount(), 7);
+  EXPECT_EQ(board->DrawGrid1->FixedCols(), 6);
+  for (int c = 0; c < 7; ++c) EXPECT_GT(board->DrawGrid1->ColWidths(c), 0);
+  EXPECT_EQ(board->ColumnField(5), 255);  // 262 names no field (not field 6)
+  EXPECT_LT(board->DrawGrid1->ColWidths(1), 10000);
+  board->DrawGrid1->Repaint();
+  driver_.Pump();
+  SavePng(board, "report_bad_scheme.png");
+  EXPECT_TRUE(driver_.FindText(board->DrawGrid1, "---").has_value());
+
+  board->DrawGrid1ColumnMoved(board->DrawGrid1, 2, 0);
+  EXPECT_EQ(board->attributes.columns[0], FIELD_CODE);
+  EXPECT_EQ(ColumnSchemes[0].ids[0], FIELD_CODE);
+  SaveColumnSchemes();
+  platform::FlushProfileCache();
+  char ids[256];
+  ReadUserString("TableDef1", "Id", "", ids, sizeof ids);
+  EXPECT_STREQ(ids, "9,-1,99,6,1,262,-1");
+  platform::RecordDrawnTexts(false);
+}
+
+}  // namespace
+
+namespace {
+
+// A board in terminal colours with demo quotes, one changed last price and one changed
+// bid, for people to look at.
+TEST_F(ReportViewTest, PictureOfABoardInTerminalColours) {
+  const std::pair<int, COLORREF> palette[] = {
+      {16, RGB(0, 0, 0)},        {62, RGB(16, 16, 24)},     {63, RGB(0, 0, 120)},     {33, RGB(40, 40, 48)},
+      {21, RGB(200, 200, 200)},  {22, RGB(255, 255, 0)},    {17, RGB(160, 160, 160)}, {18, RGB(0, 220, 0)},
+      {19, RGB(230, 230, 230)},  {20, RGB(255, 70, 70)},    {24, RGB(0, 90, 255)},    {41, RGB(255, 255, 255)},
+      {25, RGB(60, 0, 0)},       {35, RGB(120, 255, 120)},  {36, RGB(255, 255, 255)}, {37, RGB(255, 160, 160)},
+      {38, RGB(255, 255, 160)},  {46, RGB(255, 255, 0)},    {47, RGB(255, 220, 0)},   {48, RGB(0, 230, 230)},
+      {49, RGB(255, 100, 255)},
+  };
+  for (const auto &[i, c] : palette) ColorTable[i] = c;
+  ASSERT_TRUE(WriteUserString("TableDef1", "ColWidth", "4,8,12,8,8,8,8,8,6,10,8,8,8,6,8,8"));
+  platform::FlushProfileCache();
+  TReport *board = OpenBoard({0, 1, 2, 3, userBlockA()}, 0, Stk(0, Code(0, 4).c_str()));
+  ASSERT_NE(board, nullptr);
+  board->Notify(kNotifyQuote, board->rows[1].stk, 0, MARK_LAST | MARK_VOLUME);
+  board->Notify(kNotifyQuote, board->rows[6].stk, 0, MARK_LAST | MARK_LASTVOLUME);
+  board->DrawGrid1->Repaint();
+  driver_.Pump();
+  SavePng(board, "report_demo.png");
+  EXPECT_EQ(board->rowCount, M(0)->count);
+}
+
+}  // namespace
+
+namespace {
+
+// A board that tells which sorted-data replies it took.
+class ReplyBoard : public TReport {
+ public:
+  using TReport::TReport;
+  void LoadSortReply(const char *path) override { taken.push_back(path); }
+  std::vector<std::string> taken;
+};
+
+TEST_F(ReportViewTest, ReplyFilesAreTakenOnlyForTheCurrentRequestAndAlwaysDeleted) {
+  RegisterViewClass<ReplyBoard>(VIEW_REPORT);
+  ASSERT_TRUE(OpenBoard({0}, 0) != nullptr);
+  auto *board = dynamic_cast<ReplyBoard *>(Board());
+  ASSERT_NE(board, nullptr);
+  const std::string folder = tree.root + "/replies";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  SetTempFolder(sim::WinPath(folder, true).c_str());
+  auto write = [&](int number) {
+    const std::string path = folder + "/" + std::to_string(number) + ".tmp";
+    EXPECT_TRUE(sim::WriteTextFile(path, "sorted"));
+    return path;
+  };
+  // An older request number: deleted unread. The current one (low 16 bits of wParam name
+  // the file): taken and deleted.
+  const std::string old = write(17);
+  SendMessage(board->Handle(), WM_REPORT_DATAFILE, 17, board->requestNo - 1);
+  EXPECT_TRUE(board->taken.empty());
+  EXPECT_FALSE(Exists(old));
+  const std::string current = write(18);
+  SendMessage(board->Handle(), WM_REPORT_DATAFILE, 0x50000 | 18, board->requestNo);
+  ASSERT_EQ(board->taken.size(), 1u);
+  EXPECT_NE(board->taken[0].find("18.tmp"), std::string::npos);
+  EXPECT_FALSE(Exists(current));
+  // A missing file is nothing.
+  SendMessage(board->Handle(), WM_REPORT_DATAFILE, 19, board->requestNo);
+  EXPECT_EQ(board->taken.size(), 1u);
+  SetTempFolder("");
+
+  // WM_REPORT_SETSORT: a new request, descending, the field.
+  const int32_t before = board->requestNo;
+  SendMessage(board->Handle(), WM_REPORT_SETSORT, FIELD_VOLUME, 0);
+  EXPECT_EQ(board->SortField(), FIELD_VOLUME);
+  EXPECT_EQ(board->requestNo, before + 1);
+  EXPECT_EQ(board->descending, 1);
+}
+
+TEST_F(ReportViewTest, NextPageWrapsToTheFirstRowAndTheScrollBarProcedureIsGivenBack) {
+  TReport *board = OpenBoard({0}, 0);
+  ASSERT_NE(board, nullptr);
+  board->DrawGrid1->SetRow(board->DrawGrid1->RowCount() - 1);
+  board->Notify(kNotifyTimer, NoInstrument(), kTimerNextPage, 0);
+  EXPECT_EQ(board->DrawGrid1->Row(), 1);
+  // Without the request link the periodic re-sort asks nothing (the request number stays).
+  const int32_t request = board->requestNo;
+  board->attributes.sortField = FIELD_LAST;
+  board->Notify(kNotifyTimer, NoInstrument(), kTimerResort, 0);
+  EXPECT_EQ(board->requestNo, request);
+  // The vertical scroll bar's procedure: a press sets the shared scrolling flag.
+  ReportScrolling = 0;
+  SendMessage(board->ScrollBar2->Handle(), WM_LBUTTONDOWN, 0, 0);
+  EXPECT_EQ(ReportScrolling, 1);
+  SendMessage(board->ScrollBar2->Handle(), WM_CAPTURECHANGED, 0, 0);
+  EXPECT_EQ(ReportScrolling, 0);
+  HWND bar = board->ScrollBar2->Handle();
+  const LONG_PTR replaced = GetWindowLongPtr(bar, GWLP_WNDPROC);
+  TCloseAction action = caNone;
+  board->FormClose(board, action);
+  EXPECT_NE(GetWindowLongPtr(bar, GWLP_WNDPROC), replaced);
+  EXPECT_EQ(board->rows, nullptr);
+}
+
+}  // namespace

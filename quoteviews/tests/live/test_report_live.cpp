@@ -1,0 +1,280 @@
+// The quote board live, headless: the program entry runs in-process with the scripted
+// login against the quote-server peer on loopback; the frame's page is the real page whose
+// default view is the quote board. The board's visible rows reach the peer's push
+// subscription and its snapshot request; pushed quotes mark the changed cells until 16
+// timer ticks of the test clock; the frame's refresh tick asks the peer for the fast-change
+// values of the visible rows and the column repaints with them; the column schemes are
+// written when the frame closes.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "datacore/CClientRights.h"
+#include "datacore/TDataIO.h"
+#include "../ColorProbe.h"
+#include "mainframe/FrameMessages.h"
+#include "mainframe/ProgramEntry.h"
+#include "mainframe/tests/ConnectedFrameSupport.h"
+#include "pages/PageServices.h"
+#include "pages/TChildView.h"
+#include "pages/ViewRoutines.h"
+#include "platform/DrawnTexts.h"
+#include "quoteviews/ColumnSchemes.h"
+#include "quoteviews/TReport.h"
+
+namespace {
+
+class ReportLiveTest : public ConnectedFrameTest {
+ protected:
+  void SetUp() override {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) != nullptr) pngFolder = cwd;
+    ConnectedFrameTest::SetUp();
+    FrameServices services = RecordingFrameServices();
+    ClearViewKinds();
+    AddPageServices(services);
+    AddReportServices(services);
+    SetFrameServices(services);
+    FreeColumnSchemes();
+    platform::RecordDrawnTexts(true);
+  }
+  void TearDown() override {
+    platform::RecordDrawnTexts(false);
+    ClearViewKinds();
+    DeleteViewFonts();
+    FreeColumnSchemes();
+    ConnectedFrameTest::TearDown();
+  }
+
+  // The instruments of the board's visible rows, top to bottom.
+  static std::vector<std::pair<int, int>> VisibleRows(TReport *board) {
+    std::vector<std::pair<int, int>> out;
+    const int top = board->DrawGrid1->TopRow();
+    for (int row = top; row <= top + board->VisibleRows() && row <= board->rowCount; ++row) {
+      const STKPTR &s = board->rows[row - 1].stk;
+      out.emplace_back(s.market, s.index);
+    }
+    return out;
+  }
+  static int ColumnOf(TReport *board, int field) {
+    for (int c = 0; c < static_cast<int>(board->attributes.columnCount); ++c) {
+      if (board->attributes.columns[c] == field) return c;
+    }
+    return -1;
+  }
+  static int ColorIndexAt(TReport *board, int x, int y) {
+    const platform::Surface picture = forms::FormsDriver().Picture(board->DrawGrid1);
+    return ColorIndexOf(platform::ColorFromPixel(picture.Pixel(x, y)));
+  }
+  // The drawn text of a cell, or "".
+  static std::string CellText(TReport *board, int col, int row, COLORREF *color = nullptr) {
+    const RECT r = board->DrawGrid1->CellRect(col, row);
+    for (const auto &t : platform::DrawnTexts(board->DrawGrid1->Handle(), false)) {
+      if (t.rect.left >= r.left && t.rect.right <= r.right && t.rect.top >= r.top && t.rect.bottom <= r.bottom) {
+        if (color != nullptr) *color = t.color;
+        return t.text;
+      }
+    }
+    return "";
+  }
+  // The peer's quote of an instrument moves until it has a deal at a new price.
+  void StepUntilDeal(int market, int index) {
+    peer.EditData([&](sim::quote::GeneratedQuoteData &d) {
+      sim::quote::WirePushQuote q;
+      d.Quote(market, index, &q);
+      const uint32_t before = q.last;
+      for (int k = 0; k < 50 && q.last == before; ++k) d.StepQuote(market, index, &q);
+    });
+  }
+
+  // A picture of the live board for people to look at.
+  void SavePictureForPeople(TReport *board) {
+    EXPECT_TRUE(forms::FormsDriver().SavePng(board, pngFolder + "/report_live.png"));
+  }
+  std::string pngFolder = ".";
+
+  // Advances the test clock by 100 ms and lets the loop run what is due.
+  static void Tick() {
+    platform::AdvanceTestClock(100);
+    platform::PumpUntilIdle();
+  }
+};
+
+TEST_F(ReportLiveTest, TheBoardSubscribesMarksPushesAndRefreshesItsFastChangeColumn) {
+  EntryOptions options;
+  options.modulePath = sim::WinPath(tree.bin) + "\\norvon.exe";
+  bool scriptRan = false;
+  options.running = [&](TMFrame &f) {
+    ASSERT_EQ(f.ConnectionState(), 3);
+    HWND driverWindow = CreatePartWindow();
+    PostMessage(driverWindow, WM_USER + 1, 0, 0);
+    static std::function<void()> script;
+    script = [&, driverWindow] {
+      DestroyWindow(driverWindow);
+      scriptRan = true;
+      // A failed assertion leaves the script early: the frame is closed anyway, so the
+      // test ends with its failure instead of waiting in the frame's loop.
+      struct CloseOnFailure {
+        TMFrame &frame;
+        ~CloseOnFailure() {
+          if (!testing::Test::HasFatalFailure()) return;
+          platform::MessageBoxScript::QueueAnswer(IDNO);
+          frame.Close();
+        }
+      } closeOnFailure{f};
+      IPageHost *host = f.PageHost();
+      ASSERT_NE(host, nullptr);
+      ASSERT_EQ(host->ViewCount(), 1);
+      auto *board = dynamic_cast<TReport *>(host->ViewAt(0));
+      ASSERT_NE(board, nullptr);
+      ASSERT_TRUE(Until([&] { return board->ShownOnce(); }));
+      ASSERT_GT(board->rowCount, 0);
+      const BLOCKINFO *block = board->shownBlock;
+      ASSERT_NE(block, nullptr);
+      // Colours that are all different, so that a pixel tells its colour number.
+      UseDistinctColors();
+      board->ApplyColors();
+      board->DrawGrid1->Repaint();
+
+      // The visible rows reach the peer's subscription (at most 256) and, as their day
+      // records are empty, its snapshot request: the day records arrive.
+      const auto visible = VisibleRows(board);
+      ASSERT_FALSE(visible.empty());
+      f.UpdatePushSubscription(false);
+      ASSERT_TRUE(Until([&] {
+        const auto s = Subscribed();
+        for (const auto &v : visible)
+          if (std::find(s.begin(), s.end(), v) == s.end()) return false;
+        return true;
+      }));
+      EXPECT_LE(Subscribed().size(), 256u);
+      ASSERT_TRUE(Until([&] {
+        for (const auto &[m, i] : visible)
+          if (TDataIO::Market(m)->days[i].received == 0) return false;
+        return true;
+      }));
+      EArray<STKMS> missing(16);
+      board->AddVisibleContracts(&missing);
+      EXPECT_EQ(missing.GetSize(), 0);
+
+      // A pushed quote marks its row's last price: inverted in colour 24, text in 41.
+      const int lastColumn = ColumnOf(board, FIELD_LAST);
+      ASSERT_GE(lastColumn, 0);
+      const int row = 2;
+      const auto [market, index] = visible[row - board->DrawGrid1->TopRow()];
+      // (Marks of the pushes that followed the subscription are cleared first.)
+      platform::PumpUntilIdle();
+      board->rows[row - 1].changeMask = 0;
+      const DWORD lastBefore = TDataIO::Market(market)->quotes[index].last;
+      StepUntilDeal(market, index);
+      ASSERT_EQ(peer.PushQuote(market, index), 1);
+      ASSERT_TRUE(Until([&] { return TDataIO::Market(market)->quotes[index].last != lastBefore; }));
+      platform::PumpUntilIdle();
+      ASSERT_NE(board->rows[row - 1].changeMask & MARK_LAST, 0u);
+      const RECT cell = board->DrawGrid1->CellRect(lastColumn, row);
+      const int probeY = (cell.top + cell.bottom) / 2;
+      EXPECT_EQ(ColorIndexAt(board, cell.left + 2, probeY), 24);
+      COLORREF color = 0;
+      const std::string text = CellText(board, lastColumn, row, &color);
+      EXPECT_FALSE(text.empty());
+      EXPECT_EQ(color, ColorTable[41]);
+      SavePictureForPeople(board);
+
+      // The marks go after 16 ticks of the board's timer.
+      const int pushedTick = board->tick;
+      while (board->tick != (pushedTick + 15) % kReportTickWrap) Tick();
+      EXPECT_NE(board->rows[row - 1].changeMask, 0u);
+      while (board->rows[row - 1].changeMask != 0 && board->tick != (pushedTick + 20) % kReportTickWrap) Tick();
+      EXPECT_EQ(board->tick, (pushedTick + 16) % kReportTickWrap);
+      EXPECT_EQ(board->rows[row - 1].changeMask, 0u);
+      EXPECT_NE(ColorIndexAt(board, cell.left + 2, probeY), 24);
+
+      // A notice with mask 0 only repaints: nothing is marked.
+      board->Notify(kNotifyQuote, board->rows[row - 1].stk, 0, 0);
+      EXPECT_EQ(board->rows[row - 1].changeMask, 0u);
+
+      // The frame's refresh tick: the peer is asked for the fast-change values of the
+      // visible rows (field 21 is a column of every default scheme) and the column shows them.
+      const int quickColumn = ColumnOf(board, FIELD_QUICKCHANGE);
+      ASSERT_GE(quickColumn, 0);
+      // Deals on the visible instruments give the peer's values a change to report.
+      for (const auto &[m, i] : visible) {
+        for (int k = 0; k < 6; ++k) StepUntilDeal(m, i);
+        ASSERT_EQ(peer.PushQuote(m, i), 1);
+      }
+      ASSERT_TRUE(Until([&] {
+        const auto &[m, i] = visible.back();
+        return board->rows[board->DrawGrid1->TopRow() + static_cast<int>(visible.size()) - 2].changeMask != 0 ||
+               TDataIO::Market(m)->quotes[i].last != 0;
+      }));
+      platform::PumpUntilIdle();
+      for (const auto &[m, i] : visible) TDataIO::Market(m)->quotes[i].quickChange = 0;
+      const size_t sortsBefore = peer.FramesOf(101).size();
+      ASSERT_TRUE(Until([&] {
+        platform::AdvanceTestClock(1000);
+        return peer.FramesOf(101).size() > sortsBefore;
+      }));
+      ASSERT_TRUE(Until([&] {
+        for (const auto &[m, i] : visible)
+          if (TDataIO::Market(m)->quotes[i].quickChange != 0) return true;
+        return false;
+      }));
+      platform::PumpUntilIdle();
+      int shown = 0;
+      for (int r = board->DrawGrid1->TopRow(); r < board->DrawGrid1->TopRow() + static_cast<int>(visible.size()); ++r) {
+        const STKPTR &s = board->rows[r - 1].stk;
+        const float q = TDataIO::Market(s.market)->quotes[s.index].quickChange;
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%+.2f", q);
+        if (q != 0 && CellText(board, quickColumn, r) == expected) ++shown;
+      }
+      EXPECT_GT(shown, 0);
+
+      // Without the rights of market 0 its rows leave the board's lists and the peer's
+      // subscription (all but the status bar's index instrument, which the frame adds).
+      DSINFO rights{};
+      std::memset(rights.marketRights, 0xFF, sizeof rights.marketRights);
+      rights.marketRights[0] = rights.marketRights[1] = 0;  // bits 0..15: market 0
+      ClientRights().Apply(rights);
+      EArray<STKMS> pushList(16);
+      board->CollectSubscriptions(&pushList);
+      EXPECT_EQ(pushList.GetSize(), 0);
+      f.UpdatePushSubscription(false);
+      EXPECT_TRUE(Until([&] {
+        const auto s = Subscribed();
+        for (const auto &v : visible) {
+          const bool index1 = v.first == 0 && v.second == f.Status().index1.index;
+          if (!index1 && std::find(s.begin(), s.end(), v) != s.end()) return false;
+        }
+        return true;
+      }));
+
+      // A moved column is saved when the frame closes.
+      board->DrawGrid1ColumnMoved(board->DrawGrid1, 1, 0);
+      const int scheme = SchemeIndexForBlock(block);
+      EXPECT_EQ(ColumnSchemes[scheme].ids[0], FIELD_CODE);
+      platform::MessageBoxScript::QueueAnswer(IDNO);
+      f.Close();
+    };
+    SetWindowLongPtr(driverWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+      if (m == WM_USER + 1) {
+        script();
+        return 0;
+      }
+      return DefWindowProc(h, m, w, l);
+    }));
+  };
+  EXPECT_EQ(NorvonEntry(options), 0);
+  EXPECT_TRUE(scriptRan);
+  char ids[256];
+  platform::FlushProfileCache();
+  ReadUserString("TableDef1", "Id", "", ids, sizeof ids);
+  EXPECT_EQ(std::string(ids).substr(0, 4), "9,0,");
+}
+
+}  // namespace

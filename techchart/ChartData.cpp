@@ -1,0 +1,94 @@
+#include "techchart/ChartData.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "datacore/CClientRights.h"
+#include "datacore/CDataAgent.h"
+#include "datacore/ReplyFiles.h"
+#include "datacore/TDataIO.h"
+
+namespace {
+
+class MarketData final : public IChartData {
+ public:
+  const STKNAME *NameEntry(const STKPTR &stk) override {
+    return stk.IsEmpty() ? nullptr : TDataIO::GetNameEntry(stk.Packed());
+  }
+  const char *TradeCode(const STKPTR &stk) override {
+    return stk.IsEmpty() ? nullptr : TDataIO::GetTradeCode(stk.Packed());
+  }
+  int MarketKind(int market) override {
+    const TMarketData *m = TDataIO::Market(market);
+    return m == nullptr ? -1 : m->Kind();
+  }
+  bool WeightsPath(const STKPTR &stk, char *out, size_t size) override {
+    const TMarketData *m = TDataIO::Market(stk.market);
+    char code[8];
+    return m != nullptr && CodeOf(stk, code) && WeightsFilePath(out, size, *m, code);
+  }
+  bool InfoMinePath(const STKPTR &stk, char *out, size_t size) override {
+    const TMarketData *m = TDataIO::Market(stk.market);
+    char code[8];
+    return m != nullptr && CodeOf(stk, code) && BaseIndexFilePath(out, size, *m, code, 2);
+  }
+  // The quote-server link has no weight or base-index request yet: the files are read as
+  // the replies left them.
+  void RequestWeights(const STKPTR &, DWORD) override {}
+  void RequestBaseIndex(const STKPTR &, DWORD) override {}
+  bool HasMarketRight(int market, int category) override { return ::HasMarketRight(market, category); }
+
+  int Attach(const STKPTR &stk, int kind, int period, HWND window) override {
+    return CDataAgent::Attach(stk, kind, period, window);
+  }
+  void Detach(int agent, HWND window) override {
+    if (agent >= 0) CDataAgent::Detach(agent, window);
+  }
+  const BarRecord *Bars(int agent, int *count) override {
+    *count = 0;
+    const CDataAgent *a = CDataAgent::At(agent);
+    if (a == nullptr || !a->IsBarKind()) return nullptr;
+    int n = 0;
+    const void *data = CDataAgent::GetData(agent, &n);
+    if (data == nullptr || n <= 0) return nullptr;
+    *count = n;
+    return static_cast<const BarRecord *>(data);
+  }
+  int StableBars(int agent) override {
+    const CDataAgent *a = CDataAgent::At(agent);
+    if (a == nullptr || !a->IsBarKind()) return 0;
+    return std::clamp(a->fileBars - 1, 0, std::max(a->count, 0));
+  }
+  void Reload(int agent) override {
+    if (CDataAgent::At(agent) != nullptr) CDataAgent::Reload(agent);
+  }
+  void RequestMore(int agent) override {
+    if (CDataAgent::At(agent) != nullptr) CDataAgent::RequestMore(agent);
+  }
+  STKPTR AgentInstrument(int agent) override {
+    const CDataAgent *a = CDataAgent::At(agent);
+    return a == nullptr ? STKPTR() : a->stk;
+  }
+
+ private:
+  bool CodeOf(const STKPTR &stk, char code[8]) {
+    const STKNAME *e = NameEntry(stk);
+    if (e == nullptr) return false;
+    std::snprintf(code, 8, "%.7s", e->code);
+    return code[0] != 0;
+  }
+};
+
+}  // namespace
+
+IChartData &MarketChartData() {
+  static MarketData data;
+  return data;
+}
+
+namespace {
+IChartData *g_viewData = nullptr;
+}
+
+IChartData &ViewChartData() { return g_viewData != nullptr ? *g_viewData : MarketChartData(); }
+void SetViewChartData(IChartData *data) { g_viewData = data; }

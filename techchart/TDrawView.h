@@ -1,0 +1,139 @@
+// TDrawView: the base form of both chart views (the technical chart TTechForm and the
+// intraday trend chart). On the view base TChildView it adds the information panel at the
+// side of the chart (Panel1: the quote panel MsgPage over the tick-detail list
+// StringGrid1), the chart-view popup menu, printing of the view, the drop of an instrument
+// dragged from a quote board (WM_REPORT_DROP through the in-memory hand-off), a second
+// command strip with the page's scroll commands 5 and 6, the browse list handed over by
+// the opening view, an XOR cross-hair and six virtual operations of its own.
+//
+// The quote panel, the tick list, the menu handlers and the drop target are the next
+// chart pieces; here they are hooks (PaintQuotePanel, FillTickList, MakeDropTarget ...)
+// that the derived charts or those pieces fill in.
+//
+// GUI thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "forms/Forms.h"
+#include "mainframe/FrameMessages.h"
+#include "pages/TChildView.h"
+#include "pages/TMVCmdBox.h"
+#include "platform/Ole.h"
+#include "techchart/TechChart.h"
+
+
+// Print geometry of a window of w x h pixels on a page of pageWidth x pageHeight: margins
+// of a twentieth, a quarter turn when page and window differ in orientation and neither
+// is square, the scaled size and the frame.
+struct PrintPlacement {
+  int mx, my;      // margins
+  bool turned;
+  int width, height;  // printed size W, H
+};
+PrintPlacement PlacePrint(int pageWidth, int pageHeight, int w, int h);
+
+class TDrawView : public TChildView, public ChartBaseAgents {
+ public:
+  TDrawView(TMultiViewMain *page, TreeNode *node, ViewHistory *history, MVCDATA_12 *data,
+            const VIEW_ATTR_12 *attributes, int16_t kind);
+  ~TDrawView() override;
+
+  // ---- View operations ----
+  // Code 0 for the view's own instrument in a market of kind 6 queues the broker-queue
+  // request (a hook until the quote panel exists).
+  void Notify(int code, const STKPTR &stk, DWORD param, LPARAM extra) override;
+  void Print() override;
+  void OnFirstShow() override;
+  void ApplyColors() override;
+
+  // ---- The six operations of the chart base, in slot order ----
+  virtual void ShowContextMenu(int x, int y);
+  // (2: Reload is the view operation of TMultiViewChild.)
+  virtual void XorCrossHair(int x, int y, bool noErase);
+  virtual void InfoPanelToggled() {}
+  virtual void RefreshData() {}
+  virtual void ViewCommand(int /*code*/) {}
+
+  void EraseCrossHair();
+  static bool PointInRect(int x, int y, const RECT &rect);
+  // Confines the pointer to the client rectangle of two corners; ClipCursorToRect(nullptr)
+  // releases it. A screen that cannot confine the pointer leaves the clamping to the
+  // mouse handlers (ClampToClip).
+  void ClipCursorToRect(int x0, int y0, int x1, int y1);
+  void ClipCursorToRect(const RECT *rect);
+  // The point clamped into the confinement set last (unchanged when none is set).
+  POINT ClampToClip(POINT client) const;
+
+  // ---- Hooks of the information panel and the menus (the next chart pieces) ----
+  virtual void PaintQuotePanel() {}
+  virtual void FillTickList(bool /*full*/) {}
+  virtual void ResetTickList() {}
+  virtual void RequestBrokerQueue() {}
+  virtual void FitTickList() {}
+  // The drop target of the view (Technical chart IV); none here.
+  virtual IDropTarget *MakeDropTarget() { return nullptr; }
+
+  // ---- Handlers ----
+  void FormResize(TObject *Sender);
+  void FormPaint(TObject *Sender);
+  void FormMouseMove(TObject *Sender, TShiftState Shift, int X, int Y);
+  void FormContextPopup(TObject *Sender, POINT MousePos, bool &Handled);
+  void FormClose(TObject *Sender, TCloseAction &Action);
+  void Panel1Click(TObject *Sender);
+  void MsgPagePaint(TObject *Sender);
+  // Command strip placement.
+  void PlaceViewCmdBox();
+  // A menu item with its name, caption and tag; a radio item of the group when not 0.
+  static TMenuItem *MakeMenuItem(TComponent *owner, const char *name, const char *caption, intptr_t tag = 0,
+                                 int radioGroup = 0);
+
+  // ---- Components ----
+  TPanel *Panel1 = nullptr;
+  TPaintBox *MsgPage = nullptr;
+  TStringGrid *StringGrid1 = nullptr;
+  TPrintDialog *PrintDialog1 = nullptr;
+  TImageList *ImageList1 = nullptr;
+  // PopupMenu1 is the base's field, made again here with the chart items.
+  TMenuItem *Back = nullptr, *Changeform = nullptr, *N2 = nullptr, *AddBk = nullptr, *A2 = nullptr;
+  TMenuItem *Nanaly = nullptr, *N3 = nullptr, *N6 = nullptr, *N7 = nullptr, *N8 = nullptr, *N9 = nullptr,
+            *N10 = nullptr;
+  TMenuItem *N5 = nullptr, *dadantiqu = nullptr, *showbroker = nullptr, *NSync = nullptr, *prt = nullptr,
+            *NProperty = nullptr;
+
+  // ---- Fields, in order ----
+  RECT CrossHairRect{0, 0, 0, 0};
+  int32_t *TickRows = nullptr;
+  uint32_t TickRowsCapacity = 0;
+  uint8_t ShowBrokerQueue = 0;
+  uint8_t DayRecordSeen = 0;
+  TMVCmdBox *ViewCmdBox = nullptr;
+  IDropTarget *DropTarget = nullptr;
+  // TickAgent, NntAgent, TradeAgent: ChartBaseAgents.
+  uint32_t PaintFlags = 0;
+  RECT PriceLevelRects[10] = {};
+  DWORD BrowseList = 0;  // StkList handle (pages/StkList.h), held by the view
+  int32_t BrowsePos = 0;
+  uint8_t FromBrowseList = 0;
+  uint8_t TickListScrolling = 0;
+  int32_t BigOrderThreshold = 0;
+  int32_t CrossHairX = 0, CrossHairY = 0;
+  int32_t MouseX = 5, MouseY = 5;
+  int32_t QuotePanelHeight = 0;
+  uint8_t CrossHairShown = 0;
+  uint8_t UseCrossHairRectSource = 0;
+  const RECT *CrossHairRectSource = nullptr;
+
+  // The confinement ClipCursorToRect set (client coordinates), for ClampToClip.
+  bool clipSet = false;
+  RECT clipRect{0, 0, 0, 0};
+
+ protected:
+  void WndProc(TMessage &message) override;
+  // The handlers OnFirstShow installs (the technical chart installs its own).
+  bool handlersInstalled = false;
+
+ private:
+  void BuildPopupMenu();
+  void TakeDroppedInstrument(unsigned number);
+};

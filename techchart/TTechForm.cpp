@@ -1,0 +1,630 @@
+#include "techchart/TTechForm.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "datacore/TUtilData.h"
+#include "elib/EToolTip.h"
+#include "elib/PackTime.h"
+#include "formula/CNrIndex.h"
+#include "mainframe/MainFrame.h"
+#include "mainframe/TradingPanel.h"
+#include "pages/StkList.h"
+#include "pages/TMultiViewMain.h"
+#include "platform/Cursor.h"
+#include "platform/Gdi.h"
+#include "platform/Window.h"
+#include "techchart/ChartCursors.h"
+#include "techchart/ChartFlags.h"
+
+EToolTip *TTechForm::SharedToolTip = nullptr;
+
+namespace {
+
+IInfoMineWindow *g_infoMineWindow = nullptr;
+
+COLORREF Scheme(int n) { return n >= 1 && n <= kColorCount ? ColorTable[n - 1] : 0; }
+
+TMenuItem *Item(TComponent *owner, const char *name, const char *caption, intptr_t tag = 0, int group = 0) {
+  return TDrawView::MakeMenuItem(owner, name, caption, tag, group);
+}
+
+// The period items in the order of their codes 1..14.
+struct PeriodItem {
+  const char *name;
+  const char *caption;
+};
+constexpr PeriodItem kPeriodItems[14] = {
+    {"N12", "1分钟       1"},  {"N13", "3分钟"},         {"N14", "任意分      M"},  {"N51", "5分钟       2"},
+    {"N151", "15分钟      3"}, {"N301", "30分钟      4"}, {"N601", "60分钟      5"}, {"N17", "日线        6"},
+    {"N21", "周线        7"},  {"N16", "月线        8"},  {"N31", "季线        9"},  {"N22", "任意天      D"},
+    {"N1201", "120分钟"},      {"N2401", "240分钟"}};
+
+const char *const kInfoCaptions[9] = {"开    盘", "最    高", "最    低", "收    盘", "成 交 量",
+                                      "成交金额", "涨    跌", "幅    度", "股    本"};
+
+uint32_t DecimalDate(PACKTIME t) { return PackTimeYear(t) * 10000 + PackTimeMonth(t) * 100 + PackTimeDay(t); }
+
+// One minute on, 59 wrapping to the next hour and 23:59 to 00:00 of the next day.
+PACKTIME NextMinute(PACKTIME t) {
+  uint32_t hour = PackTimeHour(t), minute = PackTimeMinute(t) + 1;
+  PACKTIME date = PackTimeDate(t);
+  if (minute > 59) {
+    minute = 0;
+    if (++hour > 23) {
+      hour = 0;
+      PackedDateNextDay(date);
+    }
+  }
+  return date | (hour << 6) | minute;
+}
+
+}  // namespace
+
+void SetInfoMineWindow(IInfoMineWindow *window) { g_infoMineWindow = window; }
+
+void DeleteChartToolTip() {
+  delete TTechForm::SharedToolTip;
+  TTechForm::SharedToolTip = nullptr;
+}
+
+void RegisterTechChartView() { RegisterViewClass<TTechForm>(VIEW_TECH); }
+
+// ---------------------------------------------------------------------------------------
+
+TTechForm::TTechForm(TMultiViewMain *page, TreeNode *node, ViewHistory *history, MVCDATA_12 *data,
+                     const VIEW_ATTR_12 *given)
+    : TDrawView(page, node, history, data, given, VIEW_TECH),
+      chart(*this, ViewChartData(), static_cast<ChartBaseAgents &>(*this), attributes) {
+  SetName("TechForm");
+  // 2. The cursors: three of the system's, five pictures of our own.
+  RegisterChartCursors();
+  Cursors[0] = LoadCursor(nullptr, IDC_ARROW);
+  Cursors[1] = platform::FindNamedCursor("IDC_CROSS");
+  Cursors[2] = platform::FindNamedCursor("IDC_HAND");
+  Cursors[3] = platform::FindNamedCursor("IDC_HAND2");
+  Cursors[4] = LoadCursor(nullptr, IDC_SIZENS);
+  Cursors[5] = platform::FindNamedCursor("IDC_RUBBER");
+  Cursors[6] = platform::FindNamedCursor("IDC_DRAG");
+  Cursors[7] = LoadCursor(nullptr, IDC_SIZEWE);
+  BuildComponents();
+
+  // 3 to 9: settings, panes, formulas, overlays, state, ratios.
+  chart.Construct(viewData);
+  TMenuItem *paneItems[6] = {N7, N8, N9, N10, N18, N19};
+  paneItems[std::clamp<int>(static_cast<int>(attributes.paneCount), 1, 6) - 1]->SetChecked(true);
+  for (int i = 0; i < 14; ++i) PeriodItems[i]->SetChecked(i + 1 == attributes.period);
+  chart.AxisWidth = Panel2->Width() + 1;
+  // 10.
+  if ((attributes.options & 0x02) != 0 && !DrawGrid1->Visible()) DrawGrid1->SetVisible(true);
+  OnCreate = [this](TObject *s) { FormCreate(s); };
+  OnClose = [this](TObject *s, TCloseAction &a) { FormCloseHandler(s, a); };
+  // 11.
+  ApplyColors();
+  UpdateHotKeyCaptions();
+}
+
+TTechForm::~TTechForm() {
+  chart.Close();
+  if (BackBuffer.dc != nullptr) {
+    DeleteDC(BackBuffer.dc);
+    BackBuffer.dc = nullptr;
+  }
+}
+
+void TTechForm::BuildComponents() {
+  DrawGrid1 = new TDrawGrid(this);
+  DrawGrid1->SetName("DrawGrid1");
+  DrawGrid1->SetParent(this);
+  DrawGrid1->SetColCount(7);
+  DrawGrid1->SetColor(clBlack);
+  DrawGrid1->SetVisible(false);
+
+  Panel2 = new TPanel(this);
+  Panel2->SetName("Panel2");
+  Panel2->SetParent(this);
+  Panel2->SetBevelOuter(bvNone);
+  Panel2->SetBounds(1, kChartTitleHeight + kPaneLegendHeight, 60, 313);
+  Panel2->SetVisible(false);  // the info box shows with the cross-hair (Technical chart III)
+  for (int i = 0; i < 19; ++i) {
+    auto *label = new TLabel(this);
+    label->SetName("Label" + std::to_string(i + 2));
+    label->SetParent(Panel2);
+    const bool caption = i < 9;
+    const int row = caption ? i : i - 9;
+    label->SetBounds(4, caption ? 2 + row * 34 : 18 + row * 34 - (row == 9 ? 16 : 0), 54, 14);
+    label->SetCaption(caption ? kInfoCaptions[i] : "------");
+    Labels[i] = label;
+  }
+
+  TMenuItem *root = PopupMenu1->Items();
+  root->Add(Item(this, "N32", "-"));
+  root->Add(N29 = Item(this, "N29", "商品叠加      Ctrl+O"));
+  root->Add(D1 = Item(this, "D1", "叠加坐标(&D)"));
+  D1->Add(R1 = Item(this, "R1", "相对坐标(&R)", 0, 2));
+  D1->Add(R2 = Item(this, "R2", "绝对坐标(&A)", 1, 2));
+  R1->Checked = true;
+  root->Add(N20 = Item(this, "N20", "套利分析      Ctrl+A"));
+  root->Add(NLine = Item(this, "NLine", "画线工具      Alt+F12"));
+  N3->Caption = "指标参数(&P)";
+  N3->Enabled = true;
+  Nanaly->Insert(0, C1 = Item(this, "C1", "主图坐标(&C)"));
+  C1->Add(V1 = Item(this, "V1", "数值坐标(&V)", 0, 3));
+  C1->Add(P1 = Item(this, "P1", "百分比坐标(&P)", 1, 3));
+  C1->Add(L1 = Item(this, "L1", "对数坐标(&L)", 2, 3));
+  V1->Checked = true;
+  L1->Visible = false;
+  Nanaly->Insert(1, N36 = Item(this, "N36", "坐标反转(&E)"));
+  N36->Add(N37 = Item(this, "N37", "启用          Ctrl+R"));
+  N36->Add(N39 = Item(this, "N39", "反转副图(&S)"));
+  N39->Checked = true;
+  Nanaly->Insert(2, EraseIdx = Item(this, "EraseIdx", "删除指标(&D)"));
+  EraseIdx->Visible = false;
+  Nanaly->Add(R3 = Item(this, "R3", "参考线(&R)"));
+  Nanaly->Add(N30 = Item(this, "N30", "指标管理      Ctrl+F"));
+  root->Add(N1 = Item(this, "N1", "变换周期(&C)"));
+  for (int i = 0; i < 14; ++i) {
+    PeriodItems[i] = Item(this, kPeriodItems[i].name, kPeriodItems[i].caption, i + 1, 4);
+    N1->Add(PeriodItems[i]);
+  }
+  root->Add(NWeight = Item(this, "NWeight", "除权状态(&W)"));
+  NWeight->Add(N25 = Item(this, "N25", "不除权(&R)", 0, 5));
+  NWeight->Add(N27 = Item(this, "N27", "前复权      Ctrl+V", 1, 5));
+  NWeight->Add(N28 = Item(this, "N28", "后复权      Ctrl+B", 2, 5));
+  N25->Checked = true;
+  N6->Add(N18 = Item(this, "N18", "五图组合(&5)", 5, 1));
+  N6->Add(N19 = Item(this, "N19", "六图组合(&6)", 6, 1));
+  for (TMenuItem *weight : {N25, N27, N28}) {
+    weight->OnClick = [this, weight](TObject *) {
+      weight->SetChecked(true);
+      chart.ExRightsMode = static_cast<int>(weight->Tag());
+      chart.LoadBarSeries(false, false, 2);
+      chart.RecalculateFormulas(nullptr, false);
+      PaintChart();
+      RefreshChart();
+    };
+  }
+
+  PopupMenu2 = new TPopupMenu(this);
+  PopupMenu2->SetName("PopupMenu2");
+  PopupMenu2->SetAutoPopup(false);
+  PopupMenu2->Items()->Add(D2 = Item(this, "D2", "删除指标(&D)"));
+  PopupMenu2->Items()->Add(P2 = Item(this, "P2", "指标参数(&P)"));
+  PopupMenu2->Items()->Add(Item(this, "N11", "-"));
+  PopupMenu2->Items()->Add(F1 = Item(this, "F1", "修改公式(&F)"));
+  DelPopMenu = new TPopupMenu(this);
+  DelPopMenu->SetName("DelPopMenu");
+  DelPopMenu->SetAutoPopup(false);
+  DelPopMenu->Items()->Add(DelLine = Item(this, "DelLine", "删除画线(&E)", -1));
+  DelPopMenu->Items()->Add(A1 = Item(this, "A1", "全部删除(&A)"));
+  DelPopMenu->Items()->Add(Item(this, "N34", "-"));
+  DelPopMenu->Items()->Add(N35 = Item(this, "N35", "画线属性(&P)"));
+}
+
+void TTechForm::FormCreate(TObject *) {
+  OnResize = nullptr;
+  OnPaint = nullptr;
+  OnKeyDown = nullptr;
+  OnKeyUp = nullptr;
+  OnMouseDown = nullptr;
+  OnMouseMove = nullptr;
+  OnMouseUp = nullptr;
+}
+
+void TTechForm::OnFirstShow() {
+  TDrawView::OnFirstShow();
+  OnResize = nullptr;  // the chart's own resize handler comes after the data
+  OnPaint = [this](TObject *s) { TechFormPaint(s); };
+  if (HandleAllocated()) UpdateWindow(Handle());
+  chart.FirstShow();
+  OnResize = [this](TObject *s) { TechFormResize(s); };
+  TechFormResize(this);
+  MsgPagePaint(this);
+  OnMouseMove = [this](TObject *s, TShiftState shift, int x, int y) {
+    FormMouseMove(s, shift, x, y);
+    PointerX = x;
+    PointerY = y;
+    HoverArmed = 1;
+    if (!MouseTracking && HandleAllocated()) {
+      TRACKMOUSEEVENT track{};
+      track.cbSize = sizeof track;
+      track.dwFlags = TME_LEAVE | TME_HOVER;
+      track.hwndTrack = Handle();
+      track.dwHoverTime = HOVER_DEFAULT;
+      _TrackMouseEvent(&track);
+      MouseTracking = 1;
+    }
+  };
+}
+
+RECT TTechForm::ChartArea() {
+  const bool panel = Panel1->Visible();
+  const int panelWidth = panel ? Panel1->Width() : 0;
+  const int left = panel && Panel1->Align() == alLeft ? panelWidth : 0;
+  return RECT{left, 0, ClientWidth() + left - panelWidth, ClientHeight()};
+}
+
+void TTechForm::TechFormResize(TObject *Sender) {
+  TDrawView::FormResize(Sender);
+  if (DrawGrid1->Visible() && ViewCmdBox != nullptr && ViewCmdBox->m_hWnd != nullptr) {
+    ShowWindow(ViewCmdBox->m_hWnd, SW_HIDE);
+  }
+  const int width = ClientWidth() - (Panel1->Visible() ? Panel1->Width() : 0);
+  const RECT &r = chart.ChartRect;
+  if (width == r.right - r.left && ClientHeight() == r.bottom - r.top && BackBuffer.bitmap != nullptr) {
+    PaintChart();
+    RefreshChart();
+    return;
+  }
+  chart.ChartRect = ChartArea();
+  chart.LayoutChart();
+  if (BackBuffer.dc == nullptr) BackBuffer.dc = CreateCompatibleDC(nullptr);
+  ResizeBackBuffer(BackBuffer, BackBuffer.dc, chart.ChartRect.right, chart.ChartRect.bottom);
+  const int left = (attributes.options & 0x40) != 0 ? chart.ChartRect.right - chart.AxisWidth + 1
+                                                     : chart.ChartRect.left + 1;
+  Panel2->SetBounds(left, chart.ChartRect.top + kChartTitleHeight + kPaneLegendHeight, Panel2->Width(),
+                    Panel2->Height());
+  PaintChart();
+  RefreshChart();
+}
+
+void TTechForm::TechFormPaint(TObject *Sender) {
+  TDrawView::FormPaint(Sender);
+  RefreshChart();
+}
+
+void TTechForm::ApplyColors() {
+  RereadChartColourSettings();
+  TDrawView::ApplyColors();
+  Panel2->SetColor(static_cast<TColor>(Scheme(1)));
+  Panel2->Font()->SetColor(static_cast<TColor>(Scheme(31)));
+  DrawGrid1->SetColor(static_cast<TColor>(Scheme(1)));
+  for (int i = 0; i < 19; ++i) {
+    if (Labels[i] == nullptr) continue;
+    Labels[i]->Font()->SetColor(static_cast<TColor>(i >= 9 ? Scheme(1) ^ 0xFFFFFF : Scheme(31)));
+  }
+  chart.RecolourFormulas();
+  if (OnResize) TechFormResize(this);
+  RefreshChart();
+}
+
+// ---------------------------------------------------------------------------------------
+// The painting seams. A plain rendering of the panes' formulas until the chart painter
+// comes: background, pane frames, value axes, the formulas over the visible bars, the
+// title with the instrument and the period.
+
+void TTechForm::PaintChart() {
+  PaintLog.push_back("PaintChart");
+  if (BackBuffer.bitmap == nullptr) return;
+  if (BackBuffer.dc == nullptr) BackBuffer.dc = CreateCompatibleDC(nullptr);
+  SelectObject(BackBuffer.dc, BackBuffer.bitmap);
+  HDC dc = BackBuffer.dc;
+  RECT all{0, 0, BackBuffer.width, BackBuffer.height};
+  HBRUSH back = CreateSolidBrush(Scheme(1));
+  FillRect(dc, &all, back);
+  DeleteObject(back);
+  const COLORREF frame = 0x0000A0;
+  HPEN pen = CreatePen(PS_SOLID, 1, frame);
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  const bool axisShown = (attributes.options & 0x20) == 0;
+  const bool axisRight = (attributes.options & 0x40) != 0;
+  const int axis = axisShown ? chart.AxisWidth : 0;
+  const int32_t first = chart.FirstVisibleBar();
+  const int32_t count = chart.VisibleBarCount();
+  const double width = ZoomBarWidth(static_cast<int>(chart.ZoomLevel));
+  const double gap = ZoomBarGap(static_cast<int>(chart.ZoomLevel));
+  const uint32_t panes = std::min<uint32_t>(attributes.paneCount, kMaxChartPanes);
+  for (uint32_t i = 0; i < panes; ++i) {
+    const RECT &p = chart.PaneRects[i];
+    RECT plot{p.left + (axisRight ? 0 : axis), p.top, p.right - (axisRight ? axis : 0), p.bottom};
+    RECT axisRect{axisRight ? plot.right : p.left, p.top, axisRight ? p.right : plot.left, p.bottom};
+    MoveToEx(dc, p.left, p.top, nullptr);
+    LineTo(dc, p.right, p.top);
+    if (axisShown) {
+      MoveToEx(dc, axisRight ? plot.right : plot.left - 1, p.top, nullptr);
+      LineTo(dc, axisRight ? plot.right : plot.left - 1, p.bottom);
+    }
+    CNrIndex *head = chart.PaneFormulas[i];
+    if (head == nullptr || count <= 0) continue;
+    double min = 0, max = 0;
+    if (!head->GetValueRange(plot, static_cast<uint32_t>(first), static_cast<uint32_t>(count), chart.TimeAxis,
+                             chart.TimeAxisCount, chart.Bars, chart.BarCount, &min, &max, 0, 1)) {
+      continue;
+    }
+    chart.PaneRanges[i] = {min, max};
+    if (axisShown) head->DrawValueAxis(BackBuffer, plot, axisRect, min, max, 0, 0, axisRight ? 0 : 1, 0);
+    head->Draw(BackBuffer, plot, static_cast<uint32_t>(first), static_cast<uint32_t>(count), chart.TimeAxis,
+               chart.TimeAxisCount, chart.Bars, chart.BarCount, width, gap, min, max, 0, 1, 1);
+    if (i != 0) continue;
+    for (COverlappedStock *o = chart.Overlays; o != nullptr; o = o->next) {
+      if (o->formula == nullptr) continue;
+      int n = 0;
+      const BarRecord *bars = o->agent >= 0 ? ViewChartData().Bars(o->agent, &n) : nullptr;
+      o->formula->Draw(BackBuffer, plot, static_cast<uint32_t>(first), static_cast<uint32_t>(count), chart.TimeAxis,
+                       chart.TimeAxisCount, bars, bars == nullptr ? 0 : static_cast<uint32_t>(n), width, gap, min,
+                       max, 0, 0, 1);
+    }
+  }
+  const RECT &c = chart.ChartRect;
+  MoveToEx(dc, c.left, c.bottom - kChartTimeAxisHeight, nullptr);
+  LineTo(dc, c.right, c.bottom - kChartTimeAxisHeight);
+  SelectObject(dc, oldPen);
+  DeleteObject(pen);
+
+  // Title: instrument and period; time axis: the first and the last visible date.
+  SetBkMode(dc, TRANSPARENT);
+  HGDIOBJ oldFont = SelectObject(dc, ViewFonts[1] ? ViewFonts[1] : GetStockObject(DEFAULT_GUI_FONT));
+  SetTextColor(dc, Scheme(31) == Scheme(1) ? (Scheme(1) ^ 0xFFFFFF) : Scheme(31));
+  char title[96];
+  const STKNAME *e = chart.MainInstrument;
+  const int period = std::clamp<int>(attributes.period, 1, 14);
+  std::snprintf(title, sizeof title, "%s %s  %.8s", e != nullptr ? e->name : "", chart.MainSeriesCode,
+                kPeriodItems[period - 1].caption);
+  TextOut(dc, c.left + axis + 4, c.top + 2, title, static_cast<int>(std::strlen(title)));
+  if (count > 0 && chart.TimeAxisCount > 0) {
+    for (int32_t k : {first, first + count - 1}) {
+      const PACKTIME t = chart.TimeAxis[std::min<uint32_t>(static_cast<uint32_t>(k), chart.TimeAxisCount - 1)];
+      char date[32];
+      std::snprintf(date, sizeof date, "%04u-%02u-%02u", PackTimeYear(t), PackTimeMonth(t), PackTimeDay(t));
+      const int x = k == first ? c.left + axis + 2 : c.right - 70;
+      TextOut(dc, x, c.bottom - kChartTimeAxisHeight + 1, date, static_cast<int>(std::strlen(date)));
+    }
+  }
+  SelectObject(dc, oldFont);
+}
+
+void TTechForm::RefreshChart() {
+  PaintLog.push_back("RefreshChart");
+  if (BackBuffer.bitmap == nullptr || BackBuffer.dc == nullptr || !HandleAllocated()) return;
+  SelectObject(BackBuffer.dc, BackBuffer.bitmap);
+  HDC dc = GetDC(Handle());
+  BitBlt(dc, 0, 0, BackBuffer.width, BackBuffer.height, BackBuffer.dc, 0, 0, SRCCOPY);
+  ReleaseDC(Handle(), dc);
+}
+
+void TTechForm::SetLoadProgress(int percent) {
+  chart.LoadProgress = percent;
+  PaintLog.push_back("SetLoadProgress " + std::to_string(percent));
+}
+
+void TTechForm::PostToFrame(UINT message, WPARAM wParam, LPARAM lParam) {
+  IMainFrame *frame = page != nullptr ? &page->Frame() : MFrame;
+  if (frame != nullptr) PostMessage(frame->FrameWindow(), message, wParam, lParam);
+}
+
+void TTechForm::SendToFrame(UINT message, WPARAM wParam, LPARAM lParam) {
+  IMainFrame *frame = page != nullptr ? &page->Frame() : MFrame;
+  if (frame != nullptr) SendMessage(frame->FrameWindow(), message, wParam, lParam);
+}
+
+void TTechForm::SetOrderContract(const STKPTR &stk) {
+  IMainFrame *frame = page != nullptr ? &page->Frame() : MFrame;
+  if (frame != nullptr && frame->TradingPanel() != nullptr) frame->TradingPanel()->SetOrderContract(stk);
+}
+
+void TTechForm::TickValueScale() { V1->SetChecked(true); }
+
+// ---------------------------------------------------------------------------------------
+
+void TTechForm::Notify(int code, const STKPTR &stk, DWORD param, LPARAM extra) {
+  switch (code) {
+    case 0:
+      TDrawView::Notify(code, stk, param, extra);
+      return;
+    case 1:
+      if (stk.SameAs(attributes.stk)) return;
+      if (BrowseList != 0) ReleaseStkList(BrowseList);
+      BrowseList = 0;
+      if (extra != 0) {
+        auto *given = reinterpret_cast<VIEW_ATTR_12 *>(extra);
+        BrowseList = given->list;
+        BrowsePos = given->listPos;
+        given->list = 0;
+        given->listPos = 0;
+      }
+      chart.ChangeInstrument(stk, param);
+      return;
+    case 8:
+      if (param == 0 && HandleAllocated()) {
+        PostMessage(Handle(), WM_KEYDOWN, VK_NEXT, 0);
+        PostMessage(Handle(), WM_KEYUP, VK_NEXT, 0);
+      } else if (param == 3) {
+        chart.PeriodicRefresh();
+      }
+      return;
+    case 15:
+      if (HandleAllocated()) {
+        const WPARAM key = param == 1 ? VK_UP : VK_DOWN;
+        PostMessage(Handle(), WM_KEYDOWN, key, 0);
+        PostMessage(Handle(), WM_KEYUP, key, 0);
+      }
+      return;
+    case 17:
+      return;  // the day record of the quote panel (Technical chart IV)
+    case 20:
+      if (g_infoMineWindow != nullptr) g_infoMineWindow->ShowContract(2, -1, attributes.stk);
+      return;
+    default:
+      chart.Notify(code, stk, param);
+      return;
+  }
+}
+
+void TTechForm::CollectSubscriptions(EArray<STKMS> *list) {
+  if (list == nullptr) return;
+  if (!attributes.stk.IsEmpty()) list->Add(STKMS{attributes.stk.market, attributes.stk.index});
+  for (COverlappedStock *o = chart.Overlays; o != nullptr; o = o->next) {
+    list->Add(STKMS{o->stkptr.market, o->stkptr.index});
+  }
+}
+
+void TTechForm::Reload() {
+  chart.LoadWeights();
+  chart.SubscribeSeries(1, true);
+  chart.LoadBarSeries(true, true, 0);
+  chart.RecalculateFormulas(nullptr, false);
+  PaintChart();
+  RefreshChart();
+}
+
+void TTechForm::RefreshData() { ReloadAll(); }
+
+void TTechForm::ReloadAll() {
+  chart.LoadBarSeries(false, true, 2);
+  chart.RecalculateFormulas(nullptr, false);
+  PaintChart();
+  RefreshChart();
+}
+
+CNrIndex *TTechForm::PaneFormula(int pane) {
+  return pane >= 0 && pane < kMaxChartPanes ? chart.PaneFormulas[pane] : nullptr;
+}
+
+int TTechForm::PaneFractionCount() {
+  return std::clamp<int>(static_cast<int>(attributes.paneCount) - 1, 0, 5);
+}
+
+double TTechForm::PaneFraction(int index) {
+  return index >= 0 && index < PaneFractionCount() ? chart.PaneRatios[index] : 0;
+}
+
+bool TTechForm::OverlayAt(int index, ChartOverlay *out) {
+  COverlappedStock *o = chart.Overlays;
+  for (int i = 0; o != nullptr && i < index; ++i) o = o->next;
+  if (o == nullptr || out == nullptr) return false;
+  out->stk = o->stkptr;
+  out->hasFormula = o->formula != nullptr;
+  out->display = o->mode;
+  out->setting = static_cast<DWORD>(o->priceField);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Hover tips.
+
+bool TTechForm::HoverRange(int x, uint32_t *from, uint32_t *to) const {
+  if (chart.TimeAxisCount == 0) return false;
+  const double step = ZoomBarStep(static_cast<int>(chart.ZoomLevel));
+  const bool axisLeft = (attributes.options & 0x20) == 0 && (attributes.options & 0x40) == 0;
+  const int edge = chart.ChartRect.left + (axisLeft ? chart.AxisWidth : 0);
+  const int64_t n = x < edge ? 0 : static_cast<int64_t>((x - edge) / step);
+  const int64_t c = chart.FirstVisibleBar() + n;
+  const int64_t count = chart.TimeAxisCount;
+  if (c >= count) return false;
+  const int64_t m = static_cast<int64_t>(3 / step);
+  const int64_t first = std::max<int64_t>(c - m, 0);
+  const int64_t last = std::min<int64_t>(c + m, count - 1);
+  PACKTIME f = chart.TimeAxis[first > 0 ? first - 1 : 0];
+  PACKTIME t = chart.TimeAxis[last];
+  if (chart.DayOrLonger()) {
+    f = PackTimeDate(f);
+    if (first > 0) PackedDateNextDay(f);
+    t = PackTimeDate(t) | (23u << 6) | 59u;
+  } else if (first > 0 && IsValidPackTime(f)) {
+    f = NextMinute(f);
+  }
+  *from = f;
+  *to = t;
+  return true;
+}
+
+std::string TTechForm::HoverTipText(int x, int y) {
+  uint32_t from = 0, to = 0;
+  if (!HoverRange(x, &from, &to)) return {};
+  const RECT &pane = chart.PaneRects[0];
+  const int legendLine = pane.top + kPaneLegendHeight;
+  char text[1024] = {};
+  if (y >= legendLine - 2 && y <= legendLine + 6) {
+    if (chart.InfoMineTip(text, sizeof text, DecimalDate(from), DecimalDate(to))) return text;
+  } else if (y > pane.bottom - 9 && y <= pane.bottom - 3) {
+    if (chart.WeightTip(text, sizeof text, from, to)) return text;
+  }
+  return {};
+}
+
+void TTechForm::ShowTip(int x, int y, const std::string &text) {
+  IMainFrame *frame = page != nullptr ? &page->Frame() : MFrame;
+  if (frame == nullptr || !HandleAllocated()) return;
+  const HWND owner = frame->FrameWindow();
+  if (SharedToolTip == nullptr) SharedToolTip = new EToolTip(owner);
+  const SIZE size = SharedToolTip->MeasureText(text.c_str());
+  POINT p{x, y + 21};
+  ::ClientToScreen(Handle(), &p);
+  RECT frameRect{};
+  GetClientRect(owner, &frameRect);
+  POINT frameOrigin{0, 0};
+  ::ClientToScreen(owner, &frameOrigin);
+  POINT at{p.x - frameOrigin.x, p.y - frameOrigin.y};
+  if (at.y + size.cy > frameRect.bottom) at.y = std::max<LONG>(at.y - 21 - size.cy - 22, 0);
+  if (at.x + size.cx > frameRect.right) at.x = std::max<LONG>(at.x - size.cx, 0);
+  TipX = x;
+  TipY = y;
+  SharedToolTip->Show(at, text.c_str(), owner);
+}
+
+void TTechForm::HideTip() {
+  if (TipX == -1) return;
+  TipX = TipY = -1;
+  if (SharedToolTip != nullptr) SharedToolTip->Hide();
+}
+
+// ---------------------------------------------------------------------------------------
+
+void TTechForm::WndProc(TMessage &m) {
+  switch (m.Msg) {
+    case WM_SETCURSOR:
+      if (HandleAllocated() && reinterpret_cast<HWND>(m.WParam) == Handle()) {
+        ::SetCursor(Cursors[std::min<uint32_t>(chart.CursorIndex, 7)]);
+        m.Result = 1;
+        return;
+      }
+      break;
+    case WM_LBUTTONDBLCLK:
+      m.Result = 0;  // the mouse handling's double click (Technical chart IV)
+      return;
+    case WM_MOUSEHOVER: {
+      if (HoverArmed) {
+        HoverArmed = 0;
+        const int x = static_cast<int16_t>(LOWORD(m.LParam)), y = static_cast<int16_t>(HIWORD(m.LParam));
+        const std::string text = DrawTool == -1 ? HoverTipText(x, y) : std::string();
+        if (!text.empty()) {
+          ShowTip(x, y, text);
+        } else {
+          HideTip();
+        }
+      }
+      m.Result = 0;
+      return;
+    }
+    case WM_MOUSELEAVE:
+      if (MouseTracking) {
+        chart.CursorIndex = 0;
+        HideTip();
+        MouseTracking = 0;
+        PointerX = PointerY = -1;
+        if (CrossHairOn) CrossX = CrossY = -1;
+      }
+      TDrawView::WndProc(m);
+      m.Result = 0;
+      return;
+    case WM_TECH_FORMULA_EDITED:
+      chart.RecompileFormula(reinterpret_cast<const char *>(m.WParam));
+      return;
+    case WM_TECH_PERIOD_PARAMS:
+      chart.OnPeriodParams(static_cast<LPARAM>(m.WParam), reinterpret_cast<LPARAM>(this), m.LParam);
+      return;
+    case WM_TECH_SERIES_DATA:
+      chart.OnSeriesData(m.WParam, m.LParam);
+      return;
+    default:
+      break;
+  }
+  TDrawView::WndProc(m);
+}
+
+void TTechForm::FormCloseHandler(TObject *Sender, TCloseAction &Action) {
+  HideTip();
+  chart.Close();
+  TDrawView::FormClose(Sender, Action);
+}

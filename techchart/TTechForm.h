@@ -1,0 +1,151 @@
+// TTechForm: the technical chart of a page (view kind 0x1002). The window half of the
+// chart: its form, components and menus, its cursors, back buffer and hover tips, the
+// messages it handles itself, and the host of its window-free model (TTechChart, which
+// holds the panes, formulas, series, axis, overlays and layout).
+//
+// Painting proper (PaintChart, RefreshChart, DrawQuoteLine, SetLoadProgress, FillInfoBox)
+// is "Technical chart III"; here PaintChart draws the panes' formulas plainly into the
+// back buffer and each of these records that it was called (PaintLog). Drawn lines and
+// reference lines (LoadDrawnLines, LoadRefLines) are "Technical chart II"; the keyboard,
+// the mouse handlers and the menu commands come with the later chart pieces.
+//
+// GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mainframe/PageHost.h"
+#include "pages/TMultiViewChild.h"
+#include "techchart/DibBitmap.h"
+#include "techchart/TDrawView.h"
+#include "techchart/TechChart.h"
+
+class EToolTip;
+
+// The information-mine window (TInfoLinkDlg of the information views), reached through
+// this interface until it exists; null: Notify code 20 shows nothing.
+class IInfoMineWindow {
+ public:
+  virtual ~IInfoMineWindow() = default;
+  // Creates the program's one window on first use and shows the instrument's records
+  // (kind 2, record -1), giving it the focus.
+  virtual void ShowContract(int kind, int record, const STKPTR &stk) = 0;
+};
+void SetInfoMineWindow(IInfoMineWindow *window);
+
+class TTechForm : public TDrawView, public IChartView, public IChartHost, public IChartState {
+ public:
+  TTechForm(TMultiViewMain *page, TreeNode *node, ViewHistory *history, MVCDATA_12 *data,
+            const VIEW_ATTR_12 *attributes);
+  ~TTechForm() override;
+
+  // ---- View operations ----
+  void Notify(int code, const STKPTR &stk, DWORD param, LPARAM extra) override;
+  void OnFirstShow() override;
+  void ApplyColors() override;
+  void CollectSubscriptions(EArray<STKMS> *list) override;
+  void UpdateHotKeyCaptions() override {}
+  void Reload() override;
+  void RefreshData() override;
+  IChartView *AsChart() override { return this; }
+  IChartState *ChartState() override { return this; }
+
+  // ---- IChartView ----
+  bool TickMode() const override { return false; }
+  void ToggleTickMode() override {}
+  void RepaintInfoBox() override { FillInfoBox(); }
+  void SetZoomLevel(int level) override { chart.SetZoomLevel(level); }
+  void ReloadAll() override;
+
+  // ---- IChartState (page save) ----
+  DWORD PaneCount() override { return attributes.paneCount; }
+  bool QuotePanelShown() override { return Panel1->Visible(); }
+  CNrIndex *PaneFormula(int pane) override;
+  int PaneFractionCount() override;
+  double PaneFraction(int index) override;
+  int OverlayCount() override { return chart.OverlayCount(); }
+  bool OverlayAt(int index, ChartOverlay *out) override;
+
+  // ---- IChartHost ----
+  HWND ChartWindow() override { return HandleAllocated() ? Handle() : nullptr; }
+  RECT ChartArea() override;
+  void PaintChart() override;
+  void RefreshChart() override;
+  void SetLoadProgress(int percent) override;
+  void FillInfoBox() override { PaintLog.push_back("FillInfoBox"); }
+  void DrawQuoteLine() override { PaintLog.push_back("DrawQuoteLine"); }
+  void LoadDrawnLines() override {}
+  void LoadRefLines() override {}
+  void QuotePanelPaint() override { PaintQuotePanel(); }
+  void TickListRefill(bool full) override { FillTickList(full); }
+  void ResetTickList() override {}
+  void RequestBrokerQueue() override {}
+  void PostToFrame(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void SendToFrame(UINT message, WPARAM wParam, LPARAM lParam) override;
+  LPARAM FrameViewParam() override { return TMultiViewChild::FrameViewParam(); }
+  bool IsActiveView() override { return isActiveView != 0; }
+  void SetOrderContract(const STKPTR &stk) override;
+  void TickValueScale() override;
+  DWORD RequestTag() override { return requestId; }
+
+  // ---- Handlers ----
+  void FormCreate(TObject *Sender);
+  void TechFormResize(TObject *Sender);
+  void TechFormPaint(TObject *Sender);
+  // The bar time range of a hover at x: false when no bar lies there.
+  bool HoverRange(int x, uint32_t *from, uint32_t *to) const;
+  // The hover tip text at (x, y), empty when none (markers only).
+  std::string HoverTipText(int x, int y);
+
+  // ---- The model ----
+  TTechChart chart;
+
+  // ---- Components (names as the form has them) ----
+  TDrawGrid *DrawGrid1 = nullptr;
+  TPanel *Panel2 = nullptr;
+  TLabel *Labels[19] = {};  // Label2 .. Label20
+  TMenuItem *N29 = nullptr, *D1 = nullptr, *R1 = nullptr, *R2 = nullptr, *N20 = nullptr, *NLine = nullptr;
+  TMenuItem *C1 = nullptr, *V1 = nullptr, *P1 = nullptr, *L1 = nullptr, *N36 = nullptr, *N37 = nullptr,
+            *N39 = nullptr, *EraseIdx = nullptr, *R3 = nullptr, *N30 = nullptr;
+  TMenuItem *N1 = nullptr;
+  TMenuItem *PeriodItems[14] = {};  // N12, N13, N14, N17, N21, N16, N31, N51, N151, N301, N601, N1201, N2401, N22
+  TMenuItem *NWeight = nullptr, *N25 = nullptr, *N27 = nullptr, *N28 = nullptr, *N18 = nullptr, *N19 = nullptr;
+  TPopupMenu *PopupMenu2 = nullptr;
+  TMenuItem *D2 = nullptr, *P2 = nullptr, *F1 = nullptr;
+  TPopupMenu *DelPopMenu = nullptr;
+  TMenuItem *DelLine = nullptr, *A1 = nullptr, *N35 = nullptr;
+
+  // ---- Window state of the chart ----
+  HCURSOR Cursors[8] = {};
+  BYTE CrossHairOn = 0;
+  BYTE MouseTracking = 0;
+  BYTE HoverArmed = 0;
+  int32_t CrossX = -1, CrossY = -1;
+  int32_t PointerX = -1, PointerY = -1;
+  int32_t TipX = -1, TipY = -1;
+  uint32_t LineCount = 0;
+  int32_t DrawTool = -1;
+  int32_t DrawState = 0;
+  EDibBitmap BackBuffer;
+  // What the painting seams were asked (tests read it).
+  std::vector<std::string> PaintLog;
+
+  // The frame's shared tool tip (made on first use; deleted with DeleteChartToolTip).
+  static EToolTip *SharedToolTip;
+
+ protected:
+  void WndProc(TMessage &message) override;
+
+ private:
+  void BuildComponents();
+  void ShowTip(int x, int y, const std::string &text);
+  void HideTip();
+  void FormCloseHandler(TObject *Sender, TCloseAction &Action);
+};
+
+// Registers TTechForm with the page's view factory for VIEW_TECH.
+void RegisterTechChartView();
+// Deletes the shared tool tip (program exit, tests).
+void DeleteChartToolTip();

@@ -1,0 +1,364 @@
+// The technical chart as a page view: made by the page's view factory, first shown with
+// its series and formulas, the agents' notices and the frame's notifications through its
+// window, closing, and the chart-view base's own behaviour (information panel, command
+// strip, cross-hair, printing geometry, dropped instruments).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "pages/tests/PageGuiSupport.h"
+#include "techchart/DropHandOff.h"
+#include "techchart/TTechForm.h"
+#include "techchart/tests/ChartTestSupport.h"
+
+using namespace chart_test;
+
+namespace {
+
+class HandOff : public IDropHandOff {
+ public:
+  bool Take(unsigned number, std::string *market, std::string *code) override {
+    auto it = left.find(number);
+    if (it == left.end()) return false;
+    *market = it->second.first;
+    *code = it->second.second;
+    left.erase(it);
+    return true;
+  }
+  std::map<unsigned, std::pair<std::string, std::string>> left;
+};
+
+}  // namespace
+
+// Demo bars: a walk of two waves, each bar opening at the previous close.
+std::vector<BarRecord> WalkBars(PACKTIME first, int n, DWORD base) {
+  std::vector<BarRecord> out;
+  PACKTIME t = first;
+  double previous = base;
+  for (int i = 0; i < n; ++i, PackedDateNextDay(t)) {
+    const double close = base + 160 * std::sin(i / 9.0) + 55 * std::sin(i / 2.3) + 2.0 * i;
+    BarRecord b{};
+    b.time = t;
+    b.open = static_cast<DWORD>(previous);
+    b.close = static_cast<DWORD>(close);
+    b.high = static_cast<DWORD>(std::max(previous, close) + 12 + (i * 7) % 19);
+    b.low = static_cast<DWORD>(std::min(previous, close) - 10 - (i * 5) % 17);
+    b.volume = static_cast<float>(800 + 500 * std::fabs(std::sin(i / 4.0)) + (i * 37) % 200);
+    b.amount = b.volume * static_cast<float>(close);
+    out.push_back(b);
+    previous = close;
+  }
+  return out;
+}
+
+class TechFormTest : public PageGuiTest {
+ protected:
+  void SetUp() override {
+    PageGuiTest::SetUp();
+    LoadStandardFormulaStore();
+    ResetChartSettingsForTests();
+    data.AddInstrument(kMain, "ag2406");
+    std::snprintf(data.names[Key(kMain)].name, 9, "白银");
+    data.AddInstrument(kOther, "cu2406");
+    data.series[Key(kMain)] = WalkBars(PackTime(2024, 1, 1), 100, 5400);
+    data.series[Key(kOther)] = DayBars(PackTime(2024, 1, 1), 100, 7000, 30);
+    SetViewChartData(&data);
+    // A dark colour scheme: falling cyan, rising red, the line colours from 4 on, grey
+    // labels (PageGuiTest restores the table).
+    const COLORREF scheme[12] = {0x000000, 0xFFFF54, 0x5454FF, 0xFFFFFF, 0x00FFFF, 0xFF00FF,
+                                 0x00FF00, 0xFF8000, 0x8080FF, 0xC0C0C0, 0x808080, 0x0000A0};
+    std::copy(std::begin(scheme), std::end(scheme), ColorTable);
+    ColorTable[11] = 0x000080;  // grid
+    ColorTable[12] = 0xC0C0C0;  // axis labels
+    ColorTable[15] = 0xC0C0C0;
+    ColorTable[30] = 0xC0C0C0;
+    // The formulas' colours come from the program colour table, as the program installs it.
+    SetFormulaColourTable([](int index) -> COLORREF {
+      return index >= 0 && index < kColorCount ? ColorTable[index] : 0;
+    });
+    RegisterTechChartView();
+  }
+  void TearDown() override {
+    SetDropHandOff(nullptr);
+    PageGuiTest::TearDown();
+    DeleteChartToolTip();
+    SetViewChartData(nullptr);
+    SetFormulaColourTable(nullptr);
+    ReleaseFormulaScratch();
+  }
+
+  // A page whose one view is a technical chart of kMain, shown.
+  TTechForm *OpenChart(std::initializer_list<const char *> panes = {"K", "VOL", "MACD"}) {
+    OpenPage(1);
+    VIEW_ATTR_12 a;
+    DefaultViewAttr(VIEW_TECH, &a);
+    a.stk = kMain;
+    a.period = 8;
+    // The page's view data gives the panes of a new chart.
+    TMultiViewChild *made = page_->ReplaceView(Child(0)->node, a, false);
+    auto *chart = dynamic_cast<TTechForm *>(made);
+    EXPECT_NE(chart, nullptr);
+    if (chart == nullptr) return nullptr;
+    (void)panes;
+    driver_.Pump();
+    return chart;
+  }
+
+  const STKPTR kMain = chart_test::Stk(3, 1);
+  const STKPTR kOther = chart_test::Stk(3, 2);
+  FakeChartData data;
+};
+
+TEST_F(TechFormTest, MadeByTheFactoryAndShownWithItsSeries) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->Kind(), VIEW_TECH);
+  EXPECT_TRUE(chart->ShownOnce());
+  ASSERT_NE(chart->AsChart(), nullptr);
+  // Components and items by their names and captions.
+  for (const char *name : {"Panel1", "MsgPage", "StringGrid1", "Panel2", "DrawGrid1", "Label2", "Label20"}) {
+    EXPECT_NE(chart->FindComponent(name), nullptr) << name;
+  }
+  EXPECT_EQ(chart->N29->Caption, "商品叠加      Ctrl+O");
+  EXPECT_EQ(chart->PeriodItems[7]->Name(), "N17");
+  EXPECT_TRUE(chart->PeriodItems[7]->Checked);
+  EXPECT_EQ(chart->PeriodItems[12]->Tag(), 13);
+  EXPECT_TRUE(chart->R1->Checked);
+  EXPECT_TRUE(chart->V1->Checked);
+  EXPECT_TRUE(chart->N25->Checked);
+  EXPECT_FALSE(chart->L1->Visible);
+  EXPECT_EQ(chart->N3->Caption, "指标参数(&P)");
+  EXPECT_EQ(chart->chart.AxisWidth, 61);
+  for (int i = 0; i < 8; ++i) EXPECT_NE(chart->Cursors[i], nullptr) << i;
+
+  // First show: the series, the formulas, the layout and the back buffer.
+  EXPECT_EQ(chart->chart.BarCount, 100u);
+  ASSERT_NE(chart->chart.PaneFormulas[0], nullptr);
+  EXPECT_EQ(chart->chart.PaneFormulas[0]->barCount, 100u);
+  const RECT area = chart->ChartArea();
+  EXPECT_EQ(chart->chart.ChartRect.right, area.right);
+  EXPECT_EQ(chart->chart.ChartRect.bottom, chart->ClientHeight());
+  EXPECT_EQ(chart->chart.PaneRects[0].top, 18);
+  EXPECT_EQ(chart->BackBuffer.width, area.right);
+  EXPECT_EQ(chart->Panel2->Left(), 1);
+  EXPECT_EQ(chart->Panel2->Top(), 35);
+  ASSERT_NE(chart->ViewCmdBox, nullptr);
+  EXPECT_EQ(chart->ViewCmdBox->Command(0), 5);
+  EXPECT_EQ(chart->ViewCmdBox->Command(1), 6);
+  EXPECT_GE(data.AttachedFor(kMain), 1);
+
+  // Something other than the background was drawn in the main pane.
+  const RECT &pane = chart->chart.PaneRects[0];
+  int drawn = 0;
+  for (int y = pane.top + 20; y < pane.bottom; y += 2) {
+    for (int x = pane.left + 62; x < pane.right; x += 2) drawn += driver_.PixelAt(chart, POINT{x, y}) != ColorTable[0];
+  }
+  EXPECT_GT(drawn, 200);
+  SavePng(chart, "techchart_demo_bars.png");
+}
+
+TEST_F(TechFormTest, SeriesNoticesThroughTheWindow) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  chart->PaintLog.clear();
+  SendMessage(chart->Handle(), WM_TECH_SERIES_DATA, 37, chart->chart.MainAgent);
+  EXPECT_EQ(chart->PaintLog, (std::vector<std::string>{"SetLoadProgress 37"}));
+  auto &bars = data.series[Key(kMain)];
+  BarRecord b = bars.back();
+  PackedDateNextDay(b.time);
+  bars.push_back(b);
+  data.stableBars = 99;
+  SendMessage(chart->Handle(), WM_TECH_SERIES_DATA, 0, chart->chart.MainAgent);
+  EXPECT_EQ(chart->chart.BarCount, 101u);
+  EXPECT_EQ(chart->chart.LoadProgress, 100);
+  EXPECT_EQ(chart->chart.PaneFormulas[0]->barCount, 101u);
+  EXPECT_TRUE(chart->chart.IncrementalRecalcPending);
+  chart->Notify(8, kOther, 3, 0);
+  EXPECT_FALSE(chart->chart.IncrementalRecalcPending);
+
+  // 2126 from itself is ignored; from another view it reloads the parameters and repaints.
+  chart->PaintLog.clear();
+  SendMessage(chart->Handle(), WM_TECH_PERIOD_PARAMS, reinterpret_cast<WPARAM>(chart), 0);
+  EXPECT_TRUE(chart->PaintLog.empty());
+  SendMessage(chart->Handle(), WM_TECH_PERIOD_PARAMS, 1, 0);
+  EXPECT_FALSE(chart->PaintLog.empty());
+  // 2125 for a formula it shows.
+  chart->PaintLog.clear();
+  char name[16] = "K";
+  SendMessage(chart->Handle(), WM_TECH_FORMULA_EDITED, reinterpret_cast<WPARAM>(name), 0);
+  EXPECT_FALSE(chart->PaintLog.empty());
+}
+
+TEST_F(TechFormTest, ChangeOfInstrumentAndClosing) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  chart->MakeActive();
+  driver_.Pump();
+  FrameTrace().clear();
+  chart->Notify(1, kOther, 0, 0);
+  EXPECT_TRUE(chart->attributes.stk.SameAs(kOther));
+  EXPECT_STREQ(chart->chart.MainSeriesCode, "CU2406");
+  EXPECT_EQ(chart->chart.Bars[0].close, data.series[Key(kOther)][0].close);
+  EXPECT_EQ(data.AttachedFor(kMain, false), 0);
+  EXPECT_NE(std::find(FrameTrace().begin(), FrameTrace().end(), "SetOrderContract 3:2"), FrameTrace().end());
+  ClosePage();
+  EXPECT_EQ(data.AttachedCount(), 0);
+}
+
+TEST_F(TechFormTest, InformationPanelFollowsTheWidth) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  chart->N5->Checked = true;
+  chart->Panel1->SetVisible(true);
+  const int limit = chart->Panel1->Width() + 100;
+  chart->SetBounds(chart->Left(), chart->Top(), limit, chart->Height());
+  driver_.Pump();
+  EXPECT_FALSE(chart->Panel1->Visible());
+  EXPECT_TRUE(chart->N5->Checked);
+  chart->SetBounds(chart->Left(), chart->Top(), limit + 200, chart->Height());
+  driver_.Pump();
+  EXPECT_TRUE(chart->Panel1->Visible());
+  // The chart area leaves the panel out, and the strip stands left of it.
+  EXPECT_EQ(chart->chart.ChartRect.right, chart->ClientWidth() - chart->Panel1->Width());
+  RECT strip{};
+  GetWindowRect(chart->ViewCmdBox->m_hWnd, &strip);
+  POINT corner{strip.left, strip.top};
+  ScreenToClient(chart->Handle(), &corner);
+  EXPECT_EQ(corner.x, chart->Panel1->Left() - 2 * TMVCmdBox::kButtonStep - 1);
+  EXPECT_EQ(corner.y, 1);
+}
+
+TEST_F(TechFormTest, DroppedInstrumentComesFromTheHandOff) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  HandOff handOff;
+  SetDropHandOff(&handOff);
+  TMarketData *m = TDataIO::Market(3);
+  ASSERT_NE(m, nullptr);
+  const STKNAME *second = TDataIO::GetNameEntry(STKPTR(3, 0, 2).Packed());
+  ASSERT_NE(second, nullptr);
+  handOff.left[7] = {m->Folder(), second->code};
+  handOff.left[8] = {"NOSUCH", second->code};
+  SendMessage(chart->Handle(), WM_REPORT_DROP, 9, 0);  // never issued
+  SendMessage(chart->Handle(), WM_REPORT_DROP, 8, 0);  // unknown market
+  EXPECT_TRUE(chart->attributes.stk.SameAs(kMain));
+  SendMessage(chart->Handle(), WM_REPORT_DROP, 7, 0);
+  EXPECT_TRUE(chart->attributes.stk.SameAs(kOther));
+  EXPECT_TRUE(handOff.left.empty());
+}
+
+TEST_F(TechFormTest, HoverTipOverWeightEvents) {
+  data.marketKinds[3] = 1;
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  WeightRecord w{};
+  w.date = chart->chart.TimeAxis[95];
+  w.bonus = 20000;
+  chart->chart.WeightRecords = static_cast<WeightRecord *>(std::malloc(sizeof w));
+  *chart->chart.WeightRecords = w;
+  chart->chart.WeightCount = 1;
+  const double step = ZoomBarStep(static_cast<int>(chart->chart.ZoomLevel));
+  const int x = chart->chart.ChartRect.left + chart->chart.AxisWidth +
+                static_cast<int>((95 - chart->chart.FirstVisibleBar()) * step + step / 2);
+  const int y = chart->chart.PaneRects[0].bottom - 5;
+  EXPECT_EQ(chart->HoverTipText(x, y), "除权日 " + std::string("2024-04-05") + "\r\n每10股送2.000股");
+  EXPECT_EQ(chart->HoverTipText(x - 40, y), "");
+  EXPECT_EQ(chart->HoverTipText(x, y - 40), "");
+}
+
+TEST(PrintPlacement, QuarterTurnOnlyWhenOrientationsDiffer) {
+  struct Case {
+    int pw, ph, w, h;
+    bool turned;
+  } cases[] = {{2480, 3508, 800, 600, true}, {3508, 2480, 800, 600, false}, {2480, 3508, 600, 600, false},
+               {3000, 3000, 800, 600, false}, {2480, 3508, 600, 800, false}};
+  for (const Case &c : cases) {
+    const PrintPlacement p = PlacePrint(c.pw, c.ph, c.w, c.h);
+    EXPECT_EQ(p.turned, c.turned) << c.pw << "x" << c.ph << " " << c.w << "x" << c.h;
+    EXPECT_EQ(p.mx, c.pw / 20);
+    EXPECT_LE(p.width, c.pw - 2 * p.mx);
+    EXPECT_LE(p.height, c.ph - 2 * p.my);
+  }
+  const PrintPlacement up = PlacePrint(3508, 2480, 800, 600);
+  const float scale = std::min(3158.0f / 800, 2232.0f / 600);
+  EXPECT_EQ(up.width, static_cast<int>(800 * scale) - 1);
+  EXPECT_EQ(up.height, static_cast<int>(600 * scale) - 1);
+}
+
+TEST(DrawViewBase, PointInRectIncludesItsBounds) {
+  const RECT r{10, 20, 30, 40};
+  EXPECT_TRUE(TDrawView::PointInRect(10, 20, r));
+  EXPECT_TRUE(TDrawView::PointInRect(30, 40, r));
+  EXPECT_FALSE(TDrawView::PointInRect(31, 40, r));
+  EXPECT_FALSE(TDrawView::PointInRect(9, 25, r));
+}
+
+TEST_F(TechFormTest, PrintsTheViewInBlackAndWhite) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  // Half the page's width: a small picture to print.
+  chart->SetBounds(chart->Left(), chart->Top(), 300, 200);
+  driver_.Pump();
+  platform::PrintTarget target;
+  target.format = platform::PrintFormat::kPng;
+  target.outputPath = pngFolder_ + "/techchart_print.png";
+  std::remove((pngFolder_ + "/techchart_print-0001.png").c_str());
+  driver_.AnswerPrintDialog(target);
+  chart->Print();
+  driver_.Pump();
+  EXPECT_EQ(chart->PaintFlags, 2u);
+  EXPECT_TRUE(platform::MessageBoxScript::Records().empty());
+  platform::Surface page;
+  ASSERT_TRUE(platform::LoadSurfacePng((pngFolder_ + "/techchart_print-0001.png").c_str(), &page));
+  // A landscape window on a portrait page is turned; the frame stands at the margins.
+  const PrintPlacement p = PlacePrint(page.width, page.height, chart->ClientWidth(), chart->ClientHeight());
+  EXPECT_TRUE(p.turned);
+  EXPECT_EQ(page.Pixel(p.mx - 1, p.my + 10) & 0xFFFFFF, 0u);
+  int black = 0, other = 0;
+  for (int y = p.my; y < p.my + p.height; y += 3) {
+    for (int x = p.mx; x < p.mx + p.width; x += 3) {
+      const uint32_t c = page.Pixel(x, y) & 0xFFFFFF;
+      black += c == 0;
+      other += c != 0 && c != 0xFFFFFF;
+    }
+  }
+  EXPECT_GT(black, 100);  // the candles and lines, in black on white
+  EXPECT_LT(other, black / 4);
+}
+
+TEST_F(TechFormTest, CrossHairResizeAndCursor) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  // The XOR cross-hair draws across its rectangle and a second draw removes it.
+  const COLORREF before = static_cast<COLORREF>(driver_.PixelAt(chart, POINT{300, 10}));
+  chart->XorCrossHair(300, 200, true);
+  const COLORREF with = static_cast<COLORREF>(driver_.PixelAt(chart, POINT{300, 10}));
+  EXPECT_NE(with, before);
+  chart->XorCrossHair(-50, -50, false);  // erases the old lines; the new point is outside
+  EXPECT_EQ(static_cast<COLORREF>(driver_.PixelAt(chart, POINT{300, 10})), before);
+  EXPECT_EQ(chart->CrossHairX, -50);
+  chart->XorCrossHair(300, 200, false);  // nothing to erase at (-50, -50)
+  EXPECT_EQ(static_cast<COLORREF>(driver_.PixelAt(chart, POINT{300, 10})), with);
+  chart->CrossHairShown = 1;
+  chart->MouseX = 300;
+  chart->MouseY = 200;
+  chart->EraseCrossHair();
+  EXPECT_EQ(static_cast<COLORREF>(driver_.PixelAt(chart, POINT{300, 10})), before);
+  EXPECT_EQ(chart->CrossHairShown, 0);
+
+  // A resize that keeps the chart's size repaints without a new back buffer.
+  const HBITMAP buffer = chart->BackBuffer.bitmap;
+  chart->PaintLog.clear();
+  chart->TechFormResize(chart);
+  EXPECT_EQ(chart->BackBuffer.bitmap, buffer);
+  EXPECT_EQ(chart->PaintLog, (std::vector<std::string>{"PaintChart", "RefreshChart"}));
+
+  // The cursor of CursorIndex over the view's own window.
+  chart->chart.CursorIndex = 6;
+  EXPECT_EQ(SendMessage(chart->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(chart->Handle()), HTCLIENT), 1);
+  EXPECT_EQ(GetCursor(), chart->Cursors[6]);
+}

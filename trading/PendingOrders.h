@@ -1,0 +1,40 @@
+// Pending orders ("预埋单"): orders kept locally with status 'p' in the order array until the
+// seat of their exchange opens, stored per investor in "Pending.dat" ("NRPO01" and one
+// 200-byte record per order, replaced through a temporary file), numbered from [Config]
+// Pending of the investor's Consign.ini.
+//
+// A store that cannot be read as a whole (another magic, too short, a cut record, a record
+// that is not a pending order or lacks the NULs of its texts) is kept as "Pending.dat.bad"
+// before it is rewritten, with one line in the event log; its valid records load.
+//
+// GUI thread only.
+#pragma once
+
+#include <string>
+
+#include "elib/EArray.h"
+#include "platform/WinTypes.h"
+#include "trading/TradeRecords.h"
+
+struct PendingStore {
+  std::string investorFolder;  // Windows spelling, ending in '\'; empty: no store
+  HWND owner = nullptr;        // owner of the message boxes
+  std::string File() const { return investorFolder.empty() ? std::string() : investorFolder + "Pending.dat"; }
+  std::string Ini() const { return investorFolder.empty() ? std::string() : investorFolder + "Consign.ini"; }
+};
+
+bool HasPendingOrders(const EArray<CNorvOrderField> &orders);
+// A pending order of a tradable contract (the fields of the store's record).
+CNorvOrderField MakePendingOrder(const CContractInfo &contract, unsigned number, char direction, char offset,
+                                 char hedge, double price, int volume);
+// The next pending number ([Config] Pending, 10000001 first), the key moved on by one.
+unsigned NextPendingOrderNumber(const PendingStore &store);
+// Replaces the pending orders of the array with those of the store; the array sorted.
+void LoadPendingOrders(EArray<CNorvOrderField> &orders, const PendingStore &store);
+// Writes the store; the number of orders in the array. A failure is shown and logged.
+int SavePendingOrders(const EArray<CNorvOrderField> &orders, const PendingStore &store);
+// Removes the pending orders marked for cancellation (submit status '1'); the number removed.
+int DeletePendingOrder(EArray<CNorvOrderField> &orders, const PendingStore &store);
+// Sends the pending orders of the exchange (every exchange for null) while armed; the
+// number removed. Orders refused because the seat is still closed stay.
+int FirePendingOrders(EArray<CNorvOrderField> &orders, const char *exchange, bool armed, const PendingStore &store);

@@ -1,0 +1,53 @@
+// Stop-loss/take-profit lists: one list per contract, direction and hedge key, shared by
+// that key's position records (reference counted), its entries in list order, and the
+// per-key ".sto" files of the investor ("<investor>stoporder\<contract><d><h>.sto": magic
+// "nrstop2" and 56-byte records; "nrstop1" with 48-byte records and the old
+// "stopordr.ini" are read once and rewritten).
+//
+// A file that cannot be read as a whole (unknown magic, too short, a cut record, a record
+// with prices that are not finite) is kept as "<name>.bad" before it is rewritten, with one
+// line in the event log; what could be read of it loads.
+//
+// GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "elib/EArray.h"
+#include "trading/TradeRecords.h"
+
+constexpr size_t kStopRecordSize = 56;
+constexpr size_t kOldStopRecordSize = 48;
+
+StopList *RetainStopList(StopList *list);
+// Reference count - 1 (not below 0); at 0 every entry is freed and the result is 1: the
+// caller then frees the list (FreeStopList) and clears its pointer.
+int ReleaseStopList(StopList *list);
+void FreeStopList(StopList *list);
+int SumStopLossVolume(const StopList *list);
+int SumTakeProfitVolume(const StopList *list);
+int CountStopEntries(const InvestorPosition_Lite &position);
+void SortStopList(InvestorPosition_Lite &position);
+// Cuts the stop-loss and take-profit totals of the list down to the volume of the records
+// that hold it; 1 when an entry was reduced.
+int TrimStopOrders(EArray<InvestorPosition_Lite> &positions, StopList *list);
+// Adds an entry to the record's list (made and shared with the key's other records when
+// missing). lastPrice: the instrument's last price, the reference of a trailing stop given
+// without one. 1 done or nothing to do, 0 out of memory.
+int AddStopOrder(EArray<InvestorPosition_Lite> &positions, int record, int quantity, double stopLoss,
+                 double trailing, double takeProfit, double reference, int dayFlag, double lastPrice,
+                 unsigned tradingDay);
+// Loads every record's list for the trading day; 1 when memory ran out.
+int LoadStopOrders(EArray<InvestorPosition_Lite> &positions, const std::string &investorFolder, unsigned tradingDay);
+// Writes the record's file (record -1: every record's); 1 when a file could not be written.
+int SaveStopOrders(EArray<InvestorPosition_Lite> &positions, int record, bool logFlag,
+                   const std::string &investorFolder);
+void FreeStopLists(EArray<InvestorPosition_Lite> &positions);
+// "<investor>stoporder\<contract><d><h>.sto", or empty when the contract is not a plain name.
+std::string StopFilePath(const std::string &investorFolder, const InvestorPosition_Lite &position);
+// The stop snapshot in category 's'.
+void LogStopSettings(const EArray<InvestorPosition_Lite> &positions);
+// The 56-byte file record of an entry, and back (false for prices that are not finite).
+void EncodeStopEntry(const StopEntry &entry, uint8_t out[kStopRecordSize]);
+bool DecodeStopEntry(const uint8_t *in, size_t size, StopEntry *entry);

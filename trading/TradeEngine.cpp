@@ -1,0 +1,1157 @@
+#include "trading/TradeEngine.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "datacore/TDataIO.h"
+#include "datacore/TMarketData.h"
+#include "datacore/TUtilData.h"
+#include "mainframe/FrameServices.h"
+#include "mainframe/MainFrame.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/Message.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "platform/Profile.h"
+#include "platform/Sound.h"
+#include "trading/TradeGateEntries.h"
+#include "trading/TradeLog.h"
+#include "trading/TradeParams.h"
+#include "trading/FillPositions.h"
+#include "trading/PendingOrders.h"
+#include "trading/StopEngine.h"
+#include "trading/StopLists.h"
+
+namespace {
+
+constexpr size_t kBlockSize = tradegate::kBlockSize;
+
+// A NUL-terminated text of a block (at most the block's size).
+std::string BlockText(const void *block, size_t offset = 0) {
+  if (!block) return std::string();
+  const char *p = static_cast<const char *>(block) + offset;
+  return std::string(p, strnlen(p, kBlockSize - offset));
+}
+
+std::string FieldText(const char *field, size_t width) { return std::string(field, strnlen(field, width)); }
+
+bool ReadWholeFile(const std::string &winPath, std::string *out) {
+  const std::string native = platform::ResolvePath(winPath);
+  if (native.empty()) return false;
+  std::ifstream in(native, std::ios::binary);
+  if (!in) return false;
+  std::stringstream s;
+  s << in.rdbuf();
+  *out = s.str();
+  return true;
+}
+
+// The stamp-free local time "hh:mm:ss".
+std::string LocalClock() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02u:%02u:%02u", t.wHour, t.wMinute, t.wSecond);
+  return buf;
+}
+
+unsigned TodayNumber() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  return t.wYear * 10000u + t.wMonth * 100u + t.wDay;
+}
+
+}  // namespace
+
+// One event as the handler sees it; the block is given back at most once.
+struct TTradingEngine::Event {
+  uint16_t code = 0;
+  uint16_t status = 0;
+  LPARAM lParam = 0;
+  void *block = nullptr;
+
+  void Free() {
+    if (block && TradeGate.TraderDllFree()) TradeGate.TraderDllFree()(block);
+    block = nullptr;
+  }
+  bool Ok() const { return status == 0; }
+  std::string Text() const { return BlockText(block); }
+};
+
+TTradingEngine::TTradingEngine(HWND frameWindow) : frame_(frameWindow) {
+  lookup_ = [](const char *contract, STKPTR *stk, std::string *code) {
+    STKNAME *name = TDataIO::FindByTradeCode(contract, 3);
+    if (!name) return false;
+    *stk = STKPTR(3, 0, name->selfIndex);
+    *code = std::string(name->code, strnlen(name->code, sizeof name->code));
+    return true;
+  };
+}
+
+TTradingEngine::~TTradingEngine() { FreeStopLists(PositionList()); }
+
+PendingStore TTradingEngine::Pending() const { return PendingStore{InvestorFolder(), Window()}; }
+
+HWND TTradingEngine::Window() const { return frame_ || !mainFrame_ ? frame_ : mainFrame_->FrameWindow(); }
+
+std::unique_ptr<ITradingEngine> MakeTradingEngine(IMainFrame &frame) {
+  auto engine = std::make_unique<TTradingEngine>(nullptr);
+  engine->SetFrame(&frame);
+  engine->SetUserFolder(UserPath);
+  return engine;
+}
+
+void TTradingEngine::GetInvestorAccount(char account[16]) {
+  std::memset(account, 0, 16);
+  if (TradeGate.GetInvestor()) TradeGate.GetInvestor()(nullptr, account, nullptr);
+}
+
+void TTradingEngine::TradeFinalize() {
+  if (!TradeGate.TradeFinalize()) return;
+  TradeGate.TradeFinalize()();
+  // Events of the finished session still queued are dropped unread; their blocks belong
+  // to a pool the plug-in has let go.
+  MSG msg;
+  while (PeekMessage(&msg, Window(), kTradeEventMessage, kTradeEventMessage, PM_REMOVE)) {
+  }
+}
+
+void TTradingEngine::PostSelf(int code, int status) {
+  PostMessage(Window(), kTradeEventMessage, MAKEWPARAM(code, status), 0);
+}
+
+void TTradingEngine::LeaveSession(const std::string &text) {
+  panel_->OnTradeCloseClick();
+  TradeFinalize();
+  panel_->SetupTradeSession(0);
+  panel_->SetLoginStatus(text);
+}
+
+void TTradingEngine::OnTradeEvent(WPARAM wParam, LPARAM lParam) {
+  if (!TradeGate.Bound()) return;  // no plug-in: ignored, nothing to give a block back to
+  Event e;
+  e.code = LOWORD(wParam);
+  e.status = HIWORD(wParam);
+  e.lParam = lParam;
+  const bool plainNumber = e.code == 2 || e.code == 3 || e.code == 30 || (e.code == 14 && e.status == 0);
+  e.block = plainNumber ? nullptr : reinterpret_cast<void *>(lParam);
+  Dispatch(e);
+  e.Free();
+}
+
+void TTradingEngine::Dispatch(Event &e) {
+  switch (e.code) {
+    case 2: OnConnection(static_cast<int>(e.lParam)); break;
+    case 3: panel_->SelectServer(e.status); break;
+    case 4: OnStatement(e); break;
+    case 5: OnStatementConfirmed(e); break;
+    case 6: OnInsertError(e); break;
+    case 7: OnCancelResult(e); break;
+    case 8: OnContract(e); break;
+    case 9: OnLogin(e); break;
+    case 10: OnReport(e); break;
+    case 11: OnPositionRow(e); break;
+    case 12: OnTradeRow(e); break;
+    case 13: OnOrderRow(e); break;
+    case 14: OnPasswordChanged(e); break;
+    case 15: OnMaxVolume(e); break;
+    case 16: OnSinglePosition(e); break;
+    case 21: OnOrderReturn(e); break;
+    case 22: {
+      if (!e.block) {
+        panel_->ShowPageStatus(1, "内存不足，部分成交未能保存，程序可能无法正常运行。", true);
+        WriteTradeLog('c', "内存不足，部分成交未能保存。", 1);
+        break;
+      }
+      CNorvTradeField t;
+      std::memcpy(&t, e.block, sizeof t);
+      e.Free();
+      Trade_Lite lite;
+      TradeToLite(t, &lite);
+      RecordTrade(lite, false);
+      break;
+    }
+    case 23: OnBankRow(e); break;
+    case 24: OnBankBalance(e); break;
+    case 25: OnTransferRecord(e); break;
+    case 26:
+    case 27: OnTransfer(e); break;
+    case 35: OnMarginCentre(e); break;
+    case 28: OnBrokerNotice(e); break;
+    case 29: OnSystemMessage(e); break;
+    case 30: OnSeatState(e.lParam); break;
+    case 36: OnTransferLimit(e); break;
+    default: break;  // nothing to do; the block (if any) is given back
+  }
+}
+
+// ---- Connection ----
+
+void TTradingEngine::OnConnection(int state) {
+  panel_->SetRefreshMark(0);
+  if (panel_->PageId() < 12) return;
+  const int previous = panel_->ConnectionState();
+  panel_->SetConnectionState(state);
+  if (previous < 0 && state > 0) {
+    panel_->SetRefreshMark(1);
+    QueryOrders();
+  }
+  if (state == -1 && !account_.empty()) {
+    const std::string ini = InvestorIni();
+    const unsigned shown = GetPrivateProfileInt("Config", "lndw", 0, ini.c_str());
+    const unsigned today = TodayNumber();
+    if (shown < today) {
+      char value[16];
+      std::snprintf(value, sizeof value, "%u%02u%02u", today / 10000, today / 100 % 100, today % 100);
+      WritePrivateProfileString("Config", "lndw", value, ini.c_str());
+      MessageBox(Window(),
+                 "与交易服务器的网络连接已断开，正在重新连接。网络断开期间，止损止盈、条件单等功能将不可用。  ",
+                 "警告", MB_ICONWARNING | MB_TOPMOST);
+    }
+  }
+}
+
+// ---- The login chain ----
+
+void TTradingEngine::ResetDailyFile(const char *name) {
+  const std::string path = Ini(name);
+  char date[16];
+  GetPrivateProfileString("General", "Date", "", date, sizeof date, path.c_str());
+  if (std::strncmp(date, tradeDate_.c_str(), 8) != 0) {
+    DeleteFile(path.c_str());
+    platform::FlushProfileCache();
+    WritePrivateProfileString("General", "Date", tradeDate_.c_str(), path.c_str());
+  }
+}
+
+void TTradingEngine::OnLogin(Event &e) {
+  if (!e.Ok() || !e.block) {
+    const std::string text = e.Text();
+    e.Free();
+    LeaveSession(text);
+    return;
+  }
+  LoginResultBlock login;
+  std::memcpy(&login, e.block, sizeof login);
+  e.Free();
+
+  char name[32] = {}, account[16] = {};
+  TradeGate.GetInvestor()(name, account, nullptr);
+  account_ = FieldText(account, sizeof account);
+  if (!IsPlainFileName(account_.c_str())) account_.clear();
+  panel_->SetTitle(std::string("澜川50-启衡版 ") + FieldText(name, sizeof name));
+  char date[16] = {};
+  TradeGate.GetTradeDate()(date);
+  tradeDate_ = FieldText(date, 8);
+  SetTradeLogPlace(account_.empty() ? std::string() : InvestorFolder(), tradeDate_);
+  if (!account_.empty()) {
+    PurgeOldTradeLogs(userFolder_, InvestorFolder(), static_cast<unsigned>(std::strtoul(tradeDate_.c_str(), nullptr, 10)));
+    ResetDailyFile("ordrtime.ini");
+    ResetDailyFile("scriptorder.ini");
+  }
+  AutoOrdersEnabled = 0;
+  char line[128];
+  std::snprintf(line, sizeof line, "登录成功，%u.%u.%u，止损止盈和条件单已禁用。", kBuildNumber / 10000000,
+                kBuildNumber % 10000000 / 10000, kBuildNumber % 10000);
+  WriteTradeLog('c', line, 1);
+  panel_->SetupTradeSession(1);
+  panel_->SetPageId(2);
+  const int first = login.status[0] - '0', second = login.status[1] - '0';
+  panel_->SetStatusDigits((first & 0xFFFF) | (second << 16));
+  // The login report: read and deleted only inside the investor folder.
+  const std::string report = FieldText(login.reportName, sizeof login.reportName);
+  const std::string folder = InvestorFolder();
+  std::string text;
+  if (!account_.empty() && report.size() > folder.size() && strncasecmp(report.c_str(), folder.c_str(), folder.size()) == 0 &&
+      IsPlainFileName(report.c_str() + folder.size()) && ReadWholeFile(report, &text)) {
+    DeleteFile(report.c_str());
+  }
+  panel_->LoadConfirmText(text, false);
+  if (ReloginInProgress || (TradeGate.GetShortNameOfTradeSystem()(nullptr) == 0 && (first == 0 || second != 0))) {
+    panel_->XPButton19Click();
+  }
+}
+
+void TTradingEngine::OnBrokerNotice(Event &e) {
+  std::string text;
+  const bool ok = e.Ok() && ReadWholeFile(".\\BrokerNote.txt", &text);
+  e.Free();
+  panel_->SetPageId(8);
+  if (ok) {
+    panel_->LoadConfirmText(text, false);
+    if (!ReloginInProgress) return;
+  }
+  panel_->XPButton19Click();
+}
+
+void TTradingEngine::OnStatement(Event &e) {
+  const int page = panel_->PageId();
+  if (page == 0) {
+    std::string text;
+    const std::string file = e.block ? e.Text() : std::string();
+    const std::string folder = InvestorFolder();
+    const bool inFolder = file.size() > folder.size() && strncasecmp(file.c_str(), folder.c_str(), folder.size()) == 0 &&
+                          IsPlainFileName(file.c_str() + folder.size());
+    if (e.Ok() && e.block && inFolder) {
+      e.Free();
+      panel_->SetPageId(1);
+      if (ReadWholeFile(file, &text)) DeleteFile(file.c_str());
+      panel_->LoadConfirmText(text, true);
+      if (ReloginInProgress) panel_->XPButton19Click();
+      return;
+    }
+    const std::string message = e.block && !e.Ok() ? e.Text() : std::string("查询结算单失败，系统内存不足。");
+    e.Free();
+    panel_->SetLoginStatus(message);
+    PostSelf(5, 0);
+  } else if (page == 16) {
+    if (e.Ok() && e.block) {
+      const std::string file = e.Text();
+      e.Free();
+      std::string text;
+      if (InInvestorFolder(file) && ReadWholeFile(file, &text)) DeleteFile(file.c_str());
+      panel_->SetText("XPMemo3", text, 0);
+      panel_->XPRadioButton6Click();
+    } else {
+      panel_->SetText("Label22", e.block ? e.Text() : std::string(), 2);
+      e.Free();
+    }
+  }
+}
+
+void TTradingEngine::OnStatementConfirmed(Event &e) {
+  if (!e.Ok()) {
+    const std::string text = e.block ? e.Text() : std::string("确认结算单失败，系统内存不足。");
+    e.Free();
+    LeaveSession(text);
+    return;
+  }
+  e.Free();
+  TradableContracts().Free();
+  contractCount_ = 0;
+  contractFileFailed_ = false;
+  panel_->ClearContractCombos();
+  const int r = TradeGate.QueryContract()();
+  if (r == 0) {
+    panel_->SetLoginStatus("更新合约列表...");
+    panel_->SetPageId(0);
+    panel_->LoadConfirmText(std::string(), false);
+  } else {
+    char text[64];
+    std::snprintf(text, sizeof text, "查询合约失败 (%i) ", r);
+    LeaveSession(text);
+  }
+}
+
+void TTradingEngine::OnContract(Event &e) {
+  if (!e.Ok()) {
+    const std::string text = e.block ? e.Text() : std::string("查询合约失败，系统内存不足。");
+    e.Free();
+    DeleteFile(Ini("Contract.dat").c_str());
+    LeaveSession(text);
+    return;
+  }
+  if (!e.block) {
+    FinishContracts();
+    return;
+  }
+  CNorvContractField row;
+  std::memcpy(&row, e.block, sizeof row);
+  e.Free();
+  char contract[9] = {};
+  std::memcpy(contract, row.contract, 7);
+  STKPTR stk;
+  std::string code;
+  if (row.tradable == 0 || !lookup_(contract, &stk, &code)) return;
+  // A row whose tick or multiplier cannot price anything is not tradable.
+  if (!(row.priceTick > 0 && row.priceTick < 1e12) || row.multiplier < 1) {
+    WriteTradeLog('c', (std::string("合约 ") + contract + " 的最小变动价位或合约乘数无效，不能交易。").c_str(), 1);
+    return;
+  }
+  CContractInfo info{};
+  std::memcpy(info.contract, row.contract, 7);
+  std::memcpy(info.exchange, row.exchange, 7);
+  info.multiplier = row.multiplier;
+  info.priceTick = row.priceTick;
+  const std::string ini = InvestorIni();
+  info.defaultVolume = ReadDefaultVolume(code.c_str(), ini.c_str());
+  const AutoStopTicks buy = ReadAutoStop("AutoBuyStop", code.c_str(), ini.c_str());
+  const AutoStopTicks sell = ReadAutoStop("AutoSellStop", code.c_str(), ini.c_str());
+  info.buyStopLoss = buy.stopLoss;
+  info.buyTakeProfit = buy.takeProfit;
+  info.buyTrailing = buy.trailing;
+  info.sellStopLoss = sell.stopLoss;
+  info.sellTakeProfit = sell.takeProfit;
+  info.sellTrailing = sell.trailing;
+  info.stk = stk;
+  const std::string path = Ini("Contract.dat");
+  const std::string native = path.empty() ? std::string() : platform::LexicalNativePath(path);
+  FILE *f = native.empty() ? nullptr : std::fopen(native.c_str(), contractCount_ == 0 ? "wb" : "ab");
+  if (!f) {
+    contractFileFailed_ = true;
+    panel_->SetLoginStatus("写入临时文件失败。");
+    return;
+  }
+  const bool written = std::fwrite(&info, sizeof info, 1, f) == 1;
+  std::fclose(f);
+  ++contractCount_;  // counted locally; the table stays empty until the read-back
+  if (!written) {
+    contractFileFailed_ = true;
+    panel_->SetLoginStatus("写入临时文件失败。");
+    return;
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "更新合约列表...%i", contractCount_);
+  panel_->SetLoginStatus(text);
+}
+
+void TTradingEngine::FinishContracts() {
+  const std::string path = Ini("Contract.dat");
+  if (contractCount_ < 1) {
+    DeleteFile(path.c_str());
+    LeaveSession("没有可以交易的合约。");
+    return;
+  }
+  const std::string native = platform::LexicalNativePath(path);
+  auto fail = [&](FILE *f, const char *text) {
+    if (f) std::fclose(f);
+    DeleteFile(path.c_str());
+    LeaveSession(text);
+  };
+  FILE *f = std::fopen(native.c_str(), "rb");
+  if (!f) return fail(nullptr, "读取临时文件失败。");
+  std::fseek(f, 0, SEEK_END);
+  const long size = std::ftell(f);
+  std::fseek(f, 0, SEEK_SET);
+  if (size != static_cast<long>(contractCount_) * 64) return fail(f, "写入临时文件失败。");
+  auto *table = new (std::nothrow) CContractInfo[static_cast<size_t>(contractCount_)];
+  if (!table) return fail(f, "内存不足。");
+  for (int i = 0; i < contractCount_; ++i) {
+    if (std::fread(&table[i], sizeof(CContractInfo), 1, f) != 1) {
+      delete[] table;
+      return fail(f, "读取临时文件失败。");
+    }
+    table[i].stk.Rederive();
+  }
+  std::fclose(f);
+  DeleteFile(path.c_str());
+  TradableContracts().Take(table, contractCount_);
+  for (int i = 0; i < TradableContracts().count; ++i) panel_->AddContractToCombos(TradableContracts().items[i].contract);
+  LoadShortCuts(InvestorIni().c_str());
+  LoadPendingOrders(arrays_.orders, Pending());
+  ext_->LoadConditionOrders(tradeDate_.c_str());
+  ext_->LoadPresets();
+  panel_->SetPageId(3);
+  panel_->SetRefreshMark(0);
+  QueryOrders();
+}
+
+// ---- List queries ----
+
+void TTradingEngine::QueryOrders() {
+  arrays_.orders.RemoveAll();
+  arrays_.trades.RemoveAll();
+  FreeStopLists(PositionList());
+  PositionList().RemoveAll();
+  ++PositionListGeneration();
+  ordersMemoryMessage_ = false;
+  TradeGate.QueryOrder()(0);
+}
+
+void TTradingEngine::QueryTrades() {
+  arrays_.trades.RemoveAll();
+  tradesMemoryMessage_ = false;
+  TradeGate.QueryTrade()(nullptr, nullptr, 0);  // today's trades (code 12)
+}
+
+void TTradingEngine::QueryPositions() {
+  FreeStopLists(PositionList());
+  PositionList().RemoveAll();
+  ++PositionListGeneration();
+  positionsMemoryMessage_ = false;
+  TradeGate.QueryInvestorPosition()(0);
+}
+
+void TTradingEngine::FillInsertTime(CNorvOrderField *order, bool fromReturn) {
+  char ref[14] = {};
+  std::memcpy(ref, order->orderRef, 13);
+  const char *key = StripSpaces(ref);
+  const std::string ini = Ini("ordrtime.ini");
+  const bool plainKey = IsPlainFileName(key) && !ini.empty();
+  if (order->insertTime[0]) {
+    if (fromReturn && plainKey) {
+      WritePrivateProfileString("Insert", key, FieldText(order->insertTime, 9).c_str(), ini.c_str());
+    }
+    return;
+  }
+  char time[9] = {};
+  if (plainKey) GetPrivateProfileString("Insert", key, "", time, sizeof time, ini.c_str());
+  if (!time[0] && fromReturn) std::snprintf(time, sizeof time, "%s", LocalClock().c_str());
+  std::memcpy(order->insertTime, time, sizeof order->insertTime);
+}
+
+void TTradingEngine::OnOrderRow(Event &e) {
+  const int page = panel_->PageId();
+  if (!e.Ok()) {
+    const std::string text = e.block ? e.Text() : std::string("查询当日委托失败，系统内存不足。");
+    e.Free();
+    panel_->SetRefreshMark(0);
+    if (page == 3) return LeaveSession(text);
+    panel_->ShowPageStatus(0, text, true);
+    if (page != 13) {
+      MessageBox(Window(), text.c_str(), "提示", MB_ICONERROR | MB_TOPMOST);
+      panel_->FocusOrderPanel();
+    }
+    return;
+  }
+  if (e.block) {
+    CNorvOrderField order;
+    std::memcpy(&order, e.block, sizeof order);
+    e.Free();
+    FillInsertTime(&order, false);
+    if (AddOrder(arrays_.orders, order) < 0) {
+      ordersMemoryMessage_ = true;
+      panel_->ShowPageStatus(0, "内存不足，部分委托未能保存，程序可能无法正常运行。", true);
+      if (page == 3) panel_->SetLoginStatus("内存不足，部分委托未能保存，程序可能无法正常运行。");
+    } else if (page == 3) {
+      char text[64];
+      std::snprintf(text, sizeof text, "正在查询当日委托...%i", arrays_.orders.GetSize());
+      panel_->SetLoginStatus(text);
+    }
+    return;
+  }
+  if (!ordersMemoryMessage_) panel_->ShowPageStatus(0, "提示: 双击未完成的委托即可撤单", false);
+  SortOrders(arrays_.orders);
+  RecalcFrozenVolumes(PositionList(), arrays_.orders);
+  LoadPendingOrders(arrays_.orders, Pending());
+  panel_->OnOrderRadioClick();
+  // The scripts learn what the query says of their orders (filled during a break).
+  for (int i = 0; i < arrays_.orders.GetSize(); ++i) OnScriptOrderReturn(&arrays_.orders.GetItems()[i]);
+  if (page == 3) {
+    panel_->SetPageId(4);
+    QueryTrades();
+  } else if (panel_->RefreshMark() == 1) {
+    QueryTrades();
+  }
+}
+
+void TTradingEngine::NormaliseOpenClose(Trade_Lite *t) {
+  if (t->openClose == '3') {
+    char contract[9] = {};
+    std::memcpy(contract, t->contract, 8);
+    const CContractInfo *info = FindTradableContract(contract);
+    if (!(info && IsCloseTodayExchange(info->exchange))) t->openClose = '1';
+  } else if (t->openClose == '2' || t->openClose == '4') {
+    t->openClose = '1';
+  }
+}
+
+bool TTradingEngine::TradeKnown(const Trade_Lite &t) const {
+  if (!t.tradeNo[0]) return false;
+  for (int i = 0; i < arrays_.trades.GetSize(); ++i) {
+    const Trade_Lite &s = arrays_.trades.GetItems()[i];
+    if (s.direction == t.direction && strncasecmp(s.contract, t.contract, sizeof s.contract) == 0 &&
+        std::strncmp(s.tradeNo, t.tradeNo, sizeof s.tradeNo) == 0)
+      return true;
+  }
+  return false;
+}
+
+void TTradingEngine::OnTradeRow(Event &e) {
+  const int page = panel_->PageId();
+  if (!e.Ok()) {
+    const std::string text = e.block ? e.Text() : std::string("查询当日成交失败，系统内存不足。");
+    e.Free();
+    panel_->SetRefreshMark(0);
+    if (page == 4) return LeaveSession(text);
+    panel_->ShowPageStatus(1, text, true);
+    if (page != 14) {
+      MessageBox(Window(), text.c_str(), "提示", MB_ICONERROR | MB_TOPMOST);
+      panel_->FocusOrderPanel();
+    }
+    return;
+  }
+  if (e.block) {
+    CNorvTradeField row;
+    std::memcpy(&row, e.block, sizeof row);
+    e.Free();
+    Trade_Lite t;
+    TradeToLite(row, &t);
+    if (!t.systemOrderNo[0]) {
+      char ref[14] = {};
+      std::memcpy(ref, t.orderRef, 13);
+      FindOrderRef(arrays_.orders, ref, t.systemOrderNo);
+    }
+    NormaliseOpenClose(&t);
+    if (TradeKnown(t)) return;  // pushed meanwhile: recorded already
+    if (arrays_.trades.Add(t) < 0) {
+      tradesMemoryMessage_ = true;
+      panel_->ShowPageStatus(1, "内存不足，部分成交未能保存，程序可能无法正常运行。", true);
+      if (page == 4) panel_->SetLoginStatus("内存不足，部分成交未能保存，程序可能无法正常运行。");
+    } else if (page == 4) {
+      char text[64];
+      std::snprintf(text, sizeof text, "正在查询当日成交...%i", arrays_.trades.GetSize());
+      panel_->SetLoginStatus(text);
+    }
+    return;
+  }
+  if (!tradesMemoryMessage_) panel_->ShowPageStatus(1, "", false);
+  SortTrades(arrays_.trades);
+  panel_->OnTradeRadioClick();
+  if (page == 4) {
+    panel_->SetPageId(5);
+    QueryPositions();
+  } else if (panel_->RefreshMark() == 1) {
+    QueryPositions();
+  }
+}
+
+void TTradingEngine::OnPositionRow(Event &e) {
+  const int page = panel_->PageId();
+  if (!e.Ok()) {
+    const std::string text = e.block ? e.Text() : std::string("查询持仓失败，系统内存不足。  ");
+    e.Free();
+    panel_->SetRefreshMark(0);
+    if (page == 5) return LeaveSession(text);
+    panel_->ShowPageStatus(2, text, true);
+    if (page != 15) {
+      MessageBox(Window(), text.c_str(), "提示", MB_ICONERROR | MB_TOPMOST);
+      panel_->FocusOrderPanel();
+    }
+    return;
+  }
+  if (e.block) {
+    CNorvPositionField row;
+    std::memcpy(&row, e.block, sizeof row);
+    e.Free();
+    if (!AddPositionRow(PositionList(), arrays_.trades, row)) {
+      positionsMemoryMessage_ = true;
+      panel_->ShowPageStatus(2, "内存不足，部分持仓未能保存，程序可能无法正常运行。", true);
+      if (page == 5) panel_->SetLoginStatus("内存不足，部分持仓未能保存，程序可能无法正常运行。");
+    }
+    return;
+  }
+  if (!positionsMemoryMessage_) panel_->ShowPageStatus(2, "", false);
+  SortPositions(PositionList());
+  RecalcFrozenVolumes(PositionList(), arrays_.orders);
+  if (LoadStopOrders(PositionList(), InvestorFolder(), static_cast<unsigned>(std::strtoul(tradeDate_.c_str(), nullptr, 10))) == 1) {
+    panel_->ShowPageStatus(2, "警告: 内存不足，止损止盈单未能完全读入", true);
+  }
+  panel_->RefillPositions();
+  if (MFrame) MFrame->UpdatePushSubscription(false);
+  if (page == 5) {
+    arrays_.banks.RemoveAll();
+    panel_->ClearBanks();
+    if (TradeGate.QueryBank() && TradeGate.QueryBank()() == 0) {
+      panel_->SetLoginStatus("正在查询转帐银行...");
+    } else {
+      PostSelf(23, 4);
+    }
+  }
+  panel_->SetRefreshMark(0);
+}
+
+// ---- Banks ----
+
+void TTradingEngine::OnBankRow(Event &e) {
+  if (e.Ok() && e.block) {
+    CNorvTransferBankField bank;
+    std::memcpy(&bank, e.block, sizeof bank);
+    e.Free();
+    const std::string id = FieldText(bank.bankId, sizeof bank.bankId);
+    const std::string name = FieldText(bank.bankName, sizeof bank.bankName);
+    if (IsPlainFileName(id.c_str()) && !account_.empty()) {
+      WritePrivateProfileString("Bank", ("B" + id).c_str(), name.c_str(), Ini("consign.ini").c_str());
+    }
+    if (arrays_.banks.Add(bank) < 0) return;
+    const int kind = TradeGate.GetShortNameOfTradeSystem()(nullptr);
+    if (kind == 1 || kind == 2) {
+      std::string account = FieldText(bank.bankAccount, sizeof bank.bankAccount);
+      if (account.size() > 4) account = std::string(account.size() - 4, '*') + account.substr(account.size() - 4);
+      panel_->AddBank(name + " " + account);
+    } else {
+      panel_->AddBank(name);
+    }
+    return;
+  }
+  if (!e.Ok() && e.block) panel_->SetLoginStatus(e.Text());
+  e.Free();
+  AfterBanks();
+}
+
+void TTradingEngine::AfterBanks() {
+  if (panel_->BankCount() == 0) {
+    PostSelf(36, 4);
+    return;
+  }
+  panel_->SelectFirstBank();
+  const CNorvTransferBankField &first = arrays_.banks.GetItems()[0];
+  if (TradeGate.QueryFutureToBankLimit()) {
+    const std::string id = FieldText(first.bankId, sizeof first.bankId);
+    if (TradeGate.QueryFutureToBankLimit()(id.c_str(), first.spare) == 0) {
+      panel_->SetLoginStatus("正在查询转帐限额...");
+      return;
+    }
+  }
+  PostSelf(36, 4);
+}
+
+void TTradingEngine::OnTransferLimit(Event &e) {
+  int32_t limit = 0;
+  if (e.Ok() && e.block) std::memcpy(&limit, e.block, sizeof limit);
+  e.Free();
+  panel_->SetTransferLimit(limit);
+  if (ReloginInProgress) {
+    panel_->XPButton50Click();
+    return;
+  }
+  if (panel_->HasLocalOrders()) {
+    panel_->FillLoginOrderCheck();
+    panel_->SetPageId(9);
+  } else {
+    panel_->XPButton50Click();
+  }
+}
+
+// ---- Order and trade returns ----
+
+void TTradingEngine::RecordTrade(const Trade_Lite &in, bool fromReturn) {
+  (void)fromReturn;
+  Trade_Lite t = in;
+  if (t.volume < 1) return;
+  if (TradeKnown(t)) return;  // the same fill queried and pushed
+  const TradeParams &p = Params();
+  if (p.PlayDealSound && !p.DealSound.empty()) PlaySound(p.DealSound.c_str(), nullptr, SND_ASYNC | SND_FILENAME);
+  NormaliseOpenClose(&t);
+  const int index = arrays_.trades.Add(t);
+  if (index < 0) {
+    panel_->ShowPageStatus(1, "内存不足，部分成交未能保存，程序可能无法正常运行。", true);
+    WriteTradeLog('c', "内存不足，部分成交未能保存。", 1);
+    return;
+  }
+  panel_->TradeAdded(index);
+  SortLastTrade(arrays_.trades);
+  FillContext context;
+  context.investorFolder = InvestorFolder();
+  context.tradingDay = static_cast<unsigned>(std::strtoul(tradeDate_.c_str(), nullptr, 10));
+  context.stopExpiredDefault = Params().StopExpiredDefault;
+  const int changed = AttachStopsOnTrade(PositionList(), arrays_.trades, t, context);
+  if (changed == kFillListRebuilt) {
+    panel_->RefillPositions();
+    if (MFrame) MFrame->UpdatePushSubscription(false);
+  } else if (changed >= 0) {
+    panel_->PositionChanged(changed);
+  }
+}
+
+void TTradingEngine::OnOrderReturn(Event &e) {
+  if (!e.block) {
+    panel_->ShowPageStatus(0, "内存不足，部分委托未能保存，程序可能无法正常运行。", true);
+    WriteTradeLog('c', "内存不足，部分委托未能保存。", 1);
+    return;
+  }
+  CNorvOrderField block;
+  std::memcpy(&block, e.block, sizeof block);
+  e.Free();
+  char ref[14] = {};
+  std::memcpy(ref, block.orderRef, 13);
+  int index = FindOrderIndex(arrays_.orders, ref);
+
+  if (block.volume == 0) {
+    // A trade return: the trade record, then the order's fields.
+    CNorvTradeField trade;
+    std::memset(&trade, 0, sizeof trade);
+    std::memcpy(trade.contract, block.contract, 7);
+    std::memcpy(trade.orderRef, block.orderRef, 12);
+    std::memcpy(trade.tradeNo, block.tradeNo, 20);
+    std::memcpy(trade.systemOrderNo, block.systemOrderNo, 20);
+    std::memcpy(trade.tradeTime, block.insertTime, 8);
+    trade.direction = block.direction;
+    trade.openClose = block.openClose;
+    trade.hedge = block.hedge;
+    trade.price = block.price;
+    trade.volume = block.tradedVolume;
+    if (index >= 0) {
+      CNorvOrderField &stored = arrays_.orders.GetItems()[index];
+      const int64_t R = static_cast<int64_t>(stored.volume) - stored.tradedVolume;
+      const int64_t S = static_cast<int64_t>(block.remainingVolume) + block.tradedVolume;
+      if (R < S) {
+        MergeOrder(&block, stored);
+      } else {
+        stored.orderStatus = block.orderStatus;
+        stored.submitStatus = block.submitStatus;
+        std::memcpy(stored.statusText, block.statusText, sizeof stored.statusText);
+        std::memcpy(stored.systemOrderNo, block.systemOrderNo, sizeof stored.systemOrderNo);
+        if (R == S) stored.tradedVolume += block.tradedVolume;
+        else stored.tradedVolume = stored.volume - block.remainingVolume;
+        stored.remainingVolume = 0;
+        MergeOrder(&block, stored);
+      }
+    }
+    Trade_Lite lite;
+    TradeToLite(trade, &lite);
+    RecordTrade(lite, true);
+    index = FindOrderIndex(arrays_.orders, ref);
+  } else if (index >= 0) {
+    const CNorvOrderField &stored = arrays_.orders.GetItems()[index];
+    const bool storedFinal = stored.orderStatus == '0' || stored.orderStatus == '5';
+    const bool blockFinal = block.orderStatus == '0' || block.orderStatus == '5';
+    if (stored.tradedVolume > block.tradedVolume || (storedFinal && !blockFinal)) {
+      // A cancel return reports the cancelled rest, not what traded: it keeps its final
+      // state and takes the stored figures, so that a partly filled order still ends.
+      const bool keepFinal = blockFinal && !storedFinal;
+      const char status = block.orderStatus, submit = block.submitStatus;
+      char text[sizeof block.statusText];
+      std::memcpy(text, block.statusText, sizeof text);
+      MergeOrder(&block, stored);
+      if (keepFinal) {
+        block.orderStatus = status;
+        block.submitStatus = submit;
+        if (text[0]) std::memcpy(block.statusText, text, sizeof text);
+      }
+    }
+  }
+
+  FillInsertTime(&block, true);
+
+  if (index >= 0) {
+    CNorvOrderField &stored = arrays_.orders.GetItems()[index];
+    MergeOrder(&stored, block);
+    stored.hostValue = 0;
+    block = stored;
+    OnScriptOrderReturn(&arrays_.orders.GetItems()[index]);
+    panel_->OrderChanged(index);
+  } else if (block.tradedVolume >= 0) {
+    CNorvOrderField fresh;
+    std::memset(&fresh, 0, sizeof fresh);
+    MergeOrder(&fresh, block);
+    if (fresh.orderStatus == '3' && fresh.submitStatus == '0') {
+      const DWORD tick = GetTickCount();
+      fresh.hostValue = static_cast<int32_t>(tick == 0 ? 1 : tick);
+    }
+    if (block.price == 0 && block.priceType == '2') {
+      fresh.price = 0;
+      fresh.priceType = '1';  // a market order reported at price 0
+    }
+    fresh.remainingVolume = 0;
+    const int added = arrays_.orders.Add(fresh);
+    OnScriptOrderReturn(added >= 0 ? &arrays_.orders.GetItems()[added] : nullptr);
+    if (added < 0) {
+      panel_->ShowPageStatus(0, "内存不足，部分委托未能保存，程序可能无法正常运行。", true);
+      WriteTradeLog('c', "内存不足，部分委托未能保存。", 1);
+    } else if (HasPendingOrders(arrays_.orders)) {
+      SortOrders(arrays_.orders);
+      panel_->OnOrderRadioClick();
+    } else {
+      panel_->OrderAdded(added);
+    }
+  }
+  if (index >= 0 || block.tradedVolume >= 0) {
+    RecalcFrozenVolume(PositionList(), arrays_.orders, block);
+  }
+}
+
+// ---- Errors, notices, seats ----
+
+void TTradingEngine::OnInsertError(Event &e) {
+  if (e.Ok()) return;
+  if (!e.block) {
+    MessageBox(Window(), "系统内存不足。", "错误", MB_ICONERROR | MB_TOPMOST);
+  } else {
+    std::string text = e.Text();
+    e.Free();
+    const size_t cut = text.find("Server message:");
+    if (cut != std::string::npos) text.resize(cut);
+    WriteTradeLog('c', text.c_str(), 1);
+    for (const char *phrase : {"过平仓", "超过可平仓数量", "超过可平今数量", "大于可平仓数量", "超过可平数量"}) {
+      if (text.find(phrase) != std::string::npos) {
+        text += "\r\n\r\n\r\n解决方法：\r\n1. 如持仓数量显示不正确，请在持仓列表中点击鼠标右键，选择“刷新”；\r\n2. "
+                "对于上海期货交易所合约，今仓请使用“平今”，昨仓请使用“平仓”；\r\n3. "
+                "登录交易时，电信用户请选择电信站点，网通用户请选择网通站点。";
+        break;
+      }
+    }
+    MessageBox(Window(), text.c_str(), "错误", MB_ICONWARNING | MB_TOPMOST);
+  }
+  if (panel_->Visible()) panel_->FocusClick();
+}
+
+void TTradingEngine::OnCancelResult(Event &e) {
+  if (e.Ok()) return;
+  std::string ref, text = "撤单出错，系统内存不足。";
+  if (e.block) {
+    const char *p = static_cast<const char *>(e.block);
+    ref = std::string(p, strnlen(p, 13));
+    text = BlockText(e.block, 13);
+  }
+  e.Free();
+  panel_->ShowPageStatus(0, text, true);
+  if (!OnScriptCancelError(ref.c_str(), text.c_str())) {
+    MessageBox(Window(), text.c_str(), "错误", MB_ICONERROR | MB_TOPMOST);
+    panel_->FocusClick();
+  }
+}
+
+void TTradingEngine::OnSystemMessage(Event &e) {
+  if (!e.block) return;
+  const std::string text = e.Text();
+  e.Free();
+  MessageBox(Window(), text.c_str(), "交易系统提示", MB_ICONINFORMATION | MB_TOPMOST);
+}
+
+void TTradingEngine::OnSeatState(LPARAM value) {
+  if (value == 0) {
+    if (panel_->PageId() <= 11) return;
+    // The password goes from the plug-in into the login page's password field only.
+    char account[16] = {}, password[41] = {};
+    TradeGate.GetInvestor()(nullptr, account, password);
+    ReloginInProgress = true;
+    panel_->OnTradeCloseClick();
+    TradeFinalize();
+    panel_->SetupTradeSession(0);
+    panel_->FillLogin(FieldText(account, sizeof account).c_str(), password);
+    volatile char *wipe = password;
+    for (size_t i = 0; i < sizeof password; ++i) wipe[i] = 0;
+    panel_->ShowPanel();
+    ReloginInProgress = true;
+    panel_->XPButton5Click();
+    return;
+  }
+  if (LOWORD(value) != 1 || !TradeGate.GetExchangeID()) return;
+  char exchange[16] = {};
+  TradeGate.GetExchangeID()(HIWORD(value), exchange);
+  exchange[sizeof exchange - 1] = 0;
+  char line[96];
+  std::snprintf(line, sizeof line, "席位 %s 开盘，预埋单已%s。", exchange, AutoOrdersEnabled == 1 ? "启用" : "禁用");
+  WriteTradeLog('c', line, 1);
+  if (FirePendingOrders(arrays_.orders, exchange, AutoOrdersEnabled == 1, Pending()) > 0) panel_->OnOrderRadioClick();
+}
+
+// ---- Account, reports and bank services ----
+
+bool TTradingEngine::InInvestorFolder(const std::string &file) const {
+  const std::string folder = InvestorFolder();
+  return !folder.empty() && file.size() > folder.size() &&
+         strncasecmp(file.c_str(), folder.c_str(), folder.size()) == 0 && IsPlainFileName(file.c_str() + folder.size());
+}
+
+void TTradingEngine::ShowTransferLimit(bool) {
+  const int limit = panel_->TransferLimit();
+  if (limit != 0) {
+    char text[64];
+    std::snprintf(text, sizeof text, "交易期间，出金下限为%i元。", limit);
+    panel_->SetText("LabelBankNotice", text, 0);
+  } else {
+    panel_->SetText("LabelBankNotice", "", 0);
+  }
+}
+
+void TTradingEngine::OnReport(Event &e) {
+  if (!e.Ok() || !e.block) {
+    const std::string text = e.Text();
+    e.Free();
+    panel_->SetText("Label22", text, 2);
+    return;
+  }
+  const std::string file = e.Text();
+  double funds = 0, bankFunds = 0;
+  const size_t at = file.size() + 1;
+  if (at + 16 <= kBlockSize) {
+    std::memcpy(&funds, static_cast<const char *>(e.block) + at, 8);
+    std::memcpy(&bankFunds, static_cast<const char *>(e.block) + at + 8, 8);
+  }
+  e.Free();
+  std::string text;
+  if (InInvestorFolder(file) && ReadWholeFile(file, &text)) DeleteFile(file.c_str());
+  panel_->SetText("XPMemo3", text, 0);
+  if (funds != 0 && funds == funds) {
+    char value[64];
+    if (!Params().SimpleUI) {
+      std::snprintf(value, sizeof value, "%.2f", funds);
+      panel_->SetText("XPEdit6", value, 0);
+    } else {
+      std::string label = panel_->Text("Label1005");
+      std::snprintf(value, sizeof value, "资金: %.2f", funds);
+      if (label.rfind("可开: ", 0) == 0) {
+        const size_t old = label.find("  资金: ");
+        if (old != std::string::npos) label.resize(old);
+        panel_->SetText("Label1005", label + "  " + value, 0);
+      } else {
+        panel_->SetText("Label1005", value, 0);
+      }
+    }
+  }
+  ShowTransferLimit(false);
+  char bank[64];
+  std::snprintf(bank, sizeof bank, "%.2f", bankFunds);
+  panel_->SetText("PanelBank2", bank, 0);
+  panel_->SetText("Label22", "日期格式为YYYYMMDD，如20070801。", 1);
+}
+
+void TTradingEngine::OnPasswordChanged(Event &e) {
+  if (e.Ok()) {
+    MessageBox(Window(), e.lParam == 0 ? "修改交易密码成功，下次登录请使用新密码。  " : "修改资金密码成功，下次请使用新密码。",
+               "修改密码成功", MB_ICONINFORMATION | MB_TOPMOST);
+  } else {
+    const std::string text = e.block ? e.Text() : std::string("系统内存不足。  ");
+    e.Free();
+    MessageBox(Window(), text.c_str(), "修改密码失败", MB_ICONERROR | MB_TOPMOST);
+  }
+  panel_->FocusClick();
+}
+
+void TTradingEngine::OnMaxVolume(Event &e) {
+  const bool simple = Params().SimpleUI != 0;
+  if (!e.Ok() || !e.block) {
+    const std::string text = e.block ? e.Text() : std::string();
+    e.Free();
+    if (!simple) {
+      MessageBox(Window(), text.empty() ? "查询可开数量失败，系统内存不足。  " : text.c_str(), "提示",
+                 MB_ICONWARNING | MB_TOPMOST);
+      panel_->FocusClick();
+    } else {
+      panel_->SetText("Label1005", text.empty() ? "查询可开平数量失败，系统内存不足。" : text, 2);
+    }
+    return;
+  }
+  MaxVolumeBlock b;
+  std::memcpy(&b, e.block, sizeof b);
+  e.Free();
+  const std::string contract = FieldText(b.contract, sizeof b.contract);
+  char volume[64];
+  if (!simple) {
+    const char hedge = panel_->Checked("CheckBox4") ? '3' : '1';
+    if (strcasecmp(contract.c_str(), panel_->Text("ComboBox1").c_str()) == 0 && b.openClose == '0' && b.hedge == hedge) {
+      std::snprintf(volume, sizeof volume, "%i", b.maxVolume);
+      panel_->SetText("XPEdit7", volume, 0);
+    }
+  } else {
+    const int item = panel_->ItemIndex("ComboBox1002");
+    const char openClose = item == 0 ? '0' : (item == 2 ? '1' : (item == 1 ? '3' : 0));
+    const char hedge = panel_->Checked("CheckBox1004") ? '3' : '1';
+    if (strcasecmp(contract.c_str(), panel_->Text("ComboBox1001").c_str()) == 0 && b.openClose == openClose &&
+        b.hedge == hedge) {
+      std::snprintf(volume, sizeof volume, openClose == '0' ? "可开: %i" : (openClose == '3' ? "可平今: %i" : "可平: %i"),
+                    b.maxVolume);
+      panel_->SetText("Label1005", volume, 1);
+    }
+  }
+  const int r = TradeGate.QueryTradingAccount()(tradeDate_.c_str(), 1);
+  if (r != 0 && !simple) {
+    char text[64];
+    std::snprintf(text, sizeof text, "查可用资金失败 (%i) ", r);
+    MessageBox(Window(), text, "提示", MB_ICONWARNING | MB_TOPMOST);
+    panel_->FocusClick();
+  }
+}
+
+void TTradingEngine::OnSinglePosition(Event &e) {
+  if (e.Ok() && e.block) {
+    CNorvPositionField row;
+    std::memcpy(&row, e.block, sizeof row);
+    e.Free();
+    if (row.volume > 0) panel_->RebuildPositionRow(row);
+  }
+}
+
+void TTradingEngine::OnBankBalance(Event &e) {
+  if (e.Ok() && e.block) {
+    BankBalanceBlock b;
+    std::memcpy(&b, e.block, sizeof b);
+    e.Free();
+    ShowTransferLimit(false);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", b.balance);
+    panel_->SetText("PanelBank3", text, 0);
+    return;
+  }
+  const std::string text = e.block ? e.Text() : std::string("查银行资金失败，系统内存不足。");
+  panel_->SetText("LabelBankNotice", text, 2);
+}
+
+void TTradingEngine::OnTransferRecord(Event &e) {
+  if (e.Ok() && e.block) {
+    const std::string file = e.Text();
+    e.Free();
+    std::string text;
+    if (InInvestorFolder(file) && ReadWholeFile(file, &text)) DeleteFile(file.c_str());
+    panel_->SetText("XPMemoBank", text, 0);
+    return;
+  }
+  panel_->SetText("XPMemoBank", e.block ? e.Text() : std::string("查转帐记录失败，系统内存不足。"), 0);
+}
+
+void TTradingEngine::OnTransfer(Event &e) {
+  const bool toBank = e.code == 27;
+  if (e.Ok()) {
+    const std::string text = e.block ? e.Text() : std::string(toBank ? "转帐（期货转银行）成功。" : "转帐（银行转期货）成功。");
+    e.Free();
+    panel_->SetText("XPPriceEditBank2", "", 0);
+    panel_->SetText("LabelBankNotice", text, 1);
+    panel_->SetText("PanelBank2", "待查", 0);
+    panel_->SetText("PanelBank3", "待查", 0);
+    return;
+  }
+  panel_->SetText("LabelBankNotice",
+                  e.block ? e.Text()
+                          : std::string(toBank ? "转帐（期货转银行）失败，系统内存不足。" : "转帐（银行转期货）失败，系统内存不足。"),
+                  2);
+}
+
+namespace {
+
+std::string UrlEncode(const std::string &text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' ||
+        c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void TTradingEngine::OnMarginCentre(Event &e) {
+  const bool shown = panel_->PageId() == 16 && panel_->QueriesTab() == 1;
+  if (!e.Ok() || !e.block) {
+    const std::string text = e.block ? e.Text() : std::string("系统内存不足。");
+    e.Free();
+    if (shown) panel_->SetText("Label22", text, 2);
+    return;
+  }
+  const char *b = static_cast<const char *>(e.block);
+  const std::string company = FieldText(b, 11), user = FieldText(b + 11, 13);
+  int32_t key = 0;
+  std::memcpy(&key, b + 24, 4);
+  std::string password = FieldText(b + 28, kBlockSize - 28);
+  e.Free();
+  // The centre's address is a setting; the password goes only into the address given to
+  // the browser opener, never into a log.
+  char base[260];
+  GetPrivateProfileString("CFMMC", "Address", "https://investorservice.cfmmc.com", base, sizeof base,
+                          "..\\CFG\\Consign.ini");
+  char keyText[16];
+  std::snprintf(keyText, sizeof keyText, "%i", key);
+  std::string url = std::string(base) + "/loginByKey.do?companyID=" + UrlEncode(company) +
+                    "&userid=" + UrlEncode(user) + "&keyid=" + keyText + "&passwd=" + UrlEncode(password);
+  volatile char *wipe = password.data();
+  for (size_t i = 0; i < password.size(); ++i) wipe[i] = 0;
+  const FrameServices &services = GetFrameServices();
+  const bool opened = IsWebAddress(url.c_str()) && services.openUrl && services.openUrl(url);
+  volatile char *wipeUrl = url.data();
+  for (size_t i = 0; i < url.size(); ++i) wipeUrl[i] = 0;
+  if (!opened && shown) MessageBox(Window(), "无法启动浏览器。  ", "错误", MB_ICONERROR | MB_TOPMOST);
+}

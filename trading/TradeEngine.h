@@ -1,0 +1,158 @@
+// The trading engine: the frame's trading members (the six arrays, the position list, the
+// tradable contracts, the session flags) and the handler of the plug-in's trading events
+// (WM_FRAME_TRADEEVENT), which carries a login from the broker's answer to the trading
+// pages, keeps the arrays in step with order and trade returns and refills them after
+// breaks. It implements the frame's ITradingEngine.
+//
+// GUI thread only. Blocks of the plug-in are given back (TraderDllFree) exactly once,
+// after what the handler needs of them is copied.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mainframe/TradingEngine.h"
+#include "trading/TradePanel.h"
+#include "trading/StopEngine.h"
+#include "trading/TradeRecords.h"
+
+class IMainFrame;
+
+constexpr UINT kTradeEventMessage = 2566;
+
+class TTradingEngine : public ITradingEngine {
+ public:
+  // frameWindow: where the plug-in posts its events and the handler posts its own.
+  explicit TTradingEngine(HWND frameWindow);
+  ~TTradingEngine() override;
+
+  // ---- ITradingEngine ----
+  TradingArrays &Arrays() override { return arrays_; }
+  const EArray<InvestorPosition_Lite> &Positions() override { return PositionList(); }
+  void CheckStopsOnQuote(const STKPTR &stk, const STKREAL *quote) override;
+  void OnTradeEvent(WPARAM wParam, LPARAM lParam) override;
+  // The order-script time-outs, then the single-position poll.
+  void TradingTick() override;
+
+  // ---- Order scripts ----
+  void StartOrderScript();
+  void RunOrderScript();
+  void OnScriptOrderReturn(const CNorvOrderField *order);
+  // 1 when a step took the cancel error.
+  int OnScriptCancelError(const char *orderRef, const char *text);
+  void CheckScriptTimeouts();
+  // Best bid and ask of a tradable contract (divided by the price divisor; 0 none); the
+  // market store's quote by default.
+  using QuotePrices = std::function<void(const CContractInfo &contract, double *bid, double *ask)>;
+  void SetQuotePrices(QuotePrices prices) { quotePrices_ = std::move(prices); }
+  // The stop passes of a quote given with its previous deals (CheckStopsOnQuote builds it
+  // from the market store).
+  void CheckStops(const STKPTR &stk, const StopQuote &quote);
+  void ClearLoginCheck() override { loginCheck_ = false; }
+  void GetInvestorAccount(char account[16]) override;
+  // TradeFinalize, then the events still queued are dropped unread (their blocks belong
+  // to the finished session).
+  void TradeFinalize() override;
+  void FreeContractTable() override { TradableContracts().Free(); }
+
+  // ---- Seams ----
+  // The trading panel (a plain stand-in while none is given).
+  void SetPanel(ITradePanel *panel) { panel_ = panel ? panel : &plainPanel_; }
+  void SetExtensions(ITradingExtensions *ext) { ext_ = ext ? ext : &plainExt_; }
+  // The instrument (market 3) and its name-table code of a broker contract; the market
+  // store's FindByTradeCode by default.
+  using InstrumentLookup = std::function<bool(const char *contract, STKPTR *stk, std::string *code)>;
+  void SetInstrumentLookup(InstrumentLookup lookup) { lookup_ = std::move(lookup); }
+  // The frame whose window takes the events when none was given at construction (the
+  // frame makes the engine before its window exists).
+  void SetFrame(IMainFrame *frame) { mainFrame_ = frame; }
+  // The user folder (Windows spelling, ending in '\').
+  void SetUserFolder(const std::string &folder) { userFolder_ = folder; }
+  // The program's build number for the login line (2.2.136).
+  static constexpr unsigned kBuildNumber = 20020136;
+
+  // ---- State ----
+  bool ReloginInProgress = false;
+  int AutoOrdersEnabled = 0;
+  // The investor's folder and files; empty while no investor is logged in (nothing is
+  // read or written then).
+  std::string InvestorFolder() const { return account_.empty() ? std::string() : userFolder_ + account_ + "\\"; }
+  std::string InvestorIni() const { return Ini("Consign.ini"); }
+  const std::string &TradeDate() const { return tradeDate_; }
+  // The investor's pending-order store.
+  struct PendingStore Pending() const;
+  // Leaves the session on a failed login step with the text on the login page.
+  void LeaveSession(const std::string &text);
+
+ private:
+  struct Event;
+  void Dispatch(Event &e);
+  void OnConnection(int state);
+  void OnLogin(Event &e);
+  void OnBrokerNotice(Event &e);
+  void OnStatement(Event &e);
+  void OnStatementConfirmed(Event &e);
+  void OnContract(Event &e);
+  void FinishContracts();
+  void OnOrderRow(Event &e);
+  void OnTradeRow(Event &e);
+  void OnPositionRow(Event &e);
+  void OnBankRow(Event &e);
+  void AfterBanks();
+  void OnTransferLimit(Event &e);
+  void OnOrderReturn(Event &e);
+  void RecordTrade(const Trade_Lite &lite, bool fromReturn);
+  void OnInsertError(Event &e);
+  void OnCancelResult(Event &e);
+  void OnSeatState(LPARAM value);
+  void OnReport(Event &e);
+  void OnPasswordChanged(Event &e);
+  void OnMaxVolume(Event &e);
+  void OnSinglePosition(Event &e);
+  void OnBankBalance(Event &e);
+  void OnTransferRecord(Event &e);
+  void OnTransfer(Event &e);
+  void OnMarginCentre(Event &e);
+  void ShowTransferLimit(bool red);
+  bool InInvestorFolder(const std::string &file) const;
+  void OnSystemMessage(Event &e);
+  void PostSelf(int code, int status);
+  void QueryOrders();
+  void QueryTrades();
+  void QueryPositions();
+  void ResetDailyFile(const char *name);
+  void NormaliseOpenClose(Trade_Lite *t);
+  bool TradeKnown(const Trade_Lite &t) const;
+  void FillInsertTime(CNorvOrderField *order, bool fromReturn);
+  std::string Ini(const char *name) const { return account_.empty() ? std::string() : InvestorFolder() + name; }
+
+  HWND Window() const;
+  void Pane(int kind, const char *format, ...) __attribute__((format(printf, 3, 4)));
+  void FailStep(int index);
+  void FinishQueueIfEmpty();
+  int scriptFailures_ = 0;
+  bool checkingStops_ = false;
+  std::vector<STKPTR> quotesWaiting_;
+  int pollCounter_ = 0;
+  PositionIndex positionIndex_;
+  QuotePrices quotePrices_;
+  HWND frame_;
+  IMainFrame *mainFrame_ = nullptr;
+  TradingArrays arrays_;
+  PlainTradePanel plainPanel_;
+  ITradePanel *panel_ = &plainPanel_;
+  ITradingExtensions plainExt_;
+  ITradingExtensions *ext_ = &plainExt_;
+  InstrumentLookup lookup_;
+  std::string userFolder_;
+  std::string account_;
+  std::string tradeDate_;
+  bool loginCheck_ = false;
+  int contractCount_ = 0;  // tradable rows written to Contract.dat during the query
+  bool contractFileFailed_ = false;
+  bool ordersMemoryMessage_ = false;
+  bool tradesMemoryMessage_ = false;
+  bool positionsMemoryMessage_ = false;
+};

@@ -1,0 +1,150 @@
+#include "trading/TradeParams.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/Profile.h"
+
+namespace {
+
+constexpr const char *kScript = "Script";
+
+// A value as written, or empty when the key is missing from the file.
+bool ReadValue(const char *section, const char *key, const char *ini, std::string *out) {
+  const char *const kMissing = "\x01\x02missing";
+  char buf[512];
+  GetPrivateProfileString(section, key, kMissing, buf, sizeof buf, ini);
+  if (std::strcmp(buf, kMissing) == 0) return false;
+  *out = buf;
+  return true;
+}
+
+// A decimal integer (leading blanks and sign allowed, digits up to the first other
+// character); false for a text without digits.
+bool ParseInt(const std::string &text, long long *out) {
+  const char *p = text.c_str();
+  char *end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(p, &end, 10);
+  if (end == p) return false;
+  if (errno == ERANGE) v = v < 0 ? INT_MIN : INT_MAX;
+  *out = v;
+  return true;
+}
+
+struct Reader {
+  const char *investor;
+  const char *shared;
+
+  // The investor's value, else (shared keys) the shared file's, else the default.
+  long long Raw(const char *key, long long def, bool sharedKey) const {
+    std::string text;
+    long long v;
+    if (ReadValue(kScript, key, investor, &text)) return ParseInt(text, &v) ? v : 0;
+    if (sharedKey && ReadValue(kScript, key, shared, &text)) return ParseInt(text, &v) ? v : 0;
+    return def;
+  }
+  int Flag(const char *key, int def, bool sharedKey = false) const { return Raw(key, def, sharedKey) != 0 ? 1 : 0; }
+  // Out of range gives the default.
+  int Int(const char *key, int def, int lo, int hi, bool sharedKey = false) const {
+    const long long v = Raw(key, def, sharedKey);
+    return v < lo || v > hi ? def : static_cast<int>(v);
+  }
+};
+
+}  // namespace
+
+TradeParams &Params() {
+  static TradeParams params;
+  return params;
+}
+
+void LoadTradeParams(TradeParams *out, const char *investorIni, const char *sharedIni, bool hasPending) {
+  const Reader r{investorIni, sharedIni};
+  TradeParams p;
+  p.FloatUI = r.Flag("FloatUI", 0, true);
+  p.FloatUIAutoHide = r.Flag("FloatUIAutoHide", 1, true);
+  p.QuickDeal = r.Flag("QuickDeal", 1, true);
+  p.Alpha = r.Int("Alpha", 0, 0, 90);
+  p.SimpleUI = r.Flag("SimpleUI", 1, true);
+  p.KeyboardOp = r.Flag("KeyboardOp", 0, true);
+  p.SyncContract = r.Flag("SyncContract", 1);
+  p.DirectCancelOrder = r.Flag("DirectCancelOrder", 1);
+  p.ClickOrderToClose = r.Flag("ClickOrderToClose", 1);
+  p.FastClosePosition = r.Flag("FastClosePosition", 0);
+  p.ResetToNow = r.Flag("ResetToNow", 0);
+  p.ResetUI = r.Flag("ResetUI", 1);
+  p.ResetToOpen = r.Flag("ResetToOpen", 1);
+  p.ManualOffset = r.Int("ManualOffset", 0, 0, 32767);
+  p.PlayDealSound = r.Flag("PlayDealSound", 0);
+  {
+    char sound[260];
+    GetPrivateProfileString(kScript, "DealSound", ".\\成交.wav", sound, sizeof sound, investorIni);
+    p.DealSound = sound;
+  }
+  p.Autopending1 = r.Int("Autopending1", 0, 0, 2);
+  p.Autopending3 = r.Flag("Autopending3", 1);
+  p.PriceOffset = r.Int("PriceOffset", 0, 0, 32767);
+  p.TimeOut = r.Int("TimeOut", 5, 0, 32767);
+  p.ReInputOrder = r.Flag("ReInputOrder", 1);
+  p.ActionOnLimit = r.Flag("ActionOnLimit", 0);
+  p.PriceOffsetS = r.Int("PriceOffsetS", p.PriceOffset, 0, 32767);
+  p.TimeOutS = r.Int("TimeOutS", p.TimeOut, 0, 32767);
+  p.ReInputOrderS = r.Flag("ReInputOrderS", 1);
+  p.ActionOnLimitS = r.Flag("ActionOnLimitS", 0);
+  p.StopTrigger = r.Int("StopTrigger", 2, 1, 6);
+  p.StopTriggerMethodL = r.Int("StopTriggerMethodL", 0, 0, 1);
+  p.StopTriggerP = r.Int("StopTriggerP", 1, 1, 6);
+  p.StopTriggerMethodP = r.Int("StopTriggerMethodP", 1, 0, 1);
+  p.StopLossPrice = r.Flag("StopLossPrice", 0);
+  p.StopProfitPrice = r.Flag("StopProfitPrice", 0);
+  p.StopExpiredDefault = r.Int("StopExpiredDefault", 0, 0, 1, true);
+  // An absent key reads -1, which selects the shared value.
+  {
+    const long long own = r.Raw("COExpiredDefault", -1, false);
+    if (own == 0 || own == 1) {
+      p.COExpiredDefault = static_cast<int>(own);
+    } else {
+      const Reader shared{sharedIni, sharedIni};
+      p.COExpiredDefault = shared.Int("COExpiredDefault", 0, 0, 1);
+    }
+  }
+  if (!hasPending) {
+    p.Autopending1 = 2;
+    p.Autopending3 = 0;
+  }
+  p.ExpressOrder = GetPrivateProfileInt("Config", "ExpressOrder", 0, investorIni) != 0 ? 1 : 0;
+  p.Venture = GetPrivateProfileInt("Config", "Venture", 1, investorIni) != 0 ? 1 : 0;
+  *out = p;
+}
+
+AutoStopTicks ReadAutoStop(const char *section, const char *instrumentCode, const char *investorIni) {
+  AutoStopTicks t;
+  char value[64];
+  GetPrivateProfileString(section, instrumentCode, "0,0,0", value, sizeof value, investorIni);
+  unsigned a = 0, b = 0, c = 0;
+  if (value[0] && std::sscanf(value, "%u,%u,%u", &a, &b, &c) >= 1) {
+    auto clamp = [](unsigned v) { return v > 32767u ? 0u : v; };
+    t.stopLoss = clamp(a);
+    t.takeProfit = clamp(b);
+    t.trailing = t.stopLoss == 0 ? 0 : clamp(c);
+  }
+  return t;
+}
+
+int ReadDefaultVolume(const char *instrumentCode, const char *investorIni) {
+  const int v = static_cast<int>(GetPrivateProfileInt("DefVol", instrumentCode, 1, investorIni));
+  return v < 1 || v > 32767 ? 1 : v;
+}
+
+int ScriptPriceOffset(int origin) { return origin == 1 ? Params().PriceOffsetS : Params().PriceOffset; }
+int ScriptTimeOut(int origin) { return origin == 1 ? Params().TimeOutS : Params().TimeOut; }
+int ScriptActionOnLimit(int origin) { return origin == 1 ? Params().ActionOnLimitS : Params().ActionOnLimit; }
+int ScriptReInput(int origin, int stepReInput) {
+  if (origin == 1) return Params().ReInputOrderS;
+  if (origin == 2) return stepReInput != 0 ? 1 : 0;
+  return Params().ReInputOrder;
+}

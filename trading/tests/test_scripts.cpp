@@ -1,0 +1,182 @@
+// Order scripts against the broker peer through the real plug-in: all traded, the
+// time-out cancel and re-order of the remainder, a rejected close dropping its dependent
+// open, the limit fallback, a closed seat turning a stop step into a pending order, and
+// the stop passes of a quote starting the queue.
+#include "trading/tests/EngineTestSupport.h"
+
+#include "platform/Clock.h"
+#include "trading/PendingOrders.h"
+#include "trading/StopEngine.h"
+#include "trading/TradeParams.h"
+
+namespace {
+
+using namespace enginetest;
+
+class ScriptTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    saved_ = Params();
+    ASSERT_EQ(Login(), tradegate::kResultOk);
+    ASSERT_TRUE(LoggedIn());
+    ASSERT_EQ(panel_.page, 12);
+    engine_->SetQuotePrices([this](const CContractInfo &c, double *bid, double *ask) {
+      *bid = bid_;
+      *ask = ask_;
+      (void)c;
+    });
+    // A contract the account trades, with its exchange.
+    contract_ = account_.contracts[0].code;
+  }
+  void TearDown() override {
+    Params() = saved_;
+    EngineTest::TearDown();
+  }
+  OrderScript Step(char direction, char offset, int quantity, int kind = 0) {
+    OrderScript s{};
+    std::strncpy(s.contract, contract_.c_str(), 7);
+    std::snprintf(s.description, sizeof s.description, "测试任务 %c%c%i", direction, offset, quantity);
+    s.direction = direction;
+    s.offset = offset;
+    s.hedge = '1';
+    s.kind = static_cast<uint8_t>(kind);
+    s.quantity = quantity;
+    return s;
+  }
+  bool QueueEnds() {
+    const bool ended = PumpUntil([&] { return engine_->Arrays().scripts.GetSize() == 0; }, 10000);
+    if (!ended)
+      for (const std::string &l : panel_.paneHistory) ADD_FAILURE() << l;
+    return ended;
+  }
+
+  TradeParams saved_;
+  std::string contract_;
+  double bid_ = 100, ask_ = 101;
+};
+
+TEST_F(ScriptTest, AllTradedEndsTheQueueAndGoesBack) {
+  engine_->Arrays().scripts.Add(Step('0', '0', 2));
+  peer_.ClearRequestLog();
+  engine_->StartOrderScript();
+  EXPECT_EQ(panel_.rememberedPage, 12);
+  ASSERT_TRUE(QueueEnds());
+  platform::PumpUntilIdle();
+  EXPECT_TRUE(panel_.PaneHas("委托已全部成交。"));
+  EXPECT_TRUE(panel_.PaneHas("自动下单: " + contract_ + " 买入 开仓 2手 价格: 101.00，投机。"));
+  EXPECT_EQ(peer_.RequestsOf("6021").size(), 1u);
+  EXPECT_EQ(panel_.page, 12);
+}
+
+TEST_F(ScriptTest, TimeOutCancelsAndSendsTheRemainderAgain) {
+  Params().TimeOut = 5;
+  Params().ReInputOrder = 1;
+  peer_.SetMatchMode(sim::MatchMode::Partial, 2);
+  engine_->Arrays().scripts.Add(Step('0', '0', 5));
+  SYSTEMTIME t{};
+  GetLocalTime(&t);
+  platform::UseTestClock(0, t);  // a send at tick 0 counts as 1
+  peer_.ClearRequestLog();
+  engine_->StartOrderScript();
+  ASSERT_EQ(engine_->Arrays().scripts.GetSize(), 1);
+  EXPECT_EQ(engine_->Arrays().scripts.GetItems()[0].sendTick, 1u);
+  // The partial fill of 2 is in.
+  ASSERT_TRUE(PumpUntil([&] {
+    const int oi = FindOrderIndex(engine_->Arrays().orders, engine_->Arrays().scripts.GetItems()[0].orderRef);
+    return oi >= 0 && engine_->Arrays().orders.GetItems()[oi].tradedVolume == 2;
+  }));
+  peer_.SetMatchMode(sim::MatchMode::Immediate);
+  platform::AdvanceTestClock(4000);
+  engine_->TradingTick();
+  EXPECT_FALSE(panel_.PaneHas("秒内未全部成交"));
+  platform::AdvanceTestClock(1500);
+  engine_->TradingTick();
+  EXPECT_TRUE(panel_.PaneHas("5 秒内未全部成交，撤单。"));
+  platform::UseRealClock();
+  ASSERT_TRUE(QueueEnds());
+  platform::PumpUntilIdle();
+  EXPECT_TRUE(panel_.PaneHas("撤单成功。"));
+  EXPECT_TRUE(panel_.PaneHas("买入 开仓 3手"));
+  EXPECT_EQ(peer_.RequestsOf("6021").size(), 2u);
+  EXPECT_EQ(peer_.RequestsOf("6022").size(), 1u);
+}
+
+TEST_F(ScriptTest, RejectedCloseDropsItsDependentOpen) {
+  engine_->Arrays().scripts.Add(Step('1', '1', 1));
+  OrderScript open = Step('1', '0', 1);
+  open.dependent = 1;
+  engine_->Arrays().scripts.Add(open);
+  peer_.RefuseNext("6021", 3001, "超过可平仓数量");
+  engine_->StartOrderScript();
+  ASSERT_TRUE(QueueEnds());
+  EXPECT_TRUE(panel_.PaneHas("错误: 任务无法完成。"));
+  EXPECT_TRUE(panel_.PaneHas("由于前一任务未能完成，[测试任务 101]已被撤销。"));
+  EXPECT_TRUE(panel_.PaneHas("所有任务均已结束，其中 2 个任务失败。"));
+  EXPECT_EQ(panel_.progressButton, "确定");
+}
+
+TEST_F(ScriptTest, LimitFallbackOnAndOff) {
+  bid_ = 0;  // limit down: no bids
+  Params().ActionOnLimit = 0;
+  engine_->Arrays().scripts.Add(Step('1', '0', 1));
+  engine_->StartOrderScript();
+  ASSERT_TRUE(QueueEnds());
+  EXPECT_TRUE(panel_.PaneHas("错误: 没有买盘，任务无法完成。"));
+  Params().ActionOnLimit = 1;
+  engine_->Arrays().scripts.Add(Step('1', '0', 1));
+  engine_->StartOrderScript();
+  ASSERT_TRUE(QueueEnds());
+  EXPECT_TRUE(panel_.PaneHas("警告: 没有买盘，可能为跌停状态。使用卖一价下单（可能无法成交）。"));
+  EXPECT_TRUE(panel_.PaneHas("卖出 开仓 1手 价格: 101.00"));
+  EXPECT_TRUE(panel_.PaneHas("完成: 下单完毕。"));
+}
+
+TEST_F(ScriptTest, ClosedSeatTurnsAStopStepIntoAPendingOrder) {
+  Params().Autopending3 = 1;
+  peer_.RefuseNext("6021", 3002, "交易所未处于开盘状态");
+  engine_->Arrays().scripts.Add(Step('1', '1', 1, 1));
+  engine_->StartOrderScript();
+  ASSERT_TRUE(QueueEnds());
+  EXPECT_TRUE(panel_.PaneHas("下单出错，已添加为预埋单 10000001。"));
+  EXPECT_TRUE(HasPendingOrders(engine_->Arrays().orders));
+  EXPECT_EQ(tgtest::ReadFileBytes(root_ + "/user/" + account_.account + "/Pending.dat").size(), 206u);
+}
+
+TEST_F(ScriptTest, CrossingQuoteFiresOneOrderAndARepeatNone) {
+  Params().StopTrigger = 1;
+  const CContractInfo *info = FindTradableContract(contract_.c_str());
+  ASSERT_NE(info, nullptr);
+  // A long position of the contract with one stop-loss entry at 100.
+  InvestorPosition_Lite p{};
+  std::strncpy(p.contract, contract_.c_str(), 7);
+  p.direction = '2';
+  p.hedge = '1';
+  p.volume = 1;
+  p.market = info->stk.market;
+  p.category = info->stk.category;
+  p.index = info->stk.index;
+  FreeStopLists(PositionList());
+  PositionList().RemoveAll();
+  PositionList().Add(p);
+  ASSERT_EQ(AddStopOrder(PositionList(), 0, 1, 100, 0, 0, 0, 0, 0, 0), 1);
+  peer_.ClearRequestLog();
+  StopQuote q;
+  q.last = 99;
+  engine_->CheckStops(info->stk, q);
+  ASSERT_TRUE(QueueEnds());
+  engine_->CheckStops(info->stk, q);
+  platform::PumpUntilIdle();
+  EXPECT_EQ(peer_.RequestsOf("6021").size(), 1u);
+  EXPECT_EQ(CountStopEntries(PositionList().GetItems()[0]), 0);
+  const std::string stops = tgtest::ReadFileBytes(root_ + "/user/" + account_.account + "/tradelog/" +
+                                                  account_.tradingDate + "tradere1.txt");
+  EXPECT_NE(stops.find("止损 " + contract_ + "(买,投) 已触发，数量: 1，止损价: 100.00"), std::string::npos);
+  // Not armed: nothing fires.
+  engine_->AutoOrdersEnabled = 0;
+  ASSERT_EQ(AddStopOrder(PositionList(), 0, 1, 100, 0, 0, 0, 0, 0, 0), 1);
+  engine_->CheckStops(info->stk, q);
+  EXPECT_EQ(CountStopEntries(PositionList().GetItems()[0]), 1);
+}
+
+}  // namespace
