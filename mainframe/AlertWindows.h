@@ -16,6 +16,9 @@ class IAlertWindows {
   virtual bool RefreshAlarmWinIfVisible() = 0;
   // When the settings window exists and is visible: RefreshList.
   virtual void RefreshAlartfmIfVisible() = 0;
+  // The frame's command "预警设置(&S)": the settings window is created (the frame as owner)
+  // or its list refreshed, and shown.
+  virtual void ShowAlertSettings() = 0;
   // Closing: both windows are closed and deleted.
   virtual void CloseAll() = 0;
 };

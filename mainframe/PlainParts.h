@@ -114,6 +114,7 @@ class PlainAlertWindows : public IAlertWindows {
   void ShowFiredAlerts() override {}
   bool RefreshAlarmWinIfVisible() override { return false; }
   void RefreshAlartfmIfVisible() override {}
+  void ShowAlertSettings() override {}
   void CloseAll() override {}
 };
 

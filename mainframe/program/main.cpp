@@ -8,8 +8,11 @@
 #include "pages/ChooseBlock.h"
 #include "pages/PageServices.h"
 #include "platform/ScreenBackend.h"
+#include "quoteviews/AlertWindowsPart.h"
+#include "quoteviews/MessageWindowsPart.h"
 #include "quoteviews/TEdtBlk.h"
 #include "quoteviews/TReport.h"
+#include "quoteviews/TSmartKB.h"
 #include "quoteviews/TTextForm.h"
 #include "techchart/TTechForm.h"
 
@@ -35,6 +38,9 @@ int main() {
   services.menus = MakeFrameMenus;
   AddPageServices(services);
   AddReportServices(services);
+  AddAlertWindowServices(services);
+  AddMessageWindowServices(services);
+  AddKeyboardWizardServices(services);
   RegisterTextFormView();
   if (services.openUrl) SetLinkOpener(services.openUrl);
   SetFrameServices(std::move(services));

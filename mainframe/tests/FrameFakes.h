@@ -338,6 +338,7 @@ class RecordingAlertWindows : public PlainAlertWindows {
     return false;
   }
   void RefreshAlartfmIfVisible() override { Trace("alerts.RefreshAlartfmIfVisible"); }
+  void ShowAlertSettings() override { Trace("alerts.ShowAlertSettings"); }
   void CloseAll() override { Trace("alerts.CloseAll"); }
 };
 

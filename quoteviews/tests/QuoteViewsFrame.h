@@ -37,6 +37,7 @@ class QuoteViewsFrame : public IMainFrame {
   std::vector<NotifyCall> notices;
   RecordingMenus menus;
   FrameStatus status;
+  IPageHost *page = nullptr;  // the page host PageHost() gives (a test's fake)
 
   TCustomForm *Form() override { return nullptr; }
   HWND FrameWindow() override { return window_; }
@@ -51,7 +52,7 @@ class QuoteViewsFrame : public IMainFrame {
   void StartRealData(HWND, int) override {}
   bool ModalDialogOpen() const override { return modal_; }
   void SetModalDialogOpen(bool open) override { modal_ = open; }
-  IPageHost *PageHost() override { return nullptr; }
+  IPageHost *PageHost() override { return page; }
   ITradingPanel *TradingPanel() override { return nullptr; }
   ITradingEngine *TradingEngine() override { return nullptr; }
   IQuoteStrip *QuoteStrip() override { return nullptr; }

@@ -17,6 +17,7 @@
 #include "platform/ScreenBackend.h"
 #include "quoteviews/TEdtBlk.h"
 #include "quoteviews/TModiBk.h"
+#include "quoteviews/tests/QuoteFormsSupport.h"
 #include "quoteviews/tests/QuoteViewsFrame.h"
 
 namespace {
@@ -27,23 +28,10 @@ std::string Utf8(const std::string &gbk) { return platform::GbkToUtf8(gbk); }
 // input and scripts, no window left behind, and a stand-in frame.
 class BlockFormsTest : public BlockTest {
  protected:
-  BlockFormsTest() {
-    char cwd[4096];
-    if (getcwd(cwd, sizeof cwd) != nullptr) testFolder_ = cwd;
-  }
-
   void SetUp() override {
     BlockTest::SetUp();
-    platform::UseTestClock(1000000, platform::MakeSystemTime(2024, 3, 1, 10, 0, 0));
-    platform::ResetInputState();
-    platform::MessageBoxScript::Clear();
-    forms::ClearModalAnswers();
-    Application->Initialize();
-    Application->Handle();
-    driver_.Pump();
-    windowsBefore_ = platform::LiveWindowCount();
+    ui_.SetUp();
     frame_ = std::make_unique<QuoteViewsFrame>();
-    platform::RecordDrawnTexts(true);
 
     InstallMarkets();
     WriteBlockFile(PresetBlockFile(), "[FileInfo]\r\nVersion=1\r\n\r\n[预设一]\r\nI1=DCE m2405\r\n");
@@ -59,17 +47,13 @@ class BlockFormsTest : public BlockTest {
   void TearDown() override {
     driver_.Pump();
     frame_.reset();
-    EXPECT_EQ(platform::LiveWindowCount(), windowsBefore_) << "a window was left behind";
-    platform::UseRealClock();
+    ui_.TearDown();
     BlockTest::TearDown();
   }
 
   virtual void InstallMarkets() { Install(40); }
 
-  // Saves a picture of the form beside the test binary.
-  void Save(TWinControl *form, const char *name) {
-    EXPECT_TRUE(driver_.SavePng(form, testFolder_ + "/" + name));
-  }
+  void Save(TWinControl *form, const char *name) { ui_.Save(form, name); }
 
   // Rows of a block list box.
   static std::vector<std::string> Rows(TXPListBox *list) {
@@ -107,10 +91,9 @@ class BlockFormsTest : public BlockTest {
     for (int r : rows) list->Items()->Item(r)->SetSelected(true);
   }
 
-  forms::FormsDriver driver_;
+  QuoteFormsState ui_;
+  forms::FormsDriver &driver_ = ui_.driver;
   std::unique_ptr<QuoteViewsFrame> frame_;
-  std::string testFolder_;
-  size_t windowsBefore_ = 0;
   int preset = -1, first = -1, second = -1;
 };
 

@@ -1,0 +1,54 @@
+#include "quoteviews/AlertWindowsPart.h"
+
+#include <memory>
+
+#include "quoteviews/TAlarmWin.h"
+#include "quoteviews/TAlartfm.h"
+
+QuoteAlertWindows::~QuoteAlertWindows() { CloseAll(); }
+
+void QuoteAlertWindows::ShowFiredAlerts() {
+  if (AlarmWin == nullptr) {
+    AlarmWin = NewForm<TAlarmWin>(Application);
+    AlarmWin->OnShowSettings = [this] { ShowAlertSettings(); };
+  } else {
+    AlarmWin->RefreshList();
+  }
+  AlarmWin->Show();
+  if (Alartfm != nullptr) Alartfm->RefreshList();
+}
+
+void QuoteAlertWindows::RefreshAlartfmIfVisible() {
+  if (Alartfm != nullptr && Alartfm->Visible()) Alartfm->RefreshList();
+}
+
+void QuoteAlertWindows::ShowAlertSettings() {
+  if (Alartfm == nullptr) {
+    // Owned by the application, so that only CloseAll deletes it.
+    Alartfm = NewForm<TAlartfm>(Application);
+    Alartfm->OnShowFiredAlerts = [this] { ShowFiredAlerts(); };
+  } else {
+    Alartfm->RefreshList();
+  }
+  Alartfm->ChooseInstrument = chooseInstrument;
+  Alartfm->Show();
+}
+
+bool QuoteAlertWindows::RefreshAlarmWinIfVisible() {
+  if (AlarmWin == nullptr || !AlarmWin->Visible()) return false;
+  AlarmWin->RefreshList();
+  return true;
+}
+
+void QuoteAlertWindows::CloseAll() {
+  delete AlarmWin;
+  AlarmWin = nullptr;
+  delete Alartfm;
+  Alartfm = nullptr;
+}
+
+void AddAlertWindowServices(FrameServices &services) {
+  services.alertWindows = [](IMainFrame &) -> std::unique_ptr<IAlertWindows> {
+    return std::make_unique<QuoteAlertWindows>();
+  };
+}

@@ -1,0 +1,42 @@
+// The alert windows as the main frame owns them (IAlertWindows): the fired-alert window
+// TAlarmWin and the alert list window TAlartfm, each made on first use and kept, hidden,
+// until the frame closes. Each window's command for the other goes through here. The program adds
+// the factory to the frame's services before the frame is made:
+//   FrameServices services = GetFrameServices();
+//   AddAlertWindowServices(services);
+//   SetFrameServices(services);
+//
+// GUI thread only.
+#pragma once
+
+#include <functional>
+
+#include "datacore/StockTypes.h"
+#include "mainframe/AlertWindows.h"
+#include "mainframe/FrameServices.h"
+
+class TAlarmWin;
+class TAlartfm;
+
+// The program-wide windows (null until first shown, and after CloseAll).
+inline TAlarmWin *AlarmWin = nullptr;
+inline TAlartfm *Alartfm = nullptr;
+
+class QuoteAlertWindows : public IAlertWindows {
+ public:
+  QuoteAlertWindows() = default;
+  ~QuoteAlertWindows() override;
+  QuoteAlertWindows(const QuoteAlertWindows &) = delete;
+  QuoteAlertWindows &operator=(const QuoteAlertWindows &) = delete;
+
+  void ShowFiredAlerts() override;
+  bool RefreshAlarmWinIfVisible() override;
+  void RefreshAlartfmIfVisible() override;
+  void ShowAlertSettings() override;
+  void CloseAll() override;
+
+  // The instrument chooser the list window's "添加" uses (see TAlartfm::ChooseInstrument).
+  std::function<bool(STKPTR *chosen)> chooseInstrument;
+};
+
+void AddAlertWindowServices(FrameServices &services);

@@ -1,0 +1,31 @@
+// The message windows as the main frame opens them (IMessageWindows): the system messages
+// (TSysMsgDlg 'a', "系统消息") for reply 203 and the instant-message pop-up (TQQMsgDlg) for
+// reply 204. Each is one program-wide window; opening it again deletes the previous one.
+// The program adds the factory to the frame's services before the frame is made
+// (AddMessageWindowServices).
+//
+// GUI thread only.
+#pragma once
+
+#include "mainframe/FrameServices.h"
+#include "mainframe/MessageWindows.h"
+
+class TSysMsgDlg;
+class TQQMsgDlg;
+
+// The program-wide windows (null before the first opening and after the part is deleted).
+inline TSysMsgDlg *SysMsgDlg = nullptr;
+inline TQQMsgDlg *QQMsgDlg = nullptr;
+
+class QuoteMessageWindows : public IMessageWindows {
+ public:
+  QuoteMessageWindows() = default;
+  ~QuoteMessageWindows() override;
+  QuoteMessageWindows(const QuoteMessageWindows &) = delete;
+  QuoteMessageWindows &operator=(const QuoteMessageWindows &) = delete;
+
+  void ShowSystemMessages() override;
+  void ShowInstantMessages(LPARAM value) override;
+};
+
+void AddMessageWindowServices(FrameServices &services);

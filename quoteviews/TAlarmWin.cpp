@@ -1,0 +1,178 @@
+#include "quoteviews/TAlarmWin.h"
+
+#include <cstdio>
+#include <string>
+
+#include "datacore/TDataIO.h"
+#include "datacore/TMarketData.h"
+#include "datacore/TTradeTime.h"
+#include "elib/PackTime.h"
+#include "mainframe/FrameMenus.h"
+#include "mainframe/MainFrame.h"
+#include "mainframe/PageHost.h"
+#include "pages/ViewRecords.h"
+#include "platform/Gbk.h"
+
+const char *AlarmReasonText(DWORD reasons) {
+  if (reasons & ALARM_PRICE_UPPER) return "超过价格上限";
+  if (reasons & ALARM_PRICE_LOWER) return "低于价格下限";
+  if (reasons & ALARM_HAND) return "高出单笔上限";
+  if (reasons & ALARM_VOLUME) return "成交量上限";
+  if (reasons & ALARM_AMOUNT) return "金额/持仓上限";
+  return "";
+}
+
+namespace {
+
+std::string NameOf(const STKNAME &e) { return std::string(e.name, platform::GbkSafeLength(e.name, sizeof e.name)); }
+
+// The last price of the instrument in shown units with its decimals ("" without a quote).
+std::string PriceText(const STKPTR &stk, const STKNAME &e) {
+  const TMarketData *m = TDataIO::Market(stk.market);
+  if (m == nullptr || m->quotes == nullptr || stk.index >= static_cast<WORD>(m->count)) return std::string();
+  const double divisor = e.priceDivisor != 0 ? e.priceDivisor : 1;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", static_cast<int>(e.decimals), m->quotes[stk.index].last / divisor);
+  return text;
+}
+
+}  // namespace
+
+TAlarmWin::TAlarmWin(TComponent *owner) : TForm(owner) {
+  SetName("AlarmWin");
+  SetCaption("预警系统");
+  SetBorderStyle(bsSingle);
+  SetBorderIcons(biSystemMenu);
+  SetPosition(poScreenCenter);
+  SetFormStyle(fsStayOnTop);
+
+  StringGrid1 = new TXPStringGrid(this);
+  StringGrid1->SetName("StringGrid1");
+  StringGrid1->SetParent(this);
+  StringGrid1->SetColCount(4);
+  StringGrid1->SetFixedCols(0);
+  StringGrid1->SetOptions(StringGrid1->Options() | goRowSelect);
+  TCanvas *c = StringGrid1->Canvas();
+  const char *samples[4] = {"商品代码", "0000-00-00 00:00", "00000.00", "超过价格上限"};
+  const int margins[4] = {10, 30, 20, 10};
+  int gridWidth = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int w = c->TextWidth(samples[i]) + margins[i];
+    StringGrid1->SetColWidths(i, w);
+    gridWidth += w;
+  }
+  StringGrid1->SetDefaultRowHeight(c->TextHeight("商") + 4);
+  const char *titles[4] = {"商品名称", "报警时间", "当前价格", "报警原因"};
+  for (int i = 0; i < 4; ++i) StringGrid1->SetCells(i, 0, titles[i]);
+
+  const int width = gridWidth + 100;
+  SetClientWidth(width);
+  SetClientHeight(300);
+  StringGrid1->SetBounds(8, 8, width - 16, 200);
+
+  Label1 = new TLabel(this);
+  Label1->SetName("Label1");
+  Label1->SetParent(this);
+  Label1->SetCaption("提示: 已经报警过的项目，不会继续报警。\n          除非再次对其进行设置。");
+  Label1->SetBounds(8, 216, width - 16, 32);
+
+  struct ButtonSpec {
+    TXPButton **slot;
+    const char *name;
+    const char *caption;
+    void (TAlarmWin::*click)(TObject *);
+  };
+  const ButtonSpec buttons[] = {
+      {&XPButton4, "XPButton4", "中止声音", &TAlarmWin::XPButton4Click},
+      {&XPButton1, "XPButton1", "查看走势", &TAlarmWin::XPButton1Click},
+      {&XPButton2, "XPButton2", "设置", &TAlarmWin::XPButton2Click},
+      {&XPButton3, "XPButton3", "关闭", &TAlarmWin::XPButton3Click},
+  };
+  const int buttonWidth = 75, gap = 8;
+  int left = width - 8 - 4 * buttonWidth - 3 * gap;
+  for (const ButtonSpec &spec : buttons) {
+    auto *b = new TXPButton(this);
+    b->SetName(spec.name);
+    b->SetParent(this);
+    b->SetCaption(spec.caption);
+    b->SetBounds(left, 260, buttonWidth, 25);
+    b->OnClick = Method(this, spec.click);
+    *spec.slot = b;
+    left += buttonWidth + gap;
+  }
+  OnClose = Method(this, &TAlarmWin::FormClose);
+  RefreshList();
+}
+
+void TAlarmWin::RefreshList() {
+  rows_.RemoveAll();
+  StringGrid1->SetRowCount(1);
+  int row = 1;
+  for (int i = AlarmEngine != nullptr ? AlarmEngine->Count() - 1 : -1; i >= 0; --i) {
+    const AlarmData &a = AlarmEngine->At(i);
+    if (a.reasons == 0) continue;
+    const STKNAME *e = TDataIO::GetNameEntry(a.instrument.Packed());
+    StringGrid1->SetRowCount(row + 1);
+    for (int col = 0; col < 4; ++col) StringGrid1->SetCells(col, row, "");
+    if (e != nullptr) {
+      StringGrid1->SetCells(0, row, NameOf(*e));
+      StringGrid1->SetCells(2, row, PriceText(a.instrument, *e));
+    }
+    const PACKTIME t = TTradeTime::PackSystemTime(a.instrument.market, a.instrument.category, a.firedTime);
+    char when[32];
+    std::snprintf(when, sizeof when, "%04u-%02u-%02u %02u:%02u", PackTimeYear(t), PackTimeMonth(t), PackTimeDay(t),
+                  PackTimeHour(t), PackTimeMinute(t));
+    StringGrid1->SetCells(1, row, when);
+    StringGrid1->SetCells(3, row, AlarmReasonText(a.reasons));
+    rows_.Add(a.instrument);
+    ++row;
+  }
+  if (row == 1) {
+    StringGrid1->SetRowCount(2);
+    for (int col = 0; col < 4; ++col) StringGrid1->SetCells(col, 1, "");
+  }
+  StringGrid1->SetFixedRows(1);
+  StringGrid1->Invalidate();
+}
+
+void TAlarmWin::XPButton1Click(TObject *) {
+  const int r = StringGrid1->Row();
+  if (r < 1 || r - 1 >= rows_.GetSize()) return;
+  const STKPTR stk = rows_.GetItems()[r - 1];
+  VIEW_ATTR_12 attr;
+  DefaultViewAttr(VIEW_TREND, &attr);
+  attr.stk = stk;
+  if (TDataIO::GetNameEntry(stk.Packed()) == nullptr) return;
+  IPageHost *page = MFrame != nullptr ? MFrame->PageHost() : nullptr;
+  if (page != nullptr) {
+    const bool tickFirst = MFrame->Menus() != nullptr && MFrame->Menus()->Checked(FrameMenuFlag::TickFirst);
+    page->ShowInLinkedViews(attr, page->ZoomedView() != nullptr);
+    IView *chart = nullptr;
+    for (int i = 0; i < page->ViewCount() && chart == nullptr; ++i) {
+      IView *v = page->ViewAt(i);
+      if (v != nullptr && v->Kind() == VIEW_TREND && v->IsLinked()) chart = v;
+    }
+    if (chart != nullptr) {
+      // The linked chart shows the mode the frame's "闪电图优先" asks for.
+      IChartView *c = chart->AsChart();
+      if (c != nullptr && c->TickMode() != tickFirst) c->ToggleTickMode();
+    } else if (IView *made = page->ReplaceView(page->ActiveView(), attr, false)) {
+      IChartView *c = made->AsChart();
+      if (c != nullptr && !tickFirst && c->TickMode()) c->ToggleTickMode();
+    }
+  }
+  Hide();
+}
+
+void TAlarmWin::XPButton2Click(TObject *) {
+  Hide();
+  if (OnShowSettings) OnShowSettings();
+}
+
+void TAlarmWin::XPButton3Click(TObject *) { Hide(); }
+
+void TAlarmWin::XPButton4Click(TObject *) {
+  if (AlarmEngine != nullptr) AlarmEngine->ClearSounds();
+}
+
+void TAlarmWin::FormClose(TObject *, TCloseAction &Action) { Action = caHide; }

@@ -1,0 +1,178 @@
+// The keyboard wizard: the candidates a text gives (typed hot-key sequences, pages,
+// instruments by code, name, trade code with the year completed and pinyin initials), the
+// keys of the edit line, the result fields and the drawn list.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "datacore/TUtilData.h"
+#include "datacore/tests/BlockTestSupport.h"
+#include "forms/FormsDriver.h"
+#include "pages/PageTable.h"
+#include "platform/Clock.h"
+#include "platform/DrawnTexts.h"
+#include "platform/Gbk.h"
+#include "platform/MessageBox.h"
+#include "platform/ScreenBackend.h"
+#include "quoteviews/TSmartKB.h"
+#include "quoteviews/tests/QuoteFormsSupport.h"
+
+namespace {
+
+class SmartKBTest : public BlockTest {
+ protected:
+  void SetUp() override {
+    BlockTest::SetUp();
+    ui_.SetUp();
+    Install(40);
+    BuildBlocks();
+    ASSERT_TRUE(EnsurePageTable());
+    savedPageCount_ = PageCount;
+    PageCount = 19;
+    for (int i = 0; i < PageCount; ++i) {
+      std::snprintf(PageTable[i].name, sizeof PageTable[i].name, "页面%d", i + 1);
+      std::snprintf(PageTable[i].path, sizeof PageTable[i].path, "nrpage%d.npg", i + 1);
+    }
+    PageTable[4].path[0] = 0;  // page 5 has no file
+  }
+  void TearDown() override {
+    wizard_.reset();
+    PageCount = savedPageCount_;
+    FreePageTable();
+    ui_.TearDown();
+    BlockTest::TearDown();
+  }
+  TSmartKB *Wizard() {
+    if (!wizard_) wizard_.reset(NewForm<TSmartKB>(Application));
+    return wizard_.get();
+  }
+  // "first|second" of each candidate.
+  std::vector<std::string> Rows() {
+    std::vector<std::string> out;
+    for (const SmartKBCandidate &c : Wizard()->Candidates())
+      out.push_back(Wizard()->FirstColumn(c) + "|" + Wizard()->SecondColumn(c));
+    return out;
+  }
+  std::vector<std::string> Firsts(int16_t kind) {
+    std::vector<std::string> out;
+    for (const SmartKBCandidate &c : Wizard()->Candidates())
+      if (c.kind == kind) out.push_back(Wizard()->FirstColumn(c));
+    return out;
+  }
+
+  QuoteFormsState ui_;
+  forms::FormsDriver &driver_ = ui_.driver;
+  std::unique_ptr<TSmartKB> wizard_;
+  int32_t savedPageCount_ = 0;
+};
+
+TEST_F(SmartKBTest, TypedSequencesTakeOnlyEnterBindings) {
+  // The record bound to "05" becomes Ctrl+"06"+Enter: not a typed sequence any more.
+  for (int i = 0; i < kHotKeyCount && HotKeyTable[i].commandId != 0; ++i) {
+    if (std::strcmp(HotKeyTable[i].chars, "05") == 0 && HotKeyTable[i].keys == HK_ENTER) {
+      std::strcpy(HotKeyTable[i].chars, "06");
+      HotKeyTable[i].keys = HK_ENTER | HK_CTRL;
+    }
+  }
+  Wizard()->BuildCandidates("06");
+  EXPECT_EQ(Firsts(SMARTKB_COMMAND), std::vector<std::string>{"06"});
+  ASSERT_FALSE(Wizard()->Candidates().empty());
+  EXPECT_EQ(Rows()[0], "06|自选品种");
+  TUtilData::LoadHotKeys();
+}
+
+TEST_F(SmartKBTest, PagesByDotAndNumber) {
+  Wizard()->BuildCandidates(".");
+  std::vector<std::string> all{".0"};
+  for (int n = 1; n <= 19; ++n)
+    if (n != 5) all.push_back("." + std::to_string(n));
+  EXPECT_EQ(Firsts(SMARTKB_PAGE), all);
+  EXPECT_EQ(Wizard()->SecondColumn(Wizard()->Candidates()[0]), "默认页面");
+  EXPECT_EQ(Wizard()->SecondColumn(Wizard()->Candidates()[1]), "页面:页面1");
+  Wizard()->BuildCandidates(".1");
+  EXPECT_EQ(Firsts(SMARTKB_PAGE), (std::vector<std::string>{".1", ".10", ".11", ".12", ".13", ".14", ".15", ".16",
+                                                             ".17", ".18", ".19"}));
+}
+
+TEST_F(SmartKBTest, InstrumentsByCodeNameInitialsAndTradeCode) {
+  // Code prefix in either case, an exact code first.
+  M(1)->names[0].code[0] = 'c';  // market 1's first instrument is named "cu" exactly
+  std::strcpy(M(1)->names[0].code, "cu");
+  Wizard()->BuildCandidates("CU");
+  std::vector<std::string> codes = Firsts(SMARTKB_INSTRUMENT);
+  ASSERT_GE(codes.size(), 4u);
+  EXPECT_EQ(codes[0], "cu");
+  EXPECT_EQ(std::vector<std::string>(codes.begin() + 1, codes.begin() + 4),
+            (std::vector<std::string>{"cu2405", "cu2406", "cu2407"}));
+  // Pinyin initials, with "." for any cell; the name's last byte is never a cell.
+  Wizard()->BuildCandidates("HT");
+  EXPECT_EQ(Firsts(SMARTKB_INSTRUMENT), (std::vector<std::string>{"cu2405", "cu2406", "cu2407"}));
+  Wizard()->BuildCandidates("HT.4");
+  EXPECT_EQ(Firsts(SMARTKB_INSTRUMENT), (std::vector<std::string>{"cu2405", "cu2406", "cu2407"}));
+  Wizard()->BuildCandidates("HT2405");
+  EXPECT_EQ(Firsts(SMARTKB_INSTRUMENT), std::vector<std::string>{});
+
+  // The year completed: two letters, then the code without the year's tens digit.
+  // (Trade codes are kept for the index market: its first instrument trades as IF2405.)
+  ASSERT_NE(M(kTradeCodeMarket)->tradeCodes, nullptr);
+  std::strcpy(M(kTradeCodeMarket)->tradeCodes[0], "IF2405");
+  const std::string code = M(kTradeCodeMarket)->names[0].code;
+  Wizard()->BuildCandidates("IF405");  // typed in 2024
+  codes = Firsts(SMARTKB_INSTRUMENT);
+  EXPECT_EQ(codes, std::vector<std::string>{code});
+  Wizard()->BuildCandidates("if2405");  // the trade code itself, first
+  codes = Firsts(SMARTKB_INSTRUMENT);
+  ASSERT_FALSE(codes.empty());
+  EXPECT_EQ(codes[0], code);
+}
+
+TEST_F(SmartKBTest, EnterTakesTheSelectedRowAndNoMatchDoesNothing) {
+  TSmartKB *kb = Wizard();
+  kb->Show();
+  kb->Edit1->SetFocus();
+  driver_.TypeText("cu");
+  driver_.Pump();
+  EXPECT_EQ(kb->DrawGrid1->RowCount(), static_cast<int>(kb->Candidates().size()));
+  EXPECT_TRUE(kb->DrawGrid1->Enabled());
+  driver_.PressKey(VK_DOWN);
+  EXPECT_EQ(kb->DrawGrid1->Row(), 1);
+  TColor selected = driver_.PixelAt(kb->DrawGrid1, POINT{45, 18 + 9});
+  EXPECT_EQ(selected, static_cast<TColor>(0x808080));
+  ui_.Save(kb, "keyboard_wizard.png");
+  const auto drawn = driver_.DrawnTexts(kb);
+  EXPECT_NE(platform::FindDrawnText(drawn, "沪铜2405"), nullptr);
+  driver_.PressKey(VK_RETURN);
+  EXPECT_EQ(kb->accepted, 1);
+  EXPECT_EQ(kb->resultCode, SMARTKB_RESULT_VIEW);
+  EXPECT_EQ(kb->resultKind, SMARTKB_INSTRUMENT);
+  EXPECT_EQ(kb->attributes.stk, STKPTR(0, M(0)->names[16].category, 16));  // cu2406
+  EXPECT_EQ(kb->ModalResult(), mrOk);
+
+  // A page: result code 2 with its number.
+  kb->accepted = 0;
+  kb->SetModalResult(mrNone);
+  kb->Edit1->SetText(".12");
+  driver_.PressKey(VK_RETURN);
+  EXPECT_EQ(kb->resultCode, SMARTKB_RESULT_PAGE);
+  EXPECT_EQ(kb->resultIndex, 12);
+
+  // No match: one empty disabled row, Enter does nothing.
+  kb->accepted = 0;
+  kb->SetModalResult(mrNone);
+  kb->Edit1->SetText("zzz");
+  EXPECT_TRUE(kb->Candidates().empty());
+  EXPECT_EQ(kb->DrawGrid1->RowCount(), 1);
+  EXPECT_FALSE(kb->DrawGrid1->Enabled());
+  driver_.PressKey(VK_RETURN);
+  EXPECT_EQ(kb->accepted, 0);
+  EXPECT_EQ(kb->ModalResult(), mrNone);
+  driver_.PressKey(VK_ESCAPE);
+  EXPECT_EQ(kb->ModalResult(), mrCancel);
+}
+
+}  // namespace
