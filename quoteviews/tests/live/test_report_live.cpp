@@ -219,9 +219,12 @@ TEST_F(ReportLiveTest, TheBoardSubscribesMarksPushesAndRefreshesItsFastChangeCol
         platform::AdvanceTestClock(1000);
         return peer.FramesOf(101).size() > sortsBefore;
       }));
+      // A sorted-data reply goes to the oldest sort request still open, which may be one
+      // the board made itself; the next refresh ticks ask again until one is answered.
       ASSERT_TRUE(Until([&] {
         for (const auto &[m, i] : visible)
           if (TDataIO::Market(m)->quotes[i].quickChange != 0) return true;
+        platform::AdvanceTestClock(1000);
         return false;
       }));
       platform::PumpUntilIdle();
