@@ -76,13 +76,13 @@ TAlarmWin::TAlarmWin(TComponent *owner) : TForm(owner) {
   Label1->SetCaption("提示: 已经报警过的项目，不会继续报警。\n          除非再次对其进行设置。");
   Label1->SetBounds(8, 216, width - 16, 32);
 
-  struct ButtonSpec {
+  struct ButtonDef {
     TXPButton **slot;
     const char *name;
     const char *caption;
     void (TAlarmWin::*click)(TObject *);
   };
-  const ButtonSpec buttons[] = {
+  const ButtonDef buttons[] = {
       {&XPButton4, "XPButton4", "中止声音", &TAlarmWin::XPButton4Click},
       {&XPButton1, "XPButton1", "查看走势", &TAlarmWin::XPButton1Click},
       {&XPButton2, "XPButton2", "设置", &TAlarmWin::XPButton2Click},
@@ -90,14 +90,14 @@ TAlarmWin::TAlarmWin(TComponent *owner) : TForm(owner) {
   };
   const int buttonWidth = 75, gap = 8;
   int left = width - 8 - 4 * buttonWidth - 3 * gap;
-  for (const ButtonSpec &spec : buttons) {
+  for (const ButtonDef &def : buttons) {
     auto *b = new TXPButton(this);
-    b->SetName(spec.name);
+    b->SetName(def.name);
     b->SetParent(this);
-    b->SetCaption(spec.caption);
+    b->SetCaption(def.caption);
     b->SetBounds(left, 260, buttonWidth, 25);
-    b->OnClick = Method(this, spec.click);
-    *spec.slot = b;
+    b->OnClick = Method(this, def.click);
+    *def.slot = b;
     left += buttonWidth + gap;
   }
   OnClose = Method(this, &TAlarmWin::FormClose);

@@ -124,14 +124,14 @@ TModiBk::TModiBk(TComponent *owner) : TForm(owner) {
   CodeEdit->OnChange = Method(this, &TModiBk::CodeEditChange);
   CodeEdit->OnKeyDown = Method(this, &TModiBk::CodeEditKeyDown);
 
-  struct ButtonSpec {
+  struct ButtonDef {
     TXPButton **slot;
     const char *name;
     const char *caption;
     int top;
     void (TModiBk::*click)(TObject *);
   };
-  const ButtonSpec buttons[] = {
+  const ButtonDef buttons[] = {
       {&AddBtn, "AddBtn", "添加 <-", 60, &TModiBk::AddBtnClick},
       {&RemoveBtn, "RemoveBtn", "删除 ->", 93, &TModiBk::RemoveBtnClick},
       {&AddAllBtn, "AddAllBtn", "全选 <-", 126, &TModiBk::AddAllBtnClick},
@@ -141,14 +141,14 @@ TModiBk::TModiBk(TComponent *owner) : TForm(owner) {
       {&OkBtn, "OkBtn", "确定", 324, &TModiBk::OkBtnClick},
       {&CancelBtn, "CancelBtn", "取消", 357, nullptr},
   };
-  for (const ButtonSpec &spec : buttons) {
+  for (const ButtonDef &def : buttons) {
     auto *b = new TXPButton(this);
-    b->SetName(spec.name);
+    b->SetName(def.name);
     b->SetParent(this);
-    b->SetCaption(spec.caption);
-    b->SetBounds(kMiddleLeft, spec.top, kMiddleWidth, kButtonHeight);
-    if (spec.click != nullptr) b->OnClick = Method(this, spec.click);
-    *spec.slot = b;
+    b->SetCaption(def.caption);
+    b->SetBounds(kMiddleLeft, def.top, kMiddleWidth, kButtonHeight);
+    if (def.click != nullptr) b->OnClick = Method(this, def.click);
+    *def.slot = b;
   }
   OkBtn->SetDefault(true);
   CancelBtn->SetCancel(true);

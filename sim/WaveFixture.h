@@ -7,7 +7,7 @@
 
 namespace sim {
 
-struct WaveSpec {
+struct WaveShape {
   unsigned tag = 1;
   unsigned channels = 1;
   uint32_t rate = 8000;
@@ -26,8 +26,8 @@ inline void PutWave32(std::string *s, uint32_t v) {
   PutWave16(s, v >> 16);
 }
 
-// The wave file image of a spec.
-inline std::string MakeWave(const WaveSpec &w) {
+// The wave file image of a shape.
+inline std::string MakeWave(const WaveShape &w) {
   std::string fmt;
   const unsigned align = w.channels * w.bits / 8;
   PutWave16(&fmt, w.extensible ? 0xFFFE : w.tag);

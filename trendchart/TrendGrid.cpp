@@ -81,7 +81,7 @@ double RaiseToMultiple(double v, double step) {
 
 int VolumeIntervals(int g) { return std::clamp(2 * (g / 60), 2, kMaxVolumeIntervals); }
 
-void LayoutVolumeGrid(const VolumeGridSpec &s, GridLine *lines) {
+void LayoutVolumeGrid(const VolumeGridLayout &s, GridLine *lines) {
   const int n = s.intervals;
   const int half = n / 2;
   for (int i = 0; i <= n; ++i) {

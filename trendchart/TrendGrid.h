@@ -51,7 +51,7 @@ int VolumeIntervals(int g);
 // (the last from lastX1 to lastX2); value highest - i x step (when highest is 0:
 // zeroValue(i)); percent 100 - i x (100 / intervals); for futures the lines of the upper
 // half carry lowOI + (half - i) x (highOI - lowOI) / half. Labels by MarkGridLabels.
-struct VolumeGridSpec {
+struct VolumeGridLayout {
   int top;
   int g;
   int intervals;
@@ -66,7 +66,7 @@ struct VolumeGridSpec {
   double lowOI;
   double highOI;
 };
-void LayoutVolumeGrid(const VolumeGridSpec &spec, GridLine *lines);
+void LayoutVolumeGrid(const VolumeGridLayout &layout, GridLine *lines);
 
 // A point table from EMemAlloc, made on first use and reused while it is large enough.
 class PointTable {

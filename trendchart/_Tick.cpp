@@ -316,21 +316,21 @@ void _Tick::LayoutVolumePane(const TrendInstrument &inst) {
   ranges_.highestOI = static_cast<float>(high);
   // 3. The lines.
   if (g > 0) {
-    VolumeGridSpec spec{};
-    spec.top = volumePane_.top + margins_.title;
-    spec.g = g;
-    spec.intervals = lines;
-    spec.x1 = volumePane_.left + margins_.leftAxis;
-    spec.x2 = volumePane_.right - margins_.rightAxis;
-    spec.lastX1 = volumePane_.left;
-    spec.lastX2 = volumePane_.right;
-    spec.highest = highest;
-    spec.step = highest / lines;
-    spec.zeroByPercent = true;
-    spec.futures = futures_;
-    spec.lowOI = low;
-    spec.highOI = high;
-    LayoutVolumeGrid(spec, volumeGrid_);
+    VolumeGridLayout layout{};
+    layout.top = volumePane_.top + margins_.title;
+    layout.g = g;
+    layout.intervals = lines;
+    layout.x1 = volumePane_.left + margins_.leftAxis;
+    layout.x2 = volumePane_.right - margins_.rightAxis;
+    layout.lastX1 = volumePane_.left;
+    layout.lastX2 = volumePane_.right;
+    layout.highest = highest;
+    layout.step = highest / lines;
+    layout.zeroByPercent = true;
+    layout.futures = futures_;
+    layout.lowOI = low;
+    layout.highOI = high;
+    LayoutVolumeGrid(layout, volumeGrid_);
     volumeLineCount_ = lines + 1;
   }
   // 4. Volume bars.

@@ -320,21 +320,21 @@ void _TickData::LayoutAverage(unsigned unit) {
 void _TickData::LayoutVolumePane() {
   const int g = volumePane_.bottom - volumePane_.top - margins_.title - margins_.bottomAxis;
   if (g >= 1) {
-    VolumeGridSpec spec{};
-    spec.top = volumePane_.top + margins_.title;
-    spec.g = g;
-    spec.intervals = VolumeIntervals(g);
-    spec.x1 = volumePane_.left + margins_.leftAxis;
-    spec.x2 = volumePane_.right - margins_.rightAxis;
-    spec.lastX1 = pricePane_.left;
-    spec.lastX2 = pricePane_.right;
-    spec.highest = ranges_.highestVolume;
-    spec.step = static_cast<double>(ranges_.highestVolume) / spec.intervals;
-    spec.futures = futures_;
-    spec.lowOI = ranges_.lowestOI;
-    spec.highOI = ranges_.highestOI;
-    LayoutVolumeGrid(spec, volumeGrid_);
-    volumeLineCount_ = spec.intervals + 1;
+    VolumeGridLayout layout{};
+    layout.top = volumePane_.top + margins_.title;
+    layout.g = g;
+    layout.intervals = VolumeIntervals(g);
+    layout.x1 = volumePane_.left + margins_.leftAxis;
+    layout.x2 = volumePane_.right - margins_.rightAxis;
+    layout.lastX1 = pricePane_.left;
+    layout.lastX2 = pricePane_.right;
+    layout.highest = ranges_.highestVolume;
+    layout.step = static_cast<double>(ranges_.highestVolume) / layout.intervals;
+    layout.futures = futures_;
+    layout.lowOI = ranges_.lowestOI;
+    layout.highOI = ranges_.highestOI;
+    LayoutVolumeGrid(layout, volumeGrid_);
+    volumeLineCount_ = layout.intervals + 1;
   }
   // Volume bars.
   const int base = volumePane_.bottom - margins_.bottomAxis;

@@ -15,7 +15,7 @@ namespace {
 void Seeds(fuzz::Seeds &seeds) {
   struct Seed {
     const char *name;
-    sim::WaveSpec spec;
+    sim::WaveShape shape;
   };
   const Seed all[] = {
       {"mono16", {1, 1, 8000, 16, 24, false, false}},
@@ -26,7 +26,7 @@ void Seeds(fuzz::Seeds &seeds) {
       {"float", {3, 1, 8000, 32, 8, true, false}},
   };
   for (const Seed &s : all) {
-    const std::string image = sim::MakeWave(s.spec);
+    const std::string image = sim::MakeWave(s.shape);
     seeds.Add(s.name, image.data(), image.size());
   }
 }

@@ -18,7 +18,7 @@
 namespace {
 
 using sim::MakeWave;
-using sim::WaveSpec;
+using sim::WaveShape;
 
 void Put16(std::string *s, unsigned v) { sim::PutWave16(s, v); }
 void Put32(std::string *s, uint32_t v) { sim::PutWave32(s, v); }
@@ -31,7 +31,7 @@ bool Parses(const std::string &image, platform::WavePcm *pcm = nullptr, std::str
 
 TEST(Wave, ReadsPcmOfEitherSizeAndLayout) {
   struct Case {
-    WaveSpec spec;
+    WaveShape shape;
     uint64_t durationMs;
   };
   const Case cases[] = {
@@ -44,17 +44,17 @@ TEST(Wave, ReadsPcmOfEitherSizeAndLayout) {
   for (const Case &c : cases) {
     platform::WavePcm pcm;
     std::string why;
-    ASSERT_TRUE(Parses(MakeWave(c.spec), &pcm, &why)) << why;
-    EXPECT_EQ(pcm.channels, static_cast<int>(c.spec.channels));
-    EXPECT_EQ(pcm.samplesPerSec, static_cast<int>(c.spec.rate));
-    EXPECT_EQ(pcm.bitsPerSample, static_cast<int>(c.spec.bits));
-    EXPECT_EQ(pcm.frames, c.spec.frames);
+    ASSERT_TRUE(Parses(MakeWave(c.shape), &pcm, &why)) << why;
+    EXPECT_EQ(pcm.channels, static_cast<int>(c.shape.channels));
+    EXPECT_EQ(pcm.samplesPerSec, static_cast<int>(c.shape.rate));
+    EXPECT_EQ(pcm.bitsPerSample, static_cast<int>(c.shape.bits));
+    EXPECT_EQ(pcm.frames, c.shape.frames);
     EXPECT_EQ(pcm.DurationMs(), c.durationMs);
   }
 }
 
 TEST(Wave, RefusesWhatIsNotPlainPcmOrRunsPastTheFile) {
-  const std::string good = MakeWave(WaveSpec{});
+  const std::string good = MakeWave(WaveShape{});
   auto with = [&good](size_t at, const std::string &bytes) {
     std::string s = good;
     s.replace(at, bytes.size(), bytes);
@@ -86,13 +86,13 @@ TEST(Wave, RefusesWhatIsNotPlainPcmOrRunsPastTheFile) {
       {"short fmt", with(16, u32(12))},
       {"float samples", with(20, u16(3))},
       {"compressed", with(20, u16(2))},
-      {"24 bits", MakeWave(WaveSpec{1, 1, 8000, 24, 10, false, false})},
-      {"three channels", MakeWave(WaveSpec{1, 3, 8000, 16, 10, false, false})},
+      {"24 bits", MakeWave(WaveShape{1, 1, 8000, 24, 10, false, false})},
+      {"three channels", MakeWave(WaveShape{1, 3, 8000, 16, 10, false, false})},
       {"no channels", with(22, u16(0))},
       {"rate 0", with(24, u32(0))},
       {"alignment wrong", with(32, u16(4))},
       {"no data chunk", with(36, "junk")},
-      {"extensible float", MakeWave(WaveSpec{3, 1, 8000, 16, 10, true, false})},
+      {"extensible float", MakeWave(WaveShape{3, 1, 8000, 16, 10, true, false})},
       {"truncated header", good.substr(0, 30)},
   };
   for (const Case &c : cases) EXPECT_FALSE(Parses(c.image)) << c.what;
@@ -113,8 +113,8 @@ class SoundTest : public PlatformTempTest {
     platform::UseRealClock();
     PlatformTempTest::TearDown();
   }
-  std::string WaveFile(const std::string &name, const WaveSpec &spec) {
-    WriteNative(name, MakeWave(spec));
+  std::string WaveFile(const std::string &name, const WaveShape &shape) {
+    WriteNative(name, MakeWave(shape));
     return Native(name);
   }
   static void UseTestClock() { platform::UseTestClock(1000, platform::MakeSystemTime(2025, 1, 2, 9, 30, 0)); }
@@ -122,7 +122,7 @@ class SoundTest : public PlatformTempTest {
 
 TEST_F(SoundTest, AGeneratedWaveFilePlaysSilentlyWithoutADevice) {
   // 5 ms: a synchronous sound lasts its length even unheard.
-  const std::string wav = WaveFile("short.wav", WaveSpec{1, 2, 8000, 16, 40, false, false});
+  const std::string wav = WaveFile("short.wav", WaveShape{1, 2, 8000, 16, 40, false, false});
   testing::internal::CaptureStderr();
   EXPECT_TRUE(PlaySound(wav.c_str(), nullptr, SND_FILENAME | SND_SYNC));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "output switched off by the test says nothing";
@@ -140,11 +140,11 @@ TEST_F(SoundTest, AGeneratedWaveFilePlaysSilentlyWithoutADevice) {
 }
 
 TEST_F(SoundTest, MissingCorruptAndUnofferedSoundsReturnFalse) {
-  const std::string good = WaveFile("good.wav", WaveSpec{});
-  std::string corrupt = MakeWave(WaveSpec{});
+  const std::string good = WaveFile("good.wav", WaveShape{});
+  std::string corrupt = MakeWave(WaveShape{});
   corrupt.resize(corrupt.size() - 100);  // the data chunk now runs past the end
   WriteNative("corrupt.wav", corrupt);
-  WriteNative("float.wav", MakeWave(WaveSpec{3, 1, 8000, 32, 10, false, false}));
+  WriteNative("float.wav", MakeWave(WaveShape{3, 1, 8000, 32, 10, false, false}));
   EXPECT_FALSE(PlaySound(Native("corrupt.wav").c_str(), nullptr, SND_FILENAME | SND_ASYNC));
   EXPECT_FALSE(PlaySound(Native("float.wav").c_str(), nullptr, SND_FILENAME | SND_ASYNC));
   EXPECT_FALSE(PlaySound(Native("missing.wav").c_str(), nullptr, SND_FILENAME | SND_ASYNC));
@@ -156,15 +156,15 @@ TEST_F(SoundTest, MissingCorruptAndUnofferedSoundsReturnFalse) {
 
 TEST_F(SoundTest, FilesAreFoundByTheirWindowsSpelling) {
   MakeDirs("drives/c/norvon");
-  WriteNative("drives/c/norvon/Alarm.wav", MakeWave(WaveSpec{1, 1, 8000, 8, 8, false, false}));
+  WriteNative("drives/c/norvon/Alarm.wav", MakeWave(WaveShape{1, 1, 8000, 8, 8, false, false}));
   EXPECT_TRUE(PlaySound("C:\\NORVON\\alarm.wav", nullptr, SND_FILENAME | SND_SYNC));
   ASSERT_EQ(platform::PlayedSounds().size(), 1u);
 }
 
 TEST_F(SoundTest, AnAsynchronousSoundStopsThePreviousOneAndEndsOnTheClock) {
   UseTestClock();
-  const std::string a = WaveFile("a.wav", WaveSpec{1, 1, 8000, 16, 80000, false, false});  // 10 s
-  const std::string b = WaveFile("b.wav", WaveSpec{1, 1, 8000, 16, 800, false, false});    // 100 ms
+  const std::string a = WaveFile("a.wav", WaveShape{1, 1, 8000, 16, 80000, false, false});  // 10 s
+  const std::string b = WaveFile("b.wav", WaveShape{1, 1, 8000, 16, 800, false, false});    // 100 ms
   EXPECT_TRUE(PlaySound(a.c_str(), nullptr, SND_FILENAME | SND_ASYNC));
   EXPECT_TRUE(platform::SoundPlaying());
   EXPECT_FALSE(PlaySound(b.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NOSTOP));
@@ -218,7 +218,7 @@ TEST_F(SoundTest, BeepIsRecordedAndLastsItsDurationOnTheClock) {
 }
 
 TEST_F(SoundTest, AMissingDeviceIsSaidOnceAndSoundsStillPlaySilently) {
-  const std::string wav = WaveFile("x.wav", WaveSpec{1, 1, 8000, 16, 8, false, false});
+  const std::string wav = WaveFile("x.wav", WaveShape{1, 1, 8000, 16, 8, false, false});
   platform::SetSoundDevice("norvon_no_such_device");
   testing::internal::CaptureStderr();
   EXPECT_TRUE(PlaySound(wav.c_str(), nullptr, SND_FILENAME | SND_SYNC));
@@ -235,7 +235,7 @@ TEST_F(SoundTest, SoundsGoThroughAnAlsaDevice) {
   // ALSA's "null" device takes the samples at once and keeps nothing: the whole way to a
   // device runs without anything being heard.
   platform::SetSoundDevice("null");
-  const std::string wav = WaveFile("x.wav", WaveSpec{1, 2, 22050, 8, 2205, false, false});
+  const std::string wav = WaveFile("x.wav", WaveShape{1, 2, 22050, 8, 2205, false, false});
   EXPECT_TRUE(Beep(880, 50));
   if (!platform::PlayedSounds()[0].audible) GTEST_SKIP() << "ALSA's null device is not configured here";
   EXPECT_TRUE(PlaySound(wav.c_str(), nullptr, SND_FILENAME | SND_SYNC));

@@ -248,7 +248,7 @@ TEST_F(AlertWindowsTest, EditorRefusesNoLimitAndAsksForAMissingWave) {
   EXPECT_FLOAT_EQ(dlg->Alarm().priceUpper, 3000.0f);
 
   // The play button: a missing file is reported, an empty edit plays the default sound.
-  ASSERT_TRUE(sim::WriteTextFile(tree.bin + "/alarm.wav", sim::MakeWave(sim::WaveSpec{})));
+  ASSERT_TRUE(sim::WriteTextFile(tree.bin + "/alarm.wav", sim::MakeWave(sim::WaveShape{})));
   platform::ClearPlayedSounds();
   driver_.AnswerNextMessageBox(IDOK);
   driver_.Click(dlg->XPButton2);
