@@ -7,6 +7,7 @@
 
 #include "bench/BenchRatio.h"
 #include "platform/Message.h"
+#include "trading/ConditionOrders.h"
 #include "trading/TradeEngine.h"
 #include "trading/StopLists.h"
 #include "trading/TradeGateEntries.h"
@@ -159,6 +160,62 @@ BENCHMARK(BM_QuotesThroughStopPasses)->Unit(benchmark::kMillisecond);
 void BM_QuotesThroughStopPassesMoreElsewhere(benchmark::State &state) { QuotesThroughStops(state, 1000); }
 BENCHMARK(BM_QuotesThroughStopPassesMoreElsewhere)->Unit(benchmark::kMillisecond);
 
+// 1,000 condition orders on 200 instruments (and `others` more on other instruments), their
+// triggers far above the quotes: nothing fires.
+void QuotesThroughConditions(benchmark::State &state, int others) {
+  BindStandIn();
+  const int instruments = 200 + others / 5;
+  auto *table = new CContractInfo[static_cast<size_t>(instruments)]{};
+  for (int k = 0; k < instruments; ++k) {
+    std::snprintf(table[k].contract, sizeof table[k].contract, "c%d", k);
+    table[k].priceTick = 1;
+    table[k].multiplier = 10;
+    table[k].stk.market = 3;
+    table[k].stk.index = static_cast<uint16_t>(k);
+  }
+  TradableContracts().Take(table, instruments);
+  TTradingEngine engine(nullptr);
+  PlainTradePanel panel;
+  panel.page = 12;
+  engine.SetPanel(&panel);
+  engine.AutoOrdersEnabled = 1;
+  for (int k = 0; k < instruments; ++k) {
+    for (int e = 0; e < 5; ++e) {
+      ConditionOrder_Save_14 o{};
+      std::snprintf(o.contract, sizeof o.contract, "c%d", k);
+      o.direction = '0';
+      o.offset = '0';
+      o.hedge = '1';
+      o.consecutive = 1;
+      o.priceRule = 1;
+      o.quantity = 1;
+      o.triggerPrice = 1e9;
+      ConditionOrder element{};
+      SetSavedOrder(element, o);
+      element.stk = STKPTR(3, 0, static_cast<WORD>(k));
+      engine.Arrays().conditionOrders.Add(element);
+    }
+  }
+  engine.Conditions().Changed();
+  StopQuote q;
+  q.last = 5000;
+  q.bid = 4999;
+  q.ask = 5001;
+  for (int i = 0; i < 5; ++i) q.prevLast[i] = q.prevBid[i] = q.prevAsk[i] = 5000;
+  engine.CheckStops(STKPTR(3, 0, 0), q);  // the index by instrument is made once, before the timing
+  for (auto _ : state) {
+    for (int i = 0; i < 100000; ++i) engine.CheckStops(STKPTR(3, 0, static_cast<WORD>(i % 200)), q);
+  }
+  TradableContracts().Free();
+  TradeGate.Clear();
+}
+
+void BM_QuotesThroughConditions(benchmark::State &state) { QuotesThroughConditions(state, 0); }
+BENCHMARK(BM_QuotesThroughConditions)->Unit(benchmark::kMillisecond);
+
+void BM_QuotesThroughConditionsMoreElsewhere(benchmark::State &state) { QuotesThroughConditions(state, 10000); }
+BENCHMARK(BM_QuotesThroughConditionsMoreElsewhere)->Unit(benchmark::kMillisecond);
+
 // The bare quote update of the real-time link: the record replaced and the deal history moved.
 void BM_BareQuoteUpdate(benchmark::State &state) {
   std::vector<STKREAL> quotes(100);
@@ -187,5 +244,9 @@ int main(int argc, char **argv) {
        {"BM_QuotesThroughStopPasses", "BM_BareQuoteUpdate",
         "100,000 quotes through the stop passes (1,000 entries) / bare update"},
        {"BM_QuotesThroughStopPassesMoreElsewhere", "BM_BareQuoteUpdate",
-        "the same with 10,000 more entries on other instruments / bare update"}});
+        "the same with 10,000 more entries on other instruments / bare update"},
+       {"BM_QuotesThroughConditions", "BM_BareQuoteUpdate",
+        "100,000 quotes through the condition orders (1,000 on 200 instruments) / bare update"},
+       {"BM_QuotesThroughConditionsMoreElsewhere", "BM_BareQuoteUpdate",
+        "the same with 10,000 more condition orders on other instruments / bare update"}});
 }

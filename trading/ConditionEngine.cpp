@@ -1,5 +1,7 @@
 #include "trading/ConditionEngine.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,6 +14,11 @@
 namespace {
 
 uint32_t Key(const STKPTR &stk) { return static_cast<uint32_t>(stk.market) * 65536u + stk.index; }
+
+// The indexed entry still names the order's contract (a record changed in place).
+bool SameContract(const ConditionOrder_Save_14 &o, const CContractInfo &c) {
+  return strncasecmp(o.contract, c.contract, sizeof c.contract) == 0;
+}
 
 }  // namespace
 
@@ -32,23 +39,31 @@ void TConditionEngine::LoadPresets() { LoadConditionPresets(engine_.Arrays().pre
 void TConditionEngine::Rebuild() {
   const EArray<ConditionOrder> &orders = engine_.Arrays().conditionOrders;
   index_.clear();
-  for (int i = 0; i < orders.GetSize(); ++i) index_[Key(orders.GetItems()[i].stk)].push_back(i);
+  for (int i = 0; i < orders.GetSize(); ++i) {
+    const ConditionOrder &e = orders.GetItems()[i];
+    index_[Key(e.stk)].push_back({i, FindTradableContract(ConditionContract(SavedOrder(e)).c_str())});
+  }
   indexedGeneration_ = generation_;
   indexedSize_ = orders.GetSize();
   indexedItems_ = orders.GetItems();
+  indexedTable_ = TradableContracts().items;
+  indexedTableCount_ = TradableContracts().count;
 }
 
-const std::vector<int> &TConditionEngine::Of(const STKPTR &stk) {
+bool TConditionEngine::Current() const {
   const EArray<ConditionOrder> &orders = engine_.Arrays().conditionOrders;
-  auto current = [&] {
-    return indexedGeneration_ == generation_ && indexedSize_ == orders.GetSize() && indexedItems_ == orders.GetItems();
-  };
-  if (!current()) Rebuild();
+  return indexedGeneration_ == generation_ && indexedSize_ == orders.GetSize() && indexedItems_ == orders.GetItems() &&
+         indexedTable_ == TradableContracts().items && indexedTableCount_ == TradableContracts().count;
+}
+
+const std::vector<TConditionEngine::Indexed> &TConditionEngine::Of(const STKPTR &stk) {
+  const EArray<ConditionOrder> &orders = engine_.Arrays().conditionOrders;
+  if (!Current()) Rebuild();
   auto it = index_.find(Key(stk));
   if (it == index_.end()) return none_;
   // A record changed in place since the index was made: make it again.
-  for (int i : it->second) {
-    if (i >= orders.GetSize() || !(orders.GetItems()[i].stk == stk)) {
+  for (const Indexed &x : it->second) {
+    if (x.order >= orders.GetSize() || !(orders.GetItems()[x.order].stk == stk)) {
       Rebuild();
       it = index_.find(Key(stk));
       return it == index_.end() ? none_ : it->second;
@@ -59,19 +74,20 @@ const std::vector<int> &TConditionEngine::Of(const STKPTR &stk) {
 
 void TConditionEngine::CheckConditionOrders(const STKPTR &stk, const StopQuote &quote) {
   if (engine_.ConnectionBroken() || quote.last == 0) return;
-  const std::vector<int> visit = Of(stk);
+  const std::vector<Indexed> &indexed = Of(stk);
+  if (indexed.empty()) return;
+  const std::vector<Indexed> visit = indexed;  // firing changes the array and the index
   EArray<ConditionOrder> &orders = engine_.Arrays().conditionOrders;
   int removed = 0;
   bool fired = false;
-  for (int i : visit) {
-    const int at = i - removed;
+  for (const Indexed &x : visit) {
+    const int at = x.order - removed;
     if (at < 0 || at >= orders.GetSize()) break;
     const ConditionOrder &element = orders.GetItems()[at];
-    if (!(element.stk == stk)) continue;
+    if (!x.contract || !(element.stk == stk)) continue;
     const ConditionOrder_Save_14 o = SavedOrder(element);
-    const CContractInfo *info = FindTradableContract(ConditionContract(o).c_str());
-    if (!info || !ConditionMet(o, quote)) continue;
-    if (FireConditionOrder(at, info) >= 0) {
+    if (!SameContract(o, *x.contract) || !ConditionMet(o, quote)) continue;
+    if (FireConditionOrder(at, x.contract) >= 0) {
       ++removed;
       fired = true;
     }

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "trading/ConditionOrders.h"
@@ -43,13 +43,21 @@ class TConditionEngine : public ITradingExtensions {
   std::function<void()> onFired;
 
  private:
-  const std::vector<int> &Of(const STKPTR &stk);
+  // An order of the instrument with its tradable-contract entry (null: not tradable).
+  struct Indexed {
+    int order;
+    const CContractInfo *contract;
+  };
+  const std::vector<Indexed> &Of(const STKPTR &stk);
   void Rebuild();
+  bool Current() const;
 
   TTradingEngine &engine_;
-  std::map<uint32_t, std::vector<int>> index_;  // market * 65536 + index -> orders
+  std::unordered_map<uint32_t, std::vector<Indexed>> index_;  // market * 65536 + index -> orders
   unsigned generation_ = 0, indexedGeneration_ = ~0u;
   int indexedSize_ = -1;
   const ConditionOrder *indexedItems_ = nullptr;
-  std::vector<int> none_;
+  const CContractInfo *indexedTable_ = nullptr;  // the contract table the entries point into
+  int indexedTableCount_ = -1;
+  std::vector<Indexed> none_;
 };

@@ -192,8 +192,14 @@ TConditionOrderPage::TConditionOrderPage(TComponent *owner, TWinControl *parent,
   Button6->OnClick = [this](TObject *s) { Button6Click(s); };
   Button5->OnClick = [this](TObject *s) { Button5Click(s); };
   XPButton29->OnClick = [this](TObject *s) { XPButton29Click(s); };
+  // An order fired by a quote leaves the waiting list at once.
+  engine_.Conditions().onFired = [this] {
+    if (XPTabControl4->TabIndex() == 1) XPTabControl4Change(XPTabControl4);
+  };
   ResetForm();
 }
+
+TConditionOrderPage::~TConditionOrderPage() { engine_.Conditions().onFired = nullptr; }
 
 void TConditionOrderPage::ResetForm() {
   XPComboBox6->SetText("");

@@ -27,6 +27,7 @@ class TConditionOrderPage {
  public:
   // Builds the controls on parent (owned by owner).
   TConditionOrderPage(TComponent *owner, TWinControl *parent, TTradingEngine &engine);
+  ~TConditionOrderPage();
 
   // The initial state of the form (validity from [Script] COExpiredDefault).
   void ResetForm();
