@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "trading/ConditionOrders.h"
+#include "trading/tests/ConditionTestSupport.h"
 #include "trading/tests/TradingFrameSupport.h"
 
 namespace {
@@ -26,17 +27,7 @@ class ConditionEndToEndTest : public TradingFrameTest {
   }
   // A buy-open order triggered at or above trigger, with stops to attach.
   ConditionOrder_Save_14 BuyAbove(double trigger) const {
-    ConditionOrder_Save_14 o;
-    std::memset(&o, 0, sizeof o);
-    std::strncpy(o.contract, contract.c_str(), 7);
-    o.direction = '0';
-    o.offset = '0';
-    o.hedge = '1';
-    o.consecutive = 1;
-    o.priceRule = 1;
-    o.quantity = 1;
-    o.timeout = -1;
-    o.triggerPrice = trigger;
+    ConditionOrder_Save_14 o = BuyAtOrAbove(contract, trigger);
     o.stopLoss = base - 10 * tick;
     o.takeProfit = base + 30 * tick;
     o.trailing = 2 * tick;

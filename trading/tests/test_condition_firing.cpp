@@ -4,6 +4,7 @@
 #include "trading/tests/EngineTestSupport.h"
 
 #include "trading/ConditionOrders.h"
+#include "trading/tests/ConditionTestSupport.h"
 #include "trading/TradeParams.h"
 
 namespace {
@@ -27,17 +28,7 @@ class ConditionFiringTest : public EngineTest {
   }
   bool QueueEnds() { return PumpUntil([&] { return engine_->Arrays().scripts.GetSize() == 0; }, 10000); }
   void Add(const std::string &contract, double trigger, int quantity) {
-    ConditionOrder_Save_14 o;
-    std::memset(&o, 0, sizeof o);
-    std::strncpy(o.contract, contract.c_str(), 7);
-    o.direction = '0';
-    o.offset = '0';
-    o.hedge = '1';
-    o.consecutive = 1;
-    o.priceRule = 1;
-    o.quantity = quantity;
-    o.timeout = -1;
-    o.triggerPrice = trigger;
+    const ConditionOrder_Save_14 o = BuyAtOrAbove(contract, trigger, quantity);
     ConditionOrder e{};
     SetSavedOrder(e, o);
     e.stk = FindTradableContract(contract.c_str())->stk;

@@ -17,6 +17,7 @@
 #include "platform/tests/ScratchFolder.h"
 #include "trading/ConditionOrders.h"
 #include "trading/TradeLog.h"
+#include "trading/tests/ConditionTestSupport.h"
 
 namespace {
 
@@ -36,18 +37,9 @@ bool Exists(const std::string &path) {
 }
 
 ConditionOrder_Save_14 Order(const char *contract, double trigger, int validDay = 0) {
-  ConditionOrder_Save_14 o;
-  std::memset(&o, 0, sizeof o);
-  std::strcpy(o.contract, contract);
-  o.direction = '0';
-  o.offset = '0';
-  o.hedge = '1';
-  o.consecutive = 1;
-  o.priceRule = 1;
-  o.quantity = 2;
+  ConditionOrder_Save_14 o = BuyAtOrAbove(contract, trigger, 2);
   o.tickOffset = 1;
   o.timeout = 5;
-  o.triggerPrice = trigger;
   o.stopLoss = trigger - 10;
   o.takeProfit = trigger + 20;
   o.trailing = 3;

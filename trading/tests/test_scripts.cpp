@@ -59,6 +59,24 @@ class ScriptTest : public EngineTest {
     return ended;
   }
 
+  // The position list holding one long position of the contract; its tradable entry.
+  const CContractInfo *OnlyPosition(int volume) {
+    const CContractInfo *info = FindTradableContract(contract_.c_str());
+    if (!info) return nullptr;
+    InvestorPosition_Lite p{};
+    std::strncpy(p.contract, contract_.c_str(), 7);
+    p.direction = '2';
+    p.hedge = '1';
+    p.volume = volume;
+    p.market = info->stk.market;
+    p.category = info->stk.category;
+    p.index = info->stk.index;
+    FreeStopLists(PositionList());
+    PositionList().RemoveAll();
+    PositionList().Add(p);
+    return info;
+  }
+
   TradeParams saved_;
   std::string contract_;
   double bid_ = 100, ask_ = 101;
@@ -153,20 +171,9 @@ TEST_F(ScriptTest, ClosedSeatTurnsAStopStepIntoAPendingOrder) {
 
 TEST_F(ScriptTest, CrossingQuoteFiresOneOrderAndARepeatNone) {
   Params().StopTrigger = 1;
-  const CContractInfo *info = FindTradableContract(contract_.c_str());
-  ASSERT_NE(info, nullptr);
   // A long position of the contract with one stop-loss entry at 100.
-  InvestorPosition_Lite p{};
-  std::strncpy(p.contract, contract_.c_str(), 7);
-  p.direction = '2';
-  p.hedge = '1';
-  p.volume = 1;
-  p.market = info->stk.market;
-  p.category = info->stk.category;
-  p.index = info->stk.index;
-  FreeStopLists(PositionList());
-  PositionList().RemoveAll();
-  PositionList().Add(p);
+  const CContractInfo *info = OnlyPosition(1);
+  ASSERT_NE(info, nullptr);
   ASSERT_EQ(AddStopOrder(PositionList(), 0, 1, 100, 0, 0, 0, 0, 0, 0), 1);
   peer_.ClearRequestLog();
   StopQuote q;
@@ -189,19 +196,8 @@ TEST_F(ScriptTest, CrossingQuoteFiresOneOrderAndARepeatNone) {
 
 TEST_F(ScriptTest, AFailedStopSaveShowsRedOnThePositionsPageUntilASaveSucceeds) {
   Params().StopTrigger = 1;
-  const CContractInfo *info = FindTradableContract(contract_.c_str());
+  const CContractInfo *info = OnlyPosition(2);
   ASSERT_NE(info, nullptr);
-  InvestorPosition_Lite p{};
-  std::strncpy(p.contract, contract_.c_str(), 7);
-  p.direction = '2';
-  p.hedge = '1';
-  p.volume = 2;
-  p.market = info->stk.market;
-  p.category = info->stk.category;
-  p.index = info->stk.index;
-  FreeStopLists(PositionList());
-  PositionList().RemoveAll();
-  PositionList().Add(p);
   ASSERT_EQ(AddStopOrder(PositionList(), 0, 1, 100, 0, 0, 0, 0, 0, 0), 1);
   ASSERT_EQ(AddStopOrder(PositionList(), 0, 1, 90, 0, 0, 0, 0, 0, 0), 1);
   // The file's place is taken by a folder: the replacement cannot be renamed over it.
