@@ -14,6 +14,9 @@
 #include "platform/Gdi.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
+#include "formulaui/TInputTextDlg.h"
+#include "platform/Gbk.h"
+#include "platform/Menu.h"
 #include "trading/TradeEngine.h"
 #include "trading/TradeGateEntries.h"
 #include "trading/TradeLog.h"
@@ -174,6 +177,7 @@ TConditionOrderPage::TConditionOrderPage(TComponent *owner, TWinControl *parent,
 
   // Handlers.
   XPButton28->OnClick = [this](TObject *s) { XPButton28Click(s); };
+  XPButton49->OnClick = [this](TObject *s) { XPButton49Click(s); };
   XPComboBox3->OnChange = [this](TObject *s) { XPComboBox3Change(s); };
   ComboBox3->OnChange = [this](TObject *s) { ComboBox3Change(s); };
   ComboBox6->OnChange = [this](TObject *s) { ComboBox6Change(s); };
@@ -365,32 +369,7 @@ void TConditionOrderPage::XPButton28Click(TObject *) {
   const CContractInfo *info = FindTradableContract(text.c_str());
   if (!info) return (void)Reject("请选择合约。  ", MB_ICONINFORMATION, XPComboBox6);
   // 3: the record.
-  ConditionOrder_Save_14 o;
-  std::memset(&o, 0, sizeof o);
-  std::memcpy(o.contract, info->contract, 7);
-  const bool buy = XPComboBox3->ItemIndex() != 1;
-  o.direction = buy ? '0' : '1';
-  const int offsetIndex = std::max(ComboBox3->ItemIndex(), 0);
-  o.offset = offsetIndex == 0 ? '0' : (offsetIndex == 1 ? '1' : '3');
-  o.hedge = XPComboBox5->ItemIndex() == 1 ? '3' : '1';
-  o.priceKind = static_cast<uint8_t>(std::clamp(ComboBox4->ItemIndex(), 0, 2));
-  o.quantity = ClampTo(Edit13, UpDown7);
-  o.consecutive = static_cast<uint8_t>(ClampTo(XPEdit15, XPUpDown7));
-  o.tickOffset = ClampTo(XPEdit13, XPUpDown5);
-  o.comparison = static_cast<uint8_t>(XPComboBox4->ItemIndex() == 1 ? 1 : 0);
-  o.triggerPrice = Number(XPPriceEdit1);
-  o.fixedPrice = Number(XPPriceEdit4);
-  o.priceRule = static_cast<uint8_t>(ComboBox6->ItemIndex() == 1 ? 2 : 1);
-  o.timeout = -1;
-  if (XPCheckBox8->Checked()) {
-    o.timeout = ClampTo(XPEdit14, XPUpDown6);
-    o.reInput = XPCheckBox3->Checked() ? 1 : 0;
-  }
-  if (o.offset == '0') {
-    o.stopLoss = Number(XPPriceEdit3);
-    o.takeProfit = Number(XPPriceEdit6);
-    o.trailing = Number(XPPriceEdit5);
-  }
+  ConditionOrder_Save_14 o = FormRecord(info);
   if (XPComboBox7->ItemIndex() == 1 && TradeGate.GetTradeDate()) {
     char date[32] = {};
     TradeGate.GetTradeDate()(date);
@@ -398,30 +377,13 @@ void TConditionOrderPage::XPButton28Click(TObject *) {
   }
   const double tick = info->priceTick;
   const int decimals = InstrumentDecimals(info->stk);
-  const bool hasStop = o.stopLoss > 0.0001, hasProfit = o.takeProfit > 0.0001;
   // 4, 5, 6: the prices.
   if (!(o.triggerPrice > 0.0001)) return (void)Reject("请指定条件价格。  ", MB_ICONWARNING, XPPriceEdit1);
   if (o.priceRule == 2 && !(o.fixedPrice > 0.0001)) return (void)Reject("请指定下单价格。  ", MB_ICONWARNING, XPPriceEdit4);
   if (o.priceRule == 2 && OffTick(o.fixedPrice, tick))
     return (void)Reject(TickMessage("下单价格应为 %%.%if 的倍数。  ", decimals, tick).c_str(), MB_ICONWARNING, XPPriceEdit4);
-  // 7, 8: stops against the trigger (rule 1) or the fixed price (rule 2).
-  const double against = o.priceRule == 1 ? o.triggerPrice : o.fixedPrice;
-  const bool rule1 = o.priceRule == 1;
-  if (hasStop && (buy ? o.stopLoss >= against : o.stopLoss <= against)) {
-    const char *t = rule1 ? (buy ? "止损价应小于触发价格。  " : "止损价应大于触发价格。  ")
-                          : (buy ? "止损价应小于下单价格。  " : "止损价应大于下单价格。  ");
-    return (void)Reject(t, MB_ICONWARNING, XPPriceEdit1);
-  }
-  if (hasProfit && (buy ? o.takeProfit <= against : o.takeProfit >= against)) {
-    const char *t = rule1 ? (buy ? "止盈价应大于触发价格。  " : "止盈价应小于触发价格。  ")
-                          : (buy ? "止盈价应大于下单价格。  " : "止盈价应小于下单价格。  ");
-    return (void)Reject(t, MB_ICONWARNING, XPPriceEdit1);
-  }
-  // 9, 10.
-  if (hasStop && hasProfit && (buy ? !(o.stopLoss < o.takeProfit) : !(o.stopLoss > o.takeProfit)))
-    return (void)Reject(buy ? "止损价应小于止盈价。  " : "止损价应大于止盈价。  ", MB_ICONWARNING, XPPriceEdit1);
-  if (o.trailing > 0.0001 && !hasStop)
-    return (void)Reject("浮动止损必须与止损同时指定，单独使用时浮动止损无效。  ", MB_ICONWARNING, XPPriceEdit1);
+  // 7 to 10: the stops.
+  if (StopsRejected(o)) return;
   // 11: tick multiples, the trader decides.
   const struct {
     double value;
@@ -463,6 +425,163 @@ void TConditionOrderPage::XPButton28Click(TObject *) {
   if (XPListView4->CanFocus()) XPListView4->SetFocus();
   XPListView4->ClearSelection();
   if (XPListView4->Items()->Count() > 0) XPListView4->Items()->Item(0)->SetSelected(true);
+}
+
+ConditionOrder_Save_14 TConditionOrderPage::FormRecord(const CContractInfo *info) {
+  ConditionOrder_Save_14 o;
+  std::memset(&o, 0, sizeof o);
+  if (info) std::memcpy(o.contract, info->contract, 7);
+  else platform::CopyGbkField(o.contract, sizeof o.contract, XPComboBox6->Text().substr(0, 7));
+  o.direction = XPComboBox3->ItemIndex() == 1 ? '1' : '0';
+  const int offsetIndex = std::max(ComboBox3->ItemIndex(), 0);
+  o.offset = offsetIndex == 0 ? '0' : (offsetIndex == 1 ? '1' : '3');
+  o.hedge = XPComboBox5->ItemIndex() == 1 ? '3' : '1';
+  o.priceKind = static_cast<uint8_t>(std::clamp(ComboBox4->ItemIndex(), 0, 2));
+  o.quantity = ClampTo(Edit13, UpDown7);
+  o.consecutive = static_cast<uint8_t>(ClampTo(XPEdit15, XPUpDown7));
+  o.tickOffset = ClampTo(XPEdit13, XPUpDown5);
+  o.comparison = static_cast<uint8_t>(XPComboBox4->ItemIndex() == 1 ? 1 : 0);
+  o.triggerPrice = Number(XPPriceEdit1);
+  o.fixedPrice = Number(XPPriceEdit4);
+  o.priceRule = static_cast<uint8_t>(ComboBox6->ItemIndex() == 1 ? 2 : 1);
+  o.timeout = -1;
+  if (XPCheckBox8->Checked()) {
+    o.timeout = ClampTo(XPEdit14, XPUpDown6);
+    o.reInput = XPCheckBox3->Checked() ? 1 : 0;
+  }
+  if (o.offset == '0') {
+    o.stopLoss = Number(XPPriceEdit3);
+    o.takeProfit = Number(XPPriceEdit6);
+    o.trailing = Number(XPPriceEdit5);
+  }
+  return o;
+}
+
+bool TConditionOrderPage::StopsRejected(const ConditionOrder_Save_14 &o) {
+  const bool buy = o.direction == '0';
+  const bool hasStop = o.stopLoss > 0.0001, hasProfit = o.takeProfit > 0.0001;
+  // 7, 8: against the trigger (rule 1) or the fixed price (rule 2).
+  const bool rule1 = o.priceRule == 1;
+  const double against = rule1 ? o.triggerPrice : o.fixedPrice;
+  if (hasStop && (buy ? o.stopLoss >= against : o.stopLoss <= against)) {
+    const char *t = rule1 ? (buy ? "止损价应小于触发价格。  " : "止损价应大于触发价格。  ")
+                          : (buy ? "止损价应小于下单价格。  " : "止损价应大于下单价格。  ");
+    return !Reject(t, MB_ICONWARNING, XPPriceEdit1);
+  }
+  if (hasProfit && (buy ? o.takeProfit <= against : o.takeProfit >= against)) {
+    const char *t = rule1 ? (buy ? "止盈价应大于触发价格。  " : "止盈价应小于触发价格。  ")
+                          : (buy ? "止盈价应大于下单价格。  " : "止盈价应小于下单价格。  ");
+    return !Reject(t, MB_ICONWARNING, XPPriceEdit1);
+  }
+  // 9, 10.
+  if (hasStop && hasProfit && (buy ? !(o.stopLoss < o.takeProfit) : !(o.stopLoss > o.takeProfit)))
+    return !Reject(buy ? "止损价应小于止盈价。  " : "止损价应大于止盈价。  ", MB_ICONWARNING, XPPriceEdit1);
+  if (o.trailing > 0.0001 && !hasStop)
+    return !Reject("浮动止损必须与止损同时指定，单独使用时浮动止损无效。  ", MB_ICONWARNING, XPPriceEdit1);
+  return false;
+}
+
+// ---- Presets ----
+
+namespace {
+
+std::string PresetName(const ConditionOrderPreset &p) {
+  const ConditionPresetRecord *r = reinterpret_cast<const ConditionPresetRecord *>(p.bytes);
+  return std::string(r->name, strnlen(r->name, sizeof r->name));
+}
+
+}  // namespace
+
+void TConditionOrderPage::XPButton49Click(TObject *) {
+  EArray<ConditionOrderPreset> &presets = engine_.Arrays().presets;
+  const int n = std::min(presets.GetSize(), 997);
+  HMENU menu = CreatePopupMenu(), save = CreatePopupMenu(), remove = CreatePopupMenu();
+  for (int i = 0; i < n; ++i) AppendMenu(menu, MF_STRING, 1 + i, PresetName(presets.GetItems()[i]).c_str());
+  if (n > 0) AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+  for (int i = 0; i < n; ++i)
+    AppendMenu(save, MF_STRING, 1001 + i, ("覆盖“" + PresetName(presets.GetItems()[i]) + "”").c_str());
+  if (n > 0) AppendMenu(save, MF_SEPARATOR, 0, nullptr);
+  AppendMenu(save, MF_STRING, 1999, "新建(&N)");
+  AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(save), "保存(&S)");
+  if (n > 0) {
+    for (int i = 0; i < n; ++i)
+      AppendMenu(remove, MF_STRING, 2001 + i, ("删除“" + PresetName(presets.GetItems()[i]) + "”").c_str());
+    AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(remove), "删除(&D)");
+  } else {
+    DestroyMenu(remove);
+  }
+  RECT r{};
+  GetWindowRect(XPButton49->Handle(), &r);
+  const UINT command = static_cast<UINT>(
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_VERTICAL, r.right, r.top, 0, engine_.OwnerWindow(), nullptr));
+  DestroyMenu(menu);
+  if (command == 0) return;
+  if (command >= 1001 && command <= 1999) {
+    ConditionOrder_Save_14 o = FormRecord(nullptr);
+    if (StopsRejected(o)) return;
+    ConditionPresetRecord record{};
+    std::memcpy(record.order, &o, sizeof record.order);
+    record.validity = XPComboBox7->ItemIndex() == 1 ? 1 : 0;
+    std::memcpy(record.orderTail, reinterpret_cast<const uint8_t *>(&o) + 76, sizeof record.orderTail);
+    if (command == 1999) {
+      auto *dialog = new TInputTextDlg(Application);
+      std::string name;
+      bool named = false;
+      while (true) {
+        dialog->Setup("保存预设的条件单", "请输入条件单名称（不能为空）:", nullptr, 0, 31);
+        dialog->Edit1->SetText(name);
+        if (!InputText(dialog, &name)) break;
+        if (!name.empty()) {
+          named = true;
+          break;
+        }
+        MessageBox(engine_.OwnerWindow(), "预设条件单的名称不能为空。  ", "提示", MB_ICONWARNING | MB_TOPMOST);
+        if (focusClick) focusClick();
+      }
+      delete dialog;
+      if (named) {
+        platform::CopyGbkField(record.name, sizeof record.name, name);
+        ConditionOrderPreset preset;
+        std::memcpy(preset.bytes, &record, sizeof record);
+        if (presets.Add(preset) < 0) {
+          Reject("内存不足，无法添加预设条件单。  ", MB_ICONERROR, XPButton28);
+          return;
+        }
+        engine_.Conditions().SavePresets();
+      }
+    } else {
+      const int i = static_cast<int>(command) - 1001;
+      if (i >= presets.GetSize()) return;
+      const ConditionPresetRecord *old = reinterpret_cast<const ConditionPresetRecord *>(presets.GetItems()[i].bytes);
+      std::memcpy(record.name, old->name, sizeof record.name);
+      std::memcpy(presets.GetItems()[i].bytes, &record, sizeof record);
+      engine_.Conditions().SavePresets();
+    }
+    if (XPButton28->CanFocus()) XPButton28->SetFocus();
+    return;
+  }
+  if (command >= 2001) {
+    const int i = static_cast<int>(command) - 2001;
+    if (i >= presets.GetSize()) return;
+    const std::string question = "删除“" + PresetName(presets.GetItems()[i]) + "”？  ";
+    const int answer = MessageBox(engine_.OwnerWindow(), question.c_str(), "确认", MB_YESNO | MB_ICONWARNING | MB_TOPMOST);
+    if (focusClick) focusClick();
+    if (answer == IDYES) {
+      presets.RemoveAt(i);
+      engine_.Conditions().SavePresets();
+    }
+    if (XPPriceEdit1->CanFocus()) XPPriceEdit1->SetFocus();
+    return;
+  }
+  const int i = static_cast<int>(command) - 1;
+  if (i < 0 || i >= presets.GetSize()) return;
+  const ConditionPresetRecord *record = reinterpret_cast<const ConditionPresetRecord *>(presets.GetItems()[i].bytes);
+  ConditionOrder_Save_14 o;
+  std::memset(&o, 0, sizeof o);
+  std::memcpy(&o, record->order, sizeof record->order);
+  std::memcpy(reinterpret_cast<uint8_t *>(&o) + 76, record->orderTail, sizeof record->orderTail);
+  FillForm(o, 2);
+  XPComboBox7->SetItemIndex(record->validity == 1 ? 1 : 0);
 }
 
 // ---- Lists ----
@@ -556,19 +675,7 @@ void TConditionOrderPage::FillFiredList() {
   }
 }
 
-void TConditionOrderPage::Button6Click(TObject *) {
-  TListItem *row = XPListView4->Selected();
-  EArray<ConditionOrder> &orders = engine_.Arrays().conditionOrders;
-  if (!row) {
-    if (XPListView4->Items()->Count() == 0) return;
-    Reject("请先选中要修改的条件单。  ", MB_ICONINFORMATION, XPListView4);
-    return;
-  }
-  const int index = orders.GetSize() - 1 - row->Index();
-  if (index < 0 || index >= orders.GetSize()) return;
-  const ConditionOrder element = orders.GetItems()[index];
-  const ConditionOrder_Save_14 o = SavedOrder(element);
-  const int n = InstrumentDecimals(element.stk);
+void TConditionOrderPage::FillForm(const ConditionOrder_Save_14 &o, int n) {
   XPComboBox6->SetText(ConditionContract(o));
   XPComboBox3->SetItemIndex(o.direction == '1' ? 1 : 0);
   XPComboBox3Change(XPComboBox3);
@@ -577,10 +684,10 @@ void TConditionOrderPage::Button6Click(TObject *) {
   XPComboBox5->SetItemIndex(o.hedge == '3' ? 1 : 0);
   Edit13->SetText(std::to_string(o.quantity));
   UpDown7->SetPosition(o.quantity);
-  ComboBox4->SetItemIndex(o.priceKind);
+  ComboBox4->SetItemIndex(std::min<int>(o.priceKind, 2));
   XPEdit15->SetText(std::to_string(o.consecutive));
   XPUpDown7->SetPosition(o.consecutive);
-  XPComboBox4->SetItemIndex(o.comparison);
+  XPComboBox4->SetItemIndex(o.comparison == 1 ? 1 : 0);
   XPPriceEdit1->SetText(Fixed(o.triggerPrice, n));
   ComboBox6->SetItemIndex(o.priceRule == 2 ? 1 : 0);
   ComboBox6Change(ComboBox6);
@@ -602,6 +709,21 @@ void TConditionOrderPage::Button6Click(TObject *) {
   XPPriceEdit3->SetText(open && o.stopLoss > 0.0001 ? Fixed(o.stopLoss, n) : "");
   XPPriceEdit5->SetText(open && o.trailing > 0.0001 ? Fixed(o.trailing, n) : "");
   XPPriceEdit6->SetText(open && o.takeProfit > 0.0001 ? Fixed(o.takeProfit, n) : "");
+}
+
+void TConditionOrderPage::Button6Click(TObject *) {
+  TListItem *row = XPListView4->Selected();
+  EArray<ConditionOrder> &orders = engine_.Arrays().conditionOrders;
+  if (!row) {
+    if (XPListView4->Items()->Count() == 0) return;
+    Reject("请先选中要修改的条件单。  ", MB_ICONINFORMATION, XPListView4);
+    return;
+  }
+  const int index = orders.GetSize() - 1 - row->Index();
+  if (index < 0 || index >= orders.GetSize()) return;
+  const ConditionOrder element = orders.GetItems()[index];
+  const ConditionOrder_Save_14 o = SavedOrder(element);
+  FillForm(o, InstrumentDecimals(element.stk));
   XPComboBox7->SetItemIndex(o.validDay != 0 ? 1 : 0);
   orders.RemoveAt(index);
   engine_.Conditions().Changed();

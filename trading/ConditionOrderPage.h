@@ -53,6 +53,8 @@ class TConditionOrderPage {
   void Button6Click(TObject *Sender);
   void Button5Click(TObject *Sender);
   void XPButton29Click(TObject *Sender);
+  // The presets menu: recall (1 + i), save over (1001 + i), new (1999), delete (2001 + i).
+  void XPButton49Click(TObject *Sender);
 
   TXPTabControl *XPTabControl4;
   TPanel *Panel18;
@@ -77,6 +79,13 @@ class TConditionOrderPage {
   void FillFiredList();
   void DrawRow(TWinControl *control, int index, RECT rect, TOwnerDrawState state, COLORREF colour);
   int ClampTo(TXPEdit *edit, TXPUpDown *upDown);
+  // The record the form describes (step 3 of placing, without the validity day); info null:
+  // the contract text cut to 7 characters.
+  ConditionOrder_Save_14 FormRecord(const CContractInfo *info);
+  // Steps 7 to 10 of placing; true when the form was refused.
+  bool StopsRejected(const ConditionOrder_Save_14 &order);
+  // The form filled from an order (prices with n decimals).
+  void FillForm(const ConditionOrder_Save_14 &order, int n);
 
   TTradingEngine &engine_;
 };

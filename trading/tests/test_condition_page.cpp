@@ -8,6 +8,8 @@
 
 #include "forms/FormsDriver.h"
 #include "platform/Clock.h"
+#include "formulaui/TInputTextDlg.h"
+#include "platform/Menu.h"
 #include "trading/ConditionOrderPage.h"
 #include "trading/tests/EngineTestSupport.h"
 
@@ -288,6 +290,63 @@ TEST_F(ConditionPageTest, ListsDeleteAndModify) {
   EXPECT_TRUE(platform::MessageBoxScript::Records().empty());
   EXPECT_FALSE(tgtest::NativeExists(root_ + "/user/" + account_.account + "/Dealed.dat"));
   EXPECT_EQ(page_->XPListView4->Items()->Count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConditionPageTest, PresetsSaveOverwriteRecallAndDelete) {
+  // A new preset: an empty name is asked again.
+  Fill(contract_, 1, 0, "3500", 1, "3499.4", "3510", "", "3480");
+  auto answer = [this](const std::string &name) {
+    driver_.AnswerNextModal([this, name] {
+      auto *dlg = dynamic_cast<TInputTextDlg *>(driver_.ActiveForm());
+      ASSERT_NE(dlg, nullptr);
+      EXPECT_EQ(dlg->Caption(), "保存预设的条件单");
+      dlg->Edit1->SetText(name);
+      driver_.Click(dlg->Button1);
+    });
+  };
+  answer("");
+  driver_.AnswerNextMessageBox(IDOK, [&] { answer("开盘空单"); });
+  platform::PopupMenuScript::ChooseCommand(1999);
+  page_->XPButton49Click(nullptr);
+  auto &presets = engine_->Arrays().presets;
+  ASSERT_EQ(presets.GetSize(), 1);
+  const auto *record = reinterpret_cast<const ConditionPresetRecord *>(presets.GetItems()[0].bytes);
+  EXPECT_STREQ(record->name, "开盘空单");
+  bool askedAgain = false;
+  for (const auto &b : platform::MessageBoxScript::Records()) askedAgain |= b.text == "预设条件单的名称不能为空。  ";
+  EXPECT_TRUE(askedAgain);
+  EXPECT_EQ(tgtest::ReadFileBytes(root_ + "/user/" + account_.account + "/pcorder.dat").size(), 6u + 120);
+  // The menu: the preset, a separator, "保存(&S)" with "覆盖“开盘空单”" and "新建(&N)", "删除(&D)".
+  platform::PopupMenuScript::Clear();
+  platform::PopupMenuScript::ChooseCommand(1001);
+  Fill("zz9999", 0, 0, "100", 0, "", "", "", "");  // any text is kept by a preset
+  page_->XPButton49Click(nullptr);
+  ASSERT_EQ(presets.GetSize(), 1);
+  EXPECT_STREQ(record->name, "开盘空单");
+  ASSERT_FALSE(platform::PopupMenuScript::Shown().empty());
+  // Recall: the form from the preset, prices with two decimals; placing it is refused.
+  page_->ResetForm();
+  platform::PopupMenuScript::ChooseCommand(1);
+  page_->XPButton49Click(nullptr);
+  EXPECT_EQ(page_->XPComboBox6->Text(), "zz9999");
+  EXPECT_EQ(page_->XPPriceEdit1->Text(), "100.00");
+  platform::MessageBoxScript::Clear();
+  page_->XPButton28Click(nullptr);
+  ASSERT_EQ(platform::MessageBoxScript::Records().size(), 1u);
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, "请选择合约。  ");
+  // Delete after the question.
+  driver_.AnswerNextMessageBox(IDYES);
+  platform::PopupMenuScript::ChooseCommand(2001);
+  page_->XPButton49Click(nullptr);
+  EXPECT_EQ(presets.GetSize(), 0);
+  EXPECT_EQ(tgtest::ReadFileBytes(root_ + "/user/" + account_.account + "/pcorder.dat"), "NRPCO1");
+  bool asked = false;
+  for (const auto &b : platform::MessageBoxScript::Records()) asked |= b.text == "删除“开盘空单”？  " && b.caption == "确认";
+  EXPECT_TRUE(asked);
 }
 
 }  // namespace
