@@ -277,15 +277,11 @@ void TConditionOrderPage::XPComboBox6Change(TObject *) {
     const ShortContractName &s = shortcuts.GetItems()[i];
     const std::string code(s.shortCode, strnlen(s.shortCode, sizeof s.shortCode));
     if (code.empty() || strcasecmp(code.c_str(), text.c_str()) != 0) continue;
-    XPComboBox6->SetText(std::string(s.contract, strnlen(s.contract, sizeof s.contract)));
-    // The caret to the end of the new text.
-    if (XPComboBox6->Focused() || GetFocus() == nullptr || IsChild(XPComboBox6->Handle(), GetFocus())) {
-      HWND focus = GetFocus();
-      if (focus && (focus == XPComboBox6->Handle() || IsChild(XPComboBox6->Handle(), focus))) {
-        SendMessage(focus, WM_KEYDOWN, VK_END, 0);
-        SendMessage(focus, WM_KEYUP, VK_END, 0);
-      }
-    }
+    const std::string contract(s.contract, strnlen(s.contract, sizeof s.contract));
+    XPComboBox6->SetText(contract);
+    // The caret to the end of the new text (set directly rather than by a typed End key).
+    const WORD end = static_cast<WORD>(contract.size());
+    if (XPComboBox6->HandleAllocated()) SendMessage(XPComboBox6->Handle(), CB_SETEDITSEL, 0, MAKELPARAM(end, end));
     return;
   }
 }
@@ -405,8 +401,7 @@ void TConditionOrderPage::XPButton28Click(TObject *) {
   }
   // 12: stamped and appended.
   GetLocalTime(&o.placed);
-  ConditionOrder element;
-  std::memset(&element, 0, sizeof element);
+  ConditionOrder element{};
   SetSavedOrder(element, o);
   element.stk = info->stk;
   if (engine_.Arrays().conditionOrders.Add(element) < 0)

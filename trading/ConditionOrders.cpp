@@ -135,7 +135,7 @@ int LoadConditionOrders(EArray<ConditionOrder> &orders, const ConditionStore &st
     const CContractInfo *info = FindTradableContract(ConditionContract(o).c_str());
     if (!info) continue;
     ConditionOrder &element = orders.GetItems()[kept++];
-    std::memset(&element, 0, sizeof element);
+    element = ConditionOrder{};
     SetSavedOrder(element, o);
     element.stk = info->stk;
   }

@@ -213,6 +213,11 @@ TEST_F(ConditionPageTest, ShapingSteppingAndColours) {
   page_->XPComboBox6->SetText("GZ");
   page_->XPComboBox6Change(nullptr);
   EXPECT_EQ(page_->XPComboBox6->Text(), contract_);
+  DWORD selStart = 0, selEnd = 0;
+  SendMessage(page_->XPComboBox6->Handle(), CB_GETEDITSEL, reinterpret_cast<WPARAM>(&selStart),
+              reinterpret_cast<LPARAM>(&selEnd));
+  EXPECT_EQ(selStart, contract_.size());  // the caret at the end of the contract
+  EXPECT_EQ(selEnd, contract_.size());
   ShortCuts().RemoveAll();
   // The owner-drawn rows: side red/green, open/close black/magenta/blue.
   page_->ResetForm();

@@ -358,7 +358,9 @@ TEST_F(ConditionStoreTest, FuzzedStoresLoadWithoutLosingValidOrders) {
     if (rng() % 7 == 0) data.resize(rng() % (data.size() + 1));
     WriteAll(Path("DEALLIST.SET"), data);
     const int loaded = Load();
-    if (data.size() == 6u + records * sizes[v]) EXPECT_GE(loaded, valid) << round;
+    if (data.size() == 6u + records * sizes[v]) {
+      EXPECT_GE(loaded, valid) << round;
+    }
     for (int i = 0; i < loaded; ++i) EXPECT_TRUE(ConditionFieldsValid(At(i)));
   }
 }
