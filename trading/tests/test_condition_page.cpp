@@ -242,30 +242,34 @@ TEST_F(ConditionPageTest, ShapingSteppingAndColours) {
 }
 
 TEST_F(ConditionPageTest, ListsDeleteAndModify) {
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     Fill(contract_, i % 2, 0, std::to_string(3500 + i), 0, "", "", "", "");
     page_->XPButton28Click(nullptr);
   }
-  ASSERT_EQ(Orders(), 3);
+  ASSERT_EQ(Orders(), 4);
   page_->XPTabControl4->SetTabIndex(1);
   page_->XPTabControl4Change(nullptr);
-  ASSERT_EQ(page_->XPListView4->Items()->Count(), 3);
+  ASSERT_EQ(page_->XPListView4->Items()->Count(), 4);
   // Newest first.
-  EXPECT_NE(page_->XPListView4->Items()->Item(0)->SubItems()->Strings(1).find("3502.00"), std::string::npos);
+  EXPECT_NE(page_->XPListView4->Items()->Item(0)->SubItems()->Strings(1).find("3503.00"), std::string::npos);
   driver_.Pump();
   driver_.SavePng(form_, kPictureFolder + "condition_page_waiting.png");
-  // Two rows deleted: one line in the log, one save.
+  // Three rows deleted: one line in the log, one save (one snapshot).
   const std::string log = root_ + "/user/" + account_.account + "/tradelog/" + account_.tradingDate + "traderes.txt";
-  page_->XPListView4->Items()->Item(0)->SetSelected(true);
-  page_->XPListView4->Items()->Item(2)->SetSelected(true);
+  auto count = [](const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  const size_t snapshots = count(tgtest::ReadFileBytes(log), "当前条件单设置:");
+  for (int row : {0, 1, 3}) page_->XPListView4->Items()->Item(row)->SetSelected(true);
   driver_.AnswerNextMessageBox(IDYES);
   page_->Button5Click(nullptr);
   ASSERT_EQ(Orders(), 1);
   EXPECT_DOUBLE_EQ(Last().triggerPrice, 3501);
   const std::string text = tgtest::ReadFileBytes(log);
-  size_t deletes = 0;
-  for (size_t at = text.find("删除条件单。"); at != std::string::npos; at = text.find("删除条件单。", at + 1)) ++deletes;
-  EXPECT_EQ(deletes, 1u);
+  EXPECT_EQ(count(text, "删除条件单。"), 1u);
+  EXPECT_EQ(count(text, "当前条件单设置:"), snapshots + 1);
   // "修改" takes the order back into the form and out of the list.
   page_->XPListView4->Items()->Item(0)->SetSelected(true);
   page_->Button6Click(nullptr);
