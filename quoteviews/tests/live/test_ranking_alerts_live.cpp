@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "../ColorProbe.h"
 #include "datacore/CClientRights.h"
 #include "datacore/TDataIO.h"
 #include "datacore/TRequestRing.h"
@@ -52,7 +53,6 @@ class LiveTrendView : public TChildView, public IChartView {
                 const VIEW_ATTR_12 *attributes)
       : TChildView(page, node, history, data, attributes) {
     TakeAttributes(VIEW_TREND, attributes);
-    linked = 1;
   }
   void Notify(int code, const STKPTR &stk, DWORD param, LPARAM) override {
     if (code == kNotifyLinked) attributes.stk = stk, attributes.blockNo = param;
@@ -217,6 +217,9 @@ TEST_F(RankingAlertsLiveTest, TheRankingBoardAsksForTheSixSortsAndFillsItsPanels
                                 [&](const BLOCKITEM &b) { return b.stk.SameAs(s); }));
       }
     }
+    // (Colours that are all different: the test installation has no colour scheme.)
+    UseDistinctColors();
+    board->ApplyColors();
     EXPECT_TRUE(forms::FormsDriver().SavePng(board, pngFolder + "/intesort_live.png"));
 
     // 15 rows: no new chain; 25 rows: a new chain.
@@ -266,6 +269,8 @@ TEST_F(RankingAlertsLiveTest, APushedQuoteFiresTwoAlertsEndToEnd) {
   SoundRecorder sounds;
   sounds.SetLength(".\\w.wav", 800);
   sounds.SetLength(".\\alarm.wav", 100);
+  // The wave file W in the program folder (the engine queues only a file that exists).
+  ASSERT_TRUE(sim::WriteTextFile(tree.bin + "/w.wav", "RIFF"));
   STKPTR alerted;
   std::string alarmFile;
   RunInFrame([&](TMFrame &f) {
@@ -281,6 +286,7 @@ TEST_F(RankingAlertsLiveTest, APushedQuoteFiresTwoAlertsEndToEnd) {
     trend.stk = STKPTR(1, 0, 0);
     auto *chart = dynamic_cast<LiveTrendView *>(page->ReplaceView(page->views.GetAt(0)->node, trend, false));
     ASSERT_NE(chart, nullptr);
+    chart->linked = 1;  // (a replacing view takes the replaced view's linked flag)
     VIEW_ATTR_12 rank;
     DefaultViewAttr(VIEW_RANKING, &rank);
     rank.blockNo = 0;
