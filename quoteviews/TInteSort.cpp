@@ -219,7 +219,9 @@ TInteSort::TInteSort(TMultiViewMain *owner, TreeNode *place, ViewHistory *givenH
   created_ = true;
 }
 
-TInteSort::~TInteSort() {
+TInteSort::~TInteSort() { FreeResources(); }
+
+void TInteSort::FreeResources() {
   for (InteSortChild *&p : panels) {
     delete p;
     p = nullptr;
@@ -228,6 +230,7 @@ TInteSort::~TInteSort() {
   EMemFree(values);
   instruments = nullptr;
   values = nullptr;
+  instrumentCount = 0;
   if (drawing.font != nullptr) DeleteObject(drawing.font);
   if (drawing.back != nullptr) DeleteObject(drawing.back);
   drawing.font = nullptr;
@@ -419,19 +422,7 @@ void TInteSort::PaintWindow(HDC dc) {
 void TInteSort::FormClose(TObject *Sender, TCloseAction &Action) {
   closed_ = true;
   TMultiViewChild::FormClose(Sender, Action);
-  for (InteSortChild *&p : panels) {
-    delete p;
-    p = nullptr;
-  }
-  EMemFree(instruments);
-  EMemFree(values);
-  instruments = nullptr;
-  values = nullptr;
-  instrumentCount = 0;
-  if (drawing.font != nullptr) DeleteObject(drawing.font);
-  if (drawing.back != nullptr) DeleteObject(drawing.back);
-  drawing.font = nullptr;
-  drawing.back = nullptr;
+  FreeResources();
 }
 
 void TInteSort::NISS1Click(TObject *) {

@@ -125,6 +125,8 @@ class TInteSort : public TChildView {
 
  private:
   IMainFrame *Frame() const;
+  // Deletes the panels, the arrays, the font and the back bitmap (closing, destruction).
+  void FreeResources();
   void FillPanel(int panel, int places);
   // The name column as wide as the widest name shown (at least "上证指数" + 4); true when it
   // changed.

@@ -229,6 +229,22 @@ TEST_F(InteSortViewTest, ReplyValuesThatAreNoPriceLeaveTheQuoteAndTheDefault) {
   for (int i = 1; i < 5; ++i) EXPECT_EQ(values[i], 1e15) << i;
 }
 
+TEST_F(InteSortViewTest, AValueWiderThanItsColumnIsShownAsAStar) {
+  TInteSort *board = OpenRanking(five);
+  ASSERT_NE(board, nullptr);
+  std::string bytes;
+  AddRecord(&bytes, Member(0), {4.0e9f, 30000}, 11);  // 40,000,000.00
+  AddRecord(&bytes, Member(1), {33000, 30000}, 11);
+  Reply(board, 1, bytes);
+  ASSERT_EQ(Order(board, 0).front(), Member(0).index);
+  const auto wide = RowTexts(board, 0, 0);
+  ASSERT_EQ(wide.size(), 3u);
+  EXPECT_EQ(wide[1].text, "*");
+  const auto plain = RowTexts(board, 0, 1);
+  ASSERT_EQ(plain.size(), 3u);
+  EXPECT_EQ(plain[1].text, "330.00");
+}
+
 TEST_F(InteSortViewTest, EachStageComputesItsValue) {
   STKPTR members[1];
   OpenRanking(five);

@@ -240,6 +240,20 @@ TEST_F(RankingAlertsLiveTest, TheRankingBoardAsksForTheSixSortsAndFillsItsPanels
     board->Notify(kNotifyTimer, NoInstrument(), kTimerResort, 0);
     ASSERT_TRUE(Until([&] { return SortsSettled() && SortFields(now).size() >= 6; }));
 
+    // Another ranked block (the first market's category 2): the board switches and ranks it.
+    now = peer.FramesOf(101).size();
+    board->Notify(kNotifyLinked, NoInstrument(), static_cast<DWORD>(m + 2), 0);
+    EXPECT_EQ(board->attributes.blockNo, static_cast<DWORD>(m + 2));
+    ASSERT_TRUE(Until([&] { return SortsSettled() && SortFields(now).size() >= 6; }));
+    const BLOCKINFO *second = TBlockGroup::GetBlock(m + 2);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(board->panels[8]->list.GetSize(), RankingPlaces(board->drawing.rows, second->count));
+    for (int k = 0; k < board->panels[8]->list.GetSize(); ++k) {
+      const STKPTR s = board->panels[8]->list.GetItems()[k].stk;
+      EXPECT_TRUE(std::any_of(second->members, second->members + second->count,
+                              [&](const BLOCKITEM &b) { return b.stk.SameAs(s); }));
+    }
+
     // Without the right of the block's market nothing is asked for.
     DSINFO rights{};
     std::memset(rights.marketRights, 0xFF, sizeof rights.marketRights);
