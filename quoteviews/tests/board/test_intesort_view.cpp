@@ -146,6 +146,18 @@ TEST_F(InteSortViewTest, NinePanelsWithTheirTitlesAndLayout) {
   // The shared back bitmap is as large as a panel.
   EXPECT_GE(board->drawing.backWidth, w / 3);
   EXPECT_GE(board->drawing.backHeight, h / 3);
+
+  // Esc: back to the view the board replaced.
+  std::vector<LPARAM> back;
+  Application->OnMessage = [&](MSG &msg, bool &) {
+    if (msg.hwnd == page_->Handle() && msg.message == WM_PAGE_BACK) back.push_back(msg.lParam);
+  };
+  PostMessage(board->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+  driver_.Pump();
+  Application->OnMessage = nullptr;
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0], reinterpret_cast<LPARAM>(static_cast<TMultiViewChild *>(board)));
+  EXPECT_NE(Child(0)->Kind(), VIEW_RANKING);
 }
 
 TEST_F(InteSortViewTest, StageOneFillsTheRiseAndFallListsInOrderWithTheirColours) {
