@@ -257,7 +257,11 @@ bool TInteSort::IsRankedBlock(int block, int *market, int *category) {
     const int inFirst = m + k;
     const int inSecond = m + c0 + k;
     if (block == inFirst || block == inSecond) {
-      if (market != nullptr) *market = block == inFirst ? 0 : 1;
+      // (With one market the second number would name a block of another group.)
+      const int in = block == inFirst ? 0 : 1;
+      const BLOCKINFO *info = TBlockGroup::GetBlock(block);
+      if (info == nullptr || info->kind != BLOCK_CATEGORY || info->market != in) continue;
+      if (market != nullptr) *market = in;
       if (category != nullptr) *category = k;
       return true;
     }

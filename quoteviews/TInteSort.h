@@ -86,7 +86,8 @@ class TInteSort : public TChildView {
   // The first stage of a chain, when there is a request link, the block is one of the six
   // and the user holds its market's right.
   void RequestRankings();
-  // True for the six category blocks the server ranks.
+  // True for the six category blocks the server ranks (categories 1, 2 and 5 of markets 0
+  // and 1, numbered m + 1, m + 2, m + 5, m + c0 + 1, m + c0 + 2, m + c0 + 5).
   static bool IsRankedBlock(int block, int *market, int *category);
   // The reply of one stage (the file at path); nothing when it cannot be read.
   void HandleStage(int stage, const char *path);

@@ -257,6 +257,31 @@ TEST_F(InteSortViewTest, AValueWiderThanItsColumnIsShownAsAStar) {
   EXPECT_EQ(plain[1].text, "330.00");
 }
 
+TEST_F(InteSortViewTest, OnlyCategoriesOneTwoAndFiveOfTheFirstTwoMarketsAreRanked) {
+  // The fixture: the first market has three categories, the second two.
+  const int m = TDataIO::marketCount;
+  ASSERT_EQ(TDataIO::Market(0)->CategoryCount(), 3);
+  struct Case {
+    int block;
+    bool ranked;
+    int market, category;
+  };
+  const Case cases[] = {
+      {m + 1, true, 0, 1}, {m + 2, true, 0, 2}, {m + 4, true, 1, 1},  // m + c0 + 1
+      {m + 0, false, 0, 0}, {m + 3, false, 0, 0},                     // categories 0
+      {m + 5, false, 0, 0},  // m + c0 + 2: the third market's first category here
+      {0, false, 0, 0},      {blockA, false, 0, 0},
+  };
+  for (const Case &c : cases) {
+    int market = -1, category = -1;
+    EXPECT_EQ(TInteSort::IsRankedBlock(c.block, &market, &category), c.ranked) << c.block - m;
+    if (c.ranked) {
+      EXPECT_EQ(market, c.market) << c.block - m;
+      EXPECT_EQ(category, c.category) << c.block - m;
+    }
+  }
+}
+
 TEST_F(InteSortViewTest, EachStageComputesItsValue) {
   STKPTR members[1];
   OpenRanking(five);
