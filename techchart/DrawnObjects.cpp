@@ -247,7 +247,8 @@ void TLine::Draw(HDC dc, bool withHandles) {
   if (anchorCount == 0) return;
   const int rop = SetROP2(dc, R2_XORPEN);
   if (state == 0) {
-    if (anchorCount > 1) DrawSegmentAt(anchors[0], anchors[1], dc, withHandles);
+    // The rubber band, once the pointer has moved after the first click.
+    if (anchorCount > 1 && anchors[1].mark == 2) DrawSegmentAt(anchors[0], anchors[1], dc, withHandles);
   } else {
     DrawBody(dc, withHandles);
   }
@@ -287,8 +288,8 @@ bool TLine::OnClick(int x, int y, HDC dc) {
   if (context.timeCount <= 0 || anchorCount == 0) return true;
   switch (state) {
     case 0: {
-      if (activePoint > 0) Erase(dc, false);
       if (activePoint >= anchorCount) activePoint = anchorCount - 1;
+      if (activePoint > 0) Erase(dc, false);
       LinePoint &p = anchors[activePoint];
       p.x = x;
       p.y = y;
