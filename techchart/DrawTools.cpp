@@ -205,36 +205,28 @@ void TLine::ComputeWorkPoints() {
       break;
     }
     case 5:
-      for (int k = 0; k < 7; ++k) {
-        const float yk = static_cast<float>(y1 + static_cast<float>(y2 - y1) * kGoldRatios[k]);
-        W[2 * k] = At(r.left, Trunc(yk));
-        W[2 * k].value = ValueAtY(context, yk);
-        W[2 * k + 1] = At(r.right, Trunc(yk));
-      }
-      anchors[0].y = W[0].y;
-      anchors[1].y = W[2].y;
-      break;
     case 6:
-      for (int k = 0; k < 5; ++k) {
-        const int y = ClampPixel(y1 + static_cast<int64_t>(Trunc((static_cast<double>(y2) - y1) * k / 4)));
-        W[2 * k] = At(r.left, y);
+    case 29: {
+      // Horizontal lines across the area: line k at y (its value from y), the second
+      // anchor on the line that marks 100 %.
+      auto level = [&](int k, double y) {
+        W[2 * k] = At(r.left, Trunc(y));
         W[2 * k].value = ValueAtY(context, y);
-        W[2 * k + 1] = At(r.right, y);
+        W[2 * k + 1] = At(r.right, Trunc(y));
+      };
+      const double d = static_cast<double>(y2) - y1;
+      if (toolId == 5) {
+        for (int k = 0; k < 7; ++k) level(k, static_cast<float>(y1 + static_cast<float>(y2 - y1) * kGoldRatios[k]));
+      } else if (toolId == 6) {
+        for (int k = 0; k < 5; ++k) level(k, ClampPixel(y1 + static_cast<int64_t>(Trunc(d * k / 4))));
+      } else {
+        for (int j = 0; j < 11; ++j)
+          level(j, ClampPixel(y1 + static_cast<int64_t>(Trunc(j <= 8 ? d * j / 8 : d * (j - 8) / 3))));
       }
       anchors[0].y = W[0].y;
-      anchors[1].y = W[8].y;
+      anchors[1].y = W[toolId == 5 ? 2 : (toolId == 6 ? 8 : 16)].y;
       break;
-    case 29:
-      for (int j = 0; j < 11; ++j) {
-        const int y = ClampPixel(y1 + static_cast<int64_t>(Trunc((static_cast<double>(y2) - y1) * (j <= 8 ? j : j - 8) /
-                                                                 (j <= 8 ? 8 : 3))));
-        W[2 * j] = At(r.left, y);
-        W[2 * j].value = ValueAtY(context, y);
-        W[2 * j + 1] = At(r.right, y);
-      }
-      anchors[0].y = W[0].y;
-      anchors[1].y = W[16].y;
-      break;
+    }
     case 8:
       W[0] = A;
       W[1] = At(x2, y1);

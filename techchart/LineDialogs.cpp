@@ -8,17 +8,14 @@
 #include "datacore/TUtilData.h"
 #include "elib/PackTime.h"
 #include "forms/DateUtils.h"
+#include "formulaui/FormulaUiControls.h"
 #include "platform/Gdi.h"
 
 namespace {
 
 template <class T>
 T *Make(TWinControl *parent, const char *name, int left, int top, int width, int height) {
-  T *control = new T(parent);
-  control->SetName(name);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
+  return formulaui::MakeControl<T>(parent, parent, name, left, top, width, height);
 }
 
 void SetFontOf(TForm *form, const char *face, int height) {
