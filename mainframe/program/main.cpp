@@ -35,6 +35,7 @@ int main() {
   FrameServices services = GetFrameServices();
   services.loginDialog = MakeClientRightLogin;
   services.tradingEngine = MakeTradingEngine;
+  services.tradingPanel = MakeTradingPanel;
   services.menus = MakeFrameMenus;
   AddPageServices(services);
   AddReportServices(services);
