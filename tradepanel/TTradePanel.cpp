@@ -187,6 +187,17 @@ void TTradePanel::MakeContainers() {
   XPListView1->SetTag(10);
   Label15 = MakeLabel(owner, Panel14, "Label15", "", 4, 4);
   XPListView2 = Make<TXPListView>(owner, Panel14, "XPListView2", 0, 20, 100, 40);
+  // Each list under its status line, filling its part.
+  for (TLabel *l : {Label13, Label14, Label15}) {
+    l->SetAutoSize(false);
+    l->SetAlign(alTop);
+    l->SetHeight(18);
+    l->SetLayout(tlCenter);
+  }
+  for (TXPListView *l : {XPListView1, XPListView2, XPListView3}) {
+    l->SetAlign(alClient);
+    l->SetViewStyle(vsReport);
+  }
 
   auto tabs = [&](const char *name) {
     auto *t = Make<TXPTabControl>(owner, Panel7, name, 0, 0, 100, 100);
@@ -200,6 +211,8 @@ void TTradePanel::MakeContainers() {
   XPTabControl5 = tabs("XPTabControl5");
   Label22 = MakeLabel(owner, XPTabControl2, "Label22", "", 8, 30);
   XPListView4 = Make<TXPListView>(owner, XPTabControl4, "XPListView4", 4, 28, 100, 40);
+  XPListView4->SetAlign(alClient);
+  XPListView4->SetViewStyle(vsReport);
   for (const char *t : {"全部", "快捷操作", "止损止盈", "条件单"}) XPTabControl5->Tabs()->Add(t);
   XPMemo2 = Make<TXPMemo>(owner, XPTabControl5, "XPMemo2", 4, 28, 100, 60);
   XPMemo2->SetAlign(alClient);

@@ -74,6 +74,7 @@ class HostForm : public TForm {
   }
   void WndProc(TMessage &m) override {
     if (m.Msg == WM_FRAME_TRADEEVENT) {
+      if (onTradeEvent) onTradeEvent(m.WParam);
       if (engine) engine->OnTradeEvent(m.WParam, m.LParam);
       return;
     }
@@ -89,6 +90,8 @@ class HostForm : public TForm {
   TSpeedButton *ToolButton17 = nullptr;
   TTradingEngine *engine = nullptr;
   TTradePanel *panel = nullptr;
+  // Sees each trading event before the engine.
+  std::function<void(WPARAM)> onTradeEvent;
 };
 
 // The sandbox, the peer and the host form with the engine and the panel (set up at stage 0).
@@ -191,17 +194,25 @@ class PanelTest : public tgtest::SandboxTest {
   // check page when stopAtCheck).
   bool LogInToTrading(bool stopAtCheck = false) {
     Login();
+    auto confirming = [](int p) { return p == 1 || p == 2 || p == 7 || p == 8; };
+    std::vector<int> seen;
     int clicked = -1;
-    return PumpUntil([&] {
+    for (int step = 0; step < 20; ++step) {
+      const bool ok = PumpUntil([&] {
+        const int p = panel_->PageId();
+        if (seen.empty() || seen.back() != p) seen.push_back(p);
+        return p == 12 || (stopAtCheck && p == 9) || (confirming(p) && p != clicked);
+      });
+      if (!ok) break;
       const int page = panel_->PageId();
-      if ((page == 1 || page == 2 || page == 7 || page == 8) && clicked != page) {
-        clicked = page;
-        panel_->XPButton19Click(panel_->XPButton19);
-      } else if (page != 1 && page != 2 && page != 7 && page != 8) {
-        clicked = -1;
-      }
-      return page == 12 || (stopAtCheck && page == 9);
-    });
+      if (!confirming(page)) return true;
+      clicked = page;
+      panel_->XPButton19Click(panel_->XPButton19);
+    }
+    std::string trail;
+    for (int p : seen) trail += std::to_string(p) + " ";
+    ADD_FAILURE() << "pages " << trail << "status " << panel_->Label10->Caption();
+    return false;
   }
 
   std::vector<std::string> servers_{"电信一"};

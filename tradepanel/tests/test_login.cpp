@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include "quoteviews/TSysMsgDlg.h"
 #include "tradepanel/tests/PanelTestSupport.h"
 
 using namespace paneltest;
@@ -127,6 +128,7 @@ TEST_F(PanelTest, KeypadHonoursTheEditAndHidesThroughTheFocusCheck) {
   driver_.Click(panel_->XPEdit5);
   EXPECT_TRUE(panel_->Keypad[0]->Visible());
   EXPECT_TRUE(panel_->Keypad[10]->Visible());
+  driver_.SavePng(panel_->Panel7, Png("tradepanel_login_keypad.png"));
   // A digit key appends its caption; the edit's 31 characters are the limit.
   TXPButton *key = panel_->Keypad[3];
   const std::string digit = key->Caption();
@@ -172,4 +174,95 @@ TEST_F(PanelTest, FullLoginReachesTheTradingPageAndASecondLoginDoublesNothing) {
   EXPECT_EQ(engine_->Arrays().orders.GetSize(), orders);
   EXPECT_EQ(engine_->Arrays().trades.GetSize(), trades);
   driver_.SavePng(panel_->Panel7, Png("tradepanel_trading_docked.png"));
+}
+
+TEST_F(PanelTest, StageOneTakesTheInvestorsSettingsWithTheirFallBacks) {
+  // The investor's file has PPercent, OrderTag and COExpiredDefault; SimpleUI only the
+  // shared file has.
+  MakeDir("user/" + account_.account);
+  WriteNative("user/" + account_.account + "/Consign.ini",
+              "[UI]\r\nPPercent=100000\r\nOrderTag=11\r\n[Script]\r\nCOExpiredDefault=1\r\n");
+  std::string shared = "[jsd]\r\nBroker=" + account_.brokerId + "\r\ns1=电信一\r\ns1a=127.0.0.1\r\ns1p=" +
+                       std::to_string(peer_.Port()) + "\r\n[Script]\r\nSimpleUI=0\r\n";
+  WriteNative("CFG/Consign.ini", shared);
+  platform::FlushProfileCache();
+  form_->ToolButton17->SetDown(true);
+  panel_->FollowTradeButton();
+  ASSERT_TRUE(LogInToTrading());
+  EXPECT_EQ(panel_->PositionShare, 293023);
+  EXPECT_EQ(panel_->OrderTag(), 11);
+  EXPECT_EQ(Params().SimpleUI, 0);
+  EXPECT_FALSE(panel_->SimpleOrderEntry());
+  EXPECT_EQ(Params().COExpiredDefault, 1);
+  // The classic entry panel is the one laid out.
+  EXPECT_TRUE(panel_->Panel12->Visible());
+  EXPECT_FALSE(panel_->Panel1012->Visible());
+}
+
+TEST_F(PanelTest, StageOneDefaultsWithoutAnySetting) {
+  form_->ToolButton17->SetDown(true);
+  panel_->FollowTradeButton();
+  ASSERT_TRUE(LogInToTrading());
+  EXPECT_EQ(panel_->PositionShare, 500000);
+  EXPECT_EQ(panel_->OrderTag(), 10);
+  EXPECT_EQ(Params().SimpleUI, 1);
+  EXPECT_EQ(Params().COExpiredDefault, 0);
+  EXPECT_EQ(panel_->HideTradePanel(), false);
+}
+
+TEST_F(PanelTest, ACloseWhileTradeInitializeRunsWaitsForIt) {
+  form_->ToolButton17->SetDown(true);
+  panel_->FollowTradeButton();
+  int closesAsked = 0;
+  // The plug-in lets messages through before each server it tries (event 3): "退出" then.
+  form_->onTradeEvent = [&](WPARAM w) {
+    if (LOWORD(w) == 3 && closesAsked++ == 0) panel_->OnTradeCloseClick(panel_->XPButton6);
+  };
+  Login();
+  form_->onTradeEvent = nullptr;
+  EXPECT_EQ(closesAsked, 1);
+  // The close ran after TradeInitialize returned: session finalized, login page, panel hidden.
+  driver_.Pump();
+  EXPECT_EQ(panel_->PageId(), 0);
+  EXPECT_FALSE(panel_->PanelVisible());
+  EXPECT_TRUE(panel_->XPButton5->Enabled());
+  EXPECT_EQ(panel_->XPEdit5->Text(), "");
+}
+
+TEST_F(PanelTest, ANewTradingDayLogsInAgainWithoutPages) {
+  WriteNative("CFG/brokernote.txt", "note");
+  form_->ToolButton17->SetDown(true);
+  panel_->FollowTradeButton();
+  ASSERT_TRUE(LogInToTrading());
+  platform::MessageBoxScript::Clear();
+  peer_.PushNewTradingDay("20110308");
+  std::vector<int> pages;
+  ASSERT_TRUE(PumpUntil([&] {
+    const int p = panel_->PageId();
+    if (pages.empty() || pages.back() != p) pages.push_back(p);
+    return p == 12 && pages.size() > 1;
+  }));
+  EXPECT_EQ(std::count(pages.begin(), pages.end(), 7), 0);
+  EXPECT_EQ(platform::MessageBoxScript::Count(), 0u);  // no close question
+  EXPECT_FALSE(engine_->ReloginInProgress);
+  EXPECT_EQ(engine_->AutoOrdersEnabled, 1);
+  EXPECT_EQ(panel_->XPEdit5->Text(), "");
+}
+
+TEST_F(PanelTest, DisclaimerLinkTakesTheTradeNotice) {
+  EXPECT_EQ(panel_->Label27->Caption(), "免责条款");
+  WriteNative("CFG/usersetting.ini", "[UserInfo]\r\nTradeAD=交易风险提示\r\n");
+  WriteNative("prog/tradead.txt", "风险提示");
+  platform::FlushProfileCache();
+  panel_->SetupTradeSession(0);
+  EXPECT_EQ(panel_->Label27->Caption(), "交易风险提示");
+  panel_->Label27Click(panel_->Label27);
+  auto *dialog = dynamic_cast<TSysMsgDlg *>(form_->FindComponent("TradeNoticeDlg"));
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->Mode(), 'd');
+  EXPECT_EQ(dialog->Caption(), "交易风险提示");
+  // A second click replaces the window.
+  panel_->Label27Click(panel_->Label27);
+  EXPECT_NE(dynamic_cast<TSysMsgDlg *>(form_->FindComponent("TradeNoticeDlg")), nullptr);
+  delete form_->FindComponent("TradeNoticeDlg");
 }
