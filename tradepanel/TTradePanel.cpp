@@ -171,6 +171,7 @@ void TTradePanel::MakeContainers() {
   OwnerDrawPanel2->SetAlign(alBottom);
   Splitter3 = Make<TSplitter>(owner, Panel4, "Splitter3", 0, 57, 100, 3);
   Splitter3->SetAlign(alBottom);
+  Splitter3->SetHeight(3);
   Splitter3->SetMinSize(64);
   Splitter3->OnMoved = [this](TObject *s) { Splitter3Moved(s); };
   OwnerDrawPanel3 = Make<TOwnerDrawPanel>(owner, Panel4, "OwnerDrawPanel3", 0, 0, 100, 57);
@@ -180,6 +181,8 @@ void TTradePanel::MakeContainers() {
   Panel8->SetVisible(true);
   Panel16 = MakePanel(owner, OwnerDrawPanel3, "Panel16");
   Panel16->SetVisible(true);
+  OwnerDrawPanel2->OnResize = [this](TObject *) { PlaceParts(); };
+  OwnerDrawPanel3->OnResize = [this](TObject *) { PlaceParts(); };
   Label13 = MakeLabel(owner, Panel8, "Label13", "", 4, 4);
   Label14 = MakeLabel(owner, Panel16, "Label14", "", 4, 4);
   XPListView1 = Make<TXPListView>(owner, Panel8, "XPListView1", 0, 20, 100, 40);
@@ -394,6 +397,15 @@ void TTradePanel::Panel7Resize(TObject *Sender) {
         m.page == kPageTodayTrades) {
       Panel4Resize(nullptr);
     }
+    // The orders filter of the page: tens digit of XPListView1's Tag for page 12, units
+    // digit for page 13 (1 "可撤单", else "全部"); the radio buttons come with the orders list.
+    if (m.page == kPageTrading || m.page == kPageTodayOrders) {
+      const int tag = static_cast<int>(XPListView1->Tag());
+      const int digit = m.page == kPageTrading ? tag / 10 % 10 : tag % 10;
+      auto *all = dynamic_cast<TRadioButton *>(FindNamedControl(Panel7, "XPRadioButton1"));
+      auto *cancellable = dynamic_cast<TRadioButton *>(FindNamedControl(Panel7, "XPRadioButton2"));
+      if (all && cancellable) (digit == 1 ? cancellable : all)->SetChecked(true);
+    }
     if (p.Panel13.shown) Panel13Resize(nullptr);
     if (p.Panel11.shown) Panel11Resize(nullptr);
     if (p.Panel21.shown) Panel21Resize(nullptr);
@@ -415,8 +427,8 @@ void TTradePanel::Panel4Resize(TObject *) {
   const int page = PageId();
   const int Hp = Panel4->Height();
   auto margin = [&](int left) {
-    Panel8->SetBounds(left, 0, std::max(0, OwnerDrawPanel2->Width() - left), OwnerDrawPanel2->Height());
-    Panel16->SetBounds(left, 0, std::max(0, OwnerDrawPanel3->Width() - left), OwnerDrawPanel3->Height());
+    partMargin_ = left;
+    PlaceParts();
   };
   if (page == kPageTrading) {
     OwnerDrawPanel2->SetVisible(true);
@@ -440,6 +452,13 @@ void TTradePanel::Panel4Resize(TObject *) {
     OwnerDrawPanel3->SetAlign(alClient);
     margin(0);
   }
+}
+
+void TTradePanel::PlaceParts() {
+  // Both parts lay out their contents after the margin that holds their drawn caption.
+  const int left = partMargin_;
+  Panel8->SetBounds(left, 0, std::max(0, OwnerDrawPanel2->Width() - left), OwnerDrawPanel2->Height());
+  Panel16->SetBounds(left, 0, std::max(0, OwnerDrawPanel3->Width() - left), OwnerDrawPanel3->Height());
 }
 
 void TTradePanel::Splitter3Moved(TObject *) {

@@ -235,6 +235,7 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   void MakeContainers();
   tradepanel::PanelMetrics Metrics() const;
   void LaySplitter2();
+  void PlaceParts();
   void SetupStage0();
   void SetupStage1();
   void ShuffleKeypad();
@@ -255,6 +256,7 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
 
   TradePanelHost host_;
   int connectionState_ = 0;  // without Splitter2
+  int partMargin_ = 30;      // the orders' and positions' caption margin
   std::map<std::string, std::string> texts_;  // texts of controls the later pages make
   std::vector<TControl *> made_;  // deleted with the panel (their children with them)
   std::function<void(TMessage &)> panel7Proc_, panel13Proc_;

@@ -164,6 +164,26 @@ TEST_F(PanelTest, CloseAsksOnlyFromTheTradingPages) {
 TEST_F(PanelTest, OrderTagAndPagesOfTheNavigation) {
   Show(form_, *panel_);
   ASSERT_TRUE(LogInToTrading());
+  // The orders filter's radio buttons (made with the orders list) follow XPListView1's Tag:
+  // the tens digit on page 12, the units digit on page 13.
+  auto *all = new TRadioButton(form_);
+  all->SetParent(panel_->Panel8);
+  all->SetName("XPRadioButton1");
+  auto *cancellable = new TRadioButton(form_);
+  cancellable->SetParent(panel_->Panel8);
+  cancellable->SetName("XPRadioButton2");
+  struct Filter {
+    int tag, page;
+    bool cancellableOnly;
+  };
+  for (const Filter &f : {Filter{11, 12, true}, Filter{11, 13, true}, Filter{1, 12, false}, Filter{1, 13, true},
+                          Filter{10, 13, false}}) {
+    panel_->XPListView1->SetTag(f.tag);
+    panel_->SetPageId(f.page);
+    EXPECT_EQ(cancellable->Checked(), f.cancellableOnly) << f.tag << " " << f.page;
+    EXPECT_EQ(all->Checked(), !f.cancellableOnly) << f.tag << " " << f.page;
+  }
+  panel_->SetPageId(12);
   struct Case {
     int entry, page;
     TPanel *TTradePanel::*shown;
@@ -186,6 +206,16 @@ TEST_F(PanelTest, OrderTagAndPagesOfTheNavigation) {
   EXPECT_TRUE(panel_->Panel4->Visible());
   EXPECT_TRUE(panel_->Splitter3->Visible());
   EXPECT_EQ(panel_->Panel16->Left(), 30);
+  // The orders part takes Hp - trunc(share x Hp) - 3, the splitter 3, the positions the rest.
+  const int hp = panel_->Panel4->Height();
+  EXPECT_EQ(panel_->OwnerDrawPanel2->Height(), tradepanel::OrdersHeight(panel_->PositionShare, hp));
+  EXPECT_EQ(panel_->OwnerDrawPanel3->Height(), hp - panel_->OwnerDrawPanel2->Height() - 3);
+  EXPECT_EQ(panel_->Panel16->Height(), panel_->OwnerDrawPanel3->Height());
+  // Moving the splitter stores the positions' share of Panel4.
+  panel_->OwnerDrawPanel2->SetHeight(hp / 4);
+  panel_->Splitter3Moved(panel_->Splitter3);
+  EXPECT_EQ(panel_->PositionShare,
+            static_cast<int>(static_cast<int64_t>(panel_->OwnerDrawPanel3->Height()) * 1000000 / hp));
   // Entries 7, 8 and 10 are taken before the change: the page stays.
   EXPECT_TRUE(panel_->TradeNavigateAway(7));
   EXPECT_EQ(panel_->PageId(), 12);
