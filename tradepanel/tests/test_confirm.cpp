@@ -130,3 +130,55 @@ TEST_F(ConfirmTest, LinksOpenOnlyWhenShortAndWeb) {
   EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, "链接地址太长。  ");
   SetFrameServices(saved);
 }
+
+TEST_F(ConfirmTest, HelpEntryOpensTheHelpPageOrSaysWhy) {
+  FrameServices saved = GetFrameServices();
+  FrameServices services = saved;
+  std::vector<std::string> opened;
+  bool works = true;
+  services.openUrl = [&](const std::string &url) {
+    opened.push_back(url);
+    return works;
+  };
+  SetFrameServices(services);
+  EXPECT_TRUE(panel_->TradeNavigateAway(8));
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], panel_->HelpAddress());
+  EXPECT_NE(opened[0].find("helponline/rqdstrader.htm"), std::string::npos);
+  EXPECT_EQ(platform::MessageBoxScript::Count(), 0u);
+  works = false;
+  EXPECT_TRUE(panel_->TradeNavigateAway(8));
+  ASSERT_EQ(platform::MessageBoxScript::Count(), 1u);
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, "无法启动浏览器。  ");
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].caption, "错误");
+  SetFrameServices(saved);
+}
+
+TEST_F(ConfirmTest, ProgressPageReturnsToItsPage) {
+  // No script queued: back to the remembered page without a question.
+  panel_->RememberPage(15);
+  panel_->SetPageId(20);
+  panel_->SetProgressButton("中止");
+  EXPECT_TRUE(panel_->Panel13->Visible());
+  EXPECT_FALSE(panel_->XPButton18->Visible());
+  driver_.Click(panel_->XPButton19);
+  EXPECT_EQ(panel_->PageId(), 15);
+  EXPECT_EQ(panel_->XPButton19->Caption(), "确认");
+  EXPECT_EQ(panel_->Panel7->Tag(), 0);
+  EXPECT_EQ(platform::MessageBoxScript::Count(), 0u);
+  // A queued script asks; No keeps the page and the queue.
+  engine_->Arrays().scripts.Add(OrderScript{});
+  panel_->RememberPage(13);
+  panel_->SetPageId(20);
+  platform::MessageBoxScript::QueueAnswer(IDNO);
+  driver_.Click(panel_->XPButton19);
+  EXPECT_EQ(panel_->PageId(), 20);
+  EXPECT_EQ(engine_->Arrays().scripts.GetSize(), 1);
+  ASSERT_EQ(platform::MessageBoxScript::Count(), 1u);
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, "中止所有的任务吗？  ");
+  // Yes empties it and goes to the trading page (13 is not a page to return to).
+  platform::MessageBoxScript::QueueAnswer(IDYES);
+  driver_.Click(panel_->XPButton19);
+  EXPECT_EQ(engine_->Arrays().scripts.GetSize(), 0);
+  EXPECT_EQ(panel_->PageId(), 12);
+}
