@@ -21,8 +21,10 @@
 #include "trading/TradeLog.h"
 #include "trading/TradeParams.h"
 #include "trading/TradeRecords.h"
+#include "tradepanel/PanelParts.h"
 #include "tradepanel/TTradePanel.h"
 
+using namespace panelparts;
 using namespace tradepanel;
 
 namespace tradepanel {
@@ -97,28 +99,17 @@ constexpr int kColumnLink = 4;  // "操作"
 
 void TTradePanel::MakeCheckPage() {
   TComponent *owner = host_.form;
-  Panel21 = new TPanel(owner);
-  Panel21->SetParent(Panel7);
-  Panel21->SetName("Panel21");
-  Panel21->SetCaption("");
-  Panel21->SetBevelOuter(bvNone);
-  Panel21->SetBounds(0, 0, 600, 214);
-  Panel21->SetVisible(false);
+  Panel21 = PagePanel(owner, Panel7, "Panel21");
   Panel21->OnResize = [this](TObject *s) { Panel21Resize(s); };
   made_.push_back(Panel21);
-  Label47 = new TLabel(owner);
-  Label47->SetParent(Panel21);
-  Label47->SetName("Label47");
+  Label47 = Label(owner, Panel21, "Label47", "", 30, 4);
   Label47->SetAutoSize(false);
   Label47->SetWordWrap(true);
   Label47->SetCaption(
       "为防止误触发，请检查以下各项“预埋单”、“止损止盈”或“条件单”。要删除其中某项，点击其右侧的“删除”即可。"
       "检查完毕请点击“确认”按钮。");
   Label47->SetBounds(30, 4, 560, 24);
-  XPListView5 = new TXPListView(owner);
-  XPListView5->SetParent(Panel21);
-  XPListView5->SetName("XPListView5");
-  XPListView5->SetBounds(8, 38, 584, 140);
+  XPListView5 = dialogparts::Place<TXPListView>(owner, Panel21, "XPListView5", 8, 38, 584, 140);
   XPListView5->SetViewStyle(vsReport);
   XPListView5->SetRowSelect(true);
   XPListView5->SetHideSelection(false);
@@ -147,12 +138,7 @@ void TTradePanel::MakeCheckPage() {
     XPListView5CustomDrawItem(s, i, st, d);
   };
   auto button = [&](const char *name, const char *caption, int left) {
-    auto *b = new TXPButton(owner);
-    b->SetParent(Panel21);
-    b->SetName(name);
-    b->SetCaption(caption);
-    b->SetBounds(left, 184, 75, 25);
-    return b;
+    return Button(owner, Panel21, name, caption, left, 184, 75, 25);
   };
   XPButton51 = button("XPButton51", "全部删除", 8);
   XPButton51->OnClick = [this](TObject *s) { XPButton51Click(s); };

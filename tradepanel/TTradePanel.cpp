@@ -23,44 +23,12 @@
 #include "trading/TradeLog.h"
 #include "trading/TradeParams.h"
 #include "trading/TradeRecords.h"
+#include "tradepanel/PanelParts.h"
 
+using namespace panelparts;
 using namespace tradepanel;
 
 namespace {
-
-template <class T>
-T *Make(TComponent *owner, TWinControl *parent, const char *name, int left, int top, int width, int height) {
-  auto *c = new T(owner);
-  c->SetParent(parent);
-  c->SetName(name);
-  c->SetBounds(left, top, width, height);
-  return c;
-}
-
-TPanel *MakePanel(TComponent *owner, TWinControl *parent, const char *name) {
-  auto *p = Make<TPanel>(owner, parent, name, 0, 0, 100, 100);
-  p->SetCaption("");
-  p->SetBevelOuter(bvNone);
-  p->SetVisible(false);
-  return p;
-}
-
-TLabel *MakeLabel(TComponent *owner, TWinControl *parent, const char *name, const char *caption, int left, int top) {
-  auto *l = new TLabel(owner);
-  l->SetParent(parent);
-  l->SetName(name);
-  l->SetCaption(caption);
-  l->SetLeft(left);
-  l->SetTop(top);
-  return l;
-}
-
-TXPButton *MakeButton(TComponent *owner, TWinControl *parent, const char *name, const char *caption, int left,
-                      int top, int width, int height) {
-  auto *b = Make<TXPButton>(owner, parent, name, left, top, width, height);
-  b->SetCaption(caption);
-  return b;
-}
 
 const char *const kNavigation[11] = {"交易",     "当日委托",   "当日成交", "持仓",     "条件单",  "查询",
                                      "事件日志", "参数设置",   "帮助及说明", "银期转帐", "关闭交易"};
@@ -101,7 +69,7 @@ TTradePanel::~TTradePanel() {
 void TTradePanel::MakeControls() {
   TComponent *owner = host_.form;
   TPanel *p7 = Panel7;
-  XPTreeView1 = Make<TXPTreeView>(owner, p7, "XPTreeView1", 1, 0, kTreeWidth, 200);
+  XPTreeView1 = dialogparts::Place<TXPTreeView>(owner, p7, "XPTreeView1", 1, 0, kTreeWidth, 200);
   for (int i = 0; i < 11; ++i) {
     TTreeNode *node = XPTreeView1->Items()->Add(nullptr, kNavigation[i]);
     node->SetImageIndex(i);
@@ -112,18 +80,18 @@ void TTradePanel::MakeControls() {
   XPTreeView1->OnChange = [this](TObject *s, TTreeNode *n) { XPTreeView1Change(s, n); };
   made_.push_back(XPTreeView1);
 
-  XPTabControl1 = Make<TXPTabControl>(owner, p7, "XPTabControl1", 3, kFloatCaption, 600, kTabHeight);
+  XPTabControl1 = dialogparts::Place<TXPTabControl>(owner, p7, "XPTabControl1", 3, kFloatCaption, 600, kTabHeight);
   for (const char *t : kNavigationTabs) XPTabControl1->Tabs()->Add(t);
   XPTabControl1->SetVisible(false);
   XPTabControl1->OnChanging = [this](TObject *s, bool &a) { XPTabControl1Changing(s, a); };
   XPTabControl1->OnChange = [this](TObject *s) { XPTabControl1Change(s); };
   made_.push_back(XPTabControl1);
 
-  Panel20 = MakePanel(owner, p7, "Panel20");
+  Panel20 = PagePanel(owner, p7, "Panel20");
   Panel20->SetBounds(0, 0, 18, 58);
   made_.push_back(Panel20);
   auto speed = [&](const char *name, const char *hint, int top) {
-    auto *b = Make<TSpeedButton>(owner, Panel20, name, 0, top, 18, 18);
+    auto *b = dialogparts::Place<TSpeedButton>(owner, Panel20, name, 0, top, 18, 18);
     b->SetFlat(true);
     b->SetHint(hint);
     b->SetShowHint(true);
@@ -140,7 +108,7 @@ void TTradePanel::MakeControls() {
   SpeedButton3->SetCaption("□");
   SpeedButton2->SetCaption("_");
 
-  XPButton48 = MakeButton(owner, p7, "XPButton48", "<", 0, 0, 9, 100);
+  XPButton48 = Button(owner, p7, "XPButton48", "<", 0, 0, 9, 100);
   XPButton48->SetVisible(false);
   XPButton48->SetShowHint(true);
   XPButton48->SetHint("隐藏");
@@ -156,40 +124,40 @@ void TTradePanel::MakeControls() {
 
 void TTradePanel::MakeContainers() {
   TComponent *owner = host_.form;
-  Panel12 = MakePanel(owner, Panel7, "Panel12");
-  Panel1012 = MakePanel(owner, Panel7, "Panel1012");
+  Panel12 = PagePanel(owner, Panel7, "Panel12");
+  Panel1012 = PagePanel(owner, Panel7, "Panel1012");
   Panel12->SetColor(clWhite);
   Panel1012->SetColor(clWhite);
-  Panel4 = MakePanel(owner, Panel7, "Panel4");
-  Panel14 = MakePanel(owner, Panel7, "Panel14");
+  Panel4 = PagePanel(owner, Panel7, "Panel4");
+  Panel14 = PagePanel(owner, Panel7, "Panel14");
   for (TControl *c : {static_cast<TControl *>(Panel12), static_cast<TControl *>(Panel1012),
                       static_cast<TControl *>(Panel4), static_cast<TControl *>(Panel14)}) {
     made_.push_back(c);
   }
   // Orders (bottom) and positions (top) of page 12.
-  OwnerDrawPanel2 = Make<TOwnerDrawPanel>(owner, Panel4, "OwnerDrawPanel2", 0, 60, 100, 40);
+  OwnerDrawPanel2 = dialogparts::Place<TOwnerDrawPanel>(owner, Panel4, "OwnerDrawPanel2", 0, 60, 100, 40);
   OwnerDrawPanel2->SetAlign(alBottom);
-  Splitter3 = Make<TSplitter>(owner, Panel4, "Splitter3", 0, 57, 100, 3);
+  Splitter3 = dialogparts::Place<TSplitter>(owner, Panel4, "Splitter3", 0, 57, 100, 3);
   Splitter3->SetAlign(alBottom);
   Splitter3->SetHeight(3);
   Splitter3->SetMinSize(64);
   Splitter3->OnMoved = [this](TObject *s) { Splitter3Moved(s); };
-  OwnerDrawPanel3 = Make<TOwnerDrawPanel>(owner, Panel4, "OwnerDrawPanel3", 0, 0, 100, 57);
+  OwnerDrawPanel3 = dialogparts::Place<TOwnerDrawPanel>(owner, Panel4, "OwnerDrawPanel3", 0, 0, 100, 57);
   OwnerDrawPanel3->SetAlign(alClient);
   Panel4->OnResize = [this](TObject *s) { Panel4Resize(s); };
-  Panel8 = MakePanel(owner, OwnerDrawPanel2, "Panel8");
+  Panel8 = PagePanel(owner, OwnerDrawPanel2, "Panel8");
   Panel8->SetVisible(true);
-  Panel16 = MakePanel(owner, OwnerDrawPanel3, "Panel16");
+  Panel16 = PagePanel(owner, OwnerDrawPanel3, "Panel16");
   Panel16->SetVisible(true);
   OwnerDrawPanel2->OnResize = [this](TObject *) { PlaceParts(); };
   OwnerDrawPanel3->OnResize = [this](TObject *) { PlaceParts(); };
-  Label13 = MakeLabel(owner, Panel8, "Label13", "", 4, 4);
-  Label14 = MakeLabel(owner, Panel16, "Label14", "", 4, 4);
-  XPListView1 = Make<TXPListView>(owner, Panel8, "XPListView1", 0, 20, 100, 40);
-  XPListView3 = Make<TXPListView>(owner, Panel16, "XPListView3", 0, 20, 100, 40);
+  Label13 = Label(owner, Panel8, "Label13", "", 4, 4);
+  Label14 = Label(owner, Panel16, "Label14", "", 4, 4);
+  XPListView1 = dialogparts::Place<TXPListView>(owner, Panel8, "XPListView1", 0, 20, 100, 40);
+  XPListView3 = dialogparts::Place<TXPListView>(owner, Panel16, "XPListView3", 0, 20, 100, 40);
   XPListView1->SetTag(10);
-  Label15 = MakeLabel(owner, Panel14, "Label15", "", 4, 4);
-  XPListView2 = Make<TXPListView>(owner, Panel14, "XPListView2", 0, 20, 100, 40);
+  Label15 = Label(owner, Panel14, "Label15", "", 4, 4);
+  XPListView2 = dialogparts::Place<TXPListView>(owner, Panel14, "XPListView2", 0, 20, 100, 40);
   // Each list under its status line, filling its part.
   for (TLabel *l : {Label13, Label14, Label15}) {
     l->SetAutoSize(false);
@@ -203,7 +171,7 @@ void TTradePanel::MakeContainers() {
   }
 
   auto tabs = [&](const char *name) {
-    auto *t = Make<TXPTabControl>(owner, Panel7, name, 0, 0, 100, 100);
+    auto *t = dialogparts::Place<TXPTabControl>(owner, Panel7, name, 0, 0, 100, 100);
     t->SetVisible(false);
     made_.push_back(t);
     return t;
@@ -212,17 +180,17 @@ void TTradePanel::MakeContainers() {
   XPTabControl3 = tabs("XPTabControl3");
   XPTabControl4 = tabs("XPTabControl4");
   XPTabControl5 = tabs("XPTabControl5");
-  Label22 = MakeLabel(owner, XPTabControl2, "Label22", "", 8, 30);
-  XPListView4 = Make<TXPListView>(owner, XPTabControl4, "XPListView4", 4, 28, 100, 40);
+  Label22 = Label(owner, XPTabControl2, "Label22", "", 8, 30);
+  XPListView4 = dialogparts::Place<TXPListView>(owner, XPTabControl4, "XPListView4", 4, 28, 100, 40);
   XPListView4->SetAlign(alClient);
   XPListView4->SetViewStyle(vsReport);
   for (const char *t : {"全部", "快捷操作", "止损止盈", "条件单"}) XPTabControl5->Tabs()->Add(t);
-  XPMemo2 = Make<TXPMemo>(owner, XPTabControl5, "XPMemo2", 4, 28, 100, 60);
+  XPMemo2 = dialogparts::Place<TXPMemo>(owner, XPTabControl5, "XPMemo2", 4, 28, 100, 60);
   XPMemo2->SetAlign(alClient);
   XPMemo2->SetReadOnly(true);
 
   // The quick-deal bar belongs to the frame, above the pages.
-  PanelQuickDeal = MakePanel(owner, host_.form, "PanelQuickDeal");
+  PanelQuickDeal = PagePanel(owner, host_.form, "PanelQuickDeal");
   PanelQuickDeal->SetAlign(alTop);
   PanelQuickDeal->SetHeight(26);
   made_.push_back(PanelQuickDeal);

@@ -241,7 +241,7 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   void ShuffleKeypad();
   void EnableLogin(bool enabled);
   void SaveUiKeys(const char *investor);
-  void ConfirmStep(int page);
+  void LeaveForLogin(const char *format, int error);
   bool OpenLink(const std::string &url);
   void NoticePanelProc(TMessage &m);
   void Panel7Proc(TMessage &m);

@@ -16,36 +16,24 @@
 #include "trading/TradeEngine.h"
 #include "trading/TradeGateEntries.h"
 #include "trading/TradeLog.h"
+#include "tradepanel/PanelParts.h"
 #include "tradepanel/TTradePanel.h"
 
+using namespace panelparts;
 using namespace tradepanel;
 
 void TTradePanel::MakeConfirmPage() {
   TComponent *owner = host_.form;
-  Panel13 = new TPanel(owner);
-  Panel13->SetParent(Panel7);
-  Panel13->SetName("Panel13");
-  Panel13->SetCaption("");
-  Panel13->SetBevelOuter(bvNone);
-  Panel13->SetBounds(0, 0, 500, 214);
-  Panel13->SetVisible(false);
+  Panel13 = PagePanel(owner, Panel7, "Panel13");
   Panel13->OnResize = [this](TObject *s) { Panel13Resize(s); };
   made_.push_back(Panel13);
-  XPRichEdit1 = new TXPRichEdit(owner);
-  XPRichEdit1->SetParent(Panel13);
-  XPRichEdit1->SetName("XPRichEdit1");
-  XPRichEdit1->SetBounds(0, 0, 500, 183);
+  XPRichEdit1 = dialogparts::Place<TXPRichEdit>(owner, Panel13, "XPRichEdit1", 0, 0, 500, 183);
   XPRichEdit1->SetReadOnly(true);
   // Notes and notices are plain text, never read as rich text.
   XPRichEdit1->SetPlainText(true);
   XPRichEdit1->SetScrollBars(ssVertical);
   auto button = [&](const char *name, const char *caption) {
-    auto *b = new TXPButton(owner);
-    b->SetParent(Panel13);
-    b->SetName(name);
-    b->SetCaption(caption);
-    b->SetBounds(0, 187, 70, 25);
-    return b;
+    return Button(owner, Panel13, name, caption, 0, 187, 70, 25);
   };
   XPButton19 = button("XPButton19", "确认");
   XPButton19->OnClick = [this](TObject *s) { XPButton19Click(s); };
@@ -98,6 +86,15 @@ bool ReadPlainFile(const char *winPath, std::string *out) {
 
 }  // namespace
 
+void TTradePanel::LeaveForLogin(const char *format, int error) {
+  // The session closed, the login page set up again, the error number in its status line.
+  OnTradeCloseClick(nullptr);
+  SetupTradeSession(0);
+  char text[96];
+  std::snprintf(text, sizeof text, format, error);
+  Label10->SetCaption(text);
+}
+
 void TTradePanel::XPButton19Click(TObject *) {
   TTradingEngine *engine = host_.engine;
   const bool relogin = engine && engine->ReloginInProgress;
@@ -145,11 +142,7 @@ void TTradePanel::XPButton19Click(TObject *) {
       }
       const int r = TradeGate.QuerySettlementInfo() ? TradeGate.QuerySettlementInfo()("", 1, 1) : -1;
       if (r != 0) {
-        OnTradeCloseClick(nullptr);
-        SetupTradeSession(0);
-        char text[64];
-        std::snprintf(text, sizeof text, "查询结算单失败 (%i) ", r);
-        Label10->SetCaption(text);
+        LeaveForLogin("查询结算单失败 (%i) ", r);
         return;
       }
       Label10->SetCaption("正在查询结算单...");
@@ -162,11 +155,7 @@ void TTradePanel::XPButton19Click(TObject *) {
       XPRichEdit1->Font()->SetSize(11);
       const int r = TradeGate.SettlementInfoConfirm() ? TradeGate.SettlementInfoConfirm()() : -1;
       if (r != 0) {
-        OnTradeCloseClick(nullptr);
-        SetupTradeSession(0);
-        char text[64];
-        std::snprintf(text, sizeof text, "确认结算单失败 (%i) ", r);
-        Label10->SetCaption(text);
+        LeaveForLogin("确认结算单失败 (%i) ", r);
         return;
       }
       Label10->SetCaption("确认结算单...");

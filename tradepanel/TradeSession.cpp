@@ -19,8 +19,10 @@
 #include "trading/TradeGateEntries.h"
 #include "trading/TradeParams.h"
 #include "trading/TradeRecords.h"
+#include "tradepanel/PanelParts.h"
 #include "tradepanel/TTradePanel.h"
 
+using namespace panelparts;
 using namespace tradepanel;
 
 namespace tradepanel {
@@ -91,49 +93,28 @@ constexpr int kKeyLeft = 390, kKeyTop = 30, kKeyStep = 35, kKeyRowStep = 27;
 
 void TTradePanel::MakeLoginPage() {
   TComponent *owner = host_.form;
-  Panel11 = new TPanel(owner);
-  Panel11->SetParent(Panel7);
-  Panel11->SetName("Panel11");
-  Panel11->SetCaption("");
-  Panel11->SetBevelOuter(bvNone);
+  Panel11 = PagePanel(owner, Panel7, "Panel11");
+  Panel11->SetVisible(true);
   Panel11->SetColor(clWhite);
   Panel11->SetBounds(0, 0, 500, 214);
   Panel11->OnResize = [this](TObject *s) { Panel11Resize(s); };
   made_.push_back(Panel11);
   auto label = [&](const char *name, const char *caption, int left, int top) {
-    auto *l = new TLabel(owner);
-    l->SetParent(Panel11);
-    l->SetName(name);
-    l->SetCaption(caption);
-    l->SetLeft(left);
-    l->SetTop(top);
-    return l;
+    return Label(owner, Panel11, name, caption, left, top);
   };
   Label26 = label("Label26", "交易站点:", 20, 12);
-  XPListBox1 = new TXPListBox(owner);
-  XPListBox1->SetParent(Panel11);
-  XPListBox1->SetName("XPListBox1");
-  XPListBox1->SetBounds(20, 30, 150, 118);
+  XPListBox1 = dialogparts::Place<TXPListBox>(owner, Panel11, "XPListBox1", 20, 30, 150, 118);
   Label7 = label("Label7", "客 户 号:", 190, 34);
-  XPEdit4 = new TXPEdit(owner);
-  XPEdit4->SetParent(Panel11);
-  XPEdit4->SetName("XPEdit4");
-  XPEdit4->SetBounds(252, 30, 124, 21);
+  XPEdit4 = dialogparts::Place<TXPEdit>(owner, Panel11, "XPEdit4", 252, 30, 124, 21);
   XPEdit4->SetMaxLength(15);
   Label8 = label("Label8", "交易密码:", 190, 62);
-  XPEdit5 = new TXPEdit(owner);
-  XPEdit5->SetParent(Panel11);
-  XPEdit5->SetName("XPEdit5");
-  XPEdit5->SetBounds(252, 58, 124, 21);
+  XPEdit5 = dialogparts::Place<TXPEdit>(owner, Panel11, "XPEdit5", 252, 58, 124, 21);
   XPEdit5->SetMaxLength(31);
   XPEdit5->SetPasswordChar('*');
   XPEdit5->OnEnter = [this](TObject *s) { XPEdit5Enter(s); };
   XPEdit5->OnExit = [this](TObject *s) { XPEdit5Exit(s); };
-  XPCheckBox1 = new TXPCheckBox(owner);
-  XPCheckBox1->SetParent(Panel11);
-  XPCheckBox1->SetName("XPCheckBox1");
+  XPCheckBox1 = dialogparts::Place<TXPCheckBox>(owner, Panel11, "XPCheckBox1", 252, 86, 100, 17);
   XPCheckBox1->SetCaption("保存客户号");
-  XPCheckBox1->SetBounds(252, 86, 100, 17);
   XPButton5 = MakeLoginButton("XPButton5", "登录", 200, 110, 75, 25);
   XPButton5->SetDefault(true);
   XPButton5->OnClick = [this](TObject *s) { XPButton5Click(s); };
@@ -166,12 +147,7 @@ void TTradePanel::MakeLoginPage() {
 
 TXPButton *TTradePanel::MakeLoginButton(const char *name, const char *caption, int left, int top, int width,
                                         int height) {
-  auto *b = new TXPButton(host_.form);
-  b->SetParent(Panel11);
-  b->SetName(name);
-  b->SetCaption(caption);
-  b->SetBounds(left, top, width, height);
-  return b;
+  return Button(host_.form, Panel11, name, caption, left, top, width, height);
 }
 
 void TTradePanel::Panel11Resize(TObject *) {
