@@ -191,40 +191,42 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   std::string InvestorFile(const char *name) const;
 
   // ---- Controls (names of the form) ----
-  TPanel *Panel7;
-  TSplitter *Splitter2;
-  TSpeedButton *ToolButton17;
-  TXPTreeView *XPTreeView1;
-  TXPTabControl *XPTabControl1;
-  TPanel *Panel20;
-  TSpeedButton *SpeedButton1, *SpeedButton3, *SpeedButton2;
-  TXPButton *XPButton48;
+  TPanel *Panel7 = nullptr;
+  TSplitter *Splitter2 = nullptr;
+  TSpeedButton *ToolButton17 = nullptr;
+  TXPTreeView *XPTreeView1 = nullptr;
+  TXPTabControl *XPTabControl1 = nullptr;
+  TPanel *Panel20 = nullptr;
+  TSpeedButton *SpeedButton1 = nullptr, *SpeedButton3 = nullptr, *SpeedButton2 = nullptr;
+  TXPButton *XPButton48 = nullptr;
   // Login page.
-  TPanel *Panel11;
-  TLabel *Label26, *Label7, *Label8, *Label10, *Label27;
-  TXPListBox *XPListBox1;
-  TXPEdit *XPEdit4, *XPEdit5;
-  TXPCheckBox *XPCheckBox1;
-  TXPButton *XPButton5, *XPButton6;
-  TXPButton *Keypad[11];  // XPButton7 .. XPButton17 ("←退格")
+  TPanel *Panel11 = nullptr;
+  TLabel *Label26 = nullptr, *Label7 = nullptr, *Label8 = nullptr, *Label10 = nullptr, *Label27 = nullptr;
+  TXPListBox *XPListBox1 = nullptr;
+  TXPEdit *XPEdit4 = nullptr, *XPEdit5 = nullptr;
+  TXPCheckBox *XPCheckBox1 = nullptr;
+  TXPButton *XPButton5 = nullptr, *XPButton6 = nullptr;
+  TXPButton *Keypad[11] = {};  // XPButton7 .. XPButton17 ("←退格")
   // Confirmation page.
-  TPanel *Panel13;
-  TXPRichEdit *XPRichEdit1;
-  TXPButton *XPButton19, *XPButton18;
+  TPanel *Panel13 = nullptr;
+  TXPRichEdit *XPRichEdit1 = nullptr;
+  TXPButton *XPButton19 = nullptr, *XPButton18 = nullptr;
   // Login-time order check.
-  TPanel *Panel21;
-  TLabel *Label47;
-  TXPListView *XPListView5;
-  TXPButton *XPButton51, *XPButton50, *XPButton52;
+  TPanel *Panel21 = nullptr;
+  TLabel *Label47 = nullptr;
+  TXPListView *XPListView5 = nullptr;
+  TXPButton *XPButton51 = nullptr, *XPButton50 = nullptr, *XPButton52 = nullptr;
   // Containers of the later pages.
-  TPanel *Panel12, *Panel1012, *Panel4, *Panel14, *PanelQuickDeal;
-  TOwnerDrawPanel *OwnerDrawPanel3, *OwnerDrawPanel2;
-  TSplitter *Splitter3;
-  TPanel *Panel8, *Panel16;
-  TLabel *Label13, *Label14, *Label15, *Label22;
-  TXPListView *XPListView1, *XPListView2, *XPListView3, *XPListView4;
-  TXPTabControl *XPTabControl2, *XPTabControl3, *XPTabControl4, *XPTabControl5;
-  TXPMemo *XPMemo2;
+  TPanel *Panel12 = nullptr, *Panel1012 = nullptr, *Panel4 = nullptr, *Panel14 = nullptr, *PanelQuickDeal = nullptr;
+  TOwnerDrawPanel *OwnerDrawPanel3 = nullptr, *OwnerDrawPanel2 = nullptr;
+  TSplitter *Splitter3 = nullptr;
+  TPanel *Panel8 = nullptr, *Panel16 = nullptr;
+  // Status lines: orders (Label13), positions (Label14; also the place of a failed stop-list
+  // save, in red through ShowPageStatus(2, text, true)), trades (Label15), queries (Label22).
+  TLabel *Label13 = nullptr, *Label14 = nullptr, *Label15 = nullptr, *Label22 = nullptr;
+  TXPListView *XPListView1 = nullptr, *XPListView2 = nullptr, *XPListView3 = nullptr, *XPListView4 = nullptr;
+  TXPTabControl *XPTabControl2 = nullptr, *XPTabControl3 = nullptr, *XPTabControl4 = nullptr, *XPTabControl5 = nullptr;
+  TXPMemo *XPMemo2 = nullptr;
 
  private:
   void MakeControls();

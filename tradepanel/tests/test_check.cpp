@@ -199,3 +199,22 @@ TEST_F(CheckTest, ConfirmArmsAndFiresThePendingOrders) {
   EXPECT_TRUE(PumpUntil([&] { return peer_.Account().orders.size() > before; }));
   EXPECT_EQ(PendingCount(), 0);
 }
+
+TEST_F(CheckTest, LayoutAroundTheWidth842) {
+  ShowCheck();
+  struct Case {
+    int width, labelHeight, listTop, listHeightLess;
+  };
+  for (const Case &c : {Case{841, 24, 38, 72}, Case{842, 12, 26, 60}, Case{500, 24, 38, 72}, Case{1200, 12, 26, 60}}) {
+    panel_->Panel21->SetBounds(0, 0, c.width, 240);
+    EXPECT_EQ(panel_->Label47->Width(), c.width - 38) << c.width;
+    EXPECT_EQ(panel_->Label47->Height(), c.labelHeight) << c.width;
+    EXPECT_EQ(panel_->XPListView5->Top(), c.listTop) << c.width;
+    EXPECT_EQ(panel_->XPListView5->Width(), c.width - 16) << c.width;
+    EXPECT_EQ(panel_->XPListView5->Height(), 240 - c.listHeightLess) << c.width;
+    EXPECT_EQ(panel_->XPListView5->Columns()->Items(3)->Width(), std::min(360, c.width - 16 - 216)) << c.width;
+    EXPECT_EQ(panel_->XPButton51->Top(), 240 - 30);
+    EXPECT_EQ(panel_->XPButton50->Left(), c.width / 2 - panel_->XPButton50->Width() - 2);
+    EXPECT_EQ(panel_->XPButton52->Left(), c.width / 2 + 1);
+  }
+}

@@ -129,6 +129,10 @@ TEST_F(PanelTest, KeypadHonoursTheEditAndHidesThroughTheFocusCheck) {
   EXPECT_TRUE(panel_->Keypad[0]->Visible());
   EXPECT_TRUE(panel_->Keypad[10]->Visible());
   driver_.SavePng(panel_->Panel7, Png("tradepanel_login_keypad.png"));
+  // The block from the server list to the keypad's third column is centred.
+  const TControl *third = panel_->Keypad[2];
+  const int listLeft = panel_->XPListBox1->Left();
+  EXPECT_EQ(listLeft, (panel_->Panel11->Width() + listLeft - third->Left() - third->Width()) / 2);
   // A digit key appends its caption; the edit's 31 characters are the limit.
   TXPButton *key = panel_->Keypad[3];
   const std::string digit = key->Caption();
