@@ -857,7 +857,8 @@ std::unique_ptr<ITradingPanel> MakeTradingPanel(IMainFrame &frame) {
   host.panel7 = dynamic_cast<TPanel *>(form->FindComponent("Panel7"));
   host.splitter2 = dynamic_cast<TSplitter *>(form->FindComponent("Splitter2"));
   host.toolButton17 = dynamic_cast<TSpeedButton *>(form->FindComponent("ToolButton17"));
-  host.window = frame.FrameWindow();
+  // The frame's window is not made here (the frame is still being constructed): the panel
+  // asks the frame for it when it needs it.
   host.engine = dynamic_cast<TTradingEngine *>(frame.TradingEngine());
   host.frame = &frame;
   host.userFolder = UserPath;
