@@ -15,6 +15,7 @@
 #include "quoteviews/TReport.h"
 #include "platform/Menu.h"
 #include "platform/Window.h"
+#include "trading/ConditionOrders.h"
 #include "trading/PendingOrders.h"
 #include "trading/StopLists.h"
 #include "trading/TradeEngine.h"
@@ -58,38 +59,6 @@ std::string StopConditionText(double stopLoss, double trailing, double takeProfi
 }  // namespace tradepanel
 
 namespace {
-
-// The fields of a condition order's saved bytes used by the list.
-struct ConditionView {
-  std::string contract;
-  char side = '0', offset = '0';
-  int watched = 0, comparison = 0, rule = 1;
-  int32_t volume = 0, ticks = 0;
-  double trigger = 0, price = 0;
-};
-
-ConditionView ReadCondition(const ConditionOrder &o) {
-  ConditionView v;
-  char code[8] = {};
-  std::memcpy(code, o.saved, 7);
-  v.contract = code;
-  v.side = static_cast<char>(o.saved[8]);
-  v.offset = static_cast<char>(o.saved[9]);
-  v.watched = o.saved[11];
-  v.comparison = o.saved[13];
-  v.rule = o.saved[14];
-  std::memcpy(&v.volume, o.saved + 16, 4);
-  std::memcpy(&v.ticks, o.saved + 20, 4);
-  std::memcpy(&v.trigger, o.saved + 32, 8);
-  std::memcpy(&v.price, o.saved + 40, 8);
-  return v;
-}
-
-int DecimalsOf(const STKPTR &stk) {
-  TMarketData *m = TDataIO::Market(stk.market);
-  if (!m || stk.index >= m->count) return 2;
-  return std::min<int>(m->names[stk.index].decimals, 6);
-}
 
 const char *OffsetText(char offset) { return offset == '0' ? "开仓" : offset == '1' ? "平仓" : "平今"; }
 
@@ -242,33 +211,31 @@ void TTradePanel::FillLoginOrderCheck() {
       const ConditionOrder &o = conditions.GetItems()[i];
       if (first && stopRows) separator();
       first = false;
-      const ConditionView v = ReadCondition(o);
-      const int decimals = DecimalsOf(o.stk);
-      static const char *const sources[3] = {"最新价", "买一价", "卖一价"};
-      std::string condition = std::string("当 ") + sources[v.watched <= 2 ? v.watched : 0] +
-                              (v.comparison == 0 ? ">=" : "<=");
-      std::snprintf(text, sizeof text, "%.*f", decimals, v.trigger);
+      const ConditionOrder_Save_14 v = SavedOrder(o);
+      const int decimals = InstrumentDecimals(o.stk);
+      std::string condition = std::string("当 ") + WatchedPriceName(v.priceKind) + (v.comparison == 0 ? ">=" : "<=");
+      std::snprintf(text, sizeof text, "%.*f", decimals, v.triggerPrice);
       condition += text;
       condition += " 时以 ";
-      if (v.rule == 2) {
-        std::snprintf(text, sizeof text, "%.*f", decimals, v.price);
+      if (v.priceRule == 2) {
+        std::snprintf(text, sizeof text, "%.*f", decimals, v.fixedPrice);
         condition += text;
       } else {
-        condition += v.side == '0' ? "卖一价" : "买一价";
-        if (v.ticks != 0) {
-          std::snprintf(text, sizeof text, " 调整%i价位", v.ticks);
+        condition += v.direction == '0' ? "卖一价" : "买一价";
+        if (v.tickOffset != 0) {
+          std::snprintf(text, sizeof text, " 调整%i价位", v.tickOffset);
           condition += text;
         }
       }
       condition += " ";
-      condition += v.side == '0' ? "买" : "卖";
+      condition += v.direction == '0' ? "买" : "卖";
       condition += OffsetText(v.offset);
       CheckRowKey key;
       key.kind = 3;
       key.condition.assign(reinterpret_cast<const char *>(&o), sizeof o);
       char volume[16];
-      std::snprintf(volume, sizeof volume, "%i", v.volume);
-      add(key, "价格触发", v.contract, volume, condition);
+      std::snprintf(volume, sizeof volume, "%i", v.quantity);
+      add(key, "价格触发", ConditionContract(v), volume, condition);
     }
   }
   XPListView5->Items()->EndUpdate();
@@ -309,6 +276,7 @@ void TTradePanel::RemoveCheckItem(const CheckRowKey &row) {
         *link = gone->next;
         EMemFree(gone);
         if (!folder.empty()) SaveStopOrders(positions, i, true, folder);
+        if (engine) engine->ShowStopSaveState();
         return;
       }
     }
@@ -320,7 +288,9 @@ void TTradePanel::RemoveCheckItem(const CheckRowKey &row) {
       if (row.condition.size() == sizeof(ConditionOrder) &&
           std::memcmp(&conditions.GetItems()[i], row.condition.data(), sizeof(ConditionOrder)) == 0) {
         conditions.RemoveAt(i);
+        engine->Conditions().Changed();
         WriteTradeLog('s', "登录时删除条件单。", 1);
+        engine->Conditions().Save();
         return;
       }
     }
@@ -410,7 +380,12 @@ void TTradePanel::XPButton51Click(TObject *) {
   }
   const std::string folder = engine ? engine->InvestorFolder() : std::string();
   if (!folder.empty()) SaveStopOrders(positions, -1, true, folder);
-  if (engine) engine->Arrays().conditionOrders.RemoveAll();
+  if (engine) {
+    engine->ShowStopSaveState();
+    engine->Arrays().conditionOrders.RemoveAll();
+    engine->Conditions().Changed();
+    engine->Conditions().Save();
+  }
   XPListView5->Items()->Clear();
   checkRows_.clear();
 }
@@ -526,7 +501,10 @@ void TTradePanel::XPButton50Click(TObject *) {
   // 3.
   LogTradeParameters(p, p.ExpressOrder != 0);
   LogStopSettings(PositionList());
-  if (engine) LogPendingOrders(engine->Arrays().orders);
+  if (engine) {
+    LogConditionOrders(engine->Arrays().conditionOrders);
+    LogPendingOrders(engine->Arrays().orders);
+  }
   WriteTradeLog('c', "止损止盈和条件单已启用。", 1);
   // 5.
   if (engine) {

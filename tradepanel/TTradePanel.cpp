@@ -63,6 +63,11 @@ TTradePanel::~TTradePanel() {
   if (Splitter2) Splitter2->OnPaint = nullptr;
   Panel7->OnResize = nullptr;
   Panel7->WindowProc = panel7Proc_;
+  if (conditionPage_) {
+    TControl *page = conditionPage_->XPTabControl4;
+    conditionPage_.reset();
+    delete page;
+  }
   for (auto it = made_.rbegin(); it != made_.rend(); ++it) delete *it;
 }
 
@@ -178,12 +183,23 @@ void TTradePanel::MakeContainers() {
   };
   XPTabControl2 = tabs("XPTabControl2");
   XPTabControl3 = tabs("XPTabControl3");
-  XPTabControl4 = tabs("XPTabControl4");
+  // The condition-order page is the engine's; without an engine an empty container.
+  if (host_.engine) {
+    conditionPage_ = std::make_unique<TConditionOrderPage>(owner, Panel7, *host_.engine);
+    conditionPage_->focusClick = [this] { FocusClick(); };
+    XPTabControl4 = conditionPage_->XPTabControl4;
+    XPTabControl4->SetVisible(false);
+    XPListView4 = conditionPage_->XPListView4;
+  } else {
+    XPTabControl4 = tabs("XPTabControl4");
+  }
   XPTabControl5 = tabs("XPTabControl5");
   Label22 = Label(owner, XPTabControl2, "Label22", "", 8, 30);
-  XPListView4 = dialogparts::Place<TXPListView>(owner, XPTabControl4, "XPListView4", 4, 28, 100, 40);
-  XPListView4->SetAlign(alClient);
-  XPListView4->SetViewStyle(vsReport);
+  if (!XPListView4) {
+    XPListView4 = dialogparts::Place<TXPListView>(owner, XPTabControl4, "XPListView4", 4, 28, 100, 40);
+    XPListView4->SetAlign(alClient);
+    XPListView4->SetViewStyle(vsReport);
+  }
   for (const char *t : {"全部", "快捷操作", "止损止盈", "条件单"}) XPTabControl5->Tabs()->Add(t);
   XPMemo2 = dialogparts::Place<TXPMemo>(owner, XPTabControl5, "XPMemo2", 4, 28, 100, 60);
   XPMemo2->SetAlign(alClient);
@@ -459,6 +475,7 @@ void TTradePanel::TradeNavigate(int entry) {
   static const int pages[10] = {kPageTrading, kPageTodayOrders, kPageTodayTrades, kPagePositions, kPageConditions,
                                 kPageQueries, kPageEventLog,    -1,               -1,             kPageBank};
   if (entry < 0 || entry > 9 || pages[entry] < 0) return;
+  if (entry == 4 && conditionPage_) conditionPage_->XPTabControl4Change(nullptr);
   if (entry == 6) XPMemo2->SetText(TradeLogViewerText(XPTabControl5->TabIndex()));
   if (entry == 9) {
     SetText("PanelBank2", "待查", 0);
@@ -683,6 +700,7 @@ void TTradePanel::CloseSession(TObject *Sender) {
     engine->ReloginInProgress = false;
     engine->Arrays().conditionOrders.RemoveAll();
     engine->Arrays().presets.RemoveAll();
+    engine->Conditions().Changed();
   }
   // 3.
   char investor[17] = {};

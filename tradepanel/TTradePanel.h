@@ -29,6 +29,7 @@
 #include "forms/Forms.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/TradingPanel.h"
+#include "trading/ConditionOrderPage.h"
 #include "trading/TradePanel.h"
 #include "tradepanel/TradePanelLayout.h"
 
@@ -190,6 +191,8 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   std::string UserConsign() const { return host_.userFolder + "Consign.ini"; }
   std::string InvestorFile(const char *name) const;
 
+  TConditionOrderPage *ConditionPage() { return conditionPage_.get(); }
+
   // ---- Controls (names of the form) ----
   TPanel *Panel7 = nullptr;
   TSplitter *Splitter2 = nullptr;
@@ -257,6 +260,8 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   HWND Window() const { return host_.frame ? host_.frame->FrameWindow() : host_.window; }
 
   TradePanelHost host_;
+  // The condition-order page (page 22) of the engine, on Panel7.
+  std::unique_ptr<TConditionOrderPage> conditionPage_;
   int connectionState_ = 0;  // without Splitter2
   int partMargin_ = 30;      // the orders' and positions' caption margin
   std::map<std::string, std::string> texts_;  // texts of controls the later pages make

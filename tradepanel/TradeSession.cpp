@@ -312,9 +312,13 @@ void TTradePanel::SetupStage1() {
   PositionShare = ClampPositionShare(percent);
   const bool hasPending = TradeGate.GetShortNameOfTradeSystem() && TradeGate.GetShortNameOfTradeSystem()(nullptr) == 1;
   LoadTradeParams(&params, investorIni.c_str(), shared, hasPending);
-  // 4. The condition-order entry is the condition-order page's; its list is emptied here.
+  // 4. The condition-order entry to its defaults, its list emptied, its first tab.
+  if (conditionPage_) conditionPage_->ResetForm();
   XPListView4->Items()->Clear();
-  XPTabControl4->SetTabIndex(XPTabControl4->Tabs()->Count() > 0 ? 0 : -1);
+  if (XPTabControl4->Tabs()->Count() > 0) {
+    XPTabControl4->SetTabIndex(0);
+    if (conditionPage_) conditionPage_->XPTabControl4Change(nullptr);
+  }
   SetText("Label1005", "", 0);
   // 5. Order entry: the tradable contracts and the contract lists.
   TradableContracts().Free();
