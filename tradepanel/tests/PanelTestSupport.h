@@ -25,6 +25,7 @@
 #include "trading/TradeParams.h"
 #include "trading/TradeRecords.h"
 #include "tradepanel/TTradePanel.h"
+#include "tradepanel/tests/PanelLoginSupport.h"
 
 namespace paneltest {
 
@@ -111,18 +112,7 @@ class PanelTest : public tgtest::SandboxTest {
     driver_.Pump();
     engine_ = std::make_unique<TTradingEngine>(form_->Handle());
     engine_->SetUserFolder("..\\user\\");
-    engine_->SetInstrumentLookup([this](const char *contract, STKPTR *stk, std::string *code) {
-      for (size_t i = 0; i < account_.contracts.size(); ++i) {
-        if (account_.contracts[i].code == contract) {
-          stk->market = 3;
-          stk->category = 0;
-          stk->index = static_cast<WORD>(i);
-          *code = contract;
-          return true;
-        }
-      }
-      return false;
-    });
+    engine_->SetInstrumentLookup(BrokerContractLookup(account_));
     form_->engine = engine_.get();
     TradePanelHost host;
     host.form = form_;
@@ -194,25 +184,7 @@ class PanelTest : public tgtest::SandboxTest {
   // check page when stopAtCheck).
   bool LogInToTrading(bool stopAtCheck = false) {
     Login();
-    auto confirming = [](int p) { return p == 1 || p == 2 || p == 7 || p == 8; };
-    std::vector<int> seen;
-    int clicked = -1;
-    for (int step = 0; step < 20; ++step) {
-      const bool ok = PumpUntil([&] {
-        const int p = panel_->PageId();
-        if (seen.empty() || seen.back() != p) seen.push_back(p);
-        return p == 12 || (stopAtCheck && p == 9) || (confirming(p) && p != clicked);
-      });
-      if (!ok) break;
-      const int page = panel_->PageId();
-      if (!confirming(page)) return true;
-      clicked = page;
-      panel_->XPButton19Click(panel_->XPButton19);
-    }
-    std::string trail;
-    for (int p : seen) trail += std::to_string(p) + " ";
-    ADD_FAILURE() << "pages " << trail << "status " << panel_->Label10->Caption();
-    return false;
+    return ConfirmUntilTrading(*panel_, stopAtCheck);
   }
 
   std::vector<std::string> servers_{"电信一"};

@@ -17,6 +17,7 @@
 #include "trading/TradeParams.h"
 #include "trading/TradeRecords.h"
 #include "tradepanel/TTradePanel.h"
+#include "tradepanel/tests/PanelLoginSupport.h"
 
 namespace {
 
@@ -65,20 +66,7 @@ class PanelFrameTest : public FrameTest {
     p->XPEdit4->SetText(account_.account);
     p->XPEdit5->SetText(account_.password);
     driver.Click(p->XPButton5);
-    int clicked = -1;
-    auto confirming = [](int page) { return page == 1 || page == 2 || page == 7 || page == 8; };
-    for (int step = 0; step < 20; ++step) {
-      const bool ok = platform::PumpUntil(
-          [&] { return p->PageId() == 12 || (confirming(p->PageId()) && p->PageId() != clicked); }, 20000);
-      if (!ok) {
-        ADD_FAILURE() << "page " << p->PageId() << " status " << p->Label10->Caption();
-        return false;
-      }
-      if (p->PageId() == 12) return true;
-      clicked = p->PageId();
-      driver.Click(p->XPButton19);
-    }
-    return false;
+    return paneltest::ConfirmUntilTrading(*p);
   }
 
   sim::BrokerPeer peer_;
@@ -96,18 +84,7 @@ TEST_F(PanelFrameTest, LogsInClosesAndLogsInAgainInsideTheFrame) {
   ASSERT_NE(panel, nullptr);
   ASSERT_NE(Engine(), nullptr);
   // The fixture's markets have no futures of the broker: its contracts are matched by code.
-  Engine()->SetInstrumentLookup([this](const char *contract, STKPTR *stk, std::string *code) {
-    for (size_t i = 0; i < account_.contracts.size(); ++i) {
-      if (account_.contracts[i].code == contract) {
-        stk->market = 3;
-        stk->category = 0;
-        stk->index = static_cast<WORD>(i);
-        *code = contract;
-        return true;
-      }
-    }
-    return false;
-  });
+  Engine()->SetInstrumentLookup(paneltest::BrokerContractLookup(account_));
   EXPECT_EQ(panel->Panel11->Parent(), frame->Panel7);
   EXPECT_EQ(panel->PageId(), 0);
   EXPECT_EQ(panel->XPListBox1->Items()->Count(), 1);
