@@ -36,6 +36,7 @@ int main() {
   FrameServices services = GetFrameServices();
   services.loginDialog = MakeClientRightLogin;
   services.tradingEngine = MakeTradingEngine;
+  services.tradingPanel = MakeTradingPanel;
   services.menus = MakeFrameMenus;
   AddPageServices(services);
   AddReportServices(services);
