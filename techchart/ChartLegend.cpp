@@ -37,11 +37,7 @@ int NamedParameter(const CNrIndex &f, const char *name, size_t *prefixLength) {
   return -1;
 }
 
-std::string OutputName(const char *raw) {
-  char name[17] = {};
-  std::memcpy(name, raw, 16);
-  return name;
-}
+std::string OutputName(const char *raw) { return std::string(raw, strnlen(raw, 16)); }
 
 COLORREF OutputColour(const CNrIndexVariable &v) {
   return (v.flags & kNrVarColourTable) != 0 ? SchemeColour(static_cast<int>(v.colour) + 1) : v.colour;
