@@ -239,7 +239,7 @@ constexpr const char *kInfoRowCaptions[9] = {"开    盘", "最    高", "最   
 
 void TTechForm::ArrangeInfoBox() {
   auto label = [this](int n) { return Labels[n - 2]; };
-  label(11)->SetBounds(4, 2, 54, 14);
+  label(11)->SetBounds(1, 2, 59, 14);  // the longest text, "MMDDhhmm", fills the box
   for (int r = 0; r < 9; ++r) {
     label(kInfoRows[r].caption)->SetCaption(kInfoRowCaptions[r]);
     label(kInfoRows[r].caption)->SetBounds(4, 18 + r * 32, 54, 14);

@@ -472,6 +472,7 @@ TEST_F(ChartPaintTest, LegendsNameOutputsByTheirParameters) {
 }
 
 TEST_F(ChartPaintTest, CrossHairLabels) {
+  data.series[Key(kMain)] = Bars(PackTime(2024, 1, 1), 200);
   for (COLORREF back : {RGB(255, 255, 255), RGB(0, 0, 0)}) {
     ColorTable[0] = back;
     TTechForm *chart = OpenChart();
@@ -521,10 +522,11 @@ TEST_F(ChartPaintTest, CrossHairLabels) {
     chart->DrawCrossHairLabels(true, nullptr);
     EXPECT_EQ(chart->PriceLabelRect.right, 0);
     int wrong = 0;
-    for (const RECT &r : {price, time}) {
+    for (int k = 0; k < 2; ++k) {
+      const RECT &r = k == 0 ? price : time;
       for (int y = r.top; y < r.bottom; ++y) {
         for (int x = r.left; x < r.right; ++x) {
-          const COLORREF expected = &r == &price && y == chart->CrossY - 6 ? RGB(255, 0, 255)
+          const COLORREF expected = k == 0 && y == chart->CrossY - 6 ? RGB(255, 0, 255)
                                                                            : DibPixel(chart->BackBuffer, x, y);
           wrong += Window(chart, x, y) != expected;
         }
