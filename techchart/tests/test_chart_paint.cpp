@@ -706,3 +706,91 @@ TEST_F(ChartPaintTest, RefreshDeletesTheCacheFilesOfThePeriod) {
   EXPECT_TRUE(exists("ag2406.day"));
   folder.Remove();
 }
+
+TEST_F(ChartPaintTest, SpreadRowAndPlainLabelsForANegativeBase) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  TTechChart &m = chart->chart;
+  m.SetSpreadPartner(kOther, 3, kSpreadDifference, false);
+  m.LoadBarSeries(false, false, 2);
+  m.RecalculateFormulas(nullptr, false);
+  chart->P1->SetChecked(true);  // percent coordinates on a spread near -16
+  chart->PaintChart();
+  ASSERT_TRUE(m.SpreadMode());
+  std::string caption = std::string(m.PaneFormulas[0]->name) + "(收盘价) 白银-沪铜";
+  const auto texts = BufferTexts(chart);
+  const auto *row = Find(texts, caption);
+  ASSERT_NE(row, nullptr) << caption;
+  EXPECT_EQ(m.Overlays->legendRect.left, row->rect.left);
+  EXPECT_GT(m.Overlays->legendRect.right, row->rect.right);  // the value follows
+  EXPECT_LT(m.PaneRanges[0].max, 0.0);
+  // No percentages on the value axis: the base is below 0.
+  for (const auto &t : texts) {
+    if (t.rect.right <= m.ChartRect.left + 61) EXPECT_EQ(t.text.find('%'), std::string::npos) << t.text;
+  }
+}
+
+TEST_F(ChartPaintTest, XorFiguresAndTheCompositionFlags) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  TTechChart &m = chart->chart;
+  const ChartValueArea va = ChartValueAreaOf(m);
+  const int y = m.PaneRects[0].top + 60, x = va.left + 40;
+  // The split line of a pane-split drag is part of the back buffer; a second XOR removes it.
+  const COLORREF before = DibPixel(chart->BackBuffer, x, y);
+  chart->SplitDragPane = 1;
+  chart->CrossX = x;
+  chart->CrossY = y;
+  chart->XorSplitLine(nullptr);
+  EXPECT_EQ(DibPixel(chart->BackBuffer, x, y), before ^ RGB(255, 255, 255));
+  chart->XorSplitLine(nullptr);
+  EXPECT_EQ(DibPixel(chart->BackBuffer, x, y), before);
+  chart->PaintChart();  // with the drag running PaintChart draws it too
+  EXPECT_EQ(DibPixel(chart->BackBuffer, x, y), before ^ RGB(255, 255, 255));
+  chart->SplitDragPane = 0;
+  chart->PaintChart();
+
+  // The rubber band outline on the window.
+  chart->RubberBanding = 1;
+  chart->RubberBand = RECT{x, y, x + 50, y + 30};
+  Repaint(chart);
+  EXPECT_EQ(Window(chart, x + 20, y), DibPixel(chart->BackBuffer, x + 20, y) ^ RGB(255, 255, 255));
+  EXPECT_EQ(Window(chart, x + 20, y + 10), DibPixel(chart->BackBuffer, x + 20, y + 10));
+  chart->RubberBanding = 0;
+
+  // The current sub-pane's axis column framed in COLOR15.
+  m.CurrentPane = 1;
+  Repaint(chart);
+  EXPECT_EQ(Window(chart, m.PaneRects[1].left, m.PaneRects[1].top + 10), RGB(255, 128, 0));
+  m.CurrentPane = 0;
+  Repaint(chart);
+  EXPECT_NE(Window(chart, m.PaneRects[1].left, m.PaneRects[1].top + 10), RGB(255, 128, 0));
+
+  // Bit 1 of PaintFlags: the next composition paints the chart first.
+  chart->PaintLog.clear();
+  chart->PaintFlags |= 2;
+  chart->RefreshChart();
+  EXPECT_EQ(chart->PaintLog, (std::vector<std::string>{"RefreshChart", "PaintChart"}));
+  EXPECT_EQ(chart->PaintFlags & 2, 0u);
+  // The bar table: only the grid grows and is repainted.
+  chart->DrawGrid1->SetVisible(true);
+  chart->PaintChart();
+  EXPECT_EQ(chart->DrawGrid1->RowCount(), static_cast<int>(m.BarCount) + 1);
+  EXPECT_EQ(chart->DrawGrid1->Row(), static_cast<int>(m.BarCount));
+  chart->DrawGrid1->SetVisible(false);
+}
+
+TEST_F(ChartPaintTest, PeriodMarksFollowTheChart) {
+  TTechForm *chart = OpenChart(9);
+  ASSERT_NE(chart, nullptr);
+  FrameTrace().clear();
+  chart->PeriodItems[0]->SetChecked(true);
+  chart->SyncPeriodMarks();
+  EXPECT_TRUE(chart->PeriodItems[8]->Checked);
+  EXPECT_FALSE(chart->PeriodItems[0]->Checked);
+  EXPECT_EQ(FrameTrace(), (std::vector<std::string>{"MarkPeriod 9"}));
+  chart->attributes.period = 0;  // outside 1..14: nothing changes
+  FrameTrace().clear();
+  chart->SyncPeriodMarks();
+  EXPECT_TRUE(FrameTrace().empty());
+}
