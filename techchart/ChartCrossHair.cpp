@@ -8,6 +8,7 @@
 #include "datacore/TTradeTime.h"
 #include "datacore/TUtilData.h"
 #include "elib/PackTime.h"
+#include "formula/NrPanePaint.h"
 #include "techchart/ChartPaint.h"
 #include "techchart/ChartSearch.h"
 #include "techchart/TTechForm.h"
@@ -16,60 +17,19 @@ namespace {
 
 bool HasArea(const RECT &r) { return r.right > r.left && r.bottom > r.top; }
 
-// A context for the call: the given one, else the window's (or the back buffer's).
-class CallDc {
- public:
-  CallDc(TTechForm &form, HDC given, bool backBuffer = false) : form_(form), dc_(given) {
-    if (dc_ != nullptr) return;
-    if (backBuffer) {
-      if (form.BackBuffer.bitmap == nullptr) return;
-      if (form.BackBuffer.dc == nullptr) form.BackBuffer.dc = CreateCompatibleDC(nullptr);
-      SelectObject(form.BackBuffer.dc, form.BackBuffer.bitmap);
-      dc_ = form.BackBuffer.dc;
-    } else if (form.HandleAllocated()) {
-      dc_ = GetDC(form.Handle());
-      own_ = true;
-    }
-  }
-  ~CallDc() {
-    if (own_) ReleaseDC(form_.Handle(), dc_);
-  }
-  CallDc(const CallDc &) = delete;
-  CallDc &operator=(const CallDc &) = delete;
-  HDC get() const { return dc_; }
-
- private:
-  TTechForm &form_;
-  HDC dc_;
-  bool own_ = false;
-};
-
 // A solid 1-px pen in XOR mode for the life of the object.
 class XorPen {
  public:
-  XorPen(HDC dc, COLORREF colour) : dc_(dc), pen_(CreatePen(PS_SOLID, 1, colour)) {
-    old_ = SelectObject(dc, pen_);
-    oldRop_ = SetROP2(dc, R2_XORPEN);
-  }
-  ~XorPen() {
-    SetROP2(dc_, oldRop_);
-    SelectObject(dc_, old_);
-    DeleteObject(pen_);
-  }
+  XorPen(HDC dc, COLORREF colour) : dc_(dc), pen_(dc, 1, colour), oldRop_(SetROP2(dc, R2_XORPEN)) {}
+  ~XorPen() { SetROP2(dc_, oldRop_); }
   XorPen(const XorPen &) = delete;
   XorPen &operator=(const XorPen &) = delete;
 
  private:
   HDC dc_;
-  HPEN pen_;
-  HGDIOBJ old_;
+  NrPenScope pen_;
   int oldRop_;
 };
-
-void Line(HDC dc, int x1, int y1, int x2, int y2) {
-  MoveToEx(dc, x1, y1, nullptr);
-  LineTo(dc, x2, y2);
-}
 
 void CopyArea(HDC to, HDC from, const RECT &r) {
   if (HasArea(r)) BitBlt(to, r.left, r.top, r.right - r.left, r.bottom - r.top, from, r.left, r.top, SRCCOPY);
@@ -86,11 +46,11 @@ void TTechForm::DrawCrossHair(bool, HDC given) {
   const RECT &c = chart.ChartRect;
   const int top = c.top + kChartTitleHeight, bottom = c.bottom - kChartTimeAxisHeight;
   if (CrossX < va.left || CrossX >= va.right || CrossY < top || CrossY >= bottom) return;
-  CallDc dc(*this, given);
+  ChartDc dc(*this, given);
   if (dc.get() == nullptr) return;
   XorPen pen(dc.get(), SchemeColour(16));
-  Line(dc.get(), va.left, CrossY, va.right, CrossY);
-  Line(dc.get(), CrossX, top, CrossX, bottom);
+  NrLine(dc.get(), va.left, CrossY, va.right, CrossY);
+  NrLine(dc.get(), CrossX, top, CrossX, bottom);
 }
 
 void TTechForm::DrawCrossHairLabels(bool erase, HDC given) {
@@ -99,7 +59,7 @@ void TTechForm::DrawCrossHairLabels(bool erase, HDC given) {
   if (erase) {
     if (!HasArea(PriceLabelRect) && !HasArea(TimeLabelRect)) return;
     if (BackBuffer.bitmap == nullptr || BackBuffer.dc == nullptr) return;
-    CallDc dc(*this, given);
+    ChartDc dc(*this, given);
     if (dc.get() == nullptr) return;
     EDibBitmap scratch;
     scratch.dc = CreateCompatibleDC(nullptr);
@@ -120,7 +80,7 @@ void TTechForm::DrawCrossHairLabels(bool erase, HDC given) {
       CrossY >= c.bottom - kChartTimeAxisHeight) {
     return;
   }
-  CallDc dc(*this, given);
+  ChartDc dc(*this, given);
   if (dc.get() == nullptr) return;
   HDC d = dc.get();
   const COLORREF back = SchemeColour(1);
@@ -200,17 +160,17 @@ void TTechForm::DrawCrossHairLabels(bool erase, HDC given) {
 
 void TTechForm::XorSplitLine(HDC given) {
   if (SplitDragPane == 0 || CrossX == -1 || CrossY == -1) return;
-  CallDc dc(*this, given, true);
+  ChartDc dc(*this, given, true);
   if (dc.get() == nullptr) return;
   const ChartValueArea va = ChartValueAreaOf(chart);
   XorPen pen(dc.get(), SchemeColour(16));
-  Line(dc.get(), va.left, CrossY, va.right, CrossY);
+  NrLine(dc.get(), va.left, CrossY, va.right, CrossY);
 }
 
 void TTechForm::XorRubberBand(HDC given) {
   const RECT &b = RubberBand;
   if (!RubberBanding || b.left == b.right || b.top == b.bottom) return;
-  CallDc dc(*this, given);
+  ChartDc dc(*this, given);
   if (dc.get() == nullptr) return;
   XorPen pen(dc.get(), RGB(255, 255, 255));
   MoveToEx(dc.get(), b.left, b.top, nullptr);

@@ -164,13 +164,9 @@ const CNrIndexVariable *NthOutput(const CNrIndex &f, int n) {
 }  // namespace
 
 void TTechForm::DrawLegends(HDC given, bool eraseOverlays) {
-  HDC dc = given;
-  bool own = false;
-  if (dc == nullptr) {
-    if (!HandleAllocated()) return;
-    dc = GetDC(Handle());
-    own = true;
-  }
+  ChartDc context(*this, given);
+  HDC dc = context.get();
+  if (dc == nullptr) return;
   if (eraseOverlays) {
     DrawCrossHairLabels(true, dc);
     if (CrossHairOn) DrawCrossHair(false, dc);
@@ -286,5 +282,4 @@ void TTechForm::DrawLegends(HDC given, bool eraseOverlays) {
     if (CrossHairOn) DrawCrossHair(false, dc);
     DrawCrossHairLabels(false, dc);
   }
-  if (own) ReleaseDC(Handle(), dc);
 }

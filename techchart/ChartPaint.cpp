@@ -14,6 +14,7 @@
 #include "datacore/TUtilData.h"
 #include "elib/PackTime.h"
 #include "formula/CNrIndex.h"
+#include "formula/NrPanePaint.h"
 #include "techchart/ChartNumeric.h"
 #include "techchart/ChartSearch.h"
 #include "techchart/TTechForm.h"
@@ -22,37 +23,6 @@ namespace {
 
 constexpr char kPeriodNames[15][8] = {"即时", "1分",  "3分",  "任意分", "5分",  "15分", "30分", "60分",
                                       "日线", "周线", "月线", "季线",   "任意天", "120分", "240分"};
-
-// A pen and brush of one colour selected for the life of the object.
-class PenAndBrush {
- public:
-  PenAndBrush(HDC dc, COLORREF colour, bool brush = false)
-      : dc_(dc), pen_(CreatePen(PS_SOLID, 1, colour)), brush_(brush ? CreateSolidBrush(colour) : nullptr) {
-    oldPen_ = SelectObject(dc, pen_);
-    if (brush_ != nullptr) oldBrush_ = SelectObject(dc, brush_);
-  }
-  ~PenAndBrush() {
-    SelectObject(dc_, oldPen_);
-    DeleteObject(pen_);
-    if (brush_ != nullptr) {
-      SelectObject(dc_, oldBrush_);
-      DeleteObject(brush_);
-    }
-  }
-  PenAndBrush(const PenAndBrush &) = delete;
-  PenAndBrush &operator=(const PenAndBrush &) = delete;
-
- private:
-  HDC dc_;
-  HPEN pen_;
-  HBRUSH brush_;
-  HGDIOBJ oldPen_ = nullptr, oldBrush_ = nullptr;
-};
-
-void Line(HDC dc, int x1, int y1, int x2, int y2) {
-  MoveToEx(dc, x1, y1, nullptr);
-  LineTo(dc, x2, y2);
-}
 
 void Fill(HDC dc, const RECT &r, COLORREF colour) {
   HBRUSH b = CreateSolidBrush(colour);
@@ -76,32 +46,27 @@ double FirstOutputValue(const CNrIndex *f, uint32_t i) {
   return 0;
 }
 
-// A window's device context for the callers that draw straight onto it.
-class WindowDc {
- public:
-  WindowDc(TTechForm &form, HDC given) : form_(form), dc_(given) {
-    if (dc_ == nullptr && form.HandleAllocated()) {
-      dc_ = GetDC(form.Handle());
-      own_ = true;
-    }
-  }
-  ~WindowDc() {
-    if (own_) ReleaseDC(form_.Handle(), dc_);
-  }
-  WindowDc(const WindowDc &) = delete;
-  WindowDc &operator=(const WindowDc &) = delete;
-  HDC get() const { return dc_; }
-
- private:
-  TTechForm &form_;
-  HDC dc_;
-  bool own_ = false;
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
 // Geometry and shared rules.
+
+ChartDc::ChartDc(TTechForm &form, HDC given, bool backBuffer) : form_(form), dc_(given) {
+  if (dc_ != nullptr) return;
+  if (backBuffer) {
+    if (form.BackBuffer.bitmap == nullptr) return;
+    if (form.BackBuffer.dc == nullptr) form.BackBuffer.dc = CreateCompatibleDC(nullptr);
+    SelectObject(form.BackBuffer.dc, form.BackBuffer.bitmap);
+    dc_ = form.BackBuffer.dc;
+  } else if (form.HandleAllocated()) {
+    dc_ = GetDC(form.Handle());
+    own_ = true;
+  }
+}
+
+ChartDc::~ChartDc() {
+  if (own_) ReleaseDC(form_.Handle(), dc_);
+}
 
 int ChartValueArea::X(int64_t i) const {
   return left + ToPixel(pitch * static_cast<double>(i - first) + gap + width * 0.5);
@@ -219,18 +184,18 @@ void TTechForm::PaintChart() {
 
   // 3. Frame lines.
   {
-    PenAndBrush pen(dc, SchemeColour(14));
+    NrPenScope pen(dc, 1, SchemeColour(14));
     if (Panel1->Visible()) {
       const int x = Panel1->Align() == alLeft ? c.left : c.right - 1;
-      Line(dc, x, c.top, x, c.bottom);
+      NrLine(dc, x, c.top, x, c.bottom);
     }
-    Line(dc, c.left, c.top + kChartTitleHeight, c.right, c.top + kChartTitleHeight);
-    Line(dc, c.left, c.bottom - kChartTimeAxisHeight, c.right, c.bottom - kChartTimeAxisHeight);
+    NrLine(dc, c.left, c.top + kChartTitleHeight, c.right, c.top + kChartTitleHeight);
+    NrLine(dc, c.left, c.bottom - kChartTimeAxisHeight, c.right, c.bottom - kChartTimeAxisHeight);
     if (va.axis != 0) {
       const int x = va.axisLeft ? va.left : va.right;
-      Line(dc, x, c.top + kChartTitleHeight, x, c.bottom);
+      NrLine(dc, x, c.top + kChartTitleHeight, x, c.bottom);
     }
-    for (int i = 0; i + 1 < panes; ++i) Line(dc, c.left, chart.PaneRects[i].bottom, c.right, chart.PaneRects[i].bottom);
+    for (int i = 0; i + 1 < panes; ++i) NrLine(dc, c.left, chart.PaneRects[i].bottom, c.right, chart.PaneRects[i].bottom);
   }
 
   // 4. Title.
@@ -295,7 +260,7 @@ void TTechForm::PaintChart() {
 
     // 8. Event markers.
     {
-      PenAndBrush pen(dc, SchemeColour(20), true);
+      NrPenScope pen(dc, 1, SchemeColour(20));
       const RECT &main = chart.PaneRects[0];
       const bool days = chart.DayOrLonger();
       for (uint32_t j = first; j < end; ++j) {
@@ -312,7 +277,7 @@ void TTechForm::PaintChart() {
         const int x = va.X(j);
         if (chart.HasWeightEvent(from, to)) {
           static constexpr int kHeights[7] = {1, 3, 5, 6, 5, 3, 1};
-          for (int k = 0; k < 7; ++k) Line(dc, x - 3 + k, main.bottom - 3, x - 3 + k, main.bottom - 3 - kHeights[k]);
+          for (int k = 0; k < 7; ++k) NrLine(dc, x - 3 + k, main.bottom - 3, x - 3 + k, main.bottom - 3 - kHeights[k]);
         }
         if (chart.FindInfoMine(ChartDecimalDate(from), ChartDecimalDate(to)) >= 0) {
           const RECT square{x - 2, main.top + 18, x + 3, main.top + 23};
@@ -572,7 +537,7 @@ void TTechForm::DrawQuoteLine(HDC given) {
   IChartData &data = ViewChartData();
   const STKNAME *entry = data.NameEntry(attributes.stk);
   const STKREAL *q = data.Quote(attributes.stk);
-  WindowDc window(*this, given);
+  ChartDc window(*this, given);
   HDC dc = window.get();
   if (dc == nullptr) return;
   const RECT c = chart.ChartRect;
@@ -631,7 +596,7 @@ void TTechForm::DrawLoadProgress(HDC given) {
   const RECT c = chart.ChartRect;
   const int width = c.right - c.left;
   if (chart.LoadProgress == 100 || width < 4) return;
-  WindowDc window(*this, given);
+  ChartDc window(*this, given);
   HDC dc = window.get();
   if (dc == nullptr) return;
   const int percent = std::clamp(chart.LoadProgress, 0, 100);
@@ -657,7 +622,7 @@ void TTechForm::DrawCursorSpiralCalendar(HDC given) {
     if (chart.TimeAxisCount == 0) return;
     t = chart.TimeAxis[std::min(chart.BarCount, chart.TimeAxisCount) - 1];
   }
-  WindowDc window(*this, given);
+  ChartDc window(*this, given);
   if (window.get() == nullptr) return;
   const ChartValueArea va = ChartValueAreaOf(chart);
   const RECT &main = chart.PaneRects[0];

@@ -10,6 +10,23 @@
 #include "platform/WinTypes.h"
 
 class TTechChart;
+class TTechForm;
+
+// The context a painter draws on: the one given, else the window's (taken and released
+// here) or, with backBuffer, the back buffer's memory context with its bitmap selected.
+class ChartDc {
+ public:
+  ChartDc(TTechForm &form, HDC given, bool backBuffer = false);
+  ~ChartDc();
+  ChartDc(const ChartDc &) = delete;
+  ChartDc &operator=(const ChartDc &) = delete;
+  HDC get() const { return dc_; }
+
+ private:
+  TTechForm &form_;
+  HDC dc_;
+  bool own_ = false;
+};
 
 // The value area of the chart: where bars and outputs are drawn, without the axis column.
 struct ChartValueArea {
