@@ -59,6 +59,7 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   void RepaintInfoBox() override { FillInfoBox(); }
   void SetZoomLevel(int level) override { chart.SetZoomLevel(level); }
   void ReloadAll() override;
+  void ChangePeriod(int code) override;
 
   // ---- IChartState (page save) ----
   DWORD PaneCount() override { return attributes.paneCount; }
@@ -121,8 +122,9 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   // Lays out the info box's captions and values (the 股本 row stays below its height).
   void ArrangeInfoBox();
 
-  // ---- Periods (ChartPeriods.cpp) ----
-  void ChangePeriod(int code);
+  // ---- Periods (ChartPeriods.cpp; ChangePeriod above) ----
+  // The page made the chart its active view: the period marks follow it.
+  void OnActivated() override { SyncPeriodMarks(); }
   void SyncPeriodMarks();
   void N12Click(TObject *Sender);
 

@@ -789,6 +789,16 @@ TEST_F(ChartPaintTest, PeriodMarksFollowTheChart) {
   EXPECT_TRUE(chart->PeriodItems[8]->Checked);
   EXPECT_FALSE(chart->PeriodItems[0]->Checked);
   EXPECT_EQ(FrameTrace(), (std::vector<std::string>{"MarkPeriod 9"}));
+  // Through the frame's facet, and when the page activates the chart.
+  FrameTrace().clear();
+  chart->AsChart()->ChangePeriod(4);
+  EXPECT_EQ(chart->attributes.period, 4);
+  EXPECT_TRUE(chart->PeriodItems[3]->Checked);
+  EXPECT_EQ(FrameTrace(), (std::vector<std::string>{"MarkPeriod 4"}));
+  FrameTrace().clear();
+  chart->isActiveView = 0;
+  chart->OnActivated();
+  EXPECT_EQ(FrameTrace(), (std::vector<std::string>{"MarkPeriod 4"}));
   chart->attributes.period = 0;  // outside 1..14: nothing changes
   FrameTrace().clear();
   chart->SyncPeriodMarks();
