@@ -199,11 +199,15 @@ constexpr const char *kInfoRowCaptions[9] = {"开    盘", "最    高", "最   
 
 void TTechForm::ArrangeInfoBox() {
   auto label = [this](int n) { return Labels[n - 2]; };
-  label(11)->SetBounds(1, 2, 59, 14);  // the longest text, "MMDDhhmm", fills the box
+  // The values one point smaller than the captions: eight digits of a time or an open
+  // interest fit the 60-pixel box.
+  label(11)->SetBounds(1, 2, 59, 14);
+  label(11)->Font()->SetSize(8);
   for (int r = 0; r < 9; ++r) {
     label(kInfoRows[r].caption)->SetCaption(kInfoRowCaptions[r]);
     label(kInfoRows[r].caption)->SetBounds(4, 18 + r * 32, 54, 14);
-    label(kInfoRows[r].value)->SetBounds(4, 34 + r * 32, 54, 14);
+    label(kInfoRows[r].value)->SetBounds(1, 34 + r * 32, 59, 14);
+    label(kInfoRows[r].value)->Font()->SetSize(8);
   }
 }
 

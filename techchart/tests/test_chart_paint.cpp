@@ -306,6 +306,7 @@ TEST_F(ChartPaintTest, ExRightsAndInformationMineMarkers) {
   for (POINT p : {POINT{xm - 2, top + 17}, POINT{xm - 3, top + 19}, POINT{xm + 4, top + 20}}) {
     EXPECT_NE(DibPixel(chart->BackBuffer, p.x, p.y), kMarker) << p.x - xm << "," << p.y - top;
   }
+  chart->RefreshChart();
   SavePng(chart, "techchart_markers.png");
 }
 
@@ -356,6 +357,7 @@ TEST_F(ChartPaintTest, ReversedMainPaneAndUprightSubPanes) {
     high += DibPixel(chart->BackBuffer, x, p1.top + 20) != kBack;
   }
   EXPECT_GT(low, high);
+  chart->RefreshChart();
   SavePng(chart, "techchart_reversed.png");
 }
 
@@ -381,6 +383,7 @@ TEST_F(ChartPaintTest, OverlaysAbsoluteShareTheRangeRelativeFillThePane) {
   chart->PaintChart();
   EXPECT_GT(m.Overlays->min, 60.0);  // its own scale
   EXPECT_LT(m.PaneRanges[0].max, 62.0);
+  chart->RefreshChart();
   SavePng(chart, "techchart_overlay.png");
 }
 
@@ -467,7 +470,12 @@ TEST_F(ChartPaintTest, LegendsNameOutputsByTheirParameters) {
   ASSERT_NE(m.PaneFormulas[0]->next, nullptr);
   const int32_t *r = m.PaneFormulas[0]->next->legendRect;
   EXPECT_EQ(r[0] | r[1] | r[2] | r[3], 0);
-  chart->TechFormResize(chart);
+  m.LayoutChart();
+  chart->Panel2->SetVisible(true);
+  m.CursorBar = static_cast<int>(m.TimeAxisCount) - 2;
+  chart->FillInfoBox();
+  Repaint(chart);
+  driver_.Pump();
   SavePng(chart, "techchart_legends.png");
 }
 
