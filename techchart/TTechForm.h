@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,7 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   void RepaintInfoBox() override { FillInfoBox(); }
   void SetZoomLevel(int level) override { chart.SetZoomLevel(level); }
   void ReloadAll() override;
+  void ChangePeriod(int code) override;
 
   // ---- IChartState (page save) ----
   DWORD PaneCount() override { return attributes.paneCount; }
@@ -76,8 +78,8 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   void PaintChart() override;
   void RefreshChart() override;
   void SetLoadProgress(int percent) override;
-  void FillInfoBox() override { PaintLog.push_back("FillInfoBox"); }
-  void DrawQuoteLine() override { PaintLog.push_back("DrawQuoteLine"); }
+  void FillInfoBox() override;
+  void DrawQuoteLine() override { DrawQuoteLine(nullptr); }
   void LoadDrawnLines() override;
   void LoadRefLines() override;
   void QuotePanelPaint() override { PaintQuotePanel(); }
@@ -125,6 +127,52 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
 
   DrawnLineList DrawnLines;
   bool SpiralCalendarOn = false;
+
+  // ---- Painting, legends, cross-hair, info box (ChartPaint.cpp, ChartLegend.cpp,
+  // ChartCrossHair.cpp). A null context draws on the window. ----
+  void DrawQuoteLine(HDC dc);
+  void DrawLoadProgress(HDC dc);
+  void DrawCursorSpiralCalendar(HDC dc);
+  // Legend rows of every pane; eraseOverlays takes the cross-hair and its labels off first
+  // and puts them back at the end (for drawing straight onto the window).
+  void DrawLegends(HDC dc, bool eraseOverlays);
+  void DrawCrossHair(bool ignored, HDC dc);
+  void DrawCrossHairLabels(bool erase, HDC dc);
+  // Without a context the split line goes into the back buffer.
+  void XorSplitLine(HDC dc);
+  void XorRubberBand(HDC dc);
+  // The back buffer with the transient layers onto `target` (handles: the placed drawn
+  // lines show their handles).
+  void ComposeChart(HDC target, BYTE handles);
+  // direct false only asks for a repaint; RefreshChart() is direct.
+  void RefreshChart(bool direct);
+  // Lays out the info box's captions and values (the 股本 row stays below its height).
+  void ArrangeInfoBox();
+
+  // ---- Periods (ChartPeriods.cpp; ChangePeriod above) ----
+  // The page made the chart its active view: the period marks follow it.
+  void OnActivated() override { SyncPeriodMarks(); }
+  void SyncPeriodMarks();
+  void N12Click(TObject *Sender);
+
+  // ---- Painting state ----
+  BYTE DragScrolling = 0;
+  uint32_t SplitDragPane = 0;  // the pane boundary being dragged, 0 none
+  BYTE RubberBanding = 0;
+  RECT RubberBand{0, 0, 0, 0};  // x1, y1, x2, y2
+  RECT PriceLabelRect{0, 0, 0, 0};
+  RECT TimeLabelRect{0, 0, 0, 0};
+
+  // What the drawn objects add to the painting. Each is empty until the drawn-object code
+  // fills it; empty hooks draw nothing.
+  struct DrawnLineHooks {
+    // Every drawn line onto dc: placed lines recalculated with `handles`, others drawn.
+    std::function<void(HDC dc, BYTE handles)> paint;
+    // The drawn lines take the new scales after a PaintChart.
+    std::function<void()> relayout;
+    // The spiral-calendar table of the date (year x 10000 + month x 100 + day) at (x, y).
+    std::function<void(HDC dc, int x, int y, uint32_t date)> spiralCalendar;
+  } LineHooks;
 
   // ---- The model ----
   TTechChart chart;
