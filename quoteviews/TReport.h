@@ -14,11 +14,14 @@
 #include <cstdint>
 
 #include "controls/TMsgDrawGrid.h"
+#include "forms/Dialogs.h"
+#include "forms/Menus.h"
 #include "forms/TPanel.h"
 #include "forms/TScrollBar.h"
 #include "forms/TTabSet.h"
 #include "forms/TTimer.h"
 #include "mainframe/PageHost.h"
+#include "platform/Ole.h"
 #include "pages/TChildView.h"
 #include "quoteviews/ReportCells.h"
 #include "quoteviews/ReportRows.h"
@@ -40,6 +43,23 @@ void AddReportServices(FrameServices &services);
 // progress (its end posts WM_FRAME_RESUBSCRIBE once).
 extern BYTE ReportScrolling;
 
+// Where the board's picture (w x h) goes on a page: inside margins of a twentieth of the
+// page on each side, scaled (single precision) to fit, turned a quarter when the page and
+// the picture differ in orientation (a square one never turns).
+struct ReportPrintPlacement {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool turned = false;
+};
+ReportPrintPlacement PlaceReportPrint(int pageWidth, int pageHeight, int w, int h);
+
+// The wheel choice of the options dialog ("滚动一行" 0, "滚动一页" 1, "滚动至下一品种" 2)
+// from the board's option bits 0x80 and 0x100, and the bits after a choice.
+int ReportWheelChoice(int32_t options);
+int32_t WithReportWheelChoice(int32_t options, int choice);
+
 class TReport : public TChildView, public IQuoteBoardView {
  public:
   static constexpr int kMaxTabs = 64;
@@ -56,7 +76,10 @@ class TReport : public TChildView, public IQuoteBoardView {
   void OnFirstShow() override;
   void ApplyColors() override;
   void CollectSubscriptions(EArray<STKMS> *list) override;
-  void UpdateHotKeyCaptions() override {}
+  // The menu captions with the current keys of commands 44, 63, 64, 65 and 81.
+  void UpdateHotKeyCaptions() override;
+  // Prints the board's picture, black on white, on one page (after the print dialog).
+  void Print() override;
   void SaveFirstRow() override;
   void RedrawFastChangeColumn() override;
   IQuoteBoardView *AsQuoteBoard() override { return this; }
@@ -85,7 +108,36 @@ class TReport : public TChildView, public IQuoteBoardView {
   // Closes the current tab ("关闭板块"): the tab before it (or the first) is shown.
   void CloseCurrentTab();
 
+  // Appends the current instrument to block N (a user block below 7,168 members, not yet a
+  // member) and saves the user blocks; the views are told (Notify 10) whenever the block
+  // exists and there is a current row.
+  void AddCurrentToBlock(int block);
+  // A dropped instrument (hand-off number, drop point in screen coordinates): moved within
+  // or inserted into the shown user block at the drop row. 0 when taken, -1 otherwise.
+  int AddDroppedContract(unsigned number, int x, int y);
+
+  // ---- Context menu ----
+  void PopupMenu1Popup(TObject *Sender);
+  void N1Click(TObject *Sender);   // 添加板块
+  void N3Click(TObject *Sender);   // 关闭板块
+  void N12Click(TObject *Sender);  // 板块设置: the frame's command
+  void AddToUserBlock(TObject *Sender);
+  void N8Click(TObject *Sender);   // 加入预警
+  void N9Click(TObject *Sender);   // 删除 (user blocks)
+  void H1Click(TObject *Sender);   // 隐藏 (system blocks)
+  void W1Click(TObject *Sender);   // 取消隐藏 (system blocks)
+  void N10Click(TObject *Sender);  // 编辑栏目
+  void NSyncClick(TObject *Sender);
+  void N11Click(TObject *Sender);  // 打印
+  void O1Click(TObject *Sender);   // 属性: the wheel choice
+  void T1Click(TObject *Sender);
+  void M1Click(TObject *Sender);
+  void KK1Click(TObject *Sender);
+  void N6Click(TObject *Sender);
+
   // ---- Handlers ----
+  // With the left button held after a press on a data row: drags the current instrument.
+  void DrawGrid1MouseMove(TObject *Sender, TShiftState Shift, int X, int Y);
   void DrawGrid1DrawCell(TObject *Sender, int ACol, int ARow, const RECT &Rect, TGridDrawState State);
   void DrawGrid1ColumnMoved(TObject *Sender, int FromIndex, int ToIndex);
   // On the title row: sort by the column's field (twice: the other direction); on a data
@@ -128,6 +180,11 @@ class TReport : public TChildView, public IQuoteBoardView {
   TPanel *Panel2 = nullptr;
   TScrollBar *ScrollBar2 = nullptr;
   TTimer *Timer1 = nullptr;
+  TPopupMenu *PopupMenu1 = nullptr;
+  TMenuItem *P1 = nullptr, *T1 = nullptr, *M1 = nullptr, *KK1 = nullptr, *N6 = nullptr;
+  TMenuItem *N1 = nullptr, *N3 = nullptr, *N12 = nullptr, *A1 = nullptr, *N8 = nullptr, *N9 = nullptr;
+  TMenuItem *H1 = nullptr, *W1 = nullptr, *N10 = nullptr, *NSync = nullptr, *N11 = nullptr, *O1 = nullptr;
+  TPrintDialog *PrintDialog1 = nullptr;
 
   // ---- State ----
   ReportRow *rows = nullptr;   // kMaxReportRows, from EMemAlloc
@@ -197,6 +254,17 @@ class TReport : public TChildView, public IQuoteBoardView {
   bool VarietyPaging() const;
   bool Browsing() const { return Tabs->TabIndex() != currentTab; }
 
+  void BuildPopupMenu();
+  // The frame's menu item of that name (null without one).
+  TMenuItem *FrameMenuItem(const char *name) const;
+  // The current data row's index (0-based), -1 without one.
+  int CurrentIndex() const;
+  // After a change of the shown user block's members: positions renumbered, change marks
+  // cleared, the user blocks saved, select-first cleared and every view told (Notify 10).
+  void UserBlockChanged();
+  void PostToPage(UINT message);
+
+  IDropTarget *dropTarget_ = nullptr;
   int savedSortField_ = 0;
   bool closed_ = false;
 };

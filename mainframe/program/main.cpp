@@ -10,6 +10,7 @@
 #include "platform/ScreenBackend.h"
 #include "quoteviews/AlertWindowsPart.h"
 #include "quoteviews/MessageWindowsPart.h"
+#include "quoteviews/ReportDragDrop.h"
 #include "quoteviews/TEdtBlk.h"
 #include "quoteviews/TReport.h"
 #include "quoteviews/TSmartKB.h"
@@ -46,6 +47,8 @@ int main() {
   SetFrameServices(std::move(services));
   SetBlockChooser(ChooseUserBlock);
   RegisterTechChartView();
+  // Instruments dropped on boards and charts are handed over through the boards' store.
+  SetDropHandOff(&ReportDropStore());
   NorvonEntry();
   DeleteChartToolTip();
   return 0;

@@ -4,7 +4,8 @@
 // subscription and its snapshot request; pushed quotes mark the changed cells until 16
 // timer ticks of the test clock; the frame's refresh tick asks the peer for the fast-change
 // values of the visible rows and the column repaints with them; the column schemes are
-// written when the frame closes.
+// written when the frame closes. Server sorts of a market, a category and a user block come
+// back as sorted-data replies and order the rows by the peer's keys.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -24,6 +25,9 @@
 #include "pages/TChildView.h"
 #include "pages/ViewRoutines.h"
 #include "platform/DrawnTexts.h"
+#include "datacore/ReplyMessages.h"
+#include "datacore/TBlockGroup.h"
+#include "quoteviews/BlockDialogActions.h"
 #include "quoteviews/ColumnSchemes.h"
 #include "quoteviews/TReport.h"
 
@@ -278,6 +282,121 @@ TEST_F(ReportLiveTest, TheBoardSubscribesMarksPushesAndRefreshesItsFastChangeCol
   platform::FlushProfileCache();
   ReadUserString("TableDef1", "Id", "", ids, sizeof ids);
   EXPECT_EQ(std::string(ids).substr(0, 4), "9,0,");
+}
+
+// The sorted-data replies that reach a board's window (WM_REPORT_DATAFILE).
+struct SortReplyCounter {
+  static int &Count() {
+    static int n = 0;
+    return n;
+  }
+  static WNDPROC &Old() {
+    static WNDPROC old = nullptr;
+    return old;
+  }
+  static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_REPORT_DATAFILE) ++Count();
+    return CallWindowProc(Old(), h, m, w, l);
+  }
+};
+
+TEST_F(ReportLiveTest, ServerSortsOfMarketCategoryAndUserBlocksOrderTheRowsByThePeersKeys) {
+  EntryOptions options;
+  options.modulePath = sim::WinPath(tree.bin) + "\\norvon.exe";
+  bool scriptRan = false;
+  options.running = [&](TMFrame &f) {
+    HWND driverWindow = CreatePartWindow();
+    PostMessage(driverWindow, WM_USER + 1, 0, 0);
+    static std::function<void()> script;
+    script = [&, driverWindow] {
+      DestroyWindow(driverWindow);
+      scriptRan = true;
+      struct CloseOnFailure {
+        TMFrame &frame;
+        ~CloseOnFailure() {
+          if (!testing::Test::HasFatalFailure()) return;
+          platform::MessageBoxScript::QueueAnswer(IDNO);
+          frame.Close();
+        }
+      } closeOnFailure{f};
+      auto *board = dynamic_cast<TReport *>(f.PageHost()->ViewAt(0));
+      ASSERT_NE(board, nullptr);
+      ASSERT_TRUE(Until([&] { return board->ShownOnce(); }));
+      SortReplyCounter::Count() = 0;
+      SortReplyCounter::Old() = reinterpret_cast<WNDPROC>(
+          SetWindowLongPtr(board->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SortReplyCounter::Proc)));
+
+      // A market block, a category block and a user block of instruments of two markets.
+      int marketBlock = -1;
+      int categoryBlock = -1;
+      for (int i = 0; i < TBlockGroup::blockCount; ++i) {
+        const BLOCKINFO &b = TBlockGroup::blocks[i];
+        if (b.inUse == 0 || b.count < 3) continue;
+        if (b.kind == BLOCK_MARKET && marketBlock < 0) marketBlock = b.number;
+        if (b.kind == BLOCK_CATEGORY && categoryBlock < 0 && b.market != 0) categoryBlock = b.number;
+      }
+      ASSERT_GE(marketBlock, 0);
+      ASSERT_GE(categoryBlock, 0);
+      BLOCKITEM members[8] = {};
+      BLOCKINFO image{};
+      std::snprintf(image.name, sizeof image.name, "%s", "排序测试");
+      image.kind = BLOCK_USER;
+      image.members = members;
+      for (int i = 0; i < 4; ++i) {
+        members[image.count++].stk = TBlockGroup::GetBlock(marketBlock)->members[i].stk;
+        members[image.count++].stk = TBlockGroup::GetBlock(categoryBlock)->members[i % 3].stk;
+      }
+      const BLOCKINFO *user = AddUserBlock(image);
+      ASSERT_NE(user, nullptr);
+
+      for (const int block : {marketBlock, categoryBlock, static_cast<int>(user->number)}) {
+        const size_t asked = peer.FramesOf(101).size();
+        const int replies = SortReplyCounter::Count();
+        // Shown and sorted by the last price, largest first.
+        board->Notify(kNotifyLinked, STKPTR(), static_cast<DWORD>(block), FIELD_LAST);
+        ASSERT_TRUE(Until([&] { return SortReplyCounter::Count() > replies; })) << block;
+        platform::PumpUntilIdle();
+        // The request names market and category blocks by number and lists a user block.
+        const auto frames = peer.FramesOf(101);
+        ASSERT_GT(frames.size(), asked);
+        sim::quote::WireSortRequest q{};
+        std::memcpy(&q, frames.back().body.data(), std::min(sizeof q, frames.back().body.size()));
+        if (block == static_cast<int>(user->number)) {
+          EXPECT_EQ(q.byBlock, 0u);
+          EXPECT_EQ(q.count, user->count);
+        } else {
+          EXPECT_EQ(q.byBlock, 1u);
+          EXPECT_EQ(q.count, block);
+        }
+        // The rows: the block's members, ordered by the peer's keys.
+        const BLOCKINFO *b = TBlockGroup::GetBlock(block);
+        ASSERT_EQ(board->shownBlock, b);
+        ASSERT_EQ(board->rowCount, b->count);
+        std::vector<float> keys;
+        peer.EditData([&](sim::quote::GeneratedQuoteData &d) {
+          for (int r = 0; r < board->rowCount; ++r) {
+            float v[3] = {};
+            d.SortValues(board->rows[r].stk.market, board->rows[r].stk.index, FIELD_LAST, v);
+            keys.push_back(v[0]);
+          }
+        });
+        for (size_t r = 1; r < keys.size(); ++r) EXPECT_GE(keys[r - 1], keys[r]) << "block " << block << " row " << r;
+        EXPECT_NE(keys.front(), keys.back());
+      }
+      SetWindowLongPtr(board->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SortReplyCounter::Old()));
+      platform::MessageBoxScript::QueueAnswer(IDNO);
+      f.Close();
+    };
+    SetWindowLongPtr(driverWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+      if (m == WM_USER + 1) {
+        script();
+        return 0;
+      }
+      return DefWindowProc(h, m, w, l);
+    }));
+  };
+  EXPECT_EQ(NorvonEntry(options), 0);
+  EXPECT_TRUE(scriptRan);
 }
 
 }  // namespace
