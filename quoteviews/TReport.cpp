@@ -177,6 +177,10 @@ TReport::TReport(TMultiViewMain *owner, TreeNode *place, ViewHistory *givenHisto
   Timer1->SetInterval(100);
   Timer1->OnTimer = Method(this, &TReport::Timer1Timer);
   DrawGrid1->OnMouseMove = Method(this, &TReport::DrawGrid1MouseMove);
+  DrawGrid1->OnTopLeftChanged = Method(this, &TReport::DrawGrid1TopLeftChanged);
+  ScrollBar1->OnScroll = Method(this, &TReport::ScrollBar1Scroll);
+  ScrollBar2->OnScroll = Method(this, &TReport::ScrollBar2Scroll);
+  OnResize = Method(this, &TReport::FormResize);
   OnClose = Method(this, &TReport::FormClose);
   PrintDialog1 = new TPrintDialog(this);
   PrintDialog1->SetName("PrintDialog1");
@@ -360,6 +364,8 @@ void TReport::LoadTab(int index, bool fromStrip) {
     Resort(fromStrip);
     PostResubscribe();
   }
+  SetVerticalBar();
+  SetHorizontalBar();
   DrawGrid1->Invalidate();
   if (fromStrip && DrawGrid1->CanFocus()) DrawGrid1->SetFocus();
 }
@@ -889,6 +895,8 @@ void TReport::MoveCurrentRow(int gridRow, int top) {
     RedrawRow(gridRow, true);
   } else {
     DrawGrid1->Invalidate();
+    SetVerticalBar();
+    SetHorizontalBar();
     DrawGrid1->Update();
   }
 }
@@ -1003,6 +1011,7 @@ void TReport::DrawGrid1KeyDown2(TObject *, WPARAM key, bool *handled) {
       *handled = false;
       return;
   }
+  SetVerticalBar();
   *handled = true;
 }
 
@@ -1099,6 +1108,7 @@ void TReport::LoadSortReply(const char *path) {
   DrawGrid1->SetRowCount(rowCount + 1 > 2 ? rowCount + 1 : 2);
   PlaceAfterSort(false, true);
   TakeCurrentAfterSort(true);
+  SetVerticalBar();
   DrawGrid1->Invalidate();
   PostResubscribe();
   if (DrawGrid1->CanFocus()) DrawGrid1->SetFocus();
@@ -1426,6 +1436,7 @@ void TReport::H1Click(TObject *) {
   DrawGrid1->SetRowCount(rowCount + 1 > 2 ? rowCount + 1 : 2);
   DrawGrid1->SetRow(gridRow < DrawGrid1->RowCount() ? gridRow : DrawGrid1->RowCount() - 1);
   if (rowCount > 0) attributes.stk = rows[DrawGrid1->Row() - 1].stk;
+  SetVerticalBar();
   DrawGrid1->Invalidate();
 }
 
@@ -1543,6 +1554,8 @@ int TReport::AddDroppedContract(unsigned number, int x, int y) {
       DrawGrid1->Invalidate();
     } else if (d + 1 != DrawGrid1->Row() && d < rowCount) {
       MoveCurrentRow(d + 1, -1);
+      SetVerticalBar();
+      SetHorizontalBar();
     }
   } else {
     const UINT flags = MB_ICONERROR | MB_TOPMOST;
@@ -1651,4 +1664,141 @@ void TReport::Print() {
     }
   }
   if (failed) MessageBox(HandleAllocated() ? Handle() : nullptr, kPrintFailedText, "提示", MB_ICONERROR | MB_TOPMOST);
+}
+
+// ---- Scroll bars ----
+
+int TReport::FixedColumnsWidth() const {
+  int w = 0;
+  for (int c = 0; c < DrawGrid1->FixedCols() && c < DrawGrid1->ColCount(); ++c) w += DrawGrid1->ColWidths(c);
+  return w;
+}
+
+int TReport::ColumnsWidth(int from) const {
+  int w = 0;
+  for (int c = std::max(from, DrawGrid1->FixedCols()); c < DrawGrid1->ColCount(); ++c) w += DrawGrid1->ColWidths(c);
+  return w;
+}
+
+int TReport::LastLeftColumn(int area) const {
+  int left = DrawGrid1->ColCount() - 1;
+  while (left > DrawGrid1->FixedCols() && ColumnsWidth(left - 1) <= area) --left;
+  return std::max(left, DrawGrid1->FixedCols());
+}
+
+void TReport::SetVerticalBar() {
+  const int rh = DrawGrid1->DefaultRowHeight();
+  const int a = DrawGrid1->ClientHeight() - DrawGrid1->RowHeights(0);
+  const int b = (DrawGrid1->RowCount() - 1) * rh;
+  const bool show = rh > 0 && a > 0 && b > a;
+  if (Panel2->Visible() != show) Panel2->SetVisible(show);
+  if (!show) return;
+  const int c = a < b ? rh * (a / rh) : b;
+  const int d = c == 0 ? a - rh : a - c;
+  ScrollBar2->SetPageSize(0);
+  ScrollBar2->SetParams((DrawGrid1->TopRow() - 1) * rh, 0, d + b - 1);
+  ScrollBar2->SetPageSize(a);
+  ScrollBar2->SetSmallChange(rh);
+  ScrollBar2->SetLargeChange(a);
+}
+
+void TReport::SetHorizontalBar() {
+  const int a = DrawGrid1->ClientWidth() - FixedColumnsWidth();
+  const int total = ColumnsWidth(0);
+  const bool show = a > 0 && total > a;
+  if (Panel1->Visible() != show) Panel1->SetVisible(show);
+  if (!show) return;
+  const int s = ColumnsWidth(LastLeftColumn(a));
+  const int left = ColumnsWidth(0) - ColumnsWidth(DrawGrid1->LeftCol());
+  ScrollBar1->SetPageSize(0);
+  ScrollBar1->SetParams(left, 0, (a - s) + total - 1);
+  ScrollBar1->SetPageSize(a);
+}
+
+void TReport::FitVerticalBar() {
+  const int rh = DrawGrid1->DefaultRowHeight();
+  const int a = DrawGrid1->ClientHeight() - DrawGrid1->RowHeights(0);
+  const int used = (DrawGrid1->RowCount() - DrawGrid1->TopRow()) * rh;
+  if (rh > 0 && a > used) {
+    const int top = std::max(1, DrawGrid1->TopRow() - (a - used) / rh);
+    if (top != DrawGrid1->TopRow()) DrawGrid1->SetTopRow(top);
+  }
+  SetVerticalBar();
+}
+
+void TReport::FitHorizontalBar() {
+  const int a = DrawGrid1->ClientWidth() - FixedColumnsWidth();
+  const int left = std::min(DrawGrid1->LeftCol(), LastLeftColumn(a));
+  if (left != DrawGrid1->LeftCol() && left >= DrawGrid1->FixedCols()) DrawGrid1->SetLeftCol(left);
+  SetHorizontalBar();
+}
+
+void TReport::FormResize(TObject *) {
+  FitVerticalBar();
+  FitHorizontalBar();
+}
+
+void TReport::DrawGrid1TopLeftChanged(TObject *) {
+  SetVerticalBar();
+  SetHorizontalBar();
+  if (ReportScrolling == 0) PostResubscribe();
+}
+
+void TReport::ScrollBar2Scroll(TObject *, TScrollCode ScrollCode, int &ScrollPos) {
+  // The codes that end a tracking move change nothing.
+  if (ScrollCode == scTop || ScrollCode == scBottom || ScrollCode == scEndScroll) return;
+  const int rh = std::max(1, DrawGrid1->DefaultRowHeight());
+  const int gridRows = DrawGrid1->RowCount();
+  const int visible = VisibleRows();
+  const int lastTop = std::max(1, gridRows - visible);
+  int top = DrawGrid1->TopRow();
+  switch (ScrollCode) {
+    case scLineUp: top = std::max(1, top - 1); break;
+    case scLineDown: top = std::min(lastTop, top + 1); break;
+    case scPageUp: top = std::max(1, top - visible); break;
+    case scPageDown: top = std::min(top + visible, lastTop); break;
+    default: top = std::min((ScrollPos + rh / 2) / rh + 1, gridRows - 1); break;
+  }
+  top = std::clamp(top, 1, std::max(1, gridRows - 1));
+  if (top != DrawGrid1->TopRow()) DrawGrid1->SetTopRow(top);
+  if (ScrollCode == scTrack) return;
+  ScrollPos = (DrawGrid1->TopRow() - 1) * rh;
+  if (DrawGrid1->CanFocus()) DrawGrid1->SetFocus();
+  MakeActive();
+}
+
+void TReport::ScrollBar1Scroll(TObject *, TScrollCode ScrollCode, int &ScrollPos) {
+  if (ScrollCode == scTop || ScrollCode == scBottom || ScrollCode == scEndScroll) return;
+  const int fixed = DrawGrid1->FixedCols();
+  const int lastLeft = LastLeftColumn(DrawGrid1->ClientWidth() - FixedColumnsWidth());
+  int left = DrawGrid1->LeftCol();
+  switch (ScrollCode) {
+    case scLineDown:
+    case scPageDown:
+      if (left < lastLeft) ++left;
+      break;
+    case scLineUp:
+    case scPageUp:
+      if (left > fixed) --left;
+      break;
+    default: {
+      // The first column whose middle lies at or beyond the position.
+      int x = 0;
+      left = lastLeft;
+      for (int c = fixed; c < DrawGrid1->ColCount(); ++c) {
+        const int w = DrawGrid1->ColWidths(c);
+        if (x + w / 2 >= ScrollPos) {
+          left = std::min(c, lastLeft);
+          break;
+        }
+        x += w;
+      }
+      break;
+    }
+  }
+  if (left != DrawGrid1->LeftCol()) DrawGrid1->SetLeftCol(left);
+  if (ScrollCode == scTrack) return;
+  ScrollPos = ColumnsWidth(0) - ColumnsWidth(DrawGrid1->LeftCol());
+  if (DrawGrid1->CanFocus()) DrawGrid1->SetFocus();
+  MakeActive();
 }

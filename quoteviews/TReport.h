@@ -159,6 +159,20 @@ class TReport : public TChildView, public IQuoteBoardView {
   // when the top row stays); the order entry follows when the board is active.
   void MoveCurrentRow(int gridRow, int top);
   void Timer1Timer(TObject *Sender);
+  // The grid scrolled: both bars set, the subscription rebuilt unless a key scrolls.
+  void DrawGrid1TopLeftChanged(TObject *Sender);
+  // Refits the rows (top row moved up to fill the height), then the columns.
+  void FormResize(TObject *Sender);
+  // The pixel scroll bars: ScrollBar2 the rows, ScrollBar1 the columns.
+  void ScrollBar1Scroll(TObject *Sender, TScrollCode ScrollCode, int &ScrollPos);
+  void ScrollBar2Scroll(TObject *Sender, TScrollCode ScrollCode, int &ScrollPos);
+  // The bars set from the grid (shown only when the rows or the columns do not all fit).
+  void SetVerticalBar();
+  void SetHorizontalBar();
+  // The refits after a resize: the top row or the left column moved back while the rows or
+  // the hidden columns fit, then the bar set.
+  void FitVerticalBar();
+  void FitHorizontalBar();
   void FormClose(TObject *Sender, TCloseAction &Action);
 
   // Paints one grid row directly (fixed and shown columns); with onlyVisible nothing for a
@@ -255,6 +269,11 @@ class TReport : public TChildView, public IQuoteBoardView {
   bool Browsing() const { return Tabs->TabIndex() != currentTab; }
 
   void BuildPopupMenu();
+  // Widths of the fixed columns, and of the scrolling columns from `from` to the last.
+  int FixedColumnsWidth() const;
+  int ColumnsWidth(int from) const;
+  // The leftmost left column that still shows the last column whole.
+  int LastLeftColumn(int area) const;
   // The frame's menu item of that name (null without one).
   TMenuItem *FrameMenuItem(const char *name) const;
   // The current data row's index (0-based), -1 without one.

@@ -17,6 +17,8 @@
 #include "platform/Profile.h"
 #include "platform/Surface.h"
 #include "quoteviews/ReportRows.h"
+#include "quoteviews/TAlarm.h"
+#include "quoteviews/TModifyAlert.h"
 #include "sim/DataFixtures.h"
 
 namespace {
@@ -289,6 +291,41 @@ TEST_F(ReportMenuTest, WheelChoiceFromAndToTheOptionBits) {
   board->attributes.options = 0x80;
   board->O1Click(nullptr);
   EXPECT_EQ(board->attributes.options, 0x80);
+}
+
+TEST_F(ReportMenuTest, AddAlertOpensTheEditorForTheCurrentRowAndAddsOnOk) {
+  TReport *board = OpenBoard({0}, 0);
+  ASSERT_NE(board, nullptr);
+  TAlarm engine;
+  AlarmEngine = &engine;
+  board->DrawGrid1->SetRow(3);
+  const STKPTR stk = board->rows[2].stk;
+  const STKNAME &name = M(stk.market)->names[stk.index];
+  for (bool ok : {false, true}) {
+    MSG m{};
+    while (PeekMessage(&m, frame_->FrameWindow(), WM_FRAME_RESUBSCRIBE, WM_FRAME_RESUBSCRIBE, PM_REMOVE)) {
+    }
+    driver_.AnswerNextModal([&] {
+      auto *editor = driver_.Find<TModifyAlert>("ModifyAlert");
+      if (editor == nullptr) return ADD_FAILURE() << "no alert editor";
+      EXPECT_TRUE(frame_->modalOpen);
+      EXPECT_EQ(editor->Label1->Caption(),
+                std::string(name.name, strnlen(name.name, sizeof name.name)) + "(" + CodeOf(stk) + ")");
+      for (TXPCheckBox *box : editor->CheckBoxes) EXPECT_FALSE(box->Checked());  // every limit unset
+      if (!ok) return driver_.Click(editor->Button2);
+      driver_.Click(editor->CheckBoxes[0]);
+      editor->Edits[0]->SetText("4000");
+      driver_.Click(editor->Button1);
+    });
+    board->N8Click(nullptr);
+    EXPECT_FALSE(frame_->modalOpen);
+    ASSERT_EQ(engine.Count(), ok ? 1 : 0);
+    EXPECT_EQ(PeekMessage(&m, frame_->FrameWindow(), WM_FRAME_RESUBSCRIBE, WM_FRAME_RESUBSCRIBE, PM_REMOVE) != 0, ok);
+  }
+  EXPECT_TRUE(engine.At(0).instrument.SameAs(stk));
+  EXPECT_FLOAT_EQ(engine.At(0).priceUpper, 4000.0f);
+  EXPECT_FALSE(IsAlarmLimitSet(engine.At(0).priceLower));
+  AlarmEngine = nullptr;
 }
 
 TEST_F(ReportMenuTest, AddBlockTabRefusesAtSixtyFourTabs) {

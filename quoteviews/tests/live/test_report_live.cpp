@@ -361,14 +361,16 @@ TEST_F(ReportLiveTest, ServerSortsOfMarketCategoryAndUserBlocksOrderTheRowsByThe
         ASSERT_GT(frames.size(), asked);
         sim::quote::WireSortRequest q{};
         std::memcpy(&q, frames.back().body.data(), std::min(sizeof q, frames.back().body.size()));
+        const uint32_t byBlock = q.byBlock;  // (packed record: copied out before comparing)
+        const int count = q.count;
         if (block == static_cast<int>(user->number)) {
-          EXPECT_EQ(q.byBlock, 0u);
-          EXPECT_EQ(q.count, user->count);
+          EXPECT_EQ(byBlock, 0u);
+          EXPECT_EQ(count, user->count);
         } else {
-          EXPECT_EQ(q.byBlock, 1u);
-          EXPECT_EQ(q.count, block);
+          EXPECT_EQ(byBlock, 1u);
+          EXPECT_EQ(count, block);
         }
-        // The rows: the block's members, ordered by the peer's keys.
+        // The rows: the block's members, ordered by the peer's prices, largest first.
         const BLOCKINFO *b = TBlockGroup::GetBlock(block);
         ASSERT_EQ(board->shownBlock, b);
         ASSERT_EQ(board->rowCount, b->count);
@@ -376,8 +378,11 @@ TEST_F(ReportLiveTest, ServerSortsOfMarketCategoryAndUserBlocksOrderTheRowsByThe
         peer.EditData([&](sim::quote::GeneratedQuoteData &d) {
           for (int r = 0; r < board->rowCount; ++r) {
             float v[3] = {};
-            d.SortValues(board->rows[r].stk.market, board->rows[r].stk.index, FIELD_LAST, v);
-            keys.push_back(v[0]);
+            const STKPTR &s = board->rows[r].stk;
+            d.SortValues(s.market, s.index, FIELD_LAST, v);
+            // A price in the instrument's own units.
+            const STKNAME *e = TDataIO::GetNameEntry(s.Packed());
+            keys.push_back(e != nullptr && e->priceDivisor != 0 ? v[0] / static_cast<float>(e->priceDivisor) : 0.0f);
           }
         });
         for (size_t r = 1; r < keys.size(); ++r) EXPECT_GE(keys[r - 1], keys[r]) << "block " << block << " row " << r;
