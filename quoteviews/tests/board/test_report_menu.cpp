@@ -17,7 +17,9 @@
 #include "platform/Profile.h"
 #include "platform/Surface.h"
 #include "quoteviews/ReportRows.h"
+#include "quoteviews/TAdjTitle.h"
 #include "quoteviews/TAlarm.h"
+#include "quoteviews/TEdtBlk.h"
 #include "quoteviews/TModifyAlert.h"
 #include "sim/DataFixtures.h"
 
@@ -326,6 +328,48 @@ TEST_F(ReportMenuTest, AddAlertOpensTheEditorForTheCurrentRowAndAddsOnOk) {
   EXPECT_FLOAT_EQ(engine.At(0).priceUpper, 4000.0f);
   EXPECT_FALSE(IsAlarmLimitSet(engine.At(0).priceLower));
   AlarmEngine = nullptr;
+}
+
+TEST_F(ReportMenuTest, AddBlockTabTakesTheChosenBlockAndEditColumnsReloads) {
+  TReport *board = OpenBoard({0, userBlockA()}, 0);
+  ASSERT_NE(board, nullptr);
+  // Picks the block of that name in the block dialog (choose mode) and confirms.
+  auto choose = [&](const std::string &name) {
+    driver_.AnswerNextModal([&, name] {
+      auto *dialog = driver_.Find<TEdtBlk>("EdtBlk");
+      if (dialog == nullptr) return ADD_FAILURE() << "no block dialog";
+      EXPECT_EQ(dialog->Mode(), BlockDialogMode::Choose);
+      EXPECT_TRUE(frame_->modalOpen);
+      dialog->BlockList->SetItemIndex(dialog->BlockList->Items()->IndexOf(name));
+      driver_.Click(dialog->OkBtn);
+    });
+    board->N1Click(nullptr);
+    EXPECT_FALSE(frame_->modalOpen);
+  };
+  choose("自选二");
+  EXPECT_EQ(TabBlocks(board), (std::vector<int>{0, userBlockA(), userBlockB()}));
+  EXPECT_EQ(board->currentTab, 2);
+  EXPECT_EQ(board->Tabs->TabIndex(), 2);
+  EXPECT_EQ(board->attributes.itemCount, 3u);
+  EXPECT_EQ(board->rowCount, 1);
+  // An open block: its tab is selected, none added.
+  choose("自选一");
+  EXPECT_EQ(TabBlocks(board), (std::vector<int>{0, userBlockA(), userBlockB()}));
+  EXPECT_EQ(board->currentTab, 1);
+  EXPECT_EQ(board->rowCount, 2);
+
+  // The column dialog opens on the shown block's scheme; after OK the block is loaded again.
+  board->LoadTab(0, true);
+  const int scheme = SchemeIndexForBlock(board->shownBlock);
+  board->rowCount = 1;  // a reload gives the block's rows back
+  driver_.AnswerNextModal([&] {
+    auto *dialog = driver_.Find<TAdjTitle>("AdjTitle");
+    if (dialog == nullptr) return ADD_FAILURE() << "no column dialog";
+    EXPECT_EQ(dialog->current, &dialog->work[scheme]);
+    driver_.Click("AdjTitle.Button5");
+  });
+  board->N10Click(nullptr);
+  EXPECT_EQ(board->rowCount, TBlockGroup::GetBlock(0)->count);
 }
 
 TEST_F(ReportMenuTest, AddBlockTabRefusesAtSixtyFourTabs) {
