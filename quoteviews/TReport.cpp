@@ -1298,7 +1298,7 @@ void TReport::PopupMenu1Popup(TObject *) {
     if (b.inUse == 0 || b.kind != BLOCK_USER) continue;
     char name[sizeof b.name + 1] = {};
     std::memcpy(name, b.name, sizeof b.name);
-    TMenuItem *item = MenuItem(nullptr, nullptr, name, Method(this, &TReport::AddToUserBlock));
+    TMenuItem *item = MenuItem(nullptr, nullptr, name, Method(this, static_cast<void (TReport::*)(TObject *)>(&TReport::AddToUserBlock)));
     item->SetTag(b.number);
     A1->Add(item);
   }
@@ -1801,4 +1801,41 @@ void TReport::ScrollBar1Scroll(TObject *, TScrollCode ScrollCode, int &ScrollPos
   ScrollPos = ColumnsWidth(0) - ColumnsWidth(DrawGrid1->LeftCol());
   if (DrawGrid1->CanFocus()) DrawGrid1->SetFocus();
   MakeActive();
+}
+
+// ---- The frame's commands ----
+
+VIEW_ATTR_12 *TReport::LatestHistoryEntry(int16_t kind) {
+  if (history == nullptr) return nullptr;
+  VIEW_ATTR_12 *entries = history->GetItems();
+  for (int i = history->GetSize() - 1; i >= 0; --i) {
+    if (entries[i].kind == kind) return &entries[i];
+  }
+  return nullptr;
+}
+
+STKPTR TReport::RowInstrument(int row) const {
+  return rows != nullptr && row >= 0 && row < rowCount ? rows[row].stk : STKPTR();
+}
+
+HWND TReport::CommandStripWindow() { return cmdBox != nullptr ? cmdBox->m_hWnd : nullptr; }
+
+void TReport::SelectTab(int tab) {
+  if (tab < 0 || tab >= tabCount) return;
+  SelectTabQuietly(tab);
+  LoadTab(tab, true);
+}
+
+void TReport::AppendTab(int block, const char *text) {
+  if (tabCount >= kMaxTabs || TBlockGroup::GetBlock(block) == nullptr) return;
+  const int tab = AppendTab(block);
+  if (text != nullptr && tab < Tabs->Tabs()->Count()) Tabs->Tabs()->SetStrings(tab, text);
+  SelectTab(tab);
+}
+
+void TReport::DropLastTab() {
+  if (tabCount < 1) return;
+  const bool shown = currentTab == tabCount - 1;
+  RemoveTab(tabCount - 1);
+  if (shown && tabCount > 0) SelectTab(0);
 }

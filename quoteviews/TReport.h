@@ -21,6 +21,7 @@
 #include "forms/TTabSet.h"
 #include "forms/TTimer.h"
 #include "mainframe/PageHost.h"
+#include "mainframe/ViewCommands.h"
 #include "platform/Ole.h"
 #include "pages/TChildView.h"
 #include "quoteviews/ReportCells.h"
@@ -60,7 +61,7 @@ ReportPrintPlacement PlaceReportPrint(int pageWidth, int pageHeight, int w, int 
 int ReportWheelChoice(int32_t options);
 int32_t WithReportWheelChoice(int32_t options, int choice);
 
-class TReport : public TChildView, public IQuoteBoardView {
+class TReport : public TChildView, public IQuoteBoardView, public IViewCommands {
  public:
   static constexpr int kMaxTabs = 64;
   static constexpr int kMaxVisibleContracts = 256;
@@ -90,6 +91,37 @@ class TReport : public TChildView, public IQuoteBoardView {
   void RepaintGrid() override;
   void AddVisibleContracts(EArray<STKMS> *list) override;
   void OnBlockDeleted(int block) override;
+
+  // ---- IViewCommands (the frame's hot-key commands on the board) ----
+  void MakeActive() override { TMultiViewChild::MakeActive(); }
+  VIEW_ATTR_12 &Attributes() override { return attributes; }
+  VIEW_ATTR_12 *LatestHistoryEntry(int16_t kind) override;
+  DWORD ListHandle() const override { return 0; }
+  int32_t ListPosition() const override { return 0; }
+  int RowCount() const override { return rowCount; }
+  STKPTR RowInstrument(int row) const override;  // row 0 = the first row
+  int CurrentRow() const override { return DrawGrid1->Row(); }
+  bool RankingCurrentInstrument(STKPTR *) const override { return false; }
+  HWND CommandStripWindow() override;
+  HWND GridWindow() override { return DrawGrid1->Handle(); }
+  void ViewCommand(int) override {}
+  bool TickListBrowsing() const override { return false; }
+  void ChangePeriod(int) override {}
+  void SetPaneIndicator(const char *) override {}
+  int ExRightsMode() const override { return 0; }
+  void SetExRights(int) override {}
+  void ChartMenuCommand(int) override {}
+  void AddBlockTab() override { N1Click(nullptr); }
+  void CloseBlockTab() override { N3Click(nullptr); }
+  void AddToUserBlock(int block) override { AddCurrentToBlock(block); }
+  int TabCount() const override { return tabCount; }
+  int TabBlock(int tab) const override { return tab >= 0 && tab < tabCount ? tabBlocks[tab] : -1; }
+  // The tab shown and its block loaded.
+  void SelectTab(int tab) override;
+  // A tab with this text appended (when there is room), shown and loaded.
+  void AppendTab(int block, const char *text) override;
+  void DropLastTab() override;
+  void NewsBack() override {}
 
   // ---- Operations ----
   // The tab strip's change event; LoadTab(index, false) is the same without a sender.

@@ -11,6 +11,7 @@
 #include "BoardTestSupport.h"
 #include "datacore/TUtilData.h"
 #include "mainframe/FrameMessages.h"
+#include "mainframe/ViewCommands.h"
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
 #include "platform/Printer.h"
@@ -370,6 +371,44 @@ TEST_F(ReportMenuTest, AddBlockTabTakesTheChosenBlockAndEditColumnsReloads) {
   });
   board->N10Click(nullptr);
   EXPECT_EQ(board->rowCount, TBlockGroup::GetBlock(0)->count);
+}
+
+TEST_F(ReportMenuTest, TheFramesCommandsReachTheBoard) {
+  TReport *board = OpenBoard({0, userBlockA()}, 0);
+  ASSERT_NE(board, nullptr);
+  IViewCommands *c = CommandsOf(board);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(&c->Attributes(), &board->attributes);
+  EXPECT_EQ(c->RowCount(), board->rowCount);
+  board->DrawGrid1->SetRow(3);
+  EXPECT_EQ(c->CurrentRow(), 3);
+  EXPECT_TRUE(c->RowInstrument(2).SameAs(board->rows[2].stk));
+  EXPECT_TRUE(c->RowInstrument(board->rowCount).IsEmpty());
+  EXPECT_EQ(c->GridWindow(), board->DrawGrid1->Handle());
+
+  // Tabs: selected, appended with the frame's text, the last dropped.
+  EXPECT_EQ(c->TabCount(), 2);
+  EXPECT_EQ(c->TabBlock(1), userBlockA());
+  EXPECT_EQ(c->TabBlock(2), -1);
+  c->SelectTab(1);
+  EXPECT_EQ(board->shownBlock->number, userBlockA());
+  c->AppendTab(userBlockB(), "自选二");
+  EXPECT_EQ(TabCaptions(board), (std::vector<std::string>{"上海期货", "自选一", "自选二"}));
+  EXPECT_EQ(board->currentTab, 2);
+  EXPECT_EQ(board->shownBlock->number, userBlockB());
+  c->DropLastTab();
+  EXPECT_EQ(c->TabCount(), 2);
+  EXPECT_EQ(board->currentTab, 0);
+  EXPECT_EQ(board->shownBlock->number, 0);
+
+  // "加入自选" of the hot key: the current row into the chosen block.
+  board->DrawGrid1->SetRow(4);
+  c->AddToUserBlock(userBlockB());
+  const BLOCKINFO *b = TBlockGroup::GetBlock(userBlockB());
+  ASSERT_EQ(b->count, 2);
+  EXPECT_TRUE(b->members[1].stk.SameAs(board->rows[3].stk));
+  c->CloseBlockTab();
+  EXPECT_EQ(c->TabCount(), 1);
 }
 
 TEST_F(ReportMenuTest, AddBlockTabRefusesAtSixtyFourTabs) {
