@@ -139,6 +139,16 @@ TEST_F(ReportDragTest, DropsInsertAndMoveWithinAUserBlock) {
   DragRow(left, 1, left, POINT{last.left + 5, Cell(left, 1, left->rowCount).bottom + 30});
   EXPECT_EQ(Codes(a), (std::vector<std::string>{y, "m2405", x, "cu2405"}));
 
+  // A drag cancelled with Esc hands nothing over.
+  platform::MessageBoxScript::Clear();
+  FrameTrace().clear();
+  right->DrawGrid1->SetDefaultRowHeight(70);  // the press at the grid's centre meets a data row
+  EXPECT_TRUE(driver_.DragAndCancel(right->DrawGrid1, left->DrawGrid1));
+  driver_.Pump();
+  right->DrawGrid1->SetDefaultRowHeight(20);
+  EXPECT_EQ(Codes(a), (std::vector<std::string>{y, "m2405", x, "cu2405"}));
+  EXPECT_EQ(ReportDropStore().Waiting(), 0u);
+
   // Onto its own row: nothing changes and nobody is told.
   DragRow(left, 2, left, Centre(left, 2));
   EXPECT_EQ(Codes(a), (std::vector<std::string>{y, "m2405", x, "cu2405"}));
@@ -290,6 +300,14 @@ TEST(DragDropStringObject, AnswersOfEveryMethod) {
   EXPECT_EQ(data->DUnadvise(0), OLE_E_ADVISENOTSUPPORTED);
   EXPECT_EQ(data->EnumDAdvise(nullptr), OLE_E_ADVISENOTSUPPORTED);
   EXPECT_EQ(data->Release(), 0u);
+
+  // The program's drop source: Esc cancels, the left button let go drops.
+  IDropSource *source = ReportDropSource();
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(source->QueryContinueDrag(TRUE, MK_LBUTTON), DRAGDROP_S_CANCEL);
+  EXPECT_EQ(source->QueryContinueDrag(FALSE, 0), DRAGDROP_S_DROP);
+  EXPECT_EQ(source->QueryContinueDrag(FALSE, MK_LBUTTON), S_OK);
+  EXPECT_EQ(source->GiveFeedback(DROPEFFECT_COPY), DRAGDROP_S_USEDEFAULTCURSORS);
 }
 
 }  // namespace
