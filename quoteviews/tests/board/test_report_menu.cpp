@@ -469,6 +469,19 @@ TEST_F(ReportMenuTest, PrintWritesTheBoardBlackOnWhiteTurnedOnAPortraitPage) {
 
   ::Printer()->SetOrientation(poPortrait);
 
+  // A page that cannot be written: the message, nothing printed.
+  platform::PrintTarget nowhere;
+  nowhere.format = platform::PrintFormat::kPng;
+  nowhere.outputPath = pngFolder_ + "/no-such-folder/print.png";
+  platform::MessageBoxScript::Clear();
+  driver_.AnswerPrintDialog(nowhere);
+  board->Print();
+  const auto boxes = platform::MessageBoxScript::Records();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "资源不足，无法打印。  ");
+  EXPECT_EQ(boxes[0].caption, "提示");
+  EXPECT_EQ(boxes[0].type & (MB_ICONERROR | MB_TOPMOST), static_cast<UINT>(MB_ICONERROR | MB_TOPMOST));
+
   // Turned only when page and picture differ in orientation, always inside the margins.
   const struct {
     int pw, ph, w, h;
