@@ -181,6 +181,9 @@ TReport::TReport(TMultiViewMain *owner, TreeNode *place, ViewHistory *givenHisto
   ScrollBar1->OnScroll = Method(this, &TReport::ScrollBar1Scroll);
   ScrollBar2->OnScroll = Method(this, &TReport::ScrollBar2Scroll);
   OnResize = Method(this, &TReport::FormResize);
+  // A press on the tab strip makes the board the active view (the view base does it for
+  // presses on the board itself).
+  Tabs->OnMouseDown = [this](TObject *, TMouseButton, TShiftState, int, int) { MakeActive(); };
   OnClose = Method(this, &TReport::FormClose);
   PrintDialog1 = new TPrintDialog(this);
   PrintDialog1->SetName("PrintDialog1");
@@ -1058,7 +1061,9 @@ void TReport::DrawGrid1LButtonUp(TObject *, int, int, bool *handled) {
     DrawGrid1->SetTag(0);
     return;
   }
+  // After a title press: the grid sized or moved a column.
   *handled = false;
+  SetHorizontalBar();
   DrawGrid1->Invalidate();
 }
 

@@ -159,6 +159,11 @@ TEST_F(ReportDragTest, DropsInsertAndMoveWithinAUserBlock) {
 
 TEST_F(ReportDragTest, SystemAndFullBlocksRefuseWithTheirMessages) {
   OpenTwoBoards();
+  // (A press on a board's tab strip makes it the active view.)
+  driver_.Click(left->Tabs, POINT{left->Tabs->Width() - 5, 5});  // past the tabs
+  EXPECT_EQ(page_->ActiveView(), static_cast<IView *>(left));
+  driver_.Click(right->Tabs, POINT{right->Tabs->Width() - 5, 5});
+  EXPECT_EQ(page_->ActiveView(), static_cast<IView *>(right));
   const int rows = right->rowCount;
   // A member of the system block: nothing, no message.
   DragRow(right, 2, right, Centre(right, 5));

@@ -133,6 +133,9 @@ TEST_F(ReportScrollTest, HorizontalBarMovesByColumns) {
   // Nothing past the last column.
   Scroll(board, false, scPageDown);
   EXPECT_EQ(grid->LeftCol(), lastLeft);
+  // The left column back to the first: the grid's scrolling set the bar.
+  grid->SetLeftCol(fixed + 1);
+  EXPECT_EQ(board->ScrollBar1->Position(), 150);
 
   board->DrawGrid1->SetDefaultRowHeight(100);
   board->FormResize(board);
