@@ -1044,6 +1044,7 @@ void TReport::DrawGrid1LButtonDown(TObject *, int x, int y, bool *handled) {
   DrawGrid1->MouseToCell(x, y, col, row);
   if (row == 0) {
     DrawGrid1->SetTag(0);
+    ::SetCursor(LoadCursor(nullptr, IDC_SIZEWE));
     *handled = false;  // the grid sizes or moves the column
     return;
   }
@@ -1063,6 +1064,7 @@ void TReport::DrawGrid1LButtonUp(TObject *, int, int, bool *handled) {
   }
   // After a title press: the grid sized or moved a column.
   *handled = false;
+  ::SetCursor(LoadCursor(nullptr, IDC_ARROW));
   SetHorizontalBar();
   DrawGrid1->Invalidate();
 }
