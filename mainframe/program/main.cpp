@@ -10,6 +10,7 @@
 #include "platform/ScreenBackend.h"
 #include "quoteviews/AlertWindowsPart.h"
 #include "quoteviews/MessageWindowsPart.h"
+#include "quoteviews/ReportDragDrop.h"
 #include "quoteviews/TEdtBlk.h"
 #include "quoteviews/TInteSort.h"
 #include "quoteviews/TReport.h"
@@ -49,6 +50,8 @@ int main() {
   SetFrameServices(std::move(services));
   SetBlockChooser(ChooseUserBlock);
   RegisterTechChartView();
+  // Instruments dropped on boards and charts are handed over through the boards' store.
+  SetDropHandOff(&ReportDropStore());
   NorvonEntry();
   DeleteChartToolTip();
   return 0;
