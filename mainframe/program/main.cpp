@@ -3,6 +3,7 @@
 // their factories to the frame's services first.
 #include "mainframe/ClientRight.h"
 #include "mainframe/FrameMenuBar.h"
+#include "mainframe/FrameRouting.h"
 #include "mainframe/FrameServices.h"
 #include "mainframe/ProgramEntry.h"
 #include "pages/ChooseBlock.h"
@@ -11,9 +12,13 @@
 #include "quoteviews/AlertWindowsPart.h"
 #include "quoteviews/MessageWindowsPart.h"
 #include "quoteviews/TEdtBlk.h"
+#include "quoteviews/TInfoLinkDlg.h"
+#include "quoteviews/TMsgForm.h"
 #include "quoteviews/TReport.h"
+#include "quoteviews/TSelStockDlg.h"
 #include "quoteviews/TSmartKB.h"
 #include "quoteviews/TTextForm.h"
+#include "quoteviews/TZQNote.h"
 #include "techchart/TTechForm.h"
 
 namespace {
@@ -28,6 +33,12 @@ int ChooseUserBlock(TComponent *owner) {
   return block;
 }
 
+// The chart's information mines open the program's information-mine window.
+class InfoMineWindow : public IInfoMineWindow {
+ public:
+  void ShowContract(int kind, int record, const STKPTR &stk) override { ShowInfoMine(kind, record, stk); }
+};
+
 }  // namespace
 
 int main() {
@@ -41,11 +52,17 @@ int main() {
   AddAlertWindowServices(services);
   AddMessageWindowServices(services);
   AddKeyboardWizardServices(services);
+  AddInfoWindowServices(services);
   RegisterTextFormView();
+  RegisterNewsView();
+  RegisterNotesView();
   if (services.openUrl) SetLinkOpener(services.openUrl);
   SetFrameServices(std::move(services));
   SetBlockChooser(ChooseUserBlock);
   RegisterTechChartView();
+  SecondInstrumentDialog() = HandToStockPicker;
+  static InfoMineWindow infoMine;
+  SetInfoMineWindow(&infoMine);
   NorvonEntry();
   DeleteChartToolTip();
   return 0;
