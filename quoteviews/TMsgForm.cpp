@@ -549,7 +549,6 @@ void TMsgForm::WndProc(TMessage &message) {
       if (tabTypes[i] == type) tab = static_cast<int>(i);
     SearchPageTab->SetActiveTabItem(tab);
     SearchPageTabChange(SearchPageTab, tab);
-    currentType = type;
     const auto id = static_cast<int32_t>(message.LParam);
     for (size_t i = 0; i < lines.size(); ++i) {
       if (lines[i].number == id && id >= 0) {
