@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "datacore/TTradeTime.h"
 #include "elib/PackTime.h"
@@ -46,22 +47,10 @@ void MarkNewsLineRead(std::string &line) {
 
 namespace {
 
-bool TitleHas(const NEWSITEM &item, const char *text) {
-  const size_t n = std::strlen(text);
-  if (n == 0) return true;
+bool TitleHas(const NEWSITEM &item, std::string_view text) {
+  if (text.empty()) return true;
   const size_t length = strnlen(item.title, sizeof item.title);
-  if (n > length) return false;
-  return std::search(item.title, item.title + length, text, text + n) != item.title + length;
-}
-
-bool BranchHolds(const NEWSITEM &item, const NewsBranch &branch) {
-  for (const auto &keyword : branch.keywords) {
-    if (keyword[0] == '\0') break;
-    char word[sizeof keyword + 1] = {};
-    std::memcpy(word, keyword, sizeof keyword);
-    if (TitleHas(item, word)) return true;
-  }
-  return false;
+  return text.size() <= length && memmem(item.title, length, text.data(), text.size()) != nullptr;
 }
 
 }  // namespace
@@ -74,6 +63,16 @@ void BuildNewsLines(const NEWSITEM *items, int count, const NewsListFilter &filt
     if (search.size() > static_cast<size_t>(kNewsSearchBytes))
       search.resize(platform::GbkSafeLength(search.data(), kNewsSearchBytes));
   }
+  // A branch's keywords, in order up to the first empty one.
+  std::vector<std::string_view> keywords;
+  if (filter.search == nullptr && filter.branch != nullptr) {
+    for (const auto &keyword : filter.branch->keywords) {
+      const size_t n = strnlen(keyword, sizeof keyword);
+      if (n == 0) break;
+      keywords.emplace_back(keyword, n);
+    }
+  }
+  const bool branchFilter = filter.search == nullptr && filter.branch != nullptr;
   bool first = true;
   int lastMonth = 0;
   int lastDay = 0;
@@ -81,9 +80,16 @@ void BuildNewsLines(const NEWSITEM *items, int count, const NewsListFilter &filt
     const NEWSITEM &item = items[i];
     if (filter.hasRight && !filter.hasRight(static_cast<int>(item.Kind()))) continue;
     if (filter.search != nullptr) {
-      if (!TitleHas(item, search.c_str())) continue;
-    } else if (filter.branch != nullptr && !BranchHolds(item, *filter.branch)) {
-      continue;
+      if (!TitleHas(item, search)) continue;
+    } else if (branchFilter) {
+      bool holds = false;
+      for (const std::string_view &k : keywords) {
+        if (TitleHas(item, k)) {
+          holds = true;
+          break;
+        }
+      }
+      if (!holds) continue;
     }
     const NewsTime t = NewsItemTime(item);
     if (!first && (t.month != lastMonth || t.day != lastDay)) {

@@ -18,6 +18,7 @@
 #include "platform/Profile.h"
 #include "quoteviews/NewsTypes.h"
 #include "quoteviews/TMsgForm.h"
+#include "quoteviews/TSelNewsTypes.h"
 
 namespace {
 
@@ -310,6 +311,44 @@ TEST_F(NewsViewTest, TwoViewsKeepTheirTypeAndBranchAcrossRefreshAndARebuiltTable
   EXPECT_EQ(Lines(a).size(), 8u);
   EXPECT_EQ(b->currentType, 2);
   EXPECT_EQ(Lines(b).size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NewsViewTest, TheNewsTypeCommandSavesTheFilterAndRebuildsTheTypeTabs) {
+  AddThreeDays();
+  TMsgForm *v = OpenNews();
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->SearchPageTab->Titles()->Count(), 3);
+  // "新闻类型(&T)": type 1 moved out of the filter, OK.
+  driver_.AnswerNextModal([&] {
+    EXPECT_TRUE(frame_->modalOpen);
+    auto *dialog = dynamic_cast<TSelNewsTypes *>(driver_.Find("SelNewsTypes"));
+    ASSERT_NE(dialog, nullptr);
+    dialog->ListBox1->SetItemIndex(0);
+    driver_.Click(dialog->RemoveButton);
+    driver_.Click(dialog->OkButton);
+  });
+  v->NSelTypesClick(nullptr);
+  EXPECT_FALSE(frame_->modalOpen);
+  char value[64];
+  GetPrivateProfileString(kNewsTypeSection, "Filter", "", value, sizeof value, kNewsTypeFile);
+  EXPECT_STREQ(value, "2,0,0,0");
+  ASSERT_EQ(v->SearchPageTab->Titles()->Count(), 2);
+  EXPECT_EQ(v->SearchPageTab->Titles()->Strings(1), "交易所");
+  EXPECT_EQ(v->tabTypes, (std::vector<int>{0, 2}));
+  // Cancel changes nothing.
+  driver_.AnswerNextModal([&] {
+    auto *dialog = dynamic_cast<TSelNewsTypes *>(driver_.Find("SelNewsTypes"));
+    ASSERT_NE(dialog, nullptr);
+    driver_.Click(dialog->RemoveButton);
+    driver_.Click(dialog->CancelButton);
+  });
+  v->NSelTypesClick(nullptr);
+  GetPrivateProfileString(kNewsTypeSection, "Filter", "", value, sizeof value, kNewsTypeFile);
+  EXPECT_STREQ(value, "2,0,0,0");
 }
 
 }  // namespace
