@@ -46,13 +46,8 @@ TInfoLinkDlg::TInfoLinkDlg(int givenKind, TComponent *owner, int record, const S
   ListBox1->OnDrawItem = Method(this, &TInfoLinkDlg::ListBox1DrawItem);
   ListBox1->OnDblClick = Method(this, &TInfoLinkDlg::ListBox1DblClick);
   ListBox1->OnKeyDown = Method(this, &TInfoLinkDlg::ListBox1KeyDown);
-  RichEdit1 = new TXPRichEdit(this);
-  RichEdit1->SetName("RichEdit1");
-  RichEdit1->SetParent(this);
+  RichEdit1 = MakeTextPane(this);
   RichEdit1->SetAlign(alClient);
-  RichEdit1->SetBorderStyle(ebsNone);
-  RichEdit1->SetReadOnly(true);
-  RichEdit1->SetScrollBars(ssVertical);
   RichEdit1->SetVisible(false);
   RichEdit1->OnKeyDown = Method(this, &TInfoLinkDlg::RichEdit1KeyDown);
   RichEdit1->OnMouseDown = Method(this, &TInfoLinkDlg::RichEdit1MouseDown);

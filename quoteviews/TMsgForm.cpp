@@ -26,15 +26,6 @@ constexpr int kTabHeight = 24;
 constexpr int kSearchWidth = 150;
 constexpr int kButtonWidth = 48;
 
-TMenuItem *AddItem(TPopupMenu *menu, const char *name, const char *caption, TNotifyEvent click) {
-  auto *item = new TMenuItem(menu);
-  item->SetName(name);
-  item->Caption = caption;
-  item->OnClick = std::move(click);
-  menu->Items()->Add(item);
-  return item;
-}
-
 bool FileThere(const char *path) { return GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES; }
 
 }  // namespace
@@ -45,7 +36,7 @@ void RegisterNewsView() { RegisterViewClass<TMsgForm>(VIEW_NEWS); }
 
 TMsgForm::TMsgForm(TMultiViewMain *owner, TreeNode *place, ViewHistory *givenHistory, MVCDATA_12 *data,
                    const VIEW_ATTR_12 *given)
-    : TChildView(owner, place, givenHistory, data, given) {
+    : TListTextView(owner, place, givenHistory, data, &lastTextPress) {
   SetName("MsgForm");
   TakeAttributes(VIEW_NEWS, given);
   DropContextMenu();
@@ -74,49 +65,30 @@ TMsgForm::TMsgForm(TMultiViewMain *owner, TreeNode *place, ViewHistory *givenHis
   XPButton1->SetCaption("查找");
   XPButton1->OnClick = Method(this, &TMsgForm::XPButton1Click);
 
-  NewsList = new TListBox(this);
-  NewsList->SetName("NewsList");
-  NewsList->SetParent(this);
-  NewsList->SetBorderStyle(ebsNone);
-  NewsList->SetStyle(lbOwnerDrawFixed);
-  NewsList->OnDrawItem = Method(this, &TMsgForm::NewsListDrawItem);
+  NewsList = MakeListAndText("NewsList");
   NewsList->OnDblClick = Method(this, &TMsgForm::NewsListDblClick);
   NewsList->OnKeyDown = Method(this, &TMsgForm::NewsListKeyDown);
-  NewsList->OnMouseDown = Method(this, &TMsgForm::NewsListMouseDown);
-  RichEdit1 = new TXPRichEdit(this);
-  RichEdit1->SetName("RichEdit1");
-  RichEdit1->SetParent(this);
-  RichEdit1->SetBorderStyle(ebsNone);
-  RichEdit1->SetReadOnly(true);
-  RichEdit1->SetScrollBars(ssVertical);
-  RichEdit1->SetHideSelection(false);
-  RichEdit1->SetVisible(false);
-  RichEdit1->OnKeyDown = Method(this, &TMsgForm::RichEdit1KeyDown);
-  RichEdit1->OnMouseDown = Method(this, &TMsgForm::RichEdit1MouseDown);
 
   PopupMenu1 = new TPopupMenu(this);
   PopupMenu1->SetName("PopupMenu1");
-  AddItem(PopupMenu1, "NMSGS1", "联动(&S)", Method(this, &TMsgForm::NMSGSClick))->Visible = false;
-  AddItem(PopupMenu1, "B1", "后退        ESC", Method(this, &TMsgForm::B1Click));
-  AddItem(PopupMenu1, "P1", "打印(&P)", [this](TObject *) { Print(); });
+  AddMenuItem(PopupMenu1, "NMSGS1", "联动(&S)", Method(this, &TMsgForm::NMSGSClick))->Visible = false;
+  AddMenuItem(PopupMenu1, "B1", "后退        ESC", Method(this, &TMsgForm::B1Click));
+  AddMenuItem(PopupMenu1, "P1", "打印(&P)", [this](TObject *) { Print(); });
   PopupMenu2 = new TPopupMenu(this);
   PopupMenu2->SetName("PopupMenu2");
-  AddItem(PopupMenu2, "N8", "后退        ESC", Method(this, &TMsgForm::N8Click));
-  AddItem(PopupMenu2, "N3", "复制(&C)", Method(this, &TMsgForm::N3Click));
-  AddItem(PopupMenu2, "N4", "另存为(&A)", Method(this, &TMsgForm::N4Click));
-  AddItem(PopupMenu2, "N7", "打印(&P)", [this](TObject *) { Print(); });
-  AddItem(PopupMenu2, "NMSGS2", "联动(&S)", Method(this, &TMsgForm::NMSGSClick))->Visible = false;
+  AddMenuItem(PopupMenu2, "N8", "后退        ESC", Method(this, &TMsgForm::N8Click));
+  AddMenuItem(PopupMenu2, "N3", "复制(&C)", Method(this, &TMsgForm::N3Click));
+  AddMenuItem(PopupMenu2, "N4", "另存为(&A)", Method(this, &TMsgForm::N4Click));
+  AddMenuItem(PopupMenu2, "N7", "打印(&P)", [this](TObject *) { Print(); });
+  AddMenuItem(PopupMenu2, "NMSGS2", "联动(&S)", Method(this, &TMsgForm::NMSGSClick))->Visible = false;
   PopupMenu3 = new TPopupMenu(this);
   PopupMenu3->SetName("PopupMenu3");
-  AddItem(PopupMenu3, "NSelTypes", "新闻类型(&T)", Method(this, &TMsgForm::NSelTypesClick));
+  AddMenuItem(PopupMenu3, "NSelTypes", "新闻类型(&T)", Method(this, &TMsgForm::NSelTypesClick));
   NewsList->SetPopupMenu(PopupMenu1);
   RichEdit1->SetPopupMenu(PopupMenu2);
   SearchPageTab->SetPopupMenu(PopupMenu3);
 
-  OnActivate = Method(this, &TMsgForm::FormActivate);
-  OnResize = Method(this, &TMsgForm::FormResize);
   OnClose = Method(this, &TMsgForm::FormClose);
-  OnMouseDown = [this](TObject *, TMouseButton, TShiftState, int, int) { MakeActive(); };
 
   LoadNewsTypes();
   BuildTypeTabs();
@@ -126,8 +98,6 @@ TMsgForm::TMsgForm(TMultiViewMain *owner, TreeNode *place, ViewHistory *givenHis
 }
 
 TMsgForm::~TMsgForm() = default;
-
-IMainFrame *TMsgForm::Frame() const { return page != nullptr ? &page->Frame() : MFrame; }
 
 // ---- Tabs ----
 
@@ -215,7 +185,7 @@ void TMsgForm::BuildNewsList() {
     BuildNewsLines(buffer_.data(), n, filter, &built);
   }
   SetLines(std::move(built));
-  if (NewsList->Visible() && NewsList->HandleAllocated() && Visible()) NewsList->SetFocus();
+  FocusList();
 }
 
 void TMsgForm::RefreshNewsList() {
@@ -229,19 +199,6 @@ void TMsgForm::AddHeadline(const char *line, DWORD newsId) {
   if (line == nullptr || NewsIndex.listRequested) return;
   lines.insert(lines.begin(), NewsLine{line, static_cast<int32_t>(newsId)});
   NewsList->Items()->Insert(0, line);
-}
-
-void TMsgForm::NewsListDrawItem(TWinControl *, int index, RECT rect, TOwnerDrawState state) {
-  TCanvas *canvas = NewsList->Canvas();
-  const bool selected = (state & odSelected) != 0;
-  canvas->Brush()->SetColor(static_cast<TColor>(selected ? ColorTable[27] : ColorTable[26]));
-  canvas->FillRect(rect);
-  canvas->Font()->SetColor(static_cast<TColor>(selected ? ColorTable[26] : ColorTable[27]));
-  if (index < 0 || index >= NewsList->Items()->Count()) return;
-  const std::string text = NewsList->Items()->Strings(index);
-  SetBkMode(canvas->Handle(), TRANSPARENT);
-  RECT r = rect;
-  DrawText(canvas->Handle(), text.c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
 }
 
 // ---- Search ----
@@ -336,7 +293,7 @@ void TMsgForm::OpenCurrentLine() {
     RichEdit1->Clear();
     ShowText();
     RichEdit1->SetText("无此项资料");
-    if (RichEdit1->HandleAllocated() && Visible()) RichEdit1->SetFocus();
+    FocusText();
     return;
   }
   char path[300];
@@ -361,8 +318,6 @@ void TMsgForm::NewsListKeyDown(TObject *, WORD &key, TShiftState) {
   }
 }
 
-void TMsgForm::NewsListMouseDown(TObject *, TMouseButton, TShiftState, int, int) { MakeActive(); }
-
 // ---- The text ----
 
 const char *TMsgForm::ShownNewsFile() const {
@@ -374,41 +329,12 @@ void TMsgForm::ShowNewsText() {
   ShowText();
   if (!textPath.empty() && FileThere(textPath.c_str())) RichEdit1->Lines()->LoadFromFile(textPath);
   RichEdit1->SetSelStart(0);
-  if (RichEdit1->HandleAllocated() && Visible()) RichEdit1->SetFocus();
-}
-
-void TMsgForm::ShowList() {
-  RichEdit1->SetVisible(false);
-  NewsList->SetVisible(true);
-}
-
-void TMsgForm::ShowText() {
-  NewsList->SetVisible(false);
-  RichEdit1->SetVisible(true);
-}
-
-void TMsgForm::BackToList() {
-  ShowList();
-  if (NewsList->HandleAllocated() && Visible()) NewsList->SetFocus();
-}
-
-void TMsgForm::RichEdit1KeyDown(TObject *, WORD &key, TShiftState) {
-  if (key == VK_ESCAPE || key == VK_RETURN) {
-    BackToList();
-    key = 0;
-  }
-}
-
-void TMsgForm::RichEdit1MouseDown(TObject *, TMouseButton button, TShiftState, int, int) {
-  MakeActive();
-  if (button == mbLeft && SecondPressGoesBack(lastTextPress)) BackToList();
+  FocusText();
 }
 
 void TMsgForm::N8Click(TObject *) { BackToList(); }
 
-void TMsgForm::B1Click(TObject *) {
-  if (page != nullptr) PostMessage(page->Handle(), WM_PAGE_BACK, 0, reinterpret_cast<LPARAM>(static_cast<TMultiViewChild *>(this)));
-}
+void TMsgForm::B1Click(TObject *) { PostBack(); }
 
 void TMsgForm::N3Click(TObject *) { CopyTextPane(RichEdit1, true); }
 void TMsgForm::N4Click(TObject *) { SaveTextPaneAs(this, RichEdit1); }
@@ -417,15 +343,7 @@ void TMsgForm::NMSGSClick(TObject *) { linked = linked ? 0 : 1; }
 
 void TMsgForm::Print() {
   TPrintDialog dialog(this);
-  if (!dialog.Execute()) return;
-  if (RichEdit1->Visible()) {
-    PrintTextLines("News", TextPaneLines(RichEdit1));
-    return;
-  }
-  std::vector<std::string> shown;
-  const int top = std::max(0, NewsList->TopIndex());
-  for (int i = top; i < NewsList->Items()->Count(); ++i) shown.push_back(NewsList->Items()->Strings(i));
-  PrintTextLines("News", shown, true);
+  if (dialog.Execute()) PrintShown("News");
 }
 
 // ---- News types ----
@@ -447,45 +365,15 @@ void TMsgForm::NSelTypesClick(TObject *) {
 
 void TMsgForm::OnFirstShow() {
   EnableTextLinks(RichEdit1);
-  if (NewsList->HandleAllocated()) NewsList->SetFocus();
+  FocusList();
   SearchPageTab->SetActiveTabItem(0);
   SearchPageTabChange(SearchPageTab, 0);
 }
 
-void TMsgForm::Notify(int code, const STKPTR &, DWORD param, LPARAM) {
-  if (code == kNotifyTimer) {
-    if (param == kTimerNextPage && RichEdit1->Visible()) PostMessage(RichEdit1->Handle(), WM_KEYDOWN, VK_NEXT, 0);
-  } else if (code == 15) {
-    const int step = static_cast<int>(param);
-    if (step > 0 && fontStep < 10) {
-      ++fontStep;
-    } else if (step < 0 && fontStep > 0) {
-      --fontStep;
-    } else {
-      return;
-    }
-    ApplyFonts();
-    NewsList->SetItemHeight(FontTextHeight(NewsList->Canvas()->Font(), "证") + 12);
-  }
-}
-
-void TMsgForm::ApplyFonts() {
-  const FONTITEM &f = FontTable[1];
-  const int size = std::max(1, f.size + fontStep - 1);
-  for (TFont *font : {RichEdit1->Font(), NewsList->Font(), NewsList->Canvas()->Font()}) {
-    font->SetCharset(DEFAULT_CHARSET);
-    font->SetName(f.face);
-    font->SetSize(size);
-  }
-  RichEdit1->Font()->SetColor(static_cast<TColor>(ColorTable[45]));
-  NewsList->Font()->SetColor(static_cast<TColor>(ColorTable[27]));
-  NewsList->Canvas()->Font()->SetColor(static_cast<TColor>(ColorTable[27]));
-}
+void TMsgForm::Notify(int code, const STKPTR &, DWORD param, LPARAM) { PaneNotify(code, param, 12); }
 
 void TMsgForm::ApplyColors() {
-  RichEdit1->SetColor(static_cast<TColor>(ColorTable[26]));
-  NewsList->SetColor(static_cast<TColor>(ColorTable[26]));
-  ApplyFonts();
+  ApplyPaneFonts(ColorTable[27], ColorTable[45]);
   NewsList->SetItemHeight(static_cast<int>(FontTextHeight(NewsList->Canvas()->Font(), "证") * 1.8));
   SearchPageTab->SetColor(static_cast<TColor>(ColorTable[26]));
   SearchPageTab->SetActiveButtonColor(static_cast<TColor>(ColorTable[56]));
@@ -508,17 +396,8 @@ void TMsgForm::ApplyColors() {
   Invalidate();
 }
 
-void TMsgForm::FormActivate(TObject *) {
-  if (NewsList->Visible()) {
-    if (NewsList->HandleAllocated()) NewsList->SetFocus();
-  } else if (RichEdit1->HandleAllocated()) {
-    RichEdit1->SetFocus();
-  }
-}
-
-void TMsgForm::FormResize(TObject *) {
+void TMsgForm::LayoutView() {
   const int width = ClientWidth();
-  const int height = ClientHeight();
   // The search box and its button stop short of the view's command strip in the corner.
   const int strip = cmdBox != nullptr ? cmdBox->Width() + 4 : 0;
   const int tabsWidth = std::max(0, width - kSearchWidth - kButtonWidth - 8 - strip);
@@ -526,10 +405,7 @@ void TMsgForm::FormResize(TObject *) {
   ComboBox1->SetBounds(tabsWidth + 2, 1, kSearchWidth, kTabHeight - 2);
   XPButton1->SetBounds(tabsWidth + kSearchWidth + 4, 1, kButtonWidth, kTabHeight - 2);
   BranchPageTab->SetBounds(0, kTabHeight, width, kTabHeight);
-  const int top = 2 * kTabHeight + 2;
-  const int h = std::max(0, height - top);
-  NewsList->SetBounds(0, top, width, h);
-  RichEdit1->SetBounds(8, top, std::max(0, width - 8), h);
+  PlacePane(2 * kTabHeight + 2);
 }
 
 void TMsgForm::FormClose(TObject *sender, TCloseAction &action) {
@@ -539,7 +415,6 @@ void TMsgForm::FormClose(TObject *sender, TCloseAction &action) {
 }
 
 void TMsgForm::WndProc(TMessage &message) {
-  if (message.Msg == WM_NOTIFY && HandleTextLinkNotice(message, RichEdit1, Handle())) return;
   if (message.Msg == WM_NEWS_SHOWITEM) {
     message.Result = 0;
     if (NewsIndex.listRequested) return;
@@ -559,6 +434,5 @@ void TMsgForm::WndProc(TMessage &message) {
     }
     return;
   }
-  TChildView::WndProc(message);
-  if (message.Msg == WM_SIZE && RichEdit1 != nullptr) FormResize(this);
+  TListTextView::WndProc(message);
 }

@@ -20,17 +20,15 @@
 #include "controls/TNRPageTab.h"
 #include "controls/TXPButton.h"
 #include "controls/TXPComboBox.h"
-#include "controls/TXPRichEdit.h"
-#include "forms/Forms.h"
 #include "mainframe/PageHost.h"
-#include "pages/TChildView.h"
+#include "quoteviews/ListTextView.h"
 #include "quoteviews/NewsList.h"
 
 class IMainFrame;
 
 void RegisterNewsView();
 
-class TMsgForm : public TChildView, public INewsView {
+class TMsgForm : public TListTextView, public INewsView {
  public:
   TMsgForm(TMultiViewMain *page, TreeNode *node, ViewHistory *history, MVCDATA_12 *data,
            const VIEW_ATTR_12 *attributes);
@@ -61,8 +59,6 @@ class TMsgForm : public TChildView, public INewsView {
   void SaveSearchHistory();
   // Opens the current line of the list.
   void OpenCurrentLine();
-  // Back to the list from the text.
-  void BackToList();
   // The branch record of the current branch, looked up in the table now (null: none).
   const NewsBranch *CurrentBranch() const;
 
@@ -71,10 +67,6 @@ class TMsgForm : public TChildView, public INewsView {
   void BranchPageTabTitleChange(TObject *Sender, int tab);
   void NewsListDblClick(TObject *Sender);
   void NewsListKeyDown(TObject *Sender, WORD &Key, TShiftState Shift);
-  void NewsListDrawItem(TWinControl *Control, int Index, RECT Rect, TOwnerDrawState State);
-  void RichEdit1KeyDown(TObject *Sender, WORD &Key, TShiftState Shift);
-  void RichEdit1MouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
-  void NewsListMouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   void N8Click(TObject *Sender);  // text menu "后退        ESC"
   void B1Click(TObject *Sender);  // list menu "后退        ESC": WM_PAGE_BACK
   void N3Click(TObject *Sender);  // "复制(&C)"
@@ -86,15 +78,12 @@ class TMsgForm : public TChildView, public INewsView {
   void ComboBox1Enter(TObject *Sender);
   void ComboBox1Exit(TObject *Sender);
   void ComboBox1Click(TObject *Sender);
-  void FormActivate(TObject *Sender);
-  void FormResize(TObject *Sender);
   void FormClose(TObject *Sender, TCloseAction &Action);
 
   // ---- Controls ----
   TNRPageTab *SearchPageTab = nullptr;
   TNRPageTab *BranchPageTab = nullptr;
   TListBox *NewsList = nullptr;
-  TXPRichEdit *RichEdit1 = nullptr;
   TXPComboBox *ComboBox1 = nullptr;
   TXPButton *XPButton1 = nullptr;
   TPopupMenu *PopupMenu1 = nullptr;  // on the list
@@ -110,19 +99,15 @@ class TMsgForm : public TChildView, public INewsView {
   std::vector<int> tabTypes;
   std::vector<NewsLine> lines;  // what NewsList shows
   std::string searchHistory[5];
-  int fontStep = 1;  // 0..10
 
   // The time of the last left press in a news text (0: none), shared by all news views.
   static DWORD lastTextPress;
 
  protected:
   void WndProc(TMessage &message) override;
+  void LayoutView() override;
 
  private:
-  IMainFrame *Frame() const;
-  void ShowList();
-  void ShowText();
   void SetLines(std::vector<NewsLine> &&newLines);
-  void ApplyFonts();
   std::vector<NEWSITEM> buffer_;
 };

@@ -42,23 +42,12 @@ TTextForm::TTextForm(TMultiViewMain *owner, TreeNode *place, ViewHistory *givenH
   // the list's holder count was raised for this view).
   DropContextMenu();
 
-  RichEdit1 = new TXPRichEdit(this);
-  RichEdit1->SetName("RichEdit1");
-  RichEdit1->SetParent(this);
-  RichEdit1->SetBorderStyle(ebsNone);
-  RichEdit1->SetReadOnly(true);
-  RichEdit1->SetScrollBars(ssVertical);
-  RichEdit1->SetHideSelection(false);
+  RichEdit1 = MakeTextPane(this);
   RichEdit1->OnKeyDown = Method(this, &TTextForm::RichEdit1KeyDown);
   RichEdit1->OnMouseDown = Method(this, &TTextForm::RichEdit1MouseDown);
   TextMenu = new TPopupMenu(this);
   TextMenu->SetName("TextMenu");
-  auto add = [this](const char *caption, TNotifyEvent click) {
-    auto *item = new TMenuItem(TextMenu);
-    item->Caption = caption;
-    item->OnClick = std::move(click);
-    TextMenu->Items()->Add(item);
-  };
+  auto add = [this](const char *caption, TNotifyEvent click) { AddMenuItem(TextMenu, nullptr, caption, std::move(click)); };
   add("后退        ESC", Method(this, &TTextForm::B1Click));
   add("-", nullptr);
   add("复制(&C)", Method(this, &TTextForm::N1Click));

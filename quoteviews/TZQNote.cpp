@@ -22,15 +22,6 @@ namespace {
 
 constexpr int kRadioHeight = 24;
 
-TMenuItem *AddItem(TPopupMenu *menu, const char *name, const char *caption, TNotifyEvent click) {
-  auto *item = new TMenuItem(menu);
-  item->SetName(name);
-  item->Caption = caption;
-  item->OnClick = std::move(click);
-  menu->Items()->Add(item);
-  return item;
-}
-
 // Reads up to 3,000 whole records of a notes list; false when the file cannot be opened.
 bool ReadNoteRecords(const char *path, std::vector<NoteRecord> *out) {
   out->clear();
@@ -50,7 +41,7 @@ void RegisterNotesView() { RegisterViewClass<TZQNote>(VIEW_NOTES); }
 
 TZQNote::TZQNote(TMultiViewMain *owner, TreeNode *place, ViewHistory *givenHistory, MVCDATA_12 *data,
                  const VIEW_ATTR_12 *given)
-    : TChildView(owner, place, givenHistory, data, given) {
+    : TListTextView(owner, place, givenHistory, data, &lastTextPress) {
   SetName("ZQNote");
   TakeAttributes(VIEW_NOTES, given);
   DropContextMenu();
@@ -69,45 +60,26 @@ TZQNote::TZQNote(TMultiViewMain *owner, TreeNode *place, ViewHistory *givenHisto
   RadioButton1 = radio("RadioButton1", "上海信息", 0, 8);
   RadioButton2 = radio("RadioButton2", "深圳信息", 2, 104);
 
-  NoteList = new TListBox(this);
-  NoteList->SetName("NoteList");
-  NoteList->SetParent(this);
-  NoteList->SetBorderStyle(ebsNone);
-  NoteList->SetStyle(lbOwnerDrawFixed);
-  NoteList->OnDrawItem = Method(this, &TZQNote::NoteListDrawItem);
+  NoteList = MakeListAndText("NoteList");
   NoteList->OnDblClick = Method(this, &TZQNote::NoteListDblClick);
   NoteList->OnKeyDown = Method(this, &TZQNote::NoteListKeyDown);
-  NoteList->OnMouseDown = [this](TObject *, TMouseButton, TShiftState, int, int) { MakeActive(); };
-  RichEdit1 = new TXPRichEdit(this);
-  RichEdit1->SetName("RichEdit1");
-  RichEdit1->SetParent(this);
-  RichEdit1->SetBorderStyle(ebsNone);
-  RichEdit1->SetReadOnly(true);
-  RichEdit1->SetScrollBars(ssVertical);
-  RichEdit1->SetHideSelection(false);
-  RichEdit1->SetVisible(false);
-  RichEdit1->OnKeyDown = Method(this, &TZQNote::RichEdit1KeyDown);
-  RichEdit1->OnMouseDown = Method(this, &TZQNote::RichEdit1MouseDown);
 
   PopupMenu1 = new TPopupMenu(this);
   PopupMenu1->SetName("PopupMenu1");
-  AddItem(PopupMenu1, "NMSGS1", "联动(&S)", Method(this, &TZQNote::NMSGSClick))->Visible = false;
-  AddItem(PopupMenu1, "B1", "后退(&B)", Method(this, &TZQNote::B1Click));
-  AddItem(PopupMenu1, "P1", "打印(&P)", [this](TObject *) { Print(); });
+  AddMenuItem(PopupMenu1, "NMSGS1", "联动(&S)", Method(this, &TZQNote::NMSGSClick))->Visible = false;
+  AddMenuItem(PopupMenu1, "B1", "后退(&B)", Method(this, &TZQNote::B1Click));
+  AddMenuItem(PopupMenu1, "P1", "打印(&P)", [this](TObject *) { Print(); });
   PopupMenu2 = new TPopupMenu(this);
   PopupMenu2->SetName("PopupMenu2");
-  AddItem(PopupMenu2, "N8", "后退        ESC", Method(this, &TZQNote::N8Click));
-  AddItem(PopupMenu2, "N3", "复制(&C)", Method(this, &TZQNote::N3Click));
-  AddItem(PopupMenu2, "N4", "另存为(&A)", Method(this, &TZQNote::N4Click));
-  AddItem(PopupMenu2, "N7", "打印(&P)", [this](TObject *) { Print(); });
-  AddItem(PopupMenu2, "NMSGS2", "联动(&S)", Method(this, &TZQNote::NMSGSClick))->Visible = false;
+  AddMenuItem(PopupMenu2, "N8", "后退        ESC", Method(this, &TZQNote::N8Click));
+  AddMenuItem(PopupMenu2, "N3", "复制(&C)", Method(this, &TZQNote::N3Click));
+  AddMenuItem(PopupMenu2, "N4", "另存为(&A)", Method(this, &TZQNote::N4Click));
+  AddMenuItem(PopupMenu2, "N7", "打印(&P)", [this](TObject *) { Print(); });
+  AddMenuItem(PopupMenu2, "NMSGS2", "联动(&S)", Method(this, &TZQNote::NMSGSClick))->Visible = false;
   NoteList->SetPopupMenu(PopupMenu1);
   RichEdit1->SetPopupMenu(PopupMenu2);
 
-  OnActivate = Method(this, &TZQNote::FormActivate);
-  OnResize = Method(this, &TZQNote::FormResize);
   OnClose = Method(this, &TZQNote::FormClose);
-  OnMouseDown = [this](TObject *, TMouseButton, TShiftState, int, int) { MakeActive(); };
 
   CheckRadioOfList();
   if (cmdBox != nullptr) {
@@ -145,19 +117,6 @@ void TZQNote::LoadNoteList() {
   if (RequestLink() != nullptr) RequestOperations().RequestNotesList(n);
 }
 
-void TZQNote::NoteListDrawItem(TWinControl *, int index, RECT rect, TOwnerDrawState state) {
-  TCanvas *canvas = NoteList->Canvas();
-  const bool selected = (state & odSelected) != 0;
-  canvas->Brush()->SetColor(static_cast<TColor>(selected ? ColorTable[27] : ColorTable[26]));
-  canvas->FillRect(rect);
-  canvas->Font()->SetColor(static_cast<TColor>(selected ? ColorTable[26] : ColorTable[27]));
-  if (index < 0 || index >= NoteList->Items()->Count()) return;
-  const std::string text = NoteList->Items()->Strings(index);
-  SetBkMode(canvas->Handle(), TRANSPARENT);
-  RECT r = rect;
-  DrawText(canvas->Handle(), text.c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
-}
-
 void TZQNote::NoteListDblClick(TObject *) {
   const int k = NoteList->ItemIndex();
   const int c = static_cast<int>(records.size());
@@ -185,7 +144,7 @@ void TZQNote::RadioClick(TObject *sender) {
   if (t == ListNumber()) return;
   NoteList->Items()->Clear();
   attributes.blockNo = static_cast<DWORD>(t);
-  if (NoteList->HandleAllocated() && Visible()) NoteList->SetFocus();
+  FocusList();
   LoadNoteList();
 }
 
@@ -209,7 +168,7 @@ void TZQNote::ShowNote(const NoteRecord &record) {
       RequestOperations().RequestNote(record.list, name, record.flags);
     }
   }
-  if (RichEdit1->HandleAllocated() && Visible()) RichEdit1->SetFocus();
+  FocusText();
 }
 
 void TZQNote::ShowArrivedNote(const char *fileName) {
@@ -219,53 +178,15 @@ void TZQNote::ShowArrivedNote(const char *fileName) {
   ShowNote(record);
 }
 
-void TZQNote::ShowList() {
-  RichEdit1->SetVisible(false);
-  NoteList->SetVisible(true);
-}
-
-void TZQNote::ShowText() {
-  NoteList->SetVisible(false);
-  RichEdit1->SetVisible(true);
-}
-
-void TZQNote::BackToList() {
-  ShowList();
-  if (NoteList->HandleAllocated() && Visible()) NoteList->SetFocus();
-}
-
-void TZQNote::RichEdit1KeyDown(TObject *, WORD &key, TShiftState) {
-  if (key == VK_ESCAPE || key == VK_RETURN) {
-    BackToList();
-    key = 0;
-  }
-}
-
-void TZQNote::RichEdit1MouseDown(TObject *, TMouseButton button, TShiftState, int, int) {
-  MakeActive();
-  if (button == mbLeft && SecondPressGoesBack(lastTextPress)) BackToList();
-}
-
 void TZQNote::N8Click(TObject *) { BackToList(); }
 
-void TZQNote::B1Click(TObject *) {
-  if (page != nullptr) PostMessage(page->Handle(), WM_PAGE_BACK, 0, reinterpret_cast<LPARAM>(static_cast<TMultiViewChild *>(this)));
-}
+void TZQNote::B1Click(TObject *) { PostBack(); }
 
 void TZQNote::N3Click(TObject *) { CopyTextPane(RichEdit1, true); }
 void TZQNote::N4Click(TObject *) { SaveTextPaneAs(this, RichEdit1); }
 void TZQNote::NMSGSClick(TObject *) { linked = linked ? 0 : 1; }
 
-void TZQNote::Print() {
-  if (RichEdit1->Visible()) {
-    PrintTextLines("Notes", TextPaneLines(RichEdit1));
-    return;
-  }
-  std::vector<std::string> shown;
-  for (int i = std::max(0, NoteList->TopIndex()); i < NoteList->Items()->Count(); ++i)
-    shown.push_back(NoteList->Items()->Strings(i));
-  PrintTextLines("Notes", shown, true);
-}
+void TZQNote::Print() { PrintShown("Notes"); }
 
 // ---- View operations ----
 
@@ -275,20 +196,8 @@ void TZQNote::OnFirstShow() {
 }
 
 void TZQNote::Notify(int code, const STKPTR &, DWORD param, LPARAM) {
-  if (code == kNotifyTimer) {
-    if (param == kTimerNextPage && RichEdit1->Visible()) PostMessage(RichEdit1->Handle(), WM_KEYDOWN, VK_NEXT, 0);
-  } else if (code == 15) {
-    const int step = static_cast<int>(param);
-    if (step > 0 && fontStep < 10) {
-      ++fontStep;
-    } else if (step < 0 && fontStep > 0) {
-      --fontStep;
-    } else {
-      return;
-    }
-    ApplyFonts();
-    NoteList->SetItemHeight(FontTextHeight(NoteList->Canvas()->Font(), "证") + 8);
-  } else if (code == kNotifyLinked && (param == 0 || param == 2)) {
+  if (PaneNotify(code, param, 8)) return;
+  if (code == kNotifyLinked && (param == 0 || param == 2)) {
     attributes.blockNo = param;
     CheckRadioOfList();
     ShowList();
@@ -296,21 +205,8 @@ void TZQNote::Notify(int code, const STKPTR &, DWORD param, LPARAM) {
   }
 }
 
-void TZQNote::ApplyFonts() {
-  const FONTITEM &f = FontTable[1];
-  const int size = std::max(1, f.size + fontStep - 1);
-  for (TFont *font : {RichEdit1->Font(), NoteList->Font(), NoteList->Canvas()->Font()}) {
-    font->SetCharset(DEFAULT_CHARSET);
-    font->SetName(f.face);
-    font->SetSize(size);
-    font->SetColor(static_cast<TColor>(ColorTable[27]));
-  }
-}
-
 void TZQNote::ApplyColors() {
-  RichEdit1->SetColor(static_cast<TColor>(ColorTable[26]));
-  NoteList->SetColor(static_cast<TColor>(ColorTable[26]));
-  ApplyFonts();
+  ApplyPaneFonts(ColorTable[27], ColorTable[27]);
   NoteList->SetItemHeight(FontTextHeight(NoteList->Canvas()->Font(), "啊") + 8);
   // The radio strip above the list in the list's colours.
   SetColor(static_cast<TColor>(ColorTable[26]));
@@ -321,29 +217,10 @@ void TZQNote::ApplyColors() {
   Invalidate();
 }
 
-void TZQNote::FormActivate(TObject *) {
-  if (NoteList->Visible()) {
-    if (NoteList->HandleAllocated()) NoteList->SetFocus();
-  } else if (RichEdit1->HandleAllocated()) {
-    RichEdit1->SetFocus();
-  }
-}
-
-void TZQNote::FormResize(TObject *) {
-  const int width = ClientWidth();
-  const int h = std::max(0, ClientHeight() - kRadioHeight);
-  NoteList->SetBounds(0, kRadioHeight, width, h);
-  RichEdit1->SetBounds(8, kRadioHeight, std::max(0, width - 8), h);
-}
+void TZQNote::LayoutView() { PlacePane(kRadioHeight); }
 
 void TZQNote::FormClose(TObject *sender, TCloseAction &action) {
   TMultiViewChild::FormClose(sender, action);
   records.clear();
   records.shrink_to_fit();
-}
-
-void TZQNote::WndProc(TMessage &message) {
-  if (message.Msg == WM_NOTIFY && HandleTextLinkNotice(message, RichEdit1, Handle())) return;
-  TChildView::WndProc(message);
-  if (message.Msg == WM_SIZE && RichEdit1 != nullptr) FormResize(this);
 }

@@ -14,10 +14,8 @@
 #include <vector>
 
 #include "controls/TXPRadioButton.h"
-#include "controls/TXPRichEdit.h"
-#include "forms/Forms.h"
 #include "mainframe/PageHost.h"
-#include "pages/TChildView.h"
+#include "quoteviews/ListTextView.h"
 
 void RegisterNotesView();
 
@@ -39,7 +37,7 @@ static_assert(offsetof(NoteRecord, title) == 8 && offsetof(NoteRecord, file) == 
 
 constexpr int kMaxNoteRecords = 3000;
 
-class TZQNote : public TChildView, public INotesView {
+class TZQNote : public TListTextView, public INotesView {
  public:
   TZQNote(TMultiViewMain *page, TreeNode *node, ViewHistory *history, MVCDATA_12 *data,
           const VIEW_ATTR_12 *attributes);
@@ -62,27 +60,20 @@ class TZQNote : public TChildView, public INotesView {
 
   // ---- Operations ----
   void ShowNote(const NoteRecord &record);
-  void BackToList();
 
   // ---- Handlers ----
   void RadioClick(TObject *Sender);
   void NoteListDblClick(TObject *Sender);
   void NoteListKeyDown(TObject *Sender, WORD &Key, TShiftState Shift);
-  void NoteListDrawItem(TWinControl *Control, int Index, RECT Rect, TOwnerDrawState State);
-  void RichEdit1KeyDown(TObject *Sender, WORD &Key, TShiftState Shift);
-  void RichEdit1MouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   void N8Click(TObject *Sender);  // "后退        ESC": back to the list
   void B1Click(TObject *Sender);  // "后退(&B)": WM_PAGE_BACK
   void N3Click(TObject *Sender);  // "复制(&C)"
   void N4Click(TObject *Sender);  // "另存为(&A)"
   void NMSGSClick(TObject *Sender);  // "联动(&S)"
-  void FormActivate(TObject *Sender);
-  void FormResize(TObject *Sender);
   void FormClose(TObject *Sender, TCloseAction &Action);
 
   // ---- Controls ----
   TListBox *NoteList = nullptr;
-  TXPRichEdit *RichEdit1 = nullptr;
   TXPRadioButton *RadioButton1 = nullptr;  // "上海信息", tag 0
   TXPRadioButton *RadioButton2 = nullptr;  // "深圳信息", tag 2
   TPopupMenu *PopupMenu1 = nullptr;  // on the list
@@ -92,16 +83,12 @@ class TZQNote : public TChildView, public INotesView {
   std::vector<NoteRecord> records;  // as read, oldest first (at most 3,000)
   NoteRecord pending = {};          // the record whose text was asked for
   std::string textPath;
-  int fontStep = 1;  // 0..10
   DWORD lastTextPress = 0;
 
  protected:
-  void WndProc(TMessage &message) override;
+  void LayoutView() override;
 
  private:
-  void ShowList();
-  void ShowText();
-  void ApplyFonts();
   void CheckRadioOfList();
   bool changingRadio_ = false;
 };

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "controls/TXPRichEdit.h"
 #include "elib/EUtil.h"
 #include "elib/FileReplace.h"
 #include "forms/Dialogs.h"
+#include "forms/Menus.h"
 #include "forms/TBitmap.h"
 #include "forms/TPrinter.h"
 #include "forms/TRichEdit.h"
@@ -38,6 +40,26 @@ bool StartsWithNoCase(const std::string &text, const char *prefix) {
 }
 
 }  // namespace
+
+TXPRichEdit *MakeTextPane(TWinControl *parent) {
+  auto *edit = new TXPRichEdit(parent);
+  edit->SetName("RichEdit1");
+  edit->SetParent(parent);
+  edit->SetBorderStyle(ebsNone);
+  edit->SetReadOnly(true);
+  edit->SetScrollBars(ssVertical);
+  edit->SetHideSelection(false);
+  return edit;
+}
+
+TMenuItem *AddMenuItem(TPopupMenu *menu, const char *name, const char *caption, std::function<void(TObject *)> click) {
+  auto *item = new TMenuItem(menu);
+  if (name != nullptr) item->SetName(name);
+  item->Caption = caption;
+  item->OnClick = std::move(click);
+  menu->Items()->Add(item);
+  return item;
+}
 
 std::string TextSaveName(const std::string &chosen) {
   const size_t slash = chosen.find_last_of("\\/");

@@ -11,7 +11,18 @@
 class TRichEdit;
 class TComponent;
 class TFont;
+class TMenuItem;
+class TObject;
+class TPopupMenu;
+class TWinControl;
+class TXPRichEdit;
 struct TMessage;
+
+// The read-only text of a text view: "RichEdit1", no border, a vertical scroll bar, the
+// selection kept while unfocused; a child of `parent`, owned by it.
+TXPRichEdit *MakeTextPane(TWinControl *parent);
+// An item of a context menu.
+TMenuItem *AddMenuItem(TPopupMenu *menu, const char *name, const char *caption, std::function<void(TObject *)> click);
 
 // The name a text is saved under: ".txt" appended when the last path component (after the
 // last backslash or slash) has no ".".
