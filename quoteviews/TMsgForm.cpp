@@ -291,6 +291,8 @@ void TMsgForm::OpenCurrentLine() {
   NEWSITEM item{};
   if (!NewsIndex.GetById(static_cast<DWORD>(line.number), &item)) {
     RichEdit1->Clear();
+    textName.clear();
+    textPath.clear();
     ShowText();
     RichEdit1->SetText("无此项资料");
     FocusText();
