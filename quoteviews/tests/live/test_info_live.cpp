@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -190,13 +191,20 @@ TEST_F(InfoLiveTest, NewsAndNotesFetchTheirListsAndTexts) {
     EXPECT_EQ(news->NewsList->Items()->Strings(0).substr(0, 2), "★");
     ASSERT_TRUE(Until([&] { return Frames(sim::quote::kReqNews) > newsBefore; }));
     ASSERT_TRUE(Until([&] { return news->RichEdit1->Text().find("最新要闻正文") != std::string::npos; }));
-    // The more line asks for older headlines.
+    // The index keeps only its newest 200 headlines: the more line fetches older ones, and
+    // the list shows them.
     news->BackToList();
-    const size_t olderBefore = Frames(sim::quote::kReqNews);
-    news->NewsList->SetItemIndex(static_cast<int>(news->lines.size()) - 1);
+    std::memmove(NewsIndex.entries, NewsIndex.entries + 100, 200 * sizeof(NEWSITEM));
+    NewsIndex.count = 200;
+    news->RefreshNewsList();
+    const size_t shownBefore = news->lines.size();
+    ASSERT_EQ(news->lines.back().number, kNewsLineMore);
+    news->NewsList->SetItemIndex(static_cast<int>(shownBefore) - 1);
     enter = VK_RETURN;
     news->NewsListKeyDown(news->NewsList, enter, 0);
-    EXPECT_TRUE(Until([&] { return Frames(sim::quote::kReqNews) > olderBefore; }));
+    ASSERT_TRUE(Until([&] { return NewsIndex.count > 200 && !NewsIndex.listRequested; }));
+    ASSERT_TRUE(Until([&] { return news->lines.size() > shownBefore; }));
+    EXPECT_EQ(news->lines.back().number, kNewsLineMore);
 
     // Notes: list 0 fetched and shown newest first; a note fetched and shown on arrival.
     const size_t notesBefore = Frames(sim::quote::kReqNotes);
