@@ -213,6 +213,8 @@ bool HandToStockPicker(const STKPTR &stk) {
 
 bool ChooseAlertInstrument(STKPTR *chosen) {
   auto *dialog = new TSelStockDlg(Application, kStockPickerPlain, 3);
+  // Above the alert list, which stays on top of the others.
+  dialog->SetFormStyle(fsStayOnTop);
   const bool ok = ShowStockPicker(dialog);
   if (ok && chosen != nullptr) *chosen = dialog->chosen;
   delete dialog;

@@ -9,6 +9,8 @@
 #include "controls/TXPRadioButton.h"
 #include "datacore/tests/BlockTestSupport.h"
 #include "forms/FormsDriver.h"
+#include "quoteviews/AlertWindowsPart.h"
+#include "quoteviews/TAlartfm.h"
 #include "quoteviews/TSelStockDlg.h"
 #include "quoteviews/tests/QuoteFormsSupport.h"
 #include "quoteviews/tests/QuoteViewsFrame.h"
@@ -216,6 +218,26 @@ TEST_F(StockPickerTest, OkDoubleClickAndTheKeyboardWizardCloseTheShownChooser) {
   });
   EXPECT_TRUE(ChooseAlertInstrument(&chosen));
   EXPECT_TRUE(chosen.SameAs(TBlockGroup::FindBlockByOrdinal(BLOCK_MARKET, 3)->members[0].stk));
+}
+
+TEST_F(StockPickerTest, TheAlertListOfTheFramesFactoryChoosesInTheDialog) {
+  FrameServices services;
+  AddAlertWindowServices(services);
+  std::unique_ptr<IAlertWindows> windows = services.alertWindows(*frame_);
+  ASSERT_NE(windows, nullptr);
+  windows->ShowAlertSettings();
+  ASSERT_NE(Alartfm, nullptr);
+  ASSERT_TRUE(Alartfm->ChooseInstrument);
+  // "添加" without an alert engine adds nothing; the chooser itself is the dialog.
+  driver_.AnswerNextModal([&] {
+    ASSERT_NE(ActiveStockPicker, nullptr);
+    EXPECT_EQ(ActiveStockPicker->ListBox1->ItemIndex(), 3);
+    // Above the alert list, which stays on top: a click reaches it.
+    driver_.Click(ActiveStockPicker->Button2);
+  });
+  STKPTR chosen;
+  EXPECT_FALSE(Alartfm->ChooseInstrument(&chosen));
+  windows->CloseAll();
 }
 
 }  // namespace
