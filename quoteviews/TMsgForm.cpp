@@ -426,9 +426,10 @@ void TMsgForm::WndProc(TMessage &message) {
       if (tabTypes[i] == type) tab = static_cast<int>(i);
     SearchPageTab->SetActiveTabItem(tab);
     SearchPageTabChange(SearchPageTab, tab);
-    const auto id = static_cast<int32_t>(message.LParam);
+    const auto id = static_cast<DWORD>(message.LParam);
     for (size_t i = 0; i < lines.size(); ++i) {
-      if (lines[i].number == id && id >= 0) {
+      const int32_t n = lines[i].number;
+      if (n != kNewsLineMore && n != kNewsLineSeparator && static_cast<DWORD>(n) == id) {
         NewsList->SetItemIndex(static_cast<int>(i));
         OpenCurrentLine();
         break;
