@@ -3,6 +3,7 @@
 // their factories to the frame's services first.
 #include "mainframe/ClientRight.h"
 #include "mainframe/FrameMenuBar.h"
+#include "mainframe/FrameRouting.h"
 #include "mainframe/FrameServices.h"
 #include "mainframe/ProgramEntry.h"
 #include "pages/ChooseBlock.h"
@@ -13,9 +14,13 @@
 #include "quoteviews/ReportDragDrop.h"
 #include "quoteviews/TEdtBlk.h"
 #include "quoteviews/TInteSort.h"
+#include "quoteviews/TInfoLinkDlg.h"
+#include "quoteviews/TMsgForm.h"
 #include "quoteviews/TReport.h"
+#include "quoteviews/TSelStockDlg.h"
 #include "quoteviews/TSmartKB.h"
 #include "quoteviews/TTextForm.h"
+#include "quoteviews/TZQNote.h"
 #include "techchart/TTechForm.h"
 
 namespace {
@@ -29,6 +34,12 @@ int ChooseUserBlock(TComponent *owner) {
   delete dialog;
   return block;
 }
+
+// The chart's information mines open the program's information-mine window.
+class InfoMineWindow : public IInfoMineWindow {
+ public:
+  void ShowContract(int kind, int record, const STKPTR &stk) override { ShowInfoMine(kind, record, stk); }
+};
 
 }  // namespace
 
@@ -44,14 +55,20 @@ int main() {
   AddAlertWindowServices(services);
   AddMessageWindowServices(services);
   AddKeyboardWizardServices(services);
+  AddInfoWindowServices(services);
   RegisterTextFormView();
   RegisterInteSortView();
+  RegisterNewsView();
+  RegisterNotesView();
   if (services.openUrl) SetLinkOpener(services.openUrl);
   SetFrameServices(std::move(services));
   SetBlockChooser(ChooseUserBlock);
   RegisterTechChartView();
   // Instruments dropped on boards and charts are handed over through the boards' store.
   SetDropHandOff(&ReportDropStore());
+  SecondInstrumentDialog() = HandToStockPicker;
+  static InfoMineWindow infoMine;
+  SetInfoMineWindow(&infoMine);
   NorvonEntry();
   DeleteChartToolTip();
   return 0;
