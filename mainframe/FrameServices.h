@@ -15,6 +15,7 @@
 #include "mainframe/FrameMenus.h"
 #include "mainframe/InfoWindows.h"
 #include "mainframe/KeyboardWizard.h"
+#include "mainframe/LineToolBox.h"
 #include "mainframe/LoginDialog.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/MessageWindows.h"
@@ -44,6 +45,8 @@ struct FrameServices {
   std::function<void()> deleteSplitterOverlay;
   // Saves the quote board's column schemes (closing).
   std::function<void()> saveColumnSchemes;
+  // The drawing-tool box, made on its first use (owner the frame).
+  std::function<std::unique_ptr<ILineToolBox>(IMainFrame &)> lineToolBox;
   // Opens an http or https address in the browser, as one argument (the user's web page).
   std::function<bool(const std::string &url)> openUrl;
 };
