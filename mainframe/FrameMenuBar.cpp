@@ -208,8 +208,8 @@ void TFrameMenus::BuildFixedMenus() {
   flagItems_[static_cast<int>(FrameMenuFlag::AlarmSwitch)][0]->AutoCheck = true;
   Add(tools, "-");
   cycleItem_ = Add(tools, "循环报价", "N55", &TFrameMenus::N55Click);
-  Add(tools, "周期设置(&Y)", "Y1");
-  Add(tools, "热键定义(&H)", "N35");
+  Add(tools, "周期设置(&Y)", "Y1", &TFrameMenus::Y1Click);
+  Add(tools, "热键定义(&H)", "N35", &TFrameMenus::N35Click);
   schemeMenu = Add(tools, "显示风格(&S)", "N69");
   Add(tools, "选项(&O)", "O2", &TFrameMenus::O2Click);
   Add(tools, "颜色字体(&T)", "N67", &TFrameMenus::N67Click);
@@ -223,12 +223,12 @@ void TFrameMenus::BuildFixedMenus() {
   TMenuItem *help = Add(root, "帮助", "N27");
   Add(help, "使用说明(&H)", "MenuItem167")->Visible = false;
   Add(help, "常见问题(&F)", "N66")->Visible = false;
-  Add(help, "快捷键(&K)", "N47");
+  Add(help, "快捷键(&K)", "N47", &TFrameMenus::N47Click);
   Add(help, "在线支持(&Q)", "N64", &TFrameMenus::N64Click)->Visible = false;
   Add(help, "意见反馈(&S)", "F1")->Visible = false;
   Add(help, "-");
   Add(help, "用户信息(&U)", "MenuItem170", &TFrameMenus::MenuItem170Click);
-  Add(help, "关于(&A)", "N72");
+  Add(help, "关于(&A)", "N72", &TFrameMenus::N72Click);
 
   // The tool bar's popup menu (also the status bar's).
   TMenuItem *popup = frame_.PopupMenu1->Items();

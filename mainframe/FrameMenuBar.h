@@ -21,6 +21,7 @@
 #include "mainframe/ViewCommands.h"
 
 class TMFrame;
+class TForm;
 class TMenuItem;
 class TObject;
 
@@ -108,6 +109,13 @@ class TFrameMenus : public IFrameMenus {
   void N63Click(TObject *Sender);           // 免责条款(&N)
   void N64Click(TObject *Sender);           // 在线支持(&Q): the messenger
 
+  // ---- Small dialogs (FrameDialogs.cpp) ----
+  void N72Click(TObject *Sender);           // 关于(&A)
+  void N47Click(TObject *Sender);           // 快捷键(&K): the hot-key help, shown or closed
+  void N35Click(TObject *Sender);           // 热键定义(&H): the hot-key editor
+  void Y1Click(TObject *Sender);            // 周期设置(&Y): the period order
+  TForm *HotKeyHelp() { return hotKeyHelp_; }
+
   // ---- Outside programs (FrameTools.cpp) ----
   void N21Click(TObject *Sender);           // 计算器(&C): calcpad.exe
   void N67Click(TObject *Sender);           // 颜色字体(&T): uiconfig.exe with the frame's window and theme
@@ -184,6 +192,7 @@ class TFrameMenus : public IFrameMenus {
 
   TMFrame &frame_;
   std::unique_ptr<ILineToolBox> lineToolBox_;
+  TForm *hotKeyHelp_ = nullptr;  // Thotkeydlg, owned by the frame
   // The frame as full-screen mode found it.
   struct {
     int state = 0;  // TWindowState

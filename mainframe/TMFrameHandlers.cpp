@@ -37,7 +37,9 @@ void TMFrame::S1Click(TObject *Sender) {
   if (TFrameMenus *m = FrameMenusOf(*this)) m->S1Click(Sender);
 }
 
-void TMFrame::Y1Click(TObject *) {}
+void TMFrame::Y1Click(TObject *Sender) {
+  if (TFrameMenus *m = FrameMenusOf(*this)) m->Y1Click(Sender);
+}
 
 void TMFrame::OpenPageClick(TObject *Sender, int pageNumber) {
   TFrameMenus *m = FrameMenusOf(*this);

@@ -45,13 +45,13 @@ TSetHotkeyDlg::TSetHotkeyDlg(TComponent *owner) : TForm(owner) {
   SetPosition(poScreenCenter);
   Font()->SetName("宋体");
   Font()->SetHeight(-12);
-  SetClientWidth(420);
+  SetClientWidth(440);
   SetClientHeight(420);
 
   TabControl1 = new TXPTabControl(this);
   TabControl1->SetParent(this);
   TabControl1->SetName("TabControl1");
-  TabControl1->SetBounds(8, 8, 404, 370);
+  TabControl1->SetBounds(8, 8, 424, 370);
   TabControl1->Tabs()->Add("快捷键");
   TabControl1->Tabs()->Add("帮助");
   TabControl1->OnChange = Method(this, &TSetHotkeyDlg::TabControl1Change);
@@ -59,7 +59,7 @@ TSetHotkeyDlg::TSetHotkeyDlg(TComponent *owner) : TForm(owner) {
   StringGrid1 = new TStringGrid(this);
   StringGrid1->SetParent(TabControl1);
   StringGrid1->SetName("StringGrid1");
-  StringGrid1->SetBounds(6, 28, 392, 336);
+  StringGrid1->SetBounds(6, 28, 412, 336);
   StringGrid1->SetFixedCols(0);
   StringGrid1->SetFixedRows(0);
   StringGrid1->SetColCount(2);
@@ -79,7 +79,7 @@ TSetHotkeyDlg::TSetHotkeyDlg(TComponent *owner) : TForm(owner) {
   Memo1 = new TXPMemo(this);
   Memo1->SetParent(TabControl1);
   Memo1->SetName("Memo1");
-  Memo1->SetBounds(6, 28, 392, 336);
+  Memo1->SetBounds(6, 28, 412, 336);
   Memo1->SetReadOnly(true);
   Memo1->SetText(kHelpText);
   Memo1->SetVisible(false);
@@ -88,14 +88,14 @@ TSetHotkeyDlg::TSetHotkeyDlg(TComponent *owner) : TForm(owner) {
   XPButton1->SetParent(this);
   XPButton1->SetName("XPButton1");
   XPButton1->SetCaption("确定");
-  XPButton1->SetBounds(248, 388, 78, 24);
+  XPButton1->SetBounds(268, 388, 78, 24);
   XPButton1->SetDefault(true);
   XPButton1->OnClick = Method(this, &TSetHotkeyDlg::XPButton1Click);
   XPButton2 = new TXPButton(this);
   XPButton2->SetParent(this);
   XPButton2->SetName("XPButton2");
   XPButton2->SetCaption("取消");
-  XPButton2->SetBounds(334, 388, 78, 24);
+  XPButton2->SetBounds(354, 388, 78, 24);
   XPButton2->SetCancel(true);
   XPButton2->SetModalResult(mrCancel);
 }
