@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "mainframe/FrameMenuBar.h"
+#include "mainframe/TCaptureDlg.h"
 #include "mainframe/TCycleOrder.h"
 #include "mainframe/TMFrame.h"
 #include "mainframe/TSetHotkeyDlg.h"
@@ -44,3 +45,21 @@ void TFrameMenus::N35Click(TObject *) {
 }
 
 void TFrameMenus::Y1Click(TObject *) { ShowFrameDialog<TCycleOrder>(frame_); }
+
+void TFrameMenus::N71Click(TObject *) {
+  // The menu closes and the screen settles before the snapshot is taken.
+  if (!captureTimer_) {
+    captureTimer_ = new TTimer(&frame_);
+    captureTimer_->SetName("CaptureTimer");
+    captureTimer_->SetEnabled(false);
+    captureTimer_->SetInterval(500);
+    captureTimer_->OnTimer = Method(this, &TFrameMenus::CaptureTimer);
+  }
+  captureTimer_->SetEnabled(true);
+}
+
+void TFrameMenus::CaptureTimer(TObject *) {
+  captureTimer_->SetEnabled(false);
+  frame_.Repaint();
+  ShowFrameDialog<TCaptureDlg>(frame_);
+}

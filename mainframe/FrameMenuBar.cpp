@@ -216,7 +216,7 @@ void TFrameMenus::BuildFixedMenus() {
   zoneMenu = Add(tools, "时区设定(&Z)", "ReferZone");
   Add(tools, "-");
   Add(tools, "计算器(&C)", "N21", &TFrameMenus::N21Click);
-  Add(tools, "屏幕截图(&B)", "N71");
+  Add(tools, "屏幕截图(&B)", "N71", &TFrameMenus::N71Click);
   Add(tools, "我的目录(&D)", "N30");
   Add(tools, "自动升级(&U)", "N24", &TFrameMenus::N24Click);
 

@@ -22,6 +22,7 @@
 
 class TMFrame;
 class TForm;
+class TTimer;
 class TMenuItem;
 class TObject;
 
@@ -114,6 +115,8 @@ class TFrameMenus : public IFrameMenus {
   void N47Click(TObject *Sender);           // 快捷键(&K): the hot-key help, shown or closed
   void N35Click(TObject *Sender);           // 热键定义(&H): the hot-key editor
   void Y1Click(TObject *Sender);            // 周期设置(&Y): the period order
+  void N71Click(TObject *Sender);           // 屏幕截图(&B): the capture after 500 ms
+  void CaptureTimer(TObject *Sender);
   TForm *HotKeyHelp() { return hotKeyHelp_; }
 
   // ---- Outside programs (FrameTools.cpp) ----
@@ -193,6 +196,7 @@ class TFrameMenus : public IFrameMenus {
   TMFrame &frame_;
   std::unique_ptr<ILineToolBox> lineToolBox_;
   TForm *hotKeyHelp_ = nullptr;  // Thotkeydlg, owned by the frame
+  TTimer *captureTimer_ = nullptr;  // owned by the frame
   // The frame as full-screen mode found it.
   struct {
     int state = 0;  // TWindowState
