@@ -73,22 +73,7 @@ void Trighrbox::FormCreate(TObject *) {
 }
 
 void Trighrbox::DrawBanner(TObject *) {
-  TCanvas *c = Image1->Canvas();
-  const RECT r{0, 0, Image1->Width(), Image1->Height()};
-  if (logo_) {
-    c->StretchDraw(r, logo_.get());
-    return;
-  }
-  c->Brush()->SetColor(RGB(33, 82, 160));
-  c->FillRect(r);
-  c->Brush()->SetColor(RGB(255, 200, 40));
-  c->FillRect(RECT{0, r.bottom - 3, r.right, r.bottom});
-  c->Brush()->SetStyle(bsClear);
-  c->Font()->SetName("宋体");
-  c->Font()->SetHeight(-20);
-  c->Font()->SetStyle(fsBold);
-  c->Font()->SetColor(clWhite);
-  c->TextOut(18, 16, "norvon 期货行情");
+  dialogparts::DrawBanner(Image1->Canvas(), RECT{0, 0, Image1->Width(), Image1->Height()}, logo_.get(), nullptr);
 }
 
 void Trighrbox::Label8Click(TObject *) { Label10Click(nullptr); }

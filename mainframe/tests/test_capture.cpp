@@ -6,6 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
+#include <algorithm>
+#include <vector>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,6 +19,7 @@
 #include "mainframe/TCaptureDlg.h"
 #include "mainframe/tests/FrameMenusSupport.h"
 #include "platform/MessageBox.h"
+#include "techchart/ChartUtil.h"
 
 namespace {
 
@@ -29,7 +35,7 @@ class CaptureTest : public FrameMenusTest {
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     folder = std::string(cwd) + "/captures";
     ::mkdir(folder.c_str(), 0700);
-    for (const char *name : {"a.bmp", "a", "b.bmp", "a.png"}) unlink((folder + "/" + name).c_str());
+    for (const char *name : {"a.bmp", "a", "b.bmp", "a.png", "c.png", "d.jpg"}) unlink((folder + "/" + name).c_str());
   }
   void TearDown() override {
     dialog.reset();
@@ -178,6 +184,58 @@ TEST_F(CaptureTest, TheMenuCommandWaitsHalfASecondThenShowsTheCaptureModally) {
   driver.Pump();
   EXPECT_TRUE(shown);
   EXPECT_FALSE(frame->ModalDialogOpen());
+}
+
+// Last in this file: once bound, the library stays bound for the rest of the run.
+TEST_F(CaptureTest, WithTheLibraryAPngIsWrittenAndNothingElseIsLeft) {
+  char cwd[1024];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  const std::string link = std::string(cwd) + "/aaline.so";
+  unlink(link.c_str());
+  ASSERT_EQ(symlink((std::string(NORVON_STANDIN_FOLDER) + "/aaline/aaline.so").c_str(), link.c_str()), 0);
+  BindAntialiasing();
+  ASSERT_TRUE(HasAntialiasing());
+  EXPECT_EQ(TCaptureDlg::FilterExtension(true, 1), ".png");
+
+  struct Case {
+    const char *name;
+    int filter;   // 1 PNG, 2 JPG (the stand-in refuses it)
+    const char *written;
+  };
+  const Case cases[] = {{"a", 1, "a.png"}, {"c.png", 1, "c.png"}, {"d", 2, nullptr}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::MessageBoxScript::Clear();
+    TCaptureDlg *d = Make();
+    Drag(POINT{610, 620}, POINT{631, 630});
+    driver.AnswerFileDialog(folder + "/" + c.name, c.filter);
+    driver.DoubleClick(d, POINT{620, 625});
+    driver.Pump();
+    EXPECT_EQ(d->ModalResult(), mrOk);
+    if (c.written) {
+      EXPECT_TRUE(platform::MessageBoxScript::Records().empty());
+      const std::string png = ReadText(folder + "/" + c.written);
+      ASSERT_GE(png.size(), 24u);
+      EXPECT_EQ(png.substr(1, 3), "PNG");
+      EXPECT_EQ(static_cast<unsigned char>(png[19]), 20);  // width
+      EXPECT_EQ(static_cast<unsigned char>(png[23]), 9);   // height
+      unlink((folder + "/" + c.written + ".aaline").c_str());
+    } else {
+      ASSERT_EQ(platform::MessageBoxScript::Records().size(), 1u);
+      EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, "保存图片失败。  ");
+    }
+  }
+  // Only the pictures: no bitmap, no temporary file.
+  std::vector<std::string> names;
+  if (DIR *dir = opendir(folder.c_str())) {
+    while (dirent *e = readdir(dir)) {
+      if (e->d_name[0] != '.' || (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))) names.push_back(e->d_name);
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.png", "c.png"}));
+  unlink(link.c_str());
 }
 
 }  // namespace
