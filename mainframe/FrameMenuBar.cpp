@@ -221,8 +221,8 @@ void TFrameMenus::BuildFixedMenus() {
   Add(tools, "自动升级(&U)", "N24", &TFrameMenus::N24Click);
 
   TMenuItem *help = Add(root, "帮助", "N27");
-  Add(help, "使用说明(&H)", "MenuItem167")->Visible = false;
-  Add(help, "常见问题(&F)", "N66")->Visible = false;
+  Add(help, "使用说明(&H)", "MenuItem167", &TFrameMenus::MenuItem167Click)->Visible = false;
+  Add(help, "常见问题(&F)", "N66", &TFrameMenus::N66Click)->Visible = false;
   Add(help, "快捷键(&K)", "N47", &TFrameMenus::N47Click);
   Add(help, "在线支持(&Q)", "N64", &TFrameMenus::N64Click)->Visible = false;
   Add(help, "意见反馈(&S)", "F1")->Visible = false;
@@ -463,6 +463,19 @@ void TFrameMenus::WebClick(TObject *Sender) {
   if (!value[0] || !SplitWebEntry(value, nullptr, &address)) return;
   OpenWebAddress(address.c_str());
 }
+
+void TFrameMenus::OpenHelpPage(const char *page) {
+  char site[260] = {};
+  GetPrivateProfileString("WEB", "HelpSite", "", site, sizeof site, kSharedSettingFile);
+  std::string address = site;
+  while (!address.empty() && address.back() == '/') address.pop_back();
+  // Without a site there is no address; OpenWebAddress reports it.
+  OpenWebAddress(address.empty() ? nullptr : (address + page).c_str());
+}
+
+void TFrameMenus::MenuItem167Click(TObject *) { OpenHelpPage("/helponline/mainindex.htm"); }
+
+void TFrameMenus::N66Click(TObject *) { OpenHelpPage("/faqlist.asp?col=常见问题&col2=因特网平台"); }
 
 void TFrameMenus::N50Click(TObject *) {
   char wap[260] = {};

@@ -109,6 +109,8 @@ class TFrameMenus : public IFrameMenus {
   void N52Click(TObject *Sender);           // 系统消息(&S)
   void N63Click(TObject *Sender);           // 免责条款(&N)
   void N64Click(TObject *Sender);           // 在线支持(&Q): the messenger
+  void MenuItem167Click(TObject *Sender);   // 使用说明(&H): the help site's main page
+  void N66Click(TObject *Sender);           // 常见问题(&F): the help site's questions page
 
   // ---- Small dialogs (FrameDialogs.cpp) ----
   void N72Click(TObject *Sender);           // 关于(&A)
@@ -177,6 +179,8 @@ class TFrameMenus : public IFrameMenus {
   void AddPageItem(const char *caption, int tag, bool checked);
   void OrderProgramMessage(const char *format, const char *name);
   bool OpenWebAddress(const char *address);
+  // A page of the help site ([WEB] HelpSite of ..\CFG\SETTING.INI, an http or https host).
+  void OpenHelpPage(const char *page);
 
   // View command steps.
   IView *ActiveView();

@@ -181,3 +181,34 @@ TEST_F(FrameOptionsTest, NewPageAsksAboutAnUnsavedPageAndKeepsItWhenAViewIsEmpty
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FrameOptionsTest, HelpPagesOpenOnlyOnAWebHelpSite) {
+  struct Case {
+    const char *site;
+    const char *opened;  // null: refused with the browser message
+  };
+  const Case cases[] = {
+      {"https://help.example.com/", "https://help.example.com/helponline/mainindex.htm"},
+      {"", nullptr},
+      {"file:///etc", nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.site);
+    WritePrivateProfileString("WEB", "HelpSite", c.site, kSharedSettingFile);
+    Fakes().openedUrls.clear();
+    platform::MessageBoxScript::Clear();
+    Menus()->MenuItem167Click(nullptr);
+    if (c.opened) {
+      ASSERT_EQ(Fakes().openedUrls.size(), 1u);
+      EXPECT_EQ(Fakes().openedUrls[0], c.opened);
+    } else {
+      EXPECT_TRUE(Fakes().openedUrls.empty());
+      ASSERT_EQ(platform::MessageBoxScript::Records().size(), 1u);
+      EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, "无法启动浏览器。  ");
+    }
+  }
+}
+
+}  // namespace
