@@ -217,7 +217,7 @@ void TFrameMenus::BuildFixedMenus() {
   Add(tools, "-");
   Add(tools, "计算器(&C)", "N21", &TFrameMenus::N21Click);
   Add(tools, "屏幕截图(&B)", "N71", &TFrameMenus::N71Click);
-  Add(tools, "我的目录(&D)", "N30");
+  Add(tools, "我的目录(&D)", "N30", &TFrameMenus::N30Click);
   Add(tools, "自动升级(&U)", "N24", &TFrameMenus::N24Click);
 
   TMenuItem *help = Add(root, "帮助", "N27");
@@ -225,7 +225,7 @@ void TFrameMenus::BuildFixedMenus() {
   Add(help, "常见问题(&F)", "N66", &TFrameMenus::N66Click)->Visible = false;
   Add(help, "快捷键(&K)", "N47", &TFrameMenus::N47Click);
   Add(help, "在线支持(&Q)", "N64", &TFrameMenus::N64Click)->Visible = false;
-  Add(help, "意见反馈(&S)", "F1")->Visible = false;
+  Add(help, "意见反馈(&S)", "F1", &TFrameMenus::F1Click)->Visible = false;
   Add(help, "-");
   Add(help, "用户信息(&U)", "MenuItem170", &TFrameMenus::MenuItem170Click);
   Add(help, "关于(&A)", "N72", &TFrameMenus::N72Click);
@@ -476,6 +476,28 @@ void TFrameMenus::OpenHelpPage(const char *page) {
 void TFrameMenus::MenuItem167Click(TObject *) { OpenHelpPage("/helponline/mainindex.htm"); }
 
 void TFrameMenus::N66Click(TObject *) { OpenHelpPage("/faqlist.asp?col=常见问题&col2=因特网平台"); }
+
+void TFrameMenus::F1Click(TObject *) {
+  // Only a "mailto:" link of the support address setting, as one argument.
+  char mail[260] = {};
+  GetPrivateProfileString("WEB", "SupportMail", "", mail, sizeof mail, kSharedSettingFile);
+  bool plain = mail[0] != 0;
+  for (const char *p = mail; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c <= 0x20 || c == 0x7F || c == '"' || c == ':' || c == '/' || c == '\\') plain = false;
+  }
+  const FrameServices &services = GetFrameServices();
+  if (plain && services.openWithDesktop && services.openWithDesktop(std::string("mailto:") + mail)) return;
+  MessageBox(frame_.Handle(), "无法启动邮件编辑程序。  ", "错误", MB_OK | MB_ICONERROR | MB_TOPMOST);
+}
+
+void TFrameMenus::N30Click(TObject *) {
+  // Only the user folder itself.
+  const std::string folder = platform::ResolvePath(UserPath);
+  const FrameServices &services = GetFrameServices();
+  if (!folder.empty() && services.openWithDesktop && services.openWithDesktop(folder)) return;
+  MessageBox(frame_.Handle(), "无法打开用户配置文件所在的目录。  ", "错误", MB_OK | MB_ICONERROR | MB_TOPMOST);
+}
 
 void TFrameMenus::N50Click(TObject *) {
   char wap[260] = {};

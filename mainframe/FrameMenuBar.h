@@ -111,6 +111,8 @@ class TFrameMenus : public IFrameMenus {
   void N64Click(TObject *Sender);           // 在线支持(&Q): the messenger
   void MenuItem167Click(TObject *Sender);   // 使用说明(&H): the help site's main page
   void N66Click(TObject *Sender);           // 常见问题(&F): the help site's questions page
+  void F1Click(TObject *Sender);            // 意见反馈(&S): a mail to the support address
+  void N30Click(TObject *Sender);           // 我的目录(&D): the user folder
 
   // ---- Small dialogs (FrameDialogs.cpp) ----
   void N72Click(TObject *Sender);           // 关于(&A)

@@ -49,6 +49,8 @@ struct FrameServices {
   std::function<std::unique_ptr<ILineToolBox>(IMainFrame &)> lineToolBox;
   // Opens an http or https address in the browser, as one argument (the user's web page).
   std::function<bool(const std::string &url)> openUrl;
+  // Hands one argument (a "mailto:" link or a folder) to the desktop's opener.
+  std::function<bool(const std::string &target)> openWithDesktop;
 };
 
 // Factories the parts define in their own libraries; the program installs them.
@@ -58,6 +60,8 @@ std::unique_ptr<ITradingEngine> MakeTradingEngine(IMainFrame &frame);
 // True for an address the browser may be given: "http://" or "https://" (any letter case)
 // followed by a host, without blanks or control characters.
 bool IsWebAddress(const char *text);
+// The default of FrameServices::openWithDesktop: "xdg-open <target>" started directly.
+bool OpenWithDesktop(const std::string &target);
 
 // The services the next frame is made with.
 void SetFrameServices(FrameServices services);

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "datacore/TUtilData.h"
 #include "formulaui/TInputTextDlg.h"
 #include "mainframe/FrameMenuBar.h"
 #include "mainframe/tests/FrameMenusSupport.h"
 #include "platform/MessageBox.h"
+#include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "platform/ScreenBackend.h"
 
@@ -209,6 +211,49 @@ TEST_F(FrameOptionsTest, HelpPagesOpenOnlyOnAWebHelpSite) {
       EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, "无法启动浏览器。  ");
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameOptionsTest, MailAndUserFolderGoToTheDesktopOpenerAsOneArgument) {
+  std::vector<std::string> opened;
+  FrameServices s = GetFrameServices();
+  s.openWithDesktop = [&opened](const std::string &target) {
+    opened.push_back(target);
+    return true;
+  };
+  SetFrameServices(s);
+  struct Case {
+    const char *mail;
+    bool opened;
+  };
+  const Case cases[] = {{"support@example.com", true}, {"", false}, {"a@b.c --x", false}, {"x:/etc/passwd", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.mail);
+    WritePrivateProfileString("WEB", "SupportMail", c.mail, kSharedSettingFile);
+    opened.clear();
+    platform::MessageBoxScript::Clear();
+    Menus()->F1Click(nullptr);
+    if (c.opened) {
+      EXPECT_EQ(opened, std::vector<std::string>{std::string("mailto:") + c.mail});
+    } else {
+      EXPECT_TRUE(opened.empty());
+      ASSERT_EQ(platform::MessageBoxScript::Records().size(), 1u);
+      EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, "无法启动邮件编辑程序。  ");
+    }
+  }
+  opened.clear();
+  Choose("工具/我的目录(&D)");
+  EXPECT_EQ(opened, std::vector<std::string>{platform::ResolvePath(UserPath)});
+  // A desktop without an opener.
+  s.openWithDesktop = [](const std::string &) { return false; };
+  SetFrameServices(s);
+  platform::MessageBoxScript::Clear();
+  Choose("工具/我的目录(&D)");
+  ASSERT_EQ(platform::MessageBoxScript::Records().size(), 1u);
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, "无法打开用户配置文件所在的目录。  ");
 }
 
 }  // namespace
