@@ -807,8 +807,14 @@ void TWinControl::Dispatch(TMessage &m) {
       return;
     }
     case WM_MOVE:
+      // Only the place: a window moved and sized at once gets WM_MOVE before WM_SIZE, and
+      // taking the new size here would hide the change from WM_SIZE (no OnResize).
       DefaultHandler(m);
-      if (alive.Alive()) UpdateBoundsFromWindow();
+      if (alive.Alive() && handle_) {
+        const int width = width_, height = height_;
+        UpdateBoundsFromWindow();
+        UpdateBoundsFields(left_, top_, width, height);
+      }
       return;
     case WM_SETCURSOR: {
       const WORD hit = LOWORD(static_cast<uintptr_t>(m.LParam));

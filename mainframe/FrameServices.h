@@ -56,6 +56,8 @@ struct FrameServices {
 // Factories the parts define in their own libraries; the program installs them.
 // The trading engine (trading/).
 std::unique_ptr<ITradingEngine> MakeTradingEngine(IMainFrame &frame);
+// The trading panel under the frame's Panel7 (tradepanel/), the engine's panel.
+std::unique_ptr<ITradingPanel> MakeTradingPanel(IMainFrame &frame);
 
 // True for an address the browser may be given: "http://" or "https://" (any letter case)
 // followed by a host, without blanks or control characters.

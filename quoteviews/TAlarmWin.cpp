@@ -10,6 +10,7 @@
 #include "mainframe/FrameMenus.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/PageHost.h"
+#include "pages/TMultiViewChild.h"
 #include "pages/ViewRecords.h"
 #include "platform/Gbk.h"
 
@@ -153,6 +154,9 @@ void TAlarmWin::XPButton1Click(TObject *) {
       if (v != nullptr && v->Kind() == VIEW_TREND && v->IsLinked()) chart = v;
     }
     if (chart != nullptr) {
+      // The linked chart becomes the active view (ShowInLinkedViews above has asked the
+      // page to zoom it when another view is zoomed).
+      if (auto *view = dynamic_cast<TMultiViewChild *>(chart)) view->MakeActive();
       // The linked chart shows the mode the frame's "闪电图优先" asks for.
       IChartView *c = chart->AsChart();
       if (c != nullptr && c->TickMode() != tickFirst) c->ToggleTickMode();

@@ -1,4 +1,5 @@
 #include "techchart/TTechForm.h"
+#include "techchart/LineDialogs.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -69,7 +70,10 @@ void DeleteChartToolTip() {
   TTechForm::SharedToolTip = nullptr;
 }
 
-void RegisterTechChartView() { RegisterViewClass<TTechForm>(VIEW_TECH); }
+void RegisterTechChartView() {
+  RegisterViewClass<TTechForm>(VIEW_TECH);
+  InstallTextLineDialog();
+}
 
 // ---------------------------------------------------------------------------------------
 
@@ -372,6 +376,7 @@ void TTechForm::PaintChart() {
     }
   }
   SelectObject(dc, oldFont);
+  PaintDrawnObjects(dc);
 }
 
 void TTechForm::RefreshChart() {
@@ -587,7 +592,8 @@ void TTechForm::WndProc(TMessage &m) {
       if (HoverArmed) {
         HoverArmed = 0;
         const int x = static_cast<int16_t>(LOWORD(m.LParam)), y = static_cast<int16_t>(HIWORD(m.LParam));
-        const std::string text = DrawTool == -1 ? HoverTipText(x, y) : std::string();
+        std::string text = DrawTool == -1 ? HoverTipText(x, y) : std::string();
+        if (text.empty() && DrawTool == -1) text = DrawnLineTipText(x, y);
         if (!text.empty()) {
           ShowTip(x, y, text);
         } else {

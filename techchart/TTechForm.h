@@ -19,6 +19,8 @@
 #include "mainframe/PageHost.h"
 #include "pages/TMultiViewChild.h"
 #include "techchart/DibBitmap.h"
+#include "techchart/DrawnObjects.h"
+#include "techchart/LineFiles.h"
 #include "techchart/TDrawView.h"
 #include "techchart/TechChart.h"
 
@@ -76,8 +78,8 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   void SetLoadProgress(int percent) override;
   void FillInfoBox() override { PaintLog.push_back("FillInfoBox"); }
   void DrawQuoteLine() override { PaintLog.push_back("DrawQuoteLine"); }
-  void LoadDrawnLines() override {}
-  void LoadRefLines() override {}
+  void LoadDrawnLines() override;
+  void LoadRefLines() override;
   void QuotePanelPaint() override { PaintQuotePanel(); }
   void TickListRefill(bool full) override { FillTickList(full); }
   void ResetTickList() override {}
@@ -98,6 +100,31 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   bool HoverRange(int x, uint32_t *from, uint32_t *to) const;
   // The hover tip text at (x, y), empty when none (markers only).
   std::string HoverTipText(int x, int y);
+
+  // ---- Drawn objects and reference levels (TechFormLines.cpp) ----
+  // The files' key of this chart: market folder, code and period.
+  LineFileKey LineKey() const;
+  void SaveDrawnLines();
+  void RemoveDrawnLines();
+  void SaveRefLines();
+  void RemoveRefLines();
+  // Destroys the objects of one pane (the pane is being removed).
+  void RemovePaneLines(uint32_t pane);
+  // Gives every object its pane's current geometry.
+  void RelayoutLines();
+  // Destroys every object, saves, refreshes.
+  void DeleteAllLines();
+  // The painting entry point: RelayoutLines, then every drawn object into dc (the back
+  // buffer), then the spiral calendar over the main pane while SpiralCalendarOn is set.
+  void PaintDrawnObjects(HDC dc);
+  // The first object hit at p (its part in *part), or -1.
+  int HitTestLines(POINT p, int32_t *part) const { return DrawnLines.HitTest(p, part); }
+  // The drawn-object tip at (x, y) ("<tool name>（点击右键修改属性）\r\n<value>"), empty
+  // when no object of tools 1 to 27 is there.
+  std::string DrawnLineTipText(int x, int y) const;
+
+  DrawnLineList DrawnLines;
+  bool SpiralCalendarOn = false;
 
   // ---- The model ----
   TTechChart chart;

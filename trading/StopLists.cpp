@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -346,6 +347,24 @@ int LoadStopOrders(EArray<InvestorPosition_Lite> &positions, const std::string &
   return shortage ? 1 : 0;
 }
 
+namespace {
+
+struct StopSaveRecord {
+  std::set<std::string> failing;  // files whose latest save failed
+  unsigned failures = 0;
+};
+
+StopSaveRecord &StopSaves() {
+  static StopSaveRecord record;
+  return record;
+}
+
+}  // namespace
+
+bool StopFilesFailing() { return !StopSaves().failing.empty(); }
+unsigned StopSaveFailures() { return StopSaves().failures; }
+void ClearStopSaveFailures() { StopSaves() = StopSaveRecord{}; }
+
 int SaveStopOrders(EArray<InvestorPosition_Lite> &positions, int record, bool logFlag,
                    const std::string &investorFolder) {
   int failed = 0;
@@ -367,7 +386,11 @@ int SaveStopOrders(EArray<InvestorPosition_Lite> &positions, int record, bool lo
     }
     if (!ReplaceFileWith(path.c_str(), data.data(), data.size())) {
       failed = 1;
+      StopSaves().failing.insert(path);
+      ++StopSaves().failures;
       WriteTradeLog('c', ("止损止盈单保存失败: " + path).c_str(), 1);
+    } else {
+      StopSaves().failing.erase(path);
     }
   }
   if (logFlag) LogStopSettings(positions);

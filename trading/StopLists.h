@@ -48,6 +48,12 @@ int LoadStopOrders(EArray<InvestorPosition_Lite> &positions, const std::string &
 int SaveStopOrders(EArray<InvestorPosition_Lite> &positions, int record, bool logFlag,
                    const std::string &investorFolder);
 void FreeStopLists(EArray<InvestorPosition_Lite> &positions);
+// Whether a stop file could not be written at its latest save (each file counts until a
+// save of it succeeds), and the files saved so far that failed.
+bool StopFilesFailing();
+unsigned StopSaveFailures();
+// Forgets the failing files (a new session).
+void ClearStopSaveFailures();
 // "<investor>stoporder\<contract><d><h>.sto", or empty when the contract is not a plain name.
 std::string StopFilePath(const std::string &investorFolder, const InvestorPosition_Lite &position);
 // The stop snapshot in category 's'.

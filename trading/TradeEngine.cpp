@@ -73,7 +73,9 @@ struct TTradingEngine::Event {
   std::string Text() const { return BlockText(block); }
 };
 
-TTradingEngine::TTradingEngine(HWND frameWindow) : frame_(frameWindow) {
+TTradingEngine::TTradingEngine(HWND frameWindow)
+    : frame_(frameWindow), conditions_(std::make_unique<TConditionEngine>(*this)) {
+  ext_ = conditions_.get();
   lookup_ = [](const char *contract, STKPTR *stk, std::string *code) {
     STKNAME *name = TDataIO::FindByTradeCode(contract, 3);
     if (!name) return false;
@@ -83,7 +85,10 @@ TTradingEngine::TTradingEngine(HWND frameWindow) : frame_(frameWindow) {
   };
 }
 
-TTradingEngine::~TTradingEngine() { FreeStopLists(PositionList()); }
+TTradingEngine::~TTradingEngine() {
+  FreeStopLists(PositionList());
+  ClearStopSaveFailures();
+}
 
 PendingStore TTradingEngine::Pending() const { return PendingStore{InvestorFolder(), Window()}; }
 
@@ -626,12 +631,16 @@ void TTradingEngine::OnPositionRow(Event &e) {
     }
     return;
   }
-  if (!positionsMemoryMessage_) panel_->ShowPageStatus(2, "", false);
+  if (!positionsMemoryMessage_) {
+    panel_->ShowPageStatus(2, "", false);
+    stopSaveShown_ = false;
+  }
   SortPositions(PositionList());
   RecalcFrozenVolumes(PositionList(), arrays_.orders);
   if (LoadStopOrders(PositionList(), InvestorFolder(), static_cast<unsigned>(std::strtoul(tradeDate_.c_str(), nullptr, 10))) == 1) {
     panel_->ShowPageStatus(2, "警告: 内存不足，止损止盈单未能完全读入", true);
   }
+  ShowStopSaveState();
   panel_->RefillPositions();
   if (MFrame) MFrame->UpdatePushSubscription(false);
   if (page == 5) {
@@ -737,6 +746,16 @@ void TTradingEngine::RecordTrade(const Trade_Lite &in, bool fromReturn) {
   } else if (changed >= 0) {
     panel_->PositionChanged(changed);
   }
+  ShowStopSaveState();
+}
+
+bool TTradingEngine::StopSaveFailed() const { return StopFilesFailing(); }
+
+void TTradingEngine::ShowStopSaveState() {
+  const bool failing = StopFilesFailing();
+  if (failing == stopSaveShown_) return;
+  stopSaveShown_ = failing;
+  panel_->ShowPageStatus(2, failing ? kStopSaveFailedText : "", failing);
 }
 
 void TTradingEngine::OnOrderReturn(Event &e) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mainframe/TradingEngine.h"
+#include "trading/ConditionEngine.h"
 #include "trading/TradePanel.h"
 #include "trading/StopEngine.h"
 #include "trading/TradeRecords.h"
@@ -60,7 +61,13 @@ class TTradingEngine : public ITradingEngine {
   // ---- Seams ----
   // The trading panel (a plain stand-in while none is given).
   void SetPanel(ITradePanel *panel) { panel_ = panel ? panel : &plainPanel_; }
-  void SetExtensions(ITradingExtensions *ext) { ext_ = ext ? ext : &plainExt_; }
+  // The condition orders (the engine's own unless a test stands another in).
+  void SetExtensions(ITradingExtensions *ext) { ext_ = ext ? ext : conditions_.get(); }
+  TConditionEngine &Conditions() { return *conditions_; }
+  // The broker connection is broken (nothing triggers then).
+  bool ConnectionBroken() const { return panel_->ConnectionState() < 0; }
+  // The owner of the engine's message boxes.
+  HWND OwnerWindow() const { return Window(); }
   // The instrument (market 3) and its name-table code of a broker contract; the market
   // store's FindByTradeCode by default.
   using InstrumentLookup = std::function<bool(const char *contract, STKPTR *stk, std::string *code)>;
@@ -85,6 +92,13 @@ class TTradingEngine : public ITradingEngine {
   struct PendingStore Pending() const;
   // Leaves the session on a failed login step with the text on the login page.
   void LeaveSession(const std::string &text);
+  // A stop file could not be written at its latest save: the positions page's status line
+  // shows kStopSaveFailedText in red until every failing file has been saved again.
+  // ShowStopSaveState brings the line up to date (the engine calls it after every step that
+  // saves stops; the panel calls it after its own saves).
+  static constexpr const char *kStopSaveFailedText = "错误: 止损止盈单保存失败，请检查磁盘空间和用户目录的权限。";
+  bool StopSaveFailed() const;
+  void ShowStopSaveState();
 
  private:
   struct Event;
@@ -133,6 +147,7 @@ class TTradingEngine : public ITradingEngine {
   void FailStep(int index);
   void FinishQueueIfEmpty();
   int scriptFailures_ = 0;
+  bool stopSaveShown_ = false;  // the positions status line shows the failed save
   bool checkingStops_ = false;
   std::vector<STKPTR> quotesWaiting_;
   int pollCounter_ = 0;
@@ -143,8 +158,8 @@ class TTradingEngine : public ITradingEngine {
   TradingArrays arrays_;
   PlainTradePanel plainPanel_;
   ITradePanel *panel_ = &plainPanel_;
-  ITradingExtensions plainExt_;
-  ITradingExtensions *ext_ = &plainExt_;
+  std::unique_ptr<TConditionEngine> conditions_;
+  ITradingExtensions *ext_ = nullptr;
   InstrumentLookup lookup_;
   std::string userFolder_;
   std::string account_;

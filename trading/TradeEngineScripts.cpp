@@ -396,6 +396,10 @@ void TTradingEngine::CheckStops(const STKPTR &stk, const StopQuote &quote) {
     RunStopPasses(PositionList(), arrays_.scripts, stk, quote, s, panel_->ConnectionState() < 0, InvestorFolder(),
                   &result, &positionIndex_);
     for (int i : result.triggered) panel_->PositionChanged(i);
+    // No box here: a failed save shows on the positions page's status line.
+    ShowStopSaveState();
+    // Then the condition orders of the instrument, before the queue is started.
+    if (quote.last != 0) ext_->CheckConditionOrders(stk, quote);
   }
   if (AutoOrdersEnabled == 1 && arrays_.scripts.GetSize() > 0) {
     if (queueWasEmpty) StartOrderScript();
@@ -423,7 +427,6 @@ void TTradingEngine::CheckStopsOnQuote(const STKPTR &stk, const STKREAL *real) {
     }
   }
   CheckStops(stk, q);
-  if (AutoOrdersEnabled == 1 && real->last != 0) ext_->CheckConditionOrders(stk, *real);
   while (!checkingStops_ && !quotesWaiting_.empty()) {
     const STKPTR next = quotesWaiting_.front();
     quotesWaiting_.erase(quotesWaiting_.begin());

@@ -13,6 +13,7 @@
 
 #include "datacore/StockTypes.h"
 #include "mainframe/TradingRecords.h"
+#include "trading/StopEngine.h"
 
 class ITradePanel {
  public:
@@ -105,8 +106,9 @@ class ITradingExtensions {
   virtual ~ITradingExtensions() = default;
   virtual void LoadConditionOrders(const char * /*tradeDate*/) {}
   virtual void LoadPresets() {}
-  // The condition orders of an instrument on a quote (FireConditionOrder adds the steps).
-  virtual void CheckConditionOrders(const STKPTR & /*stk*/, const STKREAL & /*quote*/) {}
+  // The condition orders of an instrument on a quote (FireConditionOrder adds the steps);
+  // the quote's prices divided by the price divisor, with the five deals before it.
+  virtual void CheckConditionOrders(const STKPTR & /*stk*/, const StopQuote & /*quote*/) {}
 };
 
 // The panel used while there is none: it keeps the page id, the connection state and the

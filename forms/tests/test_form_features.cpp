@@ -97,11 +97,16 @@ TEST_F(FormFeatures, WheelCursorPaintResizeAndDestroyEvents) {
   const int before = resizes;
   f->SetWidth(320);
   EXPECT_EQ(resizes, before + 1);
+  // Moved and sized by the window itself (a page lays out its views so): WM_MOVE comes
+  // before WM_SIZE and the size change still reaches OnResize.
+  SetWindowPos(f->Handle(), nullptr, f->Left() + 7, f->Top() + 5, 300, f->Height() - 10, SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(resizes, before + 2);
+  EXPECT_EQ(f->Width(), 300);
   f->SetWindowState(wsMaximized);
   EXPECT_EQ(f->WindowState(), wsMaximized);
   EXPECT_EQ(f->Width(), Screen->WorkAreaWidth());
   f->SetWindowState(wsNormal);
-  EXPECT_EQ(f->Width(), 320);
+  EXPECT_EQ(f->Width(), 300);
   delete f;
   EXPECT_EQ(destroyed, 1);
 }

@@ -11,6 +11,7 @@
 #include "quoteviews/AlertWindowsPart.h"
 #include "quoteviews/MessageWindowsPart.h"
 #include "quoteviews/TEdtBlk.h"
+#include "quoteviews/TInteSort.h"
 #include "quoteviews/TReport.h"
 #include "quoteviews/TSmartKB.h"
 #include "quoteviews/TTextForm.h"
@@ -35,6 +36,7 @@ int main() {
   FrameServices services = GetFrameServices();
   services.loginDialog = MakeClientRightLogin;
   services.tradingEngine = MakeTradingEngine;
+  services.tradingPanel = MakeTradingPanel;
   services.menus = MakeFrameMenus;
   AddPageServices(services);
   AddReportServices(services);
@@ -42,6 +44,7 @@ int main() {
   AddMessageWindowServices(services);
   AddKeyboardWizardServices(services);
   RegisterTextFormView();
+  RegisterInteSortView();
   if (services.openUrl) SetLinkOpener(services.openUrl);
   SetFrameServices(std::move(services));
   SetBlockChooser(ChooseUserBlock);

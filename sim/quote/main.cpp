@@ -105,6 +105,8 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "quotepeer serves loopback addresses only\n");
     return 2;
   }
+  // The two index instruments the terminal's status bar shows.
+  peer.Generated()->AddIndexInstruments();
   if (!peer.Start(endpoints)) {
     std::fprintf(stderr, "quotepeer: cannot open the listeners\n");
     return 1;

@@ -109,7 +109,11 @@ class TestPanel : public ITradePanel {
   void RefillPositions() override { ++refills; }
   void PositionChanged(int index) override { positionRows.push_back(index); }
   void FocusOrderPanel() override {}
-  void ShowPageStatus(int p, const std::string &text, bool) override { pageStatus[p] = text; }
+  std::map<int, bool> pageStatusRed;
+  void ShowPageStatus(int p, const std::string &text, bool red) override {
+    pageStatus[p] = text;
+    pageStatusRed[p] = red;
+  }
   void ClearBanks() override { banks.clear(); }
   void AddBank(const std::string &text) override { banks.push_back(text); }
   int BankCount() const override { return static_cast<int>(banks.size()); }
@@ -251,6 +255,7 @@ class EngineTest : public tgtest::SandboxTest {
     TradableContracts().Free();
     FreeStopLists(PositionList());
     PositionList().RemoveAll();
+    ClearStopSaveFailures();
     SetTradeLogPlace("", "");
     DestroyWindow(window_);
     peer_.Stop();

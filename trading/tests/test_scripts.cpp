@@ -1,10 +1,18 @@
 // Order scripts against the broker peer through the real plug-in: all traded, the
 // time-out cancel and re-order of the remainder, a rejected close dropping its dependent
 // open, the limit fallback, a closed seat turning a stop step into a pending order, and
-// the stop passes of a quote starting the queue.
+// the stop passes of a quote starting the queue, and a failed stop save shown in red on the
+// positions page's status line.
 #include "trading/tests/EngineTestSupport.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
 #include "platform/Clock.h"
+#include "platform/Paths.h"
 #include "trading/PendingOrders.h"
 #include "trading/StopEngine.h"
 #include "trading/TradeParams.h"
@@ -49,6 +57,24 @@ class ScriptTest : public EngineTest {
     if (!ended)
       for (const std::string &l : panel_.paneHistory) ADD_FAILURE() << l;
     return ended;
+  }
+
+  // The position list holding one long position of the contract; its tradable entry.
+  const CContractInfo *OnlyPosition(int volume) {
+    const CContractInfo *info = FindTradableContract(contract_.c_str());
+    if (!info) return nullptr;
+    InvestorPosition_Lite p{};
+    std::strncpy(p.contract, contract_.c_str(), 7);
+    p.direction = '2';
+    p.hedge = '1';
+    p.volume = volume;
+    p.market = info->stk.market;
+    p.category = info->stk.category;
+    p.index = info->stk.index;
+    FreeStopLists(PositionList());
+    PositionList().RemoveAll();
+    PositionList().Add(p);
+    return info;
   }
 
   TradeParams saved_;
@@ -145,20 +171,9 @@ TEST_F(ScriptTest, ClosedSeatTurnsAStopStepIntoAPendingOrder) {
 
 TEST_F(ScriptTest, CrossingQuoteFiresOneOrderAndARepeatNone) {
   Params().StopTrigger = 1;
-  const CContractInfo *info = FindTradableContract(contract_.c_str());
-  ASSERT_NE(info, nullptr);
   // A long position of the contract with one stop-loss entry at 100.
-  InvestorPosition_Lite p{};
-  std::strncpy(p.contract, contract_.c_str(), 7);
-  p.direction = '2';
-  p.hedge = '1';
-  p.volume = 1;
-  p.market = info->stk.market;
-  p.category = info->stk.category;
-  p.index = info->stk.index;
-  FreeStopLists(PositionList());
-  PositionList().RemoveAll();
-  PositionList().Add(p);
+  const CContractInfo *info = OnlyPosition(1);
+  ASSERT_NE(info, nullptr);
   ASSERT_EQ(AddStopOrder(PositionList(), 0, 1, 100, 0, 0, 0, 0, 0, 0), 1);
   peer_.ClearRequestLog();
   StopQuote q;
@@ -177,6 +192,42 @@ TEST_F(ScriptTest, CrossingQuoteFiresOneOrderAndARepeatNone) {
   ASSERT_EQ(AddStopOrder(PositionList(), 0, 1, 100, 0, 0, 0, 0, 0, 0), 1);
   engine_->CheckStops(info->stk, q);
   EXPECT_EQ(CountStopEntries(PositionList().GetItems()[0]), 1);
+}
+
+TEST_F(ScriptTest, AFailedStopSaveShowsRedOnThePositionsPageUntilASaveSucceeds) {
+  Params().StopTrigger = 1;
+  const CContractInfo *info = OnlyPosition(2);
+  ASSERT_NE(info, nullptr);
+  ASSERT_EQ(AddStopOrder(PositionList(), 0, 1, 100, 0, 0, 0, 0, 0, 0), 1);
+  ASSERT_EQ(AddStopOrder(PositionList(), 0, 1, 90, 0, 0, 0, 0, 0, 0), 1);
+  // The file's place is taken by a folder: the replacement cannot be renamed over it.
+  const std::string sto = platform::LexicalNativePath(StopFilePath(engine_->InvestorFolder(), PositionList().GetItems()[0]));
+  ASSERT_FALSE(sto.empty());
+  mkdir(sto.c_str(), 0777);
+  { std::ofstream keep(sto + "/keep"); keep << "x"; }
+  platform::MessageBoxScript::Clear();
+  StopQuote q;
+  q.last = 99;
+  engine_->CheckStops(info->stk, q);
+  ASSERT_TRUE(QueueEnds());
+  EXPECT_EQ(CountStopEntries(PositionList().GetItems()[0]), 1);
+  EXPECT_TRUE(engine_->StopSaveFailed());
+  EXPECT_EQ(panel_.pageStatus[2], TTradingEngine::kStopSaveFailedText);
+  EXPECT_TRUE(panel_.pageStatusRed[2]);
+  EXPECT_EQ(platform::MessageBoxScript::Count(), 0u);  // no box inside the quote handler
+  const std::string all = tgtest::ReadFileBytes(root_ + "/user/" + account_.account + "/tradelog/" +
+                                                account_.tradingDate + "traderec.txt");
+  EXPECT_NE(all.find("止损止盈单保存失败"), std::string::npos);
+  // The next save that succeeds clears the line.
+  std::remove((sto + "/keep").c_str());
+  rmdir(sto.c_str());
+  q.last = 89;
+  engine_->CheckStops(info->stk, q);
+  ASSERT_TRUE(QueueEnds());
+  EXPECT_FALSE(engine_->StopSaveFailed());
+  EXPECT_EQ(panel_.pageStatus[2], "");
+  EXPECT_FALSE(panel_.pageStatusRed[2]);
+  EXPECT_EQ(tgtest::ReadFileBytes(sto).size(), 8u);
 }
 
 }  // namespace

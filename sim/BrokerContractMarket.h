@@ -1,0 +1,120 @@
+// The quote peer and the broker peer made to agree on the contracts: the quote peer's
+// market 3 (the market whose trade codes name the broker's contracts) lists a broker
+// account's contracts in account order, each with its contract code as the instrument
+// code and as the trade code, so that the terminal finds every tradable contract's
+// instrument; and quotes of those contracts pushed with chosen prices, each push one deal
+// (the cumulative volume grows) unless asked otherwise.
+//
+// Used by the end-to-end tests of the trading engine and by the road tests that run the
+// whole terminal against both peers. Header only: it needs the quote peer (quotepeer) and
+// the broker account (brokerpeer), which the sim library itself does not link.
+//
+//   peer.EditData([&](sim::quote::GeneratedQuoteData &d) { sim::ListBrokerContracts(d, account); });
+//   peer.SetPushOnSubscribe(false);  // only the quotes a test pushes move the market
+//   sim::ContractQuotes quotes(peer, account);
+//   quotes.Deal("cu1105", 69990);    // one deal at 69,990 with the book one tick around it
+#pragma once
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sim/broker/BrokerAccount.h"
+#include "sim/quote/GeneratedQuoteData.h"
+#include "sim/quote/QuotePeer.h"
+#include "sim/quote/QuoteRecords.h"
+
+namespace sim {
+
+// The market of the trade codes, and the price divisor of its instruments (two decimals
+// hold every broker tick: 0.01, 0.2, 0.5, 1, 5, 10).
+constexpr int kBrokerContractMarket = 3;
+constexpr uint32_t kBrokerContractDivisor = 100;
+
+// Replaces market 3's name table and trade codes with the account's contracts (index i is
+// the account's contract i).
+inline void ListBrokerContracts(quote::GeneratedQuoteData &data, const BrokerAccount &account) {
+  std::vector<quote::WireStkName> table;
+  std::vector<quote::WireTradeCode> codes;
+  for (const BrokerContract &c : account.contracts) {
+    table.push_back(data.MakeName(kBrokerContractMarket, 0, c.code, c.name, kBrokerContractDivisor, 2));
+    quote::WireTradeCode tc{};
+    std::strncpy(tc.tradeCode, c.code.c_str(), sizeof tc.tradeCode);
+    std::strncpy(tc.code, c.code.c_str(), sizeof tc.code);
+    codes.push_back(tc);
+  }
+  data.names[kBrokerContractMarket] = table;
+  data.tradeCodes[kBrokerContractMarket] = codes;
+}
+
+// Pushes quotes of the account's contracts through the quote peer's push link.
+class ContractQuotes {
+ public:
+  ContractQuotes(quote::QuotePeer &peer, const BrokerAccount &account) : peer_(peer), account_(account) {}
+
+  // The contract's instrument index in market 3, or -1.
+  int Index(const std::string &contract) const {
+    for (size_t i = 0; i < account_.contracts.size(); ++i)
+      if (account_.contracts[i].code == contract) return static_cast<int>(i);
+    return -1;
+  }
+  double Tick(const std::string &contract) const {
+    const int i = Index(contract);
+    return i < 0 ? 1.0 : account_.contracts[static_cast<size_t>(i)].tick;
+  }
+
+  // One deal at last with the best bid and ask given (0: one tick below and above last);
+  // the connections written (0 when none is open or the contract is unknown).
+  int Deal(const std::string &contract, double last, double bid = 0, double ask = 0) {
+    return Push(contract, last, bid, ask, 1);
+  }
+  // The same prices without a deal (the volume stays).
+  int Quote(const std::string &contract, double last, double bid = 0, double ask = 0) {
+    return Push(contract, last, bid, ask, 0);
+  }
+
+  // The 128-byte push record of a quote.
+  quote::WirePushQuote Record(const std::string &contract, double last, double bid, double ask, float volume) const {
+    quote::WirePushQuote q{};
+    const int i = Index(contract);
+    if (i < 0) return q;
+    const double tick = Tick(contract);
+    if (bid == 0) bid = last - tick;
+    if (ask == 0) ask = last + tick;
+    q.market = kBrokerContractMarket;
+    q.index = static_cast<uint16_t>(i);
+    const uint32_t price = Scaled(last);
+    q.reference = q.open = q.high = q.low = price;
+    q.last = price;
+    q.volume = volume;
+    q.lastVolume = 1;
+    q.bids[0].price = Scaled(bid);
+    q.bids[0].volume = 5;
+    q.asks[0].price = Scaled(ask);
+    q.asks[0].volume = 5;
+    std::strncpy(q.code, contract.c_str(), sizeof q.code);
+    return q;
+  }
+
+ private:
+  static uint32_t Scaled(double price) {
+    return price > 0 ? static_cast<uint32_t>(std::llround(price * kBrokerContractDivisor)) : 0;
+  }
+  int Push(const std::string &contract, double last, double bid, double ask, int deals) {
+    if (Index(contract) < 0) return 0;
+    float &volume = volumes_[contract];
+    volume += static_cast<float>(deals);
+    const quote::WirePushQuote q = Record(contract, last, bid, ask, volume);
+    std::vector<uint8_t> bytes(sizeof q);
+    std::memcpy(bytes.data(), &q, sizeof q);
+    return peer_.PushRecords(bytes);
+  }
+
+  quote::QuotePeer &peer_;
+  BrokerAccount account_;
+  std::map<std::string, float> volumes_;
+};
+
+}  // namespace sim

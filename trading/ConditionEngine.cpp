@@ -1,0 +1,130 @@
+#include "trading/ConditionEngine.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+#include "trading/TradeEngine.h"
+#include "trading/TradeLog.h"
+
+namespace {
+
+uint32_t Key(const STKPTR &stk) { return static_cast<uint32_t>(stk.market) * 65536u + stk.index; }
+
+// The indexed entry still names the order's contract (a record changed in place).
+bool SameContract(const ConditionOrder_Save_14 &o, const CContractInfo &c) {
+  return strncasecmp(o.contract, c.contract, sizeof c.contract) == 0;
+}
+
+}  // namespace
+
+ConditionStore TConditionEngine::Store() const { return ConditionStore{engine_.InvestorFolder(), engine_.OwnerWindow()}; }
+
+int TConditionEngine::Save() { return SaveConditionOrders(engine_.Arrays().conditionOrders, Store()); }
+
+int TConditionEngine::SavePresets() { return SaveConditionPresets(engine_.Arrays().presets, Store()); }
+
+void TConditionEngine::LoadConditionOrders(const char *tradeDate) {
+  const unsigned day = tradeDate ? static_cast<unsigned>(std::strtoul(tradeDate, nullptr, 10)) : 0;
+  ::LoadConditionOrders(engine_.Arrays().conditionOrders, Store(), day);
+  Changed();
+}
+
+void TConditionEngine::LoadPresets() { LoadConditionPresets(engine_.Arrays().presets, Store()); }
+
+void TConditionEngine::Rebuild() {
+  const EArray<ConditionOrder> &orders = engine_.Arrays().conditionOrders;
+  index_.clear();
+  for (int i = 0; i < orders.GetSize(); ++i) {
+    const ConditionOrder &e = orders.GetItems()[i];
+    index_[Key(e.stk)].push_back({i, FindTradableContract(ConditionContract(SavedOrder(e)).c_str())});
+  }
+  indexedGeneration_ = generation_;
+  indexedSize_ = orders.GetSize();
+  indexedItems_ = orders.GetItems();
+  indexedTable_ = TradableContracts().items;
+  indexedTableCount_ = TradableContracts().count;
+}
+
+bool TConditionEngine::Current() const {
+  const EArray<ConditionOrder> &orders = engine_.Arrays().conditionOrders;
+  return indexedGeneration_ == generation_ && indexedSize_ == orders.GetSize() && indexedItems_ == orders.GetItems() &&
+         indexedTable_ == TradableContracts().items && indexedTableCount_ == TradableContracts().count;
+}
+
+const std::vector<TConditionEngine::Indexed> &TConditionEngine::Of(const STKPTR &stk) {
+  const EArray<ConditionOrder> &orders = engine_.Arrays().conditionOrders;
+  if (!Current()) Rebuild();
+  auto it = index_.find(Key(stk));
+  if (it == index_.end()) return none_;
+  // A record changed in place since the index was made: make it again.
+  for (const Indexed &x : it->second) {
+    if (x.order >= orders.GetSize() || !(orders.GetItems()[x.order].stk == stk)) {
+      Rebuild();
+      it = index_.find(Key(stk));
+      return it == index_.end() ? none_ : it->second;
+    }
+  }
+  return it->second;
+}
+
+void TConditionEngine::CheckConditionOrders(const STKPTR &stk, const StopQuote &quote) {
+  if (engine_.ConnectionBroken() || quote.last == 0) return;
+  const std::vector<Indexed> &indexed = Of(stk);
+  if (indexed.empty()) return;
+  const std::vector<Indexed> visit = indexed;  // firing changes the array and the index
+  EArray<ConditionOrder> &orders = engine_.Arrays().conditionOrders;
+  int removed = 0;
+  bool fired = false;
+  for (const Indexed &x : visit) {
+    const int at = x.order - removed;
+    if (at < 0 || at >= orders.GetSize()) break;
+    const ConditionOrder &element = orders.GetItems()[at];
+    if (!x.contract || !(element.stk == stk)) continue;
+    const ConditionOrder_Save_14 o = SavedOrder(element);
+    if (!SameContract(o, *x.contract) || !ConditionMet(o, quote)) continue;
+    if (FireConditionOrder(at, x.contract) >= 0) {
+      ++removed;
+      fired = true;
+    }
+  }
+  if (fired && onFired) onFired();
+}
+
+int TConditionEngine::FireConditionOrder(int index, const CContractInfo *info) {
+  EArray<ConditionOrder> &orders = engine_.Arrays().conditionOrders;
+  if (index < 0 || index >= orders.GetSize()) return -1;
+  const ConditionOrder element = orders.GetItems()[index];
+  const ConditionOrder_Save_14 o = SavedOrder(element);
+  const std::string contract = ConditionContract(o);
+  if (!info) info = FindTradableContract(contract.c_str());
+  if (!info) {
+    orders.RemoveAt(index);
+    Changed();
+    WriteTradeLog('s', "条件单触发，但合约不可交易。", 1);
+    Save();
+    const std::string text = "合约 " + contract + " 不可交易。  ";
+    MessageBox(engine_.OwnerWindow(), text.c_str(), "提示", MB_ICONERROR | MB_TOPMOST);
+    return 0;
+  }
+  const int decimals = InstrumentDecimals(element.stk);
+  char line[512];
+  std::snprintf(line, sizeof line, "条件单 %s(%s) %s %.*f 已触发，设置时间: %u-%02u-%02u %02u:%02u:%02u。",
+                contract.c_str(), WatchedPriceName(o.priceKind), o.comparison == 1 ? "<=" : ">=", decimals,
+                o.triggerPrice, o.placed.wYear, o.placed.wMonth, o.placed.wDay, o.placed.wHour, o.placed.wMinute,
+                o.placed.wSecond);
+  WriteTradeLog('c', line, 1);
+  WriteTradeLog('2', line, 1);
+  engine_.Arrays().scripts.Add(ConditionStep(o, info->priceTick, decimals));
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  AppendFiredOrder(Store(), o, now);
+  orders.RemoveAt(index);
+  Changed();
+  Save();
+  return 1;
+}

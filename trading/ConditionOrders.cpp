@@ -1,0 +1,310 @@
+#include "trading/ConditionOrders.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "datacore/TDataIO.h"
+#include "elib/FileReplace.h"
+#include "platform/Files.h"
+#include "platform/Gbk.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "trading/StopLists.h"
+#include "trading/TradeLog.h"
+
+namespace {
+
+const char kListMagic[] = "NRDL1";  // + the version digit
+const char kFiredMagic[6] = {'N', 'R', 'D', 'D', '1', '1'};
+const char kPresetMagic[6] = {'N', 'R', 'P', 'C', 'O', '1'};
+
+// Keeps a damaged file as "<name>.bad" and says so in the log.
+void KeepBad(const std::string &path, const char *what) {
+  const std::string bad = path + ".bad";
+  CopyFile(path.c_str(), bad.c_str(), FALSE);
+  char line[1024];
+  std::snprintf(line, sizeof line, "%s文件 %s 已损坏，原文件保存为 %s。", what, path.c_str(), bad.c_str());
+  WriteTradeLog('c', line, 1);
+}
+
+void ShowWriteFailure(HWND owner, const char *text) {
+  WriteTradeLog('c', text, 1);
+  MessageBox(owner, text, "错误", MB_ICONWARNING | MB_TOPMOST);
+}
+
+bool Finite(double v) { return std::isfinite(v); }
+
+const char *OffsetWord(char offset) { return offset == '0' ? "开仓" : (offset == '1' ? "平仓" : "平今"); }
+
+// The text of a price with the instrument's decimals.
+std::string PriceText(double price, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, price);
+  return text;
+}
+
+// "当 cu1105最新价连续1笔>=3500.00 时以 " ... the order's price and side.
+std::string SnapshotLine(const ConditionOrder &element) {
+  const ConditionOrder_Save_14 o = SavedOrder(element);
+  const int n = InstrumentDecimals(element.stk);
+  std::string line = "当 " + ConditionContract(o) + WatchedPriceName(o.priceKind) + "连续" +
+                     std::to_string(static_cast<int>(o.consecutive)) + "笔" + (o.comparison == 1 ? "<=" : ">=") +
+                     PriceText(o.triggerPrice, n) + " 时以 ";
+  if (o.priceRule == 2) {
+    line += PriceText(o.fixedPrice, n);
+  } else {
+    line += o.direction == '0' ? "卖一价" : "买一价";
+    if (o.tickOffset != 0) line += " 调整" + std::to_string(o.tickOffset) + "价位";
+  }
+  char tail[128];
+  std::snprintf(tail, sizeof tail, " %s%s%i手, %s。", o.direction == '0' ? "买" : "卖", OffsetWord(o.offset), o.quantity,
+                o.validDay != 0 ? "当日有效" : "永久有效");
+  return line + tail;
+}
+
+}  // namespace
+
+ConditionOrder_Save_14 SavedOrder(const ConditionOrder &order) {
+  ConditionOrder_Save_14 o;
+  std::memcpy(&o, order.saved, sizeof o);
+  return o;
+}
+
+void SetSavedOrder(ConditionOrder &order, const ConditionOrder_Save_14 &saved) {
+  std::memcpy(order.saved, &saved, sizeof saved);
+}
+
+std::string ConditionContract(const ConditionOrder_Save_14 &order) {
+  return std::string(order.contract, strnlen(order.contract, sizeof order.contract));
+}
+
+bool ConditionFieldsValid(const ConditionOrder_Save_14 &o) {
+  return o.priceKind <= 2 && o.consecutive >= 1 && o.consecutive <= 6 && o.comparison <= 1 && o.priceRule >= 1 &&
+         o.priceRule <= 2 && o.quantity >= 1 && o.quantity <= 32767 && o.tickOffset >= 0 && o.tickOffset <= 32767 &&
+         Finite(o.triggerPrice) && Finite(o.fixedPrice) && Finite(o.stopLoss) && Finite(o.takeProfit) &&
+         Finite(o.trailing) && memchr(o.contract, 0, sizeof o.contract) != nullptr;
+}
+
+int LoadConditionOrders(EArray<ConditionOrder> &orders, const ConditionStore &store, unsigned tradingDay) {
+  orders.RemoveAll();
+  const std::string path = store.File("DEALLIST.SET");
+  std::string data;
+  if (path.empty() || !ReadWholeFile(path, &data)) return 0;
+  int version = 0;
+  if (data.size() >= 6 && std::memcmp(data.data(), kListMagic, 5) == 0 && data[5] >= '0' && data[5] <= '4')
+    version = 10 + (data[5] - '0');
+  size_t recordSize = 0;
+  switch (version) {
+    case 14: recordSize = 104; break;
+    case 13: recordSize = 88; break;
+    case 12: recordSize = 80; break;
+    case 11:
+    case 10: recordSize = 72; break;
+    default: break;
+  }
+  bool damaged = version == 0;
+  int count = 0;
+  if (version != 0) {
+    count = static_cast<int>((data.size() - 6) / recordSize);
+    damaged |= (data.size() - 6) % recordSize != 0;
+  }
+  if (count > 0 && orders.SetSize(count) < count) {
+    MessageBox(store.owner, "内存不足，部分条件单未能读入。  ", "错误", MB_ICONWARNING | MB_TOPMOST);
+  }
+  const int room = orders.GetSize();
+  int kept = 0;
+  for (int i = 0; i < count && kept < room; ++i) {
+    ConditionOrder_Save_14 o;
+    std::memset(&o, 0, sizeof o);
+    std::memcpy(&o, data.data() + 6 + static_cast<size_t>(i) * recordSize, recordSize);
+    if (version == 12) {
+      std::memset(reinterpret_cast<uint8_t *>(&o) + 48, 0, 24);
+      o.reInput = 1;
+    } else if (version <= 11) {
+      std::memset(reinterpret_cast<uint8_t *>(&o) + 48, 0, 28);
+      o.reInput = 1;
+      if (version == 10) ++o.priceRule;
+    }
+    if (!ConditionFieldsValid(o)) {
+      damaged = true;
+      continue;
+    }
+    if (o.validDay != 0 && static_cast<unsigned>(o.validDay) < tradingDay) continue;
+    const CContractInfo *info = FindTradableContract(ConditionContract(o).c_str());
+    if (!info) continue;
+    ConditionOrder &element = orders.GetItems()[kept++];
+    element = ConditionOrder{};
+    SetSavedOrder(element, o);
+    element.stk = info->stk;
+  }
+  orders.SetSize(kept);
+  if (damaged) KeepBad(path, "条件单");
+  if (version != 14) SaveConditionOrders(orders, store);
+  return kept;
+}
+
+int SaveConditionOrders(const EArray<ConditionOrder> &orders, const ConditionStore &store) {
+  // With no contracts known the store is left alone (it would be emptied).
+  if (TradableContracts().count == 0) return 0;
+  const std::string path = store.File("DEALLIST.SET");
+  int written = 0;
+  if (!path.empty()) {
+    std::vector<uint8_t> data(6 + static_cast<size_t>(orders.GetSize()) * kConditionRecordSize);
+    std::memcpy(data.data(), "NRDL14", 6);
+    for (int i = 0; i < orders.GetSize(); ++i)
+      std::memcpy(data.data() + 6 + static_cast<size_t>(i) * kConditionRecordSize, orders.GetItems()[i].saved,
+                  kConditionRecordSize);
+    if (ReplaceFileWith(path.c_str(), data.data(), data.size())) written = 1;
+    else ShowWriteFailure(store.owner, "写文件失败，条件单无法保存。  ");
+  }
+  LogConditionOrders(orders);
+  return written;
+}
+
+int LoadConditionPresets(EArray<ConditionOrderPreset> &presets, const ConditionStore &store) {
+  presets.RemoveAll();
+  const std::string path = store.File("pcorder.dat");
+  std::string data;
+  if (path.empty() || !ReadWholeFile(path, &data)) return 0;
+  if (data.size() < 6 || std::memcmp(data.data(), kPresetMagic, 6) != 0) {
+    KeepBad(path, "预设条件单");
+    return 0;
+  }
+  const int count = static_cast<int>((data.size() - 6) / kPresetRecordSize);
+  if ((data.size() - 6) % kPresetRecordSize != 0) KeepBad(path, "预设条件单");
+  if (count > 0 && presets.SetSize(count) < count)
+    MessageBox(store.owner, "内存不足，部分预设条件单未能读入。  ", "错误", MB_ICONWARNING | MB_TOPMOST);
+  const int n = std::min(count, presets.GetSize());
+  for (int i = 0; i < n; ++i)
+    std::memcpy(presets.GetItems()[i].bytes, data.data() + 6 + static_cast<size_t>(i) * kPresetRecordSize,
+                kPresetRecordSize);
+  presets.SetSize(n);
+  return n;
+}
+
+int SaveConditionPresets(const EArray<ConditionOrderPreset> &presets, const ConditionStore &store) {
+  const std::string path = store.File("pcorder.dat");
+  if (path.empty()) return 0;
+  std::vector<uint8_t> data(6 + static_cast<size_t>(presets.GetSize()) * kPresetRecordSize);
+  std::memcpy(data.data(), kPresetMagic, 6);
+  for (int i = 0; i < presets.GetSize(); ++i)
+    std::memcpy(data.data() + 6 + static_cast<size_t>(i) * kPresetRecordSize, presets.GetItems()[i].bytes,
+                kPresetRecordSize);
+  if (ReplaceFileWith(path.c_str(), data.data(), data.size())) return 1;
+  ShowWriteFailure(store.owner, "写文件失败，预设条件单无法保存。  ");
+  return 0;
+}
+
+void AppendFiredOrder(const ConditionStore &store, const ConditionOrder_Save_14 &order, const SYSTEMTIME &firedAt) {
+  const std::string path = store.File("Dealed.dat");
+  if (path.empty()) return;
+  FiredConditionRecord record;
+  std::memcpy(record.order, &order, sizeof record.order);
+  record.fired = firedAt;
+  const std::string native = platform::LexicalNativePath(path);
+  char head[6] = {};
+  bool fresh = true;
+  if (FILE *f = std::fopen(native.c_str(), "rb")) {
+    const bool magic = std::fread(head, 1, 6, f) == 6 && std::memcmp(head, kFiredMagic, 6) == 0;
+    std::fclose(f);
+    if (!magic) KeepBad(path, "已触发条件单");
+    fresh = !magic;
+  }
+  if (fresh) {
+    std::vector<uint8_t> data(6 + sizeof record);
+    std::memcpy(data.data(), kFiredMagic, 6);
+    std::memcpy(data.data() + 6, &record, sizeof record);
+    ReplaceFileWith(path.c_str(), data.data(), data.size());
+    return;
+  }
+  if (FILE *f = std::fopen(native.c_str(), "ab")) {
+    std::fwrite(&record, sizeof record, 1, f);
+    std::fclose(f);
+  }
+}
+
+bool ReadFiredOrders(const ConditionStore &store, std::vector<FiredConditionRecord> *out) {
+  out->clear();
+  const std::string path = store.File("Dealed.dat");
+  std::string data;
+  if (path.empty() || !ReadWholeFile(path, &data)) return false;
+  if (data.size() < 6 || std::memcmp(data.data(), kFiredMagic, 6) != 0) return false;
+  const int n = static_cast<int>((data.size() - 6) / kFiredRecordSize);
+  for (int i = std::max(n - kFiredShown, 0); i < n; ++i) {
+    FiredConditionRecord r;
+    std::memcpy(&r, data.data() + 6 + static_cast<size_t>(i) * kFiredRecordSize, sizeof r);
+    out->push_back(r);
+  }
+  if (n > kFiredTrimAbove) {
+    // The newest records go to Dealed2.dat, which is then renamed over Dealed.dat.
+    const std::string trimmed = store.File("Dealed2.dat");
+    std::vector<uint8_t> bytes(6 + out->size() * kFiredRecordSize);
+    std::memcpy(bytes.data(), kFiredMagic, 6);
+    if (!out->empty()) std::memcpy(bytes.data() + 6, out->data(), out->size() * kFiredRecordSize);
+    if (ReplaceFileWith(trimmed.c_str(), bytes.data(), bytes.size())) {
+      const std::string from = platform::LexicalNativePath(trimmed), to = platform::LexicalNativePath(path);
+      if (std::rename(from.c_str(), to.c_str()) != 0) DeleteFile(trimmed.c_str());
+    }
+  }
+  return true;
+}
+
+void LogConditionOrders(const EArray<ConditionOrder> &orders) {
+  WriteTradeLog('s', "当前条件单设置:", 1);
+  for (int i = orders.GetSize() - 1; i >= 0; --i) WriteTradeLog('s', SnapshotLine(orders.GetItems()[i]).c_str(), 1);
+}
+
+int InstrumentDecimals(const STKPTR &stk) {
+  TMarketData *m = TDataIO::Market(stk.market);
+  if (!m || !m->names || stk.index >= m->count) return 2;
+  const int d = m->names[stk.index].decimals;
+  return d >= 0 && d <= 6 ? d : 2;
+}
+
+const char *WatchedPriceName(int kind) { return kind == 1 ? "买一价" : (kind == 2 ? "卖一价" : "最新价"); }
+
+bool ConditionMet(const ConditionOrder_Save_14 &o, const StopQuote &q) {
+  auto holds = [&](double v) { return o.comparison == 0 ? v >= o.triggerPrice : v <= o.triggerPrice; };
+  double current = q.last;
+  const double *earlier = q.prevLast;
+  if (o.priceKind == 1) {
+    current = q.bid != 0 ? q.bid : q.last;
+    earlier = q.prevBid;
+  } else if (o.priceKind == 2) {
+    current = q.ask != 0 ? q.ask : q.last;
+    earlier = q.prevAsk;
+  }
+  if (!holds(current)) return false;
+  const int n = std::clamp<int>(o.consecutive, 1, 6);
+  for (int k = 0; k < n - 1; ++k) {
+    if (k >= 5 || earlier[k] == 0 || !holds(earlier[k])) return false;
+  }
+  return true;
+}
+
+OrderScript ConditionStep(const ConditionOrder_Save_14 &o, double tick, int decimals) {
+  OrderScript step;
+  std::memset(&step, 0, sizeof step);
+  step.kind = 2;
+  std::memcpy(step.contract, o.contract, 7);
+  char description[256];
+  std::snprintf(description, sizeof description, "条件单: %s(%s) %s %.*f", ConditionContract(o).c_str(),
+                WatchedPriceName(o.priceKind), o.comparison == 1 ? "<=" : ">=", decimals, o.triggerPrice);
+  platform::CopyGbkField(step.description, sizeof step.description, description);
+  step.direction = o.direction;
+  step.offset = o.offset;
+  step.hedge = o.hedge;
+  step.quantity = o.quantity;
+  step.priceMode = o.priceRule;
+  step.price = o.priceRule == 1 ? o.tickOffset * tick : o.fixedPrice;
+  step.timeout = o.timeout == 0 || o.priceRule == 2 ? -1 : o.timeout;
+  step.reInput = o.reInput;
+  if (o.offset == '0') {
+    step.attachStop = o.stopLoss;
+    step.attachProfit = o.takeProfit;
+    step.attachTrailing = o.trailing;
+  }
+  return step;
+}
