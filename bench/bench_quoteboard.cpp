@@ -6,10 +6,15 @@
 //     its change recorded and its 16 cells repainted) against copying one row's rectangle 1,000 times;
 //   - one highlight timer pass with every visible row changed (each row's mark ends and the
 //     row is repainted) against the same fill as the first.
+//   - the three row sorts (by position, by code, by server keys) over 7,168 rows that are
+//     random, already sorted, reversed or all equal, against std::stable_sort of the same
+//     rows by the same keys.
 // At the end the ratios to the baselines are printed.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -25,6 +30,7 @@
 #include "quoteviews/ColumnSchemes.h"
 #include "quoteviews/ReportCells.h"
 #include "quoteviews/ReportRows.h"
+#include "quoteviews/ReportSort.h"
 #include "sim/DataFixtures.h"
 #include "sim/MarketFixtures.h"
 
@@ -182,6 +188,120 @@ void BM_HighlightPass(benchmark::State &state) {
 }
 BENCHMARK(BM_HighlightPass)->Arg(1000)->Arg(kMaxReportRows)->Unit(benchmark::kMicrosecond);
 
+// ---- Row sorts ----
+
+enum SortKind { kByPosition, kByCode, kByValue };
+enum Arrangement { kRandom, kSorted, kReversed, kAllEqual };
+const char *const kSortNames[] = {"position", "code", "value"};
+const char *const kArrangementNames[] = {"random", "sorted", "reversed", "equal"};
+
+// The code of a row, for the baseline's comparison (market and category first).
+std::string CodeKey(const ReportRow &r) {
+  const STKNAME *e = TDataIO::GetNameEntry(r.stk.Packed());
+  std::string k(1, static_cast<char>(e->market));
+  k += static_cast<char>(e->category);
+  k.append(e->code, strnlen(e->code, sizeof e->code));
+  return k;
+}
+
+// 7,168 rows with their keys in the arrangement: "sorted" is the order the sort makes
+// (positions and codes ascending, values largest first, as with D = 1).
+struct SortInput {
+  std::vector<ReportRow> rows;
+  std::vector<double> keys;
+
+  SortInput(SortKind kind, Arrangement arrangement) {
+    rows.resize(kMaxReportRows);
+    keys.resize(kMaxReportRows);
+    std::mt19937 rng(7);
+    for (int i = 0; i < kMaxReportRows; ++i) {
+      rows[static_cast<size_t>(i)] = ReportRow{};
+      rows[static_cast<size_t>(i)].stk = STKPTR(0, 0, static_cast<WORD>(arrangement == kAllEqual ? 0 : i));
+      rows[static_cast<size_t>(i)].ordinal = static_cast<WORD>(arrangement == kAllEqual ? 0 : i);
+      keys[static_cast<size_t>(i)] = arrangement == kAllEqual ? 1.0 : static_cast<double>(rng() % 100000) / 7.0;
+    }
+    if (arrangement == kAllEqual) return;
+    std::vector<int> order(static_cast<size_t>(kMaxReportRows));
+    for (int i = 0; i < kMaxReportRows; ++i) order[static_cast<size_t>(i)] = i;
+    auto before = [&](int a, int b) {
+      const ReportRow &x = rows[static_cast<size_t>(a)];
+      const ReportRow &y = rows[static_cast<size_t>(b)];
+      if (kind == kByPosition) return x.ordinal < y.ordinal;
+      if (kind == kByCode) return CodeKey(x) < CodeKey(y);
+      return keys[static_cast<size_t>(a)] > keys[static_cast<size_t>(b)];
+    };
+    if (arrangement == kRandom) std::shuffle(order.begin(), order.end(), rng);
+    if (arrangement == kSorted || arrangement == kReversed) std::stable_sort(order.begin(), order.end(), before);
+    if (arrangement == kReversed) std::reverse(order.begin(), order.end());
+    std::vector<ReportRow> r2;
+    std::vector<double> k2;
+    for (int i : order) {
+      r2.push_back(rows[static_cast<size_t>(i)]);
+      k2.push_back(keys[static_cast<size_t>(i)]);
+    }
+    rows.swap(r2);
+    keys.swap(k2);
+  }
+};
+
+void BM_SortRows(benchmark::State &state) {
+  if (!Prepare()) return state.SkipWithError("no market store");
+  const auto kind = static_cast<SortKind>(state.range(0));
+  const SortInput input(kind, static_cast<Arrangement>(state.range(1)));
+  std::vector<ReportRow> rows;
+  std::vector<double> keys;
+  for (auto _ : state) {
+    state.PauseTiming();
+    rows = input.rows;
+    keys = input.keys;
+    state.ResumeTiming();
+    if (kind == kByPosition) SortRowsByPosition(rows.data(), keys.data(), kMaxReportRows, 1);
+    if (kind == kByCode) SortRowsByCode(rows.data(), keys.data(), kMaxReportRows, 1);
+    if (kind == kByValue) SortRowsByValue(rows.data(), keys.data(), kMaxReportRows, 1);
+    benchmark::DoNotOptimize(rows.data());
+  }
+}
+
+// The baseline: std::stable_sort of the rows (with their keys) by the same key.
+void BM_StableSortRows(benchmark::State &state) {
+  if (!Prepare()) return state.SkipWithError("no market store");
+  const auto kind = static_cast<SortKind>(state.range(0));
+  const SortInput input(kind, static_cast<Arrangement>(state.range(1)));
+  struct Item {
+    ReportRow row;
+    double key;
+    const STKNAME *name;
+  };
+  std::vector<Item> items;
+  for (auto _ : state) {
+    state.PauseTiming();
+    items.clear();
+    for (size_t i = 0; i < input.rows.size(); ++i) items.push_back({input.rows[i], input.keys[i], nullptr});
+    state.ResumeTiming();
+    if (kind == kByPosition) {
+      std::stable_sort(items.begin(), items.end(), [](const Item &a, const Item &b) { return a.row.ordinal < b.row.ordinal; });
+    } else if (kind == kByCode) {
+      for (Item &i : items) i.name = TDataIO::GetNameEntry(i.row.stk.Packed());
+      std::stable_sort(items.begin(), items.end(), [](const Item &a, const Item &b) {
+        if (a.name->market != b.name->market) return a.name->market < b.name->market;
+        if (a.name->category != b.name->category) return a.name->category < b.name->category;
+        return std::memcmp(a.name->code, b.name->code, sizeof a.name->code) < 0;
+      });
+    } else {
+      std::stable_sort(items.begin(), items.end(), [](const Item &a, const Item &b) { return a.key > b.key; });
+    }
+    benchmark::DoNotOptimize(items.data());
+  }
+}
+
+void SortArgs(benchmark::internal::Benchmark *b) {
+  for (int kind = kByPosition; kind <= kByValue; ++kind) {
+    for (int arrangement = kRandom; arrangement <= kAllEqual; ++arrangement) b->Args({kind, arrangement});
+  }
+}
+BENCHMARK(BM_SortRows)->Apply(SortArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StableSortRows)->Apply(SortArgs)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -191,6 +311,14 @@ int main(int argc, char **argv) {
     ratios.push_back({"BM_PaintVisibleGrid/" + n, "BM_FillGrid/" + n, "visible grid painted, " + n + " rows / fill"});
     ratios.push_back({"BM_PushedQuotes/" + n, "BM_CopyRowRect/" + n, "1,000 pushes, " + n + " rows / row copies"});
     ratios.push_back({"BM_HighlightPass/" + n, "BM_FillGrid/" + n, "highlight pass, " + n + " rows / fill"});
+  }
+  for (int kind = kByPosition; kind <= kByValue; ++kind) {
+    for (int arrangement = kRandom; arrangement <= kAllEqual; ++arrangement) {
+      const std::string args = "/" + std::to_string(kind) + "/" + std::to_string(arrangement);
+      ratios.push_back({"BM_SortRows" + args, "BM_StableSortRows" + args,
+                        std::string("sort by ") + kSortNames[kind] + ", 7168 rows " + kArrangementNames[arrangement] +
+                            " / std::stable_sort"});
+    }
   }
   return RunBenchmarksWithRatios(argc, argv, ratios);
 }

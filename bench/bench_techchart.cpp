@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/BenchRatio.h"
+#include "bench/ChartBenchSupport.h"
 #include "datacore/CDataAgent.h"
 #include "datacore/TUtilData.h"
 #include "elib/PackTime.h"
@@ -23,32 +24,7 @@
 
 namespace {
 
-// One instrument's minute bars behind IChartData.
-class BenchData final : public IChartData {
- public:
-  std::vector<BarRecord> bars;
-  int stable = 0;
-  STKNAME name{};
-
-  const STKNAME *NameEntry(const STKPTR &) override { return &name; }
-  const char *TradeCode(const STKPTR &) override { return nullptr; }
-  int MarketKind(int) override { return 2; }
-  bool WeightsPath(const STKPTR &, char *, size_t) override { return false; }
-  bool InfoMinePath(const STKPTR &, char *, size_t) override { return false; }
-  void RequestWeights(const STKPTR &, DWORD) override {}
-  void RequestBaseIndex(const STKPTR &, DWORD) override {}
-  bool HasMarketRight(int, int) override { return true; }
-  int Attach(const STKPTR &, int kind, int, HWND) override { return kind >= AGENT_BARS5 ? 0 : 1; }
-  void Detach(int, HWND) override {}
-  const BarRecord *Bars(int agent, int *count) override {
-    *count = agent == 0 ? static_cast<int>(bars.size()) : 0;
-    return agent == 0 ? bars.data() : nullptr;
-  }
-  int StableBars(int) override { return stable; }
-  void Reload(int) override {}
-  void RequestMore(int) override {}
-  STKPTR AgentInstrument(int) override { return STKPTR(3, 0, 1); }
-};
+using chart_bench::BenchData;
 
 class QuietHost final : public IChartHost {
  public:
@@ -74,51 +50,14 @@ class QuietHost final : public IChartHost {
   DWORD RequestTag() override { return 0; }
 };
 
-void LoadFormulas() {
-  static bool loaded = false;
-  if (loaded) return;
-  loaded = true;
-  char folder[] = "/tmp/bench-techchart-XXXXXX";
-  if (mkdtemp(folder) != nullptr) std::snprintf(UserPath, sizeof UserPath, "%s/", folder);
-  std::vector<NrFormulaTextGroup> groups;
-  std::string error;
-  if (!ReadFormulaTextFolder(NORVON_STD_FORMULA_DIR, &groups, &error)) return;
-  for (const NrFormulaTextGroup &g : groups) {
-    auto *group = new CNrIndexGroup(g.name.c_str());
-    for (const NrFormulaText &t : g.formulas) {
-      auto *f = new CNrIndex;
-      LoadFormulaTextDefinition(t, kNrSystemFormula, f);
-      f->Compile(f->source, true);
-      group->Add(f);
-    }
-    FormulaStore.AddGroup(group);
-  }
-}
-
 struct Bench {
   explicit Bench(int n) : attributes(kZeroFilled), chart(host, data, agents, attributes) {
-    LoadFormulas();
+    chart_bench::LoadStandardFormulas();
     MaxDataRecords = n + 64;
     std::snprintf(data.name.code, sizeof data.name.code, "AG2406");
     data.name.priceDivisor = 100;
     data.name.volumeUnit = 1;
-    PACKTIME day = PackTime(2000, 1, 1);
-    int minute = 0;  // minutes after 9:00, six hours a day
-    for (int i = 0; i < n; ++i) {
-      BarRecord b{};
-      if (minute == 360) {
-        minute = 0;
-        PackedDateNextDay(day);
-      }
-      b.time = day | (static_cast<PACKTIME>(9 + minute / 60) << 6) | static_cast<PACKTIME>(minute % 60);
-      ++minute;
-      b.close = 4000 + (i * 37) % 200;
-      b.open = b.close - 3;
-      b.high = b.close + 9;
-      b.low = b.close - 11;
-      b.volume = static_cast<float>(10 + i % 50);
-      data.bars.push_back(b);
-    }
+    data.bars = chart_bench::MinuteBars(n);
     MVCDATA_12 record(kZeroFilled);
     record.overlays[0] = STKPTR();
     record.techPanes = 2;

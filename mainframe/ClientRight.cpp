@@ -548,25 +548,7 @@ void TClientRight::SetStatus(const char *text, TColor colour) {
 }
 
 void TClientRight::DrawBanner(TObject *) {
-  TCanvas *c = Image1->Canvas();
-  const RECT r{0, 0, Image1->Width(), Image1->Height()};
-  if (logo_) {
-    c->StretchDraw(r, logo_.get());
-    return;
-  }
-  c->Brush()->SetColor(RGB(33, 82, 160));
-  c->FillRect(r);
-  c->Brush()->SetColor(RGB(255, 200, 40));
-  c->FillRect(RECT{0, r.bottom - 3, r.right, r.bottom});
-  c->Brush()->SetStyle(bsClear);
-  c->Font()->SetName("宋体");
-  c->Font()->SetHeight(-20);
-  c->Font()->SetStyle(fsBold);
-  c->Font()->SetColor(clWhite);
-  c->TextOut(18, 10, "norvon 期货行情");
-  c->Font()->SetHeight(-12);
-  c->Font()->SetStyle(0);
-  c->TextOut(20, 34, "连接行情服务器");
+  dialogparts::DrawBanner(Image1->Canvas(), RECT{0, 0, Image1->Width(), Image1->Height()}, logo_.get(), "连接行情服务器");
 }
 
 void TClientRight::ShowBox(const char *text, const char *title, UINT flags) {

@@ -26,4 +26,27 @@ inline TLabel *Label(TComponent *owner, TWinControl *parent, const char *name, c
   return l;
 }
 
+// The program's banner over r: the logo stretched over it when there is one, else the blue
+// band with its gold edge, the program's name and, when given, a second line.
+inline void DrawBanner(TCanvas *c, const RECT &r, TBitmap *logo, const char *subtitle) {
+  if (logo) {
+    c->StretchDraw(r, logo);
+    return;
+  }
+  c->Brush()->SetColor(RGB(33, 82, 160));
+  c->FillRect(r);
+  c->Brush()->SetColor(RGB(255, 200, 40));
+  c->FillRect(RECT{r.left, r.bottom - 3, r.right, r.bottom});
+  c->Brush()->SetStyle(bsClear);
+  c->Font()->SetName("宋体");
+  c->Font()->SetHeight(-20);
+  c->Font()->SetStyle(fsBold);
+  c->Font()->SetColor(clWhite);
+  c->TextOut(r.left + 18, r.top + 10, "norvon 期货行情");
+  if (!subtitle) return;
+  c->Font()->SetHeight(-12);
+  c->Font()->SetStyle(0);
+  c->TextOut(r.left + 20, r.top + 34, subtitle);
+}
+
 }  // namespace dialogparts

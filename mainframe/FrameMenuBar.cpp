@@ -75,7 +75,12 @@ std::unique_ptr<IFrameMenus> MakeFrameMenus(IMainFrame &frame) {
 
 // ---- Building ----
 
-TFrameMenus::TFrameMenus(TMFrame &frame) : frame_(frame) { BuildFixedMenus(); }
+TFrameMenus::TFrameMenus(TMFrame &frame) : frame_(frame) {
+  BuildFixedMenus();
+  BuildToolButtons();
+}
+
+TFrameMenus::~TFrameMenus() = default;
 
 TMenuItem *TFrameMenus::Add(TMenuItem *parent, const char *caption, const char *name,
                             void (TFrameMenus::*handler)(TObject *)) {
@@ -105,86 +110,90 @@ void TFrameMenus::BuildFixedMenus() {
   connectItem = AddFrame(system, "连接主站(&C)", "C1", &TMFrame::C1Click);
   AddFrame(system, "修改密码(&P)", "N73", &TMFrame::N73Click);
   Add(system, "-");
-  zoomItem = Add(system, "窗口放大      F7", "N54");
-  flag(FrameMenuFlag::FullScreen, Add(system, "全屏显示", "MenuItem95"));
+  zoomItem = Add(system, "窗口放大      F7", "N54", &TFrameMenus::N54Click);
+  flag(FrameMenuFlag::FullScreen, Add(system, "全屏显示", "MenuItem95", &TFrameMenus::MenuItem95Click));
   flag(FrameMenuFlag::ToolBar, Add(system, "工具栏(&O)", "MenuItem100", &TFrameMenus::MenuItem100Click));
   flag(FrameMenuFlag::StatusBar, Add(system, "状态栏(&S)", "MenuItem103", &TFrameMenus::MenuItem103Click));
   Add(system, "-");
-  Add(system, "数据刷新(&R)", "N22");
-  Add(system, "打印(&P)", "MenuItem90");
+  Add(system, "数据刷新(&R)", "N22", &TFrameMenus::ToolButton9Click);
+  Add(system, "打印(&P)", "MenuItem90", &TFrameMenus::MenuItem90Click);
   Add(system, "-");
   TMenuItem *exit = Add(system, "退出系统", "MenuItem109");
   exit->OnClick = [this](TObject *) { frame_.Close(); };
 
   TMenuItem *page = Add(root, "页面", "N9");
-  Add(page, "新建页面(&N)", "N10");
+  Add(page, "新建页面(&N)", "N10", &TFrameMenus::N10Click);
   Add(page, "保存页面(&S)", "N12", &TFrameMenus::N12Click);
   Add(page, "另存页面(&E)", "N19", &TFrameMenus::N19Click);
   pageListMenu = Add(page, "导入页面(&I)", "N18");
-  Add(page, "页面管理(&M)", "N53");
+  Add(page, "页面管理(&M)", "N53", &TFrameMenus::N53Click);
   flag(FrameMenuFlag::AutoSavePage, Add(page, "自动保存页面(&A)", "N17", &TFrameMenus::N17Click));
   Add(page, "-");
   linkItem = Add(page, "联动(&S)", "N11", &TFrameMenus::N11Click);
-  Add(page, "横切(&H)", "N58");
-  Add(page, "竖切(&V)", "N59");
-  Add(page, "关闭窗口", "N57");
+  Add(page, "横切(&H)", "N58", &TFrameMenus::N58Click);
+  Add(page, "竖切(&V)", "N59", &TFrameMenus::N59Click);
+  Add(page, "关闭窗口", "N57", &TFrameMenus::N57Click);
 
   TMenuItem *chart = Add(root, "图表", "N13");
-  Add(chart, "报价画面(&P)", "N14");
-  Add(chart, "分时图(&M)", "N15");
-  Add(chart, "闪电图(&T)", "TICK1");
-  Add(chart, "K 线图(&K)", "N16");
+  Add(chart, "报价画面(&P)", "N14", &TFrameMenus::N14Click);
+  Add(chart, "分时图(&M)", "N15", &TFrameMenus::N15Click);
+  Add(chart, "闪电图(&T)", "TICK1", &TFrameMenus::TICK1Click);
+  Add(chart, "K 线图(&K)", "N16", &TFrameMenus::N16Click);
   Add(chart, "-");
   TMenuItem *periods = Add(chart, "变换周期(&C)", "MenuItem118");
-  for (const PeriodItem &p : kPeriods) Add(periods, p.caption)->SetTag(p.code);
+  for (const PeriodItem &p : kPeriods) Add(periods, p.caption, nullptr, &TFrameMenus::MenuItem119Click)->SetTag(p.code);
 
   analysisMenu = Add(root, "分析", "MenuItem117");
   Add(analysisMenu, "选择指标(&I)", "MenuItem120");
-  Add(analysisMenu, "指标参数(&P)", "MenuItem127");
-  Add(analysisMenu, "参考线(&R)", "R3");
-  Add(analysisMenu, "指标管理", "N81");
+  Add(analysisMenu, "指标参数(&P)", "MenuItem127", &TFrameMenus::MenuItem127Click);
+  Add(analysisMenu, "参考线(&R)", "R3", &TFrameMenus::R3Click);
+  Add(analysisMenu, "指标管理", "N81", &TFrameMenus::N81Click);
   Add(analysisMenu, "-");
-  Add(analysisMenu, "商品叠加", "N65");
-  Add(analysisMenu, "套利分析", "A1");
+  Add(analysisMenu, "商品叠加", "N65", &TFrameMenus::N65Click);
+  Add(analysisMenu, "套利分析", "A1", &TFrameMenus::A1Click);
   TMenuItem *overlay = Add(analysisMenu, "叠加坐标(&D)", "D1");
-  Add(overlay, "相对坐标(&R)", "R1")->SetTag(0);
-  Add(overlay, "绝对坐标(&A)", "A2")->SetTag(1);
-  Add(analysisMenu, "数值坐标(&V)", "V1")->SetTag(0);
-  Add(analysisMenu, "百分比坐标(&P)", "P1")->SetTag(1);
-  Add(analysisMenu, "对数坐标(&L)", "L2")->SetTag(2);
+  Add(overlay, "相对坐标(&R)", "R1", &TFrameMenus::R1Click)->SetTag(0);
+  Add(overlay, "绝对坐标(&A)", "A2", &TFrameMenus::R1Click)->SetTag(1);
+  Add(analysisMenu, "数值坐标(&V)", "V1", &TFrameMenus::V1Click)->SetTag(0);
+  Add(analysisMenu, "百分比坐标(&P)", "P1", &TFrameMenus::V1Click)->SetTag(1);
+  Add(analysisMenu, "对数坐标(&L)", "L2", &TFrameMenus::V1Click)->SetTag(2);
   TMenuItem *invert = Add(analysisMenu, "坐标反转(&E)", "G1");
-  Add(invert, "启用", "CtrlR1");
-  Add(invert, "反转副图(&S)", "S2");
+  Add(invert, "启用", "CtrlR1", &TFrameMenus::CtrlR1Click);
+  Add(invert, "反转副图(&S)", "S2", &TFrameMenus::S2Click);
   TMenuItem *exRights = Add(analysisMenu, "除权状态(&W)", "W1");
-  Add(exRights, "不除权(&R)", "N40");
-  Add(exRights, "前复权", "N41");
-  Add(exRights, "后复权", "N42");
+  Add(exRights, "不除权(&R)", "N40", &TFrameMenus::N40Click);
+  Add(exRights, "前复权", "N41", &TFrameMenus::N40Click);
+  Add(exRights, "后复权", "N42", &TFrameMenus::N40Click);
   Add(analysisMenu, "-");
   TMenuItem *lines = Add(analysisMenu, "画线工具", "MenuItem128");
-  for (int i = 0; i < 29; ++i) Add(lines, kLineTools[i])->SetTag(i + 1);
+  for (int i = 0; i < 29; ++i) {
+    const bool spiral = i + 1 == 28;
+    Add(lines, kLineTools[i], spiral ? "Line28" : nullptr, spiral ? &TFrameMenus::Line28Click : &TFrameMenus::LineClick)
+        ->SetTag(i + 1);
+  }
 
   blockMenu = Add(root, "板块", "N2");
 
   TMenuItem *news = Add(root, "新闻", "N25");
-  Add(news, "即时新闻", "N26");
-  Add(news, "背景资料", "F101");
-  Add(news, "信息地雷", "N161");
-  Add(news, "上证信息", "N44");
-  Add(news, "深证信息", "N45");
+  Add(news, "即时新闻", "N26", &TFrameMenus::ToolButton5Click);
+  Add(news, "背景资料", "F101", &TFrameMenus::ToolButton14Click);
+  Add(news, "信息地雷", "N161", &TFrameMenus::N161Click);
+  Add(news, "上证信息", "N44", &TFrameMenus::N44Click);
+  Add(news, "深证信息", "N45", &TFrameMenus::N45Click);
   Add(news, "-");
-  Add(news, "系统消息(&S)", "N52");
-  Add(news, "免责条款(&N)", "N63");
+  Add(news, "系统消息(&S)", "N52", &TFrameMenus::N52Click);
+  Add(news, "免责条款(&N)", "N63", &TFrameMenus::N63Click);
 
   webMenu = Add(root, "网站", "W2");
   mobileItem = Add(webMenu, "手机行情", "N50", &TFrameMenus::N50Click);
 
   tradeMenu = Add(root, "交易", "N36");
-  Add(tradeMenu, "交易", "N37");
+  AddFrame(tradeMenu, "交易", "N37", &TMFrame::N37Click);
   Add(tradeMenu, "-");
 
   TMenuItem *tools = Add(root, "工具", "MenuItem143", &TFrameMenus::MenuItem143Click);
-  columnsItem = Add(tools, "报价栏目(&E)", "MenuItem145");
-  Add(tools, "板块设置(&B)", "MenuItem144");
+  columnsItem = Add(tools, "报价栏目(&E)", "MenuItem145", &TFrameMenus::MenuItem145Click);
+  Add(tools, "板块设置(&B)", "MenuItem144", &TFrameMenus::MenuItem144Click);
   Add(tools, "-");
   flag(FrameMenuFlag::TrendFirst, Add(tools, "走势图优先(&M)", "MenuItem94"));
   flag(FrameMenuFlag::TickFirst, Add(tools, "闪电图优先(&T)", "T1"));
@@ -193,38 +202,39 @@ void TFrameMenus::BuildFixedMenus() {
     flagItems_[f][0]->AutoCheck = true;
   }
   Add(tools, "-");
-  Add(tools, "预警设置(&S)", "S1");
-  Add(tools, "预警列表(&L)", "L1");
+  Add(tools, "预警设置(&S)", "S1", &TFrameMenus::S1Click);
+  Add(tools, "预警列表(&L)", "L1", &TFrameMenus::L1Click);
   flag(FrameMenuFlag::AlarmSwitch, Add(tools, "预警开关(&O)", "O1"));
   flagItems_[static_cast<int>(FrameMenuFlag::AlarmSwitch)][0]->AutoCheck = true;
   Add(tools, "-");
-  Add(tools, "循环报价", "N55");
-  Add(tools, "周期设置(&Y)", "Y1");
-  Add(tools, "热键定义(&H)", "N35");
+  cycleItem_ = Add(tools, "循环报价", "N55", &TFrameMenus::N55Click);
+  Add(tools, "周期设置(&Y)", "Y1", &TFrameMenus::Y1Click);
+  Add(tools, "热键定义(&H)", "N35", &TFrameMenus::N35Click);
   schemeMenu = Add(tools, "显示风格(&S)", "N69");
+  Add(tools, "选项(&O)", "O2", &TFrameMenus::O2Click);
   Add(tools, "颜色字体(&T)", "N67", &TFrameMenus::N67Click);
   zoneMenu = Add(tools, "时区设定(&Z)", "ReferZone");
   Add(tools, "-");
   Add(tools, "计算器(&C)", "N21", &TFrameMenus::N21Click);
-  Add(tools, "屏幕截图(&B)", "N71");
-  Add(tools, "我的目录(&D)", "N30");
+  Add(tools, "屏幕截图(&B)", "N71", &TFrameMenus::N71Click);
+  Add(tools, "我的目录(&D)", "N30", &TFrameMenus::N30Click);
   Add(tools, "自动升级(&U)", "N24", &TFrameMenus::N24Click);
 
   TMenuItem *help = Add(root, "帮助", "N27");
-  Add(help, "使用说明(&H)", "MenuItem167")->Visible = false;
-  Add(help, "常见问题(&F)", "N66")->Visible = false;
-  Add(help, "快捷键(&K)", "N47");
-  Add(help, "在线支持(&Q)", "N64")->Visible = false;
-  Add(help, "意见反馈(&S)", "F1")->Visible = false;
+  Add(help, "使用说明(&H)", "MenuItem167", &TFrameMenus::MenuItem167Click)->Visible = false;
+  Add(help, "常见问题(&F)", "N66", &TFrameMenus::N66Click)->Visible = false;
+  Add(help, "快捷键(&K)", "N47", &TFrameMenus::N47Click);
+  Add(help, "在线支持(&Q)", "N64", &TFrameMenus::N64Click)->Visible = false;
+  Add(help, "意见反馈(&S)", "F1", &TFrameMenus::F1Click)->Visible = false;
   Add(help, "-");
   Add(help, "用户信息(&U)", "MenuItem170", &TFrameMenus::MenuItem170Click);
-  Add(help, "关于(&A)", "N72");
+  Add(help, "关于(&A)", "N72", &TFrameMenus::N72Click);
 
   // The tool bar's popup menu (also the status bar's).
   TMenuItem *popup = frame_.PopupMenu1->Items();
   flag(FrameMenuFlag::ToolBar, Add(popup, "工具栏(&T)", "MenuItem101", &TFrameMenus::MenuItem100Click));
   flag(FrameMenuFlag::StatusBar, Add(popup, "状态栏", "MenuItem104", &TFrameMenus::MenuItem103Click));
-  flag(FrameMenuFlag::FullScreen, Add(popup, "全屏显示", "MenuItem96"));
+  flag(FrameMenuFlag::FullScreen, Add(popup, "全屏显示", "MenuItem96", &TFrameMenus::MenuItem95Click));
 }
 
 void TFrameMenus::BuildDataMenus() {
@@ -452,6 +462,41 @@ void TFrameMenus::WebClick(TObject *Sender) {
   std::string address;
   if (!value[0] || !SplitWebEntry(value, nullptr, &address)) return;
   OpenWebAddress(address.c_str());
+}
+
+void TFrameMenus::OpenHelpPage(const char *page) {
+  char site[260] = {};
+  GetPrivateProfileString("WEB", "HelpSite", "", site, sizeof site, kSharedSettingFile);
+  std::string address = site;
+  while (!address.empty() && address.back() == '/') address.pop_back();
+  // Without a site there is no address; OpenWebAddress reports it.
+  OpenWebAddress(address.empty() ? nullptr : (address + page).c_str());
+}
+
+void TFrameMenus::MenuItem167Click(TObject *) { OpenHelpPage("/helponline/mainindex.htm"); }
+
+void TFrameMenus::N66Click(TObject *) { OpenHelpPage("/faqlist.asp?col=常见问题&col2=因特网平台"); }
+
+void TFrameMenus::F1Click(TObject *) {
+  // Only a "mailto:" link of the support address setting, as one argument.
+  char mail[260] = {};
+  GetPrivateProfileString("WEB", "SupportMail", "", mail, sizeof mail, kSharedSettingFile);
+  bool plain = mail[0] != 0;
+  for (const char *p = mail; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c <= 0x20 || c == 0x7F || c == '"' || c == ':' || c == '/' || c == '\\') plain = false;
+  }
+  const FrameServices &services = GetFrameServices();
+  if (plain && services.openWithDesktop && services.openWithDesktop(std::string("mailto:") + mail)) return;
+  MessageBox(frame_.Handle(), "无法启动邮件编辑程序。  ", "错误", MB_OK | MB_ICONERROR | MB_TOPMOST);
+}
+
+void TFrameMenus::N30Click(TObject *) {
+  // Only the user folder itself.
+  const std::string folder = platform::ResolvePath(UserPath);
+  const FrameServices &services = GetFrameServices();
+  if (!folder.empty() && services.openWithDesktop && services.openWithDesktop(folder)) return;
+  MessageBox(frame_.Handle(), "无法打开用户配置文件所在的目录。  ", "错误", MB_OK | MB_ICONERROR | MB_TOPMOST);
 }
 
 void TFrameMenus::N50Click(TObject *) {

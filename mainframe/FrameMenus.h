@@ -53,4 +53,7 @@ class IFrameMenus {
   // TMFrame::RebuildPageMenu: the page menu from the page table, entry `checked` (1-based
   // menu position, -1 none) checked. The page calls it after saving a page.
   virtual void RebuildPageMenu(int /*checked*/) {}
+  // The period marks follow the active technical chart: the period menu item with that Tag
+  // checked and the period tool button with that Tag pressed (code 1..14).
+  virtual void MarkPeriod(int /*code*/) {}
 };

@@ -112,6 +112,7 @@ enum : int {
   kNotifyTimer = 8,       // no instrument; parameter below
   kNotifyMarketData = 10, // no instrument; the board's block, or the block that changed
   kNotifyBaseInfo = 14,   // the instrument; 0 index arrived, 1 text arrived
+  kNotifyZoom = 15,       // no instrument; +1 larger, -1 smaller (board font, chart zoom)
   kNotifyAdvice = 16,     // the instrument
   kNotifySnapshot = 17,   // the view's own instrument
   kNotifyWeights = 18,    // the instrument

@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "mainframe/FrameMenuBar.h"
+#include "mainframe/FrameMessages.h"
+#include "mainframe/ViewCommands.h"
 #include "mainframe/TMFrame.h"
 #include "pages/PageStore.h"
 #include "pages/PageTable.h"
+#include "pages/TPageMngr.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 
@@ -160,3 +163,47 @@ void TFrameMenus::N19Click(TObject *) {
   if (!page || !ContentCheck()) return;
   page->SavePage(1);
 }
+
+void TFrameMenus::N10Click(TObject *) {
+  if (!SaveQuestion()) return;
+  frame_.ReplacePageHost(1);
+  RebuildPageMenu(-2);
+}
+
+void TFrameMenus::ToolButton4Click(TObject *) {
+  if (!SaveQuestion()) return;
+  frame_.ReplacePageHost(0);
+  RebuildPageMenu(-1);
+}
+
+void TFrameMenus::N53Click(TObject *) {
+  IPageHost *page = frame_.PageHost();
+  auto *dialog = new TPageMngr(&frame_);
+  dialog->UseDeleteMode(page ? page->PagePath() : "");
+  frame_.SetModalDialogOpen(true);
+  dialog->ShowModal();
+  frame_.SetModalDialogOpen(false);
+  const bool changed = dialog->Changed();
+  delete dialog;
+  if (!changed) return;
+  WritePageIndex();
+  RebuildPageMenu(-1);
+}
+
+void TFrameMenus::N54Click(TObject *) {
+  IPageHost *page = frame_.PageHost();
+  IViewCommands *c = CommandsOf(page ? page->ActiveView() : nullptr);
+  if (HWND strip = c ? c->CommandStripWindow() : nullptr) PostMessage(strip, WM_LBUTTONDOWN, 0, 0);
+}
+
+void TFrameMenus::PostToActiveViewPage(UINT message) {
+  IPageHost *page = frame_.PageHost();
+  IView *view = page ? page->ActiveView() : nullptr;
+  if (view && page->Window()) PostMessage(page->Window(), message, 0, reinterpret_cast<LPARAM>(view));
+}
+
+void TFrameMenus::N58Click(TObject *) { PostToActiveViewPage(WM_PAGE_SPLITH); }
+
+void TFrameMenus::N59Click(TObject *) { PostToActiveViewPage(WM_PAGE_SPLITV); }
+
+void TFrameMenus::N57Click(TObject *) { PostToActiveViewPage(WM_PAGE_CLOSEVIEW); }

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "datacore/StockTypes.h"
+#include "quoteviews/HotKeyText.h"  // HotKeyText, CommandKeyText
 
 class TMFrame;
 class TMenu;
@@ -21,8 +22,3 @@ SecondInstrumentHook &SecondInstrumentDialog();
 // its tool buttons with the current hot keys (HotKeyText of the command's first record),
 // then every view of the page, last to first, re-captions its own menus.
 void UpdateFrameHotKeyCaptions(TMFrame &frame);
-// HotKeyText: the key text of one record of the hot-key table ("" for no key); a binding
-// typed with Enter is shown without "+ENTER".
-void HotKeyText(const struct HOTKEYITEM *item, char *out, size_t outSize);
-// The key text of a command's first record in the table ("" when it has none).
-void CommandKeyText(int commandId, char *out, size_t outSize);

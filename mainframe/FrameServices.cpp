@@ -1,7 +1,12 @@
 #include "mainframe/FrameServices.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstring>
+#include <thread>
 
 #include "datacore/TNormalClnt.h"
 #include "mainframe/FrameQuoteStrip.h"
@@ -31,6 +36,7 @@ void SetFrameServices(FrameServices services) {
   if (!services.infoWindows) services.infoWindows = plain.infoWindows;
   if (!services.loginDialog) services.loginDialog = plain.loginDialog;
   if (!services.openUrl) services.openUrl = plain.openUrl;
+  if (!services.openWithDesktop) services.openWithDesktop = plain.openWithDesktop;
   Installed() = std::move(services);
 }
 
@@ -46,6 +52,18 @@ bool IsWebAddress(const char *text) {
     const unsigned char c = static_cast<unsigned char>(*p);
     if (c <= 0x20 || c == 0x7F || c == '"') return false;
   }
+  return true;
+}
+
+bool OpenWithDesktop(const std::string &target) {
+  // xdg-open with the target as its one argument: no shell, nothing else on the line.
+  for (unsigned char c : target)
+    if (c < 0x20 || c == 0x7F) return false;
+  if (target.empty() || target[0] == '-') return false;
+  const char *argv[] = {"xdg-open", target.c_str(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char *const *>(argv), environ) != 0) return false;
+  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
   return true;
 }
 
@@ -73,5 +91,6 @@ FrameServices DefaultFrameServices() {
   s.infoWindows = [](IMainFrame &) { return std::make_unique<PlainInfoWindows>(); };
   s.loginDialog = [](IMainFrame &frame, int mode) { return std::make_unique<AutoLogin>(frame, mode); };
   s.openUrl = [](const std::string &url) { return platform::OpenUrlInBrowser(url); };
+  s.openWithDesktop = OpenWithDesktop;
   return s;
 }

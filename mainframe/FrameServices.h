@@ -15,6 +15,7 @@
 #include "mainframe/FrameMenus.h"
 #include "mainframe/InfoWindows.h"
 #include "mainframe/KeyboardWizard.h"
+#include "mainframe/LineToolBox.h"
 #include "mainframe/LoginDialog.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/MessageWindows.h"
@@ -44,17 +45,25 @@ struct FrameServices {
   std::function<void()> deleteSplitterOverlay;
   // Saves the quote board's column schemes (closing).
   std::function<void()> saveColumnSchemes;
+  // The drawing-tool box, made on its first use (owner the frame).
+  std::function<std::unique_ptr<ILineToolBox>(IMainFrame &)> lineToolBox;
   // Opens an http or https address in the browser, as one argument (the user's web page).
   std::function<bool(const std::string &url)> openUrl;
+  // Hands one argument (a "mailto:" link or a folder) to the desktop's opener.
+  std::function<bool(const std::string &target)> openWithDesktop;
 };
 
 // Factories the parts define in their own libraries; the program installs them.
 // The trading engine (trading/).
 std::unique_ptr<ITradingEngine> MakeTradingEngine(IMainFrame &frame);
+// The trading panel under the frame's Panel7 (tradepanel/), the engine's panel.
+std::unique_ptr<ITradingPanel> MakeTradingPanel(IMainFrame &frame);
 
 // True for an address the browser may be given: "http://" or "https://" (any letter case)
 // followed by a host, without blanks or control characters.
 bool IsWebAddress(const char *text);
+// The default of FrameServices::openWithDesktop: "xdg-open <target>" started directly.
+bool OpenWithDesktop(const std::string &target);
 
 // The services the next frame is made with.
 void SetFrameServices(FrameServices services);

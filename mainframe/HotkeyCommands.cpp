@@ -36,25 +36,27 @@ int ActiveKind(IMainFrame &frame) {
   return v ? v->Kind() : -1;
 }
 
-void MakeActive(IView *view) {
+}  // namespace
+
+// ---- Steps the frame's other handlers share (HotkeyCommands.h) ----
+
+void MakeViewActive(IView *view) {
   if (IViewCommands *c = CommandsOf(view)) c->MakeActive();
 }
 
-// Notify code 1 with the instrument, the block and, when given, the attribute record.
-void ShowIn(IView *view, const STKPTR &stk, DWORD block, const VIEW_ATTR_12 *attributes) {
+void ShowInView(IView *view, const STKPTR &stk, DWORD block, const VIEW_ATTR_12 *attributes) {
   if (attributes && attributes->list) HoldStkList(attributes->list);
   view->Notify(kNotifyLinked, stk, block, reinterpret_cast<LPARAM>(attributes));
 }
 
-IView *Replace(IMainFrame &frame, const VIEW_ATTR_12 &attributes) {
+IView *ReplaceActiveView(IMainFrame &frame, const VIEW_ATTR_12 &attributes) {
   IPageHost *page = frame.PageHost();
   IView *active = page ? page->ActiveView() : nullptr;
   if (!active) return nullptr;
   return page->ReplaceView(active, attributes, true);
 }
 
-// Attributes of `kind` with the active view's instrument and block.
-VIEW_ATTR_12 FromActive(IView *active, int16_t kind) {
+VIEW_ATTR_12 AttributesFromActive(IView *active, int16_t kind) {
   VIEW_ATTR_12 a;
   DefaultViewAttr(kind, &a);
   if (active) {
@@ -63,6 +65,8 @@ VIEW_ATTR_12 FromActive(IView *active, int16_t kind) {
   }
   return a;
 }
+
+namespace {
 
 // Block M + k: the k-th category block (C = categories of market 0).
 int CategoryBlock(int k) {
@@ -90,10 +94,10 @@ void LeadingIndexChart(IMainFrame &frame, int market) {
   a.blockNo = static_cast<DWORD>(market);
   page->ShowInLinkedViews(a, page->ZoomedView() != nullptr);
   if (IView *chart = FindViewOfKind(page, VIEW_TREND, true)) {
-    MakeActive(chart);
+    MakeViewActive(chart);
     ZoomFollow(frame, chart);
     AlignTickMode(frame, chart, false);
-  } else if (IView *made = Replace(frame, a)) {
+  } else if (IView *made = ReplaceActiveView(frame, a)) {
     AlignTickMode(frame, made, true);
   }
 }
@@ -183,7 +187,7 @@ void NewsCommand(IMainFrame &frame) {
   if (!page || !active) return;
   if (active->Kind() != VIEW_NEWS) {
     if (IView *news = FindViewOfKind(page, VIEW_NEWS, false)) {
-      MakeActive(news);
+      MakeViewActive(news);
       ZoomFollow(frame, news);
     } else {
       VIEW_ATTR_12 a;
@@ -223,11 +227,11 @@ void NotesCommand(IMainFrame &frame, int list) {
   DefaultViewAttr(VIEW_NOTES, &a);
   a.blockNo = static_cast<DWORD>(list);
   if (IView *notes = FindViewOfKind(page, VIEW_NOTES, false)) {
-    MakeActive(notes);
-    ShowIn(notes, a.stk, a.blockNo, nullptr);
+    MakeViewActive(notes);
+    ShowInView(notes, a.stk, a.blockNo, nullptr);
     ZoomFollow(frame, notes);
   } else {
-    Replace(frame, a);
+    ReplaceActiveView(frame, a);
   }
 }
 
@@ -240,11 +244,11 @@ void RankingCommand(IMainFrame &frame, int slot) {
   a.itemCount = 1;
   a.items[0] = static_cast<WORD>(block);
   if (IView *board = FindViewOfKind(page, VIEW_RANKING, true)) {
-    MakeActive(board);
-    ShowIn(board, a.stk, static_cast<DWORD>(block), nullptr);
+    MakeViewActive(board);
+    ShowInView(board, a.stk, static_cast<DWORD>(block), nullptr);
     ZoomFollow(frame, board);
   } else {
-    Replace(frame, a);
+    ReplaceActiveView(frame, a);
   }
 }
 
@@ -361,12 +365,12 @@ IView *ShowInLinkedView(IMainFrame &frame, int16_t kind, VIEW_ATTR_12 &attribute
   IPageHost *page = frame.PageHost();
   if (!page) return nullptr;
   if (IView *view = FindViewOfKind(page, kind, true)) {
-    ShowIn(view, attributes.stk, attributes.blockNo, withRecord ? &attributes : nullptr);
-    MakeActive(view);
+    ShowInView(view, attributes.stk, attributes.blockNo, withRecord ? &attributes : nullptr);
+    MakeViewActive(view);
     ZoomFollow(frame, view);
     return view;
   }
-  return Replace(frame, attributes);
+  return ReplaceActiveView(frame, attributes);
 }
 
 void BoardTabText(const char *name, char *out, size_t outSize) {
@@ -412,14 +416,14 @@ IView *ShowBlockInBoard(IMainFrame &frame, int block) {
   if (!board || board->Kind() != VIEW_REPORT) {
     board = FindViewOfKind(page, VIEW_REPORT, false);
     if (board) {
-      MakeActive(board);
+      MakeViewActive(board);
       ZoomFollow(frame, board);
     }
   }
   if (!board) {
     VIEW_ATTR_12 a;
     DefaultViewAttr(VIEW_REPORT, &a);
-    IView *made = Replace(frame, a);
+    IView *made = ReplaceActiveView(frame, a);
     if (!made || block == -1) return made;
     if (IViewCommands *c = CommandsOf(made)) {
       VIEW_ATTR_12 &attr = c->Attributes();
@@ -468,7 +472,7 @@ void SwitchChartPeriod(IMainFrame &frame, int period) {
     if (IViewCommands *c = CommandsOf(active)) c->ChangePeriod(period);
     return;
   }
-  VIEW_ATTR_12 a = FromActive(active, VIEW_TECH);
+  VIEW_ATTR_12 a = AttributesFromActive(active, VIEW_TECH);
   const bool asks = period == PERIOD_ANYMIN || period == PERIOD_ANYDAY;
   if (!asks) a.period = static_cast<BYTE>(period);
   a.list = InstrumentListOf(active, &a.listPos);

@@ -34,6 +34,15 @@ BlockChooserFn DefaultBlockChooser();
 BlockChooserFn &BlockChooser();
 
 // ---- Common steps ----
+// The view becomes the page's active view (views with IViewCommands).
+void MakeViewActive(IView *view);
+// Notify code 1 with the instrument, the block and, when given, the attribute record
+// (whose instrument list gets one more holder for the view).
+void ShowInView(IView *view, const STKPTR &stk, DWORD block, const VIEW_ATTR_12 *attributes);
+// The page's active view replaced by a new one of the attributes; the new view or null.
+IView *ReplaceActiveView(IMainFrame &frame, const VIEW_ATTR_12 &attributes);
+// DefaultViewAttr of `kind` with the active view's instrument and block.
+VIEW_ATTR_12 AttributesFromActive(IView *active, int16_t kind);
 // The last view of that kind on the page (linked views only when linkedOnly), or null.
 IView *FindViewOfKind(IPageHost *page, int16_t kind, bool linkedOnly);
 // After `view` was brought up: when another view is zoomed, the page zooms this one.

@@ -76,6 +76,10 @@ class IMainFrame {
   virtual IQuoteStrip *QuoteStrip() = 0;
   virtual IFrameMenus *Menus() = 0;
   virtual FrameStatus &Status() = 0;
+  // The display-options dialog (TQuoteOptionDlg) with only its quote-board page, for the
+  // board's instrument stk: its wheel choice ("滚动一行" 0, "滚动一页" 1, "滚动至下一品种" 2)
+  // starts at `wheel`. The choice after OK; -1 after Cancel or without the dialog.
+  virtual int QuoteBoardOptions(const STKPTR & /*stk*/, int /*wheel*/) { return -1; }
 
  protected:
   ~IMainFrame() = default;

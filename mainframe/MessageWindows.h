@@ -14,4 +14,7 @@ class IMessageWindows {
   // Reply 204: the pop-up message window is deleted when it exists, created anew with the
   // frame as owner (TQQMsgDlg), given the value (SetMode), shown and brought to the front.
   virtual void ShowInstantMessages(LPARAM value) = 0;
+  // "免责条款(&N)": the message window in its disclaimer mode ('c', "免责公告"), made anew
+  // with the frame as owner, shown and brought to the front.
+  virtual void ShowDisclaimer() {}
 };

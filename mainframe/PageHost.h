@@ -102,6 +102,9 @@ class IChartView {
   // Technical chart: TTechForm::SetZoomLevel and TTechForm::ReloadAll.
   virtual void SetZoomLevel(int level) = 0;
   virtual void ReloadAll() = 0;
+  // Technical chart: ChangePeriod (the frame's period items, tool buttons and keys, a code
+  // 1..14 as their Tag). The default changes nothing.
+  virtual void ChangePeriod(int /*code*/) {}
 
  protected:
   ~IChartView() = default;

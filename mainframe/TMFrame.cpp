@@ -402,6 +402,17 @@ void TMFrame::FormShow(TObject *) {
   PostMessage(Handle(), WM_FRAME_REQUESTINFO, 0, 0);
 }
 
+void TMFrame::ReplacePageHost(int mode) {
+  const FrameServices &services = GetFrameServices();
+  if (closingAtStartup || !services.pageHost) return;
+  IPageHost *old = pageHost_;
+  pageHost_ = services.pageHost(*this, mode, nullptr);
+  if (old) {
+    if (HWND w = old->Window()) SendMessage(w, WM_CLOSE, 0, 0);
+    delete old;
+  }
+}
+
 // ---- Closing ----
 
 void TMFrame::FormCloseQuery(TObject *, bool &CanClose) {

@@ -32,6 +32,7 @@
 #include "forms/Forms.h"
 #include "mainframe/FrameServices.h"
 #include "mainframe/MainFrame.h"
+#include "mainframe/ViewCommands.h"
 #include "quoteviews/AlarmFrame.h"
 
 class EToolTip;
@@ -57,7 +58,7 @@ struct FrameTimerState {
 // only dropped); -1 when it holds the same set (nothing is sent).
 int PlanIncrementalSubscription(EArray<STKMS> *list, const EArray<STKMS> &previous);
 
-class TMFrame : public TForm, public IMainFrame, private IAlarmFrame {
+class TMFrame : public TForm, public IMainFrame, public IFrameHandlers, private IAlarmFrame {
  public:
   static constexpr int kTradePanelMinimum = 214;  // Splitter2's minimum size
   static constexpr int kReconnectAttempts = 12;
@@ -93,6 +94,9 @@ class TMFrame : public TForm, public IMainFrame, private IAlarmFrame {
   // ---- Handlers ----
   void FormCreate(TObject *Sender);
   void FormShow(TObject *Sender);
+  // A new page host of `mode` (1 a new empty page, 0 the start page) takes the old one's
+  // place; the old one is closed and freed.
+  void ReplacePageHost(int mode);
   void FormCloseQuery(TObject *Sender, bool &CanClose);
   void FormClose(TObject *Sender, TCloseAction &Action);
   void FormResize(TObject *Sender);
@@ -134,6 +138,20 @@ class TMFrame : public TForm, public IMainFrame, private IAlarmFrame {
   // hints, then every view's (UpdateFrameHotKeyCaptions).
   void UpdateMenuHotKeys();
 
+  // ---- IFrameHandlers (TMFrameHandlers.cpp): the menu handlers that commands and keys
+  // run by name, carried out by the frame's menus (TFrameMenus) ----
+  void N55Click(TObject *Sender) override;
+  void MenuItem95Click(TObject *Sender) override;
+  void ToolButton23Click(TObject *Sender) override;
+  void ToolButton9Click(TObject *Sender) override;
+  void ToolButton22Click(TObject *Sender) override;
+  void MenuItem109Click(TObject *Sender) override;
+  void S1Click(TObject *Sender) override;
+  void Y1Click(TObject *Sender) override;
+  void OpenPageClick(TObject *Sender, int pageNumber) override;
+  void N37Click(TObject *Sender) override;
+  void OnTradeMinimizeClick(TObject *Sender) override;
+
   // ---- IMainFrame ----
   TCustomForm *Form() override { return this; }
   HWND FrameWindow() override { return Handle(); }
@@ -172,6 +190,7 @@ class TMFrame : public TForm, public IMainFrame, private IAlarmFrame {
   bool RestoredOnce() const { return restoredOnce_; }
   IAlertWindows *AlertWindows() { return alertWindows_.get(); }
   IKeyboardWizard *KeyboardWizard() { return keyboardWizard_.get(); }
+  IMessageWindows *MessageWindows() { return messageWindows_.get(); }
 
  private:
   // IAlarmFrame

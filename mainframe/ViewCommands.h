@@ -19,6 +19,23 @@
 
 class TObject;
 
+// The frame's menu commands that a view carries out with its own handler (the chart's or
+// the board's); `arg` is the frame item's Tag where the command names one.
+enum class ViewMenuCommand : int {
+  RefreshData,       // 数据刷新: a chart reloads its data
+  InfoWindow,        // 信息窗口: the chart's info-window handler
+  OverlayAxis,       // 相对坐标 / 绝对坐标 (arg 0, 1)
+  ValueAxis,         // 数值坐标 / 百分比坐标 / 对数坐标 (arg 0, 1, 2)
+  InvertSubChart,    // 反转副图
+  IndicatorParams,   // 指标参数
+  ReferenceLines,    // 参考线
+  DeleteAllLines,    // every drawn line of the chart deleted
+  SpiralCalendar,    // the chart's spiral-calendar flag (arg 0, 1); the chart repaints
+  LineToolCheck,     // the chart's own 画线工具 item takes the check (arg 0, 1)
+  Print,             // 打印
+  Columns,           // 报价栏目: the board's column dialog
+};
+
 class IViewCommands {
  public:
   // TMultiViewChild::MakeActive: the view becomes the page's active view.
@@ -71,6 +88,9 @@ class IViewCommands {
   virtual void NewsBack() = 0;
   // Re-captions its menus with the current hot keys.
   virtual void UpdateHotKeyCaptions() = 0;
+  // A menu command of the frame that the view carries out itself; views without the
+  // command ignore it.
+  virtual void RunMenuCommand(ViewMenuCommand /*command*/, int /*arg*/) {}
 
  protected:
   ~IViewCommands() = default;

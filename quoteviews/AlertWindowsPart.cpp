@@ -4,6 +4,7 @@
 
 #include "quoteviews/TAlarmWin.h"
 #include "quoteviews/TAlartfm.h"
+#include "quoteviews/TSelStockDlg.h"
 
 QuoteAlertWindows::~QuoteAlertWindows() { CloseAll(); }
 
@@ -49,6 +50,9 @@ void QuoteAlertWindows::CloseAll() {
 
 void AddAlertWindowServices(FrameServices &services) {
   services.alertWindows = [](IMainFrame &) -> std::unique_ptr<IAlertWindows> {
-    return std::make_unique<QuoteAlertWindows>();
+    auto windows = std::make_unique<QuoteAlertWindows>();
+    // "添加" picks its instrument in the second-instrument dialog.
+    windows->chooseInstrument = ChooseAlertInstrument;
+    return windows;
   };
 }

@@ -35,7 +35,9 @@ class QuoteAlertWindows : public IAlertWindows {
   void ShowAlertSettings() override;
   void CloseAll() override;
 
-  // The instrument chooser the list window's "添加" uses (see TAlartfm::ChooseInstrument).
+  // The instrument chooser the list window's "添加" uses (see TAlartfm::ChooseInstrument);
+  // the frame's factory (AddAlertWindowServices) sets the second-instrument dialog
+  // (ChooseAlertInstrument).
   std::function<bool(STKPTR *chosen)> chooseInstrument;
 };
 

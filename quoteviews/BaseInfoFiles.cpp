@@ -34,6 +34,30 @@ int ReadBaseIndex(const TMarketData &market, const char *code, unsigned kind, Ba
   return whole;
 }
 
+int ReadNewestBaseRecords(const TMarketData &market, const char *code, unsigned kind, int most,
+                          std::vector<BaseIndexRecord> *records) {
+  records->clear();
+  char path[MAX_PATH];
+  if (most <= 0 || !BaseIndexFilePath(path, sizeof path, market, code, kind)) return 0;
+  HANDLE file = OpenForReading(path);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  const DWORD size = GetFileSize(file, nullptr);
+  const int64_t whole = size == INVALID_FILE_SIZE ? 0 : size / sizeof(BaseIndexRecord);
+  const int n = static_cast<int>(whole < most ? whole : most);
+  if (n > 0) {
+    records->resize(static_cast<size_t>(n));
+    const auto first = static_cast<LONG>((whole - n) * static_cast<int64_t>(sizeof(BaseIndexRecord)));
+    DWORD read = 0;
+    if (SetFilePointer(file, first, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+        !ReadFile(file, records->data(), static_cast<DWORD>(n * sizeof(BaseIndexRecord)), &read, nullptr)) {
+      read = 0;
+    }
+    records->resize(read / sizeof(BaseIndexRecord));
+  }
+  CloseHandle(file);
+  return static_cast<int>(records->size());
+}
+
 std::string BaseTitle(const BaseIndexRecord &record) {
   const std::string_view field(record.title, strnlen(record.title, sizeof record.title));
   // Whole characters only: a lead byte at the very end (its trail byte cut off by the

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/WinTypes.h"
 
@@ -42,6 +43,12 @@ constexpr unsigned kF10InfoKind = 1;
 // (kBaseSections entries, all zeroed first). The number of whole records read; 0 when the
 // file is missing or the code is not a plain name.
 int ReadBaseIndex(const TMarketData &market, const char *code, unsigned kind, BaseIndexRecord *records);
+
+// The newest `most` whole records of the index of an instrument and kind (the file's last
+// ones, oldest first; a partial last record is ignored). Their number; 0 when the file is
+// missing or the code is not a plain name.
+int ReadNewestBaseRecords(const TMarketData &market, const char *code, unsigned kind, int most,
+                          std::vector<BaseIndexRecord> *records);
 
 // The title of a record: up to its zero, at most its 64 bytes, never half a character.
 std::string BaseTitle(const BaseIndexRecord &record);

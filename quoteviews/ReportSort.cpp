@@ -1,8 +1,10 @@
 #include "quoteviews/ReportSort.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "datacore/TDataIO.h"
 #include "datacore/TMarketData.h"
@@ -48,11 +50,9 @@ void SwapRows(ReportRow *rows, double *keys, int i, int j) {
 // True when key `later` must go before key `earlier`.
 bool KeyOutOfOrder(double earlier, double later, int d) { return d != 0 ? later > earlier : later < earlier; }
 
-// -1 when either row has no name entry, 1 when rows i and i + 1 are out of code order.
-int CodeOutOfOrder(const ReportRow *rows, int i, int d) {
-  const STKNAME *a = TDataIO::GetNameEntry(rows[i].stk.Packed());
-  const STKNAME *b = TDataIO::GetNameEntry(rows[i + 1].stk.Packed());
-  if (a == nullptr || b == nullptr) return -1;
+// The order of two name entries: market, category, then the code as unsigned bytes up to
+// its end. Below 0 when a goes first (ascending).
+int CompareCodes(const STKNAME *a, const STKNAME *b) {
   int cmp = static_cast<int>(a->market) - static_cast<int>(b->market);
   if (cmp == 0) cmp = static_cast<int>(a->category) - static_cast<int>(b->category);
   for (size_t k = 0; cmp == 0 && k < sizeof a->code; ++k) {
@@ -61,7 +61,35 @@ int CodeOutOfOrder(const ReportRow *rows, int i, int d) {
     cmp = static_cast<int>(x) - static_cast<int>(y);
     if (x == 0 || y == 0) break;
   }
+  return cmp;
+}
+
+// -1 when either row has no name entry, 1 when rows i and i + 1 are out of code order.
+int CodeOutOfOrder(const ReportRow *rows, int i, int d) {
+  const STKNAME *a = TDataIO::GetNameEntry(rows[i].stk.Packed());
+  const STKNAME *b = TDataIO::GetNameEntry(rows[i + 1].stk.Packed());
+  if (a == nullptr || b == nullptr) return -1;
+  const int cmp = CompareCodes(a, b);
   return d != 0 ? cmp > 0 : cmp < 0;
+}
+
+// The cocktail sort exchanges only neighbours that are strictly out of order, so the order
+// it ends with is the stable order of the comparison: std::stable_sort gives it in
+// n log n. `first(a, b)` is true when row a goes before row b.
+template <typename First>
+void StableSortRows(ReportRow *rows, double *keys, int count, First first) {
+  if (count < 2) return;
+  std::vector<int> order(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) order[static_cast<size_t>(i)] = i;
+  std::stable_sort(order.begin(), order.end(), first);
+  std::vector<ReportRow> sortedRows(static_cast<size_t>(count));
+  std::vector<double> sortedKeys(keys != nullptr ? static_cast<size_t>(count) : 0);
+  for (int i = 0; i < count; ++i) {
+    sortedRows[static_cast<size_t>(i)] = rows[order[static_cast<size_t>(i)]];
+    if (keys != nullptr) sortedKeys[static_cast<size_t>(i)] = keys[order[static_cast<size_t>(i)]];
+  }
+  std::copy(sortedRows.begin(), sortedRows.end(), rows);
+  if (keys != nullptr) std::copy(sortedKeys.begin(), sortedKeys.end(), keys);
 }
 
 struct ReplyRecord {
@@ -124,16 +152,29 @@ int SortReplyRecordSize(int field) {
 
 void SortRowsByPosition(ReportRow *rows, double *keys, int count, int d) {
   if (rows == nullptr) return;
-  CocktailSort(
-      count,
-      [&](int i) -> int { return d != 0 ? rows[i].ordinal > rows[i + 1].ordinal : rows[i].ordinal < rows[i + 1].ordinal; },
-      [&](int i) { SwapRows(rows, keys, i, i + 1); });
+  StableSortRows(rows, keys, count, [&](int a, int b) {
+    return d != 0 ? rows[a].ordinal < rows[b].ordinal : rows[a].ordinal > rows[b].ordinal;
+  });
 }
 
 bool SortRowsByCode(ReportRow *rows, double *keys, int count, int d) {
   if (rows == nullptr) return true;
-  return CocktailSort(count, [&](int i) { return CodeOutOfOrder(rows, i, d); },
-                      [&](int i) { SwapRows(rows, keys, i, i + 1); });
+  std::vector<const STKNAME *> names(static_cast<size_t>(count > 0 ? count : 0));
+  bool allNamed = true;
+  for (int i = 0; i < count && allNamed; ++i) {
+    names[static_cast<size_t>(i)] = TDataIO::GetNameEntry(rows[i].stk.Packed());
+    allNamed = names[static_cast<size_t>(i)] != nullptr;
+  }
+  if (!allNamed) {
+    // A row without a name entry stops the exchange sort where it stands.
+    return CocktailSort(count, [&](int i) { return CodeOutOfOrder(rows, i, d); },
+                        [&](int i) { SwapRows(rows, keys, i, i + 1); });
+  }
+  StableSortRows(rows, keys, count, [&](int a, int b) {
+    const int cmp = CompareCodes(names[static_cast<size_t>(a)], names[static_cast<size_t>(b)]);
+    return d != 0 ? cmp < 0 : cmp > 0;
+  });
+  return true;
 }
 
 void SortRowsByValue(ReportRow *rows, double *keys, int count, int d) {

@@ -22,10 +22,13 @@ double MissingSortKey(int d);
 // The size of one record of a sorted-data reply for `field`: 11, 15 or 8 bytes.
 int SortReplyRecordSize(int field);
 
-// Cocktail sort of the rows by their position fields. keys (may be null) move with the rows.
+// The rows by their position fields, in the order of the cocktail sort (which is stable:
+// rows of equal positions keep their order), made in n log n. keys (may be null) move
+// with the rows.
 void SortRowsByPosition(ReportRow *rows, double *keys, int count, int d);
-// Cocktail sort by (market, category, code) of the rows' name entries, the code compared
-// as unsigned bytes. A row without a name entry stops the sort where it stands; false then.
+// The rows by (market, category, code) of their name entries, the code compared as
+// unsigned bytes, in the cocktail sort's (stable) order. When a row has no name entry the
+// cocktail sort itself runs and stops where it meets that row; false then.
 bool SortRowsByCode(ReportRow *rows, double *keys, int count, int d);
 // The one-pass shell stage over halving gaps, then the cocktail sort, by the keys.
 void SortRowsByValue(ReportRow *rows, double *keys, int count, int d);

@@ -55,9 +55,9 @@ class TAlartfm : public TForm {
   void BaseGridDrawCell(TObject *Sender, int ACol, int ARow, const RECT &Rect, TGridDrawState State);
   void BaseGridKeyDown(TObject *Sender, WORD &Key, TShiftState Shift);
 
-  // The instrument chooser of "添加" (the second-instrument dialog, which another part of
-  // the program provides): true and the instrument when one was chosen. Without one,
-  // "添加" adds nothing.
+  // The instrument chooser of "添加" (in the program the second-instrument dialog,
+  // ChooseAlertInstrument of TSelStockDlg.h): true and the instrument when one was chosen.
+  // Without one, "添加" adds nothing.
   std::function<bool(STKPTR *chosen)> ChooseInstrument;
   // "报警记录": the fired-alert window refreshed (made when it does not exist) and shown.
   std::function<void()> OnShowFiredAlerts;

@@ -28,7 +28,12 @@
 #include "platform/Profile.h"
 #include "platform/Window.h"
 #include "quoteviews/ColumnSchemes.h"
+#include "quoteviews/HotKeyText.h"
+#include "quoteviews/ReportDragDrop.h"
 #include "quoteviews/ReportSort.h"
+#include "quoteviews/TAdjTitle.h"
+#include "quoteviews/TEdtBlk.h"
+#include "quoteviews/TModifyAlert.h"
 
 BYTE ReportScrolling = 0;
 
@@ -171,7 +176,19 @@ TReport::TReport(TMultiViewMain *owner, TreeNode *place, ViewHistory *givenHisto
   Timer1 = new TTimer(this);
   Timer1->SetInterval(100);
   Timer1->OnTimer = Method(this, &TReport::Timer1Timer);
+  DrawGrid1->OnMouseMove = Method(this, &TReport::DrawGrid1MouseMove);
+  DrawGrid1->OnTopLeftChanged = Method(this, &TReport::DrawGrid1TopLeftChanged);
+  ScrollBar1->OnScroll = Method(this, &TReport::ScrollBar1Scroll);
+  ScrollBar2->OnScroll = Method(this, &TReport::ScrollBar2Scroll);
+  OnResize = Method(this, &TReport::FormResize);
+  // A press on the tab strip makes the board the active view (the view base does it for
+  // presses on the board itself).
+  Tabs->OnMouseDown = [this](TObject *, TMouseButton, TShiftState, int, int) { MakeActive(); };
   OnClose = Method(this, &TReport::FormClose);
+  PrintDialog1 = new TPrintDialog(this);
+  PrintDialog1->SetName("PrintDialog1");
+  BuildPopupMenu();
+  DrawGrid1->SetPopupMenu(PopupMenu1);
 
   // 8. The vertical scroll bar's window procedure.
   ReplaceScrollBarProc();
@@ -187,6 +204,8 @@ TReport::TReport(TMultiViewMain *owner, TreeNode *place, ViewHistory *givenHisto
 }
 
 TReport::~TReport() {
+  if (dropTarget_ != nullptr && HandleAllocated()) RevokeDragDrop(Handle());
+  dropTarget_ = nullptr;
   if (!closed_) {
     RestoreScrollBarProc();
     FreeBuffers();
@@ -348,6 +367,8 @@ void TReport::LoadTab(int index, bool fromStrip) {
     Resort(fromStrip);
     PostResubscribe();
   }
+  SetVerticalBar();
+  SetHorizontalBar();
   DrawGrid1->Invalidate();
   if (fromStrip && DrawGrid1->CanFocus()) DrawGrid1->SetFocus();
 }
@@ -373,6 +394,12 @@ void TReport::CloseCurrentTab() {
 // ---- First show ----
 
 void TReport::OnFirstShow() {
+  // Instruments dragged here arrive through WM_REPORT_DROP.
+  if (dropTarget_ == nullptr) {
+    auto *target = new CReportViewDropTarget(Handle());
+    if (RegisterDragDrop(Handle(), target) == S_OK) dropTarget_ = target;
+    target->Release();  // the registration holds its own reference
+  }
   // 2. Tabs of existing blocks.
   const int count = attributes.itemCount < static_cast<DWORD>(kMaxTabs) ? static_cast<int>(attributes.itemCount) : kMaxTabs;
   WORD given[kMaxTabs];
@@ -871,6 +898,8 @@ void TReport::MoveCurrentRow(int gridRow, int top) {
     RedrawRow(gridRow, true);
   } else {
     DrawGrid1->Invalidate();
+    SetVerticalBar();
+    SetHorizontalBar();
     DrawGrid1->Update();
   }
 }
@@ -938,6 +967,13 @@ void TReport::DrawGrid1KeyDown(TObject *, WORD &Key, TShiftState Shift) {
     case VK_DOWN:
       Key = 0;  // the grid's key event moved the row
       break;
+    case VK_DELETE:
+      N9Click(nullptr);
+      break;
+    case 'Z':
+      if ((Shift & ssAlt) == 0) return;
+      if (rowCount > 0) ChooseBlockDialog(attributes.stk);
+      break;
     default:
       (void)Shift;
       return;
@@ -978,6 +1014,7 @@ void TReport::DrawGrid1KeyDown2(TObject *, WPARAM key, bool *handled) {
       *handled = false;
       return;
   }
+  SetVerticalBar();
   *handled = true;
 }
 
@@ -1007,6 +1044,7 @@ void TReport::DrawGrid1LButtonDown(TObject *, int x, int y, bool *handled) {
   DrawGrid1->MouseToCell(x, y, col, row);
   if (row == 0) {
     DrawGrid1->SetTag(0);
+    ::SetCursor(LoadCursor(nullptr, IDC_SIZEWE));
     *handled = false;  // the grid sizes or moves the column
     return;
   }
@@ -1024,7 +1062,10 @@ void TReport::DrawGrid1LButtonUp(TObject *, int, int, bool *handled) {
     DrawGrid1->SetTag(0);
     return;
   }
+  // After a title press: the grid sized or moved a column.
   *handled = false;
+  ::SetCursor(LoadCursor(nullptr, IDC_ARROW));
+  SetHorizontalBar();
   DrawGrid1->Invalidate();
 }
 
@@ -1074,6 +1115,7 @@ void TReport::LoadSortReply(const char *path) {
   DrawGrid1->SetRowCount(rowCount + 1 > 2 ? rowCount + 1 : 2);
   PlaceAfterSort(false, true);
   TakeCurrentAfterSort(true);
+  SetVerticalBar();
   DrawGrid1->Invalidate();
   PostResubscribe();
   if (DrawGrid1->CanFocus()) DrawGrid1->SetFocus();
@@ -1132,6 +1174,12 @@ void TReport::WndProc(TMessage &message) {
       message.Result = 0;
       return;
     }
+    case WM_REPORT_DROP:
+      MakeActive();
+      AddDroppedContract(static_cast<unsigned>(message.WParam), static_cast<int16_t>(message.LParam & 0xFFFF),
+                         static_cast<int16_t>((message.LParam >> 16) & 0xFFFF));
+      message.Result = 0;
+      return;
     case WM_REPORT_SETSORT:
       selectFirst = 1;
       descending = 1;
@@ -1147,9 +1195,654 @@ void TReport::WndProc(TMessage &message) {
 
 void TReport::FormClose(TObject *Sender, TCloseAction &Action) {
   Timer1->SetEnabled(false);
+  if (dropTarget_ != nullptr) RevokeDragDrop(Handle());
+  dropTarget_ = nullptr;
   RestoreScrollBarProc();
   FreeBuffers();
   DeleteFonts();
   closed_ = true;
   TMultiViewChild::FormClose(Sender, Action);
+}
+
+// ---- Context menu and its commands ----
+
+namespace {
+
+TMenuItem *MenuItem(TComponent *owner, const char *name, const char *caption, TNotifyEvent onClick = nullptr) {
+  auto *item = new TMenuItem(owner);
+  if (name != nullptr) item->SetName(name);
+  item->Caption = caption;
+  item->OnClick = std::move(onClick);
+  return item;
+}
+
+constexpr const char *kSystemBlockDropText = "不能向系统板块中添加品种。  ";
+constexpr const char *kFullUserBlockText = "自选品种数量太多，请加至其它自选板块。  ";
+constexpr const char *kPrintFailedText = "资源不足，无法打印。  ";
+
+bool IsSystemBlock(const BLOCKINFO *b) { return b != nullptr && b->kind <= BLOCK_PRESET; }
+
+}  // namespace
+
+void TReport::BuildPopupMenu() {
+  PopupMenu1 = new TPopupMenu(this);
+  PopupMenu1->SetName("PopupMenu1");
+  PopupMenu1->OnPopup = Method(this, &TReport::PopupMenu1Popup);
+  TMenuItem *root = PopupMenu1->Items();
+  root->Add(P1 = MenuItem(this, "P1", "变换画面(&P)"));
+  P1->Add(T1 = MenuItem(this, "T1", "闪电图(&T)", Method(this, &TReport::T1Click)));
+  P1->Add(M1 = MenuItem(this, "M1", "分时图(&M)", Method(this, &TReport::M1Click)));
+  P1->Add(KK1 = MenuItem(this, "KK1", "K线图(&K)", Method(this, &TReport::KK1Click)));
+  P1->Add(MenuItem(this, "N5", "-"));
+  P1->Add(N6 = MenuItem(this, "N6", "新闻资讯      F9", Method(this, &TReport::N6Click)));
+  root->Add(MenuItem(this, "N2", "-"));
+  root->Add(N1 = MenuItem(this, "N1", "添加板块      Ctrl+M", Method(this, &TReport::N1Click)));
+  root->Add(N3 = MenuItem(this, "N3", "关闭板块      Ctrl+C", Method(this, &TReport::N3Click)));
+  root->Add(N12 = MenuItem(this, "N12", "板块设置(&B)", Method(this, &TReport::N12Click)));
+  root->Add(MenuItem(this, "N13", "-"));
+  root->Add(A1 = MenuItem(this, "A1", "加入自选      Ctrl+Z"));
+  root->Add(N8 = MenuItem(this, "N8", "加入预警(&A)", Method(this, &TReport::N8Click)));
+  root->Add(N9 = MenuItem(this, "N9", "删除(&D)", Method(this, &TReport::N9Click)));
+  root->Add(H1 = MenuItem(this, "H1", "隐藏(&H)", Method(this, &TReport::H1Click)));
+  root->Add(W1 = MenuItem(this, "W1", "取消隐藏(&W)", Method(this, &TReport::W1Click)));
+  root->Add(MenuItem(this, "N7", "-"));
+  root->Add(N10 = MenuItem(this, "N10", "编辑栏目(&E)", Method(this, &TReport::N10Click)));
+  root->Add(NSync = MenuItem(this, "NSync", "联动(&S)", Method(this, &TReport::NSyncClick)));
+  root->Add(N11 = MenuItem(this, "N11", "打印(&P)", Method(this, &TReport::N11Click)));
+  root->Add(MenuItem(this, "N4", "-"));
+  root->Add(O1 = MenuItem(this, "O1", "属性(&O)", Method(this, &TReport::O1Click)));
+  H1->Visible = false;
+  W1->Visible = false;
+  NSync->Visible = false;
+}
+
+void TReport::UpdateHotKeyCaptions() {
+  struct Row {
+    TMenuItem *item;
+    const char *format;
+    int command;
+  };
+  const Row captions[] = {{N6, "新闻资讯      %s", 44},
+                          {N1, "添加板块      %s", 63},
+                          {N3, "关闭板块      %s", 64},
+                          {A1, "加入自选      %s", 65}};
+  char key[48];
+  char caption[96];
+  for (const Row &r : captions) {
+    CommandKeyText(r.command, key, sizeof key);
+    std::snprintf(caption, sizeof caption, r.format, key);
+    r.item->Caption = caption;
+  }
+  CommandKeyText(81, key, sizeof key);
+  if (key[0] != '\0') {
+    std::snprintf(caption, sizeof caption, "加入预警      %s", key);
+    N8->Caption = caption;
+  } else {
+    N8->Caption = "加入预警(&A)";
+  }
+  TChildView::UpdateHotKeyCaptions();
+}
+
+int TReport::CurrentIndex() const {
+  const int row = DrawGrid1->Row();
+  return rows != nullptr && row >= 1 && row <= rowCount ? row - 1 : -1;
+}
+
+TMenuItem *TReport::FrameMenuItem(const char *name) const {
+  IMainFrame *frame = Frame();
+  TCustomForm *form = frame != nullptr ? frame->Form() : nullptr;
+  return form != nullptr ? dynamic_cast<TMenuItem *>(form->FindComponent(name)) : nullptr;
+}
+
+void TReport::PostToPage(UINT message) {
+  if (page != nullptr) PostMessage(page->Handle(), message, 0, reinterpret_cast<LPARAM>(this));
+}
+
+void TReport::PopupMenu1Popup(TObject *) {
+  A1->Clear();
+  for (int i = 0; i < TBlockGroup::blockCount; ++i) {
+    const BLOCKINFO &b = TBlockGroup::blocks[i];
+    if (b.inUse == 0 || b.kind != BLOCK_USER) continue;
+    char name[sizeof b.name + 1] = {};
+    std::memcpy(name, b.name, sizeof b.name);
+    TMenuItem *item = MenuItem(nullptr, nullptr, name, Method(this, static_cast<void (TReport::*)(TObject *)>(&TReport::AddToUserBlock)));
+    item->SetTag(b.number);
+    A1->Add(item);
+  }
+  N3->Enabled = tabCount >= 2;
+  const bool system = IsSystemBlock(shownBlock);
+  N9->Visible = shownBlock != nullptr && !system;
+  H1->Visible = system;
+  W1->Visible = system;
+  NSync->Checked = linked != 0;
+}
+
+void TReport::N1Click(TObject *) {
+  if (tabCount >= kMaxTabs) {
+    MessageBox(Handle(), kTooManyTabsText, "提示", MB_ICONINFORMATION);
+    return;
+  }
+  IMainFrame *frame = Frame();
+  auto *dialog = new TEdtBlk(this, BLOCK_USER, BLOCK_MARKET, BlockDialogMode::Choose);
+  if (frame != nullptr) frame->SetModalDialogOpen(true);
+  const bool picked = dialog->ShowModal() == mrOk && dialog->BlockChosen();
+  if (frame != nullptr) frame->SetModalDialogOpen(false);
+  const int block = picked ? dialog->ChosenBlock() : -1;
+  delete dialog;
+  if (block < 0 || TBlockGroup::GetBlock(block) == nullptr) return;
+  int tab = FindTab(block);
+  if (tab < 0) tab = AppendTab(block);
+  SelectTabQuietly(tab);
+  LoadTab(tab, true);
+}
+
+void TReport::N3Click(TObject *) { CloseCurrentTab(); }
+
+void TReport::N12Click(TObject *) {
+  // The frame's "板块设置(&B)".
+  if (TMenuItem *item = FrameMenuItem("MenuItem144")) item->Click();
+}
+
+void TReport::AddToUserBlock(TObject *Sender) {
+  if (auto *item = dynamic_cast<TMenuItem *>(Sender)) AddCurrentToBlock(static_cast<int>(item->Tag()));
+}
+
+void TReport::AddCurrentToBlock(int block) {
+  const int r = CurrentIndex();
+  BLOCKINFO *b = TBlockGroup::GetBlock(block);
+  if (r < 0 || b == nullptr || b->members == nullptr) return;
+  const STKPTR stk = rows[r].stk;
+  bool member = false;
+  for (int i = 0; i < b->count && !member; ++i) member = b->members[i].stk.SameAs(stk);
+  if (!member && b->count < kMaxBlockMembers) {
+    BLOCKITEM &item = b->members[b->count];
+    item = BLOCKITEM{};
+    item.stk = stk;
+    item.ordinal = static_cast<decltype(item.ordinal)>(b->count);
+    ++b->count;
+    TBlockGroup::SaveUserBlocks();
+  }
+  if (IMainFrame *frame = Frame()) frame->NotifyViews(kNotifyMarketData, STKPTR(), static_cast<DWORD>(block), 0);
+}
+
+void TReport::N8Click(TObject *) {
+  const int r = CurrentIndex();
+  if (AlarmEngine == nullptr || r < 0) return;
+  const STKNAME *name = TDataIO::GetNameEntry(rows[r].stk.Packed());
+  if (name == nullptr) return;
+  AlarmData alarm;  // every limit unset
+  alarm.instrument = rows[r].stk;
+  std::unique_ptr<TModifyAlert> editor(NewForm<TModifyAlert>(this, alarm));
+  char label[64];
+  std::snprintf(label, sizeof label, "%.*s(%.*s)", static_cast<int>(strnlen(name->name, sizeof name->name)),
+                name->name, static_cast<int>(strnlen(name->code, sizeof name->code)), name->code);
+  editor->Label1->SetCaption(label);
+  IMainFrame *frame = Frame();
+  if (frame != nullptr) frame->SetModalDialogOpen(true);
+  const bool ok = editor->ShowModal() == mrOk;
+  if (frame != nullptr) frame->SetModalDialogOpen(false);
+  if (!ok) return;
+  AlarmData added = editor->Alarm();
+  if (AlarmEngine->Add(added) >= 0) PostResubscribe();
+}
+
+void TReport::UserBlockChanged() {
+  for (int i = 0; i < shownBlock->count; ++i) {
+    shownBlock->members[i].ordinal = static_cast<decltype(shownBlock->members[i].ordinal)>(i);
+    shownBlock->members[i].changeMask = 0;
+    shownBlock->members[i].changeTick = 0;
+  }
+  TakeBlockRows();
+  rowIndex.Rebuild(rows, rowCount);
+  DrawGrid1->SetRowCount(rowCount + 1 > 2 ? rowCount + 1 : 2);
+  TBlockGroup::SaveUserBlocks();
+  selectFirst = 0;
+  if (IMainFrame *frame = Frame()) frame->NotifyViews(kNotifyMarketData, STKPTR(), static_cast<DWORD>(shownBlock->number), 0);
+}
+
+void TReport::N9Click(TObject *) {
+  const int r = CurrentIndex();
+  if (r < 0 || shownBlock == nullptr || shownBlock->members == nullptr || IsSystemBlock(shownBlock)) return;
+  const STKPTR stk = rows[r].stk;
+  int m = -1;
+  for (int i = 0; i < shownBlock->count && m < 0; ++i) {
+    if (shownBlock->members[i].stk.SameAs(stk)) m = i;
+  }
+  if (m < 0) return;
+  std::copy(shownBlock->members + m + 1, shownBlock->members + shownBlock->count, shownBlock->members + m);
+  --shownBlock->count;
+  for (int i = 0; i < shownBlock->count; ++i) shownBlock->members[i].ordinal = static_cast<decltype(shownBlock->members[i].ordinal)>(i);
+  TBlockGroup::SaveUserBlocks();
+  LoadTab(currentTab, true);
+  if (rowCount > 0) MoveCurrentRow((r > 0 ? r - 1 : 0) + 1, -1);
+}
+
+void TReport::H1Click(TObject *) {
+  const int r = CurrentIndex();
+  if (r < 0 || !IsSystemBlock(shownBlock)) return;
+  const STKNAME *e = TDataIO::GetNameEntry(rows[r].stk.Packed());
+  if (e == nullptr) return;
+  char code[sizeof e->code + 1] = {};
+  std::memcpy(code, e->code, sizeof e->code);
+  char list[kHiddenCodesBytes];
+  ReadHiddenCodes(shownBlock->name, list, sizeof list);
+  if (!CodeInList(list, code)) {
+    const size_t n = std::strlen(list);
+    const size_t grown = n + (n > 0 ? 1 : 0) + std::strlen(code);
+    if (grown < static_cast<size_t>(kHiddenCodesBytes)) {
+      std::snprintf(list + n, sizeof list - n, "%s%s", n > 0 ? "," : "", code);
+      char path[300];
+      HideCodePath(path, sizeof path);
+      WritePrivateProfileString("Hide", shownBlock->name, list, path);
+    }
+  }
+  std::copy(rows + r + 1, rows + rowCount, rows + r);
+  --rowCount;
+  rowIndex.Rebuild(rows, rowCount);
+  const int gridRow = DrawGrid1->Row();
+  DrawGrid1->SetRowCount(rowCount + 1 > 2 ? rowCount + 1 : 2);
+  DrawGrid1->SetRow(gridRow < DrawGrid1->RowCount() ? gridRow : DrawGrid1->RowCount() - 1);
+  if (rowCount > 0) attributes.stk = rows[DrawGrid1->Row() - 1].stk;
+  SetVerticalBar();
+  DrawGrid1->Invalidate();
+}
+
+void TReport::W1Click(TObject *) {
+  if (!IsSystemBlock(shownBlock)) return;
+  char path[300];
+  HideCodePath(path, sizeof path);
+  WritePrivateProfileString("Hide", shownBlock->name, "", path);
+  LoadTab(currentTab, true);
+}
+
+void TReport::N10Click(TObject *) {
+  IMainFrame *frame = Frame();
+  std::unique_ptr<TAdjTitle> dialog(NewForm<TAdjTitle>(this));
+  if (shownBlock != nullptr) dialog->SelectScheme(SchemeIndexForBlock(shownBlock));
+  if (frame != nullptr) frame->SetModalDialogOpen(true);
+  const bool ok = dialog->ShowModal() == mrOk;
+  if (frame != nullptr) frame->SetModalDialogOpen(false);
+  dialog.reset();
+  if (ok) LoadTab(currentTab, true);
+}
+
+void TReport::NSyncClick(TObject *) {
+  const bool was = linked != 0;
+  linked = was ? 0 : 1;
+  if (was) {
+    if (TMenuItem *item = FrameMenuItem("N11")) item->SetChecked(false);
+  }
+}
+
+void TReport::N11Click(TObject *) { Print(); }
+
+void TReport::O1Click(TObject *) {
+  IMainFrame *frame = Frame();
+  if (frame == nullptr) return;
+  frame->SetModalDialogOpen(true);
+  const int chosen = frame->QuoteBoardOptions(attributes.stk, ReportWheelChoice(attributes.options));
+  frame->SetModalDialogOpen(false);
+  if (chosen >= 0) attributes.options = WithReportWheelChoice(attributes.options, chosen);
+}
+
+int ReportWheelChoice(int32_t options) { return (options & 0x100) != 0 ? 2 : ((options & 0x80) != 0 ? 1 : 0); }
+
+int32_t WithReportWheelChoice(int32_t options, int choice) {
+  options &= ~0x180;
+  if (choice == 1) options |= 0x80;
+  if (choice == 2) options |= 0x100;
+  return options;
+}
+
+// Tick, minute and technical charts, news: the page replaces the board.
+void TReport::T1Click(TObject *) { PostToPage(WM_PAGE_SETVIEWTYPE + 1); }
+void TReport::M1Click(TObject *) { PostToPage(WM_PAGE_SETVIEWTYPE + 2); }
+void TReport::KK1Click(TObject *) { PostToPage(WM_PAGE_SETVIEWTYPE + 3); }
+void TReport::N6Click(TObject *) { PostToPage(WM_PAGE_SETVIEWTYPE + 5); }
+
+// ---- Drag and drop ----
+
+void TReport::DrawGrid1MouseMove(TObject *, TShiftState Shift, int, int) {
+  if ((Shift & ssLeft) == 0 || DrawGrid1->Tag() != 1) return;
+  DrawGrid1->SetTag(0);
+  const int r = CurrentIndex();
+  if (r < 0) return;
+  const TMarketData *m = TDataIO::Market(rows[r].stk.market);
+  const STKNAME *e = TDataIO::GetNameEntry(rows[r].stk.Packed());
+  if (m == nullptr || e == nullptr) return;
+  char code[sizeof e->code + 1] = {};
+  std::memcpy(code, e->code, sizeof e->code);
+  char text[kDropTextBytes];
+  MakeDropText(m->Folder(), code, text);
+  auto *data = new CDragDropStringObject(text);
+  DWORD effect = DROPEFFECT_NONE;
+  DoDragDrop(data, ReportDropSource(), DROPEFFECT_COPY, &effect);
+  data->Release();
+}
+
+int TReport::AddDroppedContract(unsigned number, int x, int y) {
+  std::string market;
+  std::string code;
+  if (!ReportDropStore().Take(number, &market, &code)) return -1;
+  const TMarketData *m = TDataIO::FindMarket(market.c_str());
+  if (m == nullptr) return -1;
+  const STKNAME *entry = TDataIO::FindCodeInMarket(code.c_str(), m->marketNo);
+  if (entry == nullptr) return -1;
+  const STKPTR stk(m->marketNo, 0, entry->selfIndex);
+  BLOCKINFO *b = shownBlock;
+  if (b == nullptr || b->members == nullptr || rows == nullptr) return -1;
+
+  // The drop row: a member's row, else -1.
+  const POINT p = DrawGrid1->ScreenToClient(POINT{x, y});
+  int col = -1;
+  int row = -1;
+  DrawGrid1->MouseToCell(p.x, p.y, col, row);
+  int d = row >= 1 && row <= b->count ? row - 1 : -1;
+
+  int m0 = -1;
+  for (int i = 0; i < b->count && m0 < 0; ++i) {
+    if (b->members[i].stk.SameAs(stk)) m0 = i;
+  }
+  const bool system = IsSystemBlock(b);
+  if (m0 >= 0) {
+    if (system) return -1;
+    if (d < 0) d = b->count - 1;
+    if (m0 != d) {
+      const BLOCKITEM moved = b->members[m0];
+      if (m0 < d) {
+        std::copy(b->members + m0 + 1, b->members + d + 1, b->members + m0);
+      } else {
+        std::copy_backward(b->members + d, b->members + m0, b->members + m0 + 1);
+      }
+      b->members[d] = moved;
+      attributes.stk = stk;
+      UserBlockChanged();
+      MoveCurrentRow(d + 1, -1);
+      DrawGrid1->Invalidate();
+    } else if (d + 1 != DrawGrid1->Row() && d < rowCount) {
+      MoveCurrentRow(d + 1, -1);
+      SetVerticalBar();
+      SetHorizontalBar();
+    }
+  } else {
+    const UINT flags = MB_ICONERROR | MB_TOPMOST;
+    if (system) {
+      MessageBox(Handle(), kSystemBlockDropText, "错误", flags);
+      return -1;
+    }
+    if (b->count >= kMaxBlockMembers) {
+      MessageBox(Handle(), kFullUserBlockText, "错误", flags);
+      return -1;
+    }
+    if (d < 0) d = b->count;
+    std::copy_backward(b->members + d, b->members + b->count, b->members + b->count + 1);
+    b->members[d] = BLOCKITEM{};
+    b->members[d].stk = stk;
+    ++b->count;
+    attributes.stk = stk;
+    UserBlockChanged();
+    MoveCurrentRow(d + 1 <= rowCount ? d + 1 : rowCount, -1);
+    DrawGrid1->Invalidate();
+    DrawGrid1->Update();
+  }
+  const int r = CurrentIndex();
+  if (r >= 0) attributes.stk = rows[r].stk;
+  if (IsActiveBoard()) SetOrderContract(attributes.stk);
+  return 0;
+}
+
+// ---- Printing ----
+
+ReportPrintPlacement PlaceReportPrint(int pageWidth, int pageHeight, int w, int h) {
+  ReportPrintPlacement p{};
+  p.x = pageWidth / 20;
+  p.y = pageHeight / 20;
+  const int aw = pageWidth - 2 * p.x;
+  const int ah = pageHeight - 2 * p.y;
+  if (w <= 0 || h <= 0 || aw <= 0 || ah <= 0) return p;
+  const bool pageWide = pageWidth > pageHeight;
+  const bool pageTall = pageWidth < pageHeight;
+  const bool windowWide = w > h;
+  const bool windowTall = w < h;
+  p.turned = (pageWide && windowTall) || (pageTall && windowWide);
+  const int iw = p.turned ? h : w;
+  const int ih = p.turned ? w : h;
+  const float scale = std::min(static_cast<float>(aw) / static_cast<float>(iw), static_cast<float>(ah) / static_cast<float>(ih));
+  p.width = static_cast<int>(static_cast<float>(iw) * scale);
+  p.height = static_cast<int>(static_cast<float>(ih) * scale);
+  return p;
+}
+
+void TReport::Print() {
+  if (!PrintDialog1->Execute()) return;
+  bool failed = !HandleAllocated();
+  if (!failed) {
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    platform::Surface picture;
+    failed = !platform::ComposeWindow(Handle(), &picture) || picture.width <= 0 || picture.height <= 0;
+    TPrinter *printer = ::Printer();
+    if (!failed) failed = !printer->BeginDoc();
+    if (!failed) {
+      const int pw = printer->PageWidth();
+      const int ph = printer->PageHeight();
+      const ReportPrintPlacement place = PlaceReportPrint(pw, ph, picture.width, picture.height);
+      // Black on white: the board's background colours (and the button face when turned)
+      // become white, everything else black.
+      std::vector<COLORREF> white = {ColorTable[16], ColorTable[33], ColorTable[62], ColorTable[63]};
+      if (place.turned) white.push_back(GetSysColor(COLOR_BTNFACE));
+      const int bw = place.turned ? picture.height : picture.width;
+      const int bh = place.turned ? picture.width : picture.height;
+      BITMAPINFO info{};
+      info.bmiHeader.biSize = sizeof info.bmiHeader;
+      info.bmiHeader.biWidth = bw;
+      info.bmiHeader.biHeight = -bh;
+      info.bmiHeader.biPlanes = 1;
+      info.bmiHeader.biBitCount = 32;
+      info.bmiHeader.biCompression = BI_RGB;
+      void *bits = nullptr;
+      HDC out = printer->Handle();
+      HDC memory = CreateCompatibleDC(out);
+      HBITMAP image = CreateDIBSection(out, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+      failed = memory == nullptr || image == nullptr || bits == nullptr;
+      if (!failed) {
+        auto *pixels = static_cast<uint32_t *>(bits);
+        for (int j = 0; j < picture.height; ++j) {
+          for (int i = 0; i < picture.width; ++i) {
+            const uint32_t rgb = picture.Pixel(i, j);  // 0x00RRGGBB
+            const COLORREF c = RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+            const bool isWhite = c == CLR_INVALID || std::find(white.begin(), white.end(), c) != white.end();
+            const int tx = place.turned ? picture.height - 1 - j : i;
+            const int ty = place.turned ? i : j;
+            pixels[static_cast<size_t>(ty) * static_cast<size_t>(bw) + static_cast<size_t>(tx)] = isWhite ? 0x00FFFFFFu : 0u;
+          }
+        }
+        HGDIOBJ oldPen = SelectObject(out, GetStockObject(BLACK_PEN));
+        HGDIOBJ oldBrush = SelectObject(out, GetStockObject(NULL_BRUSH));
+        Rectangle(out, place.x - 1, place.y - 1, place.x + place.width + 1, place.y + place.height + 1);
+        SelectObject(out, oldBrush);
+        SelectObject(out, oldPen);
+        HGDIOBJ oldImage = SelectObject(memory, image);
+        failed = !StretchBlt(out, place.x, place.y, place.width, place.height, memory, 0, 0, bw, bh, SRCCOPY);
+        SelectObject(memory, oldImage);
+      }
+      if (image != nullptr) DeleteObject(image);
+      if (memory != nullptr) DeleteDC(memory);
+      if (!printer->EndDoc()) failed = true;
+    }
+  }
+  if (failed) MessageBox(HandleAllocated() ? Handle() : nullptr, kPrintFailedText, "提示", MB_ICONERROR | MB_TOPMOST);
+}
+
+// ---- Scroll bars ----
+
+int TReport::FixedColumnsWidth() const {
+  int w = 0;
+  for (int c = 0; c < DrawGrid1->FixedCols() && c < DrawGrid1->ColCount(); ++c) w += DrawGrid1->ColWidths(c);
+  return w;
+}
+
+int TReport::ColumnsWidth(int from) const {
+  int w = 0;
+  for (int c = std::max(from, DrawGrid1->FixedCols()); c < DrawGrid1->ColCount(); ++c) w += DrawGrid1->ColWidths(c);
+  return w;
+}
+
+int TReport::LastLeftColumn(int area) const {
+  int left = DrawGrid1->ColCount() - 1;
+  while (left > DrawGrid1->FixedCols() && ColumnsWidth(left - 1) <= area) --left;
+  return std::max(left, DrawGrid1->FixedCols());
+}
+
+void TReport::SetVerticalBar() {
+  const int rh = DrawGrid1->DefaultRowHeight();
+  const int a = DrawGrid1->ClientHeight() - DrawGrid1->RowHeights(0);
+  const int b = (DrawGrid1->RowCount() - 1) * rh;
+  const bool show = rh > 0 && a > 0 && b > a;
+  if (Panel2->Visible() != show) Panel2->SetVisible(show);
+  if (!show) return;
+  const int c = a < b ? rh * (a / rh) : b;
+  const int d = c == 0 ? a - rh : a - c;
+  ScrollBar2->SetPageSize(0);
+  ScrollBar2->SetParams((DrawGrid1->TopRow() - 1) * rh, 0, d + b - 1);
+  ScrollBar2->SetPageSize(a);
+  ScrollBar2->SetSmallChange(rh);
+  ScrollBar2->SetLargeChange(a);
+}
+
+void TReport::SetHorizontalBar() {
+  const int a = DrawGrid1->ClientWidth() - FixedColumnsWidth();
+  const int total = ColumnsWidth(0);
+  const bool show = a > 0 && total > a;
+  if (Panel1->Visible() != show) Panel1->SetVisible(show);
+  if (!show) return;
+  const int s = ColumnsWidth(LastLeftColumn(a));
+  const int left = ColumnsWidth(0) - ColumnsWidth(DrawGrid1->LeftCol());
+  ScrollBar1->SetPageSize(0);
+  ScrollBar1->SetParams(left, 0, (a - s) + total - 1);
+  ScrollBar1->SetPageSize(a);
+}
+
+void TReport::FitVerticalBar() {
+  const int rh = DrawGrid1->DefaultRowHeight();
+  const int a = DrawGrid1->ClientHeight() - DrawGrid1->RowHeights(0);
+  const int used = (DrawGrid1->RowCount() - DrawGrid1->TopRow()) * rh;
+  if (rh > 0 && a > used) {
+    const int top = std::max(1, DrawGrid1->TopRow() - (a - used) / rh);
+    if (top != DrawGrid1->TopRow()) DrawGrid1->SetTopRow(top);
+  }
+  SetVerticalBar();
+}
+
+void TReport::FitHorizontalBar() {
+  const int a = DrawGrid1->ClientWidth() - FixedColumnsWidth();
+  const int left = std::min(DrawGrid1->LeftCol(), LastLeftColumn(a));
+  if (left != DrawGrid1->LeftCol() && left >= DrawGrid1->FixedCols()) DrawGrid1->SetLeftCol(left);
+  SetHorizontalBar();
+}
+
+void TReport::FormResize(TObject *) {
+  FitVerticalBar();
+  FitHorizontalBar();
+}
+
+void TReport::DrawGrid1TopLeftChanged(TObject *) {
+  SetVerticalBar();
+  SetHorizontalBar();
+  if (ReportScrolling == 0) PostResubscribe();
+}
+
+void TReport::ScrollBar2Scroll(TObject *, TScrollCode ScrollCode, int &ScrollPos) {
+  // The codes that end a tracking move change nothing.
+  if (ScrollCode == scTop || ScrollCode == scBottom || ScrollCode == scEndScroll) return;
+  const int rh = std::max(1, DrawGrid1->DefaultRowHeight());
+  const int gridRows = DrawGrid1->RowCount();
+  const int visible = VisibleRows();
+  const int lastTop = std::max(1, gridRows - visible);
+  int top = DrawGrid1->TopRow();
+  switch (ScrollCode) {
+    case scLineUp: top = std::max(1, top - 1); break;
+    case scLineDown: top = std::min(lastTop, top + 1); break;
+    case scPageUp: top = std::max(1, top - visible); break;
+    case scPageDown: top = std::min(top + visible, lastTop); break;
+    default: top = std::min((ScrollPos + rh / 2) / rh + 1, gridRows - 1); break;
+  }
+  top = std::clamp(top, 1, std::max(1, gridRows - 1));
+  if (top != DrawGrid1->TopRow()) DrawGrid1->SetTopRow(top);
+  if (ScrollCode == scTrack) return;
+  ScrollPos = (DrawGrid1->TopRow() - 1) * rh;
+  if (DrawGrid1->CanFocus()) DrawGrid1->SetFocus();
+  MakeActive();
+}
+
+void TReport::ScrollBar1Scroll(TObject *, TScrollCode ScrollCode, int &ScrollPos) {
+  if (ScrollCode == scTop || ScrollCode == scBottom || ScrollCode == scEndScroll) return;
+  const int fixed = DrawGrid1->FixedCols();
+  const int lastLeft = LastLeftColumn(DrawGrid1->ClientWidth() - FixedColumnsWidth());
+  int left = DrawGrid1->LeftCol();
+  switch (ScrollCode) {
+    case scLineDown:
+    case scPageDown:
+      if (left < lastLeft) ++left;
+      break;
+    case scLineUp:
+    case scPageUp:
+      if (left > fixed) --left;
+      break;
+    default: {
+      // The first column whose middle lies at or beyond the position.
+      int x = 0;
+      left = lastLeft;
+      for (int c = fixed; c < DrawGrid1->ColCount(); ++c) {
+        const int w = DrawGrid1->ColWidths(c);
+        if (x + w / 2 >= ScrollPos) {
+          left = std::min(c, lastLeft);
+          break;
+        }
+        x += w;
+      }
+      break;
+    }
+  }
+  if (left != DrawGrid1->LeftCol()) DrawGrid1->SetLeftCol(left);
+  if (ScrollCode == scTrack) return;
+  ScrollPos = ColumnsWidth(0) - ColumnsWidth(DrawGrid1->LeftCol());
+  if (DrawGrid1->CanFocus()) DrawGrid1->SetFocus();
+  MakeActive();
+}
+
+// ---- The frame's commands ----
+
+VIEW_ATTR_12 *TReport::LatestHistoryEntry(int16_t kind) {
+  if (history == nullptr) return nullptr;
+  VIEW_ATTR_12 *entries = history->GetItems();
+  for (int i = history->GetSize() - 1; i >= 0; --i) {
+    if (entries[i].kind == kind) return &entries[i];
+  }
+  return nullptr;
+}
+
+STKPTR TReport::RowInstrument(int row) const {
+  return rows != nullptr && row >= 0 && row < rowCount ? rows[row].stk : STKPTR();
+}
+
+HWND TReport::CommandStripWindow() { return cmdBox != nullptr ? cmdBox->m_hWnd : nullptr; }
+
+void TReport::SelectTab(int tab) {
+  if (tab < 0 || tab >= tabCount) return;
+  SelectTabQuietly(tab);
+  LoadTab(tab, true);
+}
+
+void TReport::AppendTab(int block, const char *text) {
+  if (tabCount >= kMaxTabs || TBlockGroup::GetBlock(block) == nullptr) return;
+  const int tab = AppendTab(block);
+  if (text != nullptr && tab < Tabs->Tabs()->Count()) Tabs->Tabs()->SetStrings(tab, text);
+  SelectTab(tab);
+}
+
+void TReport::DropLastTab() {
+  if (tabCount < 1) return;
+  const bool shown = currentTab == tabCount - 1;
+  RemoveTab(tabCount - 1);
+  if (shown && tabCount > 0) SelectTab(0);
 }

@@ -14,11 +14,15 @@
 #include <cstdint>
 
 #include "controls/TMsgDrawGrid.h"
+#include "forms/Dialogs.h"
+#include "forms/Menus.h"
 #include "forms/TPanel.h"
 #include "forms/TScrollBar.h"
 #include "forms/TTabSet.h"
 #include "forms/TTimer.h"
 #include "mainframe/PageHost.h"
+#include "mainframe/ViewCommands.h"
+#include "platform/Ole.h"
 #include "pages/TChildView.h"
 #include "quoteviews/ReportCells.h"
 #include "quoteviews/ReportRows.h"
@@ -40,7 +44,24 @@ void AddReportServices(FrameServices &services);
 // progress (its end posts WM_FRAME_RESUBSCRIBE once).
 extern BYTE ReportScrolling;
 
-class TReport : public TChildView, public IQuoteBoardView {
+// Where the board's picture (w x h) goes on a page: inside margins of a twentieth of the
+// page on each side, scaled (single precision) to fit, turned a quarter when the page and
+// the picture differ in orientation (a square one never turns).
+struct ReportPrintPlacement {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool turned = false;
+};
+ReportPrintPlacement PlaceReportPrint(int pageWidth, int pageHeight, int w, int h);
+
+// The wheel choice of the options dialog ("滚动一行" 0, "滚动一页" 1, "滚动至下一品种" 2)
+// from the board's option bits 0x80 and 0x100, and the bits after a choice.
+int ReportWheelChoice(int32_t options);
+int32_t WithReportWheelChoice(int32_t options, int choice);
+
+class TReport : public TChildView, public IQuoteBoardView, public IViewCommands {
  public:
   static constexpr int kMaxTabs = 64;
   static constexpr int kMaxVisibleContracts = 256;
@@ -56,7 +77,10 @@ class TReport : public TChildView, public IQuoteBoardView {
   void OnFirstShow() override;
   void ApplyColors() override;
   void CollectSubscriptions(EArray<STKMS> *list) override;
-  void UpdateHotKeyCaptions() override {}
+  // The menu captions with the current keys of commands 44, 63, 64, 65 and 81.
+  void UpdateHotKeyCaptions() override;
+  // Prints the board's picture, black on white, on one page (after the print dialog).
+  void Print() override;
   void SaveFirstRow() override;
   void RedrawFastChangeColumn() override;
   IQuoteBoardView *AsQuoteBoard() override { return this; }
@@ -67,6 +91,37 @@ class TReport : public TChildView, public IQuoteBoardView {
   void RepaintGrid() override;
   void AddVisibleContracts(EArray<STKMS> *list) override;
   void OnBlockDeleted(int block) override;
+
+  // ---- IViewCommands (the frame's hot-key commands on the board) ----
+  void MakeActive() override { TMultiViewChild::MakeActive(); }
+  VIEW_ATTR_12 &Attributes() override { return attributes; }
+  VIEW_ATTR_12 *LatestHistoryEntry(int16_t kind) override;
+  DWORD ListHandle() const override { return 0; }
+  int32_t ListPosition() const override { return 0; }
+  int RowCount() const override { return rowCount; }
+  STKPTR RowInstrument(int row) const override;  // row 0 = the first row
+  int CurrentRow() const override { return DrawGrid1->Row(); }
+  bool RankingCurrentInstrument(STKPTR *) const override { return false; }
+  HWND CommandStripWindow() override;
+  HWND GridWindow() override { return DrawGrid1->Handle(); }
+  void ViewCommand(int) override {}
+  bool TickListBrowsing() const override { return false; }
+  void ChangePeriod(int) override {}
+  void SetPaneIndicator(const char *) override {}
+  int ExRightsMode() const override { return 0; }
+  void SetExRights(int) override {}
+  void ChartMenuCommand(int) override {}
+  void AddBlockTab() override { N1Click(nullptr); }
+  void CloseBlockTab() override { N3Click(nullptr); }
+  void AddToUserBlock(int block) override { AddCurrentToBlock(block); }
+  int TabCount() const override { return tabCount; }
+  int TabBlock(int tab) const override { return tab >= 0 && tab < tabCount ? tabBlocks[tab] : -1; }
+  // The tab shown and its block loaded.
+  void SelectTab(int tab) override;
+  // A tab with this text appended (when there is room), shown and loaded.
+  void AppendTab(int block, const char *text) override;
+  void DropLastTab() override;
+  void NewsBack() override {}
 
   // ---- Operations ----
   // The tab strip's change event; LoadTab(index, false) is the same without a sender.
@@ -85,7 +140,36 @@ class TReport : public TChildView, public IQuoteBoardView {
   // Closes the current tab ("关闭板块"): the tab before it (or the first) is shown.
   void CloseCurrentTab();
 
+  // Appends the current instrument to block N (a user block below 7,168 members, not yet a
+  // member) and saves the user blocks; the views are told (Notify 10) whenever the block
+  // exists and there is a current row.
+  void AddCurrentToBlock(int block);
+  // A dropped instrument (hand-off number, drop point in screen coordinates): moved within
+  // or inserted into the shown user block at the drop row. 0 when taken, -1 otherwise.
+  int AddDroppedContract(unsigned number, int x, int y);
+
+  // ---- Context menu ----
+  void PopupMenu1Popup(TObject *Sender);
+  void N1Click(TObject *Sender);   // 添加板块
+  void N3Click(TObject *Sender);   // 关闭板块
+  void N12Click(TObject *Sender);  // 板块设置: the frame's command
+  void AddToUserBlock(TObject *Sender);
+  void N8Click(TObject *Sender);   // 加入预警
+  void N9Click(TObject *Sender);   // 删除 (user blocks)
+  void H1Click(TObject *Sender);   // 隐藏 (system blocks)
+  void W1Click(TObject *Sender);   // 取消隐藏 (system blocks)
+  void N10Click(TObject *Sender);  // 编辑栏目
+  void NSyncClick(TObject *Sender);
+  void N11Click(TObject *Sender);  // 打印
+  void O1Click(TObject *Sender);   // 属性: the wheel choice
+  void T1Click(TObject *Sender);
+  void M1Click(TObject *Sender);
+  void KK1Click(TObject *Sender);
+  void N6Click(TObject *Sender);
+
   // ---- Handlers ----
+  // With the left button held after a press on a data row: drags the current instrument.
+  void DrawGrid1MouseMove(TObject *Sender, TShiftState Shift, int X, int Y);
   void DrawGrid1DrawCell(TObject *Sender, int ACol, int ARow, const RECT &Rect, TGridDrawState State);
   void DrawGrid1ColumnMoved(TObject *Sender, int FromIndex, int ToIndex);
   // On the title row: sort by the column's field (twice: the other direction); on a data
@@ -107,6 +191,20 @@ class TReport : public TChildView, public IQuoteBoardView {
   // when the top row stays); the order entry follows when the board is active.
   void MoveCurrentRow(int gridRow, int top);
   void Timer1Timer(TObject *Sender);
+  // The grid scrolled: both bars set, the subscription rebuilt unless a key scrolls.
+  void DrawGrid1TopLeftChanged(TObject *Sender);
+  // Refits the rows (top row moved up to fill the height), then the columns.
+  void FormResize(TObject *Sender);
+  // The pixel scroll bars: ScrollBar2 the rows, ScrollBar1 the columns.
+  void ScrollBar1Scroll(TObject *Sender, TScrollCode ScrollCode, int &ScrollPos);
+  void ScrollBar2Scroll(TObject *Sender, TScrollCode ScrollCode, int &ScrollPos);
+  // The bars set from the grid (shown only when the rows or the columns do not all fit).
+  void SetVerticalBar();
+  void SetHorizontalBar();
+  // The refits after a resize: the top row or the left column moved back while the rows or
+  // the hidden columns fit, then the bar set.
+  void FitVerticalBar();
+  void FitHorizontalBar();
   void FormClose(TObject *Sender, TCloseAction &Action);
 
   // Paints one grid row directly (fixed and shown columns); with onlyVisible nothing for a
@@ -128,6 +226,11 @@ class TReport : public TChildView, public IQuoteBoardView {
   TPanel *Panel2 = nullptr;
   TScrollBar *ScrollBar2 = nullptr;
   TTimer *Timer1 = nullptr;
+  TPopupMenu *PopupMenu1 = nullptr;
+  TMenuItem *P1 = nullptr, *T1 = nullptr, *M1 = nullptr, *KK1 = nullptr, *N6 = nullptr;
+  TMenuItem *N1 = nullptr, *N3 = nullptr, *N12 = nullptr, *A1 = nullptr, *N8 = nullptr, *N9 = nullptr;
+  TMenuItem *H1 = nullptr, *W1 = nullptr, *N10 = nullptr, *NSync = nullptr, *N11 = nullptr, *O1 = nullptr;
+  TPrintDialog *PrintDialog1 = nullptr;
 
   // ---- State ----
   ReportRow *rows = nullptr;   // kMaxReportRows, from EMemAlloc
@@ -197,6 +300,22 @@ class TReport : public TChildView, public IQuoteBoardView {
   bool VarietyPaging() const;
   bool Browsing() const { return Tabs->TabIndex() != currentTab; }
 
+  void BuildPopupMenu();
+  // Widths of the fixed columns, and of the scrolling columns from `from` to the last.
+  int FixedColumnsWidth() const;
+  int ColumnsWidth(int from) const;
+  // The leftmost left column that still shows the last column whole.
+  int LastLeftColumn(int area) const;
+  // The frame's menu item of that name (null without one).
+  TMenuItem *FrameMenuItem(const char *name) const;
+  // The current data row's index (0-based), -1 without one.
+  int CurrentIndex() const;
+  // After a change of the shown user block's members: positions renumbered, change marks
+  // cleared, the user blocks saved, select-first cleared and every view told (Notify 10).
+  void UserBlockChanged();
+  void PostToPage(UINT message);
+
+  IDropTarget *dropTarget_ = nullptr;
   int savedSortField_ = 0;
   bool closed_ = false;
 };

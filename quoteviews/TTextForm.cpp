@@ -24,45 +24,12 @@
 
 namespace {
 
-constexpr int kMaxLinkLength = 511;
-
-LinkOpener &Opener() {
-  static LinkOpener opener;
-  return opener;
-}
-
-bool StartsWithNoCase(const std::string &text, const char *prefix) {
-  const size_t n = std::strlen(prefix);
-  if (text.size() < n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
 // The band's geometry.
 constexpr int kButtonLeft = 95;
 constexpr int kButtonStep = 75;
 constexpr int kRowHeight = 24;
 
 }  // namespace
-
-void SetLinkOpener(LinkOpener opener) { Opener() = std::move(opener); }
-
-bool OpenTextLink(HWND owner, const std::string &link, int linkLength) {
-  if (linkLength > kMaxLinkLength || link.size() > static_cast<size_t>(kMaxLinkLength)) {
-    MessageBox(owner, "链接地址太长。  ", "错误", MB_OK | MB_ICONWARNING | MB_TOPMOST);
-    return false;
-  }
-  bool opened = false;
-  if (StartsWithNoCase(link, "http://") || StartsWithNoCase(link, "https://")) {
-    opened = Opener() ? Opener()(link) : platform::OpenUrlInBrowser(link);
-  }
-  if (!opened) MessageBox(owner, "无法启动浏览器。  ", "错误", MB_OK | MB_ICONERROR | MB_TOPMOST);
-  return opened;
-}
 
 void RegisterTextFormView() { RegisterViewClass<TTextForm>(VIEW_F10); }
 
@@ -75,23 +42,12 @@ TTextForm::TTextForm(TMultiViewMain *owner, TreeNode *place, ViewHistory *givenH
   // the list's holder count was raised for this view).
   DropContextMenu();
 
-  RichEdit1 = new TXPRichEdit(this);
-  RichEdit1->SetName("RichEdit1");
-  RichEdit1->SetParent(this);
-  RichEdit1->SetBorderStyle(ebsNone);
-  RichEdit1->SetReadOnly(true);
-  RichEdit1->SetScrollBars(ssVertical);
-  RichEdit1->SetHideSelection(false);
+  RichEdit1 = MakeTextPane(this);
   RichEdit1->OnKeyDown = Method(this, &TTextForm::RichEdit1KeyDown);
   RichEdit1->OnMouseDown = Method(this, &TTextForm::RichEdit1MouseDown);
   TextMenu = new TPopupMenu(this);
   TextMenu->SetName("TextMenu");
-  auto add = [this](const char *caption, TNotifyEvent click) {
-    auto *item = new TMenuItem(TextMenu);
-    item->Caption = caption;
-    item->OnClick = std::move(click);
-    TextMenu->Items()->Add(item);
-  };
+  auto add = [this](const char *caption, TNotifyEvent click) { AddMenuItem(TextMenu, nullptr, caption, std::move(click)); };
   add("后退        ESC", Method(this, &TTextForm::B1Click));
   add("-", nullptr);
   add("复制(&C)", Method(this, &TTextForm::N1Click));
@@ -422,32 +378,16 @@ void TTextForm::B1Click(TObject *) {
   if (page != nullptr) PostMessage(page->Handle(), WM_PAGE_BACK, 0, reinterpret_cast<LPARAM>(static_cast<TMultiViewChild *>(this)));
 }
 
-void TTextForm::N1Click(TObject *) {
-  if (RichEdit1->SelLength() > 0) {
-    RichEdit1->CopyToClipboard();
-    return;
-  }
-  RichEdit1->SelectAll();
-  RichEdit1->CopyToClipboard();
-  RichEdit1->SetSelLength(0);
-}
+void TTextForm::N1Click(TObject *) { CopyTextPane(RichEdit1, false); }
 
 void TTextForm::N2Click(TObject *) {
-  TSaveDialog dialog(this);
-  if (!dialog.Execute()) return;
-  std::vector<std::string> lines;
-  TStrings *source = RichEdit1->Lines();
-  for (int i = 0; i < source->Count(); ++i) lines.push_back(source->Strings(i));
-  SaveTextLines(Handle(), dialog.FileName(), lines);
+  SaveTextPaneAs(this, RichEdit1);
 }
 
 void TTextForm::Print() {
   TPrintDialog dialog(this);
   if (!dialog.Execute()) return;
-  std::vector<std::string> lines;
-  TStrings *source = RichEdit1->Lines();
-  for (int i = 0; i < source->Count(); ++i) lines.push_back(source->Strings(i));
-  PrintTextLines("F10", lines);
+  PrintTextLines("F10", TextPaneLines(RichEdit1));
 }
 
 void TTextForm::RichEdit1MouseDown(TObject *, TMouseButton, TShiftState, int, int) { MakeActive(); }
@@ -458,21 +398,7 @@ void TTextForm::FormClose(TObject *sender, TCloseAction &action) {
 }
 
 void TTextForm::WndProc(TMessage &message) {
-  if (message.Msg == WM_NOTIFY) {
-    const auto *header = reinterpret_cast<const NMHDR *>(message.LParam);
-    if (header != nullptr && header->code == EN_LINK && RichEdit1 != nullptr &&
-        header->hwndFrom == RichEdit1->Handle()) {
-      const auto *link = reinterpret_cast<const ENLINK *>(message.LParam);
-      if (link->msg == WM_LBUTTONDOWN) {
-        const int length = link->chrg.cpMax - link->chrg.cpMin;
-        std::string text;
-        if (length <= kMaxLinkLength) text = RichEdit1->TextRange(link->chrg.cpMin, link->chrg.cpMax);
-        OpenTextLink(Handle(), text, length);
-      }
-      message.Result = 0;
-      return;
-    }
-  }
+  if (message.Msg == WM_NOTIFY && HandleTextLinkNotice(message, RichEdit1, Handle())) return;
   TChildView::WndProc(message);
   // The page moves its views with SetWindowPos; the text box follows every size change.
   if (message.Msg == WM_SIZE && RichEdit1 != nullptr) FormResize(this);

@@ -17,20 +17,12 @@
 #include "pages/StkList.h"
 #include "pages/TChildView.h"
 #include "quoteviews/BaseInfoFiles.h"
+#include "quoteviews/TextPane.h"
 
 class IMainFrame;
 
 // Registers TTextForm as the view class of VIEW_F10.
 void RegisterTextFormView();
-
-// Opens a link of a server text in the browser, given as one argument; false when it could
-// not. platform::OpenUrlInBrowser unless a test replaces it.
-using LinkOpener = std::function<bool(const std::string &url)>;
-void SetLinkOpener(LinkOpener opener);
-// Opens a link clicked in a text view: a link of more than 511 characters gets
-// "链接地址太长。  ", one that is not http or https or that the opener cannot open
-// "无法启动浏览器。  " (both titled "错误", topmost). True when it was opened.
-bool OpenTextLink(HWND owner, const std::string &link, int linkLength);
 
 class TTextForm : public TChildView, public IF10View {
  public:

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "datacore/CacheFreshness.h"
 #include "datacore/CClientRights.h"
 #include "datacore/CDataAgent.h"
 #include "datacore/ReplyFiles.h"
 #include "datacore/TDataIO.h"
+#include "mainframe/MainFrame.h"
 
 namespace {
 
@@ -69,6 +71,22 @@ class MarketData final : public IChartData {
     const CDataAgent *a = CDataAgent::At(agent);
     return a == nullptr ? STKPTR() : a->stk;
   }
+
+  const STKREAL *Quote(const STKPTR &stk) override {
+    const TMarketData *m = TDataIO::Market(stk.market);
+    if (m == nullptr || m->quotes == nullptr || stk.IsEmpty() || stk.index >= m->count) return nullptr;
+    return &m->quotes[stk.index];
+  }
+  PACKTIME MarketDate(int market) override {
+    const TMarketData *m = TDataIO::Market(market);
+    return m == nullptr ? 0 : ::MarketDate(*m);
+  }
+  bool CacheFilePath(const STKPTR &stk, MarketFile file, char *out, size_t size) override {
+    const TMarketData *m = TDataIO::Market(stk.market);
+    char code[8];
+    return m != nullptr && CodeOf(stk, code) && m->FilePath(out, size, file, code);
+  }
+  bool InfoClientConnected() override { return MFrame != nullptr && (MFrame->ConnectionState() & 2) != 0; }
 
  private:
   bool CodeOf(const STKPTR &stk, char code[8]) {

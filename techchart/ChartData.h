@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "datacore/StockTypes.h"
+#include "datacore/TMarketData.h"
 #include "platform/WinTypes.h"
 
 class IChartData {
@@ -43,6 +44,20 @@ class IChartData {
   virtual void RequestMore(int agent) = 0;
   // The instrument an agent serves (the empty handle for none).
   virtual STKPTR AgentInstrument(int agent) = 0;
+
+  // ---- Painting and refresh (plain defaults: no quote, no date, no paths) ----
+  // The live quote record of an instrument, or null.
+  virtual const STKREAL *Quote(const STKPTR & /*stk*/) { return nullptr; }
+  // The date (time bits clear) of a market's clock; 0 when unknown.
+  virtual PACKTIME MarketDate(int /*market*/) { return 0; }
+  // The path of one of the instrument's cache files, built only from plain names (the
+  // market's folder and the instrument's code); false when there is none.
+  virtual bool CacheFilePath(const STKPTR & /*stk*/, MarketFile /*file*/, char * /*out*/, size_t /*size*/) {
+    return false;
+  }
+  // The quote client that serves information data is connected (bit 1 of the frame's
+  // connection state).
+  virtual bool InfoClientConnected() { return false; }
 };
 
 // The program's implementation over TDataIO and CDataAgent.

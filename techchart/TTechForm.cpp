@@ -1,5 +1,8 @@
 #include "techchart/TTechForm.h"
 
+#include "techchart/SpiralCalendar.h"
+#include "techchart/LineDialogs.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +20,7 @@
 #include "platform/Window.h"
 #include "techchart/ChartCursors.h"
 #include "techchart/ChartFlags.h"
+#include "techchart/ChartPaint.h"
 
 EToolTip *TTechForm::SharedToolTip = nullptr;
 
@@ -36,29 +40,13 @@ struct PeriodItem {
   const char *caption;
 };
 constexpr PeriodItem kPeriodItems[14] = {
-    {"N12", "1分钟       1"},  {"N13", "3分钟"},         {"N14", "任意分      M"},  {"N51", "5分钟       2"},
-    {"N151", "15分钟      3"}, {"N301", "30分钟      4"}, {"N601", "60分钟      5"}, {"N17", "日线        6"},
-    {"N21", "周线        7"},  {"N16", "月线        8"},  {"N31", "季线        9"},  {"N22", "任意天      D"},
+    {"N16", "1分钟       1"},  {"N31", "3分钟"},         {"N22", "任意分      M"},  {"N51", "5分钟       2"},
+    {"N151", "15分钟      3"}, {"N301", "30分钟      4"}, {"N601", "60分钟      5"}, {"N12", "日线        6"},
+    {"N13", "周线        7"},  {"N14", "月线        8"},  {"N17", "季线        9"},  {"N21", "任意天      D"},
     {"N1201", "120分钟"},      {"N2401", "240分钟"}};
 
 const char *const kInfoCaptions[9] = {"开    盘", "最    高", "最    低", "收    盘", "成 交 量",
                                       "成交金额", "涨    跌", "幅    度", "股    本"};
-
-uint32_t DecimalDate(PACKTIME t) { return PackTimeYear(t) * 10000 + PackTimeMonth(t) * 100 + PackTimeDay(t); }
-
-// One minute on, 59 wrapping to the next hour and 23:59 to 00:00 of the next day.
-PACKTIME NextMinute(PACKTIME t) {
-  uint32_t hour = PackTimeHour(t), minute = PackTimeMinute(t) + 1;
-  PACKTIME date = PackTimeDate(t);
-  if (minute > 59) {
-    minute = 0;
-    if (++hour > 23) {
-      hour = 0;
-      PackedDateNextDay(date);
-    }
-  }
-  return date | (hour << 6) | minute;
-}
 
 }  // namespace
 
@@ -69,7 +57,10 @@ void DeleteChartToolTip() {
   TTechForm::SharedToolTip = nullptr;
 }
 
-void RegisterTechChartView() { RegisterViewClass<TTechForm>(VIEW_TECH); }
+void RegisterTechChartView() {
+  RegisterViewClass<TTechForm>(VIEW_TECH);
+  InstallTextLineDialog();
+}
 
 // ---------------------------------------------------------------------------------------
 
@@ -78,6 +69,12 @@ TTechForm::TTechForm(TMultiViewMain *page, TreeNode *node, ViewHistory *history,
     : TDrawView(page, node, history, data, given, VIEW_TECH),
       chart(*this, ViewChartData(), static_cast<ChartBaseAgents &>(*this), attributes) {
   SetName("TechForm");
+  // The drawn lines and the spiral calendar in the chart's composition.
+  LineHooks.paint = [this](HDC dc, BYTE) { DrawnLines.Paint(dc); };
+  LineHooks.relayout = [this] { RelayoutLines(); };
+  LineHooks.spiralCalendar = [](HDC dc, int x, int y, uint32_t date) {
+    DrawSpiralCalendar(dc, x, y, static_cast<int32_t>(date));
+  };
   // 2. The cursors: three of the system's, five pictures of our own.
   RegisterChartCursors();
   Cursors[0] = LoadCursor(nullptr, IDC_ARROW);
@@ -89,6 +86,7 @@ TTechForm::TTechForm(TMultiViewMain *page, TreeNode *node, ViewHistory *history,
   Cursors[6] = platform::FindNamedCursor("IDC_DRAG");
   Cursors[7] = LoadCursor(nullptr, IDC_SIZEWE);
   BuildComponents();
+  ArrangeInfoBox();
 
   // 3 to 9: settings, panes, formulas, overlays, state, ratios.
   chart.Construct(viewData);
@@ -166,6 +164,7 @@ void TTechForm::BuildComponents() {
   root->Add(N1 = Item(this, "N1", "变换周期(&C)"));
   for (int i = 0; i < 14; ++i) {
     PeriodItems[i] = Item(this, kPeriodItems[i].name, kPeriodItems[i].caption, i + 1, 4);
+    PeriodItems[i]->OnClick = [this](TObject *s) { N12Click(s); };
     N1->Add(PeriodItems[i]);
   }
   root->Add(NWeight = Item(this, "NWeight", "除权状态(&W)"));
@@ -271,7 +270,11 @@ void TTechForm::TechFormResize(TObject *Sender) {
 
 void TTechForm::TechFormPaint(TObject *Sender) {
   TDrawView::FormPaint(Sender);
-  RefreshChart();
+  if (DrawGrid1->Visible() || BackBuffer.bitmap == nullptr || !HandleAllocated()) return;
+  // The composition onto the window without the drawn lines' handles.
+  HDC dc = GetDC(Handle());
+  ComposeChart(dc, 0);
+  ReleaseDC(Handle(), dc);
 }
 
 void TTechForm::ApplyColors() {
@@ -287,105 +290,6 @@ void TTechForm::ApplyColors() {
   chart.RecolourFormulas();
   if (OnResize) TechFormResize(this);
   RefreshChart();
-}
-
-// ---------------------------------------------------------------------------------------
-// The painting seams. A plain rendering of the panes' formulas until the chart painter
-// comes: background, pane frames, value axes, the formulas over the visible bars, the
-// title with the instrument and the period.
-
-void TTechForm::PaintChart() {
-  PaintLog.push_back("PaintChart");
-  if (BackBuffer.bitmap == nullptr) return;
-  if (BackBuffer.dc == nullptr) BackBuffer.dc = CreateCompatibleDC(nullptr);
-  SelectObject(BackBuffer.dc, BackBuffer.bitmap);
-  HDC dc = BackBuffer.dc;
-  RECT all{0, 0, BackBuffer.width, BackBuffer.height};
-  HBRUSH back = CreateSolidBrush(Scheme(1));
-  FillRect(dc, &all, back);
-  DeleteObject(back);
-  const COLORREF frame = 0x0000A0;
-  HPEN pen = CreatePen(PS_SOLID, 1, frame);
-  HGDIOBJ oldPen = SelectObject(dc, pen);
-  const bool axisShown = (attributes.options & 0x20) == 0;
-  const bool axisRight = (attributes.options & 0x40) != 0;
-  const int axis = axisShown ? chart.AxisWidth : 0;
-  const int32_t first = chart.FirstVisibleBar();
-  const int32_t count = chart.VisibleBarCount();
-  const double width = ZoomBarWidth(static_cast<int>(chart.ZoomLevel));
-  const double gap = ZoomBarGap(static_cast<int>(chart.ZoomLevel));
-  const uint32_t panes = std::min<uint32_t>(attributes.paneCount, kMaxChartPanes);
-  for (uint32_t i = 0; i < panes; ++i) {
-    const RECT &p = chart.PaneRects[i];
-    RECT plot{p.left + (axisRight ? 0 : axis), p.top, p.right - (axisRight ? axis : 0), p.bottom};
-    RECT axisRect{axisRight ? plot.right : p.left, p.top, axisRight ? p.right : plot.left, p.bottom};
-    MoveToEx(dc, p.left, p.top, nullptr);
-    LineTo(dc, p.right, p.top);
-    if (axisShown) {
-      MoveToEx(dc, axisRight ? plot.right : plot.left - 1, p.top, nullptr);
-      LineTo(dc, axisRight ? plot.right : plot.left - 1, p.bottom);
-    }
-    CNrIndex *head = chart.PaneFormulas[i];
-    if (head == nullptr || count <= 0) continue;
-    double min = 0, max = 0;
-    if (!head->GetValueRange(plot, static_cast<uint32_t>(first), static_cast<uint32_t>(count), chart.TimeAxis,
-                             chart.TimeAxisCount, chart.Bars, chart.BarCount, &min, &max, 0, 1)) {
-      continue;
-    }
-    chart.PaneRanges[i] = {min, max};
-    if (axisShown) head->DrawValueAxis(BackBuffer, plot, axisRect, min, max, 0, 0, axisRight ? 0 : 1, 0);
-    head->Draw(BackBuffer, plot, static_cast<uint32_t>(first), static_cast<uint32_t>(count), chart.TimeAxis,
-               chart.TimeAxisCount, chart.Bars, chart.BarCount, width, gap, min, max, 0, 1, 1);
-    if (i != 0) continue;
-    for (COverlappedStock *o = chart.Overlays; o != nullptr; o = o->next) {
-      if (o->formula == nullptr) continue;
-      int n = 0;
-      const BarRecord *bars = o->agent >= 0 ? ViewChartData().Bars(o->agent, &n) : nullptr;
-      o->formula->Draw(BackBuffer, plot, static_cast<uint32_t>(first), static_cast<uint32_t>(count), chart.TimeAxis,
-                       chart.TimeAxisCount, bars, bars == nullptr ? 0 : static_cast<uint32_t>(n), width, gap, min,
-                       max, 0, 0, 1);
-    }
-  }
-  const RECT &c = chart.ChartRect;
-  MoveToEx(dc, c.left, c.bottom - kChartTimeAxisHeight, nullptr);
-  LineTo(dc, c.right, c.bottom - kChartTimeAxisHeight);
-  SelectObject(dc, oldPen);
-  DeleteObject(pen);
-
-  // Title: instrument and period; time axis: the first and the last visible date.
-  SetBkMode(dc, TRANSPARENT);
-  HGDIOBJ oldFont = SelectObject(dc, ViewFonts[1] ? ViewFonts[1] : GetStockObject(DEFAULT_GUI_FONT));
-  SetTextColor(dc, Scheme(31) == Scheme(1) ? (Scheme(1) ^ 0xFFFFFF) : Scheme(31));
-  char title[96];
-  const STKNAME *e = chart.MainInstrument;
-  const int period = std::clamp<int>(attributes.period, 1, 14);
-  std::snprintf(title, sizeof title, "%s %s  %.8s", e != nullptr ? e->name : "", chart.MainSeriesCode,
-                kPeriodItems[period - 1].caption);
-  TextOut(dc, c.left + axis + 4, c.top + 2, title, static_cast<int>(std::strlen(title)));
-  if (count > 0 && chart.TimeAxisCount > 0) {
-    for (int32_t k : {first, first + count - 1}) {
-      const PACKTIME t = chart.TimeAxis[std::min<uint32_t>(static_cast<uint32_t>(k), chart.TimeAxisCount - 1)];
-      char date[32];
-      std::snprintf(date, sizeof date, "%04u-%02u-%02u", PackTimeYear(t), PackTimeMonth(t), PackTimeDay(t));
-      const int x = k == first ? c.left + axis + 2 : c.right - 70;
-      TextOut(dc, x, c.bottom - kChartTimeAxisHeight + 1, date, static_cast<int>(std::strlen(date)));
-    }
-  }
-  SelectObject(dc, oldFont);
-}
-
-void TTechForm::RefreshChart() {
-  PaintLog.push_back("RefreshChart");
-  if (BackBuffer.bitmap == nullptr || BackBuffer.dc == nullptr || !HandleAllocated()) return;
-  SelectObject(BackBuffer.dc, BackBuffer.bitmap);
-  HDC dc = GetDC(Handle());
-  BitBlt(dc, 0, 0, BackBuffer.width, BackBuffer.height, BackBuffer.dc, 0, 0, SRCCOPY);
-  ReleaseDC(Handle(), dc);
-}
-
-void TTechForm::SetLoadProgress(int percent) {
-  chart.LoadProgress = percent;
-  PaintLog.push_back("SetLoadProgress " + std::to_string(percent));
 }
 
 void TTechForm::PostToFrame(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -468,8 +372,6 @@ void TTechForm::Reload() {
   RefreshChart();
 }
 
-void TTechForm::RefreshData() { ReloadAll(); }
-
 void TTechForm::ReloadAll() {
   chart.LoadBarSeries(false, true, 2);
   chart.RecalculateFormulas(nullptr, false);
@@ -522,7 +424,7 @@ bool TTechForm::HoverRange(int x, uint32_t *from, uint32_t *to) const {
     if (first > 0) PackedDateNextDay(f);
     t = PackTimeDate(t) | (23u << 6) | 59u;
   } else if (first > 0 && IsValidPackTime(f)) {
-    f = NextMinute(f);
+    f = ChartNextMinute(f);
   }
   *from = f;
   *to = t;
@@ -536,7 +438,7 @@ std::string TTechForm::HoverTipText(int x, int y) {
   const int legendLine = pane.top + kPaneLegendHeight;
   char text[1024] = {};
   if (y >= legendLine - 2 && y <= legendLine + 6) {
-    if (chart.InfoMineTip(text, sizeof text, DecimalDate(from), DecimalDate(to))) return text;
+    if (chart.InfoMineTip(text, sizeof text, ChartDecimalDate(from), ChartDecimalDate(to))) return text;
   } else if (y > pane.bottom - 9 && y <= pane.bottom - 3) {
     if (chart.WeightTip(text, sizeof text, from, to)) return text;
   }
@@ -587,7 +489,8 @@ void TTechForm::WndProc(TMessage &m) {
       if (HoverArmed) {
         HoverArmed = 0;
         const int x = static_cast<int16_t>(LOWORD(m.LParam)), y = static_cast<int16_t>(HIWORD(m.LParam));
-        const std::string text = DrawTool == -1 ? HoverTipText(x, y) : std::string();
+        std::string text = DrawTool == -1 ? HoverTipText(x, y) : std::string();
+        if (text.empty() && DrawTool == -1) text = DrawnLineTipText(x, y);
         if (!text.empty()) {
           ShowTip(x, y, text);
         } else {

@@ -13,12 +13,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "mainframe/PageHost.h"
 #include "pages/TMultiViewChild.h"
 #include "techchart/DibBitmap.h"
+#include "techchart/DrawnObjects.h"
+#include "techchart/LineFiles.h"
 #include "techchart/TDrawView.h"
 #include "techchart/TechChart.h"
 
@@ -58,6 +61,7 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   void RepaintInfoBox() override { FillInfoBox(); }
   void SetZoomLevel(int level) override { chart.SetZoomLevel(level); }
   void ReloadAll() override;
+  void ChangePeriod(int code) override;
 
   // ---- IChartState (page save) ----
   DWORD PaneCount() override { return attributes.paneCount; }
@@ -74,10 +78,10 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   void PaintChart() override;
   void RefreshChart() override;
   void SetLoadProgress(int percent) override;
-  void FillInfoBox() override { PaintLog.push_back("FillInfoBox"); }
-  void DrawQuoteLine() override { PaintLog.push_back("DrawQuoteLine"); }
-  void LoadDrawnLines() override {}
-  void LoadRefLines() override {}
+  void FillInfoBox() override;
+  void DrawQuoteLine() override { DrawQuoteLine(nullptr); }
+  void LoadDrawnLines() override;
+  void LoadRefLines() override;
   void QuotePanelPaint() override { PaintQuotePanel(); }
   void TickListRefill(bool full) override { FillTickList(full); }
   void ResetTickList() override {}
@@ -98,6 +102,77 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   bool HoverRange(int x, uint32_t *from, uint32_t *to) const;
   // The hover tip text at (x, y), empty when none (markers only).
   std::string HoverTipText(int x, int y);
+
+  // ---- Drawn objects and reference levels (TechFormLines.cpp) ----
+  // The files' key of this chart: market folder, code and period.
+  LineFileKey LineKey() const;
+  void SaveDrawnLines();
+  void RemoveDrawnLines();
+  void SaveRefLines();
+  void RemoveRefLines();
+  // Destroys the objects of one pane (the pane is being removed).
+  void RemovePaneLines(uint32_t pane);
+  // Gives every object its pane's current geometry.
+  void RelayoutLines();
+  // Destroys every object, saves, refreshes.
+  void DeleteAllLines();
+  // The painting entry point: RelayoutLines, then every drawn object into dc (the back
+  // buffer), then the spiral calendar over the main pane while SpiralCalendarOn is set.
+  void PaintDrawnObjects(HDC dc);
+  // The first object hit at p (its part in *part), or -1.
+  int HitTestLines(POINT p, int32_t *part) const { return DrawnLines.HitTest(p, part); }
+  // The drawn-object tip at (x, y) ("<tool name>（点击右键修改属性）\r\n<value>"), empty
+  // when no object of tools 1 to 27 is there.
+  std::string DrawnLineTipText(int x, int y) const;
+
+  DrawnLineList DrawnLines;
+  bool SpiralCalendarOn = false;
+
+  // ---- Painting, legends, cross-hair, info box (ChartPaint.cpp, ChartLegend.cpp,
+  // ChartCrossHair.cpp). A null context draws on the window. ----
+  void DrawQuoteLine(HDC dc);
+  void DrawLoadProgress(HDC dc);
+  void DrawCursorSpiralCalendar(HDC dc);
+  // Legend rows of every pane; eraseOverlays takes the cross-hair and its labels off first
+  // and puts them back at the end (for drawing straight onto the window).
+  void DrawLegends(HDC dc, bool eraseOverlays);
+  void DrawCrossHair(bool ignored, HDC dc);
+  void DrawCrossHairLabels(bool erase, HDC dc);
+  // Without a context the split line goes into the back buffer.
+  void XorSplitLine(HDC dc);
+  void XorRubberBand(HDC dc);
+  // The back buffer with the transient layers onto `target` (handles: the placed drawn
+  // lines show their handles).
+  void ComposeChart(HDC target, BYTE handles);
+  // direct false only asks for a repaint; RefreshChart() is direct.
+  void RefreshChart(bool direct);
+  // Lays out the info box's captions and values (the 股本 row stays below its height).
+  void ArrangeInfoBox();
+
+  // ---- Periods (ChartPeriods.cpp; ChangePeriod above) ----
+  // The page made the chart its active view: the period marks follow it.
+  void OnActivated() override { SyncPeriodMarks(); }
+  void SyncPeriodMarks();
+  void N12Click(TObject *Sender);
+
+  // ---- Painting state ----
+  BYTE DragScrolling = 0;
+  uint32_t SplitDragPane = 0;  // the pane boundary being dragged, 0 none
+  BYTE RubberBanding = 0;
+  RECT RubberBand{0, 0, 0, 0};  // x1, y1, x2, y2
+  RECT PriceLabelRect{0, 0, 0, 0};
+  RECT TimeLabelRect{0, 0, 0, 0};
+
+  // What the drawn objects add to the painting. Each is empty until the drawn-object code
+  // fills it; empty hooks draw nothing.
+  struct DrawnLineHooks {
+    // Every drawn line onto dc: placed lines recalculated with `handles`, others drawn.
+    std::function<void(HDC dc, BYTE handles)> paint;
+    // The drawn lines take the new scales after a PaintChart.
+    std::function<void()> relayout;
+    // The spiral-calendar table of the date (year x 10000 + month x 100 + day) at (x, y).
+    std::function<void(HDC dc, int x, int y, uint32_t date)> spiralCalendar;
+  } LineHooks;
 
   // ---- The model ----
   TTechChart chart;

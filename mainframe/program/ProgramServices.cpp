@@ -2,6 +2,7 @@
 // terminal runs with, shared by the program and by the tests that run the whole program.
 #include "mainframe/ClientRight.h"
 #include "mainframe/FrameMenuBar.h"
+#include "mainframe/FrameRouting.h"
 #include "mainframe/FrameServices.h"
 #include "mainframe/ProgramEntry.h"
 #include "mainframe/program/ProgramServices.h"
@@ -9,11 +10,16 @@
 #include "pages/PageServices.h"
 #include "quoteviews/AlertWindowsPart.h"
 #include "quoteviews/MessageWindowsPart.h"
+#include "quoteviews/ReportDragDrop.h"
 #include "quoteviews/TEdtBlk.h"
 #include "quoteviews/TInteSort.h"
+#include "quoteviews/TInfoLinkDlg.h"
+#include "quoteviews/TMsgForm.h"
 #include "quoteviews/TReport.h"
+#include "quoteviews/TSelStockDlg.h"
 #include "quoteviews/TSmartKB.h"
 #include "quoteviews/TTextForm.h"
+#include "quoteviews/TZQNote.h"
 #include "techchart/TTechForm.h"
 
 namespace {
@@ -28,24 +34,39 @@ int ChooseUserBlock(TComponent *owner) {
   return block;
 }
 
+// The chart's information mines open the program's information-mine window.
+class InfoMineWindow : public IInfoMineWindow {
+ public:
+  void ShowContract(int kind, int record, const STKPTR &stk) override { ShowInfoMine(kind, record, stk); }
+};
+
 }  // namespace
 
 void InstallProgramServices() {
   FrameServices services = GetFrameServices();
   services.loginDialog = MakeClientRightLogin;
   services.tradingEngine = MakeTradingEngine;
+  services.tradingPanel = MakeTradingPanel;
   services.menus = MakeFrameMenus;
   AddPageServices(services);
   AddReportServices(services);
   AddAlertWindowServices(services);
   AddMessageWindowServices(services);
   AddKeyboardWizardServices(services);
+  AddInfoWindowServices(services);
   RegisterTextFormView();
   RegisterInteSortView();
+  RegisterNewsView();
+  RegisterNotesView();
   if (services.openUrl) SetLinkOpener(services.openUrl);
   SetFrameServices(std::move(services));
   SetBlockChooser(ChooseUserBlock);
   RegisterTechChartView();
+  // Instruments dropped on boards and charts are handed over through the boards' store.
+  SetDropHandOff(&ReportDropStore());
+  SecondInstrumentDialog() = HandToStockPicker;
+  static InfoMineWindow infoMine;
+  SetInfoMineWindow(&infoMine);
 }
 
 void ReleaseProgramServices() { DeleteChartToolTip(); }

@@ -123,6 +123,9 @@ class CommandView : public FakeView, public IViewCommands {
   }
   void NewsBack() override { Trace(Name() + ".NewsBack"); }
   void UpdateHotKeyCaptions() override { Trace(Name() + ".UpdateHotKeyCaptions"); }
+  void RunMenuCommand(ViewMenuCommand c, int arg) override {
+    Trace(Name() + ".RunMenuCommand " + std::to_string(static_cast<int>(c)) + " " + std::to_string(arg));
+  }
 
   FakePageHost *host = nullptr;
   int index = 0;
@@ -181,7 +184,7 @@ class CommandPageHost : public FakePageHost {
 };
 
 // A frame whose menu and tool-button handlers are traced.
-class HandlerFrame : public TMFrame, public IFrameHandlers {
+class HandlerFrame : public TMFrame {
  public:
   using TMFrame::TMFrame;
   void N55Click(TObject *) override { Trace("frame.N55Click"); }

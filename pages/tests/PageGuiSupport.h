@@ -43,6 +43,7 @@ class TraceMenus : public PlainFrameMenus {
     FrameTrace().push_back("ShowToolGroup " + std::to_string(group) + (visible ? " 1" : " 0"));
   }
   void RebuildPageMenu(int checked) override { FrameTrace().push_back("RebuildPageMenu " + std::to_string(checked)); }
+  void MarkPeriod(int code) override { FrameTrace().push_back("MarkPeriod " + std::to_string(code)); }
 };
 
 class TracePanel : public PlainTradingPanel {

@@ -66,6 +66,23 @@ TEST(ReportSortTest, PositionSortIsTurnedRoundByTheDirection) {
   EXPECT_EQ(Ordinals(rows), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
   SortRowsByPosition(rows.data(), nullptr, 9, 0);
   EXPECT_EQ(Ordinals(rows), (std::vector<int>{8, 7, 6, 5, 4, 3, 2, 1, 0}));
+
+  // Equal positions keep their order in both directions; the keys move with the rows.
+  const struct {
+    int d;
+    std::vector<double> keys;  // the rows' keys (their old places) in the order wanted
+  } ties[] = {{1, {3, 1, 4, 0, 2}}, {0, {0, 2, 1, 4, 3}}};
+  for (const auto &t : ties) {
+    std::vector<ReportRow> tied = NumberedRows(5);
+    const int positions[] = {2, 1, 2, 0, 1};
+    std::vector<double> keys;
+    for (int i = 0; i < 5; ++i) {
+      tied[static_cast<size_t>(i)].ordinal = static_cast<WORD>(positions[i]);
+      keys.push_back(i);
+    }
+    SortRowsByPosition(tied.data(), keys.data(), 5, t.d);
+    EXPECT_EQ(keys, t.keys) << t.d;
+  }
 }
 
 TEST(ReportSortTest, PartialSortPutsThePlacesInOrder) {

@@ -77,6 +77,8 @@ TEST_F(TextPaneTest, PrintingPaginatesAndALineTallerThanAPageEnds) {
   std::string huge;
   while (huge.size() < 60000) huge += "资料 ";
   EXPECT_EQ(PrintTextLines("F10", {"first", huge, "last"}), 3);
+  // A list prints one page only.
+  EXPECT_EQ(PrintTextLines("News", lines, true), 1);
   Printer()->ClearTarget();
 }
 

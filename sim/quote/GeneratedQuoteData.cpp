@@ -531,6 +531,8 @@ bool GeneratedQuoteData::StockExtra(int market, int index, WireStockExtra *out) 
 // Base information
 
 std::vector<WireBaseIndex> GeneratedQuoteData::BaseIndex(int market, int index, int section) {
+  const auto set = baseOverrides.find({market, index, section});
+  if (set != baseOverrides.end()) return set->second.records;
   InstrumentInfo info;
   if (!Instrument(market, index, &info)) return {};
   std::vector<WireBaseIndex> out;
@@ -551,6 +553,8 @@ std::vector<WireBaseIndex> GeneratedQuoteData::BaseIndex(int market, int index, 
 }
 
 std::string GeneratedQuoteData::BaseText(int market, int index, int section) {
+  const auto set = baseOverrides.find({market, index, section});
+  if (set != baseOverrides.end()) return set->second.text;
   InstrumentInfo info;
   if (!Instrument(market, index, &info)) return {};
   std::string text;

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "sim/quote/QuoteDataSource.h"
@@ -109,6 +110,16 @@ class GeneratedQuoteData : public QuoteDataSource {
   int advicePerInstrument = 3;
   int baseSections = 6;           // records of an instrument's F10 index (section 1)
   uint32_t limitPercent = 5;      // live quotes stay within the reference price +/- this
+  // An instrument's base index and text of one section as a test sets them (any records,
+  // bad ones too); they take the place of the generated ones.
+  struct BaseOverride {
+    std::vector<WireBaseIndex> records;
+    std::string text;
+  };
+  void SetBase(int market, int index, int section, std::vector<WireBaseIndex> records, std::string text) {
+    baseOverrides[{market, index, section}] = BaseOverride{std::move(records), std::move(text)};
+  }
+  std::map<std::tuple<int, int, int>, BaseOverride> baseOverrides;
   std::vector<NewsEntry> news;    // ascending ids
   std::map<int, std::vector<NoteEntry>> notes;  // by list number (0 to 4)
   std::string systemMessages;

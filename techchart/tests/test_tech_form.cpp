@@ -124,7 +124,7 @@ TEST_F(TechFormTest, MadeByTheFactoryAndShownWithItsSeries) {
     EXPECT_NE(chart->FindComponent(name), nullptr) << name;
   }
   EXPECT_EQ(chart->N29->Caption, "商品叠加      Ctrl+O");
-  EXPECT_EQ(chart->PeriodItems[7]->Name(), "N17");
+  EXPECT_EQ(chart->PeriodItems[7]->Name(), "N12");
   EXPECT_TRUE(chart->PeriodItems[7]->Checked);
   EXPECT_EQ(chart->PeriodItems[12]->Tag(), 13);
   EXPECT_TRUE(chart->R1->Checked);

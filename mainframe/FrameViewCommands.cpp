@@ -1,0 +1,335 @@
+// The commands of the tool bar and of the "图表", "分析" and "新闻" menus that act on the
+// page's active view: back, zoom, the chart buttons and items, the chart's own functions,
+// notes lists, the formula manager and the drawing tools.
+#include <cstring>
+
+#include "formula/CNrIndexManager.h"
+#include "formulaui/TIndexManagerDlg.h"
+#include "mainframe/FrameMenuBar.h"
+#include "mainframe/FrameMessages.h"
+#include "mainframe/HotkeyCommands.h"
+#include "mainframe/TMFrame.h"
+#include "mainframe/ViewCommands.h"
+#include "pages/StkList.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+constexpr int kDeleteAllLinesTool = 19;
+constexpr int kSpiralCalendarTool = 28;
+constexpr int kLineToolBoxWidth = 83;
+constexpr int kLineToolBoxRightGap = 204;
+constexpr int kLineToolBoxTop = 52;
+
+int TagOf(TObject *sender) {
+  auto *c = dynamic_cast<TComponent *>(sender);
+  return c ? static_cast<int>(c->Tag()) : 0;
+}
+
+}  // namespace
+
+IView *TFrameMenus::ActiveView() {
+  IPageHost *page = frame_.PageHost();
+  return page ? page->ActiveView() : nullptr;
+}
+
+int TFrameMenus::ActiveKind() {
+  IView *view = ActiveView();
+  return view ? view->Kind() : -1;
+}
+
+void TFrameMenus::RunOnTechChart(ViewMenuCommand command, int arg) {
+  IView *view = ActiveView();
+  if (!view || view->Kind() != VIEW_TECH) return;
+  if (IViewCommands *c = CommandsOf(view)) c->RunMenuCommand(command, arg);
+}
+
+void TFrameMenus::ChartMenu(int id) {
+  IView *view = ActiveView();
+  if (!view || view->Kind() != VIEW_TECH) return;
+  if (IViewCommands *c = CommandsOf(view)) c->ChartMenuCommand(id);
+}
+
+// ---- Tool bar ----
+
+void TFrameMenus::BuildToolButtons() {
+  if (!frame_.ToolBar1) return;
+  struct ButtonDef {
+    const char *name;
+    const char *caption;
+    void (TFrameMenus::*handler)(TObject *);
+  };
+  static const ButtonDef kButtons[] = {
+      {"ToolButton1", "后退", &TFrameMenus::ToolButton1Click},
+      {"ToolButton4", "起始页", &TFrameMenus::ToolButton4Click},
+      {"ToolButton2", "走势图", &TFrameMenus::ToolButton2Click},
+      {"ToolButton3", "K线图", &TFrameMenus::ToolButton3Click},
+      {"ToolButton6", "放大", &TFrameMenus::ToolButton6Click},
+      {"ToolButton7", "缩小", &TFrameMenus::ToolButton7Click},
+      {"ToolButton5", "新闻", &TFrameMenus::ToolButton5Click},
+      {"ToolButton14", "背景资料", &TFrameMenus::ToolButton14Click},
+      {"ToolButton9", "数据刷新", &TFrameMenus::ToolButton9Click},
+      {"ToolButton22", "信息窗口", &TFrameMenus::ToolButton22Click},
+  };
+  // After the frame's own buttons, each as wide as its caption.
+  int left = frame_.LineBtn ? frame_.LineBtn->Left() + frame_.LineBtn->Width() + 2 : 2;
+  for (const ButtonDef &d : kButtons) {
+    auto *b = new TSpeedButton(&frame_);
+    b->SetParent(frame_.ToolBar1);
+    b->SetName(d.name);
+    b->SetCaption(d.caption);
+    b->SetFlat(true);
+    const int width = static_cast<int>(std::strlen(d.caption)) * 6 + 12;
+    b->SetBounds(left, 1, width, 24);
+    b->OnClick = Method(this, d.handler);
+    left += width + 2;
+  }
+  if (frame_.LineBtn) {
+    // A check button: down while the drawing-tool box is wanted.
+    frame_.LineBtn->SetGroupIndex(69);
+    frame_.LineBtn->SetAllowAllUp(true);
+    frame_.LineBtn->OnClick = Method(this, &TFrameMenus::LineBtnClick);
+  }
+}
+
+// ---- Back and zoom ----
+
+void TFrameMenus::ToolButton1Click(TObject *) {
+  IView *view = ActiveView();
+  HWND window = view ? view->Window() : nullptr;
+  if (!window) return;
+  // The control that last had the focus inside the view takes the Esc; else the view.
+  HWND target = window;
+  HWND focus = GetFocus();
+  if (focus && IsChild(window, focus)) {
+    target = focus;
+  } else if (auto *form = dynamic_cast<TCustomForm *>(FindControl(window))) {
+    if (TWinControl *last = form->ActiveControl(); last && last->HandleAllocated() && IsChild(window, last->Handle()))
+      target = last->Handle();
+  }
+  PostMessage(target, WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+void TFrameMenus::Zoom(bool in) {
+  IView *view = ActiveView();
+  if (!view) return;
+  if (view->Kind() == VIEW_TREND) {
+    // The trend chart zooms with its own Up and Down keys.
+    keybd_event(in ? VK_UP : VK_DOWN, 0, KEYEVENTF_EXTENDEDKEY, 0);
+    return;
+  }
+  view->Notify(kNotifyZoom, NoInstrument(), static_cast<DWORD>(in ? 1 : -1), 0);
+}
+
+void TFrameMenus::ToolButton6Click(TObject *) { Zoom(true); }
+
+void TFrameMenus::ToolButton7Click(TObject *) { Zoom(false); }
+
+// ---- Chart kinds ----
+
+void TFrameMenus::ChartButton(int16_t kind) {
+  IView *active = ActiveView();
+  if (!active || active->Kind() == kind) return;
+  const int from = active->Kind();
+  const int16_t otherChart = kind == VIEW_TREND ? VIEW_TECH : VIEW_TREND;
+  if (from != otherChart && from != VIEW_REPORT && from != VIEW_F10) return;
+  VIEW_ATTR_12 a = AttributesFromActive(active, kind);
+  a.list = InstrumentListOf(active, &a.listPos);
+  IPageHost *page = frame_.PageHost();
+  if (IView *chart = FindViewOfKind(page, kind, true)) {
+    // A linked chart shows the instrument and pages through the list; it stays inactive.
+    ShowInView(chart, a.stk, a.blockNo, &a);
+    ZoomFollow(frame_, chart);
+    AlignTickMode(frame_, chart, false);
+    return;
+  }
+  IView *made = page->ReplaceView(active, a, true);
+  if (!made && a.list && StkListOf(a.list) && StkListOf(a.list)->holders == 0) ReleaseStkList(a.list);
+  AlignTickMode(frame_, made, false);
+}
+
+void TFrameMenus::ToolButton2Click(TObject *) { ChartButton(VIEW_TREND); }
+
+void TFrameMenus::ToolButton3Click(TObject *) { ChartButton(VIEW_TECH); }
+
+IView *TFrameMenus::BringUpChart(int16_t kind) {
+  IView *active = ActiveView();
+  if (!active) return nullptr;
+  if (active->Kind() == kind) return active;
+  VIEW_ATTR_12 a = AttributesFromActive(active, kind);
+  if (IView *chart = FindViewOfKind(frame_.PageHost(), kind, true)) {
+    ShowInView(chart, a.stk, a.blockNo, nullptr);
+    ZoomFollow(frame_, chart);
+    return chart;
+  }
+  return frame_.PageHost()->ReplaceView(active, a, true);
+}
+
+void TFrameMenus::N16Click(TObject *) {
+  if (ActiveKind() != VIEW_TECH) BringUpChart(VIEW_TECH);
+}
+
+void TFrameMenus::TrendChartIn(bool ticks) {
+  IView *chart = BringUpChart(VIEW_TREND);
+  IChartView *c = chart ? chart->AsChart() : nullptr;
+  if (c && c->TickMode() != ticks) c->ToggleTickMode();
+}
+
+void TFrameMenus::TICK1Click(TObject *) { TrendChartIn(true); }
+
+void TFrameMenus::N15Click(TObject *) { TrendChartIn(false); }
+
+void TFrameMenus::N14Click(TObject *) {
+  if (ActiveKind() != VIEW_REPORT) ExecuteHotkeyCommand(frame_, 38);
+}
+
+void TFrameMenus::MenuItem119Click(TObject *Sender) {
+  IView *view = ActiveView();
+  if (!view || view->Kind() != VIEW_TECH) return;
+  if (IViewCommands *c = CommandsOf(view)) c->ChangePeriod(TagOf(Sender));
+}
+
+void TFrameMenus::CycleClick(TObject *Sender) { SwitchChartPeriod(frame_, TagOf(Sender)); }
+
+// ---- News, notes and information ----
+
+void TFrameMenus::ToolButton5Click(TObject *) { ExecuteHotkeyCommand(frame_, 44); }
+
+void TFrameMenus::ToolButton14Click(TObject *) { ExecuteHotkeyCommand(frame_, 46); }
+
+void TFrameMenus::N44Click(TObject *) { ExecuteHotkeyCommand(frame_, 50); }
+
+void TFrameMenus::N45Click(TObject *) { ExecuteHotkeyCommand(frame_, 51); }
+
+void TFrameMenus::N161Click(TObject *) { ExecuteHotkeyCommand(frame_, 49); }
+
+void TFrameMenus::ToolButton9Click(TObject *) {
+  const int kind = ActiveKind();
+  if (kind != VIEW_TREND && kind != VIEW_TECH) return;
+  if (IViewCommands *c = CommandsOf(ActiveView())) c->RunMenuCommand(ViewMenuCommand::RefreshData, 0);
+}
+
+void TFrameMenus::ToolButton22Click(TObject *) {
+  const int kind = ActiveKind();
+  if (kind != VIEW_TREND && kind != VIEW_TECH) return;
+  if (IViewCommands *c = CommandsOf(ActiveView())) c->RunMenuCommand(ViewMenuCommand::InfoWindow, 0);
+}
+
+void TFrameMenus::MenuItem90Click(TObject *) {
+  if (IViewCommands *c = CommandsOf(ActiveView())) c->RunMenuCommand(ViewMenuCommand::Print, 0);
+}
+
+void TFrameMenus::MenuItem145Click(TObject *) {
+  if (ActiveKind() != VIEW_REPORT) return;
+  if (IViewCommands *c = CommandsOf(ActiveView())) c->RunMenuCommand(ViewMenuCommand::Columns, 0);
+}
+
+void TFrameMenus::MenuItem144Click(TObject *) {
+  const BlockChooserFn &edit = BlockChooser();
+  if (!edit) return;
+  frame_.SetModalDialogOpen(true);
+  edit(frame_, "板块设置", kBlockDialogEdit);
+  frame_.SetModalDialogOpen(false);
+}
+
+// ---- The technical chart's own functions ----
+
+void TFrameMenus::N40Click(TObject *Sender) {
+  IView *view = ActiveView();
+  if (!view || view->Kind() != VIEW_TECH) return;
+  auto *item = dynamic_cast<TMenuItem *>(Sender);
+  const std::string name = item ? item->Name() : std::string();
+  const int mode = name == "N41" ? 1 : name == "N42" ? 2 : 0;
+  if (IViewCommands *c = CommandsOf(view)) c->SetExRights(mode);
+}
+
+void TFrameMenus::N65Click(TObject *) { ChartMenu(67); }
+
+void TFrameMenus::A1Click(TObject *) { ChartMenu(68); }
+
+void TFrameMenus::CtrlR1Click(TObject *) { ChartMenu(73); }
+
+void TFrameMenus::R1Click(TObject *Sender) { RunOnTechChart(ViewMenuCommand::OverlayAxis, TagOf(Sender)); }
+
+void TFrameMenus::V1Click(TObject *Sender) { RunOnTechChart(ViewMenuCommand::ValueAxis, TagOf(Sender)); }
+
+void TFrameMenus::S2Click(TObject *) { RunOnTechChart(ViewMenuCommand::InvertSubChart, 0); }
+
+void TFrameMenus::MenuItem127Click(TObject *) { RunOnTechChart(ViewMenuCommand::IndicatorParams, 0); }
+
+void TFrameMenus::R3Click(TObject *) { RunOnTechChart(ViewMenuCommand::ReferenceLines, 0); }
+
+void TFrameMenus::N81Click(TObject *) {
+  // RunIndexManager holds the formula store's lock while the manager is open: the store's
+  // saver cannot write meanwhile, and a save in progress finishes first.
+  frame_.SetModalDialogOpen(true);
+  RunIndexManager(&frame_);
+  frame_.SetModalDialogOpen(false);
+}
+
+// ---- Drawing tools ----
+
+void TFrameMenus::LineBtnClick(TObject *) {
+  if (ActiveKind() != VIEW_TECH) return;
+  const bool down = frame_.LineBtn && frame_.LineBtn->Down();
+  if (!lineToolBox_ && down) {
+    const FrameServices &services = GetFrameServices();
+    if (services.lineToolBox) lineToolBox_ = services.lineToolBox(frame_);
+    if (TCustomForm *box = lineToolBox_ ? lineToolBox_->Form() : nullptr) {
+      // A child window of the frame near its top right corner.
+      HWND w = box->Handle();
+      SetWindowLongPtr(w, GWL_STYLE, (GetWindowLongPtr(w, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_POPUP)) | WS_CHILD);
+      ::SetParent(w, frame_.Handle());
+      box->SetBounds(frame_.Width() - kLineToolBoxRightGap, kLineToolBoxTop, kLineToolBoxWidth, box->Height());
+    }
+  }
+  if (TCustomForm *box = lineToolBox_ ? lineToolBox_->Form() : nullptr) {
+    if (down) {
+      box->Show();
+    } else {
+      box->Hide();
+      lineToolBox_->ReleaseButton();
+    }
+  }
+  RunOnTechChart(ViewMenuCommand::LineToolCheck, down ? 1 : 0);
+}
+
+void TFrameMenus::PressLineButton() {
+  if (frame_.LineBtn) frame_.LineBtn->SetDown(true);
+  LineBtnClick(frame_.LineBtn);
+}
+
+void TFrameMenus::LineClick(TObject *Sender) {
+  if (ActiveKind() != VIEW_TECH) return;
+  const int tool = TagOf(Sender);
+  PressLineButton();
+  int &current = frame_.currentDrawingTool;
+  if (current != -1) {
+    if (lineToolBox_) lineToolBox_->SetButtonDown(current, false);
+    if (current == tool) current = -1;
+  }
+  if (tool != kDeleteAllLinesTool) {
+    current = tool;
+    if (lineToolBox_) lineToolBox_->SetButtonDown(tool, true);
+    return;
+  }
+  if (MessageBox(frame_.Handle(), "删除所有的自画线吗？  ", "确认", MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) == IDYES)
+    RunOnTechChart(ViewMenuCommand::DeleteAllLines, 0);
+}
+
+void TFrameMenus::Line28Click(TObject *Sender) {
+  if (ActiveKind() != VIEW_TECH) return;
+  auto *item = dynamic_cast<TMenuItem *>(Sender);
+  PressLineButton();
+  const bool on = item ? !item->Checked : true;
+  if (item) item->SetChecked(on);
+  if (lineToolBox_) lineToolBox_->SetButtonDown(kSpiralCalendarTool, on);
+  RunOnTechChart(ViewMenuCommand::SpiralCalendar, on ? 1 : 0);
+}
+
+void TFrameMenus::FollowLineToolBox(bool technicalChart) {
+  TCustomForm *box = lineToolBox_ ? lineToolBox_->Form() : nullptr;
+  if (!box) return;
+  if (technicalChart && frame_.LineBtn && frame_.LineBtn->Down()) box->Show();
+  else box->Hide();
+}

@@ -1,0 +1,233 @@
+// The notes view on a page: a notes list newest first (3,000 records at most, whole records
+// only), the list radios, notes in plain and rich text, a refused note name, and the
+// information-mine window: the newest 128 records of an index, its lines by kind, an item
+// shown from the text file, and a repeated instrument that only moves the selection.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BoardTestSupport.h"
+#include "datacore/ReplyFiles.h"
+#include "datacore/TTradeTime.h"
+#include "platform/Files.h"
+#include "quoteviews/TInfoLinkDlg.h"
+#include "quoteviews/TZQNote.h"
+
+namespace {
+
+bool WriteBytes(const char *path, const void *data, size_t size) {
+  CreateFolderOf(path);
+  HANDLE f = CreateFile(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const BOOL ok = WriteFile(f, data, static_cast<DWORD>(size), &written, nullptr);
+  CloseHandle(f);
+  return ok && written == size;
+}
+
+NoteRecord Note(int n, const char *file = nullptr) {
+  NoteRecord r{};
+  r.list = 0;
+  r.flags = static_cast<WORD>(n);
+  std::snprintf(r.title, sizeof r.title, "公告%d", n);
+  if (file != nullptr) std::memcpy(r.file, file, std::min(std::strlen(file), sizeof r.file));
+  else std::snprintf(r.file, sizeof r.file, "n%05d.txt", n);
+  // 5/(1 + n / 1000) at 9:00 + n mod 60 minutes.
+  r.time = static_cast<DWORD>(900 + n % 60) << 20 | static_cast<DWORD>(240500 + 1 + (n / 1000));
+  return r;
+}
+
+class NotesViewTest : public BoardTest {
+ protected:
+  void SetUp() override {
+    BoardTest::SetUp();
+    RegisterNotesView();
+    TTradeTime::Clear();  // note times unshifted
+  }
+  void WriteList(int list, const std::vector<NoteRecord> &records, size_t extraBytes = 0) {
+    char path[300];
+    ASSERT_TRUE(NotesListPath(path, sizeof path, list));
+    std::string bytes(reinterpret_cast<const char *>(records.data()), records.size() * sizeof(NoteRecord));
+    bytes.append(extraBytes, 'x');
+    ASSERT_TRUE(WriteBytes(path, bytes.data(), bytes.size()));
+  }
+  static void WriteNote(const char *name, const std::string &text) {
+    char path[300];
+    ASSERT_TRUE(NoteFilePath(path, sizeof path, name));
+    ASSERT_TRUE(WriteBytes(path, text.data(), text.size()));
+  }
+  TZQNote *OpenNotes(DWORD list = 0) {
+    OpenPage(1);
+    VIEW_ATTR_12 attr;
+    DefaultViewAttr(VIEW_NOTES, &attr);
+    attr.blockNo = list;
+    page_->ReplaceView(Child(0)->node, attr, false);
+    driver_.Pump();
+    return dynamic_cast<TZQNote *>(Child(0));
+  }
+  void Open(TZQNote *v, int line) {
+    v->NoteList->SetItemIndex(line);
+    WORD key = VK_RETURN;
+    v->NoteListKeyDown(v->NoteList, key, 0);
+    driver_.Pump();
+  }
+};
+
+TEST_F(NotesViewTest, ShowsTheFirst3000RecordsNewestFirstAndIgnoresAPartialRecord) {
+  std::vector<NoteRecord> records;
+  for (int i = 0; i < 5000; ++i) records.push_back(Note(i));
+  WriteList(0, records, 50);
+  TZQNote *v = OpenNotes(0);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->Kind(), VIEW_NOTES);
+  EXPECT_EQ(v->NoteList->Items()->Count(), 3000);
+  EXPECT_EQ(v->NoteList->Items()->Strings(0), "   5/03  9:59 公告2999");
+  EXPECT_EQ(v->NoteList->Items()->Strings(2999), "   5/01  9:00 公告0");
+  EXPECT_TRUE(v->RadioButton1->Checked());
+  EXPECT_FALSE(v->RadioButton2->Checked());
+
+  // List 2: ten records and a partial one.
+  records.resize(10);
+  WriteList(2, records, 107);
+  driver_.Click(v->RadioButton2);
+  driver_.Pump();
+  EXPECT_EQ(v->ListNumber(), 2);
+  EXPECT_EQ(v->attributes.blockNo, 2u);
+  EXPECT_EQ(v->NoteList->Items()->Count(), 10);
+  EXPECT_EQ(v->NoteList->Items()->Strings(0), "   5/01  9:09 公告9");
+  driver_.Pump();
+  SavePng(v, "notes_view_list.png");
+}
+
+TEST_F(NotesViewTest, NotesInPlainAndRichTextAndTheRadioOfTheShownListOnlyBringsItBack) {
+  WriteList(0, {Note(1), Note(2, "rich.rtf"), Note(3, "..\\evil.txt")});
+  WriteNote("n00001.txt", "第一条公告\r\n详见 http://example.com/n1\r\n");
+  WriteNote("rich.rtf", "{\\rtf1\\ansi {\\b 加粗标题}\\par 正文内容\\par}");
+  TZQNote *v = OpenNotes(0);
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->NoteList->Items()->Count(), 3);
+  Open(v, 2);  // the oldest: n00001.txt
+  EXPECT_TRUE(v->RichEdit1->Visible());
+  EXPECT_EQ(v->RichEdit1->Lines()->Strings(0), "第一条公告");
+  driver_.Pump();
+  SavePng(v, "notes_view_text.png");
+
+  // The radio of the list already shown brings the list back and reads nothing.
+  v->RichEdit1->SetVisible(true);
+  v->NoteList->Items()->Add("marker");
+  v->RadioButton1->SetChecked(false);
+  driver_.Click(v->RadioButton1);
+  driver_.Pump();
+  EXPECT_TRUE(v->NoteList->Visible());
+  EXPECT_FALSE(v->RichEdit1->Visible());
+  EXPECT_EQ(v->NoteList->Items()->Count(), 4);
+  v->LoadNoteList();
+
+  Open(v, 1);  // rich.rtf
+  EXPECT_EQ(v->RichEdit1->Lines()->Strings(0), "加粗标题");
+  EXPECT_EQ(v->RichEdit1->Lines()->Strings(1), "正文内容");
+  WORD key = VK_ESCAPE;
+  v->RichEdit1KeyDown(v->RichEdit1, key, 0);
+  EXPECT_TRUE(v->NoteList->Visible());
+
+  // A name that is not a plain file name: an empty text and no path.
+  Open(v, 0);
+  EXPECT_TRUE(v->RichEdit1->Visible());
+  EXPECT_EQ(v->RichEdit1->Text(), "");
+  EXPECT_EQ(v->textPath, "");
+
+  // Code 1 with list 2 switches lists and checks its radio.
+  v->Notify(kNotifyLinked, STKPTR(), 2, 0);
+  EXPECT_TRUE(v->RadioButton2->Checked());
+  EXPECT_EQ(v->ListNumber(), 2);
+  EXPECT_TRUE(v->NoteList->Visible());
+}
+
+// ---- The information mine ----
+
+BaseIndexRecord MineRecord(int n, int32_t start, int32_t length) {
+  BaseIndexRecord r{};
+  r.date = static_cast<DWORD>(20240000 + 100 * (1 + n / 28 % 12) + 1 + n % 28);
+  r.time = static_cast<DWORD>(90000 + n % 60 * 100);
+  std::snprintf(r.title, sizeof r.title, "信息%d", n);
+  std::snprintf(r.key, sizeof r.key, "K%d", n);
+  r.start = start;
+  r.length = length;
+  return r;
+}
+
+class InfoMineTest : public BoardTest {
+ protected:
+  void TearDown() override {
+    delete InfoLinkDlg;
+    InfoLinkDlg = nullptr;
+    BoardTest::TearDown();
+  }
+  void WriteBase(const STKPTR &s, unsigned kind, const std::vector<BaseIndexRecord> &records, const std::string &text,
+                 size_t extra = 0) {
+    const char *code = M(s.market)->names[s.index].code;
+    char path[MAX_PATH];
+    ASSERT_TRUE(BaseIndexFilePath(path, sizeof path, *M(s.market), code, kind));
+    std::string bytes(reinterpret_cast<const char *>(records.data()), records.size() * sizeof(BaseIndexRecord));
+    bytes.append(extra, 'x');
+    ASSERT_TRUE(WriteBytes(path, bytes.data(), bytes.size()));
+    ASSERT_TRUE(BaseTextFilePath(path, sizeof path, *M(s.market), code, kind));
+    ASSERT_TRUE(WriteBytes(path, text.data(), text.size()));
+  }
+};
+
+TEST_F(InfoMineTest, ShowsTheNewest128RecordsNewestFirstAndAnItemFromTheText) {
+  const STKPTR s(0, 0, 2);
+  const std::string text = "第一条信息内容。第二条。";
+  std::vector<BaseIndexRecord> records;
+  for (int i = 0; i < 300; ++i) records.push_back(MineRecord(i, 0, 16));
+  records[299] = MineRecord(299, -1, 0);
+  std::memset(records[298].title, 'A', sizeof records[298].title);  // no terminating zero
+  WriteBase(s, 2, records, text, 100);
+  ShowInfoMine(2, 297, s);
+  ASSERT_NE(InfoLinkDlg, nullptr);
+  TInfoLinkDlg *w = InfoLinkDlg;
+  driver_.Pump();
+  EXPECT_EQ(w->Caption(), "信息地雷");
+  EXPECT_TRUE(w->Visible());
+  ASSERT_EQ(w->ListBox1->Items()->Count(), 128);
+  ASSERT_EQ(w->records.size(), 128u);
+  EXPECT_EQ(w->ListBox1->Items()->Strings(0), "2024.11.20 信息299 (0字)");
+  EXPECT_EQ(w->ListBox1->Items()->Strings(1), "2024.11.19 " + std::string(63, 'A') + " (8字)");
+  EXPECT_EQ(w->ListBox1->Items()->Strings(127), "2024.07.05 信息172 (8字)");
+  // Record 297 of the newest 128 is out of range: nothing selected.
+  EXPECT_EQ(w->ListBox1->ItemIndex(), -1);
+  driver_.Pump();
+  SavePng(w, "info_mine_list.png");
+
+  // Another kind shows times.
+  EXPECT_EQ(InfoMineLine(3, MineRecord(5, 0, 10)), "09:05:00 信息5 (5字)");
+
+  // A double click on the first line: record -1 shows the whole file.
+  w->ListBox1->SetItemIndex(0);
+  w->ListBox1DblClick(w->ListBox1);
+  EXPECT_TRUE(w->RichEdit1->Visible());
+  EXPECT_EQ(w->RichEdit1->Text(), text);
+  driver_.Pump();
+  SavePng(w, "info_mine_text.png");
+
+  // The same instrument and kind again: the list stays, the selection moves.
+  w->ListBox1->Items()->Add("marker");
+  ShowInfoMine(2, 120, s);
+  EXPECT_EQ(w->ListBox1->Items()->Count(), 129);
+  EXPECT_EQ(w->ListBox1->ItemIndex(), 7);
+  EXPECT_TRUE(w->ListBox1->Visible());
+  // A text arriving while the list shows does not open it.
+  w->OnItemArrived(2, s);
+  EXPECT_FALSE(w->RichEdit1->Visible());
+
+  // Closing hides.
+  w->Close();
+  driver_.Pump();
+  EXPECT_EQ(InfoLinkDlg, w);
+  EXPECT_FALSE(w->Visible());
+}
+
+}  // namespace

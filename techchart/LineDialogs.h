@@ -1,0 +1,88 @@
+// The chart's small dialogs: the text of a text object (TTextLineDlg, "请输入文字"), the
+// properties of a drawn object (TLinePropertyDlg, "自画线属性"), the big-order threshold
+// of the tick list (TBigAmount, "大单提取") and the date of the intraday chart's history
+// day (TDatePickerDlg, "选择日期"). Each is made for one use, shown modally by its opener
+// and read back from its fields and controls.
+//
+// GUI thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "controls/TXPButton.h"
+#include "forms/Forms.h"
+#include "techchart/DrawnObjects.h"
+
+class TTextLineDlg : public TForm {
+ public:
+  // Writes its defaults into the fields at once: height 15, style 0, "Tahoma", and black
+  // or white by the chart background's luminance. OK fills text and extent.
+  TTextLineDlg(TComponent *AOwner, char *text, char *face, uint32_t *colour, uint32_t *style, int32_t *height,
+               SIZE *extent);
+
+  void Button1Click(TObject *Sender);
+  void Button3Click(TObject *Sender);
+
+  TEdit *Edit1 = nullptr;
+  TButton *Button1 = nullptr;
+  TButton *Button2 = nullptr;
+  TButton *Button3 = nullptr;
+  TFontDialog *FontDialog = nullptr;
+
+ private:
+  char *text_;
+  char *face_;
+  uint32_t *colour_;
+  uint32_t *style_;
+  int32_t *height_;
+  SIZE *extent_;
+};
+
+// Runs the text dialog for a text object being placed: true after OK with a text.
+bool RunTextLineDialog(TLine &line);
+// Makes RunTextLineDialog the dialog of text objects (the chart views call it).
+void InstallTextLineDialog();
+
+class TLinePropertyDlg : public TForm {
+ public:
+  TLinePropertyDlg(TComponent *AOwner, const TLine &line);
+
+  void XPButton1Click(TObject *Sender);
+  void XPButton2Click(TObject *Sender);
+
+  TLabel *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr;
+  TDateTimePicker *DateTimePicker1 = nullptr, *DateTimePicker2 = nullptr;
+  TEdit *Edit1 = nullptr;
+  TPanel *Panel1 = nullptr;
+  TLabel *Label5 = nullptr, *Label6 = nullptr, *Label7 = nullptr;
+  TDateTimePicker *DateTimePicker3 = nullptr, *DateTimePicker4 = nullptr;
+  TEdit *Edit2 = nullptr;
+  TPanel *Panel2 = nullptr;
+  TXPButton *XPButton1 = nullptr, *XPButton2 = nullptr, *XPButton3 = nullptr;
+  TColorDialog *ColorDialog1 = nullptr;
+
+  // Fields, in order.
+  uint32_t toolId = 0;
+  uint32_t pointCount = 1;
+  LinePoint points[2] = {};
+  uint32_t colour = 0;
+};
+
+class TBigAmount : public TForm {
+ public:
+  explicit TBigAmount(TComponent *AOwner);
+
+  TLabel *Label1 = nullptr;
+  TEdit *Edit1 = nullptr;
+  TUpDown *UpDown1 = nullptr;
+  TButton *Button1 = nullptr;
+};
+
+class TDatePickerDlg : public TForm {
+ public:
+  explicit TDatePickerDlg(TComponent *AOwner);
+
+  TMonthCalendar *MonthCalendar1 = nullptr;
+  TButton *Button1 = nullptr;
+  TButton *Button2 = nullptr;
+};

@@ -1,0 +1,297 @@
+// Drawn objects on the technical chart as a page view: saved and loaded with the chart,
+// painted into its back buffer, their tip; the drawing-tool palette and the chart's small
+// dialogs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <cstring>
+#include <string>
+
+#include "forms/DateUtils.h"
+#include "pages/tests/PageGuiSupport.h"
+#include "techchart/LineDialogs.h"
+#include "techchart/LineToolBox.h"
+#include "techchart/TTechForm.h"
+#include "techchart/tests/ChartTestSupport.h"
+
+using namespace chart_test;
+
+namespace {
+
+class ChartLinesTest : public PageGuiTest {
+ protected:
+  void SetUp() override {
+    PageGuiTest::SetUp();
+    LoadStandardFormulaStore();
+    ResetChartSettingsForTests();
+    data.AddInstrument(kMain, "ag2406");
+    data.series[Key(kMain)] = DayBars(PackTime(2024, 1, 1), 100, 5400, 30);
+    SetViewChartData(&data);
+    // A dark scheme (PageGuiTest restores the table): falling cyan, rising red, lines from
+    // 4 on, the drawn objects' colour yellow; the spiral calendar's font and colours.
+    const COLORREF scheme[12] = {0x000000, 0xFFFF54, 0x5454FF, 0xFFFFFF, 0x00FFFF, 0xFF00FF,
+                                 0x00FF00, 0xFF8000, 0x8080FF, 0xC0C0C0, 0x808080, 0x000080};
+    std::copy(std::begin(scheme), std::end(scheme), ColorTable);
+    ColorTable[12] = 0xC0C0C0;
+    ColorTable[29] = 0xE0E0E0;
+    ColorTable[34] = 0x00FFFF;
+    SetFormulaColourTable([](int index) -> COLORREF {
+      return index >= 0 && index < kColorCount ? ColorTable[index] : 0;
+    });
+    savedFont = FontTable[9];
+    FontTable[9] = FONTITEM{0, "Tahoma", 12};
+    RegisterTechChartView();
+    CurrentLineTool = -1;
+  }
+  void TearDown() override {
+    PageGuiTest::TearDown();
+    DeleteChartToolTip();
+    SetViewChartData(nullptr);
+    ReleaseFormulaScratch();
+    SetTextLineDialog(nullptr);
+    SetFormulaColourTable(nullptr);
+    FontTable[9] = savedFont;
+  }
+
+  TTechForm *OpenChart(BYTE period = 8) {
+    OpenPage(1);
+    VIEW_ATTR_12 a;
+    DefaultViewAttr(VIEW_TECH, &a);
+    a.stk = kMain;
+    a.period = period;
+    auto *chart = dynamic_cast<TTechForm *>(page_->ReplaceView(Child(0)->node, a, false));
+    EXPECT_NE(chart, nullptr);
+    driver_.Pump();
+    return chart;
+  }
+
+  // A horizontal line at the value of bar 50's close on the main pane.
+  static TLine *HorizontalLine(TTechForm *chart) {
+    TLine *line = CreateDrawingTool(24);
+    line->context.pane = 0;
+    line->anchors[0].time = chart->chart.TimeAxis[chart->chart.VisibleBarCount() / 2 + chart->chart.FirstVisibleBar()];
+    line->anchors[0].value = static_cast<float>((chart->chart.PaneRanges[0].min + chart->chart.PaneRanges[0].max) / 2);
+    line->anchors[0].mark = 1;
+    line->state = 1;
+    return line;
+  }
+
+  const STKPTR kMain = chart_test::Stk(3, 1);
+  FakeChartData data;
+  FONTITEM savedFont{};
+};
+
+TEST_F(ChartLinesTest, LinesPersistWithTheChartAndArePainted) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  chart->PaintChart();
+  ASSERT_LT(chart->chart.PaneRanges[0].min, chart->chart.PaneRanges[0].max);
+  chart->DrawnLines.Add(HorizontalLine(chart));
+  chart->SaveDrawnLines();
+  chart->SpiralCalendarOn = true;
+  chart->DrawnLines.Clear();
+
+  // Reopened (a load asks for the lines): the object comes back and is drawn.
+  chart->LoadDrawnLines();
+  ASSERT_EQ(chart->DrawnLines.LineCount, 1u);
+  chart->PaintChart();
+  chart->RefreshChart();
+  const TLine &line = *chart->DrawnLines.Lines[0];
+  const int y = line.anchors[0].y;
+  EXPECT_GT(y, chart->chart.PaneRects[0].top + kPaneLegendHeight);
+  EXPECT_LT(y, chart->chart.PaneRects[0].bottom);
+  EXPECT_EQ(line.context.area.left, chart->chart.PaneRects[0].left + chart->chart.AxisWidth);
+  const int x = line.context.area.right - 5;
+  EXPECT_EQ(driver_.PixelAt(chart, POINT{x, y}), static_cast<TColor>(0x00FFFF));
+  // Its tip names the tool and the value under the pointer.
+  const std::string tip = chart->DrawnLineTipText(x, y + 1);
+  EXPECT_EQ(tip.rfind("横线（点击右键修改属性）\r\n", 0), 0u) << tip;
+  EXPECT_EQ(chart->DrawnLineTipText(x, y + 30), "");
+  SavePng(chart, "techchart_drawn_lines.png");
+
+  // Another period keeps its own set; deleting all empties this one.
+  TTechForm *week = OpenChart(9);
+  ASSERT_NE(week, nullptr);
+  EXPECT_EQ(week->DrawnLines.LineCount, 0u);
+  week->DeleteAllLines();
+  TTechForm *day = OpenChart(8);
+  ASSERT_NE(day, nullptr);
+  EXPECT_EQ(day->DrawnLines.LineCount, 1u);
+  day->DeleteAllLines();
+  day->LoadDrawnLines();
+  EXPECT_EQ(day->DrawnLines.LineCount, 0u);
+}
+
+TEST_F(ChartLinesTest, PaletteButtonsDeleteAllAndSpiralCalendar) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  TLineToolBox *box = NewForm<TLineToolBox>(Application);
+  box->ActiveChart = [&] { return chart; };
+  box->EachChart = [&](const std::function<void(TTechForm *)> &fn) { fn(chart); };
+  bool hidden = false;
+  box->OnHidden = [&] { hidden = true; };
+  box->Show();
+  driver_.Pump();
+  EXPECT_EQ(box->ClientWidth(), 115);
+  EXPECT_EQ(box->ClientHeight(), 259);
+  EXPECT_EQ(box->Caption(), "画线");
+  struct Case {
+    int id, x, y, width;
+  } places[] = {{1, 0, 0, 25}, {3, 52, 0, 25}, {29, 52, 104, 25}, {10, 26, 130, 25}, {18, 0, 234, 25}, {19, 26, 234, 51}};
+  for (const Case &c : places) {
+    TSpeedButton *b = box->Button(c.id);
+    ASSERT_NE(b, nullptr) << c.id;
+    EXPECT_EQ(b->Left(), c.x) << c.id;
+    EXPECT_EQ(b->Top(), c.y) << c.id;
+    EXPECT_EQ(b->Width(), c.width) << c.id;
+    EXPECT_EQ(b->Tag(), c.id);
+  }
+  EXPECT_EQ(box->Button(9)->Hint(), "甘氏线");
+
+  // A tool button down sets the tool; clicked again it goes up and the tool is -1.
+  driver_.Click(box->Button(9));
+  EXPECT_EQ(CurrentLineTool, 9);
+  driver_.Click(box->Button(5));
+  EXPECT_EQ(CurrentLineTool, 5);
+  EXPECT_FALSE(box->Button(9)->Down());
+  driver_.Click(box->Button(5));
+  EXPECT_EQ(CurrentLineTool, -1);
+  driver_.Click(box->Button(12));
+  box->ReleaseButton();
+  EXPECT_FALSE(box->Button(12)->Down());
+
+  // "全部删除" asks even without objects; No keeps them, Yes deletes.
+  driver_.AnswerNextMessageBox(IDNO);
+  driver_.Click(box->Button(19));
+  ASSERT_EQ(driver_.MessageBoxes().size(), 1u);
+  EXPECT_EQ(driver_.MessageBoxes()[0].text, "删除所有的自画线吗？  ");
+  EXPECT_EQ(driver_.MessageBoxes()[0].caption, "确认");
+  EXPECT_EQ(CurrentLineTool, -1);
+  chart->DrawnLines.Add(HorizontalLine(chart));
+  driver_.AnswerNextMessageBox(IDNO);
+  driver_.Click(box->Button(19));
+  EXPECT_EQ(chart->DrawnLines.LineCount, 1u);
+  driver_.AnswerNextMessageBox(IDYES);
+  driver_.Click(box->Button(19));
+  EXPECT_EQ(chart->DrawnLines.LineCount, 0u);
+
+  // 螺历 toggles the chart's spiral calendar.
+  driver_.Click(box->Button(28));
+  EXPECT_TRUE(chart->SpiralCalendarOn);
+  chart->PaintChart();
+  chart->RefreshChart();
+  SavePng(chart, "techchart_spiral_calendar.png");
+  driver_.Click(box->Button(28));
+  EXPECT_FALSE(chart->SpiralCalendarOn);
+
+  // It never takes the focus: a click answers "no activation".
+  EXPECT_EQ(SendMessage(box->Handle(), WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(box->Handle()), 0), MA_NOACTIVATE);
+  SavePng(box, "line_tool_box.png");
+
+  // Closing only hides.
+  driver_.Click(box->Button(2));
+  chart->NLine->SetChecked(true);
+  box->Close();
+  driver_.Pump();
+  EXPECT_FALSE(box->Visible());
+  EXPECT_TRUE(hidden);
+  EXPECT_FALSE(box->Button(2)->Down());
+  EXPECT_FALSE(chart->NLine->Checked);
+  delete box;
+}
+
+TEST_F(ChartLinesTest, TextDialogAndItalicWidensTheBox) {
+  InstallTextLineDialog();
+  TLine line(15, 1, 0);
+  driver_.AnswerNextModal([&] {
+    TCustomForm *dlg = Screen->ActiveForm();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->Caption(), "请输入文字");
+    EXPECT_EQ(dlg->ClientWidth(), 293);
+    EXPECT_EQ(dlg->ClientHeight(), 82);
+    driver_.AnswerFontDialog("Tahoma", 12, fsItalic, clRed);
+    driver_.Click(driver_.Find<TButton>("TextLineDlg.Button3"));
+    driver_.Find<TEdit>("TextLineDlg.Edit1")->SetText("压力位 resistance");
+    SavePng(dlg, "text_line_dialog.png");
+    driver_.Click(driver_.Find<TButton>("TextLineDlg.Button1"));
+  });
+  ASSERT_TRUE(RunTextLineDialog(line));
+  EXPECT_STREQ(line.lineText, "压力位 resistance");
+  EXPECT_EQ(line.fontStyle, 2u);
+  EXPECT_STREQ(line.fontFace, "Tahoma");
+  EXPECT_EQ(line.lineColor, 0x0000FFu);
+  const SIZE upright = MeasureLineText(line.lineText, line.fontHeight, 0, line.fontFace);
+  EXPECT_GE(line.textExtent.cx, upright.cx + std::abs(line.fontHeight) / 2 - 1);
+  EXPECT_GT(line.textExtent.cy, 0);
+
+  // An empty text cancels.
+  TLine empty(15, 1, 0);
+  driver_.AnswerNextModal([&] { driver_.Click(driver_.Find<TButton>("TextLineDlg.Button1")); });
+  EXPECT_FALSE(RunTextLineDialog(empty));
+}
+
+TEST_F(ChartLinesTest, PropertyDialogOfOneAndTwoPoints) {
+  TLine arrow(16, 1, 0);
+  arrow.anchors[0].time = PackTime(2024, 3, 5, 14, 30);
+  arrow.anchors[0].value = 5412.5f;
+  arrow.lineColor = 0x123456;
+  TLinePropertyDlg *one = NewForm<TLinePropertyDlg>(nullptr, arrow);
+  one->Show();
+  driver_.Pump();
+  EXPECT_EQ(one->Height(), 158);
+  EXPECT_EQ(one->Caption(), "自画线属性");
+  EXPECT_FALSE(one->Edit2->Visible());
+  EXPECT_FALSE(one->Label5->Visible());
+  EXPECT_EQ(one->XPButton2->Top(), 92);
+  EXPECT_EQ(one->pointCount, 1u);
+  EXPECT_EQ(one->Edit1->Text(), "5412.5000000");
+  SavePng(one, "line_property_one.png");
+  one->Edit1->SetText("not a price");
+  one->XPButton2Click(nullptr);
+  EXPECT_EQ(one->points[0].value, 0.0f);
+  EXPECT_EQ(one->points[0].time, PackTime(2024, 3, 5, 14, 30));
+  delete one;
+
+  TLine segment(2, 2, 3);
+  segment.anchors[0].time = PackTime(2024, 3, 5);
+  segment.anchors[1].time = PackTime(2024, 4, 1);
+  segment.anchors[1].value = 12.25f;
+  TLinePropertyDlg *two = NewForm<TLinePropertyDlg>(nullptr, segment);
+  two->Show();
+  driver_.Pump();
+  EXPECT_EQ(two->ClientHeight(), 200);
+  EXPECT_TRUE(two->Edit2->Visible());
+  EXPECT_EQ(two->pointCount, 2u);
+  two->Edit2->SetText("13.5");
+  driver_.AnswerColorDialog(static_cast<TColor>(0x00FF00));
+  two->XPButton1Click(nullptr);
+  two->XPButton2Click(nullptr);
+  EXPECT_EQ(two->points[1].value, 13.5f);
+  EXPECT_EQ(two->points[1].time, PackTime(2024, 4, 1));
+  EXPECT_EQ(two->colour, 0x00FF00u);
+  SavePng(two, "line_property_two.png");
+  delete two;
+}
+
+TEST_F(ChartLinesTest, BigAmountAndDatePicker) {
+  TBigAmount *big = NewForm<TBigAmount>(nullptr);
+  big->Show();
+  driver_.Pump();
+  EXPECT_EQ(big->ClientWidth(), 198);
+  EXPECT_EQ(big->UpDown1->Max(), 32767);
+  EXPECT_EQ(big->Edit1->Text(), "0");
+  SavePng(big, "big_amount.png");
+  delete big;
+  TDatePickerDlg *date = NewForm<TDatePickerDlg>(nullptr);
+  date->Show();
+  driver_.Pump();
+  EXPECT_EQ(date->Button2->Left(), date->Width() - date->Button2->Width() - 12);
+  EXPECT_EQ(date->Button1->Top(), date->MonthCalendar1->Height() + 7);
+  EXPECT_EQ(date->MonthCalendar1->Date(), ::Date());
+  SavePng(date, "date_picker_dialog.png");
+  delete date;
+}
+
+}  // namespace

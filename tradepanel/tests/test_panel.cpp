@@ -1,0 +1,239 @@
+// The panel on its host: showing and hiding with the [UI] keys, docking and floating, the
+// floating look and the docked splitter's state texts, the close, and the pages laid out.
+#include <gtest/gtest.h>
+
+#include "platform/DrawnTexts.h"
+#include "tradepanel/tests/PanelTestSupport.h"
+
+using namespace paneltest;
+
+namespace {
+
+bool HasText(forms::FormsDriver &d, TWinControl *c, const std::string &text) { return d.FindText(c, text).has_value(); }
+
+void Show(HostForm *form, TTradePanel &panel) {
+  form->ToolButton17->SetDown(true);
+  panel.FollowTradeButton();
+}
+
+}  // namespace
+
+TEST_F(PanelTest, ShowsAndHidesWithTheToolButton) {
+  EXPECT_FALSE(panel_->PanelVisible());
+  driver_.Click(form_->ToolButton17);
+  EXPECT_TRUE(panel_->PanelVisible());
+  EXPECT_TRUE(form_->Splitter2->Visible());
+  EXPECT_TRUE(panel_->Panel11->Visible());
+  EXPECT_EQ(panel_->Panel11->Width(), panel_->Panel7->Width());
+  driver_.Click(form_->ToolButton17);
+  EXPECT_FALSE(panel_->PanelVisible());
+  EXPECT_FALSE(form_->Splitter2->Visible());
+  // No investor: nothing written.
+  EXPECT_EQ(UserIni("UI", "WndHeight"), "<none>");
+}
+
+TEST_F(PanelTest, HidingAfterALoginStoresTheUiKeys) {
+  Show(form_, *panel_);
+  ASSERT_TRUE(LogInToTrading());
+  panel_->Panel7->SetHeight(150);  // below the minimum
+  panel_->PositionShare = 412345;
+  panel_->XPListView1->SetTag(11);
+  panel_->OnTradeMinimizeClick(panel_->SpeedButton2);
+  EXPECT_FALSE(panel_->PanelVisible());
+  const std::string investor = "..\\user\\" + account_.account + "\\Consign.ini";
+  auto read = [&](const char *key) {
+    char v[64] = {};
+    platform::FlushProfileCache();
+    GetPrivateProfileString("UI", key, "", v, sizeof v, investor.c_str());
+    return std::string(v);
+  };
+  EXPECT_EQ(read("WndHeight"), "214");
+  EXPECT_EQ(UserIni("UI", "WndHeight"), "214");
+  EXPECT_EQ(read("PPercent"), "412345");
+  EXPECT_EQ(read("OrderTag"), "11");
+  EXPECT_EQ(read("HideTradePanel"), "0");
+}
+
+TEST_F(PanelTest, FloatsCentredAndDocksAgain) {
+  Show(form_, *panel_);
+  Params().FloatUI = 0;
+  panel_->OnTradeFloatClick(panel_->SpeedButton3);
+  EXPECT_FALSE(panel_->Docked());
+  EXPECT_EQ(Params().FloatUI, 1);
+  const RECT r = panel_->FloatBounds();
+  EXPECT_EQ(r.right - r.left, 800);
+  EXPECT_EQ(r.bottom - r.top, 265);
+  EXPECT_EQ(r.left, (form_->ClientWidth() - 800) / 2);
+  EXPECT_EQ(r.top, (form_->ClientHeight() - 265) / 2);
+  EXPECT_FALSE(form_->Splitter2->Visible());
+  // The login page inside the border and caption.
+  EXPECT_EQ(panel_->Panel11->Left(), 3);
+  EXPECT_EQ(panel_->Panel11->Top(), 24);
+  EXPECT_EQ(panel_->Panel11->Width(), 794);
+  driver_.Pump();
+  // Frames 0x8C1300, 0xA01E00, 0xF14800 from the outside in, the caption bar in 0xF14800,
+  // the title in white on it.
+  EXPECT_EQ(driver_.PixelAt(panel_->Panel7, POINT{0, 100}), static_cast<TColor>(0x8C1300));
+  EXPECT_EQ(driver_.PixelAt(panel_->Panel7, POINT{1, 100}), static_cast<TColor>(0xA01E00));
+  EXPECT_EQ(driver_.PixelAt(panel_->Panel7, POINT{2, 100}), static_cast<TColor>(0xF14800));
+  EXPECT_EQ(driver_.PixelAt(panel_->Panel7, POINT{400, 12}), static_cast<TColor>(0xF14800));
+  auto title = driver_.FindText(panel_->Panel7, "澜川50-启衡版");
+  ASSERT_TRUE(title.has_value());
+  EXPECT_EQ(title->rect.left, 3 + 4);
+  EXPECT_EQ(title->rect.top, 3 + 5);
+  EXPECT_EQ(title->color, static_cast<COLORREF>(0xFFFFFF));
+  EXPECT_EQ(title->weight, FW_BOLD);
+  driver_.SavePng(panel_->Panel7, Png("tradepanel_login_floating.png"));
+  // The hit test through the window procedure.
+  RECT wr;
+  GetWindowRect(panel_->Panel7->Handle(), &wr);
+  EXPECT_EQ(SendMessage(panel_->Panel7->Handle(), WM_NCHITTEST, 0, MAKELPARAM(wr.left + 100, wr.top + 10)), HTCAPTION);
+  EXPECT_EQ(SendMessage(panel_->Panel7->Handle(), WM_NCHITTEST, 0, MAKELPARAM(wr.left + 1, wr.top + 100)), HTLEFT);
+  MINMAXINFO info{};
+  SendMessage(panel_->Panel7->Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.ptMinTrackSize.x, 320);
+  EXPECT_EQ(info.ptMinTrackSize.y, 265);
+  // Docked again by the button.
+  panel_->OnTradeFloatClick(panel_->SpeedButton3);
+  EXPECT_TRUE(panel_->Docked());
+  EXPECT_EQ(Params().FloatUI, 0);
+  EXPECT_TRUE(form_->Splitter2->Visible());
+  EXPECT_EQ(SendMessage(panel_->Panel7->Handle(), WM_NCHITTEST, 0, MAKELPARAM(wr.left + 100, wr.top + 10)), HTCLIENT);
+}
+
+TEST_F(PanelTest, ConnectionStateTextsInTheCaptionAndOnTheSplitter) {
+  Show(form_, *panel_);
+  struct Case {
+    int state;
+    const char *text;
+  };
+  const Case cases[] = {{-1, "交易服务器已断开。正在自动重连，请等待..."},
+                        {-2, "您已被交易服务器断开。"},
+                        {-3, "重新登录时出现错误。"}};
+  for (const Case &c : cases) {
+    panel_->SetConnectionState(c.state);
+    driver_.Pump();
+    EXPECT_EQ(form_->Splitter2->Height(), 22);
+    auto t = driver_.FindText(form_, c.text);
+    ASSERT_TRUE(t.has_value()) << c.state;
+    EXPECT_EQ(t->color, static_cast<COLORREF>(0x0000FF));
+  }
+  driver_.SavePng(form_, Png("tradepanel_splitter_state.png"));
+  Params().FloatUI = 0;
+  panel_->OnTradeFloatClick(panel_->SpeedButton3);
+  for (const Case &c : cases) {
+    panel_->SetConnectionState(c.state);
+    driver_.Pump();
+    auto t = driver_.FindText(panel_->Panel7, c.text);
+    ASSERT_TRUE(t.has_value()) << c.state;
+    EXPECT_EQ(t->color, static_cast<COLORREF>(0x0000FF));
+    EXPECT_FALSE(HasText(driver_, panel_->Panel7, "澜川50-启衡版"));
+  }
+  driver_.SavePng(panel_->Panel7, Png("tradepanel_caption_state.png"));
+  panel_->SetConnectionState(0);
+  EXPECT_EQ(form_->Splitter2->Height(), 10);
+}
+
+TEST_F(PanelTest, CloseAsksOnlyFromTheTradingPages) {
+  Show(form_, *panel_);
+  // On the login page: no question.
+  panel_->OnTradeCloseClick(nullptr);
+  EXPECT_EQ(platform::MessageBoxScript::Count(), 0u);
+  EXPECT_TRUE(panel_->PanelVisible());  // null sender keeps the panel
+  ASSERT_TRUE(LogInToTrading());
+  ASSERT_EQ(panel_->PageId(), 12);
+  platform::MessageBoxScript::QueueAnswer(IDNO);
+  driver_.Click(panel_->SpeedButton1);
+  ASSERT_EQ(platform::MessageBoxScript::Count(), 1u);
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, "关闭交易系统？  ");
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].caption, "确认");
+  EXPECT_EQ(panel_->PageId(), 12);
+  EXPECT_EQ(engine_->AutoOrdersEnabled, 1);
+  EXPECT_TRUE(panel_->PanelVisible());
+  // The focus on the entry panel.
+  TWinControl *focus = driver_.FocusedControl();
+  EXPECT_TRUE(focus == panel_->Panel1012 || focus == panel_->Panel12);
+  // A null sender closes the session and keeps the panel on the login page.
+  platform::MessageBoxScript::QueueAnswer(IDYES);
+  panel_->OnTradeCloseClick(nullptr);
+  EXPECT_EQ(panel_->PageId(), 0);
+  EXPECT_EQ(engine_->AutoOrdersEnabled, 0);
+  EXPECT_TRUE(panel_->PanelVisible());
+}
+
+TEST_F(PanelTest, OrderTagAndPagesOfTheNavigation) {
+  Show(form_, *panel_);
+  ASSERT_TRUE(LogInToTrading());
+  // The orders filter's radio buttons (made with the orders list) follow XPListView1's Tag:
+  // the tens digit on page 12, the units digit on page 13.
+  auto *all = new TRadioButton(form_);
+  all->SetParent(panel_->Panel8);
+  all->SetName("XPRadioButton1");
+  auto *cancellable = new TRadioButton(form_);
+  cancellable->SetParent(panel_->Panel8);
+  cancellable->SetName("XPRadioButton2");
+  struct Filter {
+    int tag, page;
+    bool cancellableOnly;
+  };
+  for (const Filter &f : {Filter{11, 12, true}, Filter{11, 13, true}, Filter{1, 12, false}, Filter{1, 13, true},
+                          Filter{10, 13, false}}) {
+    panel_->XPListView1->SetTag(f.tag);
+    panel_->SetPageId(f.page);
+    EXPECT_EQ(cancellable->Checked(), f.cancellableOnly) << f.tag << " " << f.page;
+    EXPECT_EQ(all->Checked(), !f.cancellableOnly) << f.tag << " " << f.page;
+  }
+  panel_->SetPageId(12);
+  struct Case {
+    int entry, page;
+    TPanel *TTradePanel::*shown;
+  };
+  const Case cases[] = {{1, 13, &TTradePanel::Panel4},        {2, 14, &TTradePanel::Panel14},
+                        {3, 15, &TTradePanel::Panel4},        {4, 22, nullptr},
+                        {5, 16, nullptr},                     {6, 21, nullptr},
+                        {9, 17, nullptr},                     {0, 12, &TTradePanel::Panel4}};
+  for (const Case &c : cases) {
+    panel_->XPTreeView1->Items()->Item(c.entry)->SetSelected(true);
+    driver_.Pump();
+    EXPECT_EQ(panel_->PageId(), c.page) << c.entry;
+    EXPECT_EQ(panel_->XPTabControl1->TabIndex(), c.entry);
+    if (c.shown) {
+      EXPECT_TRUE(((*panel_).*(c.shown))->Visible()) << c.entry;
+    }
+    const std::string name = "tradepanel_page" + std::to_string(c.page) + "_docked.png";
+    driver_.SavePng(panel_->Panel7, Png(name));
+  }
+  EXPECT_TRUE(panel_->Panel4->Visible());
+  EXPECT_TRUE(panel_->Splitter3->Visible());
+  EXPECT_EQ(panel_->Panel16->Left(), 30);
+  // The orders part takes Hp - trunc(share x Hp) - 3, the splitter 3, the positions the rest.
+  const int hp = panel_->Panel4->Height();
+  EXPECT_EQ(panel_->OwnerDrawPanel2->Height(), tradepanel::OrdersHeight(panel_->PositionShare, hp));
+  EXPECT_EQ(panel_->OwnerDrawPanel3->Height(), hp - panel_->OwnerDrawPanel2->Height() - 3);
+  EXPECT_EQ(panel_->Panel16->Height(), panel_->OwnerDrawPanel3->Height());
+  // Moving the splitter stores the positions' share of Panel4.
+  panel_->OwnerDrawPanel2->SetHeight(hp / 4);
+  panel_->Splitter3Moved(panel_->Splitter3);
+  EXPECT_EQ(panel_->PositionShare,
+            static_cast<int>(static_cast<int64_t>(panel_->OwnerDrawPanel3->Height()) * 1000000 / hp));
+  // Entries 7, 8 and 10 are taken before the change: the page stays.
+  EXPECT_TRUE(panel_->TradeNavigateAway(7));
+  EXPECT_EQ(panel_->PageId(), 12);
+  // The fold button.
+  driver_.Click(panel_->XPButton48);
+  EXPECT_EQ(panel_->XPButton48->Tag(), 1);
+  EXPECT_EQ(panel_->XPButton48->Hint(), "显示");
+  EXPECT_FALSE(panel_->Panel1012->Visible() || panel_->Panel12->Visible());
+  driver_.Click(panel_->XPButton48);
+  EXPECT_EQ(panel_->XPButton48->Hint(), "隐藏");
+  // Floating pages.
+  Params().FloatUI = 0;
+  panel_->OnTradeFloatClick(panel_->SpeedButton3);
+  for (int entry : {0, 2, 5}) {
+    panel_->TradeNavigate(entry);
+    driver_.Pump();
+    driver_.SavePng(panel_->Panel7, Png("tradepanel_page" + std::to_string(panel_->PageId()) + "_floating.png"));
+  }
+  EXPECT_TRUE(panel_->XPTabControl1->Visible());
+  EXPECT_FALSE(panel_->XPTreeView1->Visible());
+}
