@@ -17,9 +17,10 @@
 
 namespace {
 
+// The folder of the road's screenshots (made when missing).
 std::string ScreenshotFolder() {
-  const std::string folder = "../screenshots/road";
-  mkdir("../screenshots", 0755);
+  const std::string folder = NORVON_ROAD_SCREENSHOTS;
+  mkdir(folder.substr(0, folder.rfind('/')).c_str(), 0755);
   mkdir(folder.c_str(), 0755);
   return folder;
 }
@@ -77,7 +78,18 @@ TEST_F(RoadTest, RoadTheDefaultPageShowsTheQuoteBoardWithThePeersQuotes) {
     driver.Advance(1000);
     driver.Pump();
   }
-  driver.SavePng(f, ScreenshotFolder() + "/frame_quote_board.png");
+  EXPECT_TRUE(driver.SavePng(f, ScreenshotFolder() + "/frame.png"));
+  // The board shows its titles and the peer's instruments.
+  TWinControl *grid = FindControl(board->Window());
+  ASSERT_NE(grid, nullptr);
+  EXPECT_TRUE(driver.SavePng(grid, ScreenshotFolder() + "/quote_board.png"));
+  bool title = false, code = false;
+  for (const auto &t : driver.DrawnTexts(grid)) {
+    title = title || t.text == "代码";
+    code = code || t.text.find("cu24") == 0;
+  }
+  EXPECT_TRUE(title);
+  EXPECT_TRUE(code);
 }
 
 }  // namespace
