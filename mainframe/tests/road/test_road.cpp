@@ -31,17 +31,7 @@ class RoadTest : public ConnectedFrameTest {
     ConnectedFrameTest::SetUp();
     SetFrameServices(DefaultFrameServices());
     InstallProgramServices();
-    ServerEntry e;
-    std::snprintf(e.name, sizeof e.name, "本机主站");
-    std::snprintf(e.address, sizeof e.address, "127.0.0.1");
-    WriteServerEntries({e}, 0);
-    char user[MAX_PATH];
-    UserServerIni(user, sizeof user);
-    WritePrivateProfileString("Server", "Version", "1", user);
-    WritePrivateProfileString("ProxyServer", "Version", "1", user);
-    platform::SetCommandLine("norvon");
-    const std::string version = "99999999";  // the newest: no update at the login
-    sim::WriteBytes(tree.bin + "/version.txt", version.data(), version.size());
+    PrepareLoginDialog();
   }
   void TearDown() override {
     platform::SetCommandLine("");
