@@ -66,7 +66,8 @@ class TDrawView : public TChildView, public ChartBaseAgents {
   POINT ClampToClip(POINT client) const;
 
   // ---- Hooks of the information panel and the menus (the next chart pieces) ----
-  virtual void PaintQuotePanel() {}
+  // Paints the quote panel MsgPage (QuotePanelPaint.cpp).
+  virtual void PaintQuotePanel();
   virtual void FillTickList(bool /*full*/) {}
   virtual void ResetTickList() {}
   virtual void RequestBrokerQueue() {}
@@ -82,6 +83,8 @@ class TDrawView : public TChildView, public ChartBaseAgents {
   void FormClose(TObject *Sender, TCloseAction &Action);
   void Panel1Click(TObject *Sender);
   void MsgPagePaint(TObject *Sender);
+  // Places StringGrid1 under MsgPage in whole rows and posts WM_VIEW_INFOPANELRESIZED.
+  void Panel1Resize(TObject *Sender);
   // Command strip placement.
   void PlaceViewCmdBox();
   // A menu item with its name, caption and tag; a radio item of the group when not 0.
