@@ -8,6 +8,7 @@
 #include "datacore/TUtilData.h"
 #include "platform/Gdi.h"
 #include "platform/Window.h"
+#include "pages/TMultiViewMain.h"
 #include "techchart/ChartUtil.h"
 #include "techchart/QuotePanel.h"
 #include "techchart/TDrawView.h"
@@ -218,4 +219,35 @@ void TDrawView::Panel1Resize(TObject *) {
   StringGrid1->SetAlign(alNone);
   StringGrid1->SetBounds(0, MsgPage->Height(), Panel1->Width(), room / rowHeight * rowHeight);
   if (HandleAllocated()) PostMessage(Handle(), WM_VIEW_INFOPANELRESIZED, 0, 0);
+}
+
+bool TDrawView::OrderPriceAt(int x, int y, double *price, int *side) {
+  for (int i = 0; i < 10; ++i) {
+    const RECT &r = PriceLevelRects[i];
+    if (!(r.left <= x && x < r.right && r.top <= y && y < r.bottom)) continue;
+    IChartData &data = ViewChartData();
+    const STKNAME *name = data.NameEntry(attributes.stk);
+    const STKREAL *quote = data.Quote(attributes.stk);
+    if (name == nullptr || quote == nullptr) return false;
+    const double D = name->priceDivisor != 0 ? name->priceDivisor : 1;
+    // Entries 5 to 9 are bid levels 1 to 5, entries 4 down to 0 ask levels 1 to 5.
+    const bool bid = i >= 5;
+    const DWORD p = bid ? quote->bid[i - 5].price : quote->ask[4 - i].price;
+    *price = p / D;
+    *side = bid ? 0 : 1;
+    return true;
+  }
+  return false;
+}
+
+void TDrawView::MsgPageDblClick(TObject *) {
+  if (page == nullptr || page->ActiveView() != static_cast<IView *>(this)) return;
+  POINT p{0, 0};
+  GetCursorPos(&p);
+  ::ScreenToClient(Panel1->Handle(), &p);
+  double price = 0;
+  int side = 0;
+  if (OrderPriceAt(p.x - MsgPage->Left(), p.y - MsgPage->Top(), &price, &side)) {
+    SetOrderPriceFromChart(attributes.stk, price, side);
+  }
 }

@@ -253,6 +253,7 @@ void TDrawView::OnFirstShow() {
   OnPaint = [this](TObject *s) { FormPaint(s); };
   MsgPage->OnPaint = [this](TObject *s) { MsgPagePaint(s); };
   Panel1->OnResize = [this](TObject *s) { Panel1Resize(s); };
+  MsgPage->OnDblClick = [this](TObject *s) { MsgPageDblClick(s); };
   handlersInstalled = true;
   StringGrid1->SetScrollBars(TickListScrolling ? ssVertical : ssNone);
   StringGrid1->Invalidate();

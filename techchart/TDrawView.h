@@ -83,6 +83,15 @@ class TDrawView : public TChildView, public ChartBaseAgents {
   void FormClose(TObject *Sender, TCloseAction &Action);
   void Panel1Click(TObject *Sender);
   void MsgPagePaint(TObject *Sender);
+  // A double-click on a price level of the quote panel passes its price to the order
+  // entry (only in the page's active view).
+  void MsgPageDblClick(TObject *Sender);
+  // The price level of the quote panel under a point of MsgPage: its price (in the
+  // instrument's units) and side (1 an ask level: buy at it; 0 a bid level: sell at it).
+  // False off the levels or without a quote.
+  bool OrderPriceAt(int x, int y, double *price, int *side);
+  // Hands the price of a level to the trading panel; the frame has no such entry yet.
+  virtual void SetOrderPriceFromChart(const STKPTR & /*stk*/, double /*price*/, int /*side*/) {}
   // Places StringGrid1 under MsgPage in whole rows and posts WM_VIEW_INFOPANELRESIZED.
   void Panel1Resize(TObject *Sender);
   // Command strip placement.

@@ -295,6 +295,37 @@ TEST_F(QuotePanelTest, AnyDeeperLevelShowsTenLevels) {
   SavePng(chart, "techchart_quote_panel_ten_levels.png");
 }
 
+TEST_F(QuotePanelTest, DoubleClickPricesOfTheLevels) {
+  data.quotes[Key(kMain)] = Quote();
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  auto centreOf = [&](const char *label) {
+    for (const auto &t : PanelTexts(chart)) {
+      if (t.text == label) return POINT{(t.rect.left + t.rect.right) / 2, (t.rect.top + t.rect.bottom) / 2};
+    }
+    ADD_FAILURE() << label;
+    return POINT{-1, -1};
+  };
+  struct Case {
+    const char *label;
+    bool hit;
+    double price;
+    int side;
+  } cases[] = {{"卖一", true, 5511.00, 1}, {"卖五", true, 5515.00, 1}, {"买一", true, 5509.00, 0},
+               {"买五", true, 5505.00, 0}, {"白银(ag2406)", false, 0, 0}, {"最新", false, 0, 0}};
+  for (const Case &c : cases) {
+    const POINT p = centreOf(c.label);
+    double price = 0;
+    int side = -1;
+    EXPECT_EQ(chart->OrderPriceAt(p.x, p.y, &price, &side), c.hit) << c.label;
+    if (!c.hit) continue;
+    EXPECT_DOUBLE_EQ(price, c.price) << c.label;
+    EXPECT_EQ(side, c.side) << c.label;
+    // The volume column of the row counts as well.
+    EXPECT_TRUE(chart->OrderPriceAt(chart->MsgPage->Width() - 2, p.y, &price, &side)) << c.label;
+  }
+}
+
 TEST_F(QuotePanelTest, IndexOfAStockMarketShowsTheNineIndexRows) {
   data.marketKinds[kMain.market] = 1;
   data.indexes[Key(kMain)] = true;
