@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/MessageBox.h"
+#include "trading/PendingOrders.h"
 #include "trading/TradeEngine.h"
+#include "trading/TradeGateEntries.h"
 #include "trading/TradeRecords.h"
 #include "tradepanel/PanelParts.h"
 #include "tradepanel/TTradePanel.h"
@@ -222,6 +225,12 @@ TOrderTradeLists::TOrderTradeLists(TTradePanel &panel) : panel_(panel) {
     r->OnClick = [this](TObject *s) { OnTradeRadioClick(s); };
   }
 
+  XPButton1 = panelparts::Button(owner, panel.Panel8, "XPButton1", "撤单", 150, 1, 64, 22);
+  XPButton1->OnClick = [this](TObject *s) { OnOrderCancelClick(s); };
+  XPButton3 = panelparts::Button(owner, panel.Panel8, "XPButton3", "全部撤单", 220, 1, 72, 22);
+  XPButton3->OnClick = [this](TObject *s) { OnOrderCancelAllClick(s); };
+  ShowHint();
+
   panel.Panel8->OnResize = [this](TObject *s) { Panel8Resize(s); };
   panel.Panel14->OnResize = [this](TObject *s) { Panel14Resize(s); };
   panel.OwnerDrawPanel2->OnDraw = [this](TObject *s, HDC dc, RECT *r) { OwnerDrawPanel2Draw(s, dc, r); };
@@ -271,12 +280,107 @@ void TOrderTradeLists::OnTradeRadioClick(TObject *) {
   FillRows(panel_.XPListView2, TradeRows(trades.GetItems(), trades.GetSize(), mode));
 }
 
+// ---- Cancelling ----
+
+void TOrderTradeLists::ShowHint() { panel_.ShowPageStatus(0, "提示: 双击未完成的委托即可撤单", false); }
+
+bool TOrderTradeLists::CancelOrders(const std::vector<int> &indexes, int *cancelled, int *failed) {
+  TTradingEngine *engine = panel_.Engine();
+  EArray<CNorvOrderField> &orders = engine->Arrays().orders;
+  // The keys first: each request waits, and returns arriving meanwhile re-sort the array.
+  struct Key {
+    std::string ref, number;
+  };
+  std::vector<Key> keys;
+  for (int i : indexes) {
+    if (i < 0 || i >= orders.GetSize()) continue;
+    CNorvOrderField &o = orders.GetItems()[i];
+    if (o.orderStatus == 'p') {
+      o.submitStatus = '1';  // removed below, never sent
+    } else if (OrderHasNumber(o) && IsOrderCancellable(o)) {
+      keys.push_back(Key{std::string(o.orderRef, strnlen(o.orderRef, sizeof o.orderRef)),
+                         std::string(o.systemOrderNo, strnlen(o.systemOrderNo, sizeof o.systemOrderNo))});
+    } else {
+      ++*failed;
+    }
+  }
+  for (const Key &k : keys) {
+    int found = -1;
+    for (int i = 0; i < orders.GetSize() && found < 0; ++i) {
+      const CNorvOrderField &o = orders.GetItems()[i];
+      if (o.orderStatus != 'p' && k.ref == std::string(o.orderRef, strnlen(o.orderRef, sizeof o.orderRef)) &&
+          k.number == std::string(o.systemOrderNo, strnlen(o.systemOrderNo, sizeof o.systemOrderNo))) {
+        found = i;
+      }
+    }
+    // Gone, or no longer cancellable (filled meanwhile): nothing is sent for it.
+    if (found < 0 || !IsOrderCancellable(orders.GetItems()[found])) {
+      ++*failed;
+      continue;
+    }
+    const CNorvOrderField copy = orders.GetItems()[found];
+    const int result = TradeGate.OrderAction() ? TradeGate.OrderAction()(&copy, 0) : -1;
+    if (result != 0) {
+      if (DeletePendingOrder(orders, engine->Pending()) > 0) OnOrderRadioClick(nullptr);
+      char text[64];
+      std::snprintf(text, sizeof text, "撤单出错 (%i) ", result);
+      panel_.ShowPageStatus(0, text, true);
+      if (panel_.PageId() == kPageTrading) {
+        MessageBox(panel_.Window(), text, "提示", MB_OK | MB_ICONERROR | MB_TOPMOST);
+        panel_.FocusOrderPanel();
+      }
+      return false;
+    }
+    ++*cancelled;
+  }
+  if (DeletePendingOrder(orders, engine->Pending()) > 0) OnOrderRadioClick(nullptr);
+  ShowHint();
+  return true;
+}
+
+void TOrderTradeLists::OnOrderCancelClick(TObject *) {
+  std::vector<int> indexes;
+  TListItems *items = panel_.XPListView1->Items();
+  for (int r = 0; r < items->Count(); ++r) {
+    TListItem *item = items->Item(r);
+    if (item->Selected()) indexes.push_back(static_cast<int>(reinterpret_cast<intptr_t>(item->Data())));
+  }
+  if (indexes.empty()) {
+    MessageBox(panel_.Window(), "请先选择需要撤单的委托。  ", "提示", MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
+    panel_.FocusClick();
+    return;
+  }
+  if (!panel_.Engine()) return;
+  int cancelled = 0, failed = 0;
+  if (!CancelOrders(indexes, &cancelled, &failed)) return;
+  if (failed > 0) {
+    MessageBox(panel_.Window(),
+               cancelled > 0 ? "部分委托撤单失败，委托号为空或处于不可撤状态。  " : "撤单失败，委托号为空或处于不可撤状态。  ",
+               "失败", MB_OK | MB_ICONERROR | MB_TOPMOST);
+    panel_.FocusClick();
+  }
+}
+
+void TOrderTradeLists::OnOrderCancelAllClick(TObject *) {
+  TTradingEngine *engine = panel_.Engine();
+  if (!engine) return;
+  std::vector<int> indexes;
+  const EArray<CNorvOrderField> &orders = engine->Arrays().orders;
+  for (int i = 0; i < orders.GetSize(); ++i) {
+    const CNorvOrderField &o = orders.GetItems()[i];
+    if (o.orderStatus == 'p' || (OrderHasNumber(o) && IsOrderCancellable(o))) indexes.push_back(i);
+  }
+  int cancelled = 0, failed = 0;
+  CancelOrders(indexes, &cancelled, &failed);
+}
+
 // ---- Layout ----
 
 void TOrderTradeLists::Panel8Resize(TObject *) {
   TPanel *p = panel_.Panel8;
   const bool trading = panel_.PageId() == kPageTrading;
   for (TControl *c : {static_cast<TControl *>(XPRadioButton1), static_cast<TControl *>(XPRadioButton2),
+                      static_cast<TControl *>(XPButton1), static_cast<TControl *>(XPButton3),
                       static_cast<TControl *>(panel_.Label13)}) {
     c->SetVisible(!trading);
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "controls/TOwnerDrawPanel.h"
+#include "controls/TXPButton.h"
 #include "controls/TXPListView.h"
 #include "controls/TXPRadioButton.h"
 #include "mainframe/TradingRecords.h"
@@ -88,13 +89,26 @@ class TOrderTradeLists {
   void XPListView1CustomDrawItem(TCustomListView *Sender, TListItem *Item, TCustomDrawState State, bool &DefaultDraw);
   void XPListView2CustomDrawItem(TCustomListView *Sender, TListItem *Item, TCustomDrawState State, bool &DefaultDraw);
 
+  // 撤单 (XPButton1) and 全部撤单 (XPButton3): local pending orders are removed without
+  // the plug-in, others cancelled through it. Each order is found again by its reference
+  // and system number right before its request, as the wait of each request lets returns
+  // re-sort the array.
+  void OnOrderCancelClick(TObject *Sender);
+  void OnOrderCancelAllClick(TObject *Sender);
+
   // The filter digit of a page (12 the tens digit of XPListView1's Tag, 13 its units).
   int FilterOf(int page) const;
 
   TXPRadioButton *XPRadioButton1 = nullptr, *XPRadioButton2 = nullptr;
+  TXPButton *XPButton1 = nullptr, *XPButton3 = nullptr;
   TXPRadioButton *XPRadioButton3 = nullptr, *XPRadioButton4 = nullptr, *XPRadioButton5 = nullptr;
 
  private:
+  // Sends the cancels of the orders of keys (reference, system number) found again; a
+  // pending order of an index in pendings is marked first. False after a failed request
+  // (its text shown); failed counts the orders that could not be cancelled.
+  bool CancelOrders(const std::vector<int> &indexes, int *cancelled, int *failed);
+  void ShowHint();
   void PaintRow(TCustomListView *Sender, TListItem *Item, TCustomDrawState State, int directionColumn,
                 int openCloseColumn);
 

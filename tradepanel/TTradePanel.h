@@ -67,6 +67,8 @@ struct CheckRowKey {
 };
 
 class TTradePanel : public ITradingPanel, public ITradePanel {
+  friend class TOrderTradeLists;
+
  public:
   explicit TTradePanel(const TradePanelHost &host);
   ~TTradePanel() override;

@@ -315,3 +315,57 @@ TEST_F(ListsTest, TradeModesAndRowPainting) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ListsTest, CancelAllReachesThePeerAndDropsPendingOrders) {
+  const CContractInfo &contract = TradableContracts().items[0];
+  engine_->Arrays().orders.Add(
+      MakePendingOrder(contract, NextPendingOrderNumber(engine_->Pending()), '0', '0', '1', 61000.5, 2));
+  size_t sent = 0;
+  const EArray<CNorvOrderField> &orders = engine_->Arrays().orders;
+  for (int i = 0; i < orders.GetSize(); ++i) {
+    const CNorvOrderField &o = orders.GetItems()[i];
+    if (o.orderStatus != 'p' && OrderHasNumber(o) && IsOrderCancellable(o)) ++sent;
+  }
+  ASSERT_GT(sent, 0u);
+  panel_->SetPageId(kPageTodayOrders);
+  driver_.Pump();
+  ASSERT_TRUE(Lists().XPButton3->Visible());
+  peer_.ClearRequestLog();
+  driver_.Click(Lists().XPButton3);
+  EXPECT_EQ(peer_.RequestsOf("6022").size(), sent);
+  for (int i = 0; i < orders.GetSize(); ++i) EXPECT_NE(orders.GetItems()[i].orderStatus, 'p');
+  EXPECT_EQ(panel_->Label13->Caption(), "提示: 双击未完成的委托即可撤单");
+  EXPECT_EQ(platform::MessageBoxScript::Count(), 0u);
+}
+
+TEST_F(ListsTest, CancelSelectedRefusals) {
+  panel_->SetPageId(kPageTodayOrders);
+  driver_.Pump();
+  panel_->OnOrderRadioClick();
+  TXPListView *list = panel_->XPListView1;
+  for (int r = 0; r < list->Items()->Count(); ++r) list->Items()->Item(r)->SetSelected(false);
+  peer_.ClearRequestLog();
+  // Nothing selected.
+  platform::MessageBoxScript::QueueAnswer(IDOK);
+  driver_.Click(Lists().XPButton1);
+  ASSERT_EQ(platform::MessageBoxScript::Count(), 1u);
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, "请先选择需要撤单的委托。  ");
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].caption, "提示");
+  // Only a filled order selected: refused without a request.
+  int filled = -1;
+  for (int r = 0; r < list->Items()->Count(); ++r) {
+    if (Cell(list, r, 7) == "已成交") filled = r;
+  }
+  ASSERT_GE(filled, 0);
+  list->Items()->Item(filled)->SetSelected(true);
+  platform::MessageBoxScript::QueueAnswer(IDOK);
+  driver_.Click(Lists().XPButton1);
+  ASSERT_EQ(platform::MessageBoxScript::Count(), 2u);
+  EXPECT_EQ(platform::MessageBoxScript::Records()[1].text, "撤单失败，委托号为空或处于不可撤状态。  ");
+  EXPECT_EQ(platform::MessageBoxScript::Records()[1].caption, "失败");
+  EXPECT_TRUE(peer_.RequestsOf("6022").empty());
+}
+
+}  // namespace
