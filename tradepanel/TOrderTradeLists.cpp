@@ -1,10 +1,9 @@
 #include "tradepanel/TOrderTradeLists.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/MessageBox.h"
 #include "trading/PendingOrders.h"
@@ -42,7 +41,22 @@ std::string Format(const char *format, double value) {
 
 std::string Integer(int value) { return std::to_string(value); }
 
-bool SameText(const std::string &a, const std::string &b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+// The text with ASCII letters lowered for comparisons without case; the two bytes of a
+// GBK character are kept as they are (a trail byte may look like a letter).
+std::string FoldCase(const std::string &text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x81 && c <= 0xFE && i + 1 < text.size()) {
+      out += text[i];
+      out += text[++i];
+    } else {
+      out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -115,23 +129,27 @@ std::vector<ListRow> TradeRows(const Trade_Lite *trades, int count, int mode) {
   // The merged rows' volumes and exact prices, beside their texts.
   std::vector<int> volumes;
   std::vector<double> prices;
-  auto sameRow = [mode](const std::vector<std::string> &row, const std::vector<std::string> &trade) {
-    if (mode == kTradeByOrder) {
-      return SameText(row[kTradeNumber], trade[kTradeNumber]) && SameText(row[kTradeContract], trade[kTradeContract]);
-    }
-    return SameText(row[kTradeContract], trade[kTradeContract]) && row[kTradeDirection] == trade[kTradeDirection] &&
-           row[kTradeOpenClose] == trade[kTradeOpenClose] && row[kTradeHedge] == trade[kTradeHedge];
+  // The merge key of a trade's row (order number and contract, or contract, direction,
+  // open/close and hedge); each key has one row, found through the map.
+  auto keyOf = [mode](const std::vector<std::string> &c) {
+    if (mode == kTradeByOrder) return FoldCase(c[kTradeNumber]) + '\x01' + FoldCase(c[kTradeContract]);
+    return FoldCase(c[kTradeContract]) + '\x01' + c[kTradeDirection] + '\x01' + c[kTradeOpenClose] + '\x01' +
+           c[kTradeHedge];
   };
+  const bool merging = mode == kTradeByOrder || mode == kTradeByContract;
+  std::unordered_map<std::string, int> rowOfKey;
   for (int i = 0; i < count; ++i) {
     const Trade_Lite &t = trades[i];
     std::vector<std::string> cells = TradeCells(t);
     int found = -1;
-    if (mode == kTradeByOrder || mode == kTradeByContract) {
-      for (size_t r = 0; r < rows.size() && found < 0; ++r) {
-        if (sameRow(rows[r].cells, cells)) found = static_cast<int>(r);
-      }
+    std::string key;
+    if (merging) {
+      key = keyOf(cells);
+      auto it = rowOfKey.find(key);
+      if (it != rowOfKey.end()) found = it->second;
     }
     if (found < 0) {
+      if (merging) rowOfKey.emplace(std::move(key), static_cast<int>(rows.size()));
       rows.push_back(ListRow{std::move(cells), i});
       volumes.push_back(t.volume);
       prices.push_back(t.price);
