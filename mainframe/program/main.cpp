@@ -21,6 +21,7 @@
 #include "quoteviews/TSmartKB.h"
 #include "quoteviews/TTextForm.h"
 #include "quoteviews/TZQNote.h"
+#include "techchart/LineToolBox.h"
 #include "techchart/TTechForm.h"
 
 namespace {
@@ -50,6 +51,7 @@ int main() {
   services.tradingEngine = MakeTradingEngine;
   services.tradingPanel = MakeTradingPanel;
   services.menus = MakeFrameMenus;
+  services.lineToolBox = MakeLineToolBox;
   AddPageServices(services);
   AddReportServices(services);
   AddAlertWindowServices(services);
