@@ -35,15 +35,16 @@ constexpr const char *kLineTools[] = {
     "垂直线", "上45度", "下45度", "螺历", "复杂百分比"};
 static_assert(sizeof kLineTools / sizeof kLineTools[0] == 29);
 
-// The 14 chart periods of "变换周期(&C)" with their period codes.
+// The 14 chart periods of "变换周期(&C)" with their period codes (the charts' codes, which
+// the items carry as Tags; the hot keys shown in the captions are found by caption).
 struct PeriodItem {
   const char *caption;
   int code;
 };
 constexpr PeriodItem kPeriods[] = {
-    {"日线", 10},   {"周线", 11},    {"月线", 12},    {"季线", 13},    {"任意天", 15},
-    {"1分钟", 2},   {"3分钟", 3},    {"5分钟", 4},    {"15分钟", 5},   {"30分钟", 6},
-    {"60分钟", 7},  {"120分钟", 8},  {"240分钟", 9},  {"任意分", 14},
+    {"日线", 8},    {"周线", 9},     {"月线", 10},    {"季线", 11},    {"任意天", 12},
+    {"1分钟", 1},   {"3分钟", 2},    {"5分钟", 4},    {"15分钟", 5},   {"30分钟", 6},
+    {"60分钟", 7},  {"120分钟", 13}, {"240分钟", 14}, {"任意分", 3},
 };
 
 bool IsExecutable(const std::string &native) {
@@ -140,8 +141,8 @@ void TFrameMenus::BuildFixedMenus() {
   Add(chart, "闪电图(&T)", "TICK1", &TFrameMenus::TICK1Click);
   Add(chart, "K 线图(&K)", "N16", &TFrameMenus::N16Click);
   Add(chart, "-");
-  TMenuItem *periods = Add(chart, "变换周期(&C)", "MenuItem118");
-  for (const PeriodItem &p : kPeriods) Add(periods, p.caption, nullptr, &TFrameMenus::MenuItem119Click)->SetTag(p.code);
+  periodMenu = Add(chart, "变换周期(&C)", "MenuItem118");
+  for (const PeriodItem &p : kPeriods) Add(periodMenu, p.caption, nullptr, &TFrameMenus::MenuItem119Click)->SetTag(p.code);
 
   analysisMenu = Add(root, "分析", "MenuItem117");
   Add(analysisMenu, "选择指标(&I)", "MenuItem120");
@@ -367,6 +368,15 @@ bool TFrameMenus::Checked(FrameMenuFlag flag) const {
 void TFrameMenus::SetChecked(FrameMenuFlag flag, bool checked) {
   for (TMenuItem *item : flagItems_[static_cast<int>(flag)]) {
     if (item) item->SetChecked(checked);
+  }
+}
+
+void TFrameMenus::MarkPeriod(int code) {
+  if (code < 1 || code > 14 || !periodMenu) return;
+  // One period at a time: the item of the code takes the mark from the others.
+  for (int i = 0; i < periodMenu->Count(); ++i) {
+    TMenuItem *item = periodMenu->Items(i);
+    item->SetChecked(item->Tag() == code);
   }
 }
 

@@ -47,6 +47,7 @@ class TFrameMenus : public IFrameMenus {
   // n: -1 the page of LASTPAGE.DAT, -2 none checked, 0 the default page, k table entry k - 1.
   void RebuildPageMenu(int checked) override;
   void FollowLineToolBox(bool technicalChart) override;
+  void MarkPeriod(int code) override;
 
   // ---- Click handlers (the item is the sender) ----
   void NClick(TObject *Sender);             // a block of the block menu (Tag = block)
@@ -154,6 +155,7 @@ class TFrameMenus : public IFrameMenus {
   TMenuItem *zoomItem = nullptr;       // "窗口放大      %s" / "窗口还原      %s"
   TMenuItem *blockMenu = nullptr;      // "板块"
   TMenuItem *analysisMenu = nullptr;   // "分析"
+  TMenuItem *periodMenu = nullptr;     // "变换周期(&C)" (item Tags: period codes)
   TMenuItem *webMenu = nullptr;        // the web menu (after 新闻)
   TMenuItem *mobileItem = nullptr;     // "手机行情"
   TMenuItem *tradeMenu = nullptr;      // "交易"

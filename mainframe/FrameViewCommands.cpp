@@ -276,6 +276,8 @@ void TFrameMenus::LineBtnClick(TObject *) {
     const FrameServices &services = GetFrameServices();
     if (services.lineToolBox) lineToolBox_ = services.lineToolBox(frame_);
     if (TCustomForm *box = lineToolBox_ ? lineToolBox_->Form() : nullptr) {
+      // The frame keeps it beside its right edge on resizing and frees it when it closes.
+      frame_.lineToolBox = box;
       // A child window of the frame near its top right corner.
       HWND w = box->Handle();
       SetWindowLongPtr(w, GWL_STYLE, (GetWindowLongPtr(w, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_POPUP)) | WS_CHILD);

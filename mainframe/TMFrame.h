@@ -165,6 +165,7 @@ class TMFrame : public TForm, public IMainFrame, public IFrameHandlers, private 
   IQuoteStrip *QuoteStrip() override { return quoteStrip_.get(); }
   IFrameMenus *Menus() override { return menus_.get(); }
   FrameStatus &Status() override { return status_; }
+  int QuoteBoardOptions(const STKPTR &stk, int wheel) override;
 
   // ---- Fields (read by the tests and the frame's parts) ----
   BYTE quoteCycling = 0;            // "循环报价" is on

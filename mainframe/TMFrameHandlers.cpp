@@ -3,6 +3,7 @@
 // what needs no menu.
 #include "mainframe/FrameMenuBar.h"
 #include "mainframe/TMFrame.h"
+#include "mainframe/TQuoteOptionDlg.h"
 #include "mainframe/TradingPanel.h"
 
 namespace {
@@ -50,10 +51,7 @@ void TMFrame::OpenPageClick(TObject *Sender, int pageNumber) {
 
 void TMFrame::N37Click(TObject *) {
   // The trading command: the "交易" button changes state and the panel follows it.
-  ITradingPanel *panel = TradingPanel();
-  if (!panel) return;
-  panel->SetTradeButtonDown(!panel->TradeButtonDown());
-  panel->FollowTradeButton();
+  if (ITradingPanel *panel = TradingPanel()) panel->ToggleTradeButton();
 }
 
 void TMFrame::OnTradeMinimizeClick(TObject *) {
@@ -62,3 +60,6 @@ void TMFrame::OnTradeMinimizeClick(TObject *) {
   panel->SetTradeButtonDown(false);
   panel->FollowTradeButton();
 }
+
+// A quote board's "属性(&O)": the options dialog with only its board page.
+int TMFrame::QuoteBoardOptions(const STKPTR &stk, int wheel) { return ShowQuoteBoardOptions(this, stk, wheel); }

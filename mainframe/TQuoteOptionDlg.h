@@ -104,6 +104,11 @@ class TQuoteOptionDlg : public TForm {
 // "选项(&O)": the defaults of new views in TQuoteOptionDlg (owner the frame window's form),
 // filled from the user's SETTING.INI and defui.ini and shown modally.
 void ShowDefaultViewOptions(TCustomForm *owner);
+// "属性(&O)" of a quote board: the dialog (owner the frame's form) with only the board page,
+// moved to the left and the dialog narrowed to it, for the board's instrument stk; the wheel
+// choice starts at `wheel` (0 one line, 1 one page, 2 the next instrument). The choice after
+// "确定"; -1 after "取消".
+int ShowQuoteBoardOptions(TCustomForm *owner, const STKPTR &stk, int wheel);
 // ".\uiconfig.exe HWND:%d MSG:2128 THEME:%d" on the outside channel; false when it could not
 // be started.
 bool StartStyleTool(HWND frameWindow);

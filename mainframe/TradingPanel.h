@@ -28,6 +28,12 @@ class ITradingPanel {
   virtual bool TradeButtonDown() const = 0;
   virtual void SetTradeButtonDown(bool down) = 0;
   virtual void FollowTradeButton() = 0;
+  // The "交易" menu item and its hot key (TMFrame::N37Click): the button changes state and
+  // the panel follows it.
+  virtual void ToggleTradeButton() {
+    SetTradeButtonDown(!TradeButtonDown());
+    FollowTradeButton();
+  }
 
   // ---- Order entry ----
   // The order entry's instrument (the empty handle for none).

@@ -12,11 +12,18 @@ QuoteMessageWindows::~QuoteMessageWindows() {
   QQMsgDlg = nullptr;
 }
 
-void QuoteMessageWindows::ShowSystemMessages() {
+void QuoteMessageWindows::OpenSystemWindow(char mode, const char *caption) {
   delete SysMsgDlg;
-  SysMsgDlg = NewForm<TSysMsgDlg>(Application, 'a');
-  SysMsgDlg->SetCaption("系统消息");
+  SysMsgDlg = NewForm<TSysMsgDlg>(Application, mode);
+  SysMsgDlg->SetCaption(caption);
   SysMsgDlg->Show();
+}
+
+void QuoteMessageWindows::ShowSystemMessages() { OpenSystemWindow('a', "系统消息"); }
+
+void QuoteMessageWindows::ShowDisclaimer() {
+  OpenSystemWindow('c', "免责公告");
+  SysMsgDlg->BringToFront();
 }
 
 void QuoteMessageWindows::ShowInstantMessages(LPARAM value) {

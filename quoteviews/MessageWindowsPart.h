@@ -1,6 +1,6 @@
 // The message windows as the main frame opens them (IMessageWindows): the system messages
-// (TSysMsgDlg 'a', "系统消息") for reply 203 and the instant-message pop-up (TQQMsgDlg) for
-// reply 204. Each is one program-wide window; opening it again deletes the previous one.
+// (TSysMsgDlg 'a', "系统消息") for reply 203, the disclaimer (TSysMsgDlg 'c', "免责公告") of
+// "免责条款(&N)" and the instant-message pop-up (TQQMsgDlg) for reply 204. Each is one program-wide window; opening it again deletes the previous one.
 // The program adds the factory to the frame's services before the frame is made
 // (AddMessageWindowServices).
 //
@@ -26,6 +26,11 @@ class QuoteMessageWindows : public IMessageWindows {
 
   void ShowSystemMessages() override;
   void ShowInstantMessages(LPARAM value) override;
+  void ShowDisclaimer() override;
+
+ private:
+  // The system-message window made anew in `mode` with `caption`, shown in front.
+  static void OpenSystemWindow(char mode, const char *caption);
 };
 
 void AddMessageWindowServices(FrameServices &services);

@@ -141,3 +141,43 @@ void TLineToolBox::WndProc(TMessage &m) {
   }
   TForm::WndProc(m);
 }
+
+// ---- The frame's box ----
+
+namespace {
+
+class FrameLineToolBox : public ILineToolBox {
+ public:
+  explicit FrameLineToolBox(TCustomForm *frameForm) : box_(NewForm<TLineToolBox>(frameForm)), alive_(box_->AliveToken()) {
+    std::weak_ptr<void> frameAlive = frameForm->AliveToken();
+    box_->OnHidden = [frameForm, frameAlive] {
+      if (frameAlive.expired()) return;
+      if (auto *button = dynamic_cast<TSpeedButton *>(frameForm->FindComponent("LineBtn"))) button->SetDown(false);
+    };
+  }
+  TCustomForm *Form() override { return Box(); }
+  void SetButtonDown(int tool, bool down) override {
+    TLineToolBox *box = Box();
+    TSpeedButton *button = box ? box->Button(tool) : nullptr;
+    if (button == nullptr) return;
+    button->SetDown(down);
+    if (tool != 28) CurrentLineTool = down ? tool : (CurrentLineTool == tool ? -1 : CurrentLineTool);
+  }
+  void ReleaseButton() override {
+    if (TLineToolBox *box = Box()) box->ReleaseButton();
+  }
+
+ private:
+  TLineToolBox *Box() const { return alive_.expired() ? nullptr : box_; }
+
+  TLineToolBox *box_;
+  std::weak_ptr<void> alive_;
+};
+
+}  // namespace
+
+std::unique_ptr<ILineToolBox> MakeLineToolBox(IMainFrame &frame) {
+  TCustomForm *form = frame.Form();
+  if (form == nullptr) return nullptr;
+  return std::make_unique<FrameLineToolBox>(form);
+}

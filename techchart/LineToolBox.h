@@ -9,9 +9,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "forms/Forms.h"
+#include "mainframe/LineToolBox.h"
 
+class IMainFrame;
 class TTechForm;
 
 // The tool the next click on a chart places (-1 none).
@@ -47,3 +50,8 @@ class TLineToolBox : public TForm {
  private:
   TSpeedButton *buttons_[30] = {};
 };
+
+// The frame's drawing-tool box (FrameServices::lineToolBox): a TLineToolBox owned by the
+// frame's form, whose closing raises the frame's "画线工具" button (LineBtn). The frame
+// places it and frees it; the box it returns answers no form once the form is gone.
+std::unique_ptr<ILineToolBox> MakeLineToolBox(IMainFrame &frame);

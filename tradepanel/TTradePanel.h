@@ -79,6 +79,7 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   bool TradeButtonDown() const override;
   void SetTradeButtonDown(bool down) override;
   void FollowTradeButton() override;
+  void ToggleTradeButton() override { N37Click(nullptr); }
   STKPTR OrderEntryInstrument() const override { return STKPTR{}; }
   bool SimpleOrderEntry() const override;
   std::string PriceFieldText() const override { return std::string(); }

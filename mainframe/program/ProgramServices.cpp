@@ -20,6 +20,7 @@
 #include "quoteviews/TSmartKB.h"
 #include "quoteviews/TTextForm.h"
 #include "quoteviews/TZQNote.h"
+#include "techchart/LineToolBox.h"
 #include "techchart/TTechForm.h"
 
 namespace {
@@ -48,6 +49,7 @@ void InstallProgramServices() {
   services.tradingEngine = MakeTradingEngine;
   services.tradingPanel = MakeTradingPanel;
   services.menus = MakeFrameMenus;
+  services.lineToolBox = MakeLineToolBox;
   AddPageServices(services);
   AddReportServices(services);
   AddAlertWindowServices(services);

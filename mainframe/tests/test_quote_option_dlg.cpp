@@ -266,4 +266,54 @@ TEST_F(QuoteOptionTest, AmountMarketsNameItemsElevenAndTwelveOtherwise) {
   EXPECT_EQ(Lines(d.get())[0], "持仓");
 }
 
+// A quote board's "属性(&O)" through the frame: only the board page, at the left with 确定 and
+// 取消 beside it, the wheel choice from the board; OK gives the choice and writes the wheel
+// bits, 取消 gives -1.
+TEST_F(QuoteOptionTest, QuoteBoardOptionsShowOnlyTheBoardPage) {
+  SetUi("Property", "4096");
+  IMainFrame &f = *frame;
+  const STKPTR stk(0, 0, 2);
+  bool shown = false;
+  driver.AnswerNextModal([&] {
+    auto *d = dynamic_cast<TQuoteOptionDlg *>(driver.ActiveForm());
+    ASSERT_NE(d, nullptr);
+    shown = true;
+    EXPECT_EQ(d->Caption(), "参数设置");
+    EXPECT_FALSE(d->XPListBox1->Visible());
+    EXPECT_FALSE(d->Panel1->Visible());
+    EXPECT_FALSE(d->XPCheckBox12->Visible());
+    EXPECT_FALSE(d->XPButton5->Visible());
+    EXPECT_FALSE(d->XPButton6->Visible());
+    ASSERT_TRUE(d->Panel2->Visible());
+    const int left = d->Panel2->Left();
+    EXPECT_EQ(left, d->XPListBox1->Left());
+    EXPECT_EQ(d->XPButton1->Left(), left + 286);
+    EXPECT_EQ(d->XPButton2->Left(), left + 365);
+    EXPECT_GE(d->ClientWidth(), left + d->Panel2->Width() + 10);
+    EXPECT_LE(d->XPButton2->Left() + d->XPButton2->Width(), d->ClientWidth());
+    EXPECT_LT(d->ClientWidth(), 564);
+    EXPECT_TRUE(d->Instrument() == stk);
+    EXPECT_EQ(d->XPComboBox3->ItemIndex(), 1);
+    driver.Pump();
+    EXPECT_TRUE(driver.FindText(d, "滚动鼠标滚轮时:").has_value());
+    EXPECT_TRUE(driver.SavePng(d, std::string(NORVON_STANDIN_FOLDER) + "/../tests/quote_board_options.png"));
+    d->XPComboBox3->SetItemIndex(2);
+    driver.Click(d->XPButton1);
+  });
+  EXPECT_EQ(f.QuoteBoardOptions(stk, 1), 2);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(Ui("Property"), std::to_string(4096 | 0x100));
+  EXPECT_TRUE(platform::MessageBoxScript::Records().empty()) << LastBox();
+
+  driver.AnswerNextModal([&] {
+    auto *d = dynamic_cast<TQuoteOptionDlg *>(driver.ActiveForm());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->XPComboBox3->ItemIndex(), 0);
+    d->XPComboBox3->SetItemIndex(1);
+    driver.Click(d->XPButton2);
+  });
+  EXPECT_EQ(f.QuoteBoardOptions(stk, 0), -1);
+  EXPECT_EQ(Ui("Property"), std::to_string(4096 | 0x100));
+}
+
 }  // namespace

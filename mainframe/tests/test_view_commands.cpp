@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "formula/CNrIndexManager.h"
 #include "mainframe/FrameMenuBar.h"
@@ -22,8 +24,10 @@ class RecordingLineToolBox : public ILineToolBox {
   explicit RecordingLineToolBox(TCustomForm *owner) {
     form_ = NewForm<TForm>(owner);
     form_->SetBounds(0, 0, 60, 300);
+    alive_ = form_->AliveToken();
   }
-  TCustomForm *Form() override { return form_; }
+  // The frame frees the form when it closes.
+  TCustomForm *Form() override { return alive_.expired() ? nullptr : form_; }
   void SetButtonDown(int tool, bool down) override {
     Trace("box.SetButtonDown " + std::to_string(tool) + " " + (down ? "1" : "0"));
   }
@@ -31,6 +35,7 @@ class RecordingLineToolBox : public ILineToolBox {
 
  private:
   TForm *form_;
+  std::weak_ptr<void> alive_;
 };
 
 class ViewCommandsTest : public CommandFrameTest {
@@ -77,6 +82,52 @@ class ViewCommandsTest : public CommandFrameTest {
   int boxesMade = 0;
   int liveLists_ = 0;
 };
+
+// The items of "变换周期(&C)" carry the charts' period codes: choosing one switches the
+// active chart to that period, and the chart's period marks the item of its code alone.
+TEST_F(ViewCommandsTest, PeriodItemsCarryTheChartsCodesAndTheChartsPeriodMarksOne) {
+  TMenuItem *periods = frame->MainMenu1->FindPath("图表/变换周期(&C)");
+  ASSERT_NE(periods, nullptr);
+  ASSERT_EQ(periods->Count(), 14);
+  // The captions may carry the hot keys' texts after the period's name.
+  auto item = [&](const std::string &name) -> TMenuItem * {
+    for (int i = 0; i < periods->Count(); ++i) {
+      const std::string caption = periods->Items(i)->Caption;
+      if (caption == name || caption.rfind(name + " ", 0) == 0) return periods->Items(i);
+    }
+    return nullptr;
+  };
+  const struct {
+    const char *caption;
+    int code;
+  } items[] = {{"日线", 8}, {"周线", 9}, {"季线", 11}, {"任意天", 12}, {"1分钟", 1},
+               {"5分钟", 4}, {"120分钟", 13}, {"240分钟", 14}, {"任意分", 3}};
+  CommandView *tech = Active(VIEW_TECH);
+  for (const auto &c : items) {
+    SCOPED_TRACE(c.caption);
+    TMenuItem *i = item(c.caption);
+    ASSERT_NE(i, nullptr);
+    FrameTrace().clear();
+    ASSERT_TRUE(driver.ChooseMenu(frame, i->Command()));
+    driver.Pump();
+    EXPECT_TRUE(Traced(tech->Name() + ".ChangePeriod " + std::to_string(c.code)));
+  }
+  auto checked = [&] {
+    std::vector<TMenuItem *> out;
+    for (int i = 0; i < periods->Count(); ++i)
+      if (periods->Items(i)->Checked) out.push_back(periods->Items(i));
+    return out;
+  };
+  frame->Menus()->MarkPeriod(9);
+  EXPECT_EQ(checked(), std::vector<TMenuItem *>{item("周线")});
+  frame->Menus()->MarkPeriod(4);
+  EXPECT_EQ(checked(), std::vector<TMenuItem *>{item("5分钟")});
+  // Codes outside 1..14 leave the mark where it is.
+  for (int code : {0, 15, -1}) {
+    frame->Menus()->MarkPeriod(code);
+    EXPECT_EQ(checked(), std::vector<TMenuItem *>{item("5分钟")}) << code;
+  }
+}
 
 TEST_F(ViewCommandsTest, ZoomSendsTheStepToBoardsAndArrowKeysToTrendCharts) {
   struct Case {
@@ -257,6 +308,11 @@ TEST_F(ViewCommandsTest, DrawingToolsNeedATechnicalChartAndKeepTheirBox) {
   EXPECT_EQ(box->Left(), frame->Width() - 204);
   EXPECT_EQ(box->Top(), 52);
   EXPECT_EQ(box->Width(), 83);
+  // The frame keeps the box at its right edge when it is resized.
+  EXPECT_EQ(frame->lineToolBox, box);
+  frame->SetWidth(frame->Width() - 40);
+  driver.Pump();
+  EXPECT_EQ(box->Left(), frame->Width() - 204);
   EXPECT_EQ(frame->currentDrawingTool, 3);
   EXPECT_TRUE(Traced("box.SetButtonDown 3 1"));
   EXPECT_TRUE(Traced(tech->Name() + ".RunMenuCommand " + std::to_string(static_cast<int>(ViewMenuCommand::LineToolCheck)) + " 1"));

@@ -128,6 +128,29 @@ TEST_F(MessageWindowsTest, DisclaimerClosesOnlyWithOk) {
   EXPECT_EQ(notice->RichEdit1->Text(), "");
 }
 
+// "免责条款(&N)" opens the system-message window in its disclaimer mode, made anew each time
+// in place of any system-message window, with the notice's text.
+TEST_F(MessageWindowsTest, DisclaimerCommandOpensTheWindowInItsMode) {
+  WriteMessage("notice.txt", "免责条款正文\r\n");
+  windows_->ShowSystemMessages();
+  ASSERT_NE(SysMsgDlg, nullptr);
+  windows_->ShowDisclaimer();
+  TSysMsgDlg *dlg = SysMsgDlg;
+  ASSERT_NE(dlg, nullptr);
+  driver_.Pump();
+  EXPECT_EQ(dlg->Mode(), 'c');
+  EXPECT_EQ(dlg->Caption(), "免责公告");
+  EXPECT_TRUE(dlg->Visible());
+  EXPECT_EQ(FirstLine(dlg->RichEdit1), "免责条款正文");
+  EXPECT_NE(platform::FindDrawnText(driver_.DrawnTexts(dlg), "确定"), nullptr);
+  Save(dlg, "disclaimer.png");
+  // Opened again, it shows in the same mode; 确定 closes it.
+  windows_->ShowDisclaimer();
+  EXPECT_EQ(SysMsgDlg->Mode(), 'c');
+  driver_.Click(SysMsgDlg->Button1);
+  EXPECT_FALSE(SysMsgDlg->Visible());
+}
+
 TEST_F(MessageWindowsTest, InstantMessagePopUpZones) {
   WriteMessage("rtmsg.txt", "URL:https://example.com/flash\r\n行情快讯：沪铜大涨。\r\n");
   windows_->ShowInstantMessages(0);

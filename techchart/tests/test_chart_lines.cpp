@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <memory>
 #include <cstring>
 #include <string>
 
@@ -200,6 +201,47 @@ TEST_F(ChartLinesTest, PaletteButtonsDeleteAllAndSpiralCalendar) {
   EXPECT_FALSE(box->Button(2)->Down());
   EXPECT_FALSE(chart->NLine->Checked);
   delete box;
+}
+
+// The frame's box is the palette, owned by the frame's form: the frame's tool choices
+// press its buttons and set the tool, closing it raises the frame's "画线工具" button, and
+// once the frame freed it the box answers no form.
+TEST_F(ChartLinesTest, TheFramesBoxIsThePaletteAndClosingRaisesTheFramesButton) {
+  TCustomForm *frameForm = frame_->Form();
+  auto *lineBtn = new TSpeedButton(frameForm);
+  lineBtn->SetName("LineBtn");
+  lineBtn->SetParent(frameForm);
+  lineBtn->SetGroupIndex(69);
+  lineBtn->SetAllowAllUp(true);
+  lineBtn->SetDown(true);
+  std::unique_ptr<ILineToolBox> made = MakeLineToolBox(*frame_);
+  ASSERT_NE(made, nullptr);
+  auto *box = dynamic_cast<TLineToolBox *>(made->Form());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->Owner(), frameForm);
+
+  made->SetButtonDown(5, true);
+  EXPECT_TRUE(box->Button(5)->Down());
+  EXPECT_EQ(CurrentLineTool, 5);
+  made->SetButtonDown(5, false);
+  EXPECT_FALSE(box->Button(5)->Down());
+  EXPECT_EQ(CurrentLineTool, -1);
+  made->SetButtonDown(9, true);
+  made->ReleaseButton();
+  EXPECT_FALSE(box->Button(9)->Down());
+  made->SetButtonDown(99, true);  // no such tool: nothing happens
+
+  box->Show();
+  driver_.Pump();
+  box->Close();
+  driver_.Pump();
+  EXPECT_FALSE(box->Visible());
+  EXPECT_FALSE(lineBtn->Down());
+
+  delete box;
+  EXPECT_EQ(made->Form(), nullptr);
+  made->SetButtonDown(5, true);
+  made->ReleaseButton();
 }
 
 TEST_F(ChartLinesTest, TextDialogAndItalicWidensTheBox) {

@@ -20,6 +20,7 @@
 #include "../ColorProbe.h"
 #include "mainframe/FrameMessages.h"
 #include "mainframe/ProgramEntry.h"
+#include "mainframe/TQuoteOptionDlg.h"
 #include "mainframe/tests/ConnectedFrameSupport.h"
 #include "pages/PageServices.h"
 #include "pages/TChildView.h"
@@ -345,6 +346,35 @@ TEST_F(ReportLiveTest, ServerSortsOfMarketCategoryAndUserBlocksOrderTheRowsByThe
       EXPECT_NE(keys.front(), keys.back());
     }
     SetWindowLongPtr(board->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SortReplyCounter::Old()));
+  });
+}
+
+// The board's "属性(&O)" reaches the real frame's options dialog with only the board page; the
+// wheel choice taken with 确定 becomes the board's option bits.
+TEST_F(ReportLiveTest, BoardPropertiesOpenTheFramesOptionsDialog) {
+  RunWithFrame([&](TMFrame &f) {
+    auto *board = dynamic_cast<TReport *>(f.PageHost()->ViewAt(0));
+    ASSERT_NE(board, nullptr);
+    ASSERT_TRUE(Until([&] { return board->ShownOnce(); }));
+    board->attributes.options = 0x80 | 0x1;
+    bool shown = false;
+    driver.AnswerNextModal([&] {
+      auto *d = dynamic_cast<TQuoteOptionDlg *>(driver.ActiveForm());
+      if (d == nullptr) return ADD_FAILURE() << "no options dialog";
+      shown = true;
+      EXPECT_TRUE(f.ModalDialogOpen());
+      EXPECT_TRUE(d->Panel2->Visible());
+      EXPECT_FALSE(d->Panel1->Visible());
+      EXPECT_FALSE(d->XPListBox1->Visible());
+      EXPECT_EQ(d->XPComboBox3->ItemIndex(), 1);
+      EXPECT_TRUE(d->Instrument() == board->attributes.stk);
+      d->XPComboBox3->SetItemIndex(2);
+      driver.Click(d->XPButton1);
+    });
+    board->O1Click(nullptr);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(f.ModalDialogOpen());
+    EXPECT_EQ(board->attributes.options, 0x100 | 0x1);
   });
 }
 

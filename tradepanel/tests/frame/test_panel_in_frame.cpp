@@ -3,7 +3,9 @@
 // its trading events and focus checks reach the panel; closing and logging in again.
 #include <gtest/gtest.h>
 
+#include "mainframe/FrameMenuBar.h"
 #include "mainframe/FrameServices.h"
+#include "mainframe/HotkeyCommands.h"
 #include "mainframe/tests/FrameTestSupport.h"
 #include "platform/Clock.h"
 #include "platform/Library.h"
@@ -121,4 +123,33 @@ TEST_F(PanelFrameTest, LogsInClosesAndLogsInAgainInsideTheFrame) {
   EXPECT_EQ(Engine()->Arrays().orders.GetSize(), orders);
   EXPECT_EQ(PositionList().GetSize(), positions);
   EXPECT_LE(frame->Panel7->Top() + frame->Panel7->Height(), frame->StatusBar->Top());
+}
+
+// The frame's "交易" menu item and the trading hot key reach the panel: each use turns the
+// tool-bar button over and the panel follows it.
+TEST_F(PanelFrameTest, TheTradingMenuItemAndHotKeyShowAndHideThePanel) {
+  FrameServices s = RecordingFrameServices();
+  s.tradingEngine = MakeTradingEngine;
+  s.tradingPanel = MakeTradingPanel;
+  s.menus = MakeFrameMenus;
+  SetFrameServices(s);
+  Start();
+  Show();
+  TTradePanel *panel = Panel();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_FALSE(panel->PanelVisible());
+  TMenuItem *item = frame->MainMenu1->FindPath("交易/交易");
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(driver.ChooseMenu(frame, item->Command()));
+  EXPECT_TRUE(panel->PanelVisible());
+  EXPECT_TRUE(frame->ToolButton17->Down());
+  ASSERT_TRUE(driver.ChooseMenu(frame, item->Command()));
+  EXPECT_FALSE(panel->PanelVisible());
+  EXPECT_FALSE(frame->ToolButton17->Down());
+  // The hot key's command (48) runs the same handler.
+  ExecuteHotkeyCommand(*frame, 48);
+  EXPECT_TRUE(panel->PanelVisible());
+  EXPECT_TRUE(frame->ToolButton17->Down());
+  ExecuteHotkeyCommand(*frame, 48);
+  EXPECT_FALSE(panel->PanelVisible());
 }
