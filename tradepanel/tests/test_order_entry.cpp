@@ -1,0 +1,293 @@
+// The classic order entry and manual orders: the price and volume rules, and orders sent
+// from the panel's buttons through the real plug-in to the broker peer, read back from the
+// peer's request log.
+#include <cmath>
+#include <cstring>
+
+#include "tradepanel/OrderEntry.h"
+#include "tradepanel/tests/PanelTestSupport.h"
+
+using namespace paneltest;
+using namespace orderentry;
+
+namespace {
+
+TEST(OrderEntryRules, PriceTextsVolumesAndTicks) {
+  // Texts that are no finite number never become a price.
+  struct PriceCase {
+    const char *text;
+    double value;
+  };
+  for (const PriceCase &c : {PriceCase{"3002", 3002}, PriceCase{"当前价", 0}, PriceCase{"", 0},
+                             PriceCase{"1e400", 0}, PriceCase{"inf", 0}, PriceCase{"nan", 0}, PriceCase{"-inf", 0}})
+    EXPECT_EQ(PriceValue(c.text), c.value) << c.text;
+
+  struct VolumeCase {
+    const char *text;
+    int volume;
+  };
+  for (const VolumeCase &c : {VolumeCase{"0", 1}, VolumeCase{"", 1}, VolumeCase{"-3", 1}, VolumeCase{"5", 5},
+                              VolumeCase{"40000", 32767}, VolumeCase{"99999999999999", 32767}})
+    EXPECT_EQ(ClampVolume(c.text), c.volume) << c.text;
+
+  struct TickCase {
+    double price, tick;
+    bool on;
+  };
+  for (const TickCase &c : {TickCase{3001, 2, false}, TickCase{3002, 2, true}, TickCase{3002.00005, 2, true},
+                            TickCase{3002.001, 2, false}, TickCase{61000.2, 0.2, true}, TickCase{0.3, 0.1, true}})
+    EXPECT_EQ(OnTick(c.price, c.tick), c.on) << c.price << " " << c.tick;
+}
+
+TEST(OrderEntryRules, PriceStep) {
+  struct Case {
+    double p, tick;
+    int direction;
+    double bid, ask;
+    bool stepped;
+    double out;
+  };
+  const Case cases[] = {
+      {0, 2, +1, 3000, 3004, true, 3004},      // up from "当前价": the ask
+      {0, 2, -1, 3000, 3004, true, 3000},      // down: the bid
+      {0, 2, +1, 3000, 0, true, 3000},         // no ask: the bid
+      {0, 2, -1, 0, 3004, true, 3004},         // no bid: the ask
+      {0, 5, +1, 3001, 3003, true, 3000},      // the ask snapped down to a tick multiple
+      {0, 2, +1, 0, 0, false, 0},              // no quote: nothing
+      {3001, 2, +1, 0, 0, true, 3002},         // a typed price snaps on the way
+      {3002, 2, -1, 0, 0, true, 3000},
+      {2, 2, -1, 0, 0, true, 2},               // never below one tick
+      {0.5, 0.2, -1, 0, 0, true, 0.2},
+  };
+  for (const Case &c : cases) {
+    double out = 0;
+    EXPECT_EQ(StepPrice(c.p, c.tick, c.direction, c.bid, c.ask, &out), c.stepped) << c.p << " " << c.direction;
+    if (c.stepped) {
+      EXPECT_NEAR(out, c.out, 1e-9) << c.p << " " << c.direction;
+    }
+  }
+}
+
+class OrderEntryTest : public PanelTest {
+ protected:
+  void SetUp() override {
+    PanelTest::SetUp();
+    form_->ToolButton17->SetDown(true);
+    panel_->FollowTradeButton();
+    ASSERT_TRUE(LogInToTrading());
+    ASSERT_GT(TradableContracts().count, 0);
+    // The classic layout.
+    Params().SimpleUI = 0;
+    panel_->Panel7Resize(nullptr);
+    driver_.Pump();
+    entry_ = panel_->OrderEntry();
+    ASSERT_NE(entry_, nullptr);
+    info_ = &TradableContracts().items[0];
+    info_->priceTick = 2;
+    contract_ = std::string(info_->contract, strnlen(info_->contract, 8));
+    entry_->SetQuoteSource([this](const CContractInfo &) { return quote_; });
+    // The engine filled the contract box in table order.
+    ASSERT_EQ(entry_->ComboBox1->Items()->Count(), TradableContracts().count);
+    EXPECT_EQ(entry_->ComboBox1->Items()->Strings(0), contract_);
+    entry_->ComboBox1->SetText(contract_);
+    entry_->ComboBox1Exit(nullptr);
+    platform::MessageBoxScript::Clear();
+    peer_.ClearRequestLog();
+  }
+
+  // The fields of the last order request after the contract: direction, open/close,
+  // hedge, volume, price.
+  std::vector<std::string> LastOrder() {
+    auto requests = peer_.RequestsOf("6021");
+    if (requests.empty()) return {};
+    std::vector<std::string> f;
+    std::string r = requests.back(), part;
+    for (char ch : r) {
+      if (ch == '|') {
+        f.push_back(part);
+        part.clear();
+      } else {
+        part += ch;
+      }
+    }
+    for (size_t i = 0; i + 5 < f.size(); ++i)
+      if (f[i] == contract_) return {f[i + 1], f[i + 2], f[i + 3], f[i + 4], f[i + 5]};
+    return {};
+  }
+
+  TOrderEntry *entry_ = nullptr;
+  CContractInfo *info_ = nullptr;
+  std::string contract_;
+  EntryQuote quote_{3000, 3004, 2};
+};
+
+TEST_F(OrderEntryTest, ManualOrdersReachThePeer) {
+  struct Case {
+    const char *name;
+    TXPButton *TOrderEntry::*button;
+    int priceType;
+    const char *price, *volume;
+    int offset;
+    double bid, ask;
+    bool oneClick;
+    const char *message;  // the box shown instead of sending, or null
+    const char *direction = nullptr, *openClose = nullptr, *sentVolume = nullptr, *sentPrice = nullptr;
+  };
+  const Case cases[] = {
+      {"off tick", &TOrderEntry::XPButton32, 0, "3001", "1", 0, 3000, 3004, true, "下单价格应为 2.00 的倍数。  "},
+      {"on tick", &TOrderEntry::XPButton32, 0, "3002", "1", 0, 3000, 3004, true, nullptr, "0", "0", "1", "3002.00"},
+      {"near tick", &TOrderEntry::XPButton33, 0, "3002.00005", "2", 0, 3000, 3004, true, nullptr, "1", "0", "2",
+       "3002.00"},
+      {"no ask", &TOrderEntry::XPButton32, 0, "当前价", "1", 0, 3000, 0, true, "卖一价为 0 ，请手工设定下单价格。"},
+      {"bid sell", &TOrderEntry::XPButton33, 0, "当前价", "1", 0, 3000, 0, true, nullptr, "1", "0", "1", "3000.00"},
+      {"bad price", &TOrderEntry::XPButton32, 0, "abc", "1", 0, 3000, 3004, true, "请填入正确的下单价格。  "},
+      {"inf price", &TOrderEntry::XPButton32, 0, "inf", "1", 0, 3000, 3004, true, "请填入正确的下单价格。  "},
+      {"offset buy", &TOrderEntry::XPButton32, 0, "当前价", "1", 2, 3000, 3005, true, nullptr, "0", "0", "1",
+       "3015.00"},
+      {"offset sell", &TOrderEntry::XPButton33, 0, "当前价", "1", 2, 3000, 3005, true, nullptr, "1", "0", "1",
+       "2990.00"},
+      {"volume 0", &TOrderEntry::XPButton32, 0, "3002", "0", 0, 3000, 3004, true, nullptr, "0", "0", "1", "3002.00"},
+      {"volume empty", &TOrderEntry::XPButton32, 0, "3002", "", 0, 3000, 3004, true, nullptr, "0", "0", "1",
+       "3002.00"},
+      {"volume 40000", &TOrderEntry::XPButton32, 0, "3002", "40000", 0, 3000, 3004, true, nullptr, "0", "0",
+       "32767", "3002.00"},
+      {"market", &TOrderEntry::XPButton32, 1, "", "1", 0, 3000, 3004, true, nullptr, "0", "0", "1", "0.00"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    peer_.ClearRequestLog();
+    platform::MessageBoxScript::Clear();
+    Params().ManualOffset = c.offset;
+    info_->priceTick = c.offset ? 5 : 2;
+    quote_ = {c.bid, c.ask, 2};
+    // The focus waits on the button block, as with keyboard ordering: leaving the price edit
+    // would turn a bad price into "当前价" before the order.
+    entry_->XPButton39->SetFocus();
+    driver_.Pump();
+    entry_->ComboBox5->SetItemIndex(c.priceType);
+    entry_->ComboBox5Change(nullptr);
+    entry_->CheckBox1->SetChecked(c.oneClick);
+    if (c.priceType == 0) entry_->XPEdit2->SetText(c.price);
+    entry_->XPEdit1->SetText(c.volume);
+    driver_.Click(entry_->*(c.button));
+    driver_.Pump();
+    auto boxes = platform::MessageBoxScript::Records();
+    if (c.message) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, c.message);
+      EXPECT_EQ(boxes[0].caption, "下单出错");
+      EXPECT_TRUE(peer_.RequestsOf("6021").empty());
+      continue;
+    }
+    EXPECT_TRUE(boxes.empty());
+    auto f = LastOrder();
+    ASSERT_EQ(f.size(), 5u);
+    EXPECT_EQ(f[0], c.direction);
+    EXPECT_EQ(f[1], c.openClose);
+    EXPECT_EQ(f[3], c.sentVolume);
+    EXPECT_EQ(f[4], c.sentPrice);
+  }
+  Params().ManualOffset = 0;
+}
+
+TEST_F(OrderEntryTest, ConfirmationCloseTodayAndRefusals) {
+  entry_->XPEdit2->SetText("3002");
+  entry_->XPEdit1->SetText("3");
+  entry_->CheckBox1->SetChecked(false);
+
+  // No: nothing is sent.
+  platform::MessageBoxScript::QueueAnswer(IDNO);
+  driver_.Click(entry_->XPButton32);
+  auto boxes = platform::MessageBoxScript::Records();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "确认");
+  EXPECT_EQ(boxes[0].text, contract_ + " 买入 开仓 3手 价格: 3002.00，投机，确认吗？  ");
+  EXPECT_TRUE(peer_.RequestsOf("6021").empty());
+
+  // 买平今: a close-today where the exchange needs it, else a plain close; Yes sends it.
+  platform::MessageBoxScript::Clear();
+  platform::MessageBoxScript::QueueAnswer(IDYES);
+  driver_.Click(entry_->XPButton34);
+  boxes = platform::MessageBoxScript::Records();
+  ASSERT_GE(boxes.size(), 1u);
+  const std::string exchange(info_->exchange, strnlen(info_->exchange, 8));
+  const bool closeToday = IsCloseTodayExchange(exchange.c_str()) != 0;
+  EXPECT_EQ(boxes[0].text,
+            contract_ + (closeToday ? " 买入 平今" : " 买入 平仓") + " 3手 价格: 3002.00，投机，确认吗？  ");
+  auto f = LastOrder();
+  ASSERT_EQ(f.size(), 5u);
+  EXPECT_EQ(f[1], closeToday ? "2" : "1");
+
+  // A refused close: the broker's text without the server part, with the help text.
+  platform::MessageBoxScript::Clear();
+  peer_.ClearRequestLog();
+  entry_->CheckBox1->SetChecked(true);
+  peer_.RefuseNext("6021", 2004, "超过可平仓数量 Server message: 详情");
+  driver_.Click(entry_->XPButton35);
+  boxes = platform::MessageBoxScript::Records();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "错误");
+  EXPECT_EQ(boxes[0].text.rfind("超过可平仓数量 \r\n\r\n\r\n解决方法：", 0), 0u) << boxes[0].text;
+  EXPECT_EQ(boxes[0].text.find("Server message:"), std::string::npos);
+}
+
+TEST_F(OrderEntryTest, QuoteDisplayAndPriceStepOnThePanel) {
+  quote_ = {3000, 3004, 2};
+  entry_->XPEdit2->SetText("");
+  entry_->UpdateOrderPanelQuote();
+  EXPECT_EQ(entry_->XPEdit2->Text(), "当前价");
+  EXPECT_EQ(entry_->Label20->Caption(), "3000.00");
+  EXPECT_EQ(entry_->Label36->Caption(), "3004.00");
+
+  bool allow = true;
+  entry_->XPUpDown3ChangingEx(entry_->XPUpDown3, allow, 1, updUp);
+  EXPECT_FALSE(allow);
+  EXPECT_EQ(entry_->XPEdit2->Text(), "3004.00");
+  entry_->XPUpDown3ChangingEx(entry_->XPUpDown3, allow, -1, updDown);
+  EXPECT_EQ(entry_->XPEdit2->Text(), "3002.00");
+
+  // Leaving the price edit with no usable price gives "当前价" (empty without a contract).
+  for (const char *text : {"0", "", "1e400", "nan", "inf"}) {
+    entry_->XPEdit2->SetText(text);
+    entry_->XPEdit2Exit(entry_->XPEdit2);
+    EXPECT_EQ(entry_->XPEdit2->Text(), "当前价") << text;
+  }
+
+  // Both sides 0: "当前价" stays.
+  quote_ = {0, 0, 2};
+  entry_->XPEdit2->SetText("当前价");
+  entry_->XPUpDown3ChangingEx(entry_->XPUpDown3, allow, 1, updUp);
+  EXPECT_EQ(entry_->XPEdit2->Text(), "当前价");
+
+  // The market type disables the price edit and shows "市价".
+  entry_->ComboBox5->SetItemIndex(1);
+  entry_->ComboBox5Change(nullptr);
+  EXPECT_EQ(entry_->XPEdit2->Text(), "市价");
+  EXPECT_FALSE(entry_->XPEdit2->Enabled());
+  entry_->ComboBox5->SetItemIndex(0);
+  entry_->ComboBox5Change(nullptr);
+
+  // An unknown contract is refused when the box is left, and the entry cleared.
+  entry_->ComboBox1->SetText("zz9999");
+  entry_->ComboBox1Exit(entry_->ComboBox1);
+  auto boxes = platform::MessageBoxScript::Records();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "指定的合约不存在或不可交易。  ");
+  EXPECT_EQ(entry_->OrderInstrument().market, 255);
+  EXPECT_EQ(entry_->XPEdit2->Text(), "");
+
+  // Back to the contract: the default volume, clamped.
+  info_->defaultVolume = 40000;
+  entry_->ComboBox1->SetText(contract_);
+  entry_->ComboBox1Exit(entry_->ComboBox1);
+  EXPECT_EQ(entry_->XPEdit1->Text(), "32767");
+  quote_ = {3000, 3004, 2};
+  entry_->UpdateOrderPanelQuote();
+  driver_.Pump();
+  ASSERT_TRUE(panel_->Panel12->Visible());
+  driver_.SavePng(panel_->Panel12, Png("tradepanel_order_entry.png"));
+  EXPECT_TRUE(driver_.FindText(panel_->Panel12, "卖开仓").has_value());
+  EXPECT_TRUE(driver_.FindText(panel_->Panel12, "一键下单").has_value());
+}
+
+}  // namespace
