@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "datacore/TDataIO.h"
+#include "elib/EUtil.h"
+#include "platform/Clock.h"
 #include "mainframe/DialogParts.h"
 #include "platform/MessageBox.h"
 #include "trading/TradeGateEntries.h"
@@ -93,7 +96,8 @@ void Log(const std::string &text) { WriteTradeLog('c', text.c_str(), 1); }
 
 }  // namespace
 
-TOrderEntry::TOrderEntry(TComponent *owner, TWinControl *panel, HWND window) : panel_(panel), window_(window) {
+TOrderEntry::TOrderEntry(TComponent *owner, TWinControl *panel, HWND window, const int *queryIntervalMs)
+    : panel_(panel), window_(window), queryIntervalMs_(queryIntervalMs) {
   MakeControls(owner, panel);
 }
 
@@ -170,6 +174,7 @@ void TOrderEntry::MakeControls(TComponent *owner, TWinControl *panel) {
   XPButton39 = Place<TXPButton>(owner, OwnerDrawPanel1, "XPButton39", 72, 72, 58, 24);
   XPButton39->SetCaption("查可开");
   XPButton39->SetHint("^.");
+  XPButton39->OnClick = [this](TObject *s) { XPButton39Click(s); };
   CheckBox4 = Place<TXPCheckBox>(owner, OwnerDrawPanel1, "CheckBox4", 136, 76, 50, 16);
   CheckBox4->SetCaption("保值");
   CheckBox4->SetChecked(Params().Venture == 0);
@@ -194,6 +199,7 @@ void TOrderEntry::ComboBox1Exit(TObject *Sender) {
       XPEdit1->SetText(std::to_string(volume));
       UpDown1->SetPosition(volume);
       UpdateOrderPanelQuote();
+      if (Sender) XPButton39Click(nullptr);
     }
     return;
   }
@@ -374,5 +380,48 @@ void TOrderEntry::XPButton32Click(TObject *Sender) {
   if (Params().ResetToNow && ComboBox5->ItemIndex() == 0) {
     XPEdit2->SetText(kCurrentPrice);
     UpdateOrderPanelQuote();
+  }
+}
+
+void TOrderEntry::XPButton39Click(TObject *Sender) {
+  const std::string text = ComboBox1->Text().substr(0, 31);
+  if (text.empty()) return;
+  DWORD now = GetTickCount();
+  if (now == 0) now = 1;
+  const DWORD interval = queryIntervalMs_ ? static_cast<DWORD>(*queryIntervalMs_) : 10000;
+  if (Sender && lastQueryTick_ != 0 && !TickTimedOut(lastQueryTick_, now, interval) &&
+      strcasecmp(text.c_str(), lastQueryContract_.c_str()) == 0) {
+    char message[160];
+    std::snprintf(message, sizeof message, "为减轻对交易服务器的压力，两次查询之间应间隔 %u 秒。  ", interval / 1000);
+    MessageBox(window_, message, "提示", MB_ICONWARNING | MB_TOPMOST);
+    FocusButtons();
+    return;
+  }
+  lastQueryTick_ = now;
+  lastQueryContract_ = text;
+  const CContractInfo *c = FindTradableContract(text.c_str());
+  if (!c) return;
+  double price = 0;
+  if (ComboBox5->ItemIndex() != 1) {
+    price = PriceValue(XPEdit2->Text());
+    if (!PriceSet(price)) {
+      if (XPEdit2->Text() != kCurrentPrice) {
+        MessageBox(window_, "请填入正确的价格。  ", "提示", MB_ICONWARNING | MB_TOPMOST);
+        if (XPEdit2->CanFocus()) XPEdit2->SetFocus();
+        return;
+      }
+      price = QuoteOf(*c).ask;
+    }
+  }
+  QueryMaxOrderVolumeFn query = TradeGate.QueryMaxOrderVolume();
+  if (!query) return;
+  const std::string contract(c->contract, strnlen(c->contract, sizeof c->contract));
+  const std::string exchange(c->exchange, strnlen(c->exchange, sizeof c->exchange));
+  const int result = query(contract.c_str(), exchange.c_str(), price, 1, 0, CheckBox4->Checked() ? 0 : 1);
+  if (result != 0) {
+    char message[96];
+    std::snprintf(message, sizeof message, "查询可开数量失败(%i)。  ", result);
+    MessageBox(window_, message, "提示", MB_ICONWARNING | MB_TOPMOST);
+    FocusButtons();
   }
 }

@@ -53,8 +53,10 @@ struct EntryQuote {
 
 class TOrderEntry {
  public:
-  // owner: the form that owns the controls; panel: Panel12; window: the owner of the boxes.
-  TOrderEntry(TComponent *owner, TWinControl *panel, HWND window);
+  // owner: the form that owns the controls; panel: Panel12; window: the owner of the boxes;
+  // queryIntervalMs: the least time between two 查可开 of one contract (the session's
+  // [UI] QueryInterval, kept by the panel).
+  TOrderEntry(TComponent *owner, TWinControl *panel, HWND window, const int *queryIntervalMs);
 
   // The quote of a contract; the market store's by default.
   using QuoteSource = std::function<EntryQuote(const CContractInfo &contract)>;
@@ -69,6 +71,8 @@ class TOrderEntry {
   void XPEdit2Exit(TObject *Sender);
   void XPUpDown3ChangingEx(TObject *Sender, bool &AllowChange, short NewValue, TUpDownDirection Direction);
   void XPButton32Click(TObject *Sender);
+  // 查可开; Sender null when run by the panel itself (no interval check then).
+  void XPButton39Click(TObject *Sender);
   // Refreshes the price text and the bid and ask labels from the order instrument's quote.
   void UpdateOrderPanelQuote();
   // buy, kind 0 open / 1 close today / 2 close; 1 when the plug-in accepted the order.
@@ -94,4 +98,8 @@ class TOrderEntry {
   HWND window_;
   QuoteSource quotes_;
   STKPTR instrument_;
+  const int *queryIntervalMs_;
+  // The last 查可开: its tick count (never 0 once made) and contract.
+  DWORD lastQueryTick_ = 0;
+  std::string lastQueryContract_;
 };

@@ -133,7 +133,7 @@ void TTradePanel::MakeContainers() {
   Panel1012 = PagePanel(owner, Panel7, "Panel1012");
   Panel12->SetColor(clWhite);
   Panel1012->SetColor(clWhite);
-  orderEntry_ = std::make_unique<TOrderEntry>(owner, Panel12, Window());
+  orderEntry_ = std::make_unique<TOrderEntry>(owner, Panel12, Window(), &QueryIntervalMs);
   Panel4 = PagePanel(owner, Panel7, "Panel4");
   Panel14 = PagePanel(owner, Panel7, "Panel14");
   for (TControl *c : {static_cast<TControl *>(Panel12), static_cast<TControl *>(Panel1012),

@@ -290,4 +290,67 @@ TEST_F(OrderEntryTest, QuoteDisplayAndPriceStepOnThePanel) {
   EXPECT_TRUE(driver_.FindText(panel_->Panel12, "一键下单").has_value());
 }
 
+TEST_F(OrderEntryTest, OpenableVolumeQueryAndItsInterval) {
+  SYSTEMTIME t{};
+  t.wYear = 2026;
+  t.wMonth = 12;
+  t.wDay = 15;
+  t.wHour = 10;
+  platform::UseTestClock(5000, t);
+  const std::string exchange(info_->exchange, strnlen(info_->exchange, 8));
+  auto queries = [&] {
+    platform::PumpUntilIdle();
+    return peer_.RequestsOf("6044");
+  };
+  // Each query's answer arrives as the engine's event and is written into XPEdit7.
+  auto answered = [&] { return PumpUntil([&] { return !entry_->XPEdit7->Text().empty(); }, 10000); };
+  auto press = [&](const char *price) {
+    platform::MessageBoxScript::Clear();
+    entry_->XPEdit7->SetText("");
+    entry_->XPEdit2->SetText(price);
+    driver_.Click(entry_->XPButton39);
+  };
+
+  press("3002");
+  ASSERT_TRUE(answered());
+  ASSERT_EQ(queries().size(), 1u);
+  EXPECT_NE(queries()[0].find(contract_ + "|" + exchange + "|3002.00|"), std::string::npos) << queries()[0];
+
+  // Again within the interval for the same contract: the message, nothing sent.
+  platform::AdvanceTestClock(9999);
+  press("3002");
+  auto boxes = platform::MessageBoxScript::Records();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "为减轻对交易服务器的压力，两次查询之间应间隔 10 秒。  ");
+  EXPECT_EQ(boxes[0].caption, "提示");
+  EXPECT_EQ(queries().size(), 1u);
+
+  // Once it has passed: "当前价" asks at the best ask; a bad price is refused (and counted).
+  platform::AdvanceTestClock(1);
+  quote_ = {3000, 3004, 2};
+  press("当前价");
+  ASSERT_TRUE(answered());
+  ASSERT_EQ(queries().size(), 2u);
+  EXPECT_NE(queries()[1].find("|3004.00|"), std::string::npos) << queries()[1];
+  platform::AdvanceTestClock(10000);
+  press("abc");
+  boxes = platform::MessageBoxScript::Records();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "请填入正确的价格。  ");
+  press("3002");
+  EXPECT_EQ(platform::MessageBoxScript::Records().at(0).text, "为减轻对交易服务器的压力，两次查询之间应间隔 10 秒。  ");
+
+  // The market type asks at price 0, and run by the panel itself there is no interval.
+  entry_->ComboBox5->SetItemIndex(1);
+  entry_->ComboBox5Change(nullptr);
+  platform::MessageBoxScript::Clear();
+  entry_->XPEdit7->SetText("");
+  entry_->XPButton39Click(nullptr);
+  ASSERT_TRUE(answered());
+  ASSERT_EQ(queries().size(), 3u);
+  EXPECT_NE(queries()[2].find("|0.00|"), std::string::npos) << queries()[2];
+  EXPECT_TRUE(platform::MessageBoxScript::Records().empty());
+  platform::UseRealClock();
+}
+
 }  // namespace
