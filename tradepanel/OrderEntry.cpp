@@ -11,6 +11,8 @@
 #include "platform/Clock.h"
 #include "mainframe/DialogParts.h"
 #include "platform/MessageBox.h"
+#include "trading/PendingOrders.h"
+#include "trading/TradeEngine.h"
 #include "trading/TradeGateEntries.h"
 #include "trading/TradeLog.h"
 #include "trading/TradeParams.h"
@@ -351,19 +353,70 @@ int TOrderEntry::SendManualOrder(bool buy, int kind) {
   }
 
   // 10. A refusal: the broker's text without its server part, with help for over-closing.
-  error[sizeof error - 1] = 0;
-  if (char *cut = std::strstr(error, "Server message:")) *cut = 0;
-  Log(error);
-  std::string text = error;
-  if (kind != 0 && OverClose(error))
-    text +=
-        "\r\n\r\n\r\n解决方法：\r\n1. 如持仓数量显示不正确，请在持仓列表中点击鼠标右键，选择“刷新”；\r\n2. "
-        "对于上海期货交易所合约，今仓请使用“平今”，昨仓请使用“平仓”；\r\n3. 登录交易时，电信用户请选择电信站点，"
-        "网通用户请选择网通站点。";
+  auto refusal = [&](char *answer) {
+    answer[1023] = 0;
+    if (char *cut = std::strstr(answer, "Server message:")) *cut = 0;
+    Log(answer);
+    std::string shown = answer;
+    if (kind != 0 && OverClose(answer))
+      shown +=
+          "\r\n\r\n\r\n解决方法：\r\n1. 如持仓数量显示不正确，请在持仓列表中点击鼠标右键，选择“刷新”；\r\n2. "
+          "对于上海期货交易所合约，今仓请使用“平今”，昨仓请使用“平仓”；\r\n3. 登录交易时，电信用户请选择电信站点，"
+          "网通用户请选择网通站点。";
+    return shown;
+  };
+  std::string text = refusal(error);
+
+  // 11. A closed seat: kept as a pending order at once, on request, or never.
+  const int keepMode = Params().Autopending1;
+  if (keepMode != 2 && std::strstr(error, "未处于开盘状态")) {
+    text += "\r\n\r\n是否将该委托存为预埋单，待开盘后自动发出？";
+    if (keepMode == 1) return KeepPending(c, buy, kind, hedge, price, volume);
+    const int answer = MessageBox(window_, text.c_str(), "下单出错", MB_YESNO | MB_ICONQUESTION | MB_TOPMOST);
+    if (answer != IDYES) {
+      FocusButtons();
+      return 0;
+    }
+    char again[1024] = "手工下单";
+    if (insert(contract.c_str(), exchange.c_str(), price, volume, buy ? 1 : 0, openClose, hedge ? 0 : 1, nullptr,
+               again) == 0) {
+      Log("下单完毕。");
+      return 1;
+    }
+    text = refusal(again);
+    if (std::strstr(again, "未处于开盘状态")) return KeepPending(c, buy, kind, hedge, price, volume);
+  }
   // 13. Shown as an error.
   MessageBox(window_, text.c_str(), "错误", MB_ICONWARNING | MB_TOPMOST);
   FocusButtons();
   return 0;
+}
+
+int TOrderEntry::KeepPending(const CContractInfo &c, bool buy, int kind, bool hedge, double price, int volume) {
+  if (!engine_) {
+    FocusButtons();
+    return 0;
+  }
+  const PendingStore store = engine_->Pending();
+  const unsigned number = NextPendingOrderNumber(store);
+  CNorvOrderField o = MakePendingOrder(c, number, buy ? '0' : '1', kind == 0 ? '0' : kind == 2 ? '1' : '3',
+                                       hedge ? '3' : '1', price, volume);
+  o.priceType = price < 0 ? '1' : '2';
+  EArray<CNorvOrderField> &orders = engine_->Arrays().orders;
+  if (orders.Add(o) < 0) {
+    Log("内存不足，添加预埋单失败。");
+    MessageBox(window_, "内存不足，添加预埋单失败。  ", "错误", MB_ICONERROR | MB_TOPMOST);
+    FocusButtons();
+    return 0;
+  }
+  SortOrders(orders);
+  SavePendingOrders(orders, store);
+  char line[128];
+  std::snprintf(line, sizeof line, "已将下单出错的委托添加为预埋单 %u", number);
+  Log(line);
+  if (ordersChanged_) ordersChanged_();
+  FocusButtons();
+  return 1;
 }
 
 void TOrderEntry::XPButton32Click(TObject *Sender) {

@@ -21,6 +21,8 @@
 #include "forms/Forms.h"
 #include "trading/TradeRecords.h"
 
+class TTradingEngine;
+
 namespace orderentry {
 
 constexpr int kVolumeMin = 1;
@@ -58,6 +60,13 @@ class TOrderEntry {
   // [UI] QueryInterval, kept by the panel).
   TOrderEntry(TComponent *owner, TWinControl *panel, HWND window, const int *queryIntervalMs);
 
+  // Where an order refused on a closed seat is kept as a pending order: the engine's order
+  // array and store, and the refill of the order list. Without an engine none is kept.
+  void SetEngine(TTradingEngine *engine, std::function<void()> ordersChanged) {
+    engine_ = engine;
+    ordersChanged_ = std::move(ordersChanged);
+  }
+
   // The quote of a contract; the market store's by default.
   using QuoteSource = std::function<EntryQuote(const CContractInfo &contract)>;
   void SetQuoteSource(QuoteSource source) { quotes_ = std::move(source); }
@@ -93,11 +102,14 @@ class TOrderEntry {
   void MakeControls(TComponent *owner, TWinControl *panel);
   void PriceError(const std::string &text);
   void FocusButtons();
+  int KeepPending(const CContractInfo &c, bool buy, int kind, bool hedge, double price, int volume);
 
   TWinControl *panel_;
   HWND window_;
   QuoteSource quotes_;
   STKPTR instrument_;
+  TTradingEngine *engine_ = nullptr;
+  std::function<void()> ordersChanged_;
   const int *queryIntervalMs_;
   // The last 查可开: its tick count (never 0 once made) and contract.
   DWORD lastQueryTick_ = 0;

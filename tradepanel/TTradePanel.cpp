@@ -134,6 +134,7 @@ void TTradePanel::MakeContainers() {
   Panel12->SetColor(clWhite);
   Panel1012->SetColor(clWhite);
   orderEntry_ = std::make_unique<TOrderEntry>(owner, Panel12, Window(), &QueryIntervalMs);
+  orderEntry_->SetEngine(host_.engine, [this] { OnOrderRadioClick(); });
   Panel4 = PagePanel(owner, Panel7, "Panel4");
   Panel14 = PagePanel(owner, Panel7, "Panel14");
   for (TControl *c : {static_cast<TControl *>(Panel12), static_cast<TControl *>(Panel1012),

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "trading/PendingOrders.h"
 #include "tradepanel/OrderEntry.h"
 #include "tradepanel/tests/PanelTestSupport.h"
 
@@ -351,6 +352,83 @@ TEST_F(OrderEntryTest, OpenableVolumeQueryAndItsInterval) {
   EXPECT_NE(queries()[2].find("|0.00|"), std::string::npos) << queries()[2];
   EXPECT_TRUE(platform::MessageBoxScript::Records().empty());
   platform::UseRealClock();
+}
+
+TEST_F(OrderEntryTest, ClosedSeatKeepsPendingOrders) {
+  const char *closed = "交易所未处于开盘状态";
+  const char *question = "\r\n\r\n是否将该委托存为预埋单，待开盘后自动发出？";
+  auto pendings = [&] {
+    std::vector<CNorvOrderField> out;
+    const auto &orders = engine_->Arrays().orders;
+    for (int i = 0; i < orders.GetSize(); ++i)
+      if (orders.GetItems()[i].orderStatus == 'p') out.push_back(orders.GetItems()[i]);
+    return out;
+  };
+  struct Case {
+    const char *name;
+    int keepMode;
+    int refusals;   // refused sends in a row
+    int answer;     // to the question (0: none asked)
+    size_t sends;   // requests that reach the peer
+    bool kept;
+    const char *errorBox;  // text of the "错误" box, or null
+  };
+  const Case cases[] = {
+      {"always", 1, 1, 0, 1, true, nullptr},
+      {"never", 2, 1, 0, 1, false, closed},
+      {"ask, no", 0, 1, IDNO, 1, false, nullptr},
+      {"ask, yes, closed again", 0, 2, IDYES, 2, true, nullptr},
+      {"ask, yes, sent", 0, 1, IDYES, 2, false, nullptr},
+  };
+  entry_->CheckBox1->SetChecked(true);
+  entry_->ComboBox5->SetItemIndex(1);  // a market order
+  entry_->ComboBox5Change(nullptr);
+  entry_->XPEdit1->SetText("2");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Params().Autopending1 = c.keepMode;
+    const size_t before = pendings().size();
+    peer_.ClearRequestLog();
+    platform::MessageBoxScript::Clear();
+    peer_.RefuseNext("6021", 2005, closed, c.refusals);
+    if (c.answer) platform::MessageBoxScript::QueueAnswer(c.answer);
+    driver_.Click(entry_->XPButton33);
+    EXPECT_EQ(peer_.RequestsOf("6021").size(), c.sends);
+    auto boxes = platform::MessageBoxScript::Records();
+    size_t next = 0;
+    if (c.answer) {
+      ASSERT_GT(boxes.size(), next);
+      EXPECT_EQ(boxes[next].caption, "下单出错");
+      EXPECT_EQ(boxes[next].text, std::string(closed) + question);
+      ++next;
+    }
+    if (c.errorBox) {
+      ASSERT_GT(boxes.size(), next);
+      EXPECT_EQ(boxes[next].caption, "错误");
+      EXPECT_EQ(boxes[next].text, c.errorBox);
+      ++next;
+    }
+    EXPECT_EQ(boxes.size(), next);
+    ASSERT_EQ(pendings().size(), before + (c.kept ? 1 : 0));
+    if (c.kept) {
+      CNorvOrderField kept{};
+      for (const CNorvOrderField &o : pendings())
+        if (std::strtoul(o.orderRef, nullptr, 10) > std::strtoul(kept.orderRef, nullptr, 10)) kept = o;
+      EXPECT_STREQ(kept.contract, contract_.c_str());
+      EXPECT_EQ(kept.direction, '1');
+      EXPECT_EQ(kept.openClose, '0');
+      EXPECT_EQ(kept.hedge, '1');
+      EXPECT_EQ(kept.priceType, '1');  // listed as "市价"
+      EXPECT_EQ(kept.price, -1.0);
+      EXPECT_EQ(kept.volume, 2);
+      EXPECT_STREQ(kept.statusText, "开盘后自动申报");
+    }
+  }
+  // Both kept orders are in Pending.dat.
+  EArray<CNorvOrderField> stored(16);
+  LoadPendingOrders(stored, engine_->Pending());
+  EXPECT_EQ(stored.GetSize(), 2);
+  Params().Autopending1 = 0;
 }
 
 }  // namespace
