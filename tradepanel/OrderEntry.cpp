@@ -9,6 +9,7 @@
 #include "datacore/TDataIO.h"
 #include "elib/EUtil.h"
 #include "platform/Clock.h"
+#include "platform/ListControls.h"
 #include "mainframe/DialogParts.h"
 #include "platform/MessageBox.h"
 #include "trading/PendingOrders.h"
@@ -115,6 +116,7 @@ void TOrderEntry::MakeControls(TComponent *owner, TWinControl *panel) {
   ComboBox1 = Place<TXPComboBox>(owner, panel, "ComboBox1", 38, 4, 96, 20);
   ComboBox1->SetDropDownCount(12);
   ComboBox1->OnExit = [this](TObject *s) { ComboBox1Exit(s); };
+  ComboBox1->OnChange = [this](TObject *s) { ComboBox1Change(s); };
   label("数量:", 144, 4);
   XPEdit1 = Place<TXPEdit>(owner, panel, "XPEdit1", 178, 4, 88, 20);
   UpDown1 = Place<TXPUpDown>(owner, panel, "UpDown1", 266, 4, 16, 20);
@@ -149,10 +151,12 @@ void TOrderEntry::MakeControls(TComponent *owner, TWinControl *panel) {
   Label20 = Place<TLabel>(owner, panel, "Label20", 38, 78, 96, 12);
   Label20->SetCaption("");
   Label20->Font()->SetColor(RGB(0, 128, 0));
+  Label20->OnClick = [this](TObject *s) { Label20Click(s); };
   label("卖价:", 144, 74)->Font()->SetColor(clRed);
   Label36 = Place<TLabel>(owner, panel, "Label36", 178, 78, 104, 12);
   Label36->SetCaption("");
   Label36->Font()->SetColor(clRed);
+  Label36->OnClick = [this](TObject *s) { Label20Click(s); };
 
   OwnerDrawPanel1 = Place<TOwnerDrawPanel>(owner, panel, "OwnerDrawPanel1", 2, 96, 283, 114);
   OwnerDrawPanel1->SetColor(clWhite);
@@ -187,6 +191,47 @@ void TOrderEntry::MakeControls(TComponent *owner, TWinControl *panel) {
 
 EntryQuote TOrderEntry::QuoteOf(const CContractInfo &contract) const {
   return quotes_ ? quotes_(contract) : MarketQuote(contract);
+}
+
+void TOrderEntry::ComboBox1Change(TObject *) {
+  std::string text = ComboBox1->Text().substr(0, 31);
+  if (!text.empty()) {
+    // A short code becomes its contract code, the caret at its end.
+    const EArray<ShortContractName> &cuts = ShortCuts();
+    for (int i = 0; i < cuts.GetSize(); ++i) {
+      const ShortContractName &e = cuts.GetItems()[i];
+      if (strcasecmp(std::string(e.shortCode, strnlen(e.shortCode, 8)).c_str(), text.c_str()) != 0) continue;
+      text.assign(e.contract, strnlen(e.contract, 8));
+      const TNotifyEvent change = std::move(ComboBox1->OnChange);
+      ComboBox1->OnChange = nullptr;
+      const int index = ComboBox1->Items()->IndexOf(text);
+      if (index >= 0) ComboBox1->SetItemIndex(index);
+      ComboBox1->SetText(text);
+      ComboBox1->OnChange = change;
+      const HWND focus = GetFocus();
+      if (focus && (focus == ComboBox1->Handle() || IsChild(ComboBox1->Handle(), focus))) {
+        const LPARAM end = static_cast<LPARAM>(text.size());
+        SendMessage(ComboBox1->Handle(), CB_SETEDITSEL, 0, MAKELPARAM(end, end));
+      }
+      break;
+    }
+    if (FindTradableContract(text.c_str())) {
+      if (!Params().KeyboardOp && XPEdit1->CanFocus()) XPEdit1->SetFocus();
+      return;
+    }
+  }
+  instrument_ = STKPTR();
+  XPEdit1->SetText("1");
+  UpDown1->SetPosition(1);
+  UpdateOrderPanelQuote();
+}
+
+void TOrderEntry::Label20Click(TObject *Sender) {
+  auto *label = dynamic_cast<TLabel *>(Sender);
+  if (!label) return;
+  std::string text = label->Caption();
+  text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '));
+  if (PriceSet(PriceValue(text))) XPEdit2->SetText(text);
 }
 
 void TOrderEntry::ComboBox1Exit(TObject *Sender) {

@@ -75,7 +75,10 @@ class TOrderEntry {
   STKPTR OrderInstrument() const { return instrument_; }
 
   // ---- Handlers (the frame's names) ----
+  void ComboBox1Change(TObject *Sender);
   void ComboBox1Exit(TObject *Sender);
+  // Label20 (bid) and Label36 (ask): the clicked price becomes the order price.
+  void Label20Click(TObject *Sender);
   void ComboBox5Change(TObject *Sender);
   void XPEdit2Exit(TObject *Sender);
   void XPUpDown3ChangingEx(TObject *Sender, bool &AllowChange, short NewValue, TUpDownDirection Direction);

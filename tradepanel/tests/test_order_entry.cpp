@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/ListControls.h"
 #include "trading/PendingOrders.h"
 #include "tradepanel/OrderEntry.h"
 #include "tradepanel/tests/PanelTestSupport.h"
@@ -429,6 +430,64 @@ TEST_F(OrderEntryTest, ClosedSeatKeepsPendingOrders) {
   LoadPendingOrders(stored, engine_->Pending());
   EXPECT_EQ(stored.GetSize(), 2);
   Params().Autopending1 = 0;
+}
+
+TEST_F(OrderEntryTest, TypingAContractAndClickingAPrice) {
+  ShortContractName cut{};
+  std::memcpy(cut.shortCode, "cu5", 3);
+  std::memcpy(cut.contract, contract_.data(), contract_.size());
+  ShortCuts().Add(cut);
+  struct Case {
+    const char *typed;
+    int keyboardOp;
+    const char *shown;
+    bool toVolume;  // the focus moved to XPEdit1
+    bool cleared;   // no order instrument after leaving the box
+  };
+  const Case cases[] = {
+      {"CU5", 0, contract_.c_str(), true, false},
+      {"cu5", 1, contract_.c_str(), false, false},
+      {"zz", 0, "zz", false, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.typed);
+    Params().KeyboardOp = c.keyboardOp;
+    entry_->ComboBox1->SetText(contract_);
+    entry_->ComboBox1Exit(nullptr);
+    entry_->XPEdit1->SetText("7");
+    entry_->ComboBox1->SetText("");
+    entry_->ComboBox1->SetFocus();
+    driver_.Pump();
+    driver_.TypeText(c.typed);
+    driver_.Pump();
+    EXPECT_EQ(entry_->ComboBox1->Text(), c.shown);
+    const HWND focus = GetFocus();
+    EXPECT_EQ(focus == entry_->XPEdit1->Handle(), c.toVolume);
+    if (!c.toVolume && !c.cleared) {
+      // The caret at the end of the replaced text.
+      const DWORD sel = static_cast<DWORD>(SendMessage(entry_->ComboBox1->Handle(), CB_GETEDITSEL, 0, 0));
+      EXPECT_EQ(LOWORD(sel), contract_.size());
+      EXPECT_EQ(entry_->ComboBox1->ItemIndex(), 0);
+    }
+    // The partial texts on the way named no contract: the instrument was cleared, the
+    // volume back at 1; leaving the box takes the replaced contract.
+    EXPECT_EQ(entry_->XPEdit1->Text(), "1");
+    entry_->ComboBox1Exit(nullptr);
+    EXPECT_EQ(entry_->OrderInstrument().market == 255, c.cleared);
+  }
+  Params().KeyboardOp = 0;
+  ShortCuts().RemoveAll();
+
+  // A click on the bid or ask price makes it the order price; an empty one does nothing.
+  entry_->ComboBox1->SetText(contract_);
+  entry_->ComboBox1Exit(nullptr);
+  entry_->XPEdit2->SetText("3002");
+  entry_->Label36->SetCaption("  3004.00");
+  driver_.Click(entry_->Label36);
+  EXPECT_EQ(entry_->XPEdit2->Text(), "3004.00");
+  entry_->Label20->SetCaption("");
+  driver_.Click(entry_->Label20);
+  EXPECT_EQ(entry_->XPEdit2->Text(), "3004.00");
 }
 
 }  // namespace
