@@ -99,8 +99,9 @@ void Log(const std::string &text) { WriteTradeLog('c', text.c_str(), 1); }
 
 }  // namespace
 
-TOrderEntry::TOrderEntry(TComponent *owner, TWinControl *panel, HWND window, const int *queryIntervalMs)
-    : panel_(panel), window_(window), queryIntervalMs_(queryIntervalMs) {
+TOrderEntry::TOrderEntry(TComponent *owner, TWinControl *panel, std::function<HWND()> window,
+                         const int *queryIntervalMs)
+    : panel_(panel), window_(std::move(window)), queryIntervalMs_(queryIntervalMs) {
   MakeControls(owner, panel);
 }
 
@@ -254,7 +255,7 @@ void TOrderEntry::ComboBox1Exit(TObject *Sender) {
   XPEdit7->SetText("");
   UpdateOrderPanelQuote();
   if (!text.empty() && Sender) {
-    MessageBox(window_, "指定的合约不存在或不可交易。  ", "提示", MB_ICONWARNING | MB_TOPMOST);
+    MessageBox(window_(), "指定的合约不存在或不可交易。  ", "提示", MB_ICONWARNING | MB_TOPMOST);
     ComboBox1->SetFocus();
   }
 }
@@ -299,7 +300,7 @@ void TOrderEntry::UpdateOrderPanelQuote() {
 }
 
 void TOrderEntry::PriceError(const std::string &text) {
-  MessageBox(window_, text.c_str(), "下单出错", MB_ICONWARNING | MB_TOPMOST);
+  MessageBox(window_(), text.c_str(), "下单出错", MB_ICONWARNING | MB_TOPMOST);
   if (XPEdit2->CanFocus()) XPEdit2->SetFocus();
 }
 
@@ -377,7 +378,7 @@ int TOrderEntry::SendManualOrder(bool buy, int kind) {
     else
       std::snprintf(line, sizeof line, "%s %s %s %i手 价格: %.2f，%s，确认吗？  ", contract.c_str(), side, KindText(kind),
                     volume, price, purpose);
-    const int answer = MessageBox(window_, line, "确认", MB_YESNO | MB_ICONQUESTION | MB_TOPMOST);
+    const int answer = MessageBox(window_(), line, "确认", MB_YESNO | MB_ICONQUESTION | MB_TOPMOST);
     FocusButtons();
     if (answer != IDYES) {
       Log("用户放弃下单。");
@@ -417,7 +418,7 @@ int TOrderEntry::SendManualOrder(bool buy, int kind) {
   if (keepMode != 2 && std::strstr(error, "未处于开盘状态")) {
     text += "\r\n\r\n是否将该委托存为预埋单，待开盘后自动发出？";
     if (keepMode == 1) return KeepPending(c, buy, kind, hedge, price, volume);
-    const int answer = MessageBox(window_, text.c_str(), "下单出错", MB_YESNO | MB_ICONQUESTION | MB_TOPMOST);
+    const int answer = MessageBox(window_(), text.c_str(), "下单出错", MB_YESNO | MB_ICONQUESTION | MB_TOPMOST);
     if (answer != IDYES) {
       FocusButtons();
       return 0;
@@ -432,7 +433,7 @@ int TOrderEntry::SendManualOrder(bool buy, int kind) {
     if (std::strstr(again, "未处于开盘状态")) return KeepPending(c, buy, kind, hedge, price, volume);
   }
   // 13. Shown as an error.
-  MessageBox(window_, text.c_str(), "错误", MB_ICONWARNING | MB_TOPMOST);
+  MessageBox(window_(), text.c_str(), "错误", MB_ICONWARNING | MB_TOPMOST);
   FocusButtons();
   return 0;
 }
@@ -450,7 +451,7 @@ int TOrderEntry::KeepPending(const CContractInfo &c, bool buy, int kind, bool he
   EArray<CNorvOrderField> &orders = engine_->Arrays().orders;
   if (orders.Add(o) < 0) {
     Log("内存不足，添加预埋单失败。");
-    MessageBox(window_, "内存不足，添加预埋单失败。  ", "错误", MB_ICONERROR | MB_TOPMOST);
+    MessageBox(window_(), "内存不足，添加预埋单失败。  ", "错误", MB_ICONERROR | MB_TOPMOST);
     FocusButtons();
     return 0;
   }
@@ -491,7 +492,7 @@ void TOrderEntry::XPButton39Click(TObject *Sender) {
       strcasecmp(text.c_str(), lastQueryContract_.c_str()) == 0) {
     char message[160];
     std::snprintf(message, sizeof message, "为减轻对交易服务器的压力，两次查询之间应间隔 %u 秒。  ", interval / 1000);
-    MessageBox(window_, message, "提示", MB_ICONWARNING | MB_TOPMOST);
+    MessageBox(window_(), message, "提示", MB_ICONWARNING | MB_TOPMOST);
     FocusButtons();
     return;
   }
@@ -504,7 +505,7 @@ void TOrderEntry::XPButton39Click(TObject *Sender) {
     price = PriceValue(XPEdit2->Text());
     if (!PriceSet(price)) {
       if (XPEdit2->Text() != kCurrentPrice) {
-        MessageBox(window_, "请填入正确的价格。  ", "提示", MB_ICONWARNING | MB_TOPMOST);
+        MessageBox(window_(), "请填入正确的价格。  ", "提示", MB_ICONWARNING | MB_TOPMOST);
         if (XPEdit2->CanFocus()) XPEdit2->SetFocus();
         return;
       }
@@ -519,7 +520,7 @@ void TOrderEntry::XPButton39Click(TObject *Sender) {
   if (result != 0) {
     char message[96];
     std::snprintf(message, sizeof message, "查询可开数量失败(%i)。  ", result);
-    MessageBox(window_, message, "提示", MB_ICONWARNING | MB_TOPMOST);
+    MessageBox(window_(), message, "提示", MB_ICONWARNING | MB_TOPMOST);
     FocusButtons();
   }
 }

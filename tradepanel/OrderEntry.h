@@ -55,10 +55,11 @@ struct EntryQuote {
 
 class TOrderEntry {
  public:
-  // owner: the form that owns the controls; panel: Panel12; window: the owner of the boxes;
+  // owner: the form that owns the controls; panel: Panel12; window: the owner of the boxes
+  // (asked for when a box is shown, so that making the panel makes no window);
   // queryIntervalMs: the least time between two 查可开 of one contract (the session's
   // [UI] QueryInterval, kept by the panel).
-  TOrderEntry(TComponent *owner, TWinControl *panel, HWND window, const int *queryIntervalMs);
+  TOrderEntry(TComponent *owner, TWinControl *panel, std::function<HWND()> window, const int *queryIntervalMs);
 
   // Where an order refused on a closed seat is kept as a pending order: the engine's order
   // array and store, and the refill of the order list. Without an engine none is kept.
@@ -108,7 +109,7 @@ class TOrderEntry {
   int KeepPending(const CContractInfo &c, bool buy, int kind, bool hedge, double price, int volume);
 
   TWinControl *panel_;
-  HWND window_;
+  std::function<HWND()> window_;
   QuoteSource quotes_;
   STKPTR instrument_;
   TTradingEngine *engine_ = nullptr;
