@@ -77,6 +77,12 @@ class MarketData final : public IChartData {
     if (m == nullptr || m->quotes == nullptr || stk.IsEmpty() || stk.index >= m->count) return nullptr;
     return &m->quotes[stk.index];
   }
+  bool IndexCategory(const STKPTR &stk) override {
+    const TMarketData *m = TDataIO::Market(stk.market);
+    if (m == nullptr || stk.IsEmpty() || stk.index >= m->count) return false;
+    const int category = m->GetCategory(stk.index);
+    return category >= 0 && category < 15 && m->info.categories[category].flag != 0;
+  }
   PACKTIME MarketDate(int market) override {
     const TMarketData *m = TDataIO::Market(market);
     return m == nullptr ? 0 : ::MarketDate(*m);

@@ -12,6 +12,11 @@
 #include "datacore/TMarketData.h"
 #include "platform/WinTypes.h"
 
+// The running totals of a trade-detail agent (kind 3).
+struct TradeDetailTotals {
+  float outer = 0, inner = 0, turnover = 0, volume = 0;
+};
+
 class IChartData {
  public:
   virtual ~IChartData() = default;
@@ -58,6 +63,12 @@ class IChartData {
   // The quote client that serves information data is connected (bit 1 of the frame's
   // connection state).
   virtual bool InfoClientConnected() { return false; }
+
+  // ---- Quote panel ----
+  // The instrument's category is an index category (first byte of its category record).
+  virtual bool IndexCategory(const STKPTR & /*stk*/) { return false; }
+  // The running totals of a trade-detail agent; false when it has none.
+  virtual bool TradeTotals(int /*agent*/, TradeDetailTotals * /*out*/) { return false; }
 };
 
 // The program's implementation over TDataIO and CDataAgent.

@@ -252,6 +252,8 @@ void TDrawView::OnFirstShow() {
   OnResize = [this](TObject *s) { FormResize(s); };
   OnPaint = [this](TObject *s) { FormPaint(s); };
   MsgPage->OnPaint = [this](TObject *s) { MsgPagePaint(s); };
+  Panel1->OnResize = [this](TObject *s) { Panel1Resize(s); };
+  MsgPage->OnDblClick = [this](TObject *s) { MsgPageDblClick(s); };
   handlersInstalled = true;
   StringGrid1->SetScrollBars(TickListScrolling ? ssVertical : ssNone);
   StringGrid1->Invalidate();
@@ -385,8 +387,6 @@ void TDrawView::FormContextPopup(TObject *, POINT, bool &Handled) {
 }
 
 void TDrawView::Panel1Click(TObject *) { MakeActive(); }
-
-void TDrawView::MsgPagePaint(TObject *) { PaintQuotePanel(); }
 
 void TDrawView::FormClose(TObject *Sender, TCloseAction &Action) {
   if (DropTarget != nullptr) {

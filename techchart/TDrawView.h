@@ -66,7 +66,8 @@ class TDrawView : public TChildView, public ChartBaseAgents {
   POINT ClampToClip(POINT client) const;
 
   // ---- Hooks of the information panel and the menus (the next chart pieces) ----
-  virtual void PaintQuotePanel() {}
+  // Paints the quote panel MsgPage (QuotePanelPaint.cpp).
+  virtual void PaintQuotePanel();
   virtual void FillTickList(bool /*full*/) {}
   virtual void ResetTickList() {}
   virtual void RequestBrokerQueue() {}
@@ -82,6 +83,17 @@ class TDrawView : public TChildView, public ChartBaseAgents {
   void FormClose(TObject *Sender, TCloseAction &Action);
   void Panel1Click(TObject *Sender);
   void MsgPagePaint(TObject *Sender);
+  // A double-click on a price level of the quote panel passes its price to the order
+  // entry (only in the page's active view).
+  void MsgPageDblClick(TObject *Sender);
+  // The price level of the quote panel under a point of MsgPage: its price (in the
+  // instrument's units) and side (1 an ask level: buy at it; 0 a bid level: sell at it).
+  // False off the levels or without a quote.
+  bool OrderPriceAt(int x, int y, double *price, int *side);
+  // Hands the price of a level to the trading panel; the frame has no such entry yet.
+  virtual void SetOrderPriceFromChart(const STKPTR & /*stk*/, double /*price*/, int /*side*/) {}
+  // Places StringGrid1 under MsgPage in whole rows and posts WM_VIEW_INFOPANELRESIZED.
+  void Panel1Resize(TObject *Sender);
   // Command strip placement.
   void PlaceViewCmdBox();
   // A menu item with its name, caption and tag; a radio item of the group when not 0.

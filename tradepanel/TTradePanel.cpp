@@ -2,6 +2,8 @@
 // close and the floating look.
 #include "tradepanel/TTradePanel.h"
 
+#include "tradepanel/TOrderTradeLists.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -212,7 +214,13 @@ void TTradePanel::MakeContainers() {
   PanelQuickDeal->SetAlign(alTop);
   PanelQuickDeal->SetHeight(26);
   made_.push_back(PanelQuickDeal);
+
+  lists_ = std::make_unique<TOrderTradeLists>(*this);
 }
+
+void TTradePanel::OnOrderRadioClick() { lists_->OnOrderRadioClick(nullptr); }
+
+void TTradePanel::OnTradeRadioClick() { lists_->OnTradeRadioClick(nullptr); }
 
 // ---- Window procedures ----
 
@@ -820,6 +828,7 @@ void TTradePanel::ShowPageStatus(int page, const std::string &text, bool red) {
   label->Font()->SetColor(red ? clRed : clBlue);
   label->SetCaption(text);
   label->SetVisible(true);
+  if (label == Label15) lists_->Panel14Resize(nullptr);  // the trade list moves below it
 }
 
 void TTradePanel::SetText(const char *control, const std::string &text, int colour) {

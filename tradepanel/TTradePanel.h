@@ -35,6 +35,7 @@
 #include "tradepanel/TradePanelLayout.h"
 
 class IMainFrame;
+class TOrderTradeLists;
 class TTradingEngine;
 
 // What the panel needs of its frame: the frame's form, Panel7, Splitter2 and the tool-bar
@@ -67,6 +68,8 @@ struct CheckRowKey {
 };
 
 class TTradePanel : public ITradingPanel, public ITradePanel {
+  friend class TOrderTradeLists;
+
  public:
   explicit TTradePanel(const TradePanelHost &host);
   ~TTradePanel() override;
@@ -122,8 +125,8 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   bool HasLocalOrders() override;
   void FillLoginOrderCheck() override;
   void XPButton50Click() override { XPButton50Click(nullptr); }
-  void OnOrderRadioClick() override {}
-  void OnTradeRadioClick() override {}
+  void OnOrderRadioClick() override;
+  void OnTradeRadioClick() override;
   void RefillPositions() override {}
   void PositionChanged(int) override {}
   void FocusOrderPanel() override;
@@ -203,6 +206,9 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   TConditionOrderPage *ConditionPage() { return conditionPage_.get(); }
   // The classic order entry on Panel12.
   TOrderEntry *OrderEntry() { return orderEntry_.get(); }
+  // The order and trade lists (XPListView1, XPListView2) with their radio buttons.
+  TOrderTradeLists *Lists() { return lists_.get(); }
+  TTradingEngine *Engine() const { return host_.engine; }
 
   // ---- Controls (names of the form) ----
   TPanel *Panel7 = nullptr;
@@ -274,6 +280,7 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   // The condition-order page (page 22) of the engine, on Panel7.
   std::unique_ptr<TConditionOrderPage> conditionPage_;
   std::unique_ptr<TOrderEntry> orderEntry_;
+  std::unique_ptr<TOrderTradeLists> lists_;
   int connectionState_ = 0;  // without Splitter2
   int partMargin_ = 30;      // the orders' and positions' caption margin
   std::map<std::string, std::string> texts_;  // texts of controls the later pages make

@@ -12,6 +12,10 @@
 
 #include "datacore/ProtectedSecret.h"
 #include "datacore/ProxyConnect.h"
+#include "mainframe/ProgramEntry.h"
+#include "mainframe/ServerEntries.h"
+#include "platform/Process.h"
+#include "platform/MessageBox.h"
 #include "mainframe/tests/FrameTestSupport.h"
 #include "platform/Profile.h"
 #include "sim/quote/GeneratedQuoteData.h"
@@ -51,6 +55,58 @@ class ConnectedFrameTest : public FrameTest {
     peer.Stop();
     SetSecretKeyFolder("");
     FrameTest::TearDown();
+  }
+  // For the real login dialog: one server entry "本机主站" on loopback, the account keys
+  // already in the user file, no "-auto", and the installed version the newest (no update
+  // at the login).
+  void PrepareLoginDialog() {
+    ServerEntry e;
+    std::snprintf(e.name, sizeof e.name, "本机主站");
+    std::snprintf(e.address, sizeof e.address, "127.0.0.1");
+    WriteServerEntries({e}, 0);
+    char user[MAX_PATH];
+    UserServerIni(user, sizeof user);
+    WritePrivateProfileString("Server", "Version", "1", user);
+    WritePrivateProfileString("ProxyServer", "Version", "1", user);
+    platform::SetCommandLine("norvon");
+    const std::string version = "99999999";
+    sim::WriteBytes(tree.bin + "/version.txt", version.data(), version.size());
+  }
+  // Runs the program entry against the peer: `body` runs once on the frame's loop after
+  // start-up (with the frame connected when requireConnected); the frame closes afterwards,
+  // also when a failed assertion left the body early (the test then ends with its failure
+  // instead of waiting in the frame's loop). The default page's question is answered no.
+  void RunProgram(const std::function<void(TMFrame &)> &body, bool requireConnected = true) {
+    EntryOptions options;
+    options.modulePath = sim::WinPath(tree.bin) + "\\norvon.exe";
+    bool ran = false;
+    options.running = [&](TMFrame &f) {
+      if (requireConnected) ASSERT_EQ(f.ConnectionState(), 3);
+      HWND driverWindow = CreatePartWindow();
+      static std::function<void()> script;
+      script = [&, driverWindow] {
+        DestroyWindow(driverWindow);
+        ran = true;
+        struct CloseAtEnd {
+          TMFrame &frame;
+          ~CloseAtEnd() {
+            platform::MessageBoxScript::QueueAnswer(IDNO);
+            frame.Close();
+          }
+        } closeAtEnd{f};
+        body(f);
+      };
+      SetWindowLongPtr(driverWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_USER + 1) {
+          script();
+          return 0;
+        }
+        return DefWindowProc(h, m, w, l);
+      }));
+      PostMessage(driverWindow, WM_USER + 1, 0, 0);
+    };
+    EXPECT_EQ(NorvonEntry(options), 0);
+    EXPECT_TRUE(ran);
   }
   // Pumps the loop until pred holds (replies come over loopback: at most 10 s of real time).
   static bool Until(const std::function<bool()> &pred) {

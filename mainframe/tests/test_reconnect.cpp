@@ -35,18 +35,7 @@ class ReconnectTest : public ConnectedFrameTest {
     FrameServices services = RecordingFrameServices();
     services.loginDialog = MakeClientRightLogin;
     SetFrameServices(std::move(services));
-    ServerEntry e;
-    std::snprintf(e.name, sizeof e.name, "本机主站");
-    std::snprintf(e.address, sizeof e.address, "127.0.0.1");
-    WriteServerEntries({e}, 0);
-    char user[MAX_PATH];
-    UserServerIni(user, sizeof user);
-    WritePrivateProfileString("Server", "Version", "1", user);
-    WritePrivateProfileString("ProxyServer", "Version", "1", user);
-    platform::SetCommandLine("norvon");
-    // The installed version is the newest: no update at the login.
-    const std::string version = "99999999";
-    sim::WriteBytes(tree.bin + "/version.txt", version.data(), version.size());
+    PrepareLoginDialog();
   }
   void TearDown() override {
     if (HMODULE m = GetModuleHandle(kAcctBridgeModule)) FreeLibrary(m);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/DrawnTexts.h"
+#include "tradepanel/TOrderTradeLists.h"
 #include "tradepanel/tests/PanelTestSupport.h"
 
 using namespace paneltest;
@@ -166,12 +167,8 @@ TEST_F(PanelTest, OrderTagAndPagesOfTheNavigation) {
   ASSERT_TRUE(LogInToTrading());
   // The orders filter's radio buttons (made with the orders list) follow XPListView1's Tag:
   // the tens digit on page 12, the units digit on page 13.
-  auto *all = new TRadioButton(form_);
-  all->SetParent(panel_->Panel8);
-  all->SetName("XPRadioButton1");
-  auto *cancellable = new TRadioButton(form_);
-  cancellable->SetParent(panel_->Panel8);
-  cancellable->SetName("XPRadioButton2");
+  TRadioButton *all = panel_->Lists()->XPRadioButton1;
+  TRadioButton *cancellable = panel_->Lists()->XPRadioButton2;
   struct Filter {
     int tag, page;
     bool cancellableOnly;

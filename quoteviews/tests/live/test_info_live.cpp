@@ -68,39 +68,8 @@ class InfoLiveTest : public ConnectedFrameTest {
     ConnectedFrameTest::TearDown();
   }
 
-  // Runs the program with the script inside its loop; the script's failures close it.
-  void RunScript(const std::function<void(TMFrame &)> &body) {
-    EntryOptions options;
-    options.modulePath = sim::WinPath(tree.bin) + "\\norvon.exe";
-    bool ran = false;
-    options.running = [&](TMFrame &f) {
-      ASSERT_EQ(f.ConnectionState(), 3);
-      static std::function<void()> script;
-      HWND driverWindow = CreatePartWindow();
-      script = [&, driverWindow] {
-        DestroyWindow(driverWindow);
-        ran = true;
-        struct CloseAlways {
-          TMFrame &frame;
-          ~CloseAlways() {
-            platform::MessageBoxScript::QueueAnswer(IDNO);
-            frame.Close();
-          }
-        } close{f};
-        body(f);
-      };
-      SetWindowLongPtr(driverWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-        if (m == WM_USER + 1) {
-          script();
-          return 0;
-        }
-        return DefWindowProc(h, m, w, l);
-      }));
-      PostMessage(driverWindow, WM_USER + 1, 0, 0);
-    };
-    EXPECT_EQ(NorvonEntry(options), 0);
-    EXPECT_TRUE(ran);
-  }
+  // Runs `body` inside the frame's loop once it is connected, then closes the frame.
+  void RunScript(const std::function<void(TMFrame &)> &body) { RunProgram(body); }
 
   // Replaces the page's first view by a view of that kind.
   template <class View>

@@ -108,40 +108,8 @@ class RankingAlertsLiveTest : public ConnectedFrameTest {
     ConnectedFrameTest::TearDown();
   }
 
-  // Runs `script` inside the frame's loop once it is connected, then closes the frame.
-  void RunInFrame(const std::function<void(TMFrame &)> &body) {
-    EntryOptions options;
-    options.modulePath = sim::WinPath(tree.bin) + "\\norvon.exe";
-    bool ran = false;
-    options.running = [&](TMFrame &f) {
-      ASSERT_EQ(f.ConnectionState(), 3);
-      HWND driverWindow = CreatePartWindow();
-      PostMessage(driverWindow, WM_USER + 1, 0, 0);
-      static std::function<void()> script;
-      script = [&, driverWindow] {
-        DestroyWindow(driverWindow);
-        ran = true;
-        struct CloseAtEnd {
-          TMFrame &frame;
-          ~CloseAtEnd() {
-            platform::MessageBoxScript::QueueAnswer(IDNO);
-            frame.Close();
-          }
-        } closeAtEnd{f};
-        body(f);
-      };
-      SetWindowLongPtr(driverWindow, GWLP_WNDPROC,
-                       reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-                         if (m == WM_USER + 1) {
-                           script();
-                           return 0;
-                         }
-                         return DefWindowProc(h, m, w, l);
-                       }));
-    };
-    EXPECT_EQ(NorvonEntry(options), 0);
-    EXPECT_TRUE(ran);
-  }
+  // Runs `body` inside the frame's loop once it is connected, then closes the frame.
+  void RunInFrame(const std::function<void(TMFrame &)> &body) { RunProgram(body); }
 
   // The field codes of the sort requests the peer got, from the first'th on.
   std::vector<int> SortFields(size_t first = 0) const {

@@ -102,40 +102,9 @@ class ReportLiveTest : public ConnectedFrameTest {
   }
   std::string pngFolder = ".";
 
-  // Runs the program entry against the peer: `body` runs once on the frame's loop after
-  // start-up; the frame closes afterwards, also when a failed assertion left the body early
-  // (the test then ends with its failure instead of waiting in the frame's loop).
-  void RunWithFrame(const std::function<void(TMFrame &)> &body) {
-    EntryOptions options;
-    options.modulePath = sim::WinPath(tree.bin) + "\\norvon.exe";
-    bool ran = false;
-    options.running = [&](TMFrame &f) {
-      HWND driverWindow = CreatePartWindow();
-      PostMessage(driverWindow, WM_USER + 1, 0, 0);
-      static std::function<void()> script;
-      script = [&, driverWindow] {
-        DestroyWindow(driverWindow);
-        ran = true;
-        struct CloseAtEnd {
-          TMFrame &frame;
-          ~CloseAtEnd() {
-            platform::MessageBoxScript::QueueAnswer(IDNO);
-            frame.Close();
-          }
-        } closeAtEnd{f};
-        body(f);
-      };
-      SetWindowLongPtr(driverWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-        if (m == WM_USER + 1) {
-          script();
-          return 0;
-        }
-        return DefWindowProc(h, m, w, l);
-      }));
-    };
-    EXPECT_EQ(NorvonEntry(options), 0);
-    EXPECT_TRUE(ran);
-  }
+  // The program against the peer, `body` on the frame's loop (the frame need not be
+  // connected yet).
+  void RunWithFrame(const std::function<void(TMFrame &)> &body) { RunProgram(body, false); }
 
   // Advances the test clock by 100 ms and lets the loop run what is due.
   static void Tick() {

@@ -1,0 +1,72 @@
+// The program's parts, installed into the frame's services and the view factory: what the
+// terminal runs with, shared by the program and by the tests that run the whole program.
+#include "mainframe/ClientRight.h"
+#include "mainframe/FrameMenuBar.h"
+#include "mainframe/FrameRouting.h"
+#include "mainframe/FrameServices.h"
+#include "mainframe/ProgramEntry.h"
+#include "mainframe/program/ProgramServices.h"
+#include "pages/ChooseBlock.h"
+#include "pages/PageServices.h"
+#include "quoteviews/AlertWindowsPart.h"
+#include "quoteviews/MessageWindowsPart.h"
+#include "quoteviews/ReportDragDrop.h"
+#include "quoteviews/TEdtBlk.h"
+#include "quoteviews/TInteSort.h"
+#include "quoteviews/TInfoLinkDlg.h"
+#include "quoteviews/TMsgForm.h"
+#include "quoteviews/TReport.h"
+#include "quoteviews/TSelStockDlg.h"
+#include "quoteviews/TSmartKB.h"
+#include "quoteviews/TTextForm.h"
+#include "quoteviews/TZQNote.h"
+#include "techchart/TTechForm.h"
+
+namespace {
+
+// The views' "add to block": the block dialog in choose mode over the user's blocks (the
+// only ones whose members are saved).
+int ChooseUserBlock(TComponent *owner) {
+  auto *dialog = new TEdtBlk(owner, BLOCK_USER, BLOCK_USER, BlockDialogMode::Choose);
+  const bool picked = dialog->ShowModal() == mrOk && dialog->BlockChosen();
+  const int block = picked ? dialog->ChosenBlock() : -1;
+  delete dialog;
+  return block;
+}
+
+// The chart's information mines open the program's information-mine window.
+class InfoMineWindow : public IInfoMineWindow {
+ public:
+  void ShowContract(int kind, int record, const STKPTR &stk) override { ShowInfoMine(kind, record, stk); }
+};
+
+}  // namespace
+
+void InstallProgramServices() {
+  FrameServices services = GetFrameServices();
+  services.loginDialog = MakeClientRightLogin;
+  services.tradingEngine = MakeTradingEngine;
+  services.tradingPanel = MakeTradingPanel;
+  services.menus = MakeFrameMenus;
+  AddPageServices(services);
+  AddReportServices(services);
+  AddAlertWindowServices(services);
+  AddMessageWindowServices(services);
+  AddKeyboardWizardServices(services);
+  AddInfoWindowServices(services);
+  RegisterTextFormView();
+  RegisterInteSortView();
+  RegisterNewsView();
+  RegisterNotesView();
+  if (services.openUrl) SetLinkOpener(services.openUrl);
+  SetFrameServices(std::move(services));
+  SetBlockChooser(ChooseUserBlock);
+  RegisterTechChartView();
+  // Instruments dropped on boards and charts are handed over through the boards' store.
+  SetDropHandOff(&ReportDropStore());
+  SecondInstrumentDialog() = HandToStockPicker;
+  static InfoMineWindow infoMine;
+  SetInfoMineWindow(&infoMine);
+}
+
+void ReleaseProgramServices() { DeleteChartToolTip(); }

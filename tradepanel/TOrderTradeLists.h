@@ -1,0 +1,116 @@
+// The order list (XPListView1 on Panel8 inside OwnerDrawPanel2) and the trade list
+// (XPListView2 on Panel14) of the trading panel: their columns, the rows built from the
+// engine's order and trade arrays (newest at the top, each row's Data the array index),
+// the order filters of pages 12 and 13 (XPRadioButton1/2, kept in XPListView1's Tag), the
+// trade modes (XPRadioButton3/4/5: single trades, merged by order, merged by contract),
+// the filter strip left of the order list on page 12 and the painting of the rows.
+//
+// GUI thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "controls/TOwnerDrawPanel.h"
+#include "controls/TXPButton.h"
+#include "controls/TXPListView.h"
+#include "controls/TXPRadioButton.h"
+#include "mainframe/TradingRecords.h"
+#include "tradegate/TradeGateRecords.h"
+
+class TTradePanel;
+
+namespace tradepanel {
+
+// A column of the lists: caption, width and its key in Tradecol.ini.
+struct ListColumn {
+  const char *caption;
+  int width;
+  const char *key;
+};
+inline constexpr int kOrderColumnCount = 11;
+inline constexpr int kTradeColumnCount = 8;
+extern const ListColumn kOrderColumns[kOrderColumnCount];
+extern const ListColumn kTradeColumns[kTradeColumnCount];
+
+// Column indexes used by the painting and the merges.
+enum OrderColumn { kOrderTime = 0, kOrderContract = 1, kOrderDirection = 2, kOrderOpenClose = 3, kOrderNumber = 10 };
+enum TradeColumn { kTradeTime = 0, kTradeContract = 1, kTradeDirection = 2, kTradeOpenClose = 3, kTradePrice = 4,
+                   kTradeVolume = 5, kTradeHedge = 6, kTradeNumber = 7 };
+
+// The trade list's modes.
+enum TradeMode { kTradeDetail = 0, kTradeByOrder = 1, kTradeByContract = 2 };
+
+const char *DirectionText(char direction);
+const char *OpenCloseText(char openClose);
+const char *HedgeText(char hedge);
+// An order has a number when its system order number or its reference is not empty, or
+// when it is a local pending order.
+bool OrderHasNumber(const CNorvOrderField &order);
+
+// One row: its cell texts (column order) and its Data (the array index).
+struct ListRow {
+  std::vector<std::string> cells;
+  int index = -1;
+};
+
+std::vector<std::string> OrderCells(const CNorvOrderField &order);
+std::vector<std::string> TradeCells(const Trade_Lite &trade);
+
+// The rows of the order list, top row first: every order of the array (or only the
+// cancellable ones), the last order of the array on top.
+std::vector<ListRow> OrderRows(const CNorvOrderField *orders, int count, bool cancellableOnly);
+// The rows of the trade list, top row first, in one of the trade modes. A merge adds the
+// volumes, shows the volume-weighted price "%.2f" and the later trade's time; the row keeps
+// the first trade's Data and order number.
+std::vector<ListRow> TradeRows(const Trade_Lite *trades, int count, int mode);
+
+// The list made empty and filled with rows (Data = the row's index).
+void FillRows(TCustomListView *list, const std::vector<ListRow> &rows);
+
+// The text colour of a cell in the 买卖 and 开平 columns; other cells keep fallback.
+COLORREF CellTextColour(bool directionColumn, bool openCloseColumn, const std::string &text, COLORREF fallback);
+
+}  // namespace tradepanel
+
+// The lists' controls and handlers, made on the panel's containers.
+class TOrderTradeLists {
+ public:
+  explicit TOrderTradeLists(TTradePanel &panel);
+
+  // Refill the lists from the engine's arrays (also called by the engine).
+  void OnOrderRadioClick(TObject *Sender);
+  void OnTradeRadioClick(TObject *Sender);
+
+  void OwnerDrawPanel2Draw(TObject *Sender, HDC dc, const RECT *rect);
+  void OwnerDrawPanel2Click(TObject *Sender, int y);
+  void Panel8Resize(TObject *Sender);
+  void Panel14Resize(TObject *Sender);
+  void XPListView1CustomDrawItem(TCustomListView *Sender, TListItem *Item, TCustomDrawState State, bool &DefaultDraw);
+  void XPListView2CustomDrawItem(TCustomListView *Sender, TListItem *Item, TCustomDrawState State, bool &DefaultDraw);
+
+  // 撤单 (XPButton1) and 全部撤单 (XPButton3): local pending orders are removed without
+  // the plug-in, others cancelled through it. Each order is found again by its reference
+  // and system number right before its request, as the wait of each request lets returns
+  // re-sort the array.
+  void OnOrderCancelClick(TObject *Sender);
+  void OnOrderCancelAllClick(TObject *Sender);
+
+  // The filter digit of a page (12 the tens digit of XPListView1's Tag, 13 its units).
+  int FilterOf(int page) const;
+
+  TXPRadioButton *XPRadioButton1 = nullptr, *XPRadioButton2 = nullptr;
+  TXPButton *XPButton1 = nullptr, *XPButton3 = nullptr;
+  TXPRadioButton *XPRadioButton3 = nullptr, *XPRadioButton4 = nullptr, *XPRadioButton5 = nullptr;
+
+ private:
+  // Sends the cancels of the orders of keys (reference, system number) found again; a
+  // pending order of an index in pendings is marked first. False after a failed request
+  // (its text shown); failed counts the orders that could not be cancelled.
+  bool CancelOrders(const std::vector<int> &indexes, int *cancelled, int *failed);
+  void ShowHint();
+  void PaintRow(TCustomListView *Sender, TListItem *Item, TCustomDrawState State, int directionColumn,
+                int openCloseColumn);
+
+  TTradePanel &panel_;
+};
