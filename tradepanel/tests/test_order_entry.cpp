@@ -220,6 +220,19 @@ TEST_F(OrderEntryTest, ConfirmationCloseTodayAndRefusals) {
   ASSERT_EQ(f.size(), 5u);
   EXPECT_EQ(f[1], closeToday ? "2" : "1");
 
+  // After a sent order with ResetToNow the price goes back to "当前价"; a refused one keeps it.
+  Params().ResetToNow = 1;
+  entry_->CheckBox1->SetChecked(true);
+  entry_->XPEdit2->SetText("3002");
+  driver_.Click(entry_->XPButton32);
+  EXPECT_EQ(entry_->XPEdit2->Text(), "当前价");
+  entry_->XPEdit2->SetText("3001");
+  platform::MessageBoxScript::Clear();
+  driver_.Click(entry_->XPButton32);
+  EXPECT_EQ(entry_->XPEdit2->Text(), "3001");
+  Params().ResetToNow = 0;
+  entry_->XPEdit2->SetText("3002");
+
   // A refused close: the broker's text without the server part, with the help text.
   platform::MessageBoxScript::Clear();
   peer_.ClearRequestLog();
