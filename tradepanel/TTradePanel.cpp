@@ -135,6 +135,8 @@ void TTradePanel::MakeContainers() {
   Panel1012 = PagePanel(owner, Panel7, "Panel1012");
   Panel12->SetColor(clWhite);
   Panel1012->SetColor(clWhite);
+  orderEntry_ = std::make_unique<TOrderEntry>(owner, Panel12, [this] { return Window(); }, &QueryIntervalMs);
+  orderEntry_->SetEngine(host_.engine, [this] { OnOrderRadioClick(); });
   Panel4 = PagePanel(owner, Panel7, "Panel4");
   Panel14 = PagePanel(owner, Panel7, "Panel14");
   for (TControl *c : {static_cast<TControl *>(Panel12), static_cast<TControl *>(Panel1012),

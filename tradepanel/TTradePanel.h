@@ -31,6 +31,7 @@
 #include "mainframe/TradingPanel.h"
 #include "trading/ConditionOrderPage.h"
 #include "trading/TradePanel.h"
+#include "tradepanel/OrderEntry.h"
 #include "tradepanel/TradePanelLayout.h"
 
 class IMainFrame;
@@ -80,10 +81,12 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   void SetTradeButtonDown(bool down) override;
   void FollowTradeButton() override;
   void ToggleTradeButton() override { N37Click(nullptr); }
-  STKPTR OrderEntryInstrument() const override { return STKPTR{}; }
+  STKPTR OrderEntryInstrument() const override { return orderEntry_ ? orderEntry_->OrderInstrument() : STKPTR{}; }
   bool SimpleOrderEntry() const override;
   std::string PriceFieldText() const override { return std::string(); }
-  void UpdateOrderPanelQuote(const STKREAL *) override {}
+  void UpdateOrderPanelQuote(const STKREAL *) override {
+    if (orderEntry_) orderEntry_->UpdateOrderPanelQuote();
+  }
   bool PanelVisible() const override;
   bool Docked() const override;
   int PanelHeight() const override;
@@ -107,8 +110,14 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   void LoadConfirmText(const std::string &text, bool statement) override;
   void SetStatusDigits(int tag) override;
   void SetTitle(const std::string &title) override;
-  void ClearContractCombos() override { contracts_.clear(); }
-  void AddContractToCombos(const char *contract) override { contracts_.push_back(contract ? contract : ""); }
+  void ClearContractCombos() override {
+    contracts_.clear();
+    if (orderEntry_) orderEntry_->ComboBox1->Items()->Clear();
+  }
+  void AddContractToCombos(const char *contract) override {
+    contracts_.push_back(contract ? contract : "");
+    if (orderEntry_) orderEntry_->ComboBox1->Items()->Add(contracts_.back());
+  }
   void OnTradeCloseClick() override { OnTradeCloseClick(nullptr); }
   void XPButton19Click() override { XPButton19Click(nullptr); }
   void FillLogin(const char *account, const char *password) override;
@@ -196,6 +205,8 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   std::string InvestorFile(const char *name) const;
 
   TConditionOrderPage *ConditionPage() { return conditionPage_.get(); }
+  // The classic order entry on Panel12.
+  TOrderEntry *OrderEntry() { return orderEntry_.get(); }
   // The order and trade lists (XPListView1, XPListView2) with their radio buttons.
   TOrderTradeLists *Lists() { return lists_.get(); }
   TTradingEngine *Engine() const { return host_.engine; }
@@ -269,6 +280,7 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   TradePanelHost host_;
   // The condition-order page (page 22) of the engine, on Panel7.
   std::unique_ptr<TConditionOrderPage> conditionPage_;
+  std::unique_ptr<TOrderEntry> orderEntry_;
   std::unique_ptr<TOrderTradeLists> lists_;
   int connectionState_ = 0;  // without Splitter2
   int partMargin_ = 30;      // the orders' and positions' caption margin
