@@ -7,6 +7,7 @@
 #include "formulaui/TIndexManagerDlg.h"
 #include "mainframe/FrameMenuBar.h"
 #include "mainframe/FrameMessages.h"
+#include "mainframe/FrameToolButton.h"
 #include "mainframe/HotkeyCommands.h"
 #include "mainframe/TMFrame.h"
 #include "mainframe/ViewCommands.h"
@@ -74,7 +75,7 @@ void TFrameMenus::BuildToolButtons() {
   // After the frame's own buttons, each as wide as its caption.
   int left = frame_.LineBtn ? frame_.LineBtn->Left() + frame_.LineBtn->Width() + 2 : 2;
   for (const ButtonDef &d : kButtons) {
-    auto *b = new TSpeedButton(&frame_);
+    auto *b = new TFrameToolButton(&frame_, frame_);
     b->SetParent(frame_.ToolBar1);
     b->SetName(d.name);
     b->SetCaption(d.caption);

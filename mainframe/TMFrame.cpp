@@ -23,6 +23,7 @@
 #include "formula/CNrIndexManager.h"
 #include "mainframe/DataCoreHooks.h"
 #include "mainframe/FrameMessages.h"
+#include "mainframe/FrameToolButton.h"
 #include "pages/PageStore.h"
 #include "pages/PageTable.h"
 #include "platform/MessageBox.h"
@@ -160,6 +161,9 @@ void TMFrame::MakeControls() {
   };
   Panel9 = panel(this, "Panel9", alTop, 24);
   ToolBar1 = panel(this, "ToolBar1", alTop, 26);
+  // The tool bar in the skin's Background with a line in Border at its right edge; the
+  // buttons draw themselves (FrameToolButton.h).
+  ToolBarEdge = panel(ToolBar1, "ToolBarEdge", alRight, 1);
   Panel9->SetTop(0);  // the menu bar above the tool bar
   // The menu bar's window fills Panel9 whatever its size.
   Panel9->OnResize = [this](TObject *) {
@@ -168,7 +172,7 @@ void TMFrame::MakeControls() {
     menuBar->Resize(Panel9->Width(), Panel9->Height());
   };
   auto button = [this](const char *name, const char *caption, int left, int width) {
-    auto *b = new TSpeedButton(this);
+    auto *b = new TFrameToolButton(this, *this);
     b->SetParent(ToolBar1);
     b->SetName(name);
     b->SetCaption(caption);
@@ -250,6 +254,8 @@ void TMFrame::ReadSkinColours() {
   skinHotBackground = GetPrivateProfileInt("Color", "HotBackground", 13041111, kSkinIni);
   skinBorder = GetPrivateProfileInt("Color", "Border", 12566463, kSkinIni);
   skinCtrlBorder = GetPrivateProfileInt("Color", "CtrlBorder", 0, kSkinIni);
+  if (ToolBar1) ToolBar1->SetColor(static_cast<TColor>(skinBackground));
+  if (ToolBarEdge) ToolBarEdge->SetColor(static_cast<TColor>(skinBorder));
 }
 
 // ---- Start-up ----

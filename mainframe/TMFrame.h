@@ -70,6 +70,7 @@ class TMFrame : public TForm, public IMainFrame, public IFrameHandlers, private 
   // ---- Controls ----
   TPanel *Panel9 = nullptr;
   TPanel *ToolBar1 = nullptr;       // TToolBar
+  TPanel *ToolBarEdge = nullptr;    // the tool bar's right edge line
   TSpeedButton *ToolButton17 = nullptr;
   TSpeedButton *ToolButton21 = nullptr;
   TSpeedButton *ToolButton23 = nullptr;

@@ -328,6 +328,16 @@ TEST_F(StartupTest, TheFrameAsDrawn) {
   EXPECT_LT(frame->Panel1->Left(), frame->Panel3->Left());
   EXPECT_LT(frame->Panel3->Left(), frame->Panel5->Left());
   EXPECT_LT(frame->Panel5->Left(), frame->Panel6->Left());
+  // The tool bar in the skin's colours (no skin here: the defaults): its Background, the
+  // Border line at its right edge, and the button under the mouse on HotBackground.
+  const int barRight = frame->ToolBar1->Width() - 1;
+  EXPECT_EQ(driver.PixelAt(frame->ToolBar1, POINT{barRight - 20, 12}), static_cast<TColor>(frame->skinBackground));
+  EXPECT_EQ(frame->ToolBarEdge->Left(), barRight);
+  EXPECT_EQ(driver.PixelAt(frame->ToolBarEdge, POINT{0, 12}), static_cast<TColor>(frame->skinBorder));
+  EXPECT_EQ(driver.PixelAt(frame->ToolButton21, POINT{3, 12}), static_cast<TColor>(frame->skinBackground));
+  driver.MouseMove(frame->ToolButton21, POINT{3, 12});
+  EXPECT_EQ(driver.PixelAt(frame->ToolButton21, POINT{3, 12}), static_cast<TColor>(frame->skinHotBackground));
+  EXPECT_EQ(driver.PixelAt(frame->ToolButton21, POINT{0, 12}), static_cast<TColor>(frame->skinCtrlBorder));
   // Into the tests folder of the build (the working folder here is the installation).
   EXPECT_TRUE(driver.SavePng(frame, std::string(NORVON_STANDIN_FOLDER) + "/../tests/mainframe_frame.png"));
 }
