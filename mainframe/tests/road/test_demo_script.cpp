@@ -1,0 +1,112 @@
+// The demo script (scripts/demo) on this build's programs: under a virtual display it runs
+// the terminal against the peers, writes screenshots and leaves no process behind; a
+// missing program or a peer that ends at once is said in one line and nothing is left
+// running. Skipped where Xvfb is not installed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kScript = std::string(NORVON_SOURCE_FOLDER) + "/scripts/demo";
+const std::string kBin = NORVON_STANDIN_FOLDER;
+
+bool HaveXvfb() { return std::system("command -v Xvfb >/dev/null 2>&1") == 0; }
+
+struct ScriptRun {
+  int status = -1;
+  std::string output;
+};
+
+// Runs the script with its output (both streams) collected.
+ScriptRun RunScript(const std::string &bin, const std::string &demo, int seconds) {
+  const std::string log = demo + ".log";
+  const std::string command = "env -u DISPLAY NORVON_RUN_SECONDS=" + std::to_string(seconds) +
+                              " NORVON_RUN_SHOT_EVERY=4 '" + kScript + "' '" + bin + "' '" + demo + "' >'" + log +
+                              "' 2>&1";
+  ScriptRun run;
+  run.status = std::system(command.c_str());
+  std::ifstream in(log);
+  run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return run;
+}
+
+// True when a process other than this one has `text` in its command line.
+bool AnyProcessMentions(const std::string &text) {
+  const std::string self = std::to_string(getpid());
+  std::error_code error;  // processes come and go while the folder is read
+  for (const auto &e : fs::directory_iterator("/proc", error)) {
+    const std::string pid = e.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos || pid == self) continue;
+    std::ifstream in(e.path() / "cmdline", std::ios::binary);
+    const std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (cmdline.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+class DemoScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+    char pattern[] = "/tmp/norvon-demo-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+  }
+  void TearDown() override {
+    if (!root.empty()) fs::remove_all(root);
+  }
+  std::string root;
+};
+
+TEST_F(DemoScriptTest, RoadTheDemoRunsTheTerminalWritesScreenshotsAndLeavesNothingRunning) {
+  const std::string demo = root + "/demo";
+  const ScriptRun run = RunScript(kBin, demo, 12);
+  EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+  EXPECT_NE(run.output.find("trading account:"), std::string::npos) << run.output;
+  int shots = 0;
+  for (const auto &e : fs::directory_iterator(demo + "/screenshots"))
+    shots += e.path().extension() == ".png" && fs::file_size(e.path()) > 1000 ? 1 : 0;
+  EXPECT_GE(shots, 3) << run.output;
+  // The terminal logged in: the quote peer saw its requests; the user's settings are the
+  // demo's own.
+  std::ifstream peerLog(demo + "/logs/quotepeer.log");
+  const std::string peer((std::istreambuf_iterator<char>(peerLog)), std::istreambuf_iterator<char>());
+  EXPECT_NE(peer.find("info conn"), std::string::npos);
+  EXPECT_TRUE(fs::exists(demo + "/user/SETTING.INI"));
+  EXPECT_FALSE(AnyProcessMentions(demo));
+}
+
+TEST_F(DemoScriptTest, AMissingProgramOrAPeerThatEndsAtOnceIsSaidInOneLine) {
+  // A program folder without the terminal.
+  const std::string partial = root + "/partial";
+  fs::create_directories(partial);
+  for (const char *name : {"quotepeer", "brokerpeer", "updatepeer", "updatekey", "updatepackage", "screenshot"})
+    fs::create_symlink(kBin + "/" + name, partial + "/" + name);
+  ScriptRun run = RunScript(partial, root + "/demo1", 5);
+  EXPECT_NE(WEXITSTATUS(run.status), 0);
+  EXPECT_EQ(run.output, "demo: the program norvon is missing in " + partial + " (build it first)\n");
+
+  // A quote peer that ends at once.
+  fs::create_symlink(kBin + "/norvon", partial + "/norvon");
+  fs::remove(partial + "/quotepeer");
+  {
+    std::ofstream fake(partial + "/quotepeer");
+    fake << "#!/bin/sh\necho 'quotepeer: cannot open the listeners' >&2\nexit 1\n";
+  }
+  fs::permissions(partial + "/quotepeer", fs::perms::owner_all);
+  run = RunScript(partial, root + "/demo2", 5);
+  EXPECT_NE(WEXITSTATUS(run.status), 0);
+  EXPECT_EQ(run.output, "demo: quotepeer ended at once: quotepeer: cannot open the listeners\n");
+  EXPECT_FALSE(AnyProcessMentions(root));
+}
+
+}  // namespace
