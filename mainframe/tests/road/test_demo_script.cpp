@@ -1,7 +1,8 @@
 // The demo script (scripts/demo) on this build's programs: under a virtual display it runs
 // the terminal against the peers, writes screenshots and leaves no process behind; a
 // missing program or a peer that ends at once is said in one line and nothing is left
-// running. Skipped where Xvfb is not installed.
+// running. It starts the whole terminal with its outside programs, so it runs only when
+// asked for (NORVON_DEMO_SCRIPT_TEST=1) and where Xvfb is installed.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,6 +57,8 @@ bool AnyProcessMentions(const std::string &text) {
 class DemoScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    const char *asked = std::getenv("NORVON_DEMO_SCRIPT_TEST");
+    if (!asked || std::string(asked) != "1") GTEST_SKIP() << "set NORVON_DEMO_SCRIPT_TEST=1 to run the demo script";
     if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
     char pattern[] = "/tmp/norvon-demo-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
