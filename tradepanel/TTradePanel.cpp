@@ -2,6 +2,8 @@
 // close and the floating look.
 #include "tradepanel/TTradePanel.h"
 
+#include "tradepanel/AccountQueries.h"
+#include "tradepanel/BankTransfer.h"
 #include "tradepanel/TOrderTradeLists.h"
 
 #include <algorithm>
@@ -216,7 +218,15 @@ void TTradePanel::MakeContainers() {
   made_.push_back(PanelQuickDeal);
 
   lists_ = std::make_unique<TOrderTradeLists>(*this);
+  queries_ = std::make_unique<TAccountQueries>(*this);
+  bank_ = std::make_unique<TBankPage>(*this);
 }
+
+void TTradePanel::XPRadioButton6Click() { queries_->XPRadioButton6Click(nullptr); }
+void TTradePanel::ClearBanks() { bank_->ClearBanks(); }
+void TTradePanel::AddBank(const std::string &text) { bank_->AddBank(text); }
+int TTradePanel::BankCount() const { return bank_->BankCount(); }
+void TTradePanel::SelectFirstBank() { bank_->SelectFirstBank(); }
 
 void TTradePanel::OnOrderRadioClick() { lists_->OnOrderRadioClick(nullptr); }
 
@@ -487,9 +497,10 @@ void TTradePanel::TradeNavigate(int entry) {
   if (entry < 0 || entry > 9 || pages[entry] < 0) return;
   if (entry == 4 && conditionPage_) conditionPage_->XPTabControl4Change(nullptr);
   if (entry == 6) XPMemo2->SetText(TradeLogViewerText(XPTabControl5->TabIndex()));
+  if (entry == 5) queries_->XPTabControl2Change(nullptr);
   if (entry == 9) {
-    SetText("PanelBank2", "待查", 0);
-    SetText("PanelBank3", "待查", 0);
+    bank_->Reset();
+    bank_->XPTabControl3Change(nullptr);
   }
   SetPageId(pages[entry]);
 }

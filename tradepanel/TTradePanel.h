@@ -35,6 +35,8 @@
 #include "tradepanel/TradePanelLayout.h"
 
 class IMainFrame;
+class TAccountQueries;
+class TBankPage;
 class TOrderTradeLists;
 class TTradingEngine;
 
@@ -69,6 +71,8 @@ struct CheckRowKey {
 
 class TTradePanel : public ITradingPanel, public ITradePanel {
   friend class TOrderTradeLists;
+  friend class TAccountQueries;
+  friend class TBankPage;
 
  public:
   explicit TTradePanel(const TradePanelHost &host);
@@ -132,10 +136,10 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   void PositionChanged(int) override {}
   void FocusOrderPanel() override;
   void ShowPageStatus(int page, const std::string &text, bool red) override;
-  void ClearBanks() override { banks_.clear(); }
-  void AddBank(const std::string &text) override { banks_.push_back(text); }
-  int BankCount() const override { return static_cast<int>(banks_.size()); }
-  void SelectFirstBank() override {}
+  void ClearBanks() override;
+  void AddBank(const std::string &text) override;
+  int BankCount() const override;
+  void SelectFirstBank() override;
   void SetTransferLimit(int limit) override { transferLimit_ = limit; }
   void OrderChanged(int) override {}
   void OrderAdded(int) override {}
@@ -145,7 +149,7 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   bool Checked(const char *control) const override;
   int ItemIndex(const char *control) const override;
   int TransferLimit() const override { return transferLimit_; }
-  void XPRadioButton6Click() override {}
+  void XPRadioButton6Click() override;
   int QueriesTab() const override;
   void RebuildPositionRow(const CNorvPositionField &) override {}
   void AppendPane(const std::string &line) override;
@@ -209,6 +213,9 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   TOrderEntry *OrderEntry() { return orderEntry_.get(); }
   // The order and trade lists (XPListView1, XPListView2) with their radio buttons.
   TOrderTradeLists *Lists() { return lists_.get(); }
+  // The queries page (XPTabControl2) and the bank page (XPTabControl3).
+  TAccountQueries *Queries() { return queries_.get(); }
+  TBankPage *Bank() { return bank_.get(); }
   TTradingEngine *Engine() const { return host_.engine; }
 
   // ---- Controls (names of the form) ----
@@ -282,6 +289,8 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   std::unique_ptr<TConditionOrderPage> conditionPage_;
   std::unique_ptr<TOrderEntry> orderEntry_;
   std::unique_ptr<TOrderTradeLists> lists_;
+  std::unique_ptr<TAccountQueries> queries_;
+  std::unique_ptr<TBankPage> bank_;
   int connectionState_ = 0;  // without Splitter2
   int partMargin_ = 30;      // the orders' and positions' caption margin
   std::map<std::string, std::string> texts_;  // texts of controls the later pages make
@@ -294,7 +303,7 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   bool loginRunning_ = false;      // TradeInitialize has not returned
   TObject *closeWaiting_ = nullptr;  // a close asked for while it runs
   bool closeAsked_ = false;
-  std::vector<std::string> contracts_, banks_;
+  std::vector<std::string> contracts_;
   std::vector<CheckRowKey> checkRows_;
   std::vector<std::string> pane_;
   std::string title_;
