@@ -8,6 +8,8 @@
 #include "datacore/TUtilData.h"
 #include "platform/Gdi.h"
 #include "platform/Window.h"
+#include "mainframe/MainFrame.h"
+#include "mainframe/TradingPanel.h"
 #include "pages/TMultiViewMain.h"
 #include "techchart/ChartUtil.h"
 #include "techchart/QuotePanel.h"
@@ -250,4 +252,10 @@ void TDrawView::MsgPageDblClick(TObject *) {
   if (OrderPriceAt(p.x - MsgPage->Left(), p.y - MsgPage->Top(), &price, &side)) {
     SetOrderPriceFromChart(attributes.stk, price, side);
   }
+}
+
+void TDrawView::SetOrderPriceFromChart(const STKPTR &stk, double price, int side) {
+  IMainFrame *frame = page != nullptr ? &page->Frame() : MFrame;
+  if (frame != nullptr && frame->TradingPanel() != nullptr)
+    frame->TradingPanel()->SetOrderPriceFromChart(stk, price, side != 0);
 }

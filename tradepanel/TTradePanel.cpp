@@ -218,6 +218,7 @@ void TTradePanel::MakeContainers() {
   made_.push_back(PanelQuickDeal);
 
   lists_ = std::make_unique<TOrderTradeLists>(*this);
+  WireOrderEntry();
   queries_ = std::make_unique<TAccountQueries>(*this);
   bank_ = std::make_unique<TBankPage>(*this);
 }
@@ -779,10 +780,7 @@ void TTradePanel::XPButton48DrawCaption(TObject *, HDC dc, const RECT *rect) {
 
 // ---- Focus ----
 
-void TTradePanel::FocusOrderPanel() {
-  TWinControl *target = Params().SimpleUI ? Panel1012 : Panel12;
-  if (target->CanFocus()) target->SetFocus();
-}
+void TTradePanel::FocusOrderPanel() { orderEntry_->FocusOrderPanel(); }
 
 void TTradePanel::FocusClick() {
   const int page = PageId();
@@ -869,7 +867,11 @@ bool TTradePanel::Checked(const char *control) const {
   return false;
 }
 
-int TTradePanel::ItemIndex(const char *) const { return -1; }
+int TTradePanel::ItemIndex(const char *control) const {
+  if (!control) return -1;
+  if (auto *c = dynamic_cast<TCustomComboBox *>(FindNamedControl(Panel7, control))) return c->ItemIndex();
+  return -1;
+}
 
 int TTradePanel::QueriesTab() const { return XPTabControl2->TabIndex(); }
 

@@ -28,6 +28,7 @@
 #include "controls/TXPTreeView.h"
 #include "forms/Forms.h"
 #include "mainframe/MainFrame.h"
+#include "mainframe/OrderEntryKeys.h"
 #include "mainframe/TradingPanel.h"
 #include "trading/ConditionOrderPage.h"
 #include "trading/TradePanel.h"
@@ -69,7 +70,7 @@ struct CheckRowKey {
   std::string condition;
 };
 
-class TTradePanel : public ITradingPanel, public ITradePanel {
+class TTradePanel : public ITradingPanel, public ITradePanel, public ITradingPanelKeys {
   friend class TOrderTradeLists;
   friend class TAccountQueries;
   friend class TBankPage;
@@ -87,7 +88,9 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   void ToggleTradeButton() override { N37Click(nullptr); }
   STKPTR OrderEntryInstrument() const override { return orderEntry_ ? orderEntry_->OrderInstrument() : STKPTR{}; }
   bool SimpleOrderEntry() const override;
-  std::string PriceFieldText() const override { return std::string(); }
+  std::string PriceFieldText() const override;
+  bool SetOrderContract(const STKPTR &stk) override;
+  bool SetOrderPriceFromChart(const STKPTR &stk, double price, bool buy) override;
   void UpdateOrderPanelQuote(const STKREAL *) override {
     if (orderEntry_) orderEntry_->UpdateOrderPanelQuote();
   }
@@ -114,14 +117,8 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   void LoadConfirmText(const std::string &text, bool statement) override;
   void SetStatusDigits(int tag) override;
   void SetTitle(const std::string &title) override;
-  void ClearContractCombos() override {
-    contracts_.clear();
-    if (orderEntry_) orderEntry_->ComboBox1->Items()->Clear();
-  }
-  void AddContractToCombos(const char *contract) override {
-    contracts_.push_back(contract ? contract : "");
-    if (orderEntry_) orderEntry_->ComboBox1->Items()->Add(contracts_.back());
-  }
+  void ClearContractCombos() override;
+  void AddContractToCombos(const char *contract) override;
   void OnTradeCloseClick() override { OnTradeCloseClick(nullptr); }
   void XPButton19Click() override { XPButton19Click(nullptr); }
   void FillLogin(const char *account, const char *password) override;
@@ -158,6 +155,24 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   void RememberPage(int page) override;
   void FocusClick() override;
   bool Visible() const override { return PanelVisible(); }
+
+  // ---- ITradingPanelKeys (the frame's key routing) ----
+  TWinControl *Root() override { return host_.form; }
+  int PageState() const override { return PageId(); }
+  bool KeyboardOp() const override;
+  bool SimpleUI() const override { return SimpleOrderEntry(); }
+  bool FloatUIAutoHide() const override;
+  bool Collapsed() const override { return HideTradePanel(); }
+  bool XPTreeView1Changing(TTreeNode *node) override;
+  void XPTreeView1Change(TTreeNode *node) override { XPTreeView1Change(nullptr, node); }
+  void XPUpDown3ChangingEx(int direction) override;
+  void XPUpDown1003ChangingEx(int direction) override;
+  void ComboBox5Change(TObject *Sender) override;
+  void ComboBox1005Change(TObject *Sender) override;
+  void ComboBox1002Change(TObject *Sender) override;
+  void XPButton32Click(TObject *Sender) override;
+  void XPButton39Click(TObject *Sender) override;
+  void OnOrderCancelAllClick(TObject *Sender) override;
 
   // ---- Handlers (the frame's names) ----
   void Panel7Resize(TObject *Sender);
@@ -263,6 +278,8 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   void MakeConfirmPage();
   void MakeCheckPage();
   void MakeContainers();
+  // The order entry's simple panel, quick-deal bar and what it asks of the panel.
+  void WireOrderEntry();
   tradepanel::PanelMetrics Metrics() const;
   void LaySplitter2();
   void PlaceParts();

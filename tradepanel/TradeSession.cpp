@@ -440,6 +440,7 @@ void TTradePanel::XPEdit5Exit(TObject *) {
 }
 
 void TTradePanel::FocusCheck(TControl *control) {
+  if (control && control == orderEntry_->XPButton39) return orderEntry_->OwnerDrawPanel1Exit(control);
   if (control != XPEdit5) return;
   HWND focus = GetFocus();
   if (XPEdit5->HandleAllocated() && focus == XPEdit5->Handle()) return;

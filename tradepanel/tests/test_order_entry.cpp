@@ -117,6 +117,13 @@ class OrderEntryTest : public PanelTest {
     return {};
   }
 
+  // One-click ordering set as the stored setting sets it (the box's warning is not asked).
+  void SetOneClick(bool on) {
+    entry_->CheckBox1->SetClicksDisabled(true);
+    entry_->CheckBox1->SetChecked(on);
+    entry_->CheckBox1->SetClicksDisabled(false);
+  }
+
   TOrderEntry *entry_ = nullptr;
   CContractInfo *info_ = nullptr;
   std::string contract_;
@@ -168,7 +175,7 @@ TEST_F(OrderEntryTest, ManualOrdersReachThePeer) {
     driver_.Pump();
     entry_->ComboBox5->SetItemIndex(c.priceType);
     entry_->ComboBox5Change(nullptr);
-    entry_->CheckBox1->SetChecked(c.oneClick);
+    SetOneClick(c.oneClick);
     if (c.priceType == 0) entry_->XPEdit2->SetText(c.price);
     entry_->XPEdit1->SetText(c.volume);
     driver_.Click(entry_->*(c.button));
@@ -195,7 +202,7 @@ TEST_F(OrderEntryTest, ManualOrdersReachThePeer) {
 TEST_F(OrderEntryTest, ConfirmationCloseTodayAndRefusals) {
   entry_->XPEdit2->SetText("3002");
   entry_->XPEdit1->SetText("3");
-  entry_->CheckBox1->SetChecked(false);
+  SetOneClick(false);
 
   // No: nothing is sent.
   platform::MessageBoxScript::QueueAnswer(IDNO);
@@ -222,7 +229,7 @@ TEST_F(OrderEntryTest, ConfirmationCloseTodayAndRefusals) {
 
   // After a sent order with ResetToNow the price goes back to "当前价"; a refused one keeps it.
   Params().ResetToNow = 1;
-  entry_->CheckBox1->SetChecked(true);
+  SetOneClick(true);
   entry_->XPEdit2->SetText("3002");
   driver_.Click(entry_->XPButton32);
   EXPECT_EQ(entry_->XPEdit2->Text(), "当前价");
@@ -236,7 +243,7 @@ TEST_F(OrderEntryTest, ConfirmationCloseTodayAndRefusals) {
   // A refused close: the broker's text without the server part, with the help text.
   platform::MessageBoxScript::Clear();
   peer_.ClearRequestLog();
-  entry_->CheckBox1->SetChecked(true);
+  SetOneClick(true);
   peer_.RefuseNext("6021", 2004, "超过可平仓数量 Server message: 详情");
   driver_.Click(entry_->XPButton35);
   boxes = platform::MessageBoxScript::Records();
@@ -394,7 +401,7 @@ TEST_F(OrderEntryTest, ClosedSeatKeepsPendingOrders) {
       {"ask, yes, closed again", 0, 2, IDYES, 2, true, nullptr},
       {"ask, yes, sent", 0, 1, IDYES, 2, false, nullptr},
   };
-  entry_->CheckBox1->SetChecked(true);
+  SetOneClick(true);
   entry_->ComboBox5->SetItemIndex(1);  // a market order
   entry_->ComboBox5Change(nullptr);
   entry_->XPEdit1->SetText("2");
