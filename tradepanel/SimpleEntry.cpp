@@ -178,20 +178,19 @@ void TOrderEntry::ComboBox1002DrawItem(TWinControl *Control, int Index, const RE
   auto *box = dynamic_cast<TCustomComboBox *>(Control);
   if (!box || Index < 0 || Index >= box->Items()->Count()) return;
   TCanvas *c = box->Canvas();
-  const int mode = std::clamp(ComboBox1002->ItemIndex(), 0, 2);
+  c->Font()->Assign(box->Font());
   if (State & odSelected) {
     c->Brush()->SetColor(clHighlight);
     c->Font()->SetColor(clHighlightText);
   } else {
-    c->Brush()->SetColor(static_cast<TColor>(kModeColour[mode]));
+    c->Brush()->SetColor(box->Color());
     c->Font()->SetColor(static_cast<TColor>(kModeText[Index]));
   }
   c->FillRect(Rect);
-  RECT r = Rect;
-  r.left += 2;
+  // One line, vertically centred.
   const std::string text = box->Items()->Strings(Index);
   c->Brush()->SetStyle(bsClear);
-  DrawText(c->Handle(), text.c_str(), static_cast<int>(text.size()), &r, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+  c->TextOut(Rect.left + 2, Rect.top + (Rect.bottom - Rect.top - c->TextHeight(text)) / 2, text);
 }
 
 void TOrderEntry::CheckBox1004Click(TObject *) {
