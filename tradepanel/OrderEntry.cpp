@@ -326,19 +326,24 @@ void TOrderEntry::UpdateOrderPanelQuote() {
   const bool simple = Simple();
   const CContractInfo *c =
       instrument_.market == 255 ? nullptr : FindTradableContract(l.contract->Text().substr(0, 31).c_str());
+  // A control is written (and so repainted) only when its text changes: the quote of the
+  // order instrument comes many times a second and mostly repeats.
   auto setHint = [](TXPButton *b, const std::string &hint) {
     if (b->Hint() == hint) return;
     b->SetHint(hint);
     b->Invalidate();
   };
+  auto setText = [](TControl *c, const std::string &text) {
+    if (c->Text() != text) c->SetText(text);
+  };
   if (!c) {
-    l.price->SetText("");
+    setText(l.price, "");
     if (simple) {
       setHint(XPButton1032, "");
       setHint(XPButton1033, "");
     } else {
-      Label20->SetCaption("");
-      Label36->SetCaption("");
+      setText(Label20, "");
+      setText(Label36, "");
     }
     CopyPanelToQuickDeal(false, false, true);
     return;
@@ -347,24 +352,24 @@ void TOrderEntry::UpdateOrderPanelQuote() {
   if (simple) {
     const double typed = PriceValue(l.price->Text());
     if (l.priceType->ItemIndex() == 1) {
-      l.price->SetText(kMarketPrice);
+      setText(l.price, kMarketPrice);
       setHint(XPButton1032, "");
       setHint(XPButton1033, "");
     } else if (PriceSet(typed)) {
       setHint(XPButton1032, "^" + FormatPrice(typed + 1e-6, q.decimals));
       setHint(XPButton1033, "^" + FormatPrice(typed + 1e-6, q.decimals));
     } else {
-      l.price->SetText(kCurrentPrice);
+      setText(l.price, kCurrentPrice);
       setHint(XPButton1032, "^" + FormatPrice(q.ask + 1e-6, q.decimals));
       setHint(XPButton1033, "^" + FormatPrice(q.bid + 1e-6, q.decimals));
     }
   } else {
-    Label36->SetCaption(FormatPrice(q.ask + 1e-6, q.decimals));
-    Label20->SetCaption(FormatPrice(q.bid + 1e-6, q.decimals));
+    setText(Label36, FormatPrice(q.ask + 1e-6, q.decimals));
+    setText(Label20, FormatPrice(q.bid + 1e-6, q.decimals));
     if (ComboBox5->ItemIndex() == 1)
-      XPEdit2->SetText(kMarketPrice);
+      setText(XPEdit2, kMarketPrice);
     else if (!PriceSet(PriceValue(XPEdit2->Text())))
-      XPEdit2->SetText(kCurrentPrice);
+      setText(XPEdit2, kCurrentPrice);
   }
   CopyPanelToQuickDeal(false, false, true);
 }

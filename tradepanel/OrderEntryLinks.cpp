@@ -243,8 +243,9 @@ void TOrderEntry::CopyPanelToQuickDeal(bool contract, bool volume, bool price) {
       XPUpDown1->SetPosition(ClampVolume(l.volume->Text()));
     }
     if (price) {
-      XPPriceEdit2->SetEnabled(l.price->Enabled());
-      XPPriceEdit2->SetText(l.price->Text());
+      // Written only when changed: every quote of the order instrument comes through here.
+      if (XPPriceEdit2->Enabled() != l.price->Enabled()) XPPriceEdit2->SetEnabled(l.price->Enabled());
+      if (XPPriceEdit2->Text() != l.price->Text()) XPPriceEdit2->SetText(l.price->Text());
     }
   });
 }
