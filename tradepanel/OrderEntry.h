@@ -134,6 +134,9 @@ class TOrderEntry {
   // the written controls' handlers are detached meanwhile.
   void CopyPanelToQuickDeal(bool contract, bool volume, bool price);
   void CopyQuickDealToPanel(bool contract, bool volume, bool price);
+  // The session set-up for a new investor: one-click and hedge from the settings, funds,
+  // openable volume, price types, prices, hints, mode and volumes at their defaults.
+  void ResetForSession();
   // The button block of the shown layout takes the focus (not while folded away).
   void FocusOrderPanel();
 

@@ -271,6 +271,44 @@ void TOrderEntry::CopyQuickDealToPanel(bool contract, bool volume, bool price) {
   });
 }
 
+// ---- Session set-up ----
+
+void TOrderEntry::ResetForSession() {
+  const bool oneClick = Params().ExpressOrder != 0;
+  SetCheckedQuietly(CheckBox1, oneClick);
+  SetCheckedQuietly(CheckBox1001, oneClick);
+  SetCheckedQuietly(XPCheckBox2, oneClick);
+  // The simple panel's warning line follows the box.
+  if (CheckBox1001) CheckBox1001Click(nullptr);
+  const bool hedge = Params().Venture == 0;
+  SetCheckedQuietly(CheckBox4, hedge);
+  SetCheckedQuietly(CheckBox1004, hedge);
+  XPEdit6->SetText("");
+  XPEdit7->SetText("");
+  instrument_ = STKPTR();
+  Detached({ComboBox5, ComboBox1005, XPEdit2, XPEdit1002, XPPriceEdit2, ComboBox1002, XPEdit1, XPEdit1001, XPEdit12},
+           [&] {
+             for (TXPComboBox *box : {ComboBox5, ComboBox1005, ComboBox1002})
+               if (box) box->SetItemIndex(0);
+             for (TXPPriceEdit *edit : {XPEdit2, XPEdit1002, XPPriceEdit2}) {
+               if (!edit) continue;
+               edit->SetEnabled(true);
+               edit->SetText("");
+             }
+             for (TXPButton *b : {XPButton1032, XPButton1033})
+               if (b) b->SetHint("");
+             const std::pair<TXPEdit *, TXPUpDown *> volumes[3] = {
+                 {XPEdit1, UpDown1}, {XPEdit1001, UpDown1001}, {XPEdit12, XPUpDown1}};
+             for (auto [edit, step] : volumes) {
+               if (!edit) continue;
+               edit->SetNumbersOnly(true);
+               edit->SetText("1");
+               step->SetPosition(1);
+             }
+           });
+  if (XPButton1026) XPButton1026->SetVisible(true);
+}
+
 // ---- Focus, one-click, hedge ----
 
 void TOrderEntry::FocusOrderPanel() {

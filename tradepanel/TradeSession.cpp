@@ -320,7 +320,8 @@ void TTradePanel::SetupStage1() {
     if (conditionPage_) conditionPage_->XPTabControl4Change(nullptr);
   }
   SetText("Label1005", "", 0);
-  // 5. Order entry: the tradable contracts and the contract lists.
+  // 5. Order entry: its controls at their defaults, the tradable contracts and the lists.
+  orderEntry_->ResetForSession();
   TradableContracts().Free();
   ClearContractCombos();
   Panel12->SetColor(clWhite);

@@ -374,3 +374,51 @@ TEST_F(SimpleEntryTest, ContractAndPriceFromOtherViews) {
 }
 
 }  // namespace
+
+namespace {
+
+// The session set-up for a new investor puts every entry control back to its default and
+// takes one-click and hedging from the investor's settings.
+TEST_F(SimpleEntryTest, SessionSetUpResetsTheEntry) {
+  quote_ = {3000, 3004, 2};
+  entry_->XPEdit1002->SetText("3000");
+  entry_->XPEdit1001->SetText("7");
+  entry_->XPEdit7->SetText("12");
+  SetMode(2);
+  entry_->ComboBox1005->SetItemIndex(1);
+  entry_->ComboBox1005Change(nullptr);
+  char investor[17] = {};
+  TradeGate.GetInvestor()(nullptr, investor, nullptr);
+  const std::string ini = std::string("..\\user\\") + investor + "\\Consign.ini";
+  struct Case {
+    const char *express, *venture;
+    bool oneClick, hedge;
+  };
+  for (const Case &c : {Case{"1", "0", true, true}, Case{"0", "1", false, false}}) {
+    SCOPED_TRACE(c.express);
+    WritePrivateProfileString("Config", "ExpressOrder", c.express, ini.c_str());
+    WritePrivateProfileString("Config", "Venture", c.venture, ini.c_str());
+    platform::FlushProfileCache();
+    platform::MessageBoxScript::Clear();
+    panel_->SetupTradeSession(1);
+    EXPECT_TRUE(platform::MessageBoxScript::Records().empty());  // no warning asked
+    for (TXPCheckBox *box : {entry_->CheckBox1, entry_->CheckBox1001, entry_->XPCheckBox2})
+      EXPECT_EQ(box->Checked(), c.oneClick) << box->Name();
+    EXPECT_EQ(Info(), c.oneClick ? "警告: 按下买入或卖出将直接下单" : "");
+    EXPECT_EQ(entry_->CheckBox4->Checked(), c.hedge);
+    EXPECT_EQ(entry_->CheckBox1004->Checked(), c.hedge);
+    for (TXPEdit *e : {entry_->XPEdit1, entry_->XPEdit1001, entry_->XPEdit12}) EXPECT_EQ(e->Text(), "1") << e->Name();
+    for (TXPPriceEdit *e : {entry_->XPEdit2, entry_->XPEdit1002, entry_->XPPriceEdit2}) {
+      EXPECT_EQ(e->Text(), "") << e->Name();
+      EXPECT_TRUE(e->Enabled()) << e->Name();
+    }
+    EXPECT_EQ(entry_->ComboBox1002->ItemIndex(), 0);
+    EXPECT_EQ(entry_->ComboBox1005->ItemIndex(), 0);
+    EXPECT_EQ(entry_->XPButton1032->Hint(), "");
+    EXPECT_EQ(entry_->XPEdit7->Text(), "");
+    EXPECT_EQ(entry_->ComboBox1001->Items()->Count(), 0);
+    EXPECT_EQ(entry_->OrderInstrument().market, 255);
+  }
+}
+
+}  // namespace
