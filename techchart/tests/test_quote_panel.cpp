@@ -323,6 +323,16 @@ TEST_F(QuotePanelTest, DoubleClickPricesOfTheLevels) {
     EXPECT_EQ(side, c.side) << c.label;
     // The volume column of the row counts as well.
     EXPECT_TRUE(chart->OrderPriceAt(chart->MsgPage->Width() - 2, p.y, &price, &side)) << c.label;
+    // A double click there hands the price to the frame's order entry.
+    FrameTrace().clear();
+    POINT screen{p.x + chart->MsgPage->Left(), p.y + chart->MsgPage->Top()};
+    ClientToScreen(chart->Panel1->Handle(), &screen);
+    SetCursorPos(screen.x, screen.y);
+    chart->MsgPageDblClick(chart->MsgPage);
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "SetOrderPriceFromChart %d:%d %.2f %s", kMain.market, kMain.index, c.price,
+                  c.side ? "buy" : "sell");
+    EXPECT_NE(std::find(FrameTrace().begin(), FrameTrace().end(), expected), FrameTrace().end()) << expected;
   }
 }
 
