@@ -68,6 +68,59 @@ bool OnTick(double p, double tick) {
   return std::fabs(p - n * tick) <= 0.0001;
 }
 
+TXPUpDown *MakeVolumeStep(TComponent *owner, TWinControl *parent, const char *name, int x, int y, int h) {
+  auto *u = dialogparts::Place<TXPUpDown>(owner, parent, name, x, y, 16, h);
+  u->SetMin(kVolumeMin);
+  u->SetMax(kVolumeMax);
+  u->SetPosition(1);
+  return u;
+}
+
+TXPUpDown *MakePriceStep(TComponent *owner, TWinControl *parent, const char *name, int x, int y, int h,
+                         TUDChangingEventEx changing) {
+  // The position stays 0: each press asks for one step up (+1) or down (-1).
+  auto *u = dialogparts::Place<TXPUpDown>(owner, parent, name, x, y, 16, h);
+  u->SetMin(-1);
+  u->SetMax(1);
+  u->SetPosition(0);
+  u->OnChangingEx = std::move(changing);
+  return u;
+}
+
+TXPComboBox *MakePriceType(TComponent *owner, TWinControl *parent, const char *name, int x, int y, int w,
+                           TNotifyEvent change) {
+  auto *box = dialogparts::Place<TXPComboBox>(owner, parent, name, x, y, w, 20);
+  box->SetStyle(csDropDownList);
+  box->Items()->Add("1.限价");
+  box->Items()->Add("3.市价");
+  box->SetItemIndex(0);
+  box->OnChange = std::move(change);
+  return box;
+}
+
+bool OrderOfButton(const TObject *sender, std::initializer_list<const TObject *> buttons, bool *buy, int *kind) {
+  int i = 0;
+  for (const TObject *b : buttons) {
+    if (b && b == sender) {
+      *buy = i % 2 == 0;
+      *kind = i / 2;
+      return true;
+    }
+    ++i;
+  }
+  return false;
+}
+
+HFONT SystemFont(bool underline) {
+  LOGFONT lf{};
+  lf.lfHeight = 16;
+  lf.lfWeight = FW_BOLD;
+  lf.lfUnderline = underline ? 1 : 0;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  std::strcpy(lf.lfFaceName, "System");
+  return CreateFontIndirect(&lf);
+}
+
 }  // namespace orderentry
 
 using namespace orderentry;
@@ -121,31 +174,20 @@ void TOrderEntry::MakeControls(TComponent *owner, TWinControl *panel) {
   ComboBox1->OnChange = [this](TObject *s) { ComboBox1Change(s); };
   label("数量:", 144, 4);
   XPEdit1 = Place<TXPEdit>(owner, panel, "XPEdit1", 178, 4, 88, 20);
-  UpDown1 = Place<TXPUpDown>(owner, panel, "UpDown1", 266, 4, 16, 20);
-  UpDown1->SetMin(kVolumeMin);
-  UpDown1->SetMax(kVolumeMax);
-  UpDown1->SetPosition(1);
+  UpDown1 = MakeVolumeStep(owner, panel, "UpDown1", 266, 4, 20);
   XPEdit1->SetText("1");
   XPEdit1->SetNumbersOnly(true);
   XPEdit1->OnChange = [this](TObject *s) { XPEdit1Change(s); };
   label("报价:", 4, 28);
-  ComboBox5 = Place<TXPComboBox>(owner, panel, "ComboBox5", 38, 28, 96, 20);
-  ComboBox5->SetStyle(csDropDownList);
-  ComboBox5->Items()->Add("1.限价");
-  ComboBox5->Items()->Add("3.市价");
-  ComboBox5->SetItemIndex(0);
-  ComboBox5->OnChange = [this](TObject *s) { ComboBox5Change(s); };
+  ComboBox5 = MakePriceType(owner, panel, "ComboBox5", 38, 28, 96, [this](TObject *s) { ComboBox5Change(s); });
   label("价格:", 144, 28);
   XPEdit2 = Place<TXPPriceEdit>(owner, panel, "XPEdit2", 178, 28, 88, 20);
   XPEdit2->OnExit = [this](TObject *s) { XPEdit2Exit(s); };
   XPEdit2->OnChange = [this](TObject *s) { XPEdit2Change(s); };
-  XPUpDown3 = Place<TXPUpDown>(owner, panel, "XPUpDown3", 266, 28, 16, 20);
-  XPUpDown3->SetMin(-1);
-  XPUpDown3->SetMax(1);
-  XPUpDown3->SetPosition(0);
-  XPUpDown3->OnChangingEx = [this](TObject *s, bool &allow, short v, TUpDownDirection d) {
-    XPUpDown3ChangingEx(s, allow, v, d);
-  };
+  XPUpDown3 = MakePriceStep(owner, panel, "XPUpDown3", 266, 28, 20,
+                            [this](TObject *s, bool &allow, short v, TUpDownDirection d) {
+                              XPUpDown3ChangingEx(s, allow, v, d);
+                            });
   label("资金:", 4, 52);
   XPEdit6 = Place<TXPEdit>(owner, panel, "XPEdit6", 38, 52, 96, 20);
   XPEdit6->SetReadOnly(true);
@@ -568,13 +610,8 @@ void TOrderEntry::AfterSent(bool fromBar) {
 void TOrderEntry::XPButton32Click(TObject *Sender) {
   bool buy = true;
   int kind = 0;
-  if (Sender == XPButton32) buy = true, kind = 0;
-  else if (Sender == XPButton33) buy = false, kind = 0;
-  else if (Sender == XPButton34) buy = true, kind = 1;
-  else if (Sender == XPButton2) buy = false, kind = 1;
-  else if (Sender == XPButton37) buy = true, kind = 2;
-  else if (Sender == XPButton35) buy = false, kind = 2;
-  else return;
+  if (!OrderOfButton(Sender, {XPButton32, XPButton33, XPButton34, XPButton2, XPButton37, XPButton35}, &buy, &kind))
+    return;
   if (SendManualOrder(buy, kind) == 1) AfterSent(false);
 }
 

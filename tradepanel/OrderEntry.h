@@ -48,6 +48,20 @@ bool StepPrice(double p, double tick, int direction, double bid, double ask, dou
 // True when p is a multiple of tick within 0.0001.
 bool OnTick(double p, double tick);
 
+// The entry's controls: a volume up-down (1..32767 at 1), a price up-down (-1..1 at 0, its
+// changing handler given), a price-type box ("1.限价", "3.市价" at 0, its change handler).
+TXPUpDown *MakeVolumeStep(TComponent *owner, TWinControl *parent, const char *name, int x, int y, int h);
+TXPUpDown *MakePriceStep(TComponent *owner, TWinControl *parent, const char *name, int x, int y, int h,
+                         TUDChangingEventEx changing);
+TXPComboBox *MakePriceType(TComponent *owner, TWinControl *parent, const char *name, int x, int y, int w,
+                           TNotifyEvent change);
+// The place of sender among the six order buttons given in the order buy-open, sell-open,
+// buy-close-today, sell-close-today, buy-close, sell-close: its side and kind (0 open,
+// 1 close today, 2 close). False when it is none of them.
+bool OrderOfButton(const TObject *sender, std::initializer_list<const TObject *> buttons, bool *buy, int *kind);
+// The 16-pixel "system" font of the buttons' key numbers and price lines (delete it).
+HFONT SystemFont(bool underline);
+
 }  // namespace orderentry
 
 // The quote of a tradable contract: best bid and ask in price units and the number of price

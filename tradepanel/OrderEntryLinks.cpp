@@ -54,15 +54,18 @@ void Detached(std::initializer_list<TControl *> controls, F f) {
   }
 }
 
-// The 16-pixel "system" font, underlined or not.
-HFONT SystemFont(bool underline) {
-  LOGFONT lf{};
-  lf.lfHeight = 16;
-  lf.lfWeight = FW_BOLD;
-  lf.lfUnderline = underline ? 1 : 0;
-  lf.lfCharSet = DEFAULT_CHARSET;
-  std::strcpy(lf.lfFaceName, "System");
-  return CreateFontIndirect(&lf);
+// The key number (or key) of a button in the underlined "system" font, 3 pixels from its
+// left edge and vertically centred (the caption's rectangle is 4 pixels inside the button).
+void DrawKeyCorner(HDC dc, const RECT *rect, const std::string &text) {
+  HFONT font = SystemFont(true);
+  HGDIOBJ old = SelectObject(dc, font);
+  SetTextColor(dc, RGB(0, 0, 0));
+  SIZE size{};
+  GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  TextOut(dc, rect->left + 3 - 4, rect->top + (rect->bottom - rect->top - size.cy) / 2, text.c_str(),
+          static_cast<int>(text.size()));
+  SelectObject(dc, old);
+  DeleteObject(font);
 }
 
 }  // namespace
@@ -362,18 +365,7 @@ void TOrderEntry::XPButton32DrawCaption(TObject *Sender, HDC dc, const RECT *rec
   SetBkMode(dc, TRANSPARENT);
   const bool keys = Params().KeyboardOp != 0;
   const int height = rect->bottom - rect->top;
-  if (keys) {
-    HFONT font = SystemFont(true);
-    HGDIOBJ old = SelectObject(dc, font);
-    SetTextColor(dc, RGB(0, 0, 0));
-    char tag[16];
-    const int n = std::snprintf(tag, sizeof tag, "%i", static_cast<int>(button->Tag()));
-    SIZE size{};
-    GetTextExtentPoint32(dc, tag, n, &size);
-    TextOut(dc, rect->left + 3 - 4, rect->top + (height - size.cy) / 2, tag, n);
-    SelectObject(dc, old);
-    DeleteObject(font);
-  }
+  if (keys) DrawKeyCorner(dc, rect, std::to_string(button->Tag()));
   HGDIOBJ old = SelectObject(dc, button->Font()->Handle());
   SetTextColor(dc, ColorToRGB(button->Font()->Color()));
   const std::string caption = button->Caption().substr(0, 6);
@@ -390,17 +382,7 @@ void TOrderEntry::XPButton38DrawCaption(TObject *Sender, HDC dc, const RECT *rec
   SetBkMode(dc, TRANSPARENT);
   const bool keys = Params().KeyboardOp != 0;
   const int height = rect->bottom - rect->top;
-  if (keys) {
-    const std::string hint = button->Hint().size() > 1 ? button->Hint().substr(1) : std::string();
-    HFONT font = SystemFont(true);
-    HGDIOBJ old = SelectObject(dc, font);
-    SetTextColor(dc, RGB(0, 0, 0));
-    SIZE size{};
-    GetTextExtentPoint32(dc, hint.c_str(), static_cast<int>(hint.size()), &size);
-    TextOut(dc, rect->left + 3 - 4, rect->top + (height - size.cy) / 2, hint.c_str(), static_cast<int>(hint.size()));
-    SelectObject(dc, old);
-    DeleteObject(font);
-  }
+  if (keys) DrawKeyCorner(dc, rect, button->Hint().size() > 1 ? button->Hint().substr(1) : std::string());
   HGDIOBJ old = SelectObject(dc, button->Font()->Handle());
   SetTextColor(dc, ColorToRGB(button->Font()->Color()));
   const std::string caption = button->Caption();

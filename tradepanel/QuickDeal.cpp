@@ -48,21 +48,14 @@ void TOrderEntry::MakeQuickDeal(TComponent *owner, TWinControl *bar) {
   XPEdit12->SetNumbersOnly(true);
   XPEdit12->SetText("1");
   XPEdit12->OnChange = [this](TObject *s) { XPEdit12Change(s); };
-  XPUpDown1 = Place<TXPUpDown>(owner, bar, "XPUpDown1", 174, 2, 16, 22);
-  XPUpDown1->SetMin(kVolumeMin);
-  XPUpDown1->SetMax(kVolumeMax);
-  XPUpDown1->SetPosition(1);
+  XPUpDown1 = MakeVolumeStep(owner, bar, "XPUpDown1", 174, 2, 22);
   label("价格:", 196);
   XPPriceEdit2 = Place<TXPPriceEdit>(owner, bar, "XPPriceEdit2", 228, 2, 72, 22);
   XPPriceEdit2->OnChange = [this](TObject *s) { XPPriceEdit2Change(s); };
   XPPriceEdit2->OnExit = [this](TObject *s) { XPPriceEdit2Exit(s); };
-  XPUpDown2 = Place<TXPUpDown>(owner, bar, "XPUpDown2", 300, 2, 16, 22);
-  XPUpDown2->SetMin(-1);
-  XPUpDown2->SetMax(1);
-  XPUpDown2->SetPosition(0);
-  XPUpDown2->OnChangingEx = [this](TObject *s, bool &allow, short v, TUpDownDirection d) {
+  XPUpDown2 = MakePriceStep(owner, bar, "XPUpDown2", 300, 2, 22, [this](TObject *s, bool &allow, short v, TUpDownDirection d) {
     XPUpDown2ChangingEx(s, allow, v, d);
-  };
+  });
   // Left to right: 买开仓, 卖平今, 卖平仓, 卖开仓, 买平今, 买平仓.
   struct ButtonPlace {
     const char *name;
@@ -137,13 +130,8 @@ void TOrderEntry::XPUpDown2ChangingEx(TObject *, bool &AllowChange, short NewVal
 void TOrderEntry::XPButton42Click(TObject *Sender) {
   bool buy = true;
   int kind = 0;
-  if (Sender == XPButton42) buy = true, kind = 0;
-  else if (Sender == XPButton43) buy = false, kind = 0;
-  else if (Sender == XPButton44) buy = true, kind = 1;
-  else if (Sender == XPButton45) buy = false, kind = 1;
-  else if (Sender == XPButton46) buy = true, kind = 2;
-  else if (Sender == XPButton47) buy = false, kind = 2;
-  else return;
+  if (!OrderOfButton(Sender, {XPButton42, XPButton43, XPButton44, XPButton45, XPButton46, XPButton47}, &buy, &kind))
+    return;
   CopyQuickDealToPanel(true, true, true);
   if (SendManualOrder(buy, kind) == 1) AfterSent(true);
 }

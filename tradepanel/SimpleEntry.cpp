@@ -58,28 +58,17 @@ void TOrderEntry::MakeSimplePanel(TComponent *owner, TWinControl *panel) {
   XPEdit1001->SetNumbersOnly(true);
   XPEdit1001->SetText("1");
   XPEdit1001->OnChange = [this](TObject *s) { XPEdit1001Change(s); };
-  UpDown1001 = Place<TXPUpDown>(owner, panel, "UpDown1001", 122, 28, 16, 20);
-  UpDown1001->SetMin(kVolumeMin);
-  UpDown1001->SetMax(kVolumeMax);
-  UpDown1001->SetPosition(1);
-  ComboBox1005 = Place<TXPComboBox>(owner, panel, "ComboBox1005", 144, 28, 80, 20);
-  ComboBox1005->SetStyle(csDropDownList);
-  ComboBox1005->Items()->Add("1.限价");
-  ComboBox1005->Items()->Add("3.市价");
-  ComboBox1005->SetItemIndex(0);
-  ComboBox1005->OnChange = [this](TObject *s) { ComboBox1005Change(s); };
+  UpDown1001 = MakeVolumeStep(owner, panel, "UpDown1001", 122, 28, 20);
+  ComboBox1005 = MakePriceType(owner, panel, "ComboBox1005", 144, 28, 80, [this](TObject *s) { ComboBox1005Change(s); });
 
   label("价格:", 4, 52);
   XPEdit1002 = Place<TXPPriceEdit>(owner, panel, "XPEdit1002", 38, 52, 84, 20);
   XPEdit1002->OnChange = [this](TObject *s) { XPEdit1002Change(s); };
   XPEdit1002->OnExit = [this](TObject *s) { XPEdit1002Exit(s); };
-  XPUpDown1003 = Place<TXPUpDown>(owner, panel, "XPUpDown1003", 122, 52, 16, 20);
-  XPUpDown1003->SetMin(-1);
-  XPUpDown1003->SetMax(1);
-  XPUpDown1003->SetPosition(0);
-  XPUpDown1003->OnChangingEx = [this](TObject *s, bool &allow, short v, TUpDownDirection d) {
-    XPUpDown1003ChangingEx(s, allow, v, d);
-  };
+  XPUpDown1003 = MakePriceStep(owner, panel, "XPUpDown1003", 122, 52, 20,
+                               [this](TObject *s, bool &allow, short v, TUpDownDirection d) {
+                                 XPUpDown1003ChangingEx(s, allow, v, d);
+                               });
   XPButton1026 = Place<TXPButton>(owner, panel, "XPButton1026", 144, 51, 80, 22);
   XPButton1026->SetCaption("查可开数量");
   XPButton1026->OnClick = [this](TObject *s) { XPButton1026Click(s); };
@@ -285,12 +274,7 @@ void TOrderEntry::XPButton1032DrawCaption(TObject *Sender, HDC dc, const RECT *r
   const int top = height * 5 / 14;
   const std::string hint = button->Hint();
   if (!hint.empty()) {
-    LOGFONT lf{};
-    lf.lfHeight = 16;
-    lf.lfWeight = FW_BOLD;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    std::strcpy(lf.lfFaceName, "System");
-    HFONT font = CreateFontIndirect(&lf);
+    HFONT font = SystemFont(false);
     HGDIOBJ old = SelectObject(dc, font);
     SetTextColor(dc, ColorToRGB(button->Font()->Color()));
     RECT r{0, 0, width, top};
