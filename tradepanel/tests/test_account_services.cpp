@@ -468,6 +468,14 @@ TEST_F(BankTest, TransferGoesAndEndsWithBothBalancesToBeQueried) {
   EXPECT_TRUE(Has(balance, "|6041|")) << (balance.empty() ? std::string("nothing") : balance.front());
   EXPECT_EQ(bank_->XPEditBank1->Text(), "");
   EXPECT_EQ(bank_->XPEditBank2->Text(), "");
+  PumpUntil([&] { return bank_->LabelBankNotice->Font()->Color() == clBlue && Notice() != "正在查询银行资金..."; }, 5000);
+
+  // The transfer records of the bank: asked for, then loaded into the memo.
+  ShowBank(1);
+  const std::vector<std::string> records = Press(bank_->XPButtonBankQuery);
+  EXPECT_TRUE(Has(records, "|6043|")) << (records.empty() ? std::string("nothing") : records.front());
+  EXPECT_TRUE(PumpUntil([&] { return bank_->XPMemoBank->Text().find("正在查询") == std::string::npos; }, 5000))
+      << bank_->XPMemoBank->Text();
 }
 
 }  // namespace
