@@ -162,6 +162,17 @@ class TrendViewTest : public PageGuiTest {
     }
     return out;
   }
+  // The records of a recalled day as the trend file gives them: per-minute volumes, no
+  // turnover.
+  static std::vector<MinuteRecord> RecalledDay(int n, DWORD base = 4000) {
+    std::vector<MinuteRecord> out = Wave(n, base);
+    for (int i = n - 1; i >= 0; --i) {
+      MinuteRecord &r = out[static_cast<size_t>(i)];
+      if (i > 0) r.volume -= out[static_cast<size_t>(i - 1)].volume;
+      r.money = 0;
+    }
+    return out;
+  }
   static std::vector<TickRecord> Trades(int n, DWORD base = 4000) {
     std::vector<TickRecord> out(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
