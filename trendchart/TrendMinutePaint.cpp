@@ -352,7 +352,9 @@ void TRendForm::PaintQuoteStrip(int x, HDC given) {
         at += TextWidth(dc, caption);
       };
       auto value = [&](const char *v, DWORD price) {
-        PutText(dc, at, y, v, ColorTable[TUtilData::PriceColor(price, q.reference)]);
+        // Without a reference price every value takes the flat colour.
+        const int colour = q.reference == 0 ? COLOR_PRICE_EQUAL : TUtilData::PriceColor(price, q.reference);
+        PutText(dc, at, y, v, ColorTable[colour]);
         at += TextWidth(dc, v) + 8;
       };
       auto price = [&](DWORD p) {

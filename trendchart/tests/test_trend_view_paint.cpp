@@ -147,3 +147,35 @@ TEST_F(TrendPaintTest, LoadingBarInPlaceOfTheQuoteStrip) {
   EXPECT_FALSE(BufferHasText(view, "30%"));
   EXPECT_TRUE(BufferHasTextContaining(view, "最新:"));
 }
+
+TEST_F(TrendPaintTest, QuoteStripValuesAndTheirColours) {
+  TRendForm *view = Open();
+  SetMinutes(view, Wave(30));
+  struct Case {
+    DWORD reference;
+    DWORD last;
+    const char *text;
+    int colour;  // COLORnn
+  } cases[] = {
+      {4000, 4010, "4010 +0.25%", 21},
+      {4000, 3990, "3990 -0.25%", 19},
+      {4000, 4000, "4000 +0.00%", 20},
+      {0, 4010, "---", 20},  // no reference: flat colour, no change
+      {4000, 0, "---", 20},
+  };
+  STKREAL &q = M(kFutures)->quotes[1];
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    q.reference = c.reference;
+    q.last = c.last;
+    view->Rebuild(false);
+    const auto texts = BufferTexts(view);
+    const platform::DrawnText *label = platform::FindDrawnText(texts, "今开:");
+    const platform::DrawnText *value = nullptr;
+    for (const auto &t : texts) {
+      if (t.text == c.text && label != nullptr && t.rect.left < label->rect.left) value = &t;
+    }
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->color, SchemeColour(c.colour));
+  }
+}
