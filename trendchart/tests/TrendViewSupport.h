@@ -121,6 +121,7 @@ class TrendViewTest : public PageGuiTest {
     if (Child(0)->viewData != nullptr) Child(0)->viewData->trendPanes = panes;
     auto *view = dynamic_cast<TRendForm *>(page_->ReplaceView(Child(0)->node, a, false));
     EXPECT_NE(view, nullptr);
+    if (view != nullptr) modeBeforeFirstShow = view->Mode();
     driver_.Pump();
     return view;
   }
@@ -200,4 +201,5 @@ class TrendViewTest : public PageGuiTest {
 
   RecordingOps ops;
   ConnectedFrame *connected = nullptr;
+  int32_t modeBeforeFirstShow = -1;  // the mode Open saw before the first show
 };

@@ -46,13 +46,15 @@ TEST_F(TrendViewTest, ModesTheViewOpensIn) {
     const char *what;
     int32_t stored;
     bool flagged;
-    int32_t shown;
+    int32_t made;   // before the first show
+    int32_t shown;  // after it
     bool ticks;
   } cases[] = {
-      {"stored tick chart: minutes first, then the page switches", TREND_MODE_TICKS, false, TREND_MODE_TICKS, true},
-      {"flagged category stays in minutes", TREND_MODE_TICKS, true, 0, false},
-      {"flagged category leaves the detail list", TREND_MODE_DETAILS, true, 0, false},
-      {"detail list", TREND_MODE_DETAILS, false, TREND_MODE_DETAILS, true},
+      {"stored tick chart: minutes first, then the page switches", TREND_MODE_TICKS, false, TREND_MODE_TICKS_ASKED,
+       TREND_MODE_TICKS, true},
+      {"flagged category stays in minutes", TREND_MODE_TICKS, true, 0, 0, false},
+      {"flagged category leaves the detail list", TREND_MODE_DETAILS, true, 0, 0, false},
+      {"detail list", TREND_MODE_DETAILS, false, TREND_MODE_DETAILS, TREND_MODE_DETAILS, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -60,9 +62,13 @@ TEST_F(TrendViewTest, ModesTheViewOpensIn) {
     category.flag = c.flagged ? 1 : 0;
     TRendForm *view = Open(Instrument(kFutures), c.stored);
     ASSERT_NE(view, nullptr);
+    EXPECT_EQ(modeBeforeFirstShow, c.made);
     EXPECT_EQ(view->Mode(), c.shown);
     EXPECT_EQ(view->TickAgent >= 0, c.ticks);
     EXPECT_EQ(view->Panel2->Visible(), c.shown == TREND_MODE_DETAILS);
+    // The page's switch between the charts does nothing for a flagged category.
+    view->ToggleTickMode();
+    EXPECT_EQ(view->TickMode(), !c.flagged && c.shown != TREND_MODE_TICKS);
     ClosePage();
     category.flag = 0;
   }
