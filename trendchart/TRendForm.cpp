@@ -126,26 +126,24 @@ TRendForm::~TRendForm() {
 }
 
 void TRendForm::BuildComponents() {
-  Panel2 = MakePanel(this, this, "Panel2", alNone);
-  Panel2->SetVisible(false);
-  Panel5 = MakePanel(this, Panel2, "Panel5", alTop);
-  Panel5->SetHeight(kPanelCaptionHeight);
-  Panel5->SetAlignment(taLeftJustify);
-  DrawGrid1 = MakeGrid(this, Panel2, "DrawGrid1");
-  DrawGrid1->SetColCount(4);
+  // A full-view list: a hidden panel with a caption strip over a grid.
+  auto list = [this](const char *panelName, const char *captionName, const char *gridName, TPanel **panel,
+                     TPanel **caption, TDrawGrid **grid, int columns) {
+    *panel = MakePanel(this, this, panelName, alNone);
+    (*panel)->SetVisible(false);
+    *caption = MakePanel(this, *panel, captionName, alTop);
+    (*caption)->SetHeight(kPanelCaptionHeight);
+    (*caption)->SetAlignment(taLeftJustify);
+    *grid = MakeGrid(this, *panel, gridName);
+    (*grid)->SetColCount(columns);
+  };
+  list("Panel2", "Panel5", "DrawGrid1", &Panel2, &Panel5, &DrawGrid1, 4);
   DrawGrid1->SetRowCount(2);
   DrawGrid1->SetFixedRows(1);
   DrawGrid1->OnDrawCell = [this](TObject *, int c, int r, const RECT &rect, TGridDrawState s) {
     DrawDetailCell(c, r, rect, s);
   };
-
-  Panel3 = MakePanel(this, this, "Panel3", alNone);
-  Panel3->SetVisible(false);
-  Panel4 = MakePanel(this, Panel3, "Panel4", alTop);
-  Panel4->SetHeight(kPanelCaptionHeight);
-  Panel4->SetAlignment(taLeftJustify);
-  DrawGrid2 = MakeGrid(this, Panel3, "DrawGrid2");
-  DrawGrid2->SetColCount(3);
+  list("Panel3", "Panel4", "DrawGrid2", &Panel3, &Panel4, &DrawGrid2, 3);
   DrawGrid2->SetRowCount(1);
   DrawGrid2->OnDrawCell = [this](TObject *, int c, int r, const RECT &rect, TGridDrawState s) {
     DrawDistributionCell(c, r, rect, s);
