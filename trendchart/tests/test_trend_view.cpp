@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <cstring>
 #include <string>
 
 #include "platform/Clock.h"
@@ -221,4 +222,82 @@ TEST_F(TrendViewTest, TrendFileArrivalReadsTheDayAndTheOlderUnreadOnes) {
   view->MultiTrend.Day(0)->SetRecordCount(0);
   view->Notify(kNotifyTrendDay, Instrument(kDayMarket, 2), d1, 0);
   EXPECT_EQ(view->MultiTrend.Day(0)->RecordCount(), 0);
+}
+
+TEST_F(TrendViewTest, TimerZoomAndSnapshotNotices) {
+  TRendForm *view = Open();
+  driver_.Pump();
+  // The keys a notice posts to the view itself (taken off the queue before they run).
+  auto posted = [&] {
+    std::vector<std::pair<UINT, WPARAM>> keys;
+    MSG msg;
+    while (PeekMessage(&msg, view->Handle(), WM_KEYDOWN, WM_KEYUP, PM_REMOVE)) keys.push_back({msg.message, msg.wParam});
+    return keys;
+  };
+  const struct {
+    const char *what;
+    int code;
+    DWORD param;
+    std::vector<std::pair<UINT, WPARAM>> keys;
+  } cases[] = {
+      {"page timer: next instrument", kNotifyTimer, kTimerNextPage, {{WM_KEYDOWN, VK_NEXT}, {WM_KEYUP, VK_NEXT}}},
+      {"other timers", kNotifyTimer, kTimerRefresh, {}},
+      {"zoom in", kNotifyZoom, 1, {{WM_KEYDOWN, VK_UP}}},
+      {"zoom out", kNotifyZoom, static_cast<DWORD>(-1), {{WM_KEYDOWN, VK_DOWN}}},
+      {"zoom by 2", kNotifyZoom, 2, {}},
+  };
+  for (const auto &c : cases) {
+    view->Notify(c.code, NoInstrument(), c.param, 0);
+    EXPECT_EQ(posted(), c.keys) << c.what;
+  }
+
+  // The day record: once per instrument, and only when it is marked received.
+  view->ViewCommand(30);
+  SetTicks(view, Trades(20));
+  ASSERT_GT(view->Distribution->LevelCount(), 0);
+  STKDAY &day = M(kFutures)->days[1];
+  day.received = 0;
+  // The series grows without a notice of its own.
+  const std::vector<TickRecord> more = Trades(40, 5000);
+  CDataAgent *a = CDataAgent::At(view->TickAgent);
+  std::memcpy(a->series, more.data(), more.size() * sizeof(TickRecord));
+  a->count = 40;
+  view->Notify(kNotifySnapshot, view->Instrument(), 0, 0);
+  EXPECT_EQ(view->Distribution->TickCount(), 20) << "no day record yet";
+  day.received = 1;
+  view->Notify(kNotifySnapshot, view->Instrument(), 0, 0);
+  EXPECT_EQ(view->DayRecordSeen, 1);
+  CDataAgent::At(view->TickAgent)->count = 10;
+  view->Notify(kNotifySnapshot, view->Instrument(), 0, 0);
+  EXPECT_EQ(view->Distribution->TickCount(), 40) << "the second day record rebuilds nothing";
+}
+
+TEST_F(TrendViewTest, BrowsingListAcrossInstrumentChanges) {
+  TRendForm *view = Open();
+  const STKPTR entries[3] = {Instrument(kFutures, 2), Instrument(kFutures, 3), Instrument(kFutures, 4)};
+  // A list handed over with the notice is taken.
+  VIEW_ATTR_12 given;
+  given.list = NewStkList(entries, 3);
+  HoldStkList(given.list);
+  given.listPos = 1;
+  const DWORD list = given.list;
+  view->Notify(kNotifyLinked, entries[1], 0, reinterpret_cast<LPARAM>(&given));
+  EXPECT_EQ(view->BrowseList, list);
+  EXPECT_EQ(view->BrowsePos, 1);
+  EXPECT_EQ(given.list, 0u);
+  // A change that came from stepping through it keeps it.
+  view->FromBrowseList = 1;
+  view->Notify(kNotifyLinked, entries[2], 0, 0);
+  EXPECT_EQ(view->BrowseList, list);
+  EXPECT_EQ(view->FromBrowseList, 0);
+  // Any other change lets it go.
+  view->Notify(kNotifyLinked, entries[0], 0, 0);
+  EXPECT_EQ(view->BrowseList, 0u);
+  EXPECT_EQ(StkListOf(list), nullptr);
+
+  // The subscription list is left alone when full.
+  EArray<STKMS> full(300);
+  for (int i = 0; i < 256; ++i) full.Add(STKMS{1, static_cast<WORD>(i)});
+  view->CollectSubscriptions(&full);
+  EXPECT_EQ(full.GetSize(), 256);
 }
