@@ -117,6 +117,11 @@ TRendForm::TRendForm(TMultiViewMain *page, TreeNode *node, ViewHistory *history,
 }
 
 TRendForm::~TRendForm() {
+  // A view deleted without being closed lets its series go here.
+  for (int32_t *agent : {&TickAgent, &NntAgent, &TradeAgent}) {
+    if (*agent >= 0) ViewChartData().Detach(*agent, subscribedWindow_);
+    *agent = -1;
+  }
   delete Distribution;
   Distribution = nullptr;
   for (HBITMAP &b : AxisLabelBitmaps) {
@@ -294,6 +299,7 @@ bool TRendForm::FlaggedCategory() const { return TrendInstrument::Of(attributes.
 void TRendForm::Subscribe(int how) {
   IChartData &data = ViewChartData();
   const HWND window = HandleAllocated() ? Handle() : nullptr;
+  subscribedWindow_ = window;
   if (how == 0) {
     for (int32_t *agent : {&TickAgent, &NntAgent, &TradeAgent}) {
       if (*agent >= 0) data.Detach(*agent, window);

@@ -180,6 +180,8 @@ class TRendForm : public TDrawView, public IChartView, public IChartState {
   void SendToFrame(UINT message, WPARAM wParam, LPARAM lParam);
   IMainFrame *FrameOf();
   bool AttachTicks();
+
+  HWND subscribedWindow_ = nullptr;  // the window the series were attached with
 };
 
 // Registers TRendForm with the page's view factory for VIEW_TREND.
