@@ -176,6 +176,11 @@ void TRendForm::BuildComponents() {
   }
 }
 
+void TRendForm::FillGridCell(TDrawGrid *grid, int, int, const RECT &rect, TGridDrawState state) {
+  grid->Canvas()->Brush()->SetColor((state & gdFixed) != 0 ? grid->FixedColor() : grid->Color());
+  grid->Canvas()->FillRect(rect);
+}
+
 void TRendForm::ApplyPaneCombination() {
   DWORD panes = viewData != nullptr ? viewData->trendPanes : 0;
   if (panes == 0) panes = 2;

@@ -106,9 +106,15 @@ class TRendForm : public TDrawView, public IChartView, public IChartState {
   // ---- Seams of the next trend-chart pieces ----
   // Draws the tick chart into the back buffer (laid out by _Tick).
   virtual void DrawTickChart() {}
-  // Draw a cell of the detail list (DrawGrid1) and of the distribution (DrawGrid2).
-  virtual void DrawDetailCell(int /*col*/, int /*row*/, const RECT & /*rect*/, TGridDrawState /*state*/) {}
-  virtual void DrawDistributionCell(int /*col*/, int /*row*/, const RECT & /*rect*/, TGridDrawState /*state*/) {}
+  // Draw a cell of the detail list (DrawGrid1) and of the distribution (DrawGrid2); until
+  // their painters exist a cell shows the grid's background (fixed cells their colour).
+  virtual void DrawDetailCell(int col, int row, const RECT &rect, TGridDrawState state) {
+    FillGridCell(DrawGrid1, col, row, rect, state);
+  }
+  virtual void DrawDistributionCell(int col, int row, const RECT &rect, TGridDrawState state) {
+    FillGridCell(DrawGrid2, col, row, rect, state);
+  }
+  static void FillGridCell(TDrawGrid *grid, int col, int row, const RECT &rect, TGridDrawState state);
   // The cross-hair read-out off (the cross-hair erased and WatchPage hidden).
   virtual void EraseTrendCrossHair();
   // Input handlers installed at the first show.

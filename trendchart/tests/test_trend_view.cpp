@@ -95,6 +95,8 @@ TEST_F(TrendViewTest, LoadingPercentInTheDetailCaption) {
   EXPECT_FALSE(view->Panel2->Visible());
   EXPECT_TRUE(view->Panel3->Visible());
   EXPECT_EQ(view->Panel4->Caption(), " 价量分布－沪铜(" + Code(kFutures, 1) + ")");
+  driver_.Pump();
+  SavePng(view, "trend_view_distribution_panel.png");
 }
 
 TEST_F(TrendViewTest, RefreshDeletesTheCachesOncePerInstrumentWithinTwoSeconds) {
