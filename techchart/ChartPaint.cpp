@@ -518,6 +518,11 @@ void TTechForm::ComposeChart(HDC target, BYTE handles) {
   }
   // 3. The drawn lines.
   if (LineHooks.paint) LineHooks.paint(s, handles);
+  if (ComposedBuffer.dc == nullptr) ComposedBuffer.dc = CreateCompatibleDC(nullptr);
+  ResizeBackBuffer(ComposedBuffer, ComposedBuffer.dc, width, height);
+  if (ComposedBuffer.bitmap != nullptr) {
+    BitBlt(ComposedBuffer.dc, c.left, c.top, c.right - c.left, c.bottom - c.top, s, c.left, c.top, SRCCOPY);
+  }
   // 4.
   DrawCrossHairLabels(false, s);
   DrawCrossHair(false, s);

@@ -225,6 +225,25 @@ void TTechForm::LineMouseMove(int x, int y) {
   ClipCursorToRect(nullptr);
 }
 
+void TTechForm::MarkLineHover(TLine *line, bool hovered) {
+  if (line->state != 1 || ComposedBuffer.bitmap == nullptr) {
+    line->hovered = hovered ? 1 : 0;
+    RefreshChart();
+    return;
+  }
+  // A placed object's hover mark is its handles, drawn by exclusive-or: the object drawn
+  // once as it is shown and once as it is to be shown changes only the handles, on the
+  // window and in the last composition alike. The picture is the one a full refresh
+  // gives, without recomposing every object on each pointer move.
+  ChartDc window(*this, nullptr);
+  for (HDC dc : {window.get(), ComposedBuffer.dc}) {
+    if (dc == nullptr) continue;
+    line->Draw(dc, line->hovered != 0);
+    line->Draw(dc, hovered);
+  }
+  line->hovered = hovered ? 1 : 0;
+}
+
 void TTechForm::LineHoverCursor(int x, int y) {
   const int pressed = PressedTool();
   if (pressed != -1 && pressed != kDeleteLineTool) {
@@ -236,16 +255,10 @@ void TTechForm::LineHoverCursor(int x, int y) {
     TLine *line = DrawnLines.Lines[i];
     const int32_t part = line->HitTest(POINT{x, y});
     if (part == -1) {
-      if (line->hovered) {
-        line->hovered = 0;
-        RefreshChart();
-      }
+      if (line->hovered) MarkLineHover(line, false);
       continue;
     }
-    if (!line->hovered) {
-      line->hovered = 1;
-      RefreshChart();
-    }
+    if (!line->hovered) MarkLineHover(line, true);
     chart.CursorIndex = deleting ? 5 : (part == 256 ? 2 : 6);
     return;
   }

@@ -175,6 +175,8 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   bool LineMouseDown(int x, int y, int pane);
   void LineMouseMove(int x, int y);
   void LineHoverCursor(int x, int y);
+  // Shows or removes a drawn object's hover mark.
+  void MarkLineHover(TLine *line, bool hovered);
   // An object's context from pane `pane` as the chart stands.
   void PlaceLine(TLine *line, uint32_t pane);
   void FormContextPopup(TObject *Sender, POINT MousePos, bool &Handled);
@@ -231,6 +233,9 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   int32_t DrawTool = -1;
   int32_t DrawState = 0;
   EDibBitmap BackBuffer;
+  // The last composition up to the drawn lines (back buffer, pane mark, lines), without the
+  // cross-hair, labels and band: what the labels are erased from.
+  EDibBitmap ComposedBuffer;
   // What the painting seams were asked (tests read it).
   std::vector<std::string> PaintLog;
 

@@ -270,9 +270,16 @@ TEST_F(LineMouseTest, HoverMarksTheObjectAndShapesThePointer) {
     SCOPED_TRACE(c.tool);
     PressTool(c.tool);
     const POINT p = c.anchor ? POINT{line->anchors[0].x, line->anchors[0].y} : Middle(line);
+    const POINT corner{line->anchors[1].x + 3, line->anchors[1].y + 3};
+    const COLORREF plain = Window(chart, corner.x, corner.y);
     driver_.MouseMove(chart, p);
     EXPECT_EQ(chart->chart.CursorIndex, c.cursor);
     EXPECT_EQ(line->hovered, c.tool == 2 ? 0 : 1);
+    // The handles shown are those a full repaint draws.
+    const COLORREF shown = Window(chart, corner.x, corner.y);
+    EXPECT_EQ(shown != plain, line->hovered != 0);
+    chart->RefreshChart();
+    EXPECT_EQ(Window(chart, corner.x, corner.y), shown);
     driver_.MouseMove(chart, POINT{SlotX(chart, 70), Top()});
     EXPECT_EQ(line->hovered, 0);
   }
