@@ -16,6 +16,7 @@
 #include "techchart/LineToolBox.h"
 #include "techchart/TTechForm.h"
 #include "techchart/tests/ChartTestSupport.h"
+#include "techchart/tests/ChartViewSupport.h"
 
 namespace mouse_test {
 
@@ -51,29 +52,11 @@ class ChartMouseTest : public PageGuiTest {
     PageGuiTest::SetUp();
     chart_test::LoadStandardFormulaStore();
     ResetChartSettingsForTests();
-    data.AddInstrument(kMain, "ag2406");
-    std::snprintf(data.names[Key(kMain)].name, 9, "白银");
-    data.AddInstrument(kOther, "cu2406");
-    std::snprintf(data.names[Key(kOther)].name, 9, "沪铜");
+    chart_test::AddChartInstruments(data, kMain, kOther);
     data.series[Key(kMain)] = WeekdayBars(PackTime(2023, 1, 2), 300);
     SetViewChartData(&data);
-    const COLORREF lines[10] = {0xFFFFFF, 0x00FFFF, 0xFF00FF, 0x00FF00, 0xFF8000,
-                                0x8080FF, 0x80FF80, 0xFF80FF, 0x80FFFF, 0xFFFF80};
-    ColorTable[0] = kBack;
-    ColorTable[1] = 0xFFFF54;
-    ColorTable[2] = 0x5454FF;
-    for (int i = 0; i < 10; ++i) ColorTable[3 + i] = lines[i];
-    ColorTable[11] = 0x000080;
-    ColorTable[12] = RGB(192, 192, 192);
-    ColorTable[13] = RGB(160, 0, 0);
-    ColorTable[14] = kMark;
-    ColorTable[15] = kCross;
-    ColorTable[29] = RGB(192, 192, 192);
-    ColorTable[30] = RGB(192, 192, 192);
+    chart_test::UseDarkChartScheme();
     ColorTable[34] = RGB(255, 255, 0);  // drawn objects
-    SetFormulaColourTable([](int index) -> COLORREF {
-      return index >= 0 && index < kColorCount ? ColorTable[index] : 0;
-    });
     RegisterTechChartView();
     CurrentLineTool = -1;
   }
@@ -93,24 +76,8 @@ class ChartMouseTest : public PageGuiTest {
   // A chart of the main instrument with these pane formulas, the information panel hidden.
   TTechForm *OpenChart(const std::vector<const char *> &panes = {"K", "VOL", "MACD"}, int period = 8) {
     OpenPage(1);
-    if (MVCDATA_12 *record = Child(0)->viewData) {
-      record->techPanes = static_cast<DWORD>(panes.size());
-      for (size_t i = 0; i < 6; ++i) {
-        std::snprintf(record->paneNames[i], 16, "%s", i < panes.size() ? panes[i] : "");
-      }
-    }
-    VIEW_ATTR_12 a;
-    DefaultViewAttr(VIEW_TECH, &a);
-    a.stk = kMain;
-    a.period = static_cast<BYTE>(period);
-    auto *chart = dynamic_cast<TTechForm *>(page_->ReplaceView(Child(0)->node, a, false));
+    TTechForm *chart = chart_test::OpenChartView(page_, driver_, kMain, period, panes);
     EXPECT_NE(chart, nullptr);
-    driver_.Pump();
-    if (chart != nullptr && chart->Panel1->Visible()) {
-      chart->N5->Checked = false;
-      chart->Panel1->SetVisible(false);
-      chart->TechFormResize(chart);
-    }
     return chart;
   }
 

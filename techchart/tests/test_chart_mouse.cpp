@@ -156,7 +156,9 @@ TEST_F(ChartNavigationTest, RubberBandZoomsOnlyWhenWiderThanFourSlots) {
       // The widest slot that still fits the band's bars across the chart.
       const double target = (m.ChartRect.right - m.ChartRect.left - va.axis) / c.slots;
       EXPECT_LE(ZoomBarStep(static_cast<int>(m.ZoomLevel)), target);
-      if (m.ZoomLevel < 28) EXPECT_GT(ZoomBarStep(static_cast<int>(m.ZoomLevel) + 1), target);
+      if (m.ZoomLevel < 28) {
+        EXPECT_GT(ZoomBarStep(static_cast<int>(m.ZoomLevel) + 1), target);
+      }
       EXPECT_GT(m.ZoomLevel, zoom);
       // The band's first bar is on the chart.
       EXPECT_LE(m.FirstVisibleBar(), start);

@@ -156,7 +156,9 @@ TEST_F(LineMouseTest, FirstPressRightOfTheLastSlotIsIgnoredExceptForReachingTool
     EXPECT_EQ(chart->DrawnLines.LineCount, c.accepted ? 1u : 0u);
     EXPECT_EQ(chart->DrawState, c.accepted ? 1 : 0);
     // An ignored press keeps the tool for the next one.
-    if (!c.accepted) EXPECT_EQ(CurrentLineTool, c.tool);
+    if (!c.accepted) {
+      EXPECT_EQ(CurrentLineTool, c.tool);
+    }
   }
   // After an ignored press, another tool places its own object.
   chart->DrawnLines.Clear();
