@@ -106,7 +106,13 @@ bool TTechForm::LineMouseDown(int x, int y, int pane) {
   }
 
   // A full list takes no new object; one already being placed may still be completed.
+  // An object begun with another tool is given up: the press starts the tool now pressed.
   if (list.EditLine > list.LineCount) list.EditLine = list.LineCount;
+  if (list.EditLine < list.LineCount && list.Lines[list.EditLine]->state == 0 &&
+      list.Lines[list.EditLine]->toolId != DrawTool) {
+    list.RemoveAt(list.EditLine);
+    DrawState = 0;
+  }
   const bool placing = list.EditLine < list.LineCount;
   if (!placing && list.LineCount >= static_cast<uint32_t>(kMaxDrawnLines)) return false;
 
@@ -290,6 +296,10 @@ void TTechForm::DelLineClick(TObject *) {
   const intptr_t tag = DelLine->Tag();
   if (tag < 0 || static_cast<uint64_t>(tag) >= DrawnLines.LineCount) return;
   DrawnLines.RemoveAt(static_cast<uint32_t>(tag));
+  // An object whose placing this ends was never complete: it goes too, not into the file.
+  for (uint32_t i = DrawnLines.LineCount; i-- > 0;) {
+    if (DrawnLines.Lines[i]->state == 0) DrawnLines.RemoveAt(i);
+  }
   DrawState = 0;
   SaveDrawnLines();
   RefreshChart();

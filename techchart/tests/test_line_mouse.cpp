@@ -169,6 +169,27 @@ TEST_F(LineMouseTest, FirstPressRightOfTheLastSlotIsIgnoredExceptForReachingTool
   EXPECT_EQ(chart->DrawnLines.Lines[0]->toolId, 24);
 }
 
+TEST_F(LineMouseTest, ObjectBegunWithAnotherToolIsGivenUp) {
+  // A segment begun, then the rectangle pressed: the next press begins a rectangle.
+  Place(2, {POINT{SlotX(chart, 10), Top()}});
+  ASSERT_EQ(chart->DrawState, 1);
+  Place(8, {POINT{SlotX(chart, 20), Top()}, POINT{SlotX(chart, 30), Bottom()}});
+  ASSERT_EQ(chart->DrawnLines.LineCount, 1u);
+  EXPECT_EQ(chart->DrawnLines.Lines[0]->toolId, 8);
+  EXPECT_EQ(chart->DrawnLines.Lines[0]->state, 1);
+  EXPECT_EQ(chart->DrawState, 0);
+
+  // Deleting an object by the menu while another is begun: the unfinished one goes too
+  // and the file keeps only complete objects.
+  Place(2, {POINT{SlotX(chart, 40), Top()}});
+  ASSERT_EQ(chart->DrawnLines.LineCount, 2u);
+  chart->DelLine->SetTag(0);
+  chart->DelLineClick(nullptr);
+  EXPECT_EQ(chart->DrawnLines.LineCount, 0u);
+  EXPECT_EQ(chart->DrawState, 0);
+  EXPECT_EQ(SavedCount(), 0u);
+}
+
 TEST_F(LineMouseTest, DeleteToolDeletesOneObjectThenTheNextPressPicksUp) {
   TLine *first = Segment(10, Top(), 40, Top() + 30);
   TLine *second = Segment(10, Bottom() - 30, 40, Bottom());
