@@ -281,6 +281,38 @@ TEST_F(ChartNavigationTest, LegendSelectsAFormulaAndEmptySpaceRepaintsOnlyWhenSo
   EXPECT_EQ(Count(chart, "PaintChart"), 0);
 }
 
+TEST_F(ChartNavigationTest, OverlayAndSpreadLegendsSelectTheirFormulas) {
+  data.series[Key(kOther)] = WeekdayBars(PackTime(2023, 1, 2), 300);
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  TTechChart &m = chart->chart;
+  auto middleOf = [](const RECT &r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+
+  // An overlaid instrument: its name in the main legend selects its own formula.
+  m.AddOverlay(kOther, true, true);
+  chart->PaintChart();
+  chart->DrawLegends(nullptr, false);
+  COverlappedStock *overlay = m.Overlays;
+  ASSERT_NE(overlay, nullptr);
+  ASSERT_NE(overlay->formula, nullptr);
+  ASSERT_LT(overlay->legendRect.left, overlay->legendRect.right);
+  const POINT name = middleOf(overlay->legendRect);
+  Click(chart, name.x, name.y);
+  EXPECT_EQ(overlay->formula->selected, 1);
+  EXPECT_EQ(m.PaneFormulas[0]->selected, 0);
+
+  // A spread partner: its legend selects the main pane's formula.
+  m.ClearOverlays();
+  m.SetSpreadPartner(kOther, 3, kSpreadRatio, true);
+  chart->PaintChart();
+  chart->DrawLegends(nullptr, false);
+  ASSERT_TRUE(m.SpreadMode());
+  ASSERT_LT(m.Overlays->legendRect.left, m.Overlays->legendRect.right);
+  const POINT spread = middleOf(m.Overlays->legendRect);
+  Click(chart, spread.x, spread.y);
+  EXPECT_EQ(m.PaneFormulas[0]->selected, 1);
+}
+
 TEST_F(ChartNavigationTest, ClickOnADrawnIndicatorLineSelectsIt) {
   TTechForm *chart = OpenChart({"K", "MACD"});
   ASSERT_NE(chart, nullptr);
