@@ -101,12 +101,20 @@ TDrawView::TDrawView(TMultiViewMain *page, TreeNode *node, ViewHistory *history,
   StringGrid1->SetOptions(goRowSelect | goThumbTracking);
   StringGrid1->SetDefaultDrawing(false);
   StringGrid1->SetTabStop(false);
-  // The rows are the tick list's to draw (Technical chart IV); until then a cell shows the
-  // panel's background.
-  StringGrid1->OnDrawCell = [this](TObject *, int, int, const RECT &r, TGridDrawState) {
-    StringGrid1->Canvas()->Brush()->SetColor(StringGrid1->Color());
-    StringGrid1->Canvas()->FillRect(r);
+  StringGrid1->OnDrawCell = [this](TObject *s, int col, int row, const RECT &r, TGridDrawState state) {
+    StringGrid1DrawCell(s, col, row, r, state);
   };
+  StringGrid1->OnSelectCell = [this](TObject *s, int col, int row, bool &can) { StringGrid1SelectCell(s, col, row, can); };
+  StringGrid1->OnTopLeftChanged = [this](TObject *s) { StringGrid1TopLeftChanged(s); };
+  StringGrid1->OnMouseDown = [this](TObject *s, TMouseButton b, TShiftState shift, int x, int y) {
+    StringGrid1MouseDown(s, b, shift, x, y);
+  };
+  StringGrid1->OnMouseMove = [this](TObject *s, TShiftState shift, int x, int y) { StringGrid1MouseMove(s, shift, x, y); };
+  StringGrid1->OnDblClick = [this](TObject *s) { StringGrid1DblClick(s); };
+  MsgPage->OnMouseDown = [this](TObject *s, TMouseButton b, TShiftState shift, int x, int y) {
+    MsgPageMouseDown(s, b, shift, x, y);
+  };
+  MsgPage->OnMouseMove = [this](TObject *s, TShiftState shift, int x, int y) { MsgPageMouseMove(s, shift, x, y); };
   PrintDialog1 = new TPrintDialog(this);
   PrintDialog1->SetName("PrintDialog1");
   ImageList1 = new TImageList(this);
@@ -181,18 +189,14 @@ void TDrawView::BuildPopupMenu() {
   TMenuItem *root = PopupMenu1->Items();
   root->Add(Back = Item(this, "Back", "后退          ESC"));
   root->Add(Changeform = Item(this, "Changeform", "变换画面(&G)"));
-  Changeform->Add(Item(this, "Repfm", "报价画面(&P)"));
-  Changeform->Add(Item(this, "Tickfm", "闪电图        0"));
-  Changeform->Add(Item(this, "Minfm", "分时图(&M)", 1));
-  Changeform->Add(Item(this, "Keckfm", "K线图         F5"));
-  Changeform->Add(Item(this, "Newsfm", "新闻资讯      F9"));
+  Changeform->Add(Repfm = Item(this, "Repfm", "报价画面(&P)"));
+  Changeform->Add(Tickfm = Item(this, "Tickfm", "闪电图        0"));
+  Changeform->Add(Minfm = Item(this, "Minfm", "分时图(&M)", 1));
+  Changeform->Add(Keckfm = Item(this, "Keckfm", "K线图         F5"));
+  Changeform->Add(Newsfm = Item(this, "Newsfm", "新闻资讯      F9"));
   Changeform->Add(Item(this, "Ndviewsp1", "-"));
-  TMenuItem *detail = Item(this, "Detailfm", "成交报表      F1");
-  detail->OnClick = [this](TObject *) { ViewCommand(28); };
-  Changeform->Add(detail);
-  TMenuItem *bars = Item(this, "Barfm", "价量分布      F2");
-  bars->OnClick = [this](TObject *) { ViewCommand(30); };
-  Changeform->Add(bars);
+  Changeform->Add(Detailfm = Item(this, "Detailfm", "成交报表      F1"));
+  Changeform->Add(Barfm = Item(this, "Barfm", "价量分布      F2"));
   root->Add(N2 = Item(this, "N2", "变更商品(&T)"));
   root->Add(AddBk = Item(this, "AddBk", "加入自选      Ctrl+Z"));
   root->Add(A2 = Item(this, "A2", "加入预警(&A)"));
@@ -220,6 +224,7 @@ void TDrawView::BuildPopupMenu() {
   prt->Visible = false;
   prt->OnClick = [this](TObject *) { Print(); };
   root->Add(NProperty = Item(this, "NProperty", "属性(&O)"));
+  BindPopupMenu();
 }
 
 // ---------------------------------------------------------------------------------------

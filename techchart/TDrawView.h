@@ -68,12 +68,18 @@ class TDrawView : public TChildView, public ChartBaseAgents {
   // ---- Hooks of the information panel and the menus (the next chart pieces) ----
   // Paints the quote panel MsgPage (QuotePanelPaint.cpp).
   virtual void PaintQuotePanel();
-  virtual void FillTickList(bool /*full*/) {}
-  virtual void ResetTickList() {}
-  virtual void RequestBrokerQueue() {}
-  virtual void FitTickList() {}
-  // The drop target of the view (Technical chart IV); none here.
-  virtual IDropTarget *MakeDropTarget() { return nullptr; }
+  // The tick-detail list StringGrid1 (TickListView.cpp): lays it out and fills it from the
+  // tick series; full also puts the newest row in view.
+  virtual void FillTickList(bool full);
+  // Day record unseen, scrolling off, the newest row in view.
+  virtual void ResetTickList();
+  // In broker mode of a market of kind 6: asks for the instrument's broker queue.
+  virtual void RequestBrokerQueue();
+  // WM_VIEW_INFOPANELRESIZED: the newest row in view again (not in broker mode, nor while
+  // the user scrolls, nor with the panel hidden).
+  virtual void FitTickList();
+  // The view's drop target for instruments dragged from a quote board (DrawViewDropTarget.cpp).
+  virtual IDropTarget *MakeDropTarget();
 
   // ---- Handlers ----
   void FormResize(TObject *Sender);
@@ -99,6 +105,50 @@ class TDrawView : public TChildView, public ChartBaseAgents {
   // A menu item with its name, caption and tag; a radio item of the group when not 0.
   static TMenuItem *MakeMenuItem(TComponent *owner, const char *name, const char *caption, intptr_t tag = 0,
                                  int radioGroup = 0);
+
+  // ---- Tick-detail list and broker queue (TickListView.cpp) ----
+  void StringGrid1DrawCell(TObject *Sender, int ACol, int ARow, const RECT &Rect, TGridDrawState State);
+  void StringGrid1SelectCell(TObject *Sender, int ACol, int ARow, bool &CanSelect);
+  void StringGrid1TopLeftChanged(TObject *Sender);
+  void StringGrid1MouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void StringGrid1MouseMove(TObject *Sender, TShiftState Shift, int X, int Y);
+  void StringGrid1DblClick(TObject *Sender);
+  void MsgPageMouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void MsgPageMouseMove(TObject *Sender, TShiftState Shift, int X, int Y);
+  void showbrokerClick(TObject *Sender);
+  void dadantiquClick(TObject *Sender);
+  // Up or Down: the list's selection one row up or down.
+  void MoveTickListSelection(WORD key);
+  // Per-tick values from cumulative minute records (the intraday trend chart's).
+  static int BuildTickDifferences(const STKPTR &stk, const MinuteRecord *source, int count, MinuteRecord *target);
+  // The broker name shown as the tip of a cell of the broker queue ("" for none).
+  std::string BrokerTipText(int col, int row);
+  // Newest-row positioning: the newest tick's row selected and in view.
+  void ShowNewestTickRow();
+  // Ticks the list shows (after the big-order filter).
+  int32_t TickRowsShown = 0;
+
+  // ---- Popup menu and view switching (ChartViewMenus.cpp) ----
+  void PopupMenu1Popup(TObject *Sender);
+  void RepfmClick(TObject *Sender);
+  void TickfmClick(TObject *Sender);
+  void MinfmClick(TObject *Sender);
+  void KeckfmClick(TObject *Sender);
+  void NewsfmClick(TObject *Sender);
+  void DetailfmClick(TObject *Sender);
+  void BarfmClick(TObject *Sender);
+  void N2Click(TObject *Sender);
+  void A2Click(TObject *Sender);
+  virtual void N5Click(TObject *Sender);
+  void BackClick(TObject *Sender);
+  void NSyncClick(TObject *Sender);
+  void AddBkClick(TObject *Sender);
+  // Adds the view's instrument to user block `block` (once; at most 7,168 members) and
+  // tells the views.
+  void AddToUserBlock(int block);
+  void UpdateHotKeyCaptions() override;
+  TMenuItem *Repfm = nullptr, *Tickfm = nullptr, *Minfm = nullptr, *Keckfm = nullptr, *Newsfm = nullptr,
+            *Detailfm = nullptr, *Barfm = nullptr;
 
   // ---- Components ----
   TPanel *Panel1 = nullptr;
@@ -147,5 +197,7 @@ class TDrawView : public TChildView, public ChartBaseAgents {
 
  private:
   void BuildPopupMenu();
+  // The base items' handlers (ChartViewMenus.cpp).
+  void BindPopupMenu();
   void TakeDroppedInstrument(unsigned number);
 };

@@ -49,7 +49,7 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   void OnFirstShow() override;
   void ApplyColors() override;
   void CollectSubscriptions(EArray<STKMS> *list) override;
-  void UpdateHotKeyCaptions() override {}
+  void UpdateHotKeyCaptions() override { TDrawView::UpdateHotKeyCaptions(); }
   void Reload() override;
   void RefreshData() override;
   IChartView *AsChart() override { return this; }
@@ -84,8 +84,8 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   void LoadRefLines() override;
   void QuotePanelPaint() override { PaintQuotePanel(); }
   void TickListRefill(bool full) override { FillTickList(full); }
-  void ResetTickList() override {}
-  void RequestBrokerQueue() override {}
+  void ResetTickList() override { TDrawView::ResetTickList(); }
+  void RequestBrokerQueue() override { TDrawView::RequestBrokerQueue(); }
   void PostToFrame(UINT message, WPARAM wParam, LPARAM lParam) override;
   void SendToFrame(UINT message, WPARAM wParam, LPARAM lParam) override;
   LPARAM FrameViewParam() override { return TMultiViewChild::FrameViewParam(); }
