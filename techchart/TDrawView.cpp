@@ -100,6 +100,7 @@ TDrawView::TDrawView(TMultiViewMain *page, TreeNode *node, ViewHistory *history,
   StringGrid1->SetScrollBars(ssNone);
   StringGrid1->SetOptions(goRowSelect | goThumbTracking);
   StringGrid1->SetDefaultDrawing(false);
+  StringGrid1->SetBorderStyle(bsNone);  // flat under the quote panel: whole rows fill its height
   StringGrid1->SetTabStop(false);
   StringGrid1->OnDrawCell = [this](TObject *s, int col, int row, const RECT &r, TGridDrawState state) {
     StringGrid1DrawCell(s, col, row, r, state);
@@ -115,6 +116,8 @@ TDrawView::TDrawView(TMultiViewMain *page, TreeNode *node, ViewHistory *history,
     MsgPageMouseDown(s, b, shift, x, y);
   };
   MsgPage->OnMouseMove = [this](TObject *s, TShiftState shift, int x, int y) { MsgPageMouseMove(s, shift, x, y); };
+  // The list follows every size the panel takes, also those before the first show.
+  Panel1->OnResize = [this](TObject *s) { Panel1Resize(s); };
   PrintDialog1 = new TPrintDialog(this);
   PrintDialog1->SetName("PrintDialog1");
   ImageList1 = new TImageList(this);
