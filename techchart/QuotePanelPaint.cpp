@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "datacore/TUtilData.h"
+#include "mainframe/MainFrame.h"
+#include "mainframe/TradingPanel.h"
 #include "platform/Gdi.h"
 #include "platform/Window.h"
 #include "pages/TMultiViewMain.h"
@@ -249,5 +251,12 @@ void TDrawView::MsgPageDblClick(TObject *) {
   int side = 0;
   if (OrderPriceAt(p.x - MsgPage->Left(), p.y - MsgPage->Top(), &price, &side)) {
     SetOrderPriceFromChart(attributes.stk, price, side);
+  }
+}
+
+void TDrawView::SetOrderPriceFromChart(const STKPTR &stk, double price, int side) {
+  IMainFrame *frame = page != nullptr ? &page->Frame() : MFrame;
+  if (frame != nullptr && frame->TradingPanel() != nullptr) {
+    frame->TradingPanel()->SetOrderPriceFromChart(stk, price, side == 1);
   }
 }

@@ -96,8 +96,9 @@ class TDrawView : public TChildView, public ChartBaseAgents {
   // instrument's units) and side (1 an ask level: buy at it; 0 a bid level: sell at it).
   // False off the levels or without a quote.
   bool OrderPriceAt(int x, int y, double *price, int *side);
-  // Hands the price of a level to the trading panel; the frame has no such entry yet.
-  virtual void SetOrderPriceFromChart(const STKPTR & /*stk*/, double /*price*/, int /*side*/) {}
+  // Hands the price of a level to the frame's trading panel (side 1 a buy at an ask price,
+  // 0 a sell at a bid price).
+  virtual void SetOrderPriceFromChart(const STKPTR &stk, double price, int side);
   // Places StringGrid1 under MsgPage in whole rows and posts WM_VIEW_INFOPANELRESIZED.
   void Panel1Resize(TObject *Sender);
   // Command strip placement.

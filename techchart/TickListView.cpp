@@ -21,6 +21,7 @@
 #include "platform/Window.h"
 #include "techchart/DrawnObjects.h"
 #include "techchart/LineDialogs.h"
+#include "techchart/QuotePanel.h"
 #include "techchart/TDrawView.h"
 #include "techchart/TTechForm.h"
 #include "techchart/TickDifferences.h"
@@ -63,12 +64,6 @@ void CellText(HDC dc, const RECT &cell, const char *text, COLORREF colour, Align
   if (align == Align::Right) x = cell.right - 1 - s.cx;
   if (align == Align::Centre) x = cell.left + (width - s.cx) / 2;
   TextOut(dc, x, cell.top + (cell.bottom - cell.top - s.cy) / 2, text, n);
-}
-
-// The price format of n decimals ("%.2f"), n clamped as the formula painters do.
-void PriceFormat(const STKNAME *name, char *fmt, size_t size) {
-  const int n = name != nullptr ? std::clamp<int>(name->decimals, 0, 6) : 2;
-  std::snprintf(fmt, size, "%%.%df", n);
 }
 
 }  // namespace
@@ -257,7 +252,7 @@ void TDrawView::StringGrid1DrawCell(TObject *, int ACol, int ARow, const RECT &R
       }
       case 1: {
         char fmt[8];
-        PriceFormat(name, fmt, sizeof fmt);
+        QuotePriceFormat(name, fmt, sizeof fmt);
         std::snprintf(text, sizeof text, fmt, tick.price / D);
         CellText(dc, Rect, text, UpDownColor(static_cast<int32_t>(tick.price), static_cast<int32_t>(P)), Align::Right);
         break;

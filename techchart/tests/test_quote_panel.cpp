@@ -326,6 +326,32 @@ TEST_F(QuotePanelTest, DoubleClickPricesOfTheLevels) {
   }
 }
 
+TEST_F(QuotePanelTest, DoubleClickHandsThePriceToTheOrderEntry) {
+  data.quotes[Key(kMain)] = Quote();
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  struct Case {
+    const char *label;
+    const char *order;  // "" for nothing
+  } cases[] = {{"卖一", "SetOrderPriceFromChart 3:1 5511.00 buy"},
+               {"买五", "SetOrderPriceFromChart 3:1 5505.00 sell"},
+               {"白银(ag2406)", ""}};
+  for (const Case &c : cases) {
+    POINT at{-1, -1};
+    for (const auto &t : PanelTexts(chart)) {
+      if (t.text == c.label) at = POINT{(t.rect.left + t.rect.right) / 2, (t.rect.top + t.rect.bottom) / 2};
+    }
+    ASSERT_GE(at.x, 0) << c.label;
+    FrameTrace().clear();
+    driver_.DoubleClick(chart->MsgPage, at);
+    std::vector<std::string> orders;
+    for (const std::string &t : FrameTrace()) {
+      if (t.rfind("SetOrderPriceFromChart", 0) == 0) orders.push_back(t);
+    }
+    EXPECT_EQ(orders, *c.order != 0 ? std::vector<std::string>{c.order} : std::vector<std::string>{}) << c.label;
+  }
+}
+
 TEST_F(QuotePanelTest, IndexOfAStockMarketShowsTheNineIndexRows) {
   data.marketKinds[kMain.market] = 1;
   data.indexes[Key(kMain)] = true;
