@@ -11,6 +11,7 @@
 #include "platform/Gdi.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
+#include "techchart/ChartUtil.h"
 #include "techchart/DropHandOff.h"
 
 namespace {
@@ -18,14 +19,6 @@ namespace {
 IDropHandOff *g_dropHandOff = nullptr;
 
 COLORREF Scheme(int n) { return n >= 1 && n <= kColorCount ? ColorTable[n - 1] : 0; }
-
-int TextWidthIn(HDC dc, HFONT font, const char *text) {
-  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-  SIZE size{0, 0};
-  GetTextExtentPoint32(dc, text, static_cast<int>(std::strlen(text)), &size);
-  if (old) SelectObject(dc, old);
-  return size.cx;
-}
 
 TMenuItem *Item(TComponent *owner, const char *name, const char *caption, intptr_t tag = 0) {
   return TDrawView::MakeMenuItem(owner, name, caption, tag);
@@ -282,8 +275,8 @@ void TDrawView::PlaceViewCmdBox() {
 
 void TDrawView::ApplyColors() {
   HDC dc = HandleAllocated() ? GetDC(Handle()) : GetDC(nullptr);
-  const int d = TextWidthIn(dc, ViewFonts[2], "0");
-  const int c = TextWidthIn(dc, ViewFonts[1], "芝");
+  const int d = TextExtentIn(dc, ViewFonts[2], "0").cx;
+  const int c = TextExtentIn(dc, ViewFonts[1], "芝").cx;
   ReleaseDC(HandleAllocated() ? Handle() : nullptr, dc);
   const TColor back = static_cast<TColor>(Scheme(1));
   SetColor(back);

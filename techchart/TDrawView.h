@@ -6,9 +6,9 @@
 // command strip with the page's scroll commands 5 and 6, the browse list handed over by
 // the opening view, an XOR cross-hair and six virtual operations of its own.
 //
-// The quote panel, the tick list, the menu handlers and the drop target are the next
-// chart pieces; here they are hooks (PaintQuotePanel, FillTickList, MakeDropTarget ...)
-// that the derived charts or those pieces fill in.
+// The quote panel is in QuotePanelPaint.cpp, the tick list and the broker queue in
+// TickListView.cpp, the popup menu's handlers in ChartViewMenus.cpp and the drop target in
+// DrawViewDropTarget.cpp; the derived charts add their own items and handlers.
 //
 // GUI thread only.
 #pragma once
@@ -40,8 +40,8 @@ class TDrawView : public TChildView, public ChartBaseAgents {
   ~TDrawView() override;
 
   // ---- View operations ----
-  // Code 0 for the view's own instrument in a market of kind 6 queues the broker-queue
-  // request (a hook until the quote panel exists).
+  // Code 0 for the view's own instrument in a market of kind 6 asks for its broker queue
+  // again (in broker mode).
   void Notify(int code, const STKPTR &stk, DWORD param, LPARAM extra) override;
   void Print() override;
   void OnFirstShow() override;
@@ -65,7 +65,7 @@ class TDrawView : public TChildView, public ChartBaseAgents {
   // The point clamped into the confinement set last (unchanged when none is set).
   POINT ClampToClip(POINT client) const;
 
-  // ---- Hooks of the information panel and the menus (the next chart pieces) ----
+  // ---- The information panel and the drop target ----
   // Paints the quote panel MsgPage (QuotePanelPaint.cpp).
   virtual void PaintQuotePanel();
   // The tick-detail list StringGrid1 (TickListView.cpp): lays it out and fills it from the

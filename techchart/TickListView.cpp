@@ -19,6 +19,7 @@
 #include "platform/Gdi.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
+#include "techchart/ChartUtil.h"
 #include "techchart/DrawnObjects.h"
 #include "techchart/LineDialogs.h"
 #include "techchart/QuotePanel.h"
@@ -31,14 +32,6 @@ namespace {
 
 // Scheme colour COLORn.
 COLORREF Colour(int n) { return n >= 1 && n <= kColorCount ? ColorTable[n - 1] : 0; }
-
-SIZE TextSizeIn(HDC dc, HFONT font, const char *text) {
-  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-  SIZE size{0, 0};
-  GetTextExtentPoint32(dc, text, static_cast<int>(std::strlen(text)), &size);
-  if (old) SelectObject(dc, old);
-  return size;
-}
 
 // The colour of a volume by the deal's side: buyer-initiated COLOR21, seller-initiated
 // COLOR19, neither COLOR20.
@@ -78,8 +71,8 @@ void TDrawView::FillTickList(bool full) {
   // 1. Scroll bars, row height from the fonts, row selection.
   StringGrid1->SetScrollBars(TickListScrolling ? ssVertical : ssNone);
   HDC dc = GetDC(nullptr);
-  const SIZE digit = TextSizeIn(dc, ViewFonts[2], "0");
-  const SIZE glyph = TextSizeIn(dc, ViewFonts[1], "芝");
+  const SIZE digit = TextExtentIn(dc, ViewFonts[2], "0");
+  const SIZE glyph = TextExtentIn(dc, ViewFonts[1], "芝");
   ReleaseDC(nullptr, dc);
   const int d = digit.cx, c = glyph.cx;
   const int rowHeight = std::max(digit.cy, glyph.cy) + 6;

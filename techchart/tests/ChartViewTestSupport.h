@@ -141,6 +141,14 @@ class ChartViewTest : public PageGuiTest {
     return chart;
   }
 
+  // A second instrument with a series of its own.
+  STKPTR AddOther() {
+    const STKPTR other = chart_test::Stk(3, 2);
+    data.AddInstrument(other, "cu2406");
+    data.series[Key(other)] = chart_test::DayBars(PackTime(2024, 1, 1), 60, 7000, 10);
+    return other;
+  }
+
   // The list's texts by (row, column) as last painted.
   std::map<std::pair<int, int>, platform::DrawnText> Cells(TTechForm *chart) {
     // Only this painting counts: texts of an earlier row layout are forgotten.

@@ -75,9 +75,7 @@ class ChartDropTest : public ChartViewTest {
 };
 
 TEST_F(ChartDropTest, BoardTextShowsTheInstrument) {
-  const STKPTR other = chart_test::Stk(3, 2);
-  data.AddInstrument(other, "cu2406");
-  data.series[Key(other)] = chart_test::DayBars(PackTime(2024, 1, 1), 60, 7000, 10);
+  const STKPTR other = AddOther();
   TTechForm *chart = OpenChart();
   ASSERT_NE(chart, nullptr);
   ASSERT_NE(chart->DropTarget, nullptr);

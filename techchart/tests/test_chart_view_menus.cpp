@@ -165,9 +165,7 @@ TEST_F(ChartMenuTest, AddAlertThroughTheEditor) {
 }
 
 TEST_F(ChartMenuTest, ChangeTheInstrumentThroughTheChooser) {
-  const STKPTR other = chart_test::Stk(3, 2);
-  data.AddInstrument(other, "cu2406");
-  data.series[Key(other)] = chart_test::DayBars(PackTime(2024, 1, 1), 60, 7000, 10);
+  const STKPTR other = AddOther();
   TTechForm *chart = OpenChart();
   ASSERT_NE(chart, nullptr);
   // Cancelled: the chart keeps its instrument.
