@@ -63,6 +63,7 @@ class ViewData : public chart_test::FakeChartData {
     std::snprintf(out, size, "%s", categoryName.c_str());
   }
   void RequestStockExtra(const STKPTR &stk) override { requests.push_back("extra " + std::to_string(Key(stk))); }
+  int Category(const STKPTR &) override { return category; }
 
   // The ticks of an instrument: the latest deals (agent kind 2) and the whole day (kind 1).
   std::map<DWORD, std::vector<TickRecord>> latestTicks, dayTicks;
@@ -71,6 +72,7 @@ class ViewData : public chart_test::FakeChartData {
   std::map<DWORD, STKDAY> days;
   std::map<DWORD, STKEXT> extras;
   std::string categoryName = "上期";
+  int category = -1;  // none: no time-zone shift
 };
 
 // Distinct colours of the scheme entries the list and the panel draw with.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "datacore/TTradeTime.h"
 #include "elib/TDbfTable.h"
 #include "pages/ViewRoutines.h"
 #include "platform/MessageBox.h"
@@ -73,6 +74,12 @@ TEST_F(TickListViewTest, FuturesColumnsOpenInterestAndNatures) {
   data.days[Key(kMain)] = day;
   EXPECT_EQ(RowTexts(chart, 1), (std::vector<std::string>{"10:01", "5510.00", "3", "+10", "多开"}));
   EXPECT_EQ(chart->DayRecordSeen, 1);
+
+  // Times in the user's time zone: the category's hour offset moves them round the clock.
+  TTradeTime::shiftedEntries[kMain.market * TTradeTime::kCategories + 2].offset = 15;
+  data.category = 2;
+  EXPECT_EQ(RowTexts(chart, 2)[0], "01:02");
+  data.category = -1;
 
   // A series that shrank below the rows shown: the rows beyond it stay empty.
   data.latestTicks[Key(kMain)].resize(2);
