@@ -49,7 +49,7 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   void OnFirstShow() override;
   void ApplyColors() override;
   void CollectSubscriptions(EArray<STKMS> *list) override;
-  void UpdateHotKeyCaptions() override { TDrawView::UpdateHotKeyCaptions(); }
+  void UpdateHotKeyCaptions() override {}
   void Reload() override;
   void RefreshData() override;
   IChartView *AsChart() override { return this; }

@@ -224,13 +224,13 @@ TEST_F(ChartMenuTest, HotKeyCaptions) {
     HotKeyTable[entry].chars[0] = 0;
   }
   HotKeyTable[35].keys = HK_F12;
-  chart->UpdateHotKeyCaptions();
+  chart->TDrawView::UpdateHotKeyCaptions();
   EXPECT_EQ(chart->A2->Caption, "加入预警(&A)");
   EXPECT_EQ(chart->Keckfm->Caption, "K线图         F12");
   EXPECT_EQ(chart->Tickfm->Caption, "闪电图        ");  // the blanks stay, no key
   EXPECT_EQ(chart->N5->Caption, "信息窗口      ");
   HotKeyTable[80].keys = HK_F11;
-  chart->UpdateHotKeyCaptions();
+  chart->TDrawView::UpdateHotKeyCaptions();
   EXPECT_EQ(chart->A2->Caption, "加入预警      F11");
 }
 
