@@ -109,6 +109,12 @@ TDrawView::TDrawView(TMultiViewMain *page, TreeNode *node, ViewHistory *history,
     MsgPageMouseDown(s, b, shift, x, y);
   };
   MsgPage->OnMouseMove = [this](TObject *s, TShiftState shift, int x, int y) { MsgPageMouseMove(s, shift, x, y); };
+  // A right press on the quote panel or the list shows the menu itself: the context-menu
+  // notice of the same click that follows is spent here, so the menu does not open twice
+  // (the menu key still reaches the view).
+  auto menuShownByPress = [](TObject *, POINT at, bool &handled) { handled = at.x != -1 || at.y != -1; };
+  StringGrid1->OnContextPopup = menuShownByPress;
+  MsgPage->OnContextPopup = menuShownByPress;
   // The list follows every size the panel takes, also those before the first show.
   Panel1->OnResize = [this](TObject *s) { Panel1Resize(s); };
   PrintDialog1 = new TPrintDialog(this);

@@ -85,6 +85,24 @@ TEST_F(ChartMenuTest, OpeningPreparesTheItems) {
   }
 }
 
+TEST_F(ChartMenuTest, RightPressOnThePanelOrTheListOpensTheMenu) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  int openings = 0;
+  auto prepare = chart->PopupMenu1->OnPopup;
+  chart->PopupMenu1->OnPopup = [&](TObject *s) {
+    ++openings;
+    prepare(s);
+  };
+  for (TControl *control : {static_cast<TControl *>(chart->MsgPage), static_cast<TControl *>(chart->StringGrid1)}) {
+    openings = 0;
+    driver_.AnswerPopupMenuNothing();
+    driver_.RightClick(control, POINT{20, 10});
+    EXPECT_EQ(openings, 1) << control->Name();
+    EXPECT_EQ(page_->ActiveView(), static_cast<IView *>(chart));
+  }
+}
+
 TEST_F(ChartMenuTest, AddToUserBlockOnceAndAlwaysNotifies) {
   TTechForm *chart = OpenChart();
   ASSERT_NE(chart, nullptr);

@@ -155,6 +155,12 @@ TEST_F(TickListViewTest, DoubleClickScrollsTheWholeDay) {
   // While scrolling the selection moves with the keys and new ticks leave the place alone.
   grid->SetTopRow(15);
   grid->SetRow(20);
+  EXPECT_EQ(grid->Tag(), 5);
+  // Scrolling the list keeps the selection on its line of the screen.
+  grid->SetTopRow(10);
+  EXPECT_EQ(grid->Row(), 15);
+  grid->SetTopRow(15);
+  EXPECT_EQ(grid->Row(), 20);
   chart->MoveTickListSelection(VK_UP);
   EXPECT_EQ(grid->Row(), 19);
   data.dayTicks[Key(kMain)].push_back(Tick(41, 551000, 2, 1000, 0));
