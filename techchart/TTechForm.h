@@ -85,8 +85,8 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   void LoadRefLines() override;
   void QuotePanelPaint() override { PaintQuotePanel(); }
   void TickListRefill(bool full) override { FillTickList(full); }
-  void ResetTickList() override {}
-  void RequestBrokerQueue() override {}
+  void ResetTickList() override { TDrawView::ResetTickList(); }
+  void RequestBrokerQueue() override { TDrawView::RequestBrokerQueue(); }
   void PostToFrame(UINT message, WPARAM wParam, LPARAM lParam) override;
   void SendToFrame(UINT message, WPARAM wParam, LPARAM lParam) override;
   LPARAM FrameViewParam() override { return TMultiViewChild::FrameViewParam(); }
