@@ -3,6 +3,7 @@
 #include "tradepanel/TTradePanel.h"
 
 #include "tradepanel/TOrderTradeLists.h"
+#include "tradepanel/TPositionList.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -216,11 +217,20 @@ void TTradePanel::MakeContainers() {
   made_.push_back(PanelQuickDeal);
 
   lists_ = std::make_unique<TOrderTradeLists>(*this);
+  positions_ = std::make_unique<TPositionList>(*this);
 }
 
 void TTradePanel::OnOrderRadioClick() { lists_->OnOrderRadioClick(nullptr); }
 
 void TTradePanel::OnTradeRadioClick() { lists_->OnTradeRadioClick(nullptr); }
+
+void TTradePanel::RefillPositions() { positions_->RefillPositions(); }
+
+void TTradePanel::PositionChanged(int index) { positions_->PositionChanged(index); }
+
+void TTradePanel::ShowAvailableVolumes() { positions_->ShowAvailableVolumes(); }
+
+void TTradePanel::RebuildPositionRow(const CNorvPositionField &row) { positions_->RebuildPositionRow(row); }
 
 // ---- Window procedures ----
 
@@ -506,10 +516,7 @@ bool TTradePanel::TradeNavigateAway(int entry) {
       }
       return true;
     case 7:
-      // The trade parameter dialog arrives with the order entry; until then the
-      // parameters are written to the log as the dialog's closing does.
-      LogTradeParameters(Params(), Params().ExpressOrder != 0);
-      FocusClick();
+      OpenOptionDialog(0);
       return true;
     default:
       return false;
@@ -518,10 +525,17 @@ bool TTradePanel::TradeNavigateAway(int entry) {
 
 std::string TTradePanel::HelpAddress() const {
   char site[256] = {};
-  GetPrivateProfileString("UI", "HelpSite", "http://www.norvon.com/", site, sizeof site, "..\\cfg\\Consign.ini");
+  GetPrivateProfileString("UI", "HelpSite", "https://www.norvon.com/", site, sizeof site, "..\\cfg\\Consign.ini");
   std::string s = site;
   if (!s.empty() && s.back() != '/') s += '/';
   return s + "helponline/rqdstrader.htm";
+}
+
+bool TTradePanel::OpenHelpPage(const std::string &anchor) {
+  // Only a help site reached over https; the anchor is one of the panel's own.
+  const std::string address = HelpAddress();
+  if (address.compare(0, 8, "https://") != 0) return false;
+  return OpenLink(address + "#" + anchor);
 }
 
 // ---- Show, hide, float ----

@@ -861,7 +861,7 @@ void TTradingEngine::OnOrderReturn(Event &e) {
     }
   }
   if (index >= 0 || block.tradedVolume >= 0) {
-    RecalcFrozenVolume(PositionList(), arrays_.orders, block);
+    if (RecalcFrozenVolume(PositionList(), arrays_.orders, block)) panel_->ShowAvailableVolumes();
   }
 }
 
