@@ -11,6 +11,7 @@
 #include "platform/Profile.h"
 #include "platform/Sound.h"
 #include "trading/TradeParams.h"
+#include "tradepanel/PanelParts.h"
 
 using dialogparts::Place;
 using namespace optiondlg;
@@ -155,10 +156,7 @@ TOptionDlg::TOptionDlg(TComponent *owner, OptionDlgContext context) : TForm(owne
   XPButton5 = Place<TXPButton>(this, this, "XPButton5", 8, 438, 80, 24);
   XPButton5->SetCaption("全部复位");
   XPButton5->OnClick = Method(this, &TOptionDlg::XPButton5Click);
-  Label55 = dialogparts::Label(this, this, "Label55", "查看帮助", 100, 444);
-  Label55->Font()->SetColor(clBlue);
-  Label55->Font()->SetStyle(fsUnderline);
-  Label55->SetCursor(crHandPoint);
+  Label55 = panelparts::Link(this, this, "Label55", "查看帮助", 100, 444);
   Label55->OnClick = Method(this, &TOptionDlg::Label55Click);
   XPButton1 = Place<TXPButton>(this, this, "XPButton1", 390, 438, 76, 24);
   XPButton1->SetCaption("确定");
@@ -667,10 +665,7 @@ void TOptionDlg::DrawListRow(TXPListBox *list, HDC dc, int, const RECT &rect, TO
   const bool selected = (state & odSelected) != 0;
   const bool focused = list->Focused();
   COLORREF back = marked ? kMarked : 0xFFFFFF, fore = 0x000000;
-  if (selected) {
-    back = GetSysColor(focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
-    fore = GetSysColor(focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
-  }
+  panelparts::SelectedRowColours(selected, focused, &back, &fore);
   HBRUSH brush = CreateSolidBrush(back);
   FillRect(dc, &rect, brush);
   DeleteObject(brush);

@@ -198,10 +198,7 @@ void PaintListRow(TCustomListView *Sender, TListItem *Item, TCustomDrawState Sta
   const bool selected = (State & cdsSelected) != 0;
   COLORREF background = Item->Index() % 2 == 0 ? 0xFFFFFF : 0xF5F5F5;
   COLORREF text = ColorToRGB(Sender->Font()->Color());
-  if (selected) {
-    background = GetSysColor(focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
-    text = GetSysColor(focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
-  }
+  panelparts::SelectedRowColours(selected, focused, &background, &text);
   HBRUSH brush = CreateSolidBrush(background);
   FillRect(dc, &row, brush);
   DeleteObject(brush);
@@ -427,19 +424,8 @@ void TOrderTradeLists::OnOrderCancelAllClick(TObject *) {
 // ---- Layout ----
 
 void TOrderTradeLists::Panel8Resize(TObject *) {
-  TPanel *p = panel_.Panel8;
-  const bool trading = panel_.PageId() == kPageTrading;
-  for (TControl *c : {static_cast<TControl *>(XPRadioButton1), static_cast<TControl *>(XPRadioButton2),
-                      static_cast<TControl *>(XPButton1), static_cast<TControl *>(XPButton3),
-                      static_cast<TControl *>(panel_.Label13)}) {
-    c->SetVisible(!trading);
-  }
-  if (trading) {
-    panel_.XPListView1->SetBounds(0, 0, p->Width(), p->Height());
-    return;
-  }
-  panel_.Label13->SetBounds(4, 25, std::max(0, p->Width() - 8), 18);
-  panel_.XPListView1->SetBounds(0, 46, p->Width(), std::max(0, p->Height() - 46));
+  panelparts::LayListPart(panel_.Panel8, panel_.XPListView1, panel_.Label13,
+                          {XPRadioButton1, XPRadioButton2, XPButton1, XPButton3}, panel_.PageId() == kPageTrading);
 }
 
 void TOrderTradeLists::Panel14Resize(TObject *) {

@@ -254,16 +254,9 @@ TPositionList::TPositionList(TTradePanel &panel) : panel_(panel) {
   XPButton23->OnClick = [this](TObject *s) { OnPositionReverseClick(s); };
   XPButton24->OnClick = [this](TObject *s) { OnPositionLockClick(s); };
   XPButton31->OnClick = [this](TObject *s) { XPButton31Click(s); };
-  auto link = [&](const char *name, const char *caption, int left) {
-    TLabel *l = panelparts::Label(owner, p16, name, caption, left, 6);
-    l->Font()->SetColor(clBlue);
-    l->Font()->SetStyle(fsUnderline);
-    l->SetCursor(crHandPoint);
-    return l;
-  };
-  Label21 = link("Label21", "参数设置", 372);
-  Label23 = link("Label23", "帮助", 432);
-  Label24 = link("Label24", "查看帮助", 468);
+  Label21 = panelparts::Link(owner, p16, "Label21", "参数设置", 372, 6);
+  Label23 = panelparts::Link(owner, p16, "Label23", "帮助", 432, 6);
+  Label24 = panelparts::Link(owner, p16, "Label24", "查看帮助", 468, 6);
   Label21->OnClick = [this](TObject *s) { OnPositionOptionClick(s); };
   Label23->OnClick = [this](TObject *s) { OnPositionHelpClick(s); };
   Label24->OnClick = [this](TObject *s) { OnPositionHelpClick(s); };
@@ -650,21 +643,9 @@ void TPositionList::XPListView3ContextPopup(TObject *, POINT MousePos, bool &Han
 // ---- Layout and painting ----
 
 void TPositionList::Panel16Resize(TObject *) {
-  TPanel *p = panel_.Panel16;
-  const bool trading = panel_.PageId() == kPageTrading;
-  for (TControl *c : {static_cast<TControl *>(XPButton21), static_cast<TControl *>(XPButton22),
-                      static_cast<TControl *>(XPButton23), static_cast<TControl *>(XPButton24),
-                      static_cast<TControl *>(XPButton31), static_cast<TControl *>(Label21),
-                      static_cast<TControl *>(Label23), static_cast<TControl *>(Label24),
-                      static_cast<TControl *>(panel_.Label14)}) {
-    c->SetVisible(!trading);
-  }
-  if (trading) {
-    panel_.XPListView3->SetBounds(0, 0, p->Width(), p->Height());
-    return;
-  }
-  panel_.Label14->SetBounds(4, 25, std::max(0, p->Width() - 8), 18);
-  panel_.XPListView3->SetBounds(0, 46, p->Width(), std::max(0, p->Height() - 46));
+  panelparts::LayListPart(panel_.Panel16, panel_.XPListView3, panel_.Label14,
+                          {XPButton21, XPButton22, XPButton23, XPButton24, XPButton31, Label21, Label23, Label24},
+                          panel_.PageId() == kPageTrading);
 }
 
 void TPositionList::OwnerDrawPanel3Draw(TObject *, HDC dc, const RECT *) {

@@ -1,6 +1,7 @@
 #include "tradepanel/TSetPositionColDlg.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "mainframe/DialogParts.h"
@@ -128,7 +129,8 @@ void TSetPositionColDlg::XPEdit1Exit(TObject *) {
       const std::string text = XPEdit1->Text();
       TListItem *item = XPListView1->Items()->Item(row);
       if (item->SubItems()->Count() > 0) item->SubItems()->SetStrings(0, text);
-      table_[tab * kColumnBlock + row] = std::atoi(text.c_str());
+      const long long typed = std::strtoll(text.c_str(), nullptr, 10);
+      table_[tab * kColumnBlock + row] = static_cast<int>(std::clamp<long long>(typed, 0, INT_MAX));
     }
   }
   XPEdit1->SetVisible(false);

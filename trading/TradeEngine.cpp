@@ -632,7 +632,7 @@ void TTradingEngine::OnPositionRow(Event &e) {
     return;
   }
   if (!positionsMemoryMessage_) {
-    panel_->ShowPageStatus(2, "", false);
+    panel_->ShowPageStatus(2, "提示: 双击持仓合约即可平仓", false);
     stopSaveShown_ = false;
   }
   SortPositions(PositionList());

@@ -322,14 +322,7 @@ TEST_F(OptionDialogTest, SoundPreviewHelpAndHiddenPendingControls) {
 }
 
 TEST_F(OptionDialogTest, OpenedFromThePositionsLinkOnItsSecondTab) {
-  FrameServices saved = GetFrameServices();
-  FrameServices services = saved;
-  std::vector<std::string> opened;
-  services.openUrl = [&](const std::string &url) {
-    opened.push_back(url);
-    return true;
-  };
-  SetFrameServices(services);
+  OpenedUrls browser;
   int tab = -1;
   driver_.AnswerNextModal([&] {
     auto *d = dynamic_cast<TOptionDlg *>(driver_.ActiveForm());
@@ -342,10 +335,9 @@ TEST_F(OptionDialogTest, OpenedFromThePositionsLinkOnItsSecondTab) {
   panel_->SetPageId(tradepanel::kPagePositions);
   driver_.Pump();
   driver_.Click(panel_->Positions()->Label21);
-  SetFrameServices(saved);
   EXPECT_EQ(tab, 1);
-  ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0], panel_->HelpAddress() + "#option2");
+  ASSERT_EQ(browser.urls.size(), 1u);
+  EXPECT_EQ(browser.urls[0], panel_->HelpAddress() + "#option2");
 }
 
 }  // namespace

@@ -364,6 +364,11 @@ class PositionsTest : public PanelTest {
     panel_->SetPageId(kPagePositions);
     driver_.Pump();
   }
+  // The peer's latest order: contract, direction, open/close (the broker's codes), volume.
+  std::string LastOrder() {
+    const sim::BrokerOrder o = peer_.Account().orders.back();
+    return o.contract + " " + o.direction + o.openClose + " " + std::to_string(o.volume);
+  }
   bool ScriptsDone() {
     return PumpUntil([&] { return engine_->Arrays().scripts.GetSize() == 0; });
   }
@@ -464,12 +469,7 @@ TEST_F(PositionsTest, QuickCloseOnAFrozenRowSaysSoAndLockTakesTheWholeVolume) {
   const std::vector<std::string> sent = peer_.RequestsOf("6021");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_NE(sent[0].find(shfe_), std::string::npos);
-  const sim::BrokerAccount a = peer_.Account();
-  const sim::BrokerOrder &o = a.orders.back();
-  EXPECT_EQ(o.contract, shfe_);
-  EXPECT_EQ(o.direction, '1');  // a sell opening against the long part
-  EXPECT_EQ(o.openClose, '0');
-  EXPECT_EQ(o.volume, 2);
+  EXPECT_EQ(LastOrder(), shfe_ + " 10 2");  // a sell opening against the long part
   EXPECT_EQ(platform::MessageBoxScript::Count(), 2u);
 }
 
@@ -486,19 +486,13 @@ TEST_F(PositionsTest, ReverseSendsTheOpeningOnlyAfterTheCloseFilled) {
       << panel_->XPRichEdit1->Text() << " sent " << peer_.RequestsOf("6021").size();
   platform::PumpUntilIdle();
   EXPECT_EQ(peer_.RequestsOf("6021").size(), 1u);
-  sim::BrokerOrder close = peer_.Account().orders.back();
-  EXPECT_EQ(close.contract, dce_);
-  EXPECT_EQ(close.direction, '1');
-  EXPECT_EQ(close.openClose, '1');
-  EXPECT_EQ(close.volume, 3);
+  EXPECT_EQ(LastOrder(), dce_ + " 11 3");
+  const sim::BrokerOrder close = peer_.Account().orders.back();
   peer_.SetMatchMode(sim::MatchMode::Immediate);
   ASSERT_TRUE(peer_.FillOrder(close.ref, 3));
   ASSERT_TRUE(PumpUntil([&] { return peer_.RequestsOf("6021").size() == 2; }));
   ASSERT_TRUE(ScriptsDone());
-  const sim::BrokerOrder open = peer_.Account().orders.back();
-  EXPECT_EQ(open.direction, '1');
-  EXPECT_EQ(open.openClose, '0');
-  EXPECT_EQ(open.volume, 3);
+  EXPECT_EQ(LastOrder(), dce_ + " 10 3");
 }
 
 TEST_F(PositionsTest, DoubleClickPreparesTheCloseOrClosesAtOnce) {
@@ -530,10 +524,7 @@ TEST_F(PositionsTest, DoubleClickPreparesTheCloseOrClosesAtOnce) {
   driver_.DoubleClick(list, POINT{r.left + 10, (r.top + r.bottom) / 2});
   ASSERT_TRUE(ScriptsDone());
   ASSERT_EQ(peer_.RequestsOf("6021").size(), 1u);
-  const sim::BrokerOrder o = peer_.Account().orders.back();
-  EXPECT_EQ(o.direction, '0');
-  EXPECT_EQ(o.openClose, '1');
-  EXPECT_EQ(o.volume, 3);
+  EXPECT_EQ(LastOrder(), dce_ + " 01 3");
 }
 
 TEST_F(PositionsTest, StopMarksAfterTheDialogAndAnUnknownInstrument) {
@@ -607,17 +598,13 @@ TEST_F(PositionsTest, PollQueriesMarkedPositionsEveryThirdTickFromPage12) {
 
 TEST_F(PositionsTest, HelpLinksContextMenuAndOrderListActions) {
   ShowPositionsPage();
-  FrameServices saved = GetFrameServices();
-  FrameServices services = saved;
   std::vector<std::string> opened;
-  services.openUrl = [&](const std::string &url) {
-    opened.push_back(url);
-    return true;
-  };
-  SetFrameServices(services);
-  driver_.Click(panel_->Positions()->Label23);
-  driver_.Click(panel_->Positions()->Label24);
-  SetFrameServices(saved);
+  {
+    OpenedUrls browser;
+    driver_.Click(panel_->Positions()->Label23);
+    driver_.Click(panel_->Positions()->Label24);
+    opened = browser.urls;
+  }
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_EQ(opened[0], panel_->HelpAddress() + "#position");
   EXPECT_EQ(opened[1], panel_->HelpAddress() + "#conditionorder");
@@ -633,7 +620,7 @@ TEST_F(PositionsTest, HelpLinksContextMenuAndOrderListActions) {
   EXPECT_TRUE(handled);
   ASSERT_TRUE(ScriptsDone());
   ASSERT_EQ(peer_.RequestsOf("6021").size(), 1u);
-  EXPECT_EQ(peer_.Account().orders.back().direction, '1');
+  EXPECT_EQ(LastOrder(), dce_ + " 11 3");
 
   // The order list's quick close on the filled opening buy of 2: a sell close-today of 2.
   panel_->SetPageId(kPageTodayOrders);
@@ -653,11 +640,7 @@ TEST_F(PositionsTest, HelpLinksContextMenuAndOrderListActions) {
   panel_->Positions()->XPButton40Click(nullptr);
   ASSERT_TRUE(ScriptsDone());
   ASSERT_EQ(peer_.RequestsOf("6021").size(), 1u);
-  const sim::BrokerOrder o = peer_.Account().orders.back();
-  EXPECT_EQ(o.contract, shfe_);
-  EXPECT_EQ(o.direction, '1');
-  EXPECT_EQ(o.openClose, '2');  // the broker's close today
-  EXPECT_EQ(o.volume, 2);
+  EXPECT_EQ(LastOrder(), shfe_ + " 12 2");  // '2': the broker's close today
   // Nothing filled selected: the refusal.
   for (int r = 0; r < items->Count(); ++r) items->Item(r)->SetSelected(false);
   platform::MessageBoxScript::QueueAnswer(IDOK);
