@@ -397,6 +397,7 @@ void TOptionDlg::XPTabControl1Change(TObject *) {
   Panel19->SetVisible(tab == 2 || tab == 3);
   Panel20->SetVisible(tab == 4);
   XPButton5->SetVisible(tab == 2 || tab == 4);
+  XPButton35->SetVisible(tab == 3);
   if (tab == 0 || tab == 1) {
     TPanel *shown = tab == 0 ? Panel10 : Panel4;
     if (shown->CanFocus()) shown->SetFocus();

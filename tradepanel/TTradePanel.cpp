@@ -218,6 +218,7 @@ void TTradePanel::MakeContainers() {
 
   lists_ = std::make_unique<TOrderTradeLists>(*this);
   positions_ = std::make_unique<TPositionList>(*this);
+  orderEntry_->onContractFound = [this](const STKPTR &stk) { positions_->EnsurePositionVisible(stk); };
 }
 
 void TTradePanel::OnOrderRadioClick() { lists_->OnOrderRadioClick(nullptr); }

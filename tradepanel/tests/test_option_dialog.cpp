@@ -137,6 +137,7 @@ TEST_F(OptionDialogTest, ListTabsStoreAtOnceAndCancelKeepsThem) {
   ASSERT_EQ(d->XPListBox1->Items()->Count(), TradableContracts().count);
   EXPECT_TRUE(d->XPButton5->Visible());
   EXPECT_FALSE(d->XPEdit17->Visible());
+  EXPECT_FALSE(d->XPButton35->Visible());
   EXPECT_EQ(d->XPButton34->Left(), 192);
   EXPECT_EQ(d->XPButton34->Caption(), "修改");
   d->XPListBox1->SetItemIndex(1);

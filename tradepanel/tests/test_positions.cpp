@@ -488,6 +488,9 @@ TEST_F(PositionsTest, ReverseSendsTheOpeningOnlyAfterTheCloseFilled) {
   EXPECT_EQ(peer_.RequestsOf("6021").size(), 1u);
   EXPECT_EQ(LastOrder(), dce_ + " 11 3");
   const sim::BrokerOrder close = peer_.Account().orders.back();
+  // The working close freezes the long row at once.
+  ASSERT_TRUE(PumpUntil([&] { return Cell(longRow, kPosAvailable) == "0"; }));
+  EXPECT_EQ(Cell(RowOf(dce_, "卖"), kPosAvailable), "3");
   peer_.SetMatchMode(sim::MatchMode::Immediate);
   ASSERT_TRUE(peer_.FillOrder(close.ref, 3));
   ASSERT_TRUE(PumpUntil([&] { return peer_.RequestsOf("6021").size() == 2; }));
@@ -527,12 +530,8 @@ TEST_F(PositionsTest, DoubleClickPreparesTheCloseOrClosesAtOnce) {
   EXPECT_EQ(LastOrder(), dce_ + " 01 3");
 }
 
-TEST_F(PositionsTest, StopMarksAfterTheDialogAndAnUnknownInstrument) {
-  ShowPositionsPage();
-  const int longRow = RowOf(dce_, "买");
-  ASSERT_GE(longRow, 0);
-  EArray<InvestorPosition_Lite> &positions = PositionList();
-  // The positions are known instruments as the contract table has them.
+// The positions are known instruments as the contract table has them.
+void GiveInstruments(EArray<InvestorPosition_Lite> &positions) {
   for (int i = 0; i < positions.GetSize(); ++i) {
     InvestorPosition_Lite &p = positions.GetItems()[i];
     char contract[9] = {};
@@ -542,6 +541,37 @@ TEST_F(PositionsTest, StopMarksAfterTheDialogAndAnUnknownInstrument) {
       p.index = info->stk.index;
     }
   }
+}
+
+TEST_F(PositionsTest, ContractBoxScrollsToItsPositions) {
+  GiveInstruments(PositionList());
+  TXPListView *list = panel_->XPListView3;
+  // The positions' part small enough for two or three rows.
+  panel_->PositionShare = 450000;
+  panel_->SetPageId(kPageTrading);
+  driver_.Pump();
+  const int shown = list->VisibleRowCount();
+  ASSERT_GE(shown, 2);
+  ASSERT_LT(shown, list->Items()->Count());
+  ASSERT_EQ(list->TopItem()->Index(), 0);
+  // The DCE rows come last; leaving the contract box on that contract shows both.
+  TOrderEntry *entry = panel_->OrderEntry();
+  entry->ComboBox1->SetText(dce_);
+  entry->ComboBox1Exit(nullptr);
+  const int top = list->TopItem()->Index();
+  for (const char *side : {"买", "卖"}) {
+    const int row = RowOf(dce_, side);
+    EXPECT_GE(row, top) << side;
+    EXPECT_LT(row, top + shown) << side;
+  }
+}
+
+TEST_F(PositionsTest, StopMarksAfterTheDialogAndAnUnknownInstrument) {
+  ShowPositionsPage();
+  const int longRow = RowOf(dce_, "买");
+  ASSERT_GE(longRow, 0);
+  EArray<InvestorPosition_Lite> &positions = PositionList();
+  GiveInstruments(positions);
   ASSERT_EQ(AddStopOrder(positions, longRow, 1, 99, 0, 0, 0, 0, 102, 20110307), 1);
   EXPECT_EQ(Cell(longRow, kPosStops), "");
   // A click inside the 止损止盈 column opens the dialog; the mark follows.
