@@ -7,6 +7,7 @@
 
 #include "mainframe/DialogParts.h"
 #include "platform/Files.h"
+#include "platform/Gbk.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/Sound.h"
@@ -57,6 +58,10 @@ std::string ShortCutRow(const ShortContractName &e) {
 namespace {
 
 constexpr int kMaxNumber = 32767;
+constexpr size_t kSoundPathMax = 259;
+
+// A text cut to at most n bytes, never inside a character.
+std::string Cut(const std::string &text, size_t n) { return text.substr(0, platform::GbkSafeLength(text, n)); }
 constexpr COLORREF kMarked = RGB(185, 218, 255);
 const char *const kHelpAnchors[5] = {"option1", "option2", "defvol", "shortcut", "autostop"};
 
@@ -344,7 +349,7 @@ void TOptionDlg::FillControls() {
   XPCheckBox18->SetChecked(p.ResetUI != 0);
   XPCheckBox13->SetChecked(p.ResetToOpen != 0);
   XPCheckBox12->SetChecked(p.PlayDealSound != 0);
-  XPEdit1->SetText(p.DealSound.substr(0, 259));
+  XPEdit1->SetText(Cut(p.DealSound, kSoundPathMax));
   XPComboBoxAutopending->SetItemIndex(Clamp(p.Autopending1, 0, 2));
   // Offsets: checked when not 0; time-outs: checked when above 0 (else the field shows 5).
   auto offset = [](TXPCheckBox *box, TXPEdit *edit, TXPUpDown *updown, int value) {
@@ -529,7 +534,8 @@ void TOptionDlg::XPButton34Click(TObject *) {
     return;
   }
   if (tab != 3) return;
-  const std::string code = XPEdit17->Text().substr(0, 7), contract = XPEdit18->Text().substr(0, 7);
+  // An entry holds at most 7 bytes of each.
+  const std::string code = Cut(XPEdit17->Text(), 7), contract = Cut(XPEdit18->Text(), 7);
   if (code.empty()) {
     Info("请输入快捷键。  ", "确认", MB_ICONINFORMATION);
     return;
@@ -762,7 +768,7 @@ void TOptionDlg::XPButton4Click(TObject *) {
   dialog.SetFilter("声音波形文件(*.wav)|*.wav");
   dialog.SetInitialDir(".\\");
   dialog.SetOptions(ofFileMustExist | ofNoChangeDir | ofHideReadOnly | ofEnableSizing);
-  if (dialog.Execute()) XPEdit1->SetText(dialog.FileName().substr(0, 259));
+  if (dialog.Execute()) XPEdit1->SetText(Cut(dialog.FileName(), kSoundPathMax));
 }
 
 void TOptionDlg::XPButtonSetcolClick(TObject *) {
@@ -805,7 +811,7 @@ void TOptionDlg::XPButton1Click(TObject *) {
   p.ResetUI = XPCheckBox18->Checked();
   p.ResetToOpen = XPCheckBox13->Checked();
   p.PlayDealSound = XPCheckBox12->Checked();
-  p.DealSound = XPEdit1->Text().substr(0, 259);
+  p.DealSound = Cut(XPEdit1->Text(), kSoundPathMax);
   p.Autopending1 = std::max(0, XPComboBoxAutopending->ItemIndex());
   p.Autopending3 = XPCheckBoxAutopending3->Checked();
   p.ReInputOrder = XPCheckBox20->Checked();

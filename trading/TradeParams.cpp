@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Gbk.h"
 #include "platform/Profile.h"
 
 namespace {
@@ -191,5 +192,6 @@ void SaveTradeParams(const TradeParams &p, const char *investorIni) {
     std::snprintf(value, sizeof value, "%i", n.value);
     WritePrivateProfileString(kScript, n.key, value, investorIni);
   }
-  WritePrivateProfileString(kScript, "DealSound", p.DealSound.substr(0, 259).c_str(), investorIni);
+  WritePrivateProfileString(kScript, "DealSound", p.DealSound.substr(0, platform::GbkSafeLength(p.DealSound, 259)).c_str(),
+                            investorIni);
 }

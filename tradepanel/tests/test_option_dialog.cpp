@@ -214,6 +214,12 @@ TEST_F(OptionDialogTest, ShortCodesAddReplaceWithoutCaseAndDelete) {
   EXPECT_EQ(d->XPListBox1->Items()->Count(), 0);
   EXPECT_EQ(d->XPEdit17->Text(), "");
   EXPECT_EQ(Ini("ShortCut", "sc1"), "<none>");
+  // A code longer than an entry holds is cut before a whole character.
+  d->XPEdit17->SetText("铜铜铜铜");
+  d->XPEdit18->SetText(a);
+  driver_.Click(d->XPButton34);
+  ASSERT_EQ(ShortCuts().GetSize(), 1);
+  EXPECT_STREQ(ShortCuts().GetItems()[0].shortCode, "铜铜铜");
 }
 
 TEST_F(OptionDialogTest, AutoStopsRefuseTrailingWithoutStopLossAndOkIsSilent) {
