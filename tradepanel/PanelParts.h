@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 
 #include "controls/TXPButton.h"
@@ -27,6 +28,16 @@ inline TXPButton *Button(TComponent *owner, TWinControl *parent, const char *nam
   auto *b = dialogparts::Place<TXPButton>(owner, parent, name, left, top, width, height);
   b->SetCaption(caption);
   return b;
+}
+
+// A "宋体" font of the given pixel height (bold or not) for the panel's own painting; the
+// caller deletes it.
+inline HFONT SongFont(int pixels, bool bold) {
+  LOGFONT lf{};
+  lf.lfHeight = -pixels;
+  lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+  std::strcpy(lf.lfFaceName, "宋体");
+  return CreateFontIndirect(&lf);
 }
 
 // A link: blue underlined text with the hand cursor.

@@ -456,11 +456,7 @@ void TOrderTradeLists::OwnerDrawPanel2Draw(TObject *, HDC dc, const RECT *) {
 
   const bool small = h <= 83;
   const int size = small ? 12 : 16, gap = small ? 1 : 0;
-  LOGFONT lf{};
-  lf.lfHeight = -size;
-  lf.lfWeight = FW_BOLD;
-  std::strcpy(lf.lfFaceName, "宋体");
-  HFONT font = CreateFontIndirect(&lf);
+  HFONT font = panelparts::SongFont(size, true);
   HGDIOBJ old = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   auto label = [&](const RECT &part, const char *first, const char *second, bool current) {

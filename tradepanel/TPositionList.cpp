@@ -657,11 +657,7 @@ void TPositionList::OwnerDrawPanel3Draw(TObject *, HDC dc, const RECT *) {
   FrameRect(dc, &strip, frame);
   DeleteObject(white);
   DeleteObject(frame);
-  LOGFONT lf{};
-  lf.lfHeight = -16;
-  lf.lfWeight = FW_BOLD;
-  std::strcpy(lf.lfFaceName, "宋体");
-  HFONT font = CreateFontIndirect(&lf);
+  HFONT font = panelparts::SongFont(16, true);
   HGDIOBJ old = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, 0x404040);

@@ -301,11 +301,7 @@ void TTradePanel::Panel7Draw(TObject *, HDC dc, const RECT *rect) {
   HBRUSH bar = CreateSolidBrush(0xF14800);
   FillRect(dc, &caption, bar);
   DeleteObject(bar);
-  LOGFONT lf{};
-  lf.lfHeight = -12;
-  lf.lfWeight = FW_BOLD;
-  std::strcpy(lf.lfFaceName, "宋体");
-  HFONT font = CreateFontIndirect(&lf);
+  HFONT font = SongFont(12, true);
   HGDIOBJ old = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   const int state = ConnectionState();
@@ -337,10 +333,7 @@ void TTradePanel::Splitter2Paint(TObject *) {
   const int state = ConnectionState();
   if (state >= 0) return;
   HDC dc = Splitter2->Canvas()->Handle();
-  LOGFONT lf{};
-  lf.lfHeight = -15;
-  std::strcpy(lf.lfFaceName, "宋体");
-  HFONT font = CreateFontIndirect(&lf);
+  HFONT font = SongFont(15, false);
   HGDIOBJ old = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, 0x0000FF);

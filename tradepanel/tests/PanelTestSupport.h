@@ -197,6 +197,13 @@ class PanelTest : public tgtest::SandboxTest {
     return platform::PumpUntil(done, realMs);
   }
 
+  // The panel shown by the tool-bar button, then logged in to the trading page.
+  bool ShowAndLogIn() {
+    form_->ToolButton17->SetDown(true);
+    panel_->FollowTradeButton();
+    return LogInToTrading();
+  }
+
   // Logs in and presses "确认" on every confirmation page until the trading page (or the
   // check page when stopAtCheck).
   bool LogInToTrading(bool stopAtCheck = false) {

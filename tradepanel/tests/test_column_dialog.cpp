@@ -98,9 +98,7 @@ TEST_F(ColumnDialogTest, RestoreDefaultsFromTheSharedFileOrItsOwnTable) {
 }
 
 TEST_F(ColumnDialogTest, OkWritesAndAppliesAndTheNextSetUpReadsThem) {
-  form_->ToolButton17->SetDown(true);
-  panel_->FollowTradeButton();
-  ASSERT_TRUE(LogInToTrading());
+  ASSERT_TRUE(ShowAndLogIn());
   // Opened as the parameter dialog's "设置" opens it.
   bool columnsShown = false;
   driver_.AnswerNextModal([&] {

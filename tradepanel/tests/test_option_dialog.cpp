@@ -46,9 +46,7 @@ class OptionDialogTest : public PanelTest {
  protected:
   void SetUp() override {
     PanelTest::SetUp();
-    form_->ToolButton17->SetDown(true);
-    panel_->FollowTradeButton();
-    ASSERT_TRUE(LogInToTrading());
+    ASSERT_TRUE(ShowAndLogIn());
     ASSERT_GT(TradableContracts().count, 1);
     ini_ = panel_->InvestorFile("Consign.ini");
     ASSERT_FALSE(ini_.empty());

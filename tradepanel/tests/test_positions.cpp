@@ -327,9 +327,7 @@ class PositionsTest : public PanelTest {
       a.orders.push_back(close);
       a.trades.push_back(sim::TradeOfOrder(open, "810001", 2, 17100, 5, a.tradingDate));
     });
-    form_->ToolButton17->SetDown(true);
-    panel_->FollowTradeButton();
-    ASSERT_TRUE(LogInToTrading());
+    ASSERT_TRUE(ShowAndLogIn());
     ASSERT_TRUE(PumpUntil([&] { return panel_->XPListView3->Items()->Count() == 4; }));
     Params().SimpleUI = 0;
     // The quick actions price at the best bid or ask.
