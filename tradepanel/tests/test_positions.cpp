@@ -624,6 +624,21 @@ TEST_F(PositionsTest, PollQueriesMarkedPositionsEveryThirdTickFromPage12) {
   EXPECT_EQ(peer_.RequestsOf("6014").size(), 1u);
 }
 
+TEST_F(PositionsTest, RefreshQueriesThePositionsAgain) {
+  ShowPositionsPage();
+  peer_.ClearRequestLog();
+  peer_.HoldReplies("6014");
+  driver_.Click(panel_->Positions()->XPButton21);
+  EXPECT_EQ(panel_->XPListView3->Items()->Count(), 0);
+  EXPECT_EQ(PositionList().GetSize(), 0);
+  EXPECT_EQ(panel_->Label14->Caption(), "正在查询持仓...");
+  ASSERT_TRUE(peer_.WaitForHeldReplies(1, 5000));
+  peer_.ReleaseReplies();
+  ASSERT_TRUE(PumpUntil([&] { return panel_->XPListView3->Items()->Count() == 4; }));
+  EXPECT_EQ(peer_.RequestsOf("6014").size(), 1u);
+  EXPECT_EQ(panel_->Label14->Caption(), "提示: 双击持仓合约即可平仓");
+}
+
 TEST_F(PositionsTest, HelpLinksContextMenuAndOrderListActions) {
   ShowPositionsPage();
   std::vector<std::string> opened;
