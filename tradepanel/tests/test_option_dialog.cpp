@@ -301,6 +301,19 @@ TEST_F(OptionDialogTest, SoundPreviewHelpAndHiddenPendingControls) {
     u32(bytes);
     for (uint32_t i = 0; i < bytes; ++i) wav.put(static_cast<char>(128));
   }
+  // Chosen through "浏览...": the file dialog titled and filtered for wave files.
+  char here[4096] = {};
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  driver_.AnswerFileDialog(std::string(here) + "/deal.wav");
+  driver_.Click(d->XPButton4);
+  ASSERT_EQ(driver_.Dialogs().size(), 1u);
+  const forms::DialogRecord shown = driver_.Dialogs()[0];
+  EXPECT_EQ(shown.kind, "open");
+  EXPECT_EQ(shown.title, "选择提示声音");
+  EXPECT_EQ(shown.filter, "声音波形文件(*.wav)|*.wav");
+  EXPECT_NE(shown.options & ofFileMustExist, 0u);
+  EXPECT_NE(shown.options & ofNoChangeDir, 0u);
+  EXPECT_NE(d->XPEdit1->Text().find("deal.wav"), std::string::npos);
   platform::SetSoundDevice(nullptr);
   platform::ClearPlayedSounds();
   d->XPEdit1->SetText("deal.wav");
