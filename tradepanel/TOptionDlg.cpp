@@ -36,13 +36,14 @@ std::string ContractText(const char (&field)[8]) { return std::string(field, str
 
 std::string DefaultVolumeRow(const CContractInfo &c) {
   char text[64];
-  std::snprintf(text, sizeof text, "% 8s : %i", ContractText(c.contract).c_str(), c.defaultVolume);
+  // "% 8s : %i" as the rows read: the blank flag adds nothing to %s and %u.
+  std::snprintf(text, sizeof text, "%8s : %i", ContractText(c.contract).c_str(), c.defaultVolume);
   return text;
 }
 
 std::string AutoStopRow(const CContractInfo &c, bool buy) {
   char text[96];
-  std::snprintf(text, sizeof text, "% 8s %s: 损% 4u | 盈% 4u | 浮% 4u", ContractText(c.contract).c_str(),
+  std::snprintf(text, sizeof text, "%8s %s: 损%4u | 盈%4u | 浮%4u", ContractText(c.contract).c_str(),
                 buy ? "买" : "卖", buy ? c.buyStopLoss : c.sellStopLoss, buy ? c.buyTakeProfit : c.sellTakeProfit,
                 buy ? c.buyTrailing : c.sellTrailing);
   return text;
