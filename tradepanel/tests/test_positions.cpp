@@ -307,22 +307,19 @@ class PositionsTest : public PanelTest {
       s.openAverage = s.positionAverage = 17000;
       a.positions = {p, s};
       // Today: the buy of 2 that opened the SHFE part 2, and the close-today order on it.
-      sim::BrokerOrder open = sim::SampleOrder("99001", 2, 2, 0, 'c');
-      open.exchange = "SHFE";
-      open.contract = shfe_;
-      open.direction = '0';
-      open.openClose = '0';
-      open.hedge = '0';
-      open.price = 17100;
-      sim::BrokerOrder close = sim::SampleOrder("99002", 2, 0, 2, 'a');
-      close.exchange = "SHFE";
-      close.contract = shfe_;
-      close.direction = '1';
-      close.openClose = '2';
-      close.hedge = '0';
-      close.price = 17500;
-      close.sysNo = "S99002";
-      open.sysNo = "S99001";
+      auto order = [&](const char *ref, int traded, char letter, char direction, char openClose, double price) {
+        sim::BrokerOrder o = sim::SampleOrder(ref, 2, traded, 2 - traded, letter);
+        o.exchange = "SHFE";
+        o.contract = shfe_;
+        o.direction = direction;
+        o.openClose = openClose;
+        o.hedge = '0';
+        o.price = price;
+        o.sysNo = std::string("S") + ref;
+        return o;
+      };
+      const sim::BrokerOrder open = order("99001", 2, 'c', '0', '0', 17100);
+      const sim::BrokerOrder close = order("99002", 0, 'a', '1', '2', 17500);
       a.orders.push_back(open);
       a.orders.push_back(close);
       a.trades.push_back(sim::TradeOfOrder(open, "810001", 2, 17100, 5, a.tradingDate));
