@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "datacore/TUtilData.h"
-#include "platform/Gdi.h"
-#include "platform/Window.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/TradingPanel.h"
+#include "platform/Gdi.h"
+#include "platform/Window.h"
 #include "pages/TMultiViewMain.h"
 #include "techchart/ChartUtil.h"
 #include "techchart/QuotePanel.h"
@@ -18,14 +18,6 @@
 namespace {
 
 COLORREF SchemeColour(int code) { return code >= 0 && code < kColorCount ? ColorTable[code] : 0; }
-
-SIZE TextSize(HDC dc, HFONT font, const char *text) {
-  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-  SIZE size{0, 0};
-  GetTextExtentPoint32(dc, text, static_cast<int>(std::strlen(text)), &size);
-  if (old) SelectObject(dc, old);
-  return size;
-}
 
 // The drawing state of one painting of the panel.
 struct PanelPainter {
@@ -42,7 +34,7 @@ struct PanelPainter {
   void Value(const char *text, int colour, int right, int y) {
     SelectObject(dc, valueFont);
     SetTextColor(dc, SchemeColour(colour));
-    const SIZE s = TextSize(dc, nullptr, text);
+    const SIZE s = TextExtentIn(dc, nullptr, text);
     TextOut(dc, right - s.cx, y + (rowHeight - valueHeight) / 2, text, static_cast<int>(std::strlen(text)));
   }
   void Line(int y, int w) {
@@ -114,10 +106,10 @@ void TDrawView::PaintQuotePanel() {
     SetBkMode(dc, TRANSPARENT);
     const int m = 5;
     PanelPainter p{dc, ViewFonts[1], ViewFonts[2], 0, 0, 0};
-    const int lw = TextSize(dc, p.labelFont, "卖一").cx;
-    const SIZE zero = TextSize(dc, p.valueFont, "0");
+    const int lw = TextExtentIn(dc, p.labelFont, "卖一").cx;
+    const SIZE zero = TextExtentIn(dc, p.valueFont, "0");
     const int vw = 10 * zero.cx;
-    p.labelHeight = TextSize(dc, p.labelFont, "0").cy;
+    p.labelHeight = TextExtentIn(dc, p.labelFont, "0").cy;
     p.valueHeight = zero.cy;
     p.rowHeight = std::max(p.labelHeight, p.valueHeight) + 4;
     const int h = p.rowHeight;
@@ -131,7 +123,7 @@ void TDrawView::PaintQuotePanel() {
     std::snprintf(title, sizeof title, "%s(%s)", name, code);
     SelectObject(dc, ViewFonts[0]);
     SetTextColor(dc, SchemeColour(23));  // COLOR24
-    const SIZE t = TextSize(dc, nullptr, title);
+    const SIZE t = TextExtentIn(dc, nullptr, title);
     TextOutAA(dc, (w - t.cx) / 2, 2, title, static_cast<int>(std::strlen(title)));
     p.Line(t.cy + 4, w);
     int y = t.cy + 5;
@@ -256,6 +248,7 @@ void TDrawView::MsgPageDblClick(TObject *) {
 
 void TDrawView::SetOrderPriceFromChart(const STKPTR &stk, double price, int side) {
   IMainFrame *frame = page != nullptr ? &page->Frame() : MFrame;
-  if (frame != nullptr && frame->TradingPanel() != nullptr)
-    frame->TradingPanel()->SetOrderPriceFromChart(stk, price, side != 0);
+  if (frame != nullptr && frame->TradingPanel() != nullptr) {
+    frame->TradingPanel()->SetOrderPriceFromChart(stk, price, side == 1);
+  }
 }

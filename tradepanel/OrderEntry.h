@@ -121,7 +121,6 @@ class TOrderEntry {
   EntryQuote QuoteOf(const CContractInfo &contract) const;
 
   STKPTR OrderInstrument() const { return instrument_; }
-
   // Makes the simple panel's controls on Panel1012 and the quick-deal bar's on
   // PanelQuickDeal; sets what the entry asks of the trading panel.
   void MakeSimplePanel(TComponent *owner, TWinControl *panel1012);

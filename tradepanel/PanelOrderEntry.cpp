@@ -8,6 +8,7 @@
 #include "pages/ViewRecords.h"
 #include "trading/TradeParams.h"
 #include "tradepanel/TOrderTradeLists.h"
+#include "tradepanel/TPositionList.h"
 #include "tradepanel/TTradePanel.h"
 #include "tradepanel/TradePanelLayout.h"
 
@@ -34,6 +35,7 @@ void TTradePanel::WireOrderEntry() {
       if (focus && l->HandleAllocated() && (focus == l->Handle() || IsChild(l->Handle(), focus))) return true;
     return false;
   };
+  hooks.ensurePositionVisible = [this](const STKPTR &stk) { positions_->EnsurePositionVisible(stk); };
   hooks.conditionContract = [this](const std::string &code) {
     if (!conditionPage_) return;
     TXPComboBox *box = conditionPage_->XPComboBox6;

@@ -4,12 +4,11 @@
 // the view factory.
 #pragma once
 
-#include <cstdio>
-
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -55,7 +54,7 @@ class TracePanel : public PlainTradingPanel {
     return true;
   }
   bool SetOrderPriceFromChart(const STKPTR &stk, double price, bool buy) override {
-    char text[96];
+    char text[64];
     std::snprintf(text, sizeof text, "SetOrderPriceFromChart %d:%d %.2f %s", stk.market, stk.index, price,
                   buy ? "buy" : "sell");
     FrameTrace().push_back(text);

@@ -11,9 +11,11 @@
 #include <memory>
 #include <string>
 
+#include "forms/Dialogs.h"
 #include "forms/FormsDriver.h"
 #include "forms/Forms.h"
 #include "mainframe/FrameMessages.h"
+#include "mainframe/FrameServices.h"
 #include "platform/Message.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
@@ -35,6 +37,22 @@ inline const std::string kStartFolder = [] {
   return std::string(getcwd(buffer, sizeof buffer) ? buffer : ".");
 }();
 inline std::string Png(const std::string &name) { return kStartFolder + "/" + name; }
+
+// The browser opener replaced while it lives: the addresses asked for, answered `works`.
+struct OpenedUrls {
+  OpenedUrls() : saved(GetFrameServices()) {
+    FrameServices services = saved;
+    services.openUrl = [this](const std::string &url) {
+      urls.push_back(url);
+      return works;
+    };
+    SetFrameServices(services);
+  }
+  ~OpenedUrls() { SetFrameServices(saved); }
+  FrameServices saved;
+  std::vector<std::string> urls;
+  bool works = true;
+};
 
 class HostForm : public TForm {
  public:
@@ -107,6 +125,7 @@ class PanelTest : public tgtest::SandboxTest {
     Application->Initialize();
     Application->SetTitle("澜川50-启衡版");
     platform::MessageBoxScript::Clear();
+    forms::ClearDialogRecords();
     form_ = NewForm<HostForm>(Application);
     form_->Show();
     driver_.Pump();
@@ -145,6 +164,7 @@ class PanelTest : public tgtest::SandboxTest {
     SetTradeLogPlace("", "");
     Params() = TradeParams{};
     platform::MessageBoxScript::Clear();
+    forms::ClearDialogRecords();
     peer_.Stop();
     SandboxTest::TearDown();
   }
@@ -178,6 +198,13 @@ class PanelTest : public tgtest::SandboxTest {
   // Pumps (real time, bounded) until the panel reaches page or the login page with a close.
   bool PumpUntil(const std::function<bool()> &done, DWORD realMs = 20000) {
     return platform::PumpUntil(done, realMs);
+  }
+
+  // The panel shown by the tool-bar button, then logged in to the trading page.
+  bool ShowAndLogIn() {
+    form_->ToolButton17->SetDown(true);
+    panel_->FollowTradeButton();
+    return LogInToTrading();
   }
 
   // Logs in and presses "确认" on every confirmation page until the trading page (or the
