@@ -10,6 +10,7 @@
 #include "trading/TradeParams.h"
 #include "trading/TradeRecords.h"
 #include "tradepanel/OrderEntry.h"
+#include "tradepanel/PanelParts.h"
 
 using namespace orderentry;
 using dialogparts::Place;
@@ -142,12 +143,7 @@ void TOrderEntry::XPButton42DrawCaption(TObject *Sender, HDC dc, const RECT *rec
   const int tag = static_cast<int>(button->Tag());
   if (tag < 0 || tag > 5) return;
   SetBkMode(dc, TRANSPARENT);
-  LOGFONT lf{};
-  lf.lfHeight = -14;
-  lf.lfWeight = FW_BOLD;
-  lf.lfCharSet = GB2312_CHARSET;
-  std::strcpy(lf.lfFaceName, "宋体");
-  HFONT font = CreateFontIndirect(&lf);
+  HFONT font = panelparts::SongFont(14, true);
   HGDIOBJ old = SelectObject(dc, font);
   const char *caption = kQuickCaptions[tag];
   SIZE one{};
