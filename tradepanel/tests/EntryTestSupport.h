@@ -19,9 +19,7 @@ class EntryTest : public PanelTest {
 
   void SetUp() override {
     PanelTest::SetUp();
-    form_->ToolButton17->SetDown(true);
-    panel_->FollowTradeButton();
-    ASSERT_TRUE(LogInToTrading());
+    ASSERT_TRUE(ShowAndLogIn());
     ASSERT_GT(TradableContracts().count, 0);
     Params().SimpleUI = Simple() ? 1 : 0;
     panel_->Panel7Resize(nullptr);

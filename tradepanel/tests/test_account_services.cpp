@@ -64,9 +64,7 @@ class AccountServicesTest : public PanelTest {
     PanelTest::SetUp();
     peer_.Edit([](sim::BrokerAccount &a) { a.tradingDate = "20110303"; });
     account_ = peer_.Account();
-    form_->ToolButton17->SetDown(true);
-    panel_->FollowTradeButton();
-    ASSERT_TRUE(LogInToTrading());
+    ASSERT_TRUE(ShowAndLogIn());
     SYSTEMTIME t{};
     t.wYear = 2011;
     t.wMonth = 3;
