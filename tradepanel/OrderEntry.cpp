@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/ListControls.h"
 #include "mainframe/DialogParts.h"
+#include "mainframe/FrameMessages.h"
 #include "platform/MessageBox.h"
 #include "trading/PendingOrders.h"
 #include "trading/TradeEngine.h"
@@ -67,6 +68,59 @@ bool OnTick(double p, double tick) {
   return std::fabs(p - n * tick) <= 0.0001;
 }
 
+TXPUpDown *MakeVolumeStep(TComponent *owner, TWinControl *parent, const char *name, int x, int y, int h) {
+  auto *u = dialogparts::Place<TXPUpDown>(owner, parent, name, x, y, 16, h);
+  u->SetMin(kVolumeMin);
+  u->SetMax(kVolumeMax);
+  u->SetPosition(1);
+  return u;
+}
+
+TXPUpDown *MakePriceStep(TComponent *owner, TWinControl *parent, const char *name, int x, int y, int h,
+                         TUDChangingEventEx changing) {
+  // The position stays 0: each press asks for one step up (+1) or down (-1).
+  auto *u = dialogparts::Place<TXPUpDown>(owner, parent, name, x, y, 16, h);
+  u->SetMin(-1);
+  u->SetMax(1);
+  u->SetPosition(0);
+  u->OnChangingEx = std::move(changing);
+  return u;
+}
+
+TXPComboBox *MakePriceType(TComponent *owner, TWinControl *parent, const char *name, int x, int y, int w,
+                           TNotifyEvent change) {
+  auto *box = dialogparts::Place<TXPComboBox>(owner, parent, name, x, y, w, 20);
+  box->SetStyle(csDropDownList);
+  box->Items()->Add("1.限价");
+  box->Items()->Add("3.市价");
+  box->SetItemIndex(0);
+  box->OnChange = std::move(change);
+  return box;
+}
+
+bool OrderOfButton(const TObject *sender, std::initializer_list<const TObject *> buttons, bool *buy, int *kind) {
+  int i = 0;
+  for (const TObject *b : buttons) {
+    if (b && b == sender) {
+      *buy = i % 2 == 0;
+      *kind = i / 2;
+      return true;
+    }
+    ++i;
+  }
+  return false;
+}
+
+HFONT SystemFont(bool underline) {
+  LOGFONT lf{};
+  lf.lfHeight = 16;
+  lf.lfWeight = FW_BOLD;
+  lf.lfUnderline = underline ? 1 : 0;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  std::strcpy(lf.lfFaceName, "System");
+  return CreateFontIndirect(&lf);
+}
+
 }  // namespace orderentry
 
 using namespace orderentry;
@@ -120,28 +174,20 @@ void TOrderEntry::MakeControls(TComponent *owner, TWinControl *panel) {
   ComboBox1->OnChange = [this](TObject *s) { ComboBox1Change(s); };
   label("数量:", 144, 4);
   XPEdit1 = Place<TXPEdit>(owner, panel, "XPEdit1", 178, 4, 88, 20);
-  UpDown1 = Place<TXPUpDown>(owner, panel, "UpDown1", 266, 4, 16, 20);
-  UpDown1->SetMin(kVolumeMin);
-  UpDown1->SetMax(kVolumeMax);
-  UpDown1->SetPosition(1);
+  UpDown1 = MakeVolumeStep(owner, panel, "UpDown1", 266, 4, 20);
   XPEdit1->SetText("1");
+  XPEdit1->SetNumbersOnly(true);
+  XPEdit1->OnChange = [this](TObject *s) { XPEdit1Change(s); };
   label("报价:", 4, 28);
-  ComboBox5 = Place<TXPComboBox>(owner, panel, "ComboBox5", 38, 28, 96, 20);
-  ComboBox5->SetStyle(csDropDownList);
-  ComboBox5->Items()->Add("1.限价");
-  ComboBox5->Items()->Add("3.市价");
-  ComboBox5->SetItemIndex(0);
-  ComboBox5->OnChange = [this](TObject *s) { ComboBox5Change(s); };
+  ComboBox5 = MakePriceType(owner, panel, "ComboBox5", 38, 28, 96, [this](TObject *s) { ComboBox5Change(s); });
   label("价格:", 144, 28);
   XPEdit2 = Place<TXPPriceEdit>(owner, panel, "XPEdit2", 178, 28, 88, 20);
   XPEdit2->OnExit = [this](TObject *s) { XPEdit2Exit(s); };
-  XPUpDown3 = Place<TXPUpDown>(owner, panel, "XPUpDown3", 266, 28, 16, 20);
-  XPUpDown3->SetMin(-1);
-  XPUpDown3->SetMax(1);
-  XPUpDown3->SetPosition(0);
-  XPUpDown3->OnChangingEx = [this](TObject *s, bool &allow, short v, TUpDownDirection d) {
-    XPUpDown3ChangingEx(s, allow, v, d);
-  };
+  XPEdit2->OnChange = [this](TObject *s) { XPEdit2Change(s); };
+  XPUpDown3 = MakePriceStep(owner, panel, "XPUpDown3", 266, 28, 20,
+                            [this](TObject *s, bool &allow, short v, TUpDownDirection d) {
+                              XPUpDown3ChangingEx(s, allow, v, d);
+                            });
   label("资金:", 4, 52);
   XPEdit6 = Place<TXPEdit>(owner, panel, "XPEdit6", 38, 52, 96, 20);
   XPEdit6->SetReadOnly(true);
@@ -167,6 +213,7 @@ void TOrderEntry::MakeControls(TComponent *owner, TWinControl *panel) {
     b->SetTag(tag);
     b->Font()->SetColor(buy ? clRed : RGB(0, 128, 0));
     b->OnClick = [this](TObject *s) { XPButton32Click(s); };
+    b->OnDrawCaption = [this](TObject *s, HDC dc, const RECT *r) { XPButton32DrawCaption(s, dc, r); };
     return b;
   };
   XPButton33 = button("XPButton33", "卖开仓", 4, 2, 2, false);
@@ -182,48 +229,74 @@ void TOrderEntry::MakeControls(TComponent *owner, TWinControl *panel) {
   XPButton39->SetCaption("查可开");
   XPButton39->SetHint("^.");
   XPButton39->OnClick = [this](TObject *s) { XPButton39Click(s); };
+  for (TXPButton *b : {XPButton38, XPButton39})
+    b->OnDrawCaption = [this](TObject *s, HDC dc, const RECT *r) { XPButton38DrawCaption(s, dc, r); };
   CheckBox4 = Place<TXPCheckBox>(owner, OwnerDrawPanel1, "CheckBox4", 136, 76, 50, 16);
   CheckBox4->SetCaption("保值");
   CheckBox4->SetChecked(Params().Venture == 0);
   CheckBox1 = Place<TXPCheckBox>(owner, OwnerDrawPanel1, "CheckBox1", 190, 76, 80, 16);
   CheckBox1->SetCaption("一键下单");
   CheckBox1->SetChecked(Params().ExpressOrder != 0);
+  CheckBox1->OnClick = [this](TObject *s) { CheckBox1Click(s); };
+  CheckBox4->OnClick = [this](TObject *s) { CheckBox4Click(s); };
+  // The block takes its focus colour while it or one of its controls has the focus; each
+  // exit asks the frame to check where the focus went.
+  OwnerDrawPanel1->OnClick = [this](TObject *) {
+    if (XPButton39->CanFocus()) XPButton39->SetFocus();
+  };
+  for (TWinControl *c : std::initializer_list<TWinControl *>{OwnerDrawPanel1, XPButton32, XPButton2, XPButton35, XPButton33,
+                                                             XPButton34, XPButton37, XPButton38, XPButton39, CheckBox4,
+                                                             CheckBox1}) {
+    c->OnEnter = [this](TObject *s) { OwnerDrawPanel1Enter(s); };
+    c->OnExit = [this](TObject *) {
+      if (const HWND frame = window_()) PostMessage(frame, WM_FRAME_FOCUSCHECK, 0, reinterpret_cast<LPARAM>(XPButton39));
+    };
+  }
+  panel->OnClick = [this](TObject *s) { Panel12Click(s); };
 }
 
 EntryQuote TOrderEntry::QuoteOf(const CContractInfo &contract) const {
   return quotes_ ? quotes_(contract) : MarketQuote(contract);
 }
 
+std::string TOrderEntry::ReplaceShortCut(TXPComboBox *box, bool wholeList) {
+  std::string text = box->Text().substr(0, 31);
+  if (text.empty()) return text;
+  const EArray<ShortContractName> &cuts = ShortCuts();
+  bool replaced = false;
+  for (int i = 0; i < cuts.GetSize(); ++i) {
+    const ShortContractName &e = cuts.GetItems()[i];
+    if (strcasecmp(std::string(e.shortCode, strnlen(e.shortCode, 8)).c_str(), text.c_str()) != 0) continue;
+    text.assign(e.contract, strnlen(e.contract, 8));
+    replaced = true;
+    if (!wholeList) break;
+  }
+  if (!replaced) return text;
+  const TNotifyEvent change = std::move(box->OnChange);
+  box->OnChange = nullptr;
+  const int index = box->Items()->IndexOf(text);
+  if (index >= 0) box->SetItemIndex(index);
+  box->SetText(text);
+  box->OnChange = change;
+  // The caret goes to the end of the replaced text.
+  const HWND focus = GetFocus();
+  if (focus && box->HandleAllocated() && (focus == box->Handle() || IsChild(box->Handle(), focus))) {
+    const LPARAM end = static_cast<LPARAM>(text.size());
+    SendMessage(box->Handle(), CB_SETEDITSEL, 0, MAKELPARAM(end, end));
+  }
+  return text;
+}
+
 void TOrderEntry::ComboBox1Change(TObject *) {
-  std::string text = ComboBox1->Text().substr(0, 31);
-  if (!text.empty()) {
-    // A short code becomes its contract code, the caret at its end.
-    const EArray<ShortContractName> &cuts = ShortCuts();
-    for (int i = 0; i < cuts.GetSize(); ++i) {
-      const ShortContractName &e = cuts.GetItems()[i];
-      if (strcasecmp(std::string(e.shortCode, strnlen(e.shortCode, 8)).c_str(), text.c_str()) != 0) continue;
-      text.assign(e.contract, strnlen(e.contract, 8));
-      const TNotifyEvent change = std::move(ComboBox1->OnChange);
-      ComboBox1->OnChange = nullptr;
-      const int index = ComboBox1->Items()->IndexOf(text);
-      if (index >= 0) ComboBox1->SetItemIndex(index);
-      ComboBox1->SetText(text);
-      ComboBox1->OnChange = change;
-      const HWND focus = GetFocus();
-      if (focus && (focus == ComboBox1->Handle() || IsChild(ComboBox1->Handle(), focus))) {
-        const LPARAM end = static_cast<LPARAM>(text.size());
-        SendMessage(ComboBox1->Handle(), CB_SETEDITSEL, 0, MAKELPARAM(end, end));
-      }
-      break;
-    }
-    if (FindTradableContract(text.c_str())) {
-      if (!Params().KeyboardOp && XPEdit1->CanFocus()) XPEdit1->SetFocus();
-      return;
-    }
+  const std::string text = ReplaceShortCut(ComboBox1, false);
+  if (!text.empty() && FindTradableContract(text.c_str())) {
+    CopyPanelToQuickDeal(true, false, false);
+    if (!Params().KeyboardOp && XPEdit1->CanFocus()) XPEdit1->SetFocus();
+    return;
   }
   instrument_ = STKPTR();
-  XPEdit1->SetText("1");
-  UpDown1->SetPosition(1);
+  SetVolume(Classic(), 1);
+  CopyPanelToQuickDeal(true, true, false);
   UpdateOrderPanelQuote();
 }
 
@@ -236,20 +309,21 @@ void TOrderEntry::Label20Click(TObject *Sender) {
 }
 
 void TOrderEntry::ComboBox1Exit(TObject *Sender) {
+  if (Sender && hooks_.focusInLists && hooks_.focusInLists()) return;
   const std::string text = ComboBox1->Text().substr(0, 31);
   const CContractInfo *c = text.empty() ? nullptr : FindTradableContract(text.c_str());
   if (c) {
-    if (!(c->stk == instrument_)) {
-      instrument_ = c->stk;
+    const STKPTR stk = c->stk;
+    if (!(stk == instrument_)) {
+      instrument_ = stk;
       XPEdit7->SetText("");
       XPEdit2->SetText("");
-      const int volume = std::clamp(c->defaultVolume, kVolumeMin, kVolumeMax);
-      XPEdit1->SetText(std::to_string(volume));
-      UpDown1->SetPosition(volume);
+      SetVolume(Classic(), DefaultVolume());
       UpdateOrderPanelQuote();
       if (Sender) XPButton39Click(nullptr);
+      if (Params().SyncContract && hooks_.syncContract) hooks_.syncContract(stk);
     }
-    if (onContractFound) onContractFound(c->stk);
+    if (hooks_.ensurePositionVisible) hooks_.ensurePositionVisible(stk);
     return;
   }
   instrument_ = STKPTR();
@@ -257,7 +331,7 @@ void TOrderEntry::ComboBox1Exit(TObject *Sender) {
   UpdateOrderPanelQuote();
   if (!text.empty() && Sender) {
     MessageBox(window_(), "指定的合约不存在或不可交易。  ", "提示", MB_ICONWARNING | MB_TOPMOST);
-    ComboBox1->SetFocus();
+    if (ComboBox1->CanFocus()) ComboBox1->SetFocus();
   }
 }
 
@@ -266,53 +340,102 @@ void TOrderEntry::ComboBox5Change(TObject *) {
   UpdateOrderPanelQuote();
 }
 
-void TOrderEntry::XPEdit2Exit(TObject *) {
-  if (PriceSet(PriceValue(XPEdit2->Text()))) return;
-  XPEdit2->SetText(instrument_.market == 255 ? "" : kCurrentPrice);
+void TOrderEntry::PriceExit(TXPPriceEdit *edit) {
+  if (PriceSet(PriceValue(edit->Text()))) return;
+  edit->SetText(instrument_.market == 255 ? "" : kCurrentPrice);
+}
+
+void TOrderEntry::XPEdit2Exit(TObject *) { PriceExit(XPEdit2); }
+
+void TOrderEntry::StepShownPrice(const EntryLayout &l, int direction, TWinControl *focus) {
+  if (instrument_.market == 255 || l.priceType->ItemIndex() != 0) return;
+  const CContractInfo *c = FindTradableContract(l.contract->Text().substr(0, 31).c_str());
+  if (!c) return;
+  const EntryQuote q = QuoteOf(*c);
+  double p = 0;
+  if (!StepPrice(PriceValue(l.price->Text()), c->priceTick, direction, q.bid, q.ask, &p)) return;
+  if (focus && focus->CanFocus()) focus->SetFocus();
+  l.price->SetText(FormatPrice(p + 0.00001, q.decimals));
 }
 
 void TOrderEntry::XPUpDown3ChangingEx(TObject *, bool &AllowChange, short NewValue, TUpDownDirection) {
   AllowChange = false;
-  if (instrument_.market == 255 || ComboBox5->ItemIndex() != 0) return;
-  const CContractInfo *c = FindTradableContract(ComboBox1->Text().substr(0, 31).c_str());
-  if (!c) return;
-  const EntryQuote q = QuoteOf(*c);
-  double p = 0;
-  if (!StepPrice(PriceValue(XPEdit2->Text()), c->priceTick, NewValue > 0 ? 1 : -1, q.bid, q.ask, &p)) return;
-  if (XPEdit2->CanFocus()) XPEdit2->SetFocus();
-  XPEdit2->SetText(FormatPrice(p + 0.00001, q.decimals));
+  StepShownPrice(Classic(), NewValue > 0 ? 1 : -1, XPEdit2);
 }
 
 void TOrderEntry::UpdateOrderPanelQuote() {
-  const CContractInfo *c = instrument_.market == 255 ? nullptr : FindTradableContract(ComboBox1->Text().substr(0, 31).c_str());
+  const EntryLayout l = Shown();
+  const bool simple = Simple();
+  const CContractInfo *c =
+      instrument_.market == 255 ? nullptr : FindTradableContract(l.contract->Text().substr(0, 31).c_str());
+  // A control is written (and so repainted) only when its text changes: the quote of the
+  // order instrument comes many times a second and mostly repeats.
+  auto setHint = [](TXPButton *b, const std::string &hint) {
+    if (b->Hint() == hint) return;
+    b->SetHint(hint);
+    b->Invalidate();
+  };
+  auto setText = [](TControl *c, const std::string &text) {
+    if (c->Text() != text) c->SetText(text);
+  };
   if (!c) {
-    XPEdit2->SetText("");
-    Label20->SetCaption("");
-    Label36->SetCaption("");
+    setText(l.price, "");
+    if (simple) {
+      setHint(XPButton1032, "");
+      setHint(XPButton1033, "");
+    } else {
+      setText(Label20, "");
+      setText(Label36, "");
+    }
+    CopyPanelToQuickDeal(false, false, true);
     return;
   }
   const EntryQuote q = QuoteOf(*c);
-  Label36->SetCaption(FormatPrice(q.ask + 1e-6, q.decimals));
-  Label20->SetCaption(FormatPrice(q.bid + 1e-6, q.decimals));
-  if (ComboBox5->ItemIndex() == 1)
-    XPEdit2->SetText(kMarketPrice);
-  else if (!PriceSet(PriceValue(XPEdit2->Text())))
-    XPEdit2->SetText(kCurrentPrice);
+  if (simple) {
+    const double typed = PriceValue(l.price->Text());
+    if (l.priceType->ItemIndex() == 1) {
+      setText(l.price, kMarketPrice);
+      setHint(XPButton1032, "");
+      setHint(XPButton1033, "");
+    } else if (PriceSet(typed)) {
+      setHint(XPButton1032, "^" + FormatPrice(typed + 1e-6, q.decimals));
+      setHint(XPButton1033, "^" + FormatPrice(typed + 1e-6, q.decimals));
+    } else {
+      setText(l.price, kCurrentPrice);
+      setHint(XPButton1032, "^" + FormatPrice(q.ask + 1e-6, q.decimals));
+      setHint(XPButton1033, "^" + FormatPrice(q.bid + 1e-6, q.decimals));
+    }
+  } else {
+    setText(Label36, FormatPrice(q.ask + 1e-6, q.decimals));
+    setText(Label20, FormatPrice(q.bid + 1e-6, q.decimals));
+    if (ComboBox5->ItemIndex() == 1)
+      setText(XPEdit2, kMarketPrice);
+    else if (!PriceSet(PriceValue(XPEdit2->Text())))
+      setText(XPEdit2, kCurrentPrice);
+  }
+  CopyPanelToQuickDeal(false, false, true);
 }
 
 void TOrderEntry::PriceError(const std::string &text) {
   MessageBox(window_(), text.c_str(), "下单出错", MB_ICONWARNING | MB_TOPMOST);
-  if (XPEdit2->CanFocus()) XPEdit2->SetFocus();
+  if (hooks_.panelVisible && !hooks_.panelVisible()) return;
+  TXPPriceEdit *edit = Shown().price;
+  if (edit->CanFocus()) edit->SetFocus();
 }
 
 void TOrderEntry::FocusButtons() {
-  if (OwnerDrawPanel1->CanFocus()) OwnerDrawPanel1->SetFocus();
+  if (hooks_.panelVisible && !hooks_.panelVisible()) return;
+  // Off the trading page or folded away the panel's own focus click chooses the target.
+  if (hooks_.folded && hooks_.folded() && hooks_.focusClick) return hooks_.focusClick();
+  TWinControl *block = Shown().block;
+  if (block && block->CanFocus()) block->SetFocus();
 }
 
 int TOrderEntry::SendManualOrder(bool buy, int kind) {
   // 1. The contract; copied, so that nothing of the table is read after a message box
   // (a new-day login or a close frees the table while a box is up).
-  const CContractInfo *entry = FindTradableContract(ComboBox1->Text().substr(0, 31).c_str());
+  const EntryLayout l = Shown();
+  const CContractInfo *entry = FindTradableContract(l.contract->Text().substr(0, 31).c_str());
   if (!entry) return 0;
   const CContractInfo c = *entry;
   const std::string contract(c.contract, strnlen(c.contract, sizeof c.contract));
@@ -321,8 +444,8 @@ int TOrderEntry::SendManualOrder(bool buy, int kind) {
 
   // 2. The price.
   double price = -1.0;
-  if (ComboBox5->ItemIndex() != 1) {
-    const std::string text = XPEdit2->Text();
+  if (l.priceType->ItemIndex() != 1) {
+    const std::string text = l.price->Text();
     const double p = PriceValue(text);
     if (PriceSet(p)) {
       if (!OnTick(p, c.priceTick)) {
@@ -347,13 +470,15 @@ int TOrderEntry::SendManualOrder(bool buy, int kind) {
     }
   }
 
+  // 3. The simple panel's information line is cleared.
+  Info("", 0);
+
   // 4. The volume.
-  const int volume = ClampVolume(XPEdit1->Text());
-  UpDown1->SetPosition(volume);
-  XPEdit1->SetText(std::to_string(volume));
+  const int volume = ClampVolume(l.volume->Text());
+  SetVolume(l, volume);
 
   // 5. The log line.
-  const bool hedge = CheckBox4->Checked();
+  const bool hedge = l.hedge->Checked();
   const char *side = buy ? "买入" : "卖出";
   const char *purpose = hedge ? "保值" : "投机";
   char line[512];
@@ -372,7 +497,7 @@ int TOrderEntry::SendManualOrder(bool buy, int kind) {
   }
 
   // 7. The confirmation.
-  if (!CheckBox1->Checked()) {
+  if (!l.oneClick->Checked()) {
     if (price < 0)
       std::snprintf(line, sizeof line, "%s %s %s %i手 价格: 市价（任意价），%s，确认吗？  ", contract.c_str(), side,
                     KindText(kind), volume, purpose);
@@ -466,35 +591,54 @@ int TOrderEntry::KeepPending(const CContractInfo &c, bool buy, int kind, bool he
   return 1;
 }
 
+void TOrderEntry::AfterSent(bool fromBar) {
+  const EntryLayout l = Shown();
+  if (fromBar) {
+    if (Params().ResetToNow && XPPriceEdit2 && XPPriceEdit2->Enabled()) {
+      XPPriceEdit2->SetText(kCurrentPrice);
+      CopyQuickDealToPanel(false, false, true);
+      UpdateOrderPanelQuote();
+    }
+  } else if (Params().ResetToNow && l.priceType->ItemIndex() == 0) {
+    l.price->SetText(kCurrentPrice);
+    UpdateOrderPanelQuote();
+  }
+  if (Params().ResetUI && hooks_.resetPage) hooks_.resetPage();
+  if (fromBar && hooks_.panelVisible && !hooks_.panelVisible() && hooks_.showPanel) hooks_.showPanel();
+}
+
 void TOrderEntry::XPButton32Click(TObject *Sender) {
   bool buy = true;
   int kind = 0;
-  if (Sender == XPButton32) buy = true, kind = 0;
-  else if (Sender == XPButton33) buy = false, kind = 0;
-  else if (Sender == XPButton34) buy = true, kind = 1;
-  else if (Sender == XPButton2) buy = false, kind = 1;
-  else if (Sender == XPButton37) buy = true, kind = 2;
-  else if (Sender == XPButton35) buy = false, kind = 2;
-  else return;
-  if (SendManualOrder(buy, kind) != 1) return;
-  if (Params().ResetToNow && ComboBox5->ItemIndex() == 0) {
-    XPEdit2->SetText(kCurrentPrice);
-    UpdateOrderPanelQuote();
-  }
+  if (!OrderOfButton(Sender, {XPButton32, XPButton33, XPButton34, XPButton2, XPButton37, XPButton35}, &buy, &kind))
+    return;
+  if (SendManualOrder(buy, kind) == 1) AfterSent(false);
 }
 
-void TOrderEntry::XPButton39Click(TObject *Sender) {
-  const std::string text = ComboBox1->Text().substr(0, 31);
+void TOrderEntry::XPButton39Click(TObject *Sender) { QueryOpenable(Sender, false); }
+
+void TOrderEntry::QueryOpenable(TObject *Sender, bool simple) {
+  const EntryLayout l = simple ? SimpleLayout() : Classic();
+  const std::string text = l.contract->Text().substr(0, 31);
   if (text.empty()) return;
+  // The classic panel asks in boxes, the simple one writes into its information line.
+  auto tell = [&](const char *boxText, const std::string &lineText) {
+    if (simple) {
+      Info(lineText, 2);
+      return;
+    }
+    MessageBox(window_(), boxText, "提示", MB_ICONWARNING | MB_TOPMOST);
+    FocusButtons();
+  };
   DWORD now = GetTickCount();
   if (now == 0) now = 1;
   const DWORD interval = queryIntervalMs_ ? static_cast<DWORD>(*queryIntervalMs_) : 10000;
   if (Sender && lastQueryTick_ != 0 && !TickTimedOut(lastQueryTick_, now, interval) &&
       strcasecmp(text.c_str(), lastQueryContract_.c_str()) == 0) {
-    char message[160];
-    std::snprintf(message, sizeof message, "为减轻对交易服务器的压力，两次查询之间应间隔 %u 秒。  ", interval / 1000);
-    MessageBox(window_(), message, "提示", MB_ICONWARNING | MB_TOPMOST);
-    FocusButtons();
+    char box[160], line[96];
+    std::snprintf(box, sizeof box, "为减轻对交易服务器的压力，两次查询之间应间隔 %u 秒。  ", interval / 1000);
+    std::snprintf(line, sizeof line, "两次查询之间应间隔 %u 秒。", interval / 1000);
+    tell(box, line);
     return;
   }
   lastQueryTick_ = now;
@@ -502,12 +646,16 @@ void TOrderEntry::XPButton39Click(TObject *Sender) {
   const CContractInfo *c = FindTradableContract(text.c_str());
   if (!c) return;
   double price = 0;
-  if (ComboBox5->ItemIndex() != 1) {
-    price = PriceValue(XPEdit2->Text());
+  if (l.priceType->ItemIndex() != 1) {
+    price = PriceValue(l.price->Text());
     if (!PriceSet(price)) {
-      if (XPEdit2->Text() != kCurrentPrice) {
-        MessageBox(window_(), "请填入正确的价格。  ", "提示", MB_ICONWARNING | MB_TOPMOST);
-        if (XPEdit2->CanFocus()) XPEdit2->SetFocus();
+      if (l.price->Text() != kCurrentPrice) {
+        if (simple) {
+          Info("请填入正确的价格。", 2);
+        } else {
+          MessageBox(window_(), "请填入正确的价格。  ", "提示", MB_ICONWARNING | MB_TOPMOST);
+        }
+        if (l.price->CanFocus()) l.price->SetFocus();
         return;
       }
       price = QuoteOf(*c).ask;
@@ -517,11 +665,13 @@ void TOrderEntry::XPButton39Click(TObject *Sender) {
   if (!query) return;
   const std::string contract(c->contract, strnlen(c->contract, sizeof c->contract));
   const std::string exchange(c->exchange, strnlen(c->exchange, sizeof c->exchange));
-  const int result = query(contract.c_str(), exchange.c_str(), price, 1, 0, CheckBox4->Checked() ? 0 : 1);
+  const int result = query(contract.c_str(), exchange.c_str(), price, 1, 0, l.hedge->Checked() ? 0 : 1);
   if (result != 0) {
-    char message[96];
-    std::snprintf(message, sizeof message, "查询可开数量失败(%i)。  ", result);
-    MessageBox(window_(), message, "提示", MB_ICONWARNING | MB_TOPMOST);
-    FocusButtons();
+    char box[96], line[64];
+    std::snprintf(box, sizeof box, "查询可开数量失败(%i)。  ", result);
+    std::snprintf(line, sizeof line, "查询可开数量失败 (%i) ", result);
+    tell(box, line);
+    return;
   }
+  if (simple) Info("正在查询可开数量...", 1);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "controls/TXPButton.h"
 #include "forms/Forms.h"
@@ -28,6 +29,18 @@ inline TXPButton *Button(TComponent *owner, TWinControl *parent, const char *nam
   auto *b = dialogparts::Place<TXPButton>(owner, parent, name, left, top, width, height);
   b->SetCaption(caption);
   return b;
+}
+
+// A text cut to at most n bytes, never inside a GBK character.
+inline std::string CutText(const std::string &text, size_t n) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const size_t k = c >= 0x81 && c <= 0xFE ? 2 : 1;
+    if (i + k > n) break;
+    i += k;
+  }
+  return text.substr(0, i);
 }
 
 // A "宋体" font of the given pixel height (bold or not) for the panel's own painting; the

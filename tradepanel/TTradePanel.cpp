@@ -2,6 +2,8 @@
 // close and the floating look.
 #include "tradepanel/TTradePanel.h"
 
+#include "tradepanel/AccountQueries.h"
+#include "tradepanel/BankTransfer.h"
 #include "tradepanel/TOrderTradeLists.h"
 #include "tradepanel/TPositionList.h"
 
@@ -218,8 +220,16 @@ void TTradePanel::MakeContainers() {
 
   lists_ = std::make_unique<TOrderTradeLists>(*this);
   positions_ = std::make_unique<TPositionList>(*this);
-  orderEntry_->onContractFound = [this](const STKPTR &stk) { positions_->EnsurePositionVisible(stk); };
+  WireOrderEntry();
+  queries_ = std::make_unique<TAccountQueries>(*this);
+  bank_ = std::make_unique<TBankPage>(*this);
 }
+
+void TTradePanel::XPRadioButton6Click() { queries_->XPRadioButton6Click(nullptr); }
+void TTradePanel::ClearBanks() { bank_->ClearBanks(); }
+void TTradePanel::AddBank(const std::string &text) { bank_->AddBank(text); }
+int TTradePanel::BankCount() const { return bank_->BankCount(); }
+void TTradePanel::SelectFirstBank() { bank_->SelectFirstBank(); }
 
 void TTradePanel::OnOrderRadioClick() { lists_->OnOrderRadioClick(nullptr); }
 
@@ -491,9 +501,10 @@ void TTradePanel::TradeNavigate(int entry) {
   if (entry < 0 || entry > 9 || pages[entry] < 0) return;
   if (entry == 4 && conditionPage_) conditionPage_->XPTabControl4Change(nullptr);
   if (entry == 6) XPMemo2->SetText(TradeLogViewerText(XPTabControl5->TabIndex()));
+  if (entry == 5) queries_->XPTabControl2Change(nullptr);
   if (entry == 9) {
-    SetText("PanelBank2", "待查", 0);
-    SetText("PanelBank3", "待查", 0);
+    bank_->Reset();
+    bank_->XPTabControl3Change(nullptr);
   }
   SetPageId(pages[entry]);
 }
@@ -776,10 +787,7 @@ void TTradePanel::XPButton48DrawCaption(TObject *, HDC dc, const RECT *rect) {
 
 // ---- Focus ----
 
-void TTradePanel::FocusOrderPanel() {
-  TWinControl *target = Params().SimpleUI ? Panel1012 : Panel12;
-  if (target->CanFocus()) target->SetFocus();
-}
+void TTradePanel::FocusOrderPanel() { orderEntry_->FocusOrderPanel(); }
 
 void TTradePanel::FocusClick() {
   const int page = PageId();
@@ -866,7 +874,11 @@ bool TTradePanel::Checked(const char *control) const {
   return false;
 }
 
-int TTradePanel::ItemIndex(const char *) const { return -1; }
+int TTradePanel::ItemIndex(const char *control) const {
+  if (!control) return -1;
+  if (auto *c = dynamic_cast<TCustomComboBox *>(FindNamedControl(Panel7, control))) return c->ItemIndex();
+  return -1;
+}
 
 int TTradePanel::QueriesTab() const { return XPTabControl2->TabIndex(); }
 

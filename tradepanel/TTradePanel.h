@@ -28,6 +28,7 @@
 #include "controls/TXPTreeView.h"
 #include "forms/Forms.h"
 #include "mainframe/MainFrame.h"
+#include "mainframe/OrderEntryKeys.h"
 #include "mainframe/TradingPanel.h"
 #include "trading/ConditionOrderPage.h"
 #include "trading/TradePanel.h"
@@ -35,6 +36,8 @@
 #include "tradepanel/TradePanelLayout.h"
 
 class IMainFrame;
+class TAccountQueries;
+class TBankPage;
 class TOrderTradeLists;
 class TPositionList;
 class TTradingEngine;
@@ -68,8 +71,10 @@ struct CheckRowKey {
   std::string condition;
 };
 
-class TTradePanel : public ITradingPanel, public ITradePanel {
+class TTradePanel : public ITradingPanel, public ITradePanel, public ITradingPanelKeys {
   friend class TOrderTradeLists;
+  friend class TAccountQueries;
+  friend class TBankPage;
   friend class TPositionList;
 
  public:
@@ -85,7 +90,9 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   void ToggleTradeButton() override { N37Click(nullptr); }
   STKPTR OrderEntryInstrument() const override { return orderEntry_ ? orderEntry_->OrderInstrument() : STKPTR{}; }
   bool SimpleOrderEntry() const override;
-  std::string PriceFieldText() const override { return std::string(); }
+  std::string PriceFieldText() const override;
+  bool SetOrderContract(const STKPTR &stk) override;
+  bool SetOrderPriceFromChart(const STKPTR &stk, double price, bool buy) override;
   void UpdateOrderPanelQuote(const STKREAL *) override {
     if (orderEntry_) orderEntry_->UpdateOrderPanelQuote();
   }
@@ -112,14 +119,8 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   void LoadConfirmText(const std::string &text, bool statement) override;
   void SetStatusDigits(int tag) override;
   void SetTitle(const std::string &title) override;
-  void ClearContractCombos() override {
-    contracts_.clear();
-    if (orderEntry_) orderEntry_->ComboBox1->Items()->Clear();
-  }
-  void AddContractToCombos(const char *contract) override {
-    contracts_.push_back(contract ? contract : "");
-    if (orderEntry_) orderEntry_->ComboBox1->Items()->Add(contracts_.back());
-  }
+  void ClearContractCombos() override;
+  void AddContractToCombos(const char *contract) override;
   void OnTradeCloseClick() override { OnTradeCloseClick(nullptr); }
   void XPButton19Click() override { XPButton19Click(nullptr); }
   void FillLogin(const char *account, const char *password) override;
@@ -135,10 +136,10 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   void ShowAvailableVolumes() override;
   void FocusOrderPanel() override;
   void ShowPageStatus(int page, const std::string &text, bool red) override;
-  void ClearBanks() override { banks_.clear(); }
-  void AddBank(const std::string &text) override { banks_.push_back(text); }
-  int BankCount() const override { return static_cast<int>(banks_.size()); }
-  void SelectFirstBank() override {}
+  void ClearBanks() override;
+  void AddBank(const std::string &text) override;
+  int BankCount() const override;
+  void SelectFirstBank() override;
   void SetTransferLimit(int limit) override { transferLimit_ = limit; }
   void OrderChanged(int) override {}
   void OrderAdded(int) override {}
@@ -148,7 +149,7 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   bool Checked(const char *control) const override;
   int ItemIndex(const char *control) const override;
   int TransferLimit() const override { return transferLimit_; }
-  void XPRadioButton6Click() override {}
+  void XPRadioButton6Click() override;
   int QueriesTab() const override;
   void RebuildPositionRow(const CNorvPositionField &row) override;
   void AppendPane(const std::string &line) override;
@@ -157,6 +158,24 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   void RememberPage(int page) override;
   void FocusClick() override;
   bool Visible() const override { return PanelVisible(); }
+
+  // ---- ITradingPanelKeys (the frame's key routing) ----
+  TWinControl *Root() override { return host_.form; }
+  int PageState() const override { return PageId(); }
+  bool KeyboardOp() const override;
+  bool SimpleUI() const override { return SimpleOrderEntry(); }
+  bool FloatUIAutoHide() const override;
+  bool Collapsed() const override { return HideTradePanel(); }
+  bool XPTreeView1Changing(TTreeNode *node) override;
+  void XPTreeView1Change(TTreeNode *node) override { XPTreeView1Change(nullptr, node); }
+  void XPUpDown3ChangingEx(int direction) override;
+  void XPUpDown1003ChangingEx(int direction) override;
+  void ComboBox5Change(TObject *Sender) override;
+  void ComboBox1005Change(TObject *Sender) override;
+  void ComboBox1002Change(TObject *Sender) override;
+  void XPButton32Click(TObject *Sender) override;
+  void XPButton39Click(TObject *Sender) override;
+  void OnOrderCancelAllClick(TObject *Sender) override;
 
   // ---- Handlers (the frame's names) ----
   void Panel7Resize(TObject *Sender);
@@ -212,6 +231,9 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   TOrderEntry *OrderEntry() { return orderEntry_.get(); }
   // The order and trade lists (XPListView1, XPListView2) with their radio buttons.
   TOrderTradeLists *Lists() { return lists_.get(); }
+  // The queries page (XPTabControl2) and the bank page (XPTabControl3).
+  TAccountQueries *Queries() { return queries_.get(); }
+  TBankPage *Bank() { return bank_.get(); }
   TTradingEngine *Engine() const { return host_.engine; }
   // The position list (XPListView3) with its buttons, links and quick actions.
   TPositionList *Positions() { return positions_.get(); }
@@ -268,6 +290,8 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   void MakeConfirmPage();
   void MakeCheckPage();
   void MakeContainers();
+  // The order entry's simple panel, quick-deal bar and what it asks of the panel.
+  void WireOrderEntry();
   tradepanel::PanelMetrics Metrics() const;
   void LaySplitter2();
   void PlaceParts();
@@ -294,6 +318,8 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   std::unique_ptr<TConditionOrderPage> conditionPage_;
   std::unique_ptr<TOrderEntry> orderEntry_;
   std::unique_ptr<TOrderTradeLists> lists_;
+  std::unique_ptr<TAccountQueries> queries_;
+  std::unique_ptr<TBankPage> bank_;
   std::unique_ptr<TPositionList> positions_;
   int connectionState_ = 0;  // without Splitter2
   int partMargin_ = 30;      // the orders' and positions' caption margin
@@ -307,7 +333,7 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   bool loginRunning_ = false;      // TradeInitialize has not returned
   TObject *closeWaiting_ = nullptr;  // a close asked for while it runs
   bool closeAsked_ = false;
-  std::vector<std::string> contracts_, banks_;
+  std::vector<std::string> contracts_;
   std::vector<CheckRowKey> checkRows_;
   std::vector<std::string> pane_;
   std::string title_;

@@ -305,7 +305,8 @@ void TTradePanel::SetupStage1() {
     if (conditionPage_) conditionPage_->XPTabControl4Change(nullptr);
   }
   SetText("Label1005", "", 0);
-  // 5. Order entry: the tradable contracts and the contract lists.
+  // 5. Order entry: its controls at their defaults, the tradable contracts and the lists.
+  orderEntry_->ResetForSession();
   TradableContracts().Free();
   ClearContractCombos();
   Panel12->SetColor(clWhite);
@@ -425,6 +426,7 @@ void TTradePanel::XPEdit5Exit(TObject *) {
 }
 
 void TTradePanel::FocusCheck(TControl *control) {
+  if (control && control == orderEntry_->XPButton39) return orderEntry_->OwnerDrawPanel1Exit(control);
   if (control != XPEdit5) return;
   HWND focus = GetFocus();
   if (XPEdit5->HandleAllocated() && focus == XPEdit5->Handle()) return;

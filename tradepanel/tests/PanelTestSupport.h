@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "forms/Dialogs.h"
 #include "forms/FormsDriver.h"
 #include "forms/Forms.h"
 #include "mainframe/FrameMessages.h"
@@ -124,6 +125,7 @@ class PanelTest : public tgtest::SandboxTest {
     Application->Initialize();
     Application->SetTitle("澜川50-启衡版");
     platform::MessageBoxScript::Clear();
+    forms::ClearDialogRecords();
     form_ = NewForm<HostForm>(Application);
     form_->Show();
     driver_.Pump();
@@ -162,6 +164,7 @@ class PanelTest : public tgtest::SandboxTest {
     SetTradeLogPlace("", "");
     Params() = TradeParams{};
     platform::MessageBoxScript::Clear();
+    forms::ClearDialogRecords();
     peer_.Stop();
     SandboxTest::TearDown();
   }

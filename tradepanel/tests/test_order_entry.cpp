@@ -7,7 +7,7 @@
 #include "platform/ListControls.h"
 #include "trading/PendingOrders.h"
 #include "tradepanel/OrderEntry.h"
-#include "tradepanel/tests/PanelTestSupport.h"
+#include "tradepanel/tests/EntryTestSupport.h"
 
 using namespace paneltest;
 using namespace orderentry;
@@ -70,58 +70,7 @@ TEST(OrderEntryRules, PriceStep) {
   }
 }
 
-class OrderEntryTest : public PanelTest {
- protected:
-  void SetUp() override {
-    PanelTest::SetUp();
-    form_->ToolButton17->SetDown(true);
-    panel_->FollowTradeButton();
-    ASSERT_TRUE(LogInToTrading());
-    ASSERT_GT(TradableContracts().count, 0);
-    // The classic layout.
-    Params().SimpleUI = 0;
-    panel_->Panel7Resize(nullptr);
-    driver_.Pump();
-    entry_ = panel_->OrderEntry();
-    ASSERT_NE(entry_, nullptr);
-    info_ = &TradableContracts().items[0];
-    info_->priceTick = 2;
-    contract_ = std::string(info_->contract, strnlen(info_->contract, 8));
-    entry_->SetQuoteSource([this](const CContractInfo &) { return quote_; });
-    // The engine filled the contract box in table order.
-    ASSERT_EQ(entry_->ComboBox1->Items()->Count(), TradableContracts().count);
-    EXPECT_EQ(entry_->ComboBox1->Items()->Strings(0), contract_);
-    entry_->ComboBox1->SetText(contract_);
-    entry_->ComboBox1Exit(nullptr);
-    platform::MessageBoxScript::Clear();
-    peer_.ClearRequestLog();
-  }
-
-  // The fields of the last order request after the contract: direction, open/close,
-  // hedge, volume, price.
-  std::vector<std::string> LastOrder() {
-    auto requests = peer_.RequestsOf("6021");
-    if (requests.empty()) return {};
-    std::vector<std::string> f;
-    std::string r = requests.back(), part;
-    for (char ch : r) {
-      if (ch == '|') {
-        f.push_back(part);
-        part.clear();
-      } else {
-        part += ch;
-      }
-    }
-    for (size_t i = 0; i + 5 < f.size(); ++i)
-      if (f[i] == contract_) return {f[i + 1], f[i + 2], f[i + 3], f[i + 4], f[i + 5]};
-    return {};
-  }
-
-  TOrderEntry *entry_ = nullptr;
-  CContractInfo *info_ = nullptr;
-  std::string contract_;
-  EntryQuote quote_{3000, 3004, 2};
-};
+class OrderEntryTest : public EntryTest {};
 
 TEST_F(OrderEntryTest, ManualOrdersReachThePeer) {
   struct Case {
@@ -168,7 +117,7 @@ TEST_F(OrderEntryTest, ManualOrdersReachThePeer) {
     driver_.Pump();
     entry_->ComboBox5->SetItemIndex(c.priceType);
     entry_->ComboBox5Change(nullptr);
-    entry_->CheckBox1->SetChecked(c.oneClick);
+    SetOneClick(c.oneClick);
     if (c.priceType == 0) entry_->XPEdit2->SetText(c.price);
     entry_->XPEdit1->SetText(c.volume);
     driver_.Click(entry_->*(c.button));
@@ -195,7 +144,7 @@ TEST_F(OrderEntryTest, ManualOrdersReachThePeer) {
 TEST_F(OrderEntryTest, ConfirmationCloseTodayAndRefusals) {
   entry_->XPEdit2->SetText("3002");
   entry_->XPEdit1->SetText("3");
-  entry_->CheckBox1->SetChecked(false);
+  SetOneClick(false);
 
   // No: nothing is sent.
   platform::MessageBoxScript::QueueAnswer(IDNO);
@@ -222,7 +171,7 @@ TEST_F(OrderEntryTest, ConfirmationCloseTodayAndRefusals) {
 
   // After a sent order with ResetToNow the price goes back to "当前价"; a refused one keeps it.
   Params().ResetToNow = 1;
-  entry_->CheckBox1->SetChecked(true);
+  SetOneClick(true);
   entry_->XPEdit2->SetText("3002");
   driver_.Click(entry_->XPButton32);
   EXPECT_EQ(entry_->XPEdit2->Text(), "当前价");
@@ -236,7 +185,7 @@ TEST_F(OrderEntryTest, ConfirmationCloseTodayAndRefusals) {
   // A refused close: the broker's text without the server part, with the help text.
   platform::MessageBoxScript::Clear();
   peer_.ClearRequestLog();
-  entry_->CheckBox1->SetChecked(true);
+  SetOneClick(true);
   peer_.RefuseNext("6021", 2004, "超过可平仓数量 Server message: 详情");
   driver_.Click(entry_->XPButton35);
   boxes = platform::MessageBoxScript::Records();
@@ -394,7 +343,7 @@ TEST_F(OrderEntryTest, ClosedSeatKeepsPendingOrders) {
       {"ask, yes, closed again", 0, 2, IDYES, 2, true, nullptr},
       {"ask, yes, sent", 0, 1, IDYES, 2, false, nullptr},
   };
-  entry_->CheckBox1->SetChecked(true);
+  SetOneClick(true);
   entry_->ComboBox5->SetItemIndex(1);  // a market order
   entry_->ComboBox5Change(nullptr);
   entry_->XPEdit1->SetText("2");

@@ -1,0 +1,79 @@
+// The trading panel made by the real frame through its factory, with the real engine, and
+// the broker peer reached through the real plug-in from the installation's program folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "mainframe/FrameMenuBar.h"
+#include "mainframe/FrameServices.h"
+#include "mainframe/HotkeyCommands.h"
+#include "mainframe/tests/FrameTestSupport.h"
+#include "platform/Clock.h"
+#include "platform/Library.h"
+#include "platform/Paths.h"
+#include "sim/broker/BrokerPeer.h"
+#include "tradegate/tests/TradeGateTestSupport.h"
+#include "trading/StopLists.h"
+#include "trading/TradeEngine.h"
+#include "trading/TradeGateEntries.h"
+#include "trading/TradeLog.h"
+#include "trading/TradeParams.h"
+#include "trading/TradeRecords.h"
+#include "tradepanel/TTradePanel.h"
+#include "tradepanel/tests/PanelLoginSupport.h"
+
+namespace paneltest {
+
+class PanelFrameTest : public FrameTest {
+ protected:
+  void SetUp() override {
+    FrameTest::SetUp();
+    // The plug-in's network waits run in real time.
+    platform::UseRealClock();
+    ASSERT_TRUE(peer_.Start(0));
+    account_ = peer_.Account();
+    const std::string ini = "[jsd]\r\nBroker=" + account_.brokerId + "\r\ns1=电信一\r\ns1a=127.0.0.1\r\ns1p=" +
+                            std::to_string(peer_.Port()) + "\r\n";
+    sim::WriteBytes(tree.cfg + "/Consign.ini", ini.data(), ini.size());
+    platform::FlushProfileCache();
+    // The plug-in and the broker's client library in the installation's program folder.
+    for (const char *name : {"libTradeGate.so", "KSInterB2C.so", "libiphlpapi.so"}) {
+      ASSERT_TRUE(LinkStandIn(tree.bin, name)) << name;
+    }
+    Params() = TradeParams{};
+    FrameServices s = RecordingFrameServices();
+    s.tradingEngine = MakeTradingEngine;
+    s.tradingPanel = MakeTradingPanel;
+    SetFrameServices(s);
+  }
+  void TearDown() override {
+    // The session ends before the frame goes, as the frame's closing does.
+    if (frame && Engine()) Engine()->TradeFinalize();
+    platform::PumpUntilIdle();
+    DeleteFrame();
+    TradeGate.Clear();
+    TradableContracts().Free();
+    FreeStopLists(PositionList());
+    PositionList().RemoveAll();
+    SetTradeLogPlace("", "");
+    Params() = TradeParams{};
+    peer_.Stop();
+    FrameTest::TearDown();
+  }
+
+  TTradePanel *Panel() { return dynamic_cast<TTradePanel *>(frame->TradingPanel()); }
+  TTradingEngine *Engine() { return dynamic_cast<TTradingEngine *>(frame->TradingEngine()); }
+
+  bool LogIn() {
+    TTradePanel *p = Panel();
+    p->XPEdit4->SetText(account_.account);
+    p->XPEdit5->SetText(account_.password);
+    driver.Click(p->XPButton5);
+    return paneltest::ConfirmUntilTrading(*p);
+  }
+
+  sim::BrokerPeer peer_;
+  sim::BrokerAccount account_;
+};
+
+}  // namespace paneltest

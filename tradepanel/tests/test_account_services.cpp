@@ -1,0 +1,479 @@
+// The queries page and the bank page, logged in at the broker peer through the real
+// plug-in: the tabs' default dates, what each "查询" sends (read back from the peer's request
+// log), the pacing and the refusals, the password change, the printed memo, and the bank
+// page's notices, refusals and requests.
+#include <algorithm>
+#include <cstring>
+
+#include "forms/TPrinter.h"
+#include "platform/Clock.h"
+#include "platform/DrawnTexts.h"
+#include "platform/Printer.h"
+#include "platform/tests/ScratchFolder.h"
+#include "tradepanel/AccountQueries.h"
+#include "tradepanel/BankTransfer.h"
+#include "tradepanel/tests/PanelTestSupport.h"
+
+using namespace paneltest;
+
+namespace {
+
+TEST(AccountQueryRules, DatesAndWrapping) {
+  struct DayCase {
+    const char *day;
+    int back;
+    const char *out;
+  };
+  for (const DayCase &c : {DayCase{"20110303", 6, "20110225"}, DayCase{"20110303", 30, "20110201"},
+                           DayCase{"20120301", 1, "20120229"}, DayCase{"20110101", 6, "20101226"},
+                           DayCase{"20110307", 0, "20110307"}, DayCase{"", 6, ""}, DayCase{"2011", 6, "2011"},
+                           DayCase{"20111340", 6, "20111340"}})
+    EXPECT_EQ(accountqueries::DaysBefore(c.day, c.back), c.out) << c.day << " " << c.back;
+
+  // Every character 10 units wide: pieces of at most 3 characters, GBK pairs kept whole.
+  auto measure = [](const std::string &s) {
+    int n = 0;
+    for (size_t i = 0; i < s.size(); ++i, ++n)
+      if (static_cast<unsigned char>(s[i]) >= 0x81) ++i;
+    return n * 10;
+  };
+  using Pieces = std::vector<std::string>;
+  EXPECT_EQ(accountqueries::WrapText("abcdefg", 30, measure), (Pieces{"abc", "def", "g"}));
+  EXPECT_EQ(accountqueries::WrapText("合约成交", 30, measure), (Pieces{"合约成", "交"}));
+  EXPECT_EQ(accountqueries::WrapText("", 30, measure), (Pieces{""}));
+  EXPECT_EQ(accountqueries::WrapText("ab", 5, measure), (Pieces{"a", "b"}));
+}
+
+TEST(BankRules, ArgumentsByTradingSystemKind) {
+  CNorvTransferBankField bank{};
+  std::memcpy(bank.bankId, "0021", 4);  // fills its field: the id ends there
+  std::memcpy(bank.spare, "WX", 2);
+  std::strcpy(bank.bankName, "招商银行");
+  std::memcpy(bank.bankAccount, "6225000011112222333344445555666", 31);  // no terminator
+  bank.hostFlag = 'Z';
+  const banktransfer::BankArguments one = banktransfer::ArgumentsOf(bank, 1);
+  EXPECT_EQ(one.bankId, "0021");
+  EXPECT_EQ(one.account, "6225000011112222333344445555666");
+  const banktransfer::BankArguments other = banktransfer::ArgumentsOf(bank, 0);
+  EXPECT_EQ(other.account, "WX");
+}
+
+class AccountServicesTest : public PanelTest {
+ protected:
+  void SetUp() override {
+    PanelTest::SetUp();
+    peer_.Edit([](sim::BrokerAccount &a) { a.tradingDate = "20110303"; });
+    account_ = peer_.Account();
+    ASSERT_TRUE(ShowAndLogIn());
+    SYSTEMTIME t{};
+    t.wYear = 2011;
+    t.wMonth = 3;
+    t.wDay = 3;
+    t.wHour = 20;
+    platform::UseTestClock(100000, t);
+    queries_ = panel_->Queries();
+    bank_ = panel_->Bank();
+    ASSERT_NE(queries_, nullptr);
+    ASSERT_NE(bank_, nullptr);
+    queries_->HistoryRefused = [this] { return trading_; };
+    platform::MessageBoxScript::Clear();
+  }
+  void TearDown() override {
+    platform::UseRealClock();
+    PanelTest::TearDown();
+  }
+
+  void ShowQueries(int tab) {
+    panel_->TradeNavigate(5);
+    panel_->XPTabControl2->SetTabIndex(tab);
+    queries_->XPTabControl2Change(nullptr);
+    driver_.Pump();
+  }
+
+  // Presses "查询" once the interval has passed; the requests the peer then received (when
+  // one is expected, waited for).
+  std::vector<std::string> Query(bool expected) {
+    platform::AdvanceTestClock(11000);
+    peer_.ClearRequestLog();
+    driver_.Click(queries_->XPButton27);
+    platform::PumpUntilIdle();
+    if (expected) PumpUntil([&] { return !peer_.RequestLog().empty(); }, 3000);
+    return peer_.RequestLog();
+  }
+
+  std::string Status() const { return panel_->Label22->Caption(); }
+  bool StatusRed() const { return panel_->Label22->Font()->Color() == clRed; }
+
+  TAccountQueries *queries_ = nullptr;
+  TBankPage *bank_ = nullptr;
+  bool trading_ = false;
+};
+
+bool Has(const std::vector<std::string> &requests, const std::string &part) {
+  return std::any_of(requests.begin(), requests.end(), [&](const std::string &r) { return r.find(part) != std::string::npos; });
+}
+
+// A request of the function whose arguments (after the station fields) end as given.
+bool Sent(const std::vector<std::string> &requests, const std::string &function, const std::string &tail) {
+  return std::any_of(requests.begin(), requests.end(), [&](const std::string &r) {
+    return r.find("|" + function + "|") != std::string::npos && r.size() >= tail.size() &&
+           r.compare(r.size() - tail.size(), tail.size(), tail) == 0;
+  });
+}
+
+TEST_F(AccountServicesTest, TabDefaultsAcrossAMonthBoundary) {
+  struct Case {
+    int tab;
+    bool first, second, radios;
+    const char *firstCaption, *firstText, *secondCaption, *secondText, *hint;
+  };
+  const Case cases[] = {
+      {0, true, false, false, "查询日期:", "20110303", "", "", "日期格式为YYYYMMDD，如20070801。"},
+      {1, false, true, true, "", "", "查询日期:", "", "日期格式为YYYYMMDD，如20070801。不填日期则查询当日。"},
+      {2, false, false, false, "", "", "", "", ""},
+      {3, true, true, false, "起始日期:", "20110225", "结束日期:", "20110303", "日期格式为YYYYMMDD，如20070801。"},
+      {4, true, true, false, "起始日期:", "20110201", "结束日期:", "20110303", "日期格式为YYYYMMDD，如20070801。"},
+      {5, true, true, false, "起始日期:", "20110201", "结束日期:", "20110303", "日期格式为YYYYMMDD，如20070801。"},
+  };
+  for (const Case &c : cases) {
+    ShowQueries(c.tab);
+    SCOPED_TRACE(c.tab);
+    EXPECT_TRUE(queries_->Panel17->Visible());
+    EXPECT_FALSE(queries_->Panel15->Visible());
+    EXPECT_EQ(queries_->XPEdit3->Visible(), c.first);
+    EXPECT_EQ(queries_->XPEdit11->Visible(), c.second);
+    EXPECT_EQ(queries_->XPRadioButton6->Visible(), c.radios);
+    if (c.first) {
+      EXPECT_EQ(queries_->Label6->Caption(), c.firstCaption);
+      EXPECT_EQ(queries_->XPEdit3->Text(), c.firstText);
+    }
+    if (c.second) {
+      EXPECT_EQ(queries_->Label16->Caption(), c.secondCaption);
+      EXPECT_EQ(queries_->XPEdit11->Text(), c.secondText);
+    }
+    EXPECT_EQ(Status(), c.hint);
+    EXPECT_FALSE(StatusRed());
+    // The margin-centre statement only on the statement tab, and only with its entry.
+    EXPECT_EQ(queries_->XPButtonCFMMC->Visible(), c.tab == 1 && TradeGate.QueryCFMMC() != nullptr);
+  }
+  ShowQueries(6);
+  EXPECT_FALSE(queries_->Panel17->Visible());
+  EXPECT_TRUE(queries_->Panel15->Visible());
+
+  // The month statement: its caption and hint, the field emptied.
+  ShowQueries(1);
+  queries_->XPEdit11->SetText("20110301");
+  driver_.Click(queries_->XPRadioButton7);
+  EXPECT_EQ(queries_->Label16->Caption(), "查询月份:");
+  EXPECT_EQ(queries_->XPEdit11->Text(), "");
+  EXPECT_EQ(Status(), "月份格式为YYYYMM，如200708。不填月份则查询当月。");
+
+  ShowQueries(3);
+  driver_.SavePng(panel_->XPTabControl2, Png("tradepanel_queries.png"));
+}
+
+TEST_F(AccountServicesTest, WhatEachQuerySends) {
+  struct Case {
+    int tab;
+    bool month;
+    const char *from, *to;
+    bool trading;
+    const char *function, *tail;  // the request the peer receives; empty: nothing is sent
+    const char *status;
+    bool red;
+    const char *fromAfter, *toAfter;
+  };
+  const Case cases[] = {
+      {0, false, "20110303", "", false, "6012", "|20110303||", "正在查询资金状况...", false, "20110303", ""},
+      {1, true, "", "", false, "6072", "|2||", "正在查询结算单...", false, "", ""},
+      {1, false, "", "20110301", false, "6072", "|1|20110301|", "正在查询结算单...", false, "", "20110301"},
+      {3, false, "20110302", "20110301", false, "", "", "查询失败，起始日期应小于等于结束日期。", true, "20110302", "20110301"},
+      {3, false, "20110220", "20991231", false, "6053", "|20110220|20110303|||1|", "正在查询历史成交...", false, "20110220",
+       "20110303"},
+      {3, false, "20110220", "20110301", true, "", "", "交易时段内不允许查询历史成交。", true, "20110220", "20110301"},
+      {4, false, "20110201", "20110303", true, "", "", "交易时段内不允许查询交易统计。", true, "20110201", "20110303"},
+      {4, false, "20110201", "20110303", false, "6015", "|20110201|20110303|", "正在查询交易统计...", false, "20110201",
+       "20110303"},
+      {5, false, "20110201", "20110303", true, "6016", "|20110201|20110303|", "正在查询出入金...", false, "20110201",
+       "20110303"},
+      {5, false, "20110304", "20110303", false, "", "", "查询失败，起始日期应小于等于结束日期。", true, "20110304",
+       "20110303"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.tab) + " " + c.from + " " + c.to);
+    ShowQueries(c.tab);
+    if (c.month) driver_.Click(queries_->XPRadioButton7);
+    queries_->XPEdit3->SetText(c.from);
+    queries_->XPEdit11->SetText(c.to);
+    trading_ = c.trading;
+    const std::vector<std::string> sent = Query(*c.function != 0);
+    if (*c.function) {
+      EXPECT_TRUE(Sent(sent, c.function, c.tail)) << (sent.empty() ? std::string("nothing") : sent.front());
+    } else {
+      EXPECT_TRUE(sent.empty()) << sent.front();
+    }
+    // The answer may already have replaced the progress text: compare what was shown first.
+    if (c.red) {
+      EXPECT_EQ(Status(), c.status);
+      EXPECT_TRUE(StatusRed());
+    }
+    // (The loaded statement empties the statement's field again.)
+    if (c.tab != 1) {
+      EXPECT_EQ(queries_->XPEdit3->Text(), c.fromAfter);
+      EXPECT_EQ(queries_->XPEdit11->Text(), c.toAfter);
+    }
+    PumpUntil([&] { return !queries_->XPMemo3->Text().empty() || StatusRed(); }, 5000);
+    platform::PumpUntilIdle();
+  }
+}
+
+TEST_F(AccountServicesTest, PacingCountsRefusedQueries) {
+  ShowQueries(3);
+  queries_->XPEdit3->SetText("20110302");
+  queries_->XPEdit11->SetText("20110301");
+  EXPECT_TRUE(Query(false).empty());  // refused by the date order, still counted
+  queries_->XPEdit11->SetText("20110303");
+  peer_.ClearRequestLog();
+  platform::AdvanceTestClock(9000);
+  driver_.Click(queries_->XPButton27);
+  platform::PumpUntilIdle();
+  EXPECT_EQ(Status(), "为减轻对服务器的压力，两次查询之间应间隔 10 秒。");
+  EXPECT_TRUE(StatusRed());
+  EXPECT_TRUE(peer_.RequestLog().empty());
+  // Once the interval has passed the query goes.
+  platform::AdvanceTestClock(1000);
+  driver_.Click(queries_->XPButton27);
+  EXPECT_TRUE(PumpUntil([&] { return Has(peer_.RequestLog(), "|6053|"); }, 5000));
+  // Its answer is loaded into the memo.
+  EXPECT_TRUE(PumpUntil([&] { return !queries_->XPMemo3->Text().empty(); }, 5000));
+}
+
+TEST_F(AccountServicesTest, PasswordChange) {
+  ShowQueries(6);
+  struct Case {
+    int kind;
+    const char *current, *fresh, *again;
+    const char *message;  // null: sent
+    const char *currentAfter, *freshAfter, *againAfter;
+  };
+  const Case cases[] = {
+      {-1, "a", "b", "b", "请选择要修改的密码的类型。  ", "a", "b", "b"},
+      {0, "", "b", "b", "请输入当前密码。  ", "", "b", "b"},
+      {0, "a", "", "", "请输入新密码。  ", "a", "", ""},
+      {0, "a", "b1", "b2", "两次输入的新密码不一致，请重新输入。  ", "a", "", ""},
+      {0, account_.password.c_str(), "n3w", "n3w", nullptr, "", "", ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.message ? c.message : "sent");
+    platform::MessageBoxScript::Clear();
+    peer_.ClearRequestLog();
+    queries_->XPComboBox2->SetItemIndex(c.kind);
+    queries_->XPEdit8->SetText(c.current);
+    queries_->XPEdit9->SetText(c.fresh);
+    queries_->XPEdit10->SetText(c.again);
+    driver_.Click(queries_->XPButton25);
+    platform::PumpUntilIdle();
+    const auto boxes = platform::MessageBoxScript::Records();
+    if (c.message) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, c.message);
+      EXPECT_EQ(boxes[0].caption, "错误");
+      EXPECT_TRUE(peer_.RequestsOf("6023").empty());
+    } else {
+      EXPECT_TRUE(PumpUntil([&] { return !peer_.RequestsOf("6023").empty(); }, 5000));
+    }
+    EXPECT_EQ(queries_->XPEdit8->Text(), c.currentAfter);
+    EXPECT_EQ(queries_->XPEdit9->Text(), c.freshAfter);
+    EXPECT_EQ(queries_->XPEdit10->Text(), c.againAfter);
+  }
+  EXPECT_EQ(queries_->XPEdit9->PasswordChar(), '*');
+  EXPECT_EQ(queries_->XPEdit9->MaxLength(), 40);
+  driver_.SavePng(panel_->XPTabControl2, Png("tradepanel_password.png"));
+}
+
+TEST_F(AccountServicesTest, PrintedMemoWrapsAndBreaksPages) {
+  ScratchFolder scratch;
+  ASSERT_TRUE(scratch.Make("queries-print"));
+  ShowQueries(0);
+  // 150 short lines and one line far wider than the page.
+  std::string text, wide;
+  for (int i = 0; i < 60; ++i) wide += "结算单明细";
+  for (int i = 0; i < 150; ++i) text += "第" + std::to_string(i) + "行\r\n";
+  text += wide + "\r\n末行";
+  queries_->XPMemo3->SetText(text);
+  std::vector<std::vector<platform::DrawnText>> pages;
+  platform::RecordDrawnTexts(true);
+  platform::SetPrintPageHook(
+      [&](HDC, int, const platform::Surface &page) { pages.push_back(platform::DrawnTexts(&page)); });
+  for (platform::PrintFormat format : {platform::PrintFormat::kPng, platform::PrintFormat::kPdf}) {
+    pages.clear();
+    platform::ClearPrintedDocuments();
+    platform::PrintTarget t;
+    t.format = format;
+    t.outputPath = scratch.root + (format == platform::PrintFormat::kPng ? "/memo" : "/memo.pdf");
+    driver_.AnswerPrintDialog(t);
+    driver_.Click(queries_->XPButton36);
+    platform::PumpUntilIdle();
+    const auto docs = platform::PrintedDocuments();
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_GE(docs[0].pages, 2);
+    EXPECT_FALSE(docs[0].files.empty());
+    ASSERT_EQ(static_cast<int>(pages.size()), docs[0].pages);
+    const int width = Printer()->PageWidth(), height = Printer()->PageHeight();
+    for (size_t p = 0; p < pages.size(); ++p) {
+      ASSERT_FALSE(pages[p].empty());
+      // Each page starts at 200, every text at the left margin, inside the page and above
+      // its bottom margin.
+      EXPECT_EQ(pages[p].front().rect.top, 200) << p;
+      for (const platform::DrawnText &d : pages[p]) {
+        EXPECT_EQ(d.rect.left, 200);
+        EXPECT_LE(d.rect.right, width);
+        EXPECT_LE(d.rect.top, height - 200);
+        EXPECT_EQ(d.face, "宋体");
+      }
+    }
+    // The wide line is drawn in pieces, one under the other, that together give it whole.
+    std::string joined;
+    for (const auto &page : pages)
+      for (const platform::DrawnText &d : page)
+        if (d.text.find("结算单明细") != std::string::npos) joined += d.text;
+    EXPECT_EQ(joined, wide);
+    EXPECT_EQ(pages.back().back().text, "末行");
+  }
+  platform::SetPrintPageHook({});
+  platform::RecordDrawnTexts(false);
+  platform::SetDefaultPrintTarget(platform::PrintTarget{});
+  Printer()->ClearTarget();
+  scratch.Remove();
+}
+
+// ---- Bank ----
+
+class BankTest : public AccountServicesTest {
+ protected:
+  void ShowBank(int tab) {
+    panel_->TradeNavigate(9);
+    panel_->XPTabControl3->SetTabIndex(tab);
+    bank_->XPTabControl3Change(nullptr);
+    driver_.Pump();
+  }
+  std::vector<std::string> Press(TXPButton *button, bool expected = true) {
+    peer_.ClearRequestLog();
+    driver_.Click(button);
+    platform::PumpUntilIdle();
+    if (expected) PumpUntil([&] { return !peer_.RequestLog().empty(); }, 3000);
+    return peer_.RequestLog();
+  }
+  std::string Notice() const { return bank_->LabelBankNotice->Caption(); }
+};
+
+TEST_F(BankTest, WithoutTheBankServiceOnlyTheNotice) {
+  const FARPROC queryBank = TradeGate.slot[29];
+  TradeGate.slot[29] = nullptr;
+  ShowBank(0);
+  TradeGate.slot[29] = queryBank;
+  EXPECT_FALSE(bank_->PanelBank->Visible());
+  EXPECT_TRUE(bank_->PanelBank1->Visible());
+  const std::string notice = bank_->Label18->Caption();
+  EXPECT_EQ(notice.rfind("请使用", 0), 0u) << notice;
+  EXPECT_NE(notice.find("网上交易软件的银期转帐功能。"), std::string::npos);
+  EXPECT_EQ(notice.find("%s"), std::string::npos);
+  driver_.SavePng(panel_->XPTabControl3, Png("tradepanel_bank_notice.png"));
+}
+
+TEST_F(BankTest, NoticeTabsAndBalances) {
+  ASSERT_GT(bank_->BankCount(), 0);
+  for (int limit : {1000, 0}) {
+    panel_->SetTransferLimit(limit);
+    ShowBank(0);
+    EXPECT_EQ(Notice(), limit ? "交易期间，出金下限为1000元。" : "");
+  }
+  EXPECT_TRUE(bank_->XPButtonBank1->Visible());
+  EXPECT_FALSE(bank_->XPMemoBank->Visible());
+  EXPECT_EQ(bank_->PanelBank2->Caption(), "待查");
+  EXPECT_EQ(bank_->PanelBank3->Caption(), "待查");
+  // Another bank resets only the bank balance.
+  bank_->PanelBank2->SetCaption("100.00");
+  bank_->PanelBank3->SetCaption("200.00");
+  bank_->XPComboBoxBank->SetItemIndex(bank_->BankCount() - 1);
+  bank_->XPComboBoxBankChange(bank_->XPComboBoxBank);
+  EXPECT_EQ(bank_->PanelBank2->Caption(), "100.00");
+  EXPECT_EQ(bank_->PanelBank3->Caption(), "待查");
+  panel_->SetTransferLimit(1000);
+  ShowBank(0);
+  driver_.SavePng(panel_->XPTabControl3, Png("tradepanel_bank.png"));
+
+  ShowBank(1);
+  EXPECT_FALSE(bank_->XPButtonBank1->Visible());
+  EXPECT_FALSE(bank_->LabelBankNotice->Visible());
+  EXPECT_TRUE(bank_->XPMemoBank->Visible());
+  EXPECT_TRUE(bank_->XPButtonBankQuery->Visible());
+  EXPECT_TRUE(bank_->XPComboBoxBank->Visible());
+  driver_.SavePng(panel_->XPTabControl3, Png("tradepanel_bank_records.png"));
+}
+
+TEST_F(BankTest, AmountsAndMissingBank) {
+  ShowBank(0);
+  ASSERT_GE(bank_->XPComboBoxBank->ItemIndex(), 0);
+  for (const char *amount : {"0", "", "-5", "1e400", "nan", "inf"}) {
+    SCOPED_TRACE(amount);
+    bank_->XPPriceEditBank2->SetText(amount);
+    EXPECT_TRUE(Press(bank_->XPButtonBank1, false).empty());
+    EXPECT_EQ(Notice(), "请正确填写转帐金额。");
+    EXPECT_EQ(bank_->LabelBankNotice->Font()->Color(), clRed);
+  }
+  // No bank selected: none of the four bank buttons sends anything.
+  bank_->XPComboBoxBank->SetItemIndex(-1);
+  bank_->XPPriceEditBank2->SetText("100");
+  bank_->LabelBankNotice->SetCaption("");
+  for (TXPButton *b : {bank_->XPButtonBank1, bank_->XPButtonBank2, bank_->XPButtonBank3}) {
+    EXPECT_TRUE(Press(b, false).empty()) << b->Name();
+    EXPECT_EQ(Notice(), "");
+  }
+  ShowBank(1);
+  EXPECT_TRUE(Press(bank_->XPButtonBankQuery, false).empty());
+  EXPECT_EQ(bank_->XPMemoBank->Text(), "");
+}
+
+TEST_F(BankTest, TransferGoesAndEndsWithBothBalancesToBeQueried) {
+  ShowBank(0);
+  const sim::BrokerBank &b = account_.banks.front();
+  bank_->XPComboBoxBank->SetItemIndex(0);
+  bank_->XPEditBank1->SetText(account_.fundPassword);
+  bank_->XPEditBank2->SetText(b.password);
+  bank_->XPPriceEditBank2->SetText("1000");
+  const std::vector<std::string> sent = Press(bank_->XPButtonBank1);
+  ASSERT_TRUE(Has(sent, "|6041|")) << (sent.empty() ? std::string("nothing") : sent.front());
+  EXPECT_TRUE(Has(sent, b.id));
+  // The passwords do not stay in the edits once used.
+  EXPECT_EQ(bank_->XPEditBank1->Text(), "");
+  EXPECT_EQ(bank_->XPEditBank2->Text(), "");
+  bank_->PanelBank2->SetCaption("1.00");
+  bank_->PanelBank3->SetCaption("2.00");
+  // The engine reports the result and both balances must be queried again.
+  EXPECT_TRUE(PumpUntil([&] { return bank_->PanelBank2->Caption() == "待查"; }, 10000)) << Notice();
+  EXPECT_EQ(bank_->PanelBank3->Caption(), "待查");
+
+  // The futures funds are asked for the trading day.
+  const std::vector<std::string> funds = Press(bank_->XPButtonBank4);
+  EXPECT_TRUE(Sent(funds, "6012", "|20110303||")) << (funds.empty() ? std::string("nothing") : funds.front());
+  platform::PumpUntilIdle();
+  PumpUntil([&] { return bank_->PanelBank2->Caption() != "待查"; }, 5000);
+  // The bank balance with both passwords, which are emptied again.
+  bank_->XPEditBank1->SetText(account_.fundPassword);
+  bank_->XPEditBank2->SetText(b.password);
+  const std::vector<std::string> balance = Press(bank_->XPButtonBank3);
+  EXPECT_TRUE(Has(balance, "|6041|")) << (balance.empty() ? std::string("nothing") : balance.front());
+  EXPECT_EQ(bank_->XPEditBank1->Text(), "");
+  EXPECT_EQ(bank_->XPEditBank2->Text(), "");
+  PumpUntil([&] { return bank_->LabelBankNotice->Font()->Color() == clBlue && Notice() != "正在查询银行资金..."; }, 5000);
+
+  // The transfer records of the bank: asked for, then loaded into the memo.
+  ShowBank(1);
+  const std::vector<std::string> records = Press(bank_->XPButtonBankQuery);
+  EXPECT_TRUE(Has(records, "|6043|")) << (records.empty() ? std::string("nothing") : records.front());
+  EXPECT_TRUE(PumpUntil([&] { return bank_->XPMemoBank->Text().find("正在查询") == std::string::npos; }, 5000))
+      << bank_->XPMemoBank->Text();
+}
+
+}  // namespace
