@@ -1,0 +1,180 @@
+// The trend view's keys and commands through the forms driver: the tick zoom, the Esc
+// chain, Enter with the cross-hair option, Page Down held and released, the days of the
+// minute trend (Up, Down, the history recall, a chosen date) and the chart switch.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "elib/PackTime.h"
+#include "trendchart/tests/TrendViewSupport.h"
+
+class TrendKeysTest : public TrendViewTest {
+ protected:
+  void Press(TRendForm *view, WORD key, TShiftState shift = 0) {
+    if (view->CanFocus()) view->SetFocus();
+    driver_.PressKey(key, shift);
+  }
+  // A key sent to the view's window itself: handled at once, nothing else pumped.
+  void Send(TRendForm *view, WORD key, UINT message = WM_KEYDOWN) { SendMessage(view->Handle(), message, key, 0); }
+  int Posted(HWND window, UINT message) {
+    MSG msg;
+    int n = 0;
+    while (PeekMessage(&msg, window, message, message, PM_REMOVE)) ++n;
+    return n;
+  }
+  std::vector<TickRecord> ManyTrades(int n) {
+    std::vector<TickRecord> out = Trades(n);
+    for (int i = 0; i < n; ++i) out[static_cast<size_t>(i)].time = PackTime(2024, 3, 1, 9 + i / 600, (i / 10) % 60);
+    return out;
+  }
+  // The current trading date of the view's instrument.
+  PACKTIME Today(TRendForm *view) { return CurrentTradingDate(view->Instrument()); }
+};
+
+TEST_F(TrendKeysTest, TickZoomStopsAtFivePixelsAndAtTheWholeDay) {
+  TRendForm *view = Open();
+  ASSERT_NE(view, nullptr);
+  view->N16Click(nullptr);
+  SetTicks(view, ManyTrades(3000));
+  ASSERT_FLOAT_EQ(view->Tick.PixelsPerTick(), 4.0f);
+  Press(view, VK_UP);
+  EXPECT_FLOAT_EQ(view->Tick.PixelsPerTick(), 5.0f);
+  Press(view, VK_UP);
+  EXPECT_FLOAT_EQ(view->Tick.PixelsPerTick(), 5.0f);
+
+  std::vector<float> steps;
+  for (int i = 0; i < 30; ++i) {
+    const float before = view->Tick.PixelsPerTick();
+    Press(view, VK_DOWN);
+    if (view->Tick.PixelsPerTick() == before) break;
+    steps.push_back(view->Tick.PixelsPerTick());
+  }
+  ASSERT_GE(steps.size(), 5u);
+  const std::vector<float> first(steps.begin(), steps.begin() + 5);
+  EXPECT_EQ(first, (std::vector<float>{4, 3, 2, 1, 0.5f}));
+  // It stopped because the whole day is shown.
+  EXPECT_EQ(view->Tick.ShownStart(), 0);
+  EXPECT_EQ(view->Tick.ShownEnd(), 3000);
+}
+
+TEST_F(TrendKeysTest, EscLeavesTheListsThenTheCrossHairThenThePage) {
+  TRendForm *view = Open();
+  ASSERT_NE(view, nullptr);
+  view->attributes.property |= kTrendOptionEnterCrossHair;
+  view->N16Click(nullptr);
+  SetTicks(view, Trades(40));
+  view->ViewCommand(28);
+  ASSERT_TRUE(view->Panel2->Visible());
+  Press(view, VK_ESCAPE);
+  EXPECT_TRUE(view->TickMode());
+  EXPECT_FALSE(view->Panel2->Visible());
+  EXPECT_EQ(view->Mode() & TREND_MODE_DETAILS, 0);
+
+  Send(view, VK_RETURN);
+  EXPECT_EQ(view->CrossHairOn, 1) << "Enter with the option switches the cross-hair on";
+  Posted(page_->Handle(), WM_PAGE_BACK);
+  Send(view, VK_ESCAPE);
+  EXPECT_EQ(view->CrossHairOn, 0);
+  EXPECT_FALSE(view->WatchPage->Visible());
+  EXPECT_EQ(Posted(page_->Handle(), WM_PAGE_BACK), 0);
+  Send(view, VK_ESCAPE);
+  EXPECT_EQ(Posted(page_->Handle(), WM_PAGE_BACK), 1);
+}
+
+TEST_F(TrendKeysTest, PageDownHeldPostsNoResubscriptionUntilReleased) {
+  TRendForm *view = Open();
+  ASSERT_NE(view, nullptr);
+  const STKPTR before = view->Instrument();
+  Posted(frame_->FrameWindow(), WM_FRAME_RESUBSCRIBE);
+  Send(view, VK_NEXT);
+  EXPECT_FALSE(view->Instrument().SameAs(before));
+  EXPECT_TRUE(TrendInstrumentKeyHeld());
+  Send(view, VK_NEXT);  // held: the key repeats
+  EXPECT_EQ(Posted(frame_->FrameWindow(), WM_FRAME_RESUBSCRIBE), 0);
+  Send(view, VK_NEXT, WM_KEYUP);
+  EXPECT_FALSE(TrendInstrumentKeyHeld());
+  EXPECT_EQ(Posted(frame_->FrameWindow(), WM_FRAME_RESUBSCRIBE), 1);
+}
+
+TEST_F(TrendKeysTest, DownAddsDaysUpToTenAndUpStepsARecalledDayByWeekdays) {
+  TRendForm *view = Open();
+  ASSERT_NE(view, nullptr);
+  SetMinutes(view, Wave(100));
+  ASSERT_EQ(view->MultiTrend.DayCount(), 1);
+  Press(view, VK_DOWN);
+  ASSERT_EQ(view->MultiTrend.DayCount(), 2);
+  const PACKTIME today = PackTimeDate(view->MultiTrend.Day(1)->Date());
+  EXPECT_EQ(view->MultiTrend.Day(0)->Date(), StepToWeekday(today, -1));
+  for (int i = 0; i < 9; ++i) Press(view, VK_DOWN);
+  EXPECT_EQ(view->MultiTrend.DayCount(), 10);
+  Press(view, VK_DOWN);
+  EXPECT_EQ(view->MultiTrend.DayCount(), 10);
+  for (int i = 1; i < 10; ++i) {
+    const int dow = DayOfWeek(view->MultiTrend.Day(i - 1)->Date());
+    EXPECT_TRUE(dow >= 1 && dow <= 5) << i;
+    EXPECT_LT(view->MultiTrend.Day(i - 1)->Date(), view->MultiTrend.Day(i)->Date());
+  }
+  Press(view, VK_UP);
+  EXPECT_EQ(view->MultiTrend.DayCount(), 9);
+
+  // A recalled Monday goes to the Friday before.
+  view->ShowHistoryDay(PackTime(2024, 3, 4));  // a Monday
+  ASSERT_EQ(view->MultiTrend.DayCount(), 1);
+  ASSERT_TRUE(view->MultiTrend.Day(0)->IsHistory());
+  Press(view, VK_UP);
+  EXPECT_EQ(view->MultiTrend.Day(0)->Date(), PackTime(2024, 3, 1));
+}
+
+TEST_F(TrendKeysTest, ShowHistoryDayTakesAWeekdayNotAfterToday) {
+  TRendForm *view = Open();
+  ASSERT_NE(view, nullptr);
+  SetMinutes(view, Wave(100));
+  const PACKTIME today = Today(view);
+  ASSERT_NE(today, 0u);
+  struct Case {
+    const char *name;
+    PACKTIME given;
+    PACKTIME shown;
+    bool history;
+  } cases[] = {
+      {"a Sunday", PackTime(2024, 3, 3), PackTime(2024, 3, 1), true},
+      {"a future date", PackTime(PackTimeYear(today) + 1, 1, 2), today, false},
+      {"an invalid date leaves the day", PackTime(2024, 13, 40), today, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.history) {
+      view->ShowHistoryDay(c.given);
+    } else {
+      view->ShowHistoryDay(today);
+      view->ShowHistoryDay(c.given);
+    }
+    ASSERT_EQ(view->MultiTrend.DayCount(), 1);
+    EXPECT_EQ(PackTimeDate(view->MultiTrend.Day(0)->Date()), c.shown);
+    EXPECT_EQ(view->MultiTrend.Day(0)->IsHistory(), c.history);
+  }
+  // The page's 2541 with an invalid date in wParam does nothing.
+  SendMessage(page_->Handle(), WM_PAGE_SETVIEWTYPE + 2, PackTime(2024, 2, 31),
+              reinterpret_cast<LPARAM>(static_cast<TMultiViewChild *>(view)));
+  driver_.Pump();
+  EXPECT_EQ(PackTimeDate(view->MultiTrend.Newest()->Date()), today);
+}
+
+TEST_F(TrendKeysTest, HistoryRecallMenuAndChartSwitch) {
+  TRendForm *view = Open();
+  ASSERT_NE(view, nullptr);
+  SetMinutes(view, Wave(100));
+  view->HistoryRecall(2);  // 最近3日
+  ASSERT_EQ(view->MultiTrend.DayCount(), 3);
+  EXPECT_TRUE(view->MultiTrend.Day(0)->IsHistory());
+  EXPECT_FALSE(view->MultiTrend.Day(2)->IsHistory());
+  view->HistoryRecall(0);
+  EXPECT_EQ(view->MultiTrend.DayCount(), 1);
+
+  // N16Click without a sender alternates between the charts.
+  const bool ticks = view->TickMode();
+  for (int i = 0; i < 3; ++i) {
+    view->N16Click(nullptr);
+    EXPECT_EQ(view->TickMode(), i % 2 == 0 ? !ticks : ticks) << i;
+  }
+}
