@@ -182,6 +182,7 @@ class TRendForm : public TDrawView, public IChartView, public IChartState, publi
   // shown trade; the pointer moves there.
   void CursorToFirst();
   void CursorToLast();
+  void CursorToEnd(bool last);
   void MinuteCursorKey(int step);
   void TickCursorKey(int step);
   void TickPageBack();

@@ -51,6 +51,19 @@ const char *SkipBlanks(const char *s) {
   return s;
 }
 
+// The cross lines at x, y over the plot, XORed in the cross-hair colour: drawn twice they
+// leave the surface as it was.
+void XorCross(HDC dc, const RECT &plot, int x, int y) {
+  HPEN pen = CreatePen(PS_SOLID, 1, SchemeColour(16));
+  HGDIOBJ old = SelectObject(dc, pen);
+  const int rop = SetROP2(dc, R2_XORPEN);
+  Line(dc, plot.left, y, plot.right, y);
+  Line(dc, x, plot.top, x, plot.bottom);
+  SetROP2(dc, rop);
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+
 void CopyBand(HDC to, HDC from, const RECT &r, const RECT &limit) {
   RECT c{std::max(r.left, limit.left), std::max(r.top, limit.top), std::min(r.right, limit.right),
          std::min(r.bottom, limit.bottom)};
@@ -196,19 +209,9 @@ void TRendForm::DrawCrossHair(int x, int y, const char *value, const char *time,
   HDC buffer = BackBuffer.dc;
   const RECT plot = CrossPlot;
   {
-    HPEN pen = CreatePen(PS_SOLID, 1, SchemeColour(16));
-    HGDIOBJ old = SelectObject(buffer, pen);
-    const int rop = SetROP2(buffer, R2_XORPEN);
-    auto cross = [&](int cx, int cy) {
-      Line(buffer, plot.left, cy, plot.right, cy);
-      Line(buffer, cx, plot.top, cx, plot.bottom);
-    };
     const int oldX = CrossHairValues[0], oldY = CrossHairValues[1];
-    if (oldX > 0 || oldY > 0) cross(oldX, oldY);
-    cross(x, y);
-    SetROP2(buffer, rop);
-    SelectObject(buffer, old);
-    DeleteObject(pen);
+    if (oldX > 0 || oldY > 0) XorCross(buffer, plot, oldX, oldY);
+    XorCross(buffer, plot, x, y);
     HDC dc = GetDC(Handle());
     for (int band : {oldY, y}) CopyBand(dc, buffer, RECT{plot.left, band - 1, plot.right, band + 2}, ChartRect);
     for (int band : {oldX, x}) CopyBand(dc, buffer, RECT{band - 1, plot.top, band + 2, plot.bottom}, ChartRect);
@@ -264,14 +267,7 @@ void TRendForm::DrawAxisLabels(int x, int y, const char *value, const char *time
 
 void TRendForm::EraseCrossLines() {
   if (BackBuffer.dc != nullptr && (CrossHairValues[0] > 0 || CrossHairValues[1] > 0)) {
-    HPEN pen = CreatePen(PS_SOLID, 1, SchemeColour(16));
-    HGDIOBJ old = SelectObject(BackBuffer.dc, pen);
-    const int rop = SetROP2(BackBuffer.dc, R2_XORPEN);
-    Line(BackBuffer.dc, CrossPlot.left, CrossHairValues[1], CrossPlot.right, CrossHairValues[1]);
-    Line(BackBuffer.dc, CrossHairValues[0], CrossPlot.top, CrossHairValues[0], CrossPlot.bottom);
-    SetROP2(BackBuffer.dc, rop);
-    SelectObject(BackBuffer.dc, old);
-    DeleteObject(pen);
+    XorCross(BackBuffer.dc, CrossPlot, CrossHairValues[0], CrossHairValues[1]);
   }
   CrossHairValues[0] = CrossHairValues[1] = 0;
   ValueLabelPlace = TimeLabelPlace = RECT{0, 0, 0, 0};

@@ -59,15 +59,20 @@ void ShareText(double part, double whole, char *text, size_t size) {
 // A cell drawn into a bitmap of its own size and copied to the grid.
 class OffscreenCell {
  public:
-  OffscreenCell(HDC target, const RECT &rect) : target_(target), rect_(rect) {
+  // On the background colour, texts transparent in `font`.
+  OffscreenCell(HDC target, const RECT &rect, HFONT font) : target_(target), rect_(rect) {
     width_ = std::max<int>(1, rect.right - rect.left);
     height_ = std::max<int>(1, rect.bottom - rect.top);
     dc_ = CreateCompatibleDC(target);
     bitmap_ = CreateCompatibleBitmap(target, width_, height_);
     old_ = SelectObject(dc_, bitmap_);
+    oldFont_ = SelectObject(dc_, font);
+    Fill(dc_, 0, 0, width_, height_, SchemeColour(1));
+    SetBkMode(dc_, TRANSPARENT);
   }
   ~OffscreenCell() {
     BitBlt(target_, rect_.left, rect_.top, width_, height_, dc_, 0, 0, SRCCOPY);
+    SelectObject(dc_, oldFont_);
     SelectObject(dc_, old_);
     DeleteObject(bitmap_);
     DeleteDC(dc_);
@@ -85,6 +90,7 @@ class OffscreenCell {
   HDC dc_ = nullptr;
   HBITMAP bitmap_ = nullptr;
   HGDIOBJ old_ = nullptr;
+  HGDIOBJ oldFont_ = nullptr;
 };
 
 }  // namespace
@@ -241,11 +247,8 @@ void TRendForm::DrawDistributionCell(int col, int row, const RECT &rect, bool hu
       const int colour = bar.relation == LEVEL_ABOVE ? 21 : bar.relation == LEVEL_EQUAL ? 20 : 19;
       PutText(dc, x, y, text, SchemeColour(colour));
     } else if (col == 1) {
-      OffscreenCell cell(dc, rect);
+      OffscreenCell cell(dc, rect, font);
       HDC o = cell.dc();
-      Fill(o, 0, 0, cell.width(), cell.height(), SchemeColour(1));
-      SetBkMode(o, TRANSPARENT);
-      HGDIOBJ old = SelectObject(o, font);
       std::snprintf(text, sizeof text, "%d", static_cast<int>(hundreds ? volume / 100 : volume));
       PutTextRight(o, eights, 5, text, SchemeColour(volume == largest && largest > 0 ? 38 : 48));
       const int sell = BarLength(bar.sellVolume, largest, room);
@@ -257,7 +260,6 @@ void TRendForm::DrawDistributionCell(int col, int row, const RECT &rect, bool hu
       at += buy;
       ShareText(volume, Distribution->TotalVolume(), text, sizeof text);
       PutText(o, at + 5, 5, text, SchemeColour(48));
-      SelectObject(o, old);
     } else if (col == 2) {
       if (volume > 0) {
         std::snprintf(text, sizeof text, "%.2f%%", bar.buyVolume * 100.0 / volume);
@@ -275,11 +277,8 @@ void TRendForm::DrawDistributionCell(int col, int row, const RECT &rect, bool hu
         SetTextColor(dc, SchemeColour(48));
         DrawTextInRect(dc, rect, c.name, 0, 0);
       } else if (col == 1) {
-        OffscreenCell cell(dc, rect);
+        OffscreenCell cell(dc, rect, font);
         HDC o = cell.dc();
-        Fill(o, 0, 0, cell.width(), cell.height(), SchemeColour(1));
-        SetBkMode(o, TRANSPARENT);
-        HGDIOBJ old = SelectObject(o, font);
         const DWORD volume = Distribution->Total(c.total);
         const DWORD total = Distribution->TotalVolume();
         std::snprintf(text, sizeof text, "%d", static_cast<int>(volume));
@@ -298,7 +297,6 @@ void TRendForm::DrawDistributionCell(int col, int row, const RECT &rect, bool hu
         }
         ShareText(volume, total, text, sizeof text);
         PutText(o, at + 5, 5, text, SchemeColour(48));
-        SelectObject(o, old);
       }
     }
   }

@@ -241,29 +241,21 @@ void TRendForm::TickCursorKey(int step) {
   ShowTickCursor(step < 0 ? Tick.CursorPrev(nullptr, nullptr) : Tick.CursorNext(nullptr, nullptr));
 }
 
-void TRendForm::CursorToFirst() {
-  if (TickMode()) {
-    if (Tick.ShownCount() == 0) return;
-    ShowTickCursor(Tick.SetCursorAtX(Tick.PricePoints()[0].x));
-    return;
-  }
-  const _TickData *day = MultiTrend.Day(MultiTrend.CursorDay());
-  if (day == nullptr) day = MultiTrend.Newest();
-  if (day == nullptr || day->PointCount() == 0) return;
-  const int x = day->PricePoints()[0].x;
-  ShowMinuteCursor(MultiTrend.SetCursorAtX(x), x);
-}
+void TRendForm::CursorToFirst() { CursorToEnd(false); }
 
-void TRendForm::CursorToLast() {
+void TRendForm::CursorToLast() { CursorToEnd(true); }
+
+void TRendForm::CursorToEnd(bool last) {
   if (TickMode()) {
-    if (Tick.ShownCount() == 0) return;
-    ShowTickCursor(Tick.SetCursorAtX(Tick.PricePoints()[Tick.ShownCount() - 1].x));
+    const int n = Tick.ShownCount();
+    if (n == 0) return;
+    ShowTickCursor(Tick.SetCursorAtX(Tick.PricePoints()[last ? n - 1 : 0].x));
     return;
   }
   const _TickData *day = MultiTrend.Day(MultiTrend.CursorDay());
   if (day == nullptr) day = MultiTrend.Newest();
   if (day == nullptr || day->PointCount() == 0) return;
-  const int x = day->PricePoints()[day->PointCount() - 1].x;
+  const int x = day->PricePoints()[last ? day->PointCount() - 1 : 0].x;
   ShowMinuteCursor(MultiTrend.SetCursorAtX(x), x);
 }
 

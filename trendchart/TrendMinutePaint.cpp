@@ -45,9 +45,7 @@ void TRendForm::DrawMinuteChart() {
   HDC dc = BackBuffer.dc;
   if (dc == nullptr || BackBuffer.bitmap == nullptr) return;
   PaintTools tools(dc);
-  Fill(dc, ChartRect.left, ChartRect.top, ChartRect.right, ChartRect.bottom, SchemeColour(1));
-  SetBkMode(dc, TRANSPARENT);
-  SetTextAlign(dc, 0);
+  StartChartPaint(dc, ChartRect);
 
   const STKPTR stk = attributes.stk;
   const TrendInstrument inst = TrendInstrument::Of(stk);
@@ -142,30 +140,13 @@ void TRendForm::DrawMinuteChart() {
     if (volumePane) {
       // 7. The volume grid.
       SelectObject(dc, labelFont);
-      const GridLine *vl = day->VolumeLines();
-      const int vc = day->VolumeLineCount();
-      const int upperHalf = (vc - 1) / 2;
-      for (int i = 0; i < vc; ++i) {
-        const GridLine &l = vl[i];
-        const bool lastLine = i == vc - 1;
-        SelectObject(dc, lastLine ? thick : thin);
-        Line(dc, lastLine ? l.x1 - 1 : l.x1, l.y1, l.x2 + 1, l.y1);
-        if (lastLine || !l.labelled) continue;
-        if (first) {
-          const double v = inst.VolumeInHundreds() ? l.value / 100.0 : l.value;
-          std::snprintf(text, sizeof text, "%-.0f", v);
-          PutTextRight(dc, l.x1 - 2, l.y1 - 5, text, SchemeColour(33));
-        }
-        if (last && m.rightAxis > 2) {
-          if (!inst.IsFutures()) {
-            std::snprintf(text, sizeof text, "%+-d%%", static_cast<int>(l.percent));
-            PutText(dc, l.x2 + 3, l.y1 - 5, text, SchemeColour(33));
-          } else if (i <= upperHalf) {
-            std::snprintf(text, sizeof text, "%-.0f", static_cast<double>(l.openInterest));
-            PutText(dc, l.x2 + 2, l.y1 - 5, text, SchemeColour(51));
-          }
-        }
-      }
+      VolumeGridLabels labels;
+      labels.left = first;
+      labels.right = last && m.rightAxis > 2;
+      labels.leftGap = 2;
+      labels.percentGap = 3;
+      labels.lastLineLead = 1;
+      DrawVolumeGrid(dc, day->VolumeLines(), day->VolumeLineCount(), inst, thin, thick, labels);
       // 8. The volume bars.
       const TrendPoint *bars = day->VolumePoints();
       if (bars != nullptr) {

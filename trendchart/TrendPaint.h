@@ -100,6 +100,49 @@ inline COLORREF SideColour(BYTE side) {
   return SchemeColour(side == GRID_ABOVE ? 21 : side == GRID_REFERENCE ? 20 : 19);
 }
 
+// The start of a chart's painting: the chart on the background colour, texts transparent.
+inline void StartChartPaint(HDC dc, const RECT &chart) {
+  Fill(dc, chart.left, chart.top, chart.right, chart.bottom, SchemeColour(1));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextAlign(dc, 0);
+}
+
+// A volume grid with its labels: the last line in the thick pen (from x1 - lastLineLead),
+// the others thin; on labelled lines the volume (in hundreds where the instrument shows
+// them) right-aligned `leftGap` pixels left of x1, and right of x2 the percent (other
+// markets, `percentGap` pixels) or the open interest (futures, upper half, 2 pixels).
+struct VolumeGridLabels {
+  bool left = true;
+  bool right = true;
+  int leftGap = 1;
+  int percentGap = 2;
+  int lastLineLead = 0;
+};
+inline void DrawVolumeGrid(HDC dc, const GridLine *lines, int count, const TrendInstrument &inst, HPEN thin, HPEN thick,
+                           const VolumeGridLabels &labels) {
+  char text[64];
+  const int upperHalf = (count - 1) / 2;
+  for (int i = 0; i < count; ++i) {
+    const GridLine &l = lines[i];
+    const bool lastLine = i == count - 1;
+    SelectObject(dc, lastLine ? thick : thin);
+    Line(dc, lastLine ? l.x1 - labels.lastLineLead : l.x1, l.y1, l.x2 + 1, l.y1);
+    if (lastLine || !l.labelled) continue;
+    if (labels.left) {
+      std::snprintf(text, sizeof text, "%-.0f", inst.VolumeInHundreds() ? l.value / 100.0 : l.value);
+      PutTextRight(dc, l.x1 - labels.leftGap, l.y1 - 5, text, SchemeColour(33));
+    }
+    if (!labels.right) continue;
+    if (!inst.IsFutures()) {
+      std::snprintf(text, sizeof text, "%+-d%%", static_cast<int>(l.percent));
+      PutText(dc, l.x2 + labels.percentGap, l.y1 - 5, text, SchemeColour(33));
+    } else if (i <= upperHalf) {
+      std::snprintf(text, sizeof text, "%-.0f", static_cast<double>(l.openInterest));
+      PutText(dc, l.x2 + 2, l.y1 - 5, text, SchemeColour(51));
+    }
+  }
+}
+
 // The instrument's name (up to 9 bytes) and code (up to 7), empty without an entry.
 inline void InstrumentNameAndCode(const TrendInstrument &inst, char (&name)[10], char (&code)[8]) {
   name[0] = code[0] = 0;

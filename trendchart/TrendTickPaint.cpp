@@ -39,9 +39,7 @@ void TRendForm::DrawTickChart() {
   HDC dc = BackBuffer.dc;
   if (dc == nullptr || BackBuffer.bitmap == nullptr) return;
   PaintTools tools(dc);
-  Fill(dc, ChartRect.left, ChartRect.top, ChartRect.right, ChartRect.bottom, SchemeColour(1));
-  SetBkMode(dc, TRANSPARENT);
-  SetTextAlign(dc, 0);
+  StartChartPaint(dc, ChartRect);
 
   const STKPTR stk = attributes.stk;
   const TrendInstrument inst = TrendInstrument::Of(stk);
@@ -135,27 +133,9 @@ void TRendForm::DrawTickChart() {
   if (volumePane) {
     // 5. The volume grid.
     SelectObject(dc, labelFont);
-    const GridLine *vl = Tick.VolumeLines();
-    const int vc = Tick.VolumeLineCount();
-    const int upperHalf = (vc - 1) / 2;
-    for (int i = 0; i < vc; ++i) {
-      const GridLine &l = vl[i];
-      const bool lastLine = i == vc - 1;
-      SelectObject(dc, lastLine ? thick : thin);
-      Line(dc, l.x1, l.y1, l.x2 + 1, l.y1);
-      if (lastLine || !l.labelled) continue;
-      const double v = inst.VolumeInHundreds() ? l.value / 100.0 : l.value;
-      std::snprintf(text, sizeof text, "%-.0f", v);
-      PutTextRight(dc, l.x1 - 1, l.y1 - 5, text, SchemeColour(33));
-      if (m.rightAxis <= 2) continue;
-      if (!inst.IsFutures()) {
-        std::snprintf(text, sizeof text, "%+-d%%", static_cast<int>(l.percent));
-        PutText(dc, l.x2 + 2, l.y1 - 5, text, SchemeColour(33));
-      } else if (i <= upperHalf) {
-        std::snprintf(text, sizeof text, "%-.0f", static_cast<double>(l.openInterest));
-        PutText(dc, l.x2 + 2, l.y1 - 5, text, SchemeColour(51));
-      }
-    }
+    VolumeGridLabels labels;
+    labels.right = m.rightAxis > 2;
+    DrawVolumeGrid(dc, Tick.VolumeLines(), Tick.VolumeLineCount(), inst, thin, thick, labels);
     // 6. The volume bars and the open interest.
     const TrendPoint *bars = Tick.VolumePoints();
     if (bars != nullptr) {

@@ -14,14 +14,6 @@
 
 namespace {
 
-int CountColour(const EDibBitmap &buffer, const RECT &r, COLORREF colour) {
-  int n = 0;
-  for (int y = r.top; y < r.bottom; ++y) {
-    for (int x = r.left; x < r.right; ++x) n += DibPixel(buffer, x, y) == colour ? 1 : 0;
-  }
-  return n;
-}
-
 bool IsClockText(const std::string &s) { return std::regex_match(s, std::regex("[0-9]{2}:[0-9]{2}")); }
 
 }  // namespace
