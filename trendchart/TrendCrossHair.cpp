@@ -45,12 +45,6 @@ constexpr int kReadOutLine = 13;
 // Rows below the change rows move up by this much on a recalled day.
 constexpr int kRecalledShift = 58;
 
-// The value text without its leading blanks.
-const char *SkipBlanks(const char *s) {
-  while (*s == ' ') ++s;
-  return s;
-}
-
 // The cross lines at x, y over the plot, XORed in the cross-hair colour: drawn twice they
 // leave the surface as it was.
 void XorCross(HDC dc, const RECT &plot, int x, int y) {
@@ -298,133 +292,114 @@ void TRendForm::DrawDragLine(int x1, int y, int x2) {
 // ---------------------------------------------------------------------------------------
 // Tracking
 
+// The value at the pointer's height as the axis label shows it: a price in display units
+// (unit x value / divisor, the decimals given) or a volume (in hundreds where the instrument
+// shows them; empty when negative).
+static void PointerValueText(char *out, size_t size, bool volume, int64_t value, unsigned decimals, double divisor, double unit,
+                      bool hundreds) {
+  out[0] = 0;
+  if (volume) {
+    if (value >= 0) std::snprintf(out, size, "%d", static_cast<int>(hundreds ? value / 100 : value));
+    return;
+  }
+  char format[16];
+  std::snprintf(format, sizeof format, "%%6.%uf", decimals);
+  std::snprintf(out, size, format, unit * static_cast<double>(std::max<int64_t>(value, 0)) / (divisor > 0 ? divisor : 1));
+}
+
+// "%02d/%02d %02d:%02d" of a market time shifted into the user's time zone.
+static void PointerTimeText(char *out, size_t size, PACKTIME when, const TrendInstrument &inst) {
+  if (inst.market != nullptr) TTradeTime::ShiftTime(inst.market->marketNo, inst.category, when);
+  std::snprintf(out, size, "%02u/%02u %02u:%02u", PackTimeMonth(when), PackTimeDay(when), PackTimeHour(when), PackTimeMinute(when));
+}
+
+void TRendForm::ShowPointer(int x, int y, const char *value, const char *time, int chartRight, int axisTop) {
+  const char *v = value;
+  while (*v == ' ') ++v;
+  if (CrossHairOn) {
+    DrawCrossHair(x, y, v, time, chartRight, axisTop);
+  } else {
+    DrawAxisLabels(x, y, v, time, chartRight, axisTop);
+  }
+}
+
+void TRendForm::ShowReadOutPanel(int x, const TrendPoint *point, const TickRecord *trade, bool history) {
+  WatchPage->SetVisible(CrossHairOn != 0);
+  if (CrossHairOn) ShowReadOut(x, point, trade, history);
+}
+
+bool TRendForm::TrackDivider(int y, bool over, bool dragging, int leftAxis) {
+  if (!over && !dragging) return false;
+  CursorIndex = 1;
+  if (dragging) {
+    DrawDragLine(ChartRect.left, y, CrossHairOn ? ChartRect.left + leftAxis : ChartRect.right);
+    DragInProgress = 1;
+  }
+  return true;
+}
+
 void TRendForm::TrackMinuteCursor(int x, int y, const TrendPoint *point, bool history) {
   RECT plot{};
   MultiTrend.GetPlotRect(&plot);
   CrossPlot = plot;
   // 1.
-  if (CrossHairOn) {
-    WatchPage->SetVisible(true);
-    ShowReadOut(x, point, nullptr, history);
-  } else {
-    WatchPage->SetVisible(false);
-  }
+  ShowReadOutPanel(x, point, nullptr, history);
   // 2.
   const _TickData *first = MultiTrend.Day(0);
   if (first != nullptr && plot.left < x && x <= plot.right && plot.top <= y && y <= plot.bottom) {
     const TrendInstrument inst = TrendInstrument::Of(attributes.stk);
     char value[48] = "", time[32] = "";
-    if (y < first->VolumePane().top) {
-      int64_t price = MultiTrend.PriceAtY(y);
-      if (price < 0) price = 0;
-      char format[16];
-      std::snprintf(format, sizeof format, "%%6.%uf", first->Decimals());
-      const double divisor = first->Divisor() > 0 ? first->Divisor() : 1;
-      std::snprintf(value, sizeof value, format, static_cast<double>(GetPriceUnit(attributes.stk)) * price / divisor);
-    } else {
-      const int64_t volume = MultiTrend.VolumeAtY(y);
-      if (volume >= 0) std::snprintf(value, sizeof value, "%d", static_cast<int>(inst.VolumeInHundreds() ? volume / 100 : volume));
-    }
+    const bool volume = y >= first->VolumePane().top;
+    PointerValueText(value, sizeof value, volume, volume ? MultiTrend.VolumeAtY(y) : MultiTrend.PriceAtY(y),
+                     first->Decimals(), first->Divisor(), GetPriceUnit(attributes.stk), inst.VolumeInHundreds());
     if (point != nullptr) {
       const _TickData *day = MultiTrend.Day(MultiTrend.CursorDay());
       const PACKTIME date = day != nullptr ? day->Date() : 0;
-      PACKTIME when = PackTime(PackTimeYear(date), PackTimeMonth(date), PackTimeDay(date),
-                               static_cast<uint32_t>(point->hour), static_cast<uint32_t>(point->minute));
-      if (inst.market != nullptr) TTradeTime::ShiftTime(inst.market->marketNo, inst.category, when);
-      std::snprintf(time, sizeof time, "%02u/%02u %02u:%02u", PackTimeMonth(when), PackTimeDay(when), PackTimeHour(when),
-                    PackTimeMinute(when));
+      PointerTimeText(time, sizeof time,
+                      PackTime(PackTimeYear(date), PackTimeMonth(date), PackTimeDay(date), static_cast<uint32_t>(point->hour),
+                               static_cast<uint32_t>(point->minute)),
+                      inst);
     }
-    const int axisTop = MultiTrend.Rect().bottom - MultiTrend.Margins().bottomAxis;
-    if (CrossHairOn) {
-      DrawCrossHair(x, y, SkipBlanks(value), time, MultiTrend.Rect().right, axisTop);
-    } else {
-      DrawAxisLabels(x, y, SkipBlanks(value), time, MultiTrend.Rect().right, axisTop);
-    }
+    ShowPointer(x, y, value, time, MultiTrend.Rect().right, MultiTrend.Rect().bottom - MultiTrend.Margins().bottomAxis);
   }
   // 3. The divider.
-  const int divider = MultiTrend.DividerY();
-  if (std::abs(y - divider) <= kDividerReach || MultiTrend.IsDragging()) {
-    CursorIndex = 1;
-    if (MultiTrend.IsDragging()) {
-      const TrendMargins &m = MultiTrend.Margins();
-      if (CrossHairOn) {
-        DrawDragLine(ChartRect.left, y, ChartRect.left + m.leftAxis);
-      } else {
-        DrawDragLine(ChartRect.left, y, ChartRect.right);
-      }
-      DragInProgress = 1;
-    }
-  } else {
-    CursorIndex = 0;
-  }
+  const bool over = std::abs(y - MultiTrend.DividerY()) <= kDividerReach;
+  if (!TrackDivider(y, over, MultiTrend.IsDragging(), MultiTrend.Margins().leftAxis)) CursorIndex = 0;
 }
 
 void TRendForm::TrackTickCursor(int x, int y, const TickRecord *trade, bool cursorPrice) {
   RECT plot{};
   Tick.GetPlotRect(&plot);
   CrossPlot = plot;
-  if (CrossHairOn) {
-    WatchPage->SetVisible(true);
-    ShowReadOut(x, nullptr, trade, false);
-  } else {
-    WatchPage->SetVisible(false);
-  }
+  ShowReadOutPanel(x, nullptr, trade, false);
   const TrendInstrument inst = TrendInstrument::Of(attributes.stk);
   if (Tick.PriceLineCount() > 0 && plot.left < x && x <= plot.right && plot.top <= y && y <= plot.bottom) {
     char value[48] = "", time[32] = "";
-    if (y < Tick.VolumePane().top) {
-      int64_t price = Tick.PriceAtY(y, cursorPrice);
-      if (price < 0) price = 0;
-      char format[16];
-      std::snprintf(format, sizeof format, "%%6.%df", Tick.Decimals());
-      const double divisor = Tick.Divisor() > 0 ? Tick.Divisor() : 1;
-      const double unit = cursorPrice ? 1.0 : static_cast<double>(GetPriceUnit(attributes.stk));
-      std::snprintf(value, sizeof value, format, unit * price / divisor);
-    } else {
-      const int64_t volume = Tick.VolumeAtY(y);
-      if (volume >= 0) std::snprintf(value, sizeof value, "%d", static_cast<int>(inst.VolumeInHundreds() ? volume / 100 : volume));
-    }
-    if (trade != nullptr) {
-      PACKTIME when = trade->time;
-      if (inst.market != nullptr) TTradeTime::ShiftTime(inst.market->marketNo, inst.category, when);
-      std::snprintf(time, sizeof time, "%02u/%02u %02u:%02u", PackTimeMonth(when), PackTimeDay(when), PackTimeHour(when),
-                    PackTimeMinute(when));
-    }
-    const int axisTop = Tick.Chart().bottom - Tick.Margins().bottomAxis;
-    if (CrossHairOn) {
-      DrawCrossHair(x, y, SkipBlanks(value), time, Tick.Chart().right, axisTop);
-    } else {
-      DrawAxisLabels(x, y, SkipBlanks(value), time, Tick.Chart().right, axisTop);
-    }
+    const bool volume = y >= Tick.VolumePane().top;
+    // The cursor trade's price is in price units already.
+    const double unit = cursorPrice ? 1.0 : static_cast<double>(GetPriceUnit(attributes.stk));
+    PointerValueText(value, sizeof value, volume, volume ? Tick.VolumeAtY(y) : Tick.PriceAtY(y, cursorPrice),
+                     static_cast<unsigned>(Tick.Decimals()), Tick.Divisor(), unit, inst.VolumeInHundreds());
+    if (trade != nullptr) PointerTimeText(time, sizeof time, trade->time, inst);
+    ShowPointer(x, y, value, time, Tick.Chart().right, Tick.Chart().bottom - Tick.Margins().bottomAxis);
   }
   // The divider and the time axis.
   RECT axis{};
   Tick.GetTimeAxisRect(&axis);
   const bool overDivider = Tick.PriceRatio() <= 0.9f && std::abs(y - Tick.Divider()) <= kDividerReach;
-  if (overDivider || Tick.IsDividerDrag()) {
-    CursorIndex = 1;
-    if (Tick.IsDividerDrag()) {
-      if (CrossHairOn) {
-        DrawDragLine(ChartRect.left, y, ChartRect.left + Tick.Margins().leftAxis);
-      } else {
-        DrawDragLine(ChartRect.left, y, ChartRect.right);
-      }
-      DragInProgress = 1;
-    }
-  } else if (PointInRect(x, y, axis) || Tick.IsTimeDrag()) {
-    CursorIndex = 2;
-    if (Tick.IsTimeDrag() && Tick.PixelsPerTick() > 0) {
-      const int ticks = static_cast<int>((Tick.DragStartX() - x) / Tick.PixelsPerTick());
-      if (ticks != 0) {
-        const int from = Tick.FirstShown() < 0 ? Tick.ShownStart() : Tick.FirstShown();
-        Tick.ScrollTo(std::clamp(from + ticks, 0, std::max(0, Tick.TickCount() - 1)));
-        Tick.SetTimeDrag(true, x);
-        Rebuild(false);
-      }
-    }
-  } else {
+  if (TrackDivider(y, overDivider, Tick.IsDividerDrag(), Tick.Margins().leftAxis)) return;
+  if (!PointInRect(x, y, axis) && !Tick.IsTimeDrag()) {
     CursorIndex = 0;
+    return;
   }
+  CursorIndex = 2;
+  if (!Tick.IsTimeDrag() || Tick.PixelsPerTick() <= 0) return;
+  const int ticks = static_cast<int>((Tick.DragStartX() - x) / Tick.PixelsPerTick());
+  if (ticks == 0) return;
+  const int from = Tick.FirstShown() < 0 ? Tick.ShownStart() : Tick.FirstShown();
+  Tick.ScrollTo(std::clamp(from + ticks, 0, std::max(0, Tick.TickCount() - 1)));
+  Tick.SetTimeDrag(true, x);
+  Rebuild(false);
 }
 
 // ---------------------------------------------------------------------------------------
