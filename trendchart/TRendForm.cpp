@@ -174,6 +174,11 @@ void TRendForm::BuildComponents() {
   for (TMenuItem *item : HistoryItems) item->OnClick = [this, item](TObject *) { HistoryRecall(static_cast<int>(item->Tag())); };
   for (TMenuItem *item : {N7, N8}) item->OnClick = [this](TObject *s) { N7Click(s); };
   if (NProperty != nullptr) NProperty->OnClick = [this](TObject *s) { NPropertyClick(s); };
+  PopupMenu1->OnPopup = [this](TObject *s) { PopupMenu1Popup(s); };
+  for (TControl *part : {static_cast<TControl *>(DrawGrid1), static_cast<TControl *>(DrawGrid2),
+                         static_cast<TControl *>(WatchPage), static_cast<TControl *>(Panel5)}) {
+    part->OnMouseDown = [this](TObject *s, TMouseButton b, TShiftState shift, int x, int y) { PartMouseDown(s, b, shift, x, y); };
+  }
   // The two charts of the inherited menu switch through N16Click.
   for (const char *name : {"Tickfm", "Minfm"}) {
     if (auto *item = dynamic_cast<TMenuItem *>(FindComponent(name))) {

@@ -109,6 +109,11 @@ class TRendForm : public TDrawView, public IChartView, public IChartState, publi
   void RunMenuCommand(ViewMenuCommand command, int arg) override;
   // The info panel shown or hidden, the chart laid out again for its new width.
   void ToggleInfoPanel();
+  // The history submenu only in the minute trend; the item of the chart shown hidden.
+  void PopupMenu1Popup(TObject *sender);
+  // A click on the grids, the read-out or the list caption activates the view; a right
+  // click in the grids opens the popup menu at the pointer.
+  void PartMouseDown(TObject *sender, TMouseButton button, TShiftState shift, int x, int y);
 
   // ---- IChartState (page save) ----
   DWORD PaneCount() override { return attributes.paneCount; }

@@ -1,5 +1,6 @@
 // The frame's menu and tool-bar commands as the trend view answers them.
 #include "pages/TMVCmdBox.h"
+#include "platform/Window.h"
 #include "trendchart/TRendForm.h"
 
 VIEW_ATTR_12 *TRendForm::LatestHistoryEntry(int16_t kind) {
@@ -35,4 +36,26 @@ void TRendForm::ToggleInfoPanel() {
   EraseTrendCrossHair();
   const RECT r = ComputeChartRect();
   if (r.right - r.left != width) FormResize(this);
+}
+
+// ---------------------------------------------------------------------------------------
+// The popup menu and clicks on the view's parts
+
+void TRendForm::PopupMenu1Popup(TObject *sender) {
+  TDrawView::PopupMenu1Popup(sender);
+  const int32_t mode = Mode();
+  H1->Visible = mode == TREND_MODE_MINUTES;
+  auto *tickItem = dynamic_cast<TMenuItem *>(FindComponent("Tickfm"));
+  auto *minuteItem = dynamic_cast<TMenuItem *>(FindComponent("Minfm"));
+  const bool lists = (mode & (TREND_MODE_DETAILS | TREND_MODE_DISTRIBUTION)) != 0;
+  if (tickItem != nullptr) tickItem->Visible = lists || !TickMode();
+  if (minuteItem != nullptr) minuteItem->Visible = lists || TickMode();
+}
+
+void TRendForm::PartMouseDown(TObject *, TMouseButton button, TShiftState, int, int) {
+  MakeActive();
+  if (button != mbRight) return;
+  POINT p{0, 0};
+  GetCursorPos(&p);
+  PopupMenu1->Popup(p.x, p.y);
 }

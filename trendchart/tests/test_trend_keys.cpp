@@ -3,6 +3,7 @@
 // minute trend (Up, Down, the history recall, a chosen date) and the chart switch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "elib/PackTime.h"
@@ -177,4 +178,41 @@ TEST_F(TrendKeysTest, HistoryRecallMenuAndChartSwitch) {
     view->N16Click(nullptr);
     EXPECT_EQ(view->TickMode(), i % 2 == 0 ? !ticks : ticks) << i;
   }
+}
+
+TEST_F(TrendKeysTest, PopupMenuByModeAndRightClickInTheGrids) {
+  TRendForm *view = Open();
+  ASSERT_NE(view, nullptr);
+  auto *tickItem = dynamic_cast<TMenuItem *>(view->FindComponent("Tickfm"));
+  auto *minuteItem = dynamic_cast<TMenuItem *>(view->FindComponent("Minfm"));
+  ASSERT_NE(tickItem, nullptr);
+  ASSERT_NE(minuteItem, nullptr);
+  struct Case {
+    const char *name;
+    int command;  // 0: none, -1: the tick chart, else a view command
+    bool history, tick, minute;
+  } cases[] = {
+      {"minute trend", 0, true, true, false},
+      {"tick chart", -1, false, false, true},
+      {"details", 28, false, true, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.command == -1) view->N16Click(nullptr);
+    if (c.command > 0) view->ViewCommand(c.command);
+    view->PopupMenu1->OnPopup(view->PopupMenu1);
+    EXPECT_EQ(view->H1->Visible, c.history);
+    EXPECT_EQ(tickItem->Visible, c.tick);
+    EXPECT_EQ(minuteItem->Visible, c.minute);
+  }
+  // A right click in the detail grid activates the view and opens the menu at the pointer.
+  view->MakeActive();
+  driver_.Pump();
+  FrameTrace().clear();
+  bool opened = false;
+  view->PopupMenu1->OnPopup = [&](TObject *) { opened = true; };
+  driver_.AnswerPopupMenuNothing();
+  driver_.RightClick(view->DrawGrid1);
+  EXPECT_TRUE(opened);
+  EXPECT_NE(std::find(FrameTrace().begin(), FrameTrace().end(), "SetOrderContract 0:1"), FrameTrace().end());
 }
