@@ -108,7 +108,7 @@ class TRendForm : public TDrawView, public IChartView, public IChartState, publi
   // Refresh, the info window and printing; the other commands belong to other views.
   void RunMenuCommand(ViewMenuCommand command, int arg) override;
   // The info panel shown or hidden, the chart laid out again for its new width.
-  void ToggleInfoPanel();
+  void N5Click(TObject *sender) override;
   // The history submenu only in the minute trend; the item of the chart shown hidden.
   void PopupMenu1Popup(TObject *sender);
   // A click on the grids, the read-out or the list caption activates the view; a right
@@ -215,8 +215,6 @@ class TRendForm : public TDrawView, public IChartView, public IChartState, publi
   void ShowHistoryDay(DWORD date) override;
   // The pane combination switches between one and two panes.
   void N7Click(TObject *sender);
-  // Enter without the cross-hair option: the K-line chart in this view's place.
-  void SwitchToKLine();
   // The settings dialog (TrendSettings.cpp) and its OK steps.
   void NPropertyClick(TObject *sender);
   void ApplySettings(TQuoteOptionDlg *dialog);

@@ -45,7 +45,7 @@ void TRendForm::FormKeyDown(TObject *, WORD &key, TShiftState shift) {
           ShowCursorAtPointer();
         }
       } else {
-        SwitchToKLine();
+        KeckfmClick(nullptr);
       }
       key = 0;
       return;
@@ -119,13 +119,6 @@ void TRendForm::FormKeyUp(TObject *, WORD &key, TShiftState) {
   if (key != VK_PRIOR && key != VK_NEXT) return;
   SetTrendInstrumentKeyHeld(false);
   PostToFrame(WM_FRAME_RESUBSCRIBE, 0, 0);
-}
-
-void TRendForm::SwitchToKLine() {
-  // The K-line chart of the instrument in this view's place.
-  if (page != nullptr && page->HandleAllocated()) {
-    PostMessage(page->Handle(), WM_PAGE_SETVIEWTYPE + 3, 0, reinterpret_cast<LPARAM>(static_cast<TMultiViewChild *>(this)));
-  }
 }
 
 void TRendForm::StepInstrument(bool next) {

@@ -84,7 +84,7 @@ void TRendForm::ApplySettings(TQuoteOptionDlg *dialog) {
   Panel1->SetAlign(left ? alLeft : alRight);
   SetBit(attributes.property, kTrendOptionPanelLeft, left);
   if (Panel1->Visible() != dialog->XPCheckBox1->Checked()) {
-    ToggleInfoPanel();
+    N5Click(nullptr);
   } else if (sideChanged) {
     ChartRect = RECT{0, 0, 0, 0};
     FormResize(this);

@@ -19,7 +19,7 @@ void TRendForm::RunMenuCommand(ViewMenuCommand command, int) {
       RefreshData();
       break;
     case ViewMenuCommand::InfoWindow:
-      ToggleInfoPanel();
+      N5Click(nullptr);
       break;
     case ViewMenuCommand::Print:
       Print();
@@ -29,10 +29,9 @@ void TRendForm::RunMenuCommand(ViewMenuCommand command, int) {
   }
 }
 
-void TRendForm::ToggleInfoPanel() {
+void TRendForm::N5Click(TObject *sender) {
   const int width = ChartRect.right - ChartRect.left;
-  Panel1->SetVisible(!Panel1->Visible());
-  InfoPanelToggled();
+  TDrawView::N5Click(sender);
   EraseTrendCrossHair();
   const RECT r = ComputeChartRect();
   if (r.right - r.left != width) FormResize(this);
