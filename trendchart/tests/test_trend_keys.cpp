@@ -7,6 +7,8 @@
 #include <string>
 
 #include "elib/PackTime.h"
+#include "forms/DateUtils.h"
+#include "techchart/LineDialogs.h"
 #include "trendchart/tests/TrendViewSupport.h"
 
 class TrendKeysTest : public TrendViewTest {
@@ -215,4 +217,32 @@ TEST_F(TrendKeysTest, PopupMenuByModeAndRightClickInTheGrids) {
   driver_.RightClick(view->DrawGrid1);
   EXPECT_TRUE(opened);
   EXPECT_NE(std::find(FrameTrace().begin(), FrameTrace().end(), "SetOrderContract 0:1"), FrameTrace().end());
+}
+
+TEST_F(TrendKeysTest, ChosenDateThroughTheDialogAndEnterToTheKLineChart) {
+  TRendForm *view = Open();
+  ASSERT_NE(view, nullptr);
+  SetMinutes(view, Wave(100));
+  // 选择日期: a Sunday chosen shows the Friday before; the program-wide modal flag is set
+  // while the dialog is open.
+  bool modal = false;
+  driver_.AnswerNextModal([&] {
+    auto *d = dynamic_cast<TDatePickerDlg *>(driver_.ActiveForm());
+    ASSERT_NE(d, nullptr);
+    modal = connected->ModalDialogOpen();
+    d->MonthCalendar1->SetDate(EncodeDate(2024, 3, 3));
+    d->SetModalResult(mrOk);
+  });
+  view->HistoryRecall(10);
+  EXPECT_TRUE(modal);
+  EXPECT_FALSE(connected->ModalDialogOpen());
+  ASSERT_EQ(view->MultiTrend.DayCount(), 1);
+  EXPECT_EQ(PackTimeDate(view->MultiTrend.Day(0)->Date()), PackTime(2024, 3, 1));
+  EXPECT_TRUE(view->MultiTrend.Day(0)->IsHistory());
+
+  // Enter without the cross-hair option asks the page for the K-line chart.
+  Posted(page_->Handle(), WM_PAGE_SETVIEWTYPE + 3);
+  Send(view, VK_RETURN);
+  EXPECT_EQ(Posted(page_->Handle(), WM_PAGE_SETVIEWTYPE + 3), 1);
+  EXPECT_EQ(view->CrossHairOn, 0);
 }
