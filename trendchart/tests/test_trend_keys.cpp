@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "elib/PackTime.h"
 #include "forms/DateUtils.h"
+#include "sim/DataFixtures.h"
 #include "techchart/LineDialogs.h"
 #include "trendchart/tests/TrendViewSupport.h"
 
@@ -245,4 +247,26 @@ TEST_F(TrendKeysTest, ChosenDateThroughTheDialogAndEnterToTheKLineChart) {
   Send(view, VK_RETURN);
   EXPECT_EQ(Posted(page_->Handle(), WM_PAGE_SETVIEWTYPE + 3), 1);
   EXPECT_EQ(view->CrossHairOn, 0);
+}
+
+TEST_F(TrendKeysTest, ThreeDaysWithTheMiddleFileMissingLeaveTheOldestUnread) {
+  const STKPTR stk = Instrument(kDayMarket);
+  TRendForm *view = Open(stk);
+  ASSERT_NE(view, nullptr);
+  SetMinutes(view, Wave(100));
+  const PACKTIME today = Today(view);
+  const PACKTIME middle = StepToWeekday(today, -1);
+  const PACKTIME oldest = StepToWeekday(middle, -1);
+  // The trend file holds the oldest day only.
+  const std::string path = FilePath(kDayMarket, MarketFile::Trend, Code(kDayMarket, 1));
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  ASSERT_TRUE(sim::WriteTrendFile(path, 226, {{oldest, sim::MakeTrendDay(226, 4000, oldest)}}));
+
+  view->HistoryRecall(2);  // 最近3日
+  ASSERT_EQ(view->MultiTrend.DayCount(), 3);
+  EXPECT_EQ(view->MultiTrend.Day(1)->Date(), middle);
+  EXPECT_EQ(view->MultiTrend.Day(1)->ReadState(), DayReadState::Missing);
+  EXPECT_EQ(view->MultiTrend.Day(0)->Date(), oldest);
+  EXPECT_EQ(view->MultiTrend.Day(0)->ReadState(), DayReadState::NotRead);
+  EXPECT_EQ(view->MultiTrend.Day(0)->RecordCount(), 0);
 }
