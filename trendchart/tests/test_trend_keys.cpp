@@ -270,3 +270,28 @@ TEST_F(TrendKeysTest, ThreeDaysWithTheMiddleFileMissingLeaveTheOldestUnread) {
   EXPECT_EQ(view->MultiTrend.Day(0)->ReadState(), DayReadState::NotRead);
   EXPECT_EQ(view->MultiTrend.Day(0)->RecordCount(), 0);
 }
+
+TEST_F(TrendKeysTest, ACursorKeyPlacesThePointerAndItsMoveIsNotReadAgain) {
+  TRendForm *view = Open();
+  ASSERT_NE(view, nullptr);
+  SetMinutes(view, Wave(100));
+  const _TickData *day = view->MultiTrend.Day(0);
+  const int x = day->PricePoints()[50].x;
+  driver_.MouseMove(view, POINT{x, (day->PricePane().top + day->PricePane().bottom) / 2});
+  Send(view, VK_RIGHT);
+  EXPECT_EQ(view->CrossHairOn, 1);
+  EXPECT_GT(view->LastMouseX, x) << "the pointer moved to the next minute";
+  const std::string shown = view->ReadOutLabel("Label13")->Caption();
+  // The move the placed pointer causes is not read out again.
+  const int placedX = view->LastMouseX;
+  ASSERT_EQ(view->IgnoreNextMouseMove, 1);
+  view->TrendMouseMove(view, 0, day->PricePoints()[10].x, view->LastMouseY);
+  EXPECT_EQ(view->IgnoreNextMouseMove, 0);
+  EXPECT_EQ(view->LastMouseX, placedX);
+  EXPECT_EQ(view->ReadOutLabel("Label13")->Caption(), shown);
+  // Home and End go to the first and the last minute.
+  Send(view, VK_HOME);
+  EXPECT_EQ(view->LastMouseX, day->PricePoints()[0].x);
+  Send(view, VK_END);
+  EXPECT_EQ(view->LastMouseX, day->PricePoints()[day->PointCount() - 1].x);
+}
