@@ -4,8 +4,11 @@
 // over 100,000 trades on 300 price levels, each against a copy of the same trades; and the
 // trend view's live notice (2559 with 0: the day copied again, laid out and drawn into a
 // 1920 x 1080 back buffer, copied to the window) with 1 and 10 days of 1,441 minutes,
-// against a plain fill of that buffer and its copy to the window. At the end the ratios to
-// the baselines are printed.
+// against a plain fill of that buffer and its copy to the window; a pointer move with the
+// cross-hair on over that chart against one copy of the whole chart to the window; and one
+// trade appended to the trade-detail list and its repaint with 100,000 trades against the
+// same with 1,000 (only the visible rows are painted, so the ratio stays near 1). At the end
+// the ratios to the baselines are printed.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -22,6 +25,7 @@
 #include "sim/MarketFixtures.h"
 #include "sim/SimRng.h"
 #include "datacore/CDataAgent.h"
+#include "elib/EMem.h"
 #include "forms/Forms.h"
 #include "techchart/ChartPaint.h"
 #include "trendchart/CDistributePrice.h"
@@ -224,7 +228,74 @@ void BM_TrendFillAndCopy(benchmark::State &state) {
   }
 }
 
+// The cross-hair on and the pointer moving between two places over the chart.
+void BM_CrossHairMove(benchmark::State &state) {
+  TrendView &v = SharedView(1);
+  TRendForm *f = v.form;
+  SendMessage(f->Handle(), WM_DATAAGENT_NOTIFY, kAgentNotifyLive, f->TradeAgent);
+  f->CrossHairOn = 1;
+  int i = 0;
+  for (auto _ : state) {
+    const int x = 400 + (++i % 2) * 300;
+    f->TrendMouseMove(f, 0, x, 300 + (i % 2) * 100);
+  }
+  f->EraseTrendCrossHair();
+}
+
+// Baseline: one copy of the whole chart from the back buffer to the window.
+void BM_ChartCopy(benchmark::State &state) {
+  TrendView &v = SharedView(1);
+  TRendForm *f = v.form;
+  for (auto _ : state) {
+    HDC dc = GetDC(f->Handle());
+    BitBlt(dc, 0, 0, f->BackBuffer.width, f->BackBuffer.height, f->BackBuffer.dc, 0, 0, SRCCOPY);
+    ReleaseDC(f->Handle(), dc);
+  }
+}
+
+// The trade-detail list with n trades: one more trade arrives and the list is repainted.
+void BM_DetailAppend(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  TrendView &v = SharedView(1);
+  TRendForm *f = v.form;
+  f->ViewCommand(28);
+  CDataAgent *agent = CDataAgent::At(f->TickAgent);
+  if (agent == nullptr) {
+    state.SkipWithError("no tick series");
+    return;
+  }
+  // Room for the day and the trades the run appends.
+  const int room = n + 100000;
+  if (agent->capacity < room) {
+    void *block = EMemAlloc(static_cast<size_t>(room) * sizeof(TickRecord));
+    if (block == nullptr) {
+      state.SkipWithError("no memory");
+      return;
+    }
+    EMemFree(agent->series);
+    agent->series = block;
+    agent->capacity = room;
+  }
+  const std::vector<TickRecord> trades = Trades(room, 120);
+  std::memcpy(agent->series, trades.data(), trades.size() * sizeof(TickRecord));
+  agent->count = n;
+  SendMessage(f->Handle(), WM_DATAAGENT_NOTIFY, kAgentNotifyLive, f->TickAgent);
+  for (auto _ : state) {
+    if (agent->count >= room) agent->count = n;
+    ++agent->count;
+    SendMessage(f->Handle(), WM_DATAAGENT_NOTIFY, kAgentNotifyLive, f->TickAgent);
+    f->DrawGrid1->Repaint();
+  }
+  state.counters["rows"] = f->DrawGrid1->RowCount();
+  // The next benchmark starts from a fresh view.
+  g_view.reset();
+  g_viewDays = 0;
+}
+
 BENCHMARK(BM_TrendLiveNotice)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrossHairMove)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChartCopy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DetailAppend)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TrendFillAndCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TickLayout)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyTickTrades)->Unit(benchmark::kMicrosecond);
@@ -240,6 +311,8 @@ int main(int argc, char **argv) {
        "distribution copy + build, 100,000 trades on 300 levels / copy"},
       {"BM_TrendLiveNotice/1", "BM_TrendFillAndCopy", "trend view live notice, 1 day of 1,441 minutes / fill and copy"},
       {"BM_TrendLiveNotice/10", "BM_TrendFillAndCopy", "trend view live notice, 10 days / fill and copy"},
+      {"BM_CrossHairMove", "BM_ChartCopy", "cross-hair pointer move, 1920 x 1080 / one copy of the chart"},
+      {"BM_DetailAppend/100000", "BM_DetailAppend/1000", "trade appended + detail list repaint, 100,000 / 1,000 trades"},
   };
   const int result = RunBenchmarksWithRatios(argc, argv, ratios);
   g_view.reset();

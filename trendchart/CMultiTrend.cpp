@@ -56,6 +56,12 @@ bool CMultiTrend::LoadToday(const MinuteRecord *series, int seriesCount, int use
   day->LoadToday(series, use, stk);
   // The date: the market clock, stepped back to a weekday when it falls on a weekend or is
   // not the category's trading date (before the open).
+  day->SetDate(CurrentTradingDate(stk));
+  return true;
+}
+
+PACKTIME CurrentTradingDate(const STKPTR &stk) {
+  const TrendInstrument inst = TrendInstrument::Of(stk);
   PACKTIME date = 0;
   if (inst.market != nullptr) {
     date = inst.market->clock;
@@ -67,8 +73,27 @@ bool CMultiTrend::LoadToday(const MinuteRecord *series, int seriesCount, int use
       } while (IsWeekendDate(date) && ++steps < kMaxDateSteps);
     }
   }
-  day->SetDate(PackTimeDate(date));
-  return true;
+  return PackTimeDate(date);
+}
+
+PACKTIME StepToWeekday(PACKTIME date, int direction) {
+  if (!IsValidPackTime(PackTimeDate(date))) return 0;
+  PACKTIME d = PackTimeDate(date);
+  for (int steps = 0; steps < kMaxDateSteps; ++steps) {
+    if (direction < 0) {
+      PackedDatePrevDay(d);
+    } else {
+      PackedDateNextDay(d);
+    }
+    if (!IsWeekendDate(d)) return d;
+  }
+  return 0;
+}
+
+PACKTIME WeekdayOnOrBefore(PACKTIME date) {
+  if (!IsValidPackTime(PackTimeDate(date))) return 0;
+  PACKTIME d = PackTimeDate(date);
+  return IsWeekendDate(d) ? StepToWeekday(d, -1) : d;
 }
 
 bool CMultiTrend::AddHistoryDay(const MinuteRecord *records, int count, const STKPTR &stk) {

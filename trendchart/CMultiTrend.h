@@ -123,3 +123,12 @@ class CMultiTrend {
 // The minutes read; -1 when the file has no such day (the day then Missing with no
 // records) or after the out-of-memory box (the day unchanged).
 int LoadHistoryDay(_TickData *day, const STKPTR &stk, bool request, DWORD requestId);
+
+// The current trading date of the instrument: its market's clock, stepped back one day at a
+// time, while it is a weekend day or not the category's trading date, to a weekday; no time.
+PACKTIME CurrentTradingDate(const STKPTR &stk);
+// The weekday before (direction < 0) or after `date`, at most 7 days away; 0 for a date that
+// is not valid.
+PACKTIME StepToWeekday(PACKTIME date, int direction);
+// The date itself when it is a weekday, else the weekday before; 0 for an invalid date.
+PACKTIME WeekdayOnOrBefore(PACKTIME date);

@@ -20,6 +20,7 @@
 #include "techchart/ChartData.h"
 #include "techchart/ChartPaint.h"
 #include "trendchart/TrendInstrument.h"
+#include "trendchart/TrendPaint.h"
 
 namespace {
 
@@ -146,17 +147,18 @@ void TRendForm::BuildComponents() {
   DrawGrid1->SetRowCount(2);
   DrawGrid1->SetFixedRows(1);
   DrawGrid1->OnDrawCell = [this](TObject *, int c, int r, const RECT &rect, TGridDrawState s) {
-    DrawDetailCell(c, r, rect, s);
+    DrawGrid1DrawCell(c, r, rect, s);
   };
   list("Panel3", "Panel4", "DrawGrid2", &Panel3, &Panel4, &DrawGrid2, 3);
   DrawGrid2->SetRowCount(1);
   DrawGrid2->OnDrawCell = [this](TObject *, int c, int r, const RECT &rect, TGridDrawState s) {
-    DrawDistributionCell(c, r, rect, s);
+    DrawGrid2DrawCell(c, r, rect, s);
   };
 
   WatchPage = MakePanel(this, this, "WatchPage", alNone);
   WatchPage->SetVisible(false);
   WatchPage->SetBounds(1, 2 * kTrendTitleHeight, 56, 200);
+  BuildReadOut();
 
   // The history recall submenu (its commands are the keys-and-menus piece of the chart).
   TMenuItem *root = PopupMenu1->Items();
@@ -168,17 +170,21 @@ void TRendForm::BuildComponents() {
                              "最近7日(&7)", "最近8日(&8)", "最近9日(&9)", "最近10日(&0)"};
   for (int i = 0; i < 9; ++i) H1->Add(HistoryItems[i] = MakeMenuItem(this, names[i], captions[i], i + 1));
   H1->Add(D1 = MakeMenuItem(this, "D1", "选择日期(&D)", 10));
+  for (TMenuItem *item : {C1, D1}) item->OnClick = [this, item](TObject *) { HistoryRecall(static_cast<int>(item->Tag())); };
+  for (TMenuItem *item : HistoryItems) item->OnClick = [this, item](TObject *) { HistoryRecall(static_cast<int>(item->Tag())); };
+  for (TMenuItem *item : {N7, N8}) item->OnClick = [this](TObject *s) { N7Click(s); };
+  if (NProperty != nullptr) NProperty->OnClick = [this](TObject *s) { NPropertyClick(s); };
+  PopupMenu1->OnPopup = [this](TObject *s) { PopupMenu1Popup(s); };
+  for (TControl *part : {static_cast<TControl *>(DrawGrid1), static_cast<TControl *>(DrawGrid2),
+                         static_cast<TControl *>(WatchPage), static_cast<TControl *>(Panel5)}) {
+    part->OnMouseDown = [this](TObject *s, TMouseButton b, TShiftState shift, int x, int y) { PartMouseDown(s, b, shift, x, y); };
+  }
   // The two charts of the inherited menu switch through N16Click.
   for (const char *name : {"Tickfm", "Minfm"}) {
     if (auto *item = dynamic_cast<TMenuItem *>(FindComponent(name))) {
       item->OnClick = [this](TObject *s) { N16Click(s); };
     }
   }
-}
-
-void TRendForm::FillGridCell(TDrawGrid *grid, int, int, const RECT &rect, TGridDrawState state) {
-  grid->Canvas()->Brush()->SetColor((state & gdFixed) != 0 ? grid->FixedColor() : grid->Color());
-  grid->Canvas()->FillRect(rect);
 }
 
 void TRendForm::ApplyPaneCombination() {
@@ -246,26 +252,6 @@ void TRendForm::InstallInputHandlers() {
   OnMouseMove = [this](TObject *s, TShiftState shift, int x, int y) { TrendMouseMove(s, shift, x, y); };
   OnMouseUp = [this](TObject *s, TMouseButton b, TShiftState shift, int x, int y) { FormMouseUp(s, b, shift, x, y); };
   OnDblClick = [this](TObject *s) { FormDblClick(s); };
-}
-
-void TRendForm::TrendMouseMove(TObject *sender, TShiftState shift, int x, int y) {
-  TDrawView::FormMouseMove(sender, shift, x, y);
-  LastMouseX = x;
-  LastMouseY = y;
-  if (!MouseTracked && HandleAllocated()) {
-    TRACKMOUSEEVENT track{};
-    track.cbSize = sizeof track;
-    track.dwFlags = TME_LEAVE;
-    track.hwndTrack = Handle();
-    _TrackMouseEvent(&track);
-    MouseTracked = 1;
-  }
-}
-
-void TRendForm::EraseTrendCrossHair() {
-  EraseCrossHair();
-  CrossHairOn = 0;
-  WatchPage->SetVisible(false);
 }
 
 void TRendForm::ApplyColors() {
@@ -363,10 +349,7 @@ void TRendForm::SetProgress(unsigned percent) {
 void TRendForm::PanelCaption(const char *format, char *out, size_t size) const {
   const TrendInstrument inst = TrendInstrument::Of(attributes.stk);
   char name[10] = {}, code[8] = {};
-  if (inst.entry != nullptr) {
-    std::snprintf(name, sizeof name, "%.9s", inst.entry->name);
-    std::snprintf(code, sizeof code, "%.7s", inst.entry->code);
-  }
+  trendpaint::InstrumentNameAndCode(inst, name, code);
   std::snprintf(out, size, format, name, code);
 }
 

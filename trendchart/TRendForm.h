@@ -9,10 +9,8 @@
 // first show through the page). The options word (attributes.property) holds the user's
 // settings (0x8 middle line not the previous close, 0x400 no average in the tick chart).
 //
-// The minute drawing is in TrendMinutePaint.cpp. The tick chart's drawing, the grid cells
-// of the detail list and the distribution, the cross-hair read-out, the keys and the menu
-// commands are the next trend-chart pieces; here they are the virtual seams DrawTickChart,
-// DrawDetailCell, DrawDistributionCell, the input handlers and EraseCrossHair.
+// The minute drawing is in TrendMinutePaint.cpp, the tick chart in TrendTickPaint.cpp and
+// the cells of the detail list and the distribution in TrendGridPaint.cpp.
 //
 // GUI thread only.
 #pragma once
@@ -20,6 +18,7 @@
 #include <cstdint>
 
 #include "mainframe/PageHost.h"
+#include "mainframe/ViewCommands.h"
 #include "pages/TMultiViewChild.h"
 #include "techchart/DibBitmap.h"
 #include "techchart/TDrawView.h"
@@ -37,6 +36,8 @@ enum : int32_t {
 };
 // Options-word bit: the tick chart shows no average line.
 constexpr DWORD kTrendOptionNoTickAverage = 0x400;
+// Options-word bit: Enter switches the cross-hair instead of going to the K-line chart.
+constexpr DWORD kTrendOptionEnterCrossHair = 0x200;
 
 // Heights of the chart's title row and bottom axis.
 constexpr int kTrendTitleHeight = 18;
@@ -50,8 +51,9 @@ void SetTrendInstrumentKeyHeld(bool held);
 void ResetTrendRefreshForTests();
 
 class IMainFrame;
+class TQuoteOptionDlg;
 
-class TRendForm : public TDrawView, public IChartView, public IChartState {
+class TRendForm : public TDrawView, public IChartView, public IChartState, public IViewCommands {
  public:
   TRendForm(TMultiViewMain *page, TreeNode *node, ViewHistory *history, MVCDATA_12 *data,
             const VIEW_ATTR_12 *attributes);
@@ -75,6 +77,43 @@ class TRendForm : public TDrawView, public IChartView, public IChartState {
   void RepaintInfoBox() override { PaintQuotePanel(); }
   void SetZoomLevel(int) override {}
   void ReloadAll() override { Reload(); }
+
+  // ---- IViewCommands (the frame's commands on the trend view; TrendViewCommands.cpp) ----
+  void MakeActive() override { TMultiViewChild::MakeActive(); }
+  VIEW_ATTR_12 &Attributes() override { return attributes; }
+  VIEW_ATTR_12 *LatestHistoryEntry(int16_t kind) override;
+  DWORD ListHandle() const override { return BrowseList; }
+  int32_t ListPosition() const override { return BrowsePos; }
+  int RowCount() const override { return 0; }
+  STKPTR RowInstrument(int) const override { return STKPTR(); }
+  int CurrentRow() const override { return 0; }
+  bool RankingCurrentInstrument(STKPTR *) const override { return false; }
+  HWND CommandStripWindow() override;
+  HWND GridWindow() override { return nullptr; }
+  bool TickListBrowsing() const override { return TickListScrolling != 0; }
+  void ChangePeriod(int) override {}
+  void SetPaneIndicator(const char *) override {}
+  int ExRightsMode() const override { return 0; }
+  void SetExRights(int) override {}
+  void ChartMenuCommand(int) override {}
+  void AddBlockTab() override {}
+  void CloseBlockTab() override {}
+  void AddToUserBlock(int) override {}
+  int TabCount() const override { return 0; }
+  int TabBlock(int) const override { return -1; }
+  void SelectTab(int) override {}
+  void AppendTab(int, const char *) override {}
+  void DropLastTab() override {}
+  void NewsBack() override {}
+  // Refresh, the info window and printing; the other commands belong to other views.
+  void RunMenuCommand(ViewMenuCommand command, int arg) override;
+  // The info panel shown or hidden, the chart laid out again for its new width.
+  void N5Click(TObject *sender) override;
+  // The history submenu only in the minute trend; the item of the chart shown hidden.
+  void PopupMenu1Popup(TObject *sender);
+  // A click on the grids, the read-out or the list caption activates the view; a right
+  // click in the grids opens the popup menu at the pointer.
+  void PartMouseDown(TObject *sender, TMouseButton button, TShiftState shift, int x, int y);
 
   // ---- IChartState (page save) ----
   DWORD PaneCount() override { return attributes.paneCount; }
@@ -103,29 +142,82 @@ class TRendForm : public TDrawView, public IChartView, public IChartState {
   // The loading bar (into dc, or the window when null).
   void PaintProgress(HDC dc);
 
-  // ---- Seams of the next trend-chart pieces ----
+  // ---- Tick chart and list cells (TrendTickPaint.cpp, TrendGridPaint.cpp) ----
   // Draws the tick chart into the back buffer (laid out by _Tick).
-  virtual void DrawTickChart() {}
-  // Draw a cell of the detail list (DrawGrid1) and of the distribution (DrawGrid2); until
-  // their painters exist a cell shows the grid's background (fixed cells their colour).
-  virtual void DrawDetailCell(int col, int row, const RECT &rect, TGridDrawState state) {
-    FillGridCell(DrawGrid1, col, row, rect, state);
-  }
-  virtual void DrawDistributionCell(int col, int row, const RECT &rect, TGridDrawState state) {
-    FillGridCell(DrawGrid2, col, row, rect, state);
-  }
-  static void FillGridCell(TDrawGrid *grid, int col, int row, const RECT &rect, TGridDrawState state);
+  void DrawTickChart();
+  // A cell of the trade-detail list: header, time, price, change, lots, opened and closed
+  // lots and the nature of the trade.
+  void DrawGrid1DrawCell(int col, int row, const RECT &rect, TGridDrawState state);
+  // A cell of the distribution: decides whether volumes show in hundreds and draws it.
+  void DrawGrid2DrawCell(int col, int row, const RECT &rect, TGridDrawState state);
+  void DrawDistributionCell(int col, int row, const RECT &rect, bool hundreds);
+  // ---- Cross-hair, read-out and mouse (TrendCrossHair.cpp) ----
   // The cross-hair read-out off (the cross-hair erased and WatchPage hidden).
   virtual void EraseTrendCrossHair();
   // Input handlers installed at the first show.
-  virtual void FormKeyDown(TObject * /*sender*/, WORD & /*key*/, TShiftState /*shift*/) {}
-  virtual void FormKeyUp(TObject * /*sender*/, WORD & /*key*/, TShiftState /*shift*/) {}
-  virtual void FormMouseDown(TObject * /*sender*/, TMouseButton /*button*/, TShiftState /*shift*/, int /*x*/,
-                             int /*y*/) {}
+  virtual void FormKeyDown(TObject *sender, WORD &key, TShiftState shift);
+  virtual void FormKeyUp(TObject *sender, WORD &key, TShiftState shift);
+  virtual void FormMouseDown(TObject *sender, TMouseButton button, TShiftState shift, int x, int y);
   virtual void TrendMouseMove(TObject *sender, TShiftState shift, int x, int y);
-  virtual void FormMouseUp(TObject * /*sender*/, TMouseButton /*button*/, TShiftState /*shift*/, int /*x*/,
-                           int /*y*/) {}
-  virtual void FormDblClick(TObject * /*sender*/) {}
+  virtual void FormMouseUp(TObject *sender, TMouseButton button, TShiftState shift, int x, int y);
+  virtual void FormDblClick(TObject *sender);
+  // The read-out and the axis labels (or the cross-hair) for the pointer at x, y over the
+  // minute chart (point: the minute under it, or null) or the tick chart (trade: the trade
+  // under it; cursorPrice: the value is the trade's price, not the height's).
+  void TrackMinuteCursor(int x, int y, const TrendPoint *point, bool history);
+  void TrackTickCursor(int x, int y, const TickRecord *trade, bool cursorPrice);
+  // WatchPage filled for a minute point or a trade (both null: "------" everywhere).
+  void ShowReadOut(int x, const TrendPoint *point, const TickRecord *trade, bool history);
+  // XOR cross lines in the back buffer and the two axis labels, copied to the window.
+  void DrawCrossHair(int x, int y, const char *value, const char *time, int chartRight, int axisTop);
+  // The two axis labels only.
+  void DrawAxisLabels(int x, int y, const char *value, const char *time, int chartRight, int axisTop);
+  // XORs the stored cross away and copies the chart to the window.
+  void EraseCrossLines();
+  // The divider's drag line at y from x1 to x2 (the previous one taken away first).
+  void DrawDragLine(int x1, int y, int x2);
+  // The axis labels, or the cross-hair with them, for the value and time texts.
+  void ShowPointer(int x, int y, const char *value, const char *time, int chartRight, int axisTop);
+  // WatchPage shown and filled with the cross-hair on, else hidden.
+  void ShowReadOutPanel(int x, const TrendPoint *point, const TickRecord *trade, bool history);
+  // Over a divider (or dragging it): the north-south cursor and the drag line. False when
+  // neither.
+  bool TrackDivider(int y, bool over, bool dragging, int leftAxis);
+  // The read-out's labels (captions and values), by their form names.
+  TLabel *ReadOutLabel(const char *name) const;
+
+  // ---- Keys and commands (TrendKeys.cpp) ----
+  // Page Up / Page Down: the previous or next instrument of the browsing list, else of the
+  // block, else of the market.
+  void StepInstrument(bool next);
+  // The cross-hair on at the first / last minute of the cursor's day or the first / last
+  // shown trade; the pointer moves there.
+  void CursorToFirst();
+  void CursorToLast();
+  void CursorToEnd(bool last);
+  void MinuteCursorKey(int step);
+  void TickCursorKey(int step);
+  void TickPageBack();
+  void TickPageForward();
+  void TickHalfPageBack();
+  void TickHalfPageForward();
+  // Up (in) or Down (out) in the tick chart: pixels per trade up to 5, down until the whole
+  // day is shown.
+  void TickZoom(bool in);
+  // Up and Down in the minute trend: a recalled day steps by weekdays; days are removed
+  // (oldest first) or added in front, at most 10.
+  void FewerDays();
+  void MoreDays();
+  // The history submenu: tags 0..9 show tag + 1 days, tag 10 asks for a date.
+  void HistoryRecall(int tag);
+  void ChooseHistoryDate();
+  // The minute trend of one date (a weekday, not after the current trading date).
+  void ShowHistoryDay(DWORD date) override;
+  // The pane combination switches between one and two panes.
+  void N7Click(TObject *sender);
+  // The settings dialog (TrendSettings.cpp) and its OK steps.
+  void NPropertyClick(TObject *sender);
+  void ApplySettings(TQuoteOptionDlg *dialog);
 
   // ---- Menu handlers ----
   // Minute trend / tick chart switch (Tickfm, Minfm; null sender toggles).
@@ -162,8 +254,12 @@ class TRendForm : public TDrawView, public IChartView, public IChartState {
   _Tick Tick;
   CDistributePrice *Distribution = nullptr;  // shows in DrawGrid2
   HBITMAP AxisLabelBitmaps[2] = {};
-  int32_t CrossHairValues[3] = {};
+  int32_t CrossHairValues[3] = {};  // the cross drawn (x, y; none when not positive), the drag line's y
   BYTE IgnoreNextMouseMove = 0;
+  BYTE DragInProgress = 0;
+  RECT CrossPlot{0, 0, 0, 0};        // the plot the cross lines span
+  RECT ValueLabelPlace{0, 0, 0, 0};  // where the axis labels were copied last
+  RECT TimeLabelPlace{0, 0, 0, 0};
 
   // ---- Helpers ----
   int32_t Mode() const { return attributes.options; }
@@ -179,6 +275,16 @@ class TRendForm : public TDrawView, public IChartView, public IChartState {
 
  private:
   void BuildComponents();
+  void BuildReadOut();
+  // The pointer placed by a key (the next mouse move it causes is ignored).
+  void PlacePointer(int x, int y);
+  void ShowCursorAtPointer();
+  int MinuteKeyY() const;
+  void ShowMinuteCursor(const TrendPoint *point, int x);
+  void ShowTickCursor(const TickRecord *trade);
+  // The newest day as the current trading day from the live series (made when missing).
+  void LoadCurrentDay(_TickData *day);
+  void ReadRecalledDay(_TickData *day, PACKTIME date);
   void ApplyPaneCombination();
   void CopyChartToWindow();
   void InstallInputHandlers();

@@ -13,95 +13,10 @@
 #include "platform/Window.h"
 #include "techchart/ChartPaint.h"
 #include "trendchart/TRendForm.h"
+#include "trendchart/TrendPaint.h"
 #include "trendchart/TrendInstrument.h"
 
-namespace {
-
-// GDI objects of one painting, deleted at the end.
-class PaintTools {
- public:
-  explicit PaintTools(HDC dc) : dc_(dc) {}
-  ~PaintTools() {
-    if (dc_ != nullptr) {
-      SelectObject(dc_, GetStockObject(BLACK_PEN));
-      SelectObject(dc_, GetStockObject(SYSTEM_FONT));
-    }
-    for (HGDIOBJ o : objects_) DeleteObject(o);
-  }
-  PaintTools(const PaintTools &) = delete;
-  PaintTools &operator=(const PaintTools &) = delete;
-
-  HPEN Pen(int style, int width, COLORREF colour) { return Keep(CreatePen(style, width, colour)); }
-  HFONT Font(int n) { return Keep(CreateTableFont(n)); }
-  // A font in the face and size of entry n at normal weight.
-  HFONT NormalFont(int n) {
-    const FONTITEM &record = FontTable[std::clamp(n, 1, kFontCount) - 1];
-    char face[sizeof record.face + 1] = {};
-    for (size_t k = 0; k < sizeof record.face && record.face[k]; ++k) face[k] = record.face[k];
-    return Keep(CreateFont(record.size, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, FF_SWISS, face));
-  }
-
- private:
-  template <class T>
-  T Keep(T object) {
-    if (object != nullptr) objects_.push_back(object);
-    return object;
-  }
-  HDC dc_;
-  std::vector<HGDIOBJ> objects_;
-};
-
-int TextWidth(HDC dc, const char *text) {
-  SIZE size{0, 0};
-  GetTextExtentPoint32(dc, text, static_cast<int>(std::strlen(text)), &size);
-  return size.cx;
-}
-
-void PutText(HDC dc, int x, int y, const char *text, COLORREF colour) {
-  SetTextColor(dc, colour);
-  TextOut(dc, x, y, text, static_cast<int>(std::strlen(text)));
-}
-
-// Right-aligned so that the text ends at x.
-void PutTextRight(HDC dc, int x, int y, const char *text, COLORREF colour) {
-  PutText(dc, x - TextWidth(dc, text), y, text, colour);
-}
-
-void Line(HDC dc, int x1, int y1, int x2, int y2) {
-  MoveToEx(dc, x1, y1, nullptr);
-  LineTo(dc, x2, y2);
-}
-
-void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
-  if (right <= left || bottom <= top) return;
-  RECT r{left, top, right, bottom};
-  HBRUSH brush = CreateSolidBrush(colour);
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
-}
-
-// A line through the points; one point is one pixel; a horizontal last segment ends one
-// pixel further right (LineTo leaves out its end point).
-void PointLine(HDC dc, const TrendPoint *points, int count, COLORREF colour, PaintTools &tools) {
-  if (points == nullptr || count < 1) return;
-  if (count == 1) {
-    SetPixel(dc, points[0].x, points[0].y, colour);
-    return;
-  }
-  std::vector<POINT> line(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) line[static_cast<size_t>(i)] = POINT{points[i].x, points[i].y};
-  if (line[static_cast<size_t>(count - 1)].y == line[static_cast<size_t>(count - 2)].y) {
-    ++line[static_cast<size_t>(count - 1)].x;
-  }
-  SelectObject(dc, tools.Pen(PS_SOLID, 1, colour));
-  Polyline(dc, line.data(), count);
-}
-
-COLORREF SideColour(BYTE side) {
-  return SchemeColour(side == GRID_ABOVE ? 21 : side == GRID_REFERENCE ? 20 : 19);
-}
-
-}  // namespace
+using namespace trendpaint;
 
 // ---------------------------------------------------------------------------------------
 
@@ -130,9 +45,7 @@ void TRendForm::DrawMinuteChart() {
   HDC dc = BackBuffer.dc;
   if (dc == nullptr || BackBuffer.bitmap == nullptr) return;
   PaintTools tools(dc);
-  Fill(dc, ChartRect.left, ChartRect.top, ChartRect.right, ChartRect.bottom, SchemeColour(1));
-  SetBkMode(dc, TRANSPARENT);
-  SetTextAlign(dc, 0);
+  StartChartPaint(dc, ChartRect);
 
   const STKPTR stk = attributes.stk;
   const TrendInstrument inst = TrendInstrument::Of(stk);
@@ -227,30 +140,13 @@ void TRendForm::DrawMinuteChart() {
     if (volumePane) {
       // 7. The volume grid.
       SelectObject(dc, labelFont);
-      const GridLine *vl = day->VolumeLines();
-      const int vc = day->VolumeLineCount();
-      const int upperHalf = (vc - 1) / 2;
-      for (int i = 0; i < vc; ++i) {
-        const GridLine &l = vl[i];
-        const bool lastLine = i == vc - 1;
-        SelectObject(dc, lastLine ? thick : thin);
-        Line(dc, lastLine ? l.x1 - 1 : l.x1, l.y1, l.x2 + 1, l.y1);
-        if (lastLine || !l.labelled) continue;
-        if (first) {
-          const double v = inst.VolumeInHundreds() ? l.value / 100.0 : l.value;
-          std::snprintf(text, sizeof text, "%-.0f", v);
-          PutTextRight(dc, l.x1 - 2, l.y1 - 5, text, SchemeColour(33));
-        }
-        if (last && m.rightAxis > 2) {
-          if (!inst.IsFutures()) {
-            std::snprintf(text, sizeof text, "%+-d%%", static_cast<int>(l.percent));
-            PutText(dc, l.x2 + 3, l.y1 - 5, text, SchemeColour(33));
-          } else if (i <= upperHalf) {
-            std::snprintf(text, sizeof text, "%-.0f", static_cast<double>(l.openInterest));
-            PutText(dc, l.x2 + 2, l.y1 - 5, text, SchemeColour(51));
-          }
-        }
-      }
+      VolumeGridLabels labels;
+      labels.left = first;
+      labels.right = last && m.rightAxis > 2;
+      labels.leftGap = 2;
+      labels.percentGap = 3;
+      labels.lastLineLead = 1;
+      DrawVolumeGrid(dc, day->VolumeLines(), day->VolumeLineCount(), inst, thin, thick, labels);
       // 8. The volume bars.
       const TrendPoint *bars = day->VolumePoints();
       if (bars != nullptr) {
@@ -280,10 +176,7 @@ void TRendForm::DrawMinuteChart() {
     if (!first) continue;
     const POINT anchor = day->DayCaption();
     char name[10] = {}, code[8] = {};
-    if (inst.entry != nullptr) {
-      std::snprintf(name, sizeof name, "%.9s", inst.entry->name);
-      std::snprintf(code, sizeof code, "%.7s", inst.entry->code);
-    }
+    InstrumentNameAndCode(inst, name, code);
     int stripX = 106;
     if (n == 1 && day->IsHistory()) {
       const PACKTIME d = day->Date();

@@ -52,6 +52,8 @@ class _Tick {
   // with `half`; within 0..count - 1. The view lays the chart out again.
   void ScrollBack(bool half);
   void ScrollForward(bool half);
+  // The window starts at trade `first` (the caller keeps it within the trades).
+  void ScrollTo(int first) { first_ = first; }
   int FirstShown() const { return first_; }
   int ShownStart() const { return start_; }
   int ShownEnd() const { return end_; }

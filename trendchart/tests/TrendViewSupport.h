@@ -50,6 +50,15 @@ class ConnectedFrame final : public IMainFrame {
   IMainFrame &inner_;
 };
 
+// Pixels of a colour inside a rectangle of a back buffer.
+inline int CountColour(const EDibBitmap &buffer, const RECT &r, COLORREF colour) {
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y) {
+    for (int x = r.left; x < r.right; ++x) n += DibPixel(buffer, x, y) == colour ? 1 : 0;
+  }
+  return n;
+}
+
 class TrendViewTest : public PageGuiTest {
  protected:
   // Metals futures (kind 2, 465 trading minutes) and a day-only market (225 minutes).

@@ -84,7 +84,7 @@ class LiveTrendTest : public RequestLinkTest {
     RequestLinkTest::TearDown();
   }
 
-  TRendForm *OpenTrend(const STKPTR &stk) {
+  TRendForm *OpenTrend(const STKPTR &stk, int32_t mode = 0) {
     frame->ReplacePageHost(1);
     platform::PumpUntilIdle();
     page = dynamic_cast<TMultiViewMain *>(frame->PageHost());
@@ -92,6 +92,7 @@ class LiveTrendTest : public RequestLinkTest {
     VIEW_ATTR_12 a;
     DefaultViewAttr(VIEW_TREND, &a);
     a.stk = stk;
+    a.options = mode;
     return dynamic_cast<TRendForm *>(page->ReplaceView(page->views.GetAt(0)->node, a, false));
   }
   int Minutes(TRendForm *view) {
@@ -165,4 +166,51 @@ TEST_F(LiveTrendTest, ServersMinutesPushesRecalledDayAndDrop) {
   SendMessage(view->Handle(), WM_REPORT_DROP, 5, 0);
   EXPECT_TRUE(view->Instrument().SameAs(other));
   ASSERT_TRUE(Pump([&] { return Minutes(view) > 0 && RequestRing().Count() == 0; }));
+}
+
+TEST_F(LiveTrendTest, StoredTickChartFollowsPushedTradesAndTheDetailsGrow) {
+  const STKPTR stk(kMarket, 0, kIndex);
+  // A stored tick chart: the page switches it on at the first show.
+  TRendForm *view = OpenTrend(stk, TREND_MODE_TICKS);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(Pump([&] { return view->TickMode() && view->Tick.TickCount() > 0 && RequestRing().Count() == 0; }));
+  platform::PumpUntilIdle();
+  view->N5->Checked = false;
+  view->Panel1->SetVisible(false);
+  view->FormResize(view);
+  EXPECT_NE(platform::FindDrawnText(platform::DrawnTexts(view->Handle(), false), "闪电走势"), nullptr);
+
+  // A pushed trade is appended and drawn at the end of the price line.
+  STKREAL &q = TDataIO::markets[kMarket]->quotes[kIndex];
+  auto push = [&](DWORD step) {
+    int n = 0;
+    const auto *ticks = static_cast<const TickRecord *>(CDataAgent::GetData(view->TickAgent, &n));
+    q.last = (ticks != nullptr && n > 0 ? ticks[n - 1].price : q.last) + step;
+    q.volume += 3;
+    q.lastVolume = 3;
+    CDataAgent::DispatchRealData(stk, &q, CHANGE_LAST | CHANGE_NEWDEAL);
+    platform::PumpUntilIdle();
+  };
+  const int trades = view->Tick.TickCount();
+  push(5);
+  EXPECT_EQ(view->Tick.TickCount(), trades + 1);
+  const TrendPoint &last = view->Tick.PricePoints()[view->Tick.ShownCount() - 1];
+  EXPECT_EQ(last.price, q.last);
+  EXPECT_TRUE(driver_.SavePng(view, pngFolder_ + "/trend_view_live_ticks.png"));
+
+  // The detail list grows with the next trade.
+  view->ViewCommand(28);
+  platform::PumpUntilIdle();
+  const int rows = view->DrawGrid1->RowCount();
+  push(2);
+  EXPECT_EQ(view->DrawGrid1->RowCount(), rows + 1);
+
+  // Back to the tick chart; Enter with the cross-hair option switches it on and off.
+  SendMessage(view->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_TRUE(view->TickMode());
+  view->attributes.property |= kTrendOptionEnterCrossHair;
+  SendMessage(view->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(view->CrossHairOn, 1);
+  SendMessage(view->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(view->CrossHairOn, 0);
 }

@@ -10,15 +10,6 @@
 
 namespace {
 
-// Pixels of a colour inside a rectangle of the back buffer.
-int CountColour(const EDibBitmap &buffer, const RECT &r, COLORREF colour) {
-  int n = 0;
-  for (int y = r.top; y < r.bottom; ++y) {
-    for (int x = r.left; x < r.right; ++x) n += DibPixel(buffer, x, y) == colour ? 1 : 0;
-  }
-  return n;
-}
-
 bool EndsWithPercent(const std::string &s) { return !s.empty() && s.back() == '%'; }
 
 }  // namespace

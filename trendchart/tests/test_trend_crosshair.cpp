@@ -1,0 +1,156 @@
+// The trend view's pointer through the forms driver: the divider drag and its limits, the
+// tick chart's time-axis drag, the value label over the volume pane, the cross-hair that
+// leaves the back buffer as it was, and the read-out rows of a recalled day.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/DrawnTexts.h"
+#include "trendchart/tests/TrendViewSupport.h"
+
+class TrendCrossHairTest : public TrendViewTest {
+ protected:
+  void SetUp() override {
+    TrendViewTest::SetUp();
+    ColorTable[15] = 0xE0E0E0;  // the cross-hair
+    ColorTable[24] = 0x800000;  // the axis labels' background
+    ColorTable[30] = 0xFFFF00;  // read-out values
+  }
+  std::vector<COLORREF> Snapshot(TRendForm *view) {
+    std::vector<COLORREF> out;
+    const RECT &r = view->ChartRect;
+    for (int y = r.top; y < r.bottom; ++y) {
+      for (int x = r.left; x < r.right; ++x) out.push_back(DibPixel(view->BackBuffer, x, y));
+    }
+    return out;
+  }
+  // The text the window shows at the right-axis label.
+  std::string ValueLabel(TRendForm *view) {
+    const RECT &place = view->ValueLabelPlace;
+    for (const auto &t : platform::DrawnTexts(view->Handle(), false)) {
+      if (t.rect.left == place.left + 1 && t.rect.top == place.top + 1) return t.text;
+    }
+    return "";
+  }
+};
+
+TEST_F(TrendCrossHairTest, DividerDraggedToTheEndsStopsAtTheLimits) {
+  struct Case {
+    const char *name;
+    bool top;
+    float ratio;
+  } cases[] = {{"to the top", true, 0.1f}, {"to the bottom", false, 0.9f}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TRendForm *view = Open();
+    ASSERT_NE(view, nullptr);
+    SetMinutes(view, Wave(100));
+    const int divider = view->MultiTrend.DividerY();
+    const int x = (view->ChartRect.left + view->ChartRect.right) / 2;
+    driver_.MouseMove(view, POINT{x, divider});
+    EXPECT_EQ(view->CursorIndex, 1) << "north-south over the divider";
+    driver_.MouseDown(view, POINT{x, divider + 2});
+    const int y = c.top ? view->ChartRect.top + 1 : view->ChartRect.bottom - 1;
+    driver_.MouseMove(view, POINT{x, y});
+    driver_.MouseUp(view, POINT{x, y});
+    EXPECT_FLOAT_EQ(view->MultiTrend.GetPriceRatio(), c.ratio);
+    EXPECT_FALSE(view->MultiTrend.IsDragging());
+    EXPECT_TRUE(BufferHasText(view, "成交量")) << "a volume pane remains";
+    ClosePage();
+  }
+}
+
+TEST_F(TrendCrossHairTest, TimeAxisDragScrollsWholeTicks) {
+  TRendForm *view = Open();
+  ASSERT_NE(view, nullptr);
+  view->N16Click(nullptr);
+  SetTicks(view, Trades(2000));
+  RECT axis{};
+  view->Tick.GetTimeAxisRect(&axis);
+  const int x0 = (axis.left + axis.right) / 2, y = (axis.top + axis.bottom) / 2;
+  const int start = view->Tick.ShownStart();
+  ASSERT_GT(start, 10);
+  driver_.MouseDown(view, POINT{x0, y});
+  driver_.MouseMove(view, POINT{x0 + 3, y});
+  EXPECT_EQ(view->Tick.ShownStart(), start) << "3 pixels at 4 per tick";
+  EXPECT_EQ(view->CursorIndex, 2);
+  driver_.MouseMove(view, POINT{x0 + 8, y});
+  EXPECT_EQ(view->Tick.ShownStart(), start - 2) << "8 pixels: two ticks";
+  driver_.MouseUp(view, POINT{x0 + 8, y});
+  EXPECT_FALSE(view->Tick.IsTimeDrag());
+}
+
+TEST_F(TrendCrossHairTest, RightLabelShowsTheVolumeOverTheVolumePane) {
+  TRendForm *view = Open();
+  ASSERT_NE(view, nullptr);
+  SetMinutes(view, Wave(200));
+  const _TickData *day = view->MultiTrend.Day(0);
+  const RECT &volume = day->VolumePane();
+  const int x = day->PricePoints()[50].x;
+  const int y = (volume.top + volume.bottom) / 2;
+  driver_.MouseMove(view, POINT{x, y});
+  EXPECT_EQ(ValueLabel(view), std::to_string(view->MultiTrend.VolumeAtY(y)));
+  const RECT &price = day->PricePane();
+  const int py = (price.top + price.bottom) / 2;
+  driver_.MouseMove(view, POINT{x, py});
+  EXPECT_EQ(ValueLabel(view), std::to_string(view->MultiTrend.PriceAtY(py)));
+}
+
+TEST_F(TrendCrossHairTest, ErasingTheCrossHairRestoresTheBackBuffer) {
+  struct Case {
+    const char *name;
+    bool ticks;
+  } cases[] = {{"minute chart", false}, {"tick chart", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TRendForm *view = Open();
+    ASSERT_NE(view, nullptr);
+    SetMinutes(view, Wave(200));
+    if (c.ticks) {
+      view->N16Click(nullptr);
+      SetTicks(view, Trades(120));
+    }
+    const std::vector<COLORREF> before = Snapshot(view);
+    // Over the 120th minute or trade.
+    const int x = c.ticks ? view->Tick.PricePoints()[100].x : view->MultiTrend.Day(0)->PricePoints()[120].x;
+    const int y = (view->ChartRect.top + view->ChartRect.bottom) / 3;
+    driver_.DoubleClick(view, POINT{x, y});
+    ASSERT_EQ(view->CrossHairOn, 1);
+    driver_.MouseMove(view, POINT{x, y});
+    driver_.MouseMove(view, POINT{x + 1, y + 5});
+    EXPECT_TRUE(view->WatchPage->Visible());
+    EXPECT_NE(Snapshot(view), before) << "the cross is in the back buffer";
+    SavePng(view, c.ticks ? "trend_view_tick_crosshair.png" : "trend_view_crosshair.png");
+    view->EraseTrendCrossHair();
+    EXPECT_EQ(Snapshot(view), before);
+    EXPECT_FALSE(view->WatchPage->Visible());
+    ClosePage();
+  }
+}
+
+TEST_F(TrendCrossHairTest, ReadOutRowsOfARecalledDay) {
+  TRendForm *view = Open();
+  ASSERT_NE(view, nullptr);
+  SetMinutes(view, Wave(100));
+  const TrendPoint point = view->MultiTrend.Day(0)->PricePoints()[10];
+  struct Case {
+    bool history;
+    int tradedTop;  // "成交"
+    int lastTop;    // Label12
+  } cases[] = {{false, 132, 203}, {true, 74, 145}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.history);
+    view->ShowReadOut(point.x, &point, nullptr, c.history);
+    EXPECT_EQ(view->ReadOutLabel("Label8")->Visible(), !c.history);
+    EXPECT_EQ(view->ReadOutLabel("Label17")->Visible(), !c.history);
+    EXPECT_EQ(view->ReadOutLabel("Label14")->Top(), c.tradedTop);
+    EXPECT_EQ(view->ReadOutLabel("Label12")->Top(), c.lastTop);
+    EXPECT_EQ(view->WatchPage->Height(), c.lastTop + view->ReadOutLabel("Label12")->Height() + 2);
+    EXPECT_EQ(view->ReadOutLabel("Label11")->Caption(), "持仓");
+  }
+  // Without a point every value reads "------".
+  view->ShowReadOut(0, nullptr, nullptr, false);
+  EXPECT_EQ(view->ReadOutLabel("Label7")->Caption(), "------");
+  EXPECT_EQ(view->ReadOutLabel("Label13")->Caption(), "");
+}

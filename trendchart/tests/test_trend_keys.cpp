@@ -1,0 +1,297 @@
+// The trend view's keys and commands through the forms driver: the tick zoom, the Esc
+// chain, Enter with the cross-hair option, Page Down held and released, the days of the
+// minute trend (Up, Down, the history recall, a chosen date) and the chart switch.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "elib/PackTime.h"
+#include "forms/DateUtils.h"
+#include "sim/DataFixtures.h"
+#include "techchart/LineDialogs.h"
+#include "trendchart/tests/TrendViewSupport.h"
+
+class TrendKeysTest : public TrendViewTest {
+ protected:
+  void Press(TRendForm *view, WORD key, TShiftState shift = 0) {
+    if (view->CanFocus()) view->SetFocus();
+    driver_.PressKey(key, shift);
+  }
+  // A key sent to the view's window itself: handled at once, nothing else pumped.
+  void Send(TRendForm *view, WORD key, UINT message = WM_KEYDOWN) { SendMessage(view->Handle(), message, key, 0); }
+  int Posted(HWND window, UINT message) {
+    MSG msg;
+    int n = 0;
+    while (PeekMessage(&msg, window, message, message, PM_REMOVE)) ++n;
+    return n;
+  }
+  std::vector<TickRecord> ManyTrades(int n) {
+    std::vector<TickRecord> out = Trades(n);
+    for (int i = 0; i < n; ++i) out[static_cast<size_t>(i)].time = PackTime(2024, 3, 1, 9 + i / 600, (i / 10) % 60);
+    return out;
+  }
+  // The current trading date of the view's instrument.
+  PACKTIME Today(TRendForm *view) { return CurrentTradingDate(view->Instrument()); }
+};
+
+TEST_F(TrendKeysTest, TickZoomStopsAtFivePixelsAndAtTheWholeDay) {
+  TRendForm *view = Open();
+  ASSERT_NE(view, nullptr);
+  view->N16Click(nullptr);
+  SetTicks(view, ManyTrades(3000));
+  ASSERT_FLOAT_EQ(view->Tick.PixelsPerTick(), 4.0f);
+  Press(view, VK_UP);
+  EXPECT_FLOAT_EQ(view->Tick.PixelsPerTick(), 5.0f);
+  Press(view, VK_UP);
+  EXPECT_FLOAT_EQ(view->Tick.PixelsPerTick(), 5.0f);
+
+  std::vector<float> steps;
+  for (int i = 0; i < 30; ++i) {
+    const float before = view->Tick.PixelsPerTick();
+    Press(view, VK_DOWN);
+    if (view->Tick.PixelsPerTick() == before) break;
+    steps.push_back(view->Tick.PixelsPerTick());
+  }
+  ASSERT_GE(steps.size(), 5u);
+  const std::vector<float> first(steps.begin(), steps.begin() + 5);
+  EXPECT_EQ(first, (std::vector<float>{4, 3, 2, 1, 0.5f}));
+  // It stopped because the whole day is shown.
+  EXPECT_EQ(view->Tick.ShownStart(), 0);
+  EXPECT_EQ(view->Tick.ShownEnd(), 3000);
+}
+
+TEST_F(TrendKeysTest, EscLeavesTheListsThenTheCrossHairThenThePage) {
+  TRendForm *view = Open();
+  ASSERT_NE(view, nullptr);
+  view->attributes.property |= kTrendOptionEnterCrossHair;
+  view->N16Click(nullptr);
+  SetTicks(view, Trades(40));
+  view->ViewCommand(28);
+  ASSERT_TRUE(view->Panel2->Visible());
+  Press(view, VK_ESCAPE);
+  EXPECT_TRUE(view->TickMode());
+  EXPECT_FALSE(view->Panel2->Visible());
+  EXPECT_EQ(view->Mode() & TREND_MODE_DETAILS, 0);
+
+  Send(view, VK_RETURN);
+  EXPECT_EQ(view->CrossHairOn, 1) << "Enter with the option switches the cross-hair on";
+  Posted(page_->Handle(), WM_PAGE_BACK);
+  Send(view, VK_ESCAPE);
+  EXPECT_EQ(view->CrossHairOn, 0);
+  EXPECT_FALSE(view->WatchPage->Visible());
+  EXPECT_EQ(Posted(page_->Handle(), WM_PAGE_BACK), 0);
+  Send(view, VK_ESCAPE);
+  EXPECT_EQ(Posted(page_->Handle(), WM_PAGE_BACK), 1);
+}
+
+TEST_F(TrendKeysTest, PageDownHeldPostsNoResubscriptionUntilReleased) {
+  TRendForm *view = Open();
+  ASSERT_NE(view, nullptr);
+  const STKPTR before = view->Instrument();
+  Posted(frame_->FrameWindow(), WM_FRAME_RESUBSCRIBE);
+  Send(view, VK_NEXT);
+  EXPECT_FALSE(view->Instrument().SameAs(before));
+  EXPECT_TRUE(TrendInstrumentKeyHeld());
+  Send(view, VK_NEXT);  // held: the key repeats
+  EXPECT_EQ(Posted(frame_->FrameWindow(), WM_FRAME_RESUBSCRIBE), 0);
+  Send(view, VK_NEXT, WM_KEYUP);
+  EXPECT_FALSE(TrendInstrumentKeyHeld());
+  EXPECT_EQ(Posted(frame_->FrameWindow(), WM_FRAME_RESUBSCRIBE), 1);
+}
+
+TEST_F(TrendKeysTest, DownAddsDaysUpToTenAndUpStepsARecalledDayByWeekdays) {
+  TRendForm *view = Open();
+  ASSERT_NE(view, nullptr);
+  SetMinutes(view, Wave(100));
+  ASSERT_EQ(view->MultiTrend.DayCount(), 1);
+  Press(view, VK_DOWN);
+  ASSERT_EQ(view->MultiTrend.DayCount(), 2);
+  const PACKTIME today = PackTimeDate(view->MultiTrend.Day(1)->Date());
+  EXPECT_EQ(view->MultiTrend.Day(0)->Date(), StepToWeekday(today, -1));
+  for (int i = 0; i < 9; ++i) Press(view, VK_DOWN);
+  EXPECT_EQ(view->MultiTrend.DayCount(), 10);
+  Press(view, VK_DOWN);
+  EXPECT_EQ(view->MultiTrend.DayCount(), 10);
+  for (int i = 1; i < 10; ++i) {
+    const int dow = DayOfWeek(view->MultiTrend.Day(i - 1)->Date());
+    EXPECT_TRUE(dow >= 1 && dow <= 5) << i;
+    EXPECT_LT(view->MultiTrend.Day(i - 1)->Date(), view->MultiTrend.Day(i)->Date());
+  }
+  Press(view, VK_UP);
+  EXPECT_EQ(view->MultiTrend.DayCount(), 9);
+
+  // A recalled Monday goes to the Friday before.
+  view->ShowHistoryDay(PackTime(2024, 3, 4));  // a Monday
+  ASSERT_EQ(view->MultiTrend.DayCount(), 1);
+  ASSERT_TRUE(view->MultiTrend.Day(0)->IsHistory());
+  Press(view, VK_UP);
+  EXPECT_EQ(view->MultiTrend.Day(0)->Date(), PackTime(2024, 3, 1));
+}
+
+TEST_F(TrendKeysTest, ShowHistoryDayTakesAWeekdayNotAfterToday) {
+  TRendForm *view = Open();
+  ASSERT_NE(view, nullptr);
+  SetMinutes(view, Wave(100));
+  const PACKTIME today = Today(view);
+  ASSERT_NE(today, 0u);
+  struct Case {
+    const char *name;
+    PACKTIME given;
+    PACKTIME shown;
+    bool history;
+  } cases[] = {
+      {"a Sunday", PackTime(2024, 3, 3), PackTime(2024, 3, 1), true},
+      {"a future date", PackTime(PackTimeYear(today) + 1, 1, 2), today, false},
+      {"an invalid date leaves the day", PackTime(2024, 13, 40), today, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.history) {
+      view->ShowHistoryDay(c.given);
+    } else {
+      view->ShowHistoryDay(today);
+      view->ShowHistoryDay(c.given);
+    }
+    ASSERT_EQ(view->MultiTrend.DayCount(), 1);
+    EXPECT_EQ(PackTimeDate(view->MultiTrend.Day(0)->Date()), c.shown);
+    EXPECT_EQ(view->MultiTrend.Day(0)->IsHistory(), c.history);
+  }
+  // The page's 2541 with an invalid date in wParam does nothing.
+  SendMessage(page_->Handle(), WM_PAGE_SETVIEWTYPE + 2, PackTime(2024, 2, 31),
+              reinterpret_cast<LPARAM>(static_cast<TMultiViewChild *>(view)));
+  driver_.Pump();
+  EXPECT_EQ(PackTimeDate(view->MultiTrend.Newest()->Date()), today);
+}
+
+TEST_F(TrendKeysTest, HistoryRecallMenuAndChartSwitch) {
+  TRendForm *view = Open();
+  ASSERT_NE(view, nullptr);
+  SetMinutes(view, Wave(100));
+  view->HistoryRecall(2);  // 最近3日
+  ASSERT_EQ(view->MultiTrend.DayCount(), 3);
+  EXPECT_TRUE(view->MultiTrend.Day(0)->IsHistory());
+  EXPECT_FALSE(view->MultiTrend.Day(2)->IsHistory());
+  view->HistoryRecall(0);
+  EXPECT_EQ(view->MultiTrend.DayCount(), 1);
+
+  // N16Click without a sender alternates between the charts.
+  const bool ticks = view->TickMode();
+  for (int i = 0; i < 3; ++i) {
+    view->N16Click(nullptr);
+    EXPECT_EQ(view->TickMode(), i % 2 == 0 ? !ticks : ticks) << i;
+  }
+}
+
+TEST_F(TrendKeysTest, PopupMenuByModeAndRightClickInTheGrids) {
+  TRendForm *view = Open();
+  ASSERT_NE(view, nullptr);
+  auto *tickItem = dynamic_cast<TMenuItem *>(view->FindComponent("Tickfm"));
+  auto *minuteItem = dynamic_cast<TMenuItem *>(view->FindComponent("Minfm"));
+  ASSERT_NE(tickItem, nullptr);
+  ASSERT_NE(minuteItem, nullptr);
+  struct Case {
+    const char *name;
+    int command;  // 0: none, -1: the tick chart, else a view command
+    bool history, tick, minute;
+  } cases[] = {
+      {"minute trend", 0, true, true, false},
+      {"tick chart", -1, false, false, true},
+      {"details", 28, false, true, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.command == -1) view->N16Click(nullptr);
+    if (c.command > 0) view->ViewCommand(c.command);
+    view->PopupMenu1->OnPopup(view->PopupMenu1);
+    EXPECT_EQ(view->H1->Visible, c.history);
+    EXPECT_EQ(tickItem->Visible, c.tick);
+    EXPECT_EQ(minuteItem->Visible, c.minute);
+  }
+  // A right click in the detail grid activates the view and opens the menu at the pointer.
+  view->MakeActive();
+  driver_.Pump();
+  FrameTrace().clear();
+  bool opened = false;
+  view->PopupMenu1->OnPopup = [&](TObject *) { opened = true; };
+  driver_.AnswerPopupMenuNothing();
+  driver_.RightClick(view->DrawGrid1);
+  EXPECT_TRUE(opened);
+  EXPECT_NE(std::find(FrameTrace().begin(), FrameTrace().end(), "SetOrderContract 0:1"), FrameTrace().end());
+}
+
+TEST_F(TrendKeysTest, ChosenDateThroughTheDialogAndEnterToTheKLineChart) {
+  TRendForm *view = Open();
+  ASSERT_NE(view, nullptr);
+  SetMinutes(view, Wave(100));
+  // 选择日期: a Sunday chosen shows the Friday before; the program-wide modal flag is set
+  // while the dialog is open.
+  bool modal = false;
+  driver_.AnswerNextModal([&] {
+    auto *d = dynamic_cast<TDatePickerDlg *>(driver_.ActiveForm());
+    ASSERT_NE(d, nullptr);
+    modal = connected->ModalDialogOpen();
+    d->MonthCalendar1->SetDate(EncodeDate(2024, 3, 3));
+    d->SetModalResult(mrOk);
+  });
+  view->HistoryRecall(10);
+  EXPECT_TRUE(modal);
+  EXPECT_FALSE(connected->ModalDialogOpen());
+  ASSERT_EQ(view->MultiTrend.DayCount(), 1);
+  EXPECT_EQ(PackTimeDate(view->MultiTrend.Day(0)->Date()), PackTime(2024, 3, 1));
+  EXPECT_TRUE(view->MultiTrend.Day(0)->IsHistory());
+
+  // Enter without the cross-hair option asks the page for the K-line chart.
+  Posted(page_->Handle(), WM_PAGE_SETVIEWTYPE + 3);
+  Send(view, VK_RETURN);
+  EXPECT_EQ(Posted(page_->Handle(), WM_PAGE_SETVIEWTYPE + 3), 1);
+  EXPECT_EQ(view->CrossHairOn, 0);
+}
+
+TEST_F(TrendKeysTest, ThreeDaysWithTheMiddleFileMissingLeaveTheOldestUnread) {
+  const STKPTR stk = Instrument(kDayMarket);
+  TRendForm *view = Open(stk);
+  ASSERT_NE(view, nullptr);
+  SetMinutes(view, Wave(100));
+  const PACKTIME today = Today(view);
+  const PACKTIME middle = StepToWeekday(today, -1);
+  const PACKTIME oldest = StepToWeekday(middle, -1);
+  // The trend file holds the oldest day only.
+  const std::string path = FilePath(kDayMarket, MarketFile::Trend, Code(kDayMarket, 1));
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  ASSERT_TRUE(sim::WriteTrendFile(path, 226, {{oldest, sim::MakeTrendDay(226, 4000, oldest)}}));
+
+  view->HistoryRecall(2);  // 最近3日
+  ASSERT_EQ(view->MultiTrend.DayCount(), 3);
+  EXPECT_EQ(view->MultiTrend.Day(1)->Date(), middle);
+  EXPECT_EQ(view->MultiTrend.Day(1)->ReadState(), DayReadState::Missing);
+  EXPECT_EQ(view->MultiTrend.Day(0)->Date(), oldest);
+  EXPECT_EQ(view->MultiTrend.Day(0)->ReadState(), DayReadState::NotRead);
+  EXPECT_EQ(view->MultiTrend.Day(0)->RecordCount(), 0);
+}
+
+TEST_F(TrendKeysTest, ACursorKeyPlacesThePointerAndItsMoveIsNotReadAgain) {
+  TRendForm *view = Open();
+  ASSERT_NE(view, nullptr);
+  SetMinutes(view, Wave(100));
+  const _TickData *day = view->MultiTrend.Day(0);
+  const int x = day->PricePoints()[50].x;
+  driver_.MouseMove(view, POINT{x, (day->PricePane().top + day->PricePane().bottom) / 2});
+  Send(view, VK_RIGHT);
+  EXPECT_EQ(view->CrossHairOn, 1);
+  EXPECT_GT(view->LastMouseX, x) << "the pointer moved to the next minute";
+  const std::string shown = view->ReadOutLabel("Label13")->Caption();
+  // The move the placed pointer causes is not read out again.
+  const int placedX = view->LastMouseX;
+  ASSERT_EQ(view->IgnoreNextMouseMove, 1);
+  view->TrendMouseMove(view, 0, day->PricePoints()[10].x, view->LastMouseY);
+  EXPECT_EQ(view->IgnoreNextMouseMove, 0);
+  EXPECT_EQ(view->LastMouseX, placedX);
+  EXPECT_EQ(view->ReadOutLabel("Label13")->Caption(), shown);
+  // Home and End go to the first and the last minute.
+  Send(view, VK_HOME);
+  EXPECT_EQ(view->LastMouseX, day->PricePoints()[0].x);
+  Send(view, VK_END);
+  EXPECT_EQ(view->LastMouseX, day->PricePoints()[day->PointCount() - 1].x);
+}

@@ -1,0 +1,258 @@
+// The trend view's two lists as drawn: the trade-detail grid (columns, opened and closed
+// lots, the nature of each trade, rows without a last price) and the distribution grid
+// (levels with bars, shares and buying ratios, trade classes, volumes below one lot and a
+// narrow grid).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "datacore/TTradeTime.h"
+#include "platform/DrawnTexts.h"
+#include "techchart/ChartPaint.h"
+#include "trendchart/TradeDetail.h"
+#include "trendchart/tests/TrendViewSupport.h"
+
+namespace {
+
+struct Trade {
+  float volume;
+  float openInterest;
+  BYTE side;
+};
+
+std::vector<TickRecord> MakeTrades(const std::vector<Trade> &given, DWORD base = 4000) {
+  std::vector<TickRecord> out;
+  int i = 0;
+  for (const Trade &g : given) {
+    TickRecord t{};
+    t.time = PackTime(2024, 3, 1, 10, i % 60);
+    t.price = base + static_cast<DWORD>(i % 3);
+    t.volume = g.volume;
+    t.amount = g.openInterest;
+    t.side = g.side;
+    out.push_back(t);
+    ++i;
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(TradeDetailFigures, OpenedAndClosedByCategory) {
+  struct Case {
+    double lots, change;
+    int category;
+    double opened, closed;
+  } cases[] = {
+      {10, 4, 3, 14, 6},  // one-sided open interest: the whole change
+      {10, 4, 0, 7, 3},   // elsewhere half of each
+      {10, -10, 1, 0, 10},
+      {6, 0, 3, 6, 6},
+  };
+  for (const Case &c : cases) {
+    const OpenedClosed r = DetailOpenedClosed(c.lots, c.change, c.category);
+    EXPECT_DOUBLE_EQ(r.opened, c.opened) << c.lots << " " << c.change << " " << c.category;
+    EXPECT_DOUBLE_EQ(r.closed, c.closed) << c.lots << " " << c.change << " " << c.category;
+  }
+}
+
+TEST(TradeDetailFigures, NatureOfATrade) {
+  struct Case {
+    double change, lots;
+    int side;
+    const char *nature;
+  } cases[] = {
+      {0, 5, 0, "多头换"},  {0, 5, 1, "空头换"},  {5, 5, 0, "双开仓"},  {-6, 6, 1, "双平仓"},
+      {-2, 5, 0, "空头平"}, {-2, 5, 1, "多头平"}, {3, 5, 0, "多头开"}, {3, 5, 1, "空头开"},
+      {0.4, 5, 1, "空头换"},  // a change below one lot counts as none
+  };
+  for (const Case &c : cases) EXPECT_STREQ(DetailNature(c.change, c.lots, c.side), c.nature) << c.change << " " << c.lots;
+}
+
+class TrendListsTest : public TrendViewTest {
+ protected:
+  void SetUp() override {
+    TrendViewTest::SetUp();
+    ColorTable[16] = 0x181818;  // odd rows
+    ColorTable[30] = 0xFFFF00;  // values
+    ColorTable[37] = 0x00A0FF;  // the most active level
+    ColorTable[47] = 0x909090;  // volumes, unchanged part
+    ColorTable[62] = 0x101010;  // even rows
+    ColorTable[63] = 0x603000;  // selected row
+  }
+  TRendForm *OpenList(int command, STKPTR stk = Instrument(kFutures)) {
+    TRendForm *view = Open(stk);
+    if (view == nullptr) return nullptr;
+    view->ViewCommand(command);
+    EXPECT_GE(view->TickAgent, 0);
+    return view;
+  }
+  // The texts drawn in a cell of a grid.
+  std::vector<std::string> CellTexts(TDrawGrid *grid, int col, int row) {
+    driver_.Pump();
+    const RECT cell = grid->CellRect(col, row);
+    std::vector<std::string> out;
+    for (const auto &t : platform::DrawnTexts(grid->Handle(), false)) {
+      const int cx = (t.rect.left + t.rect.right) / 2, cy = (t.rect.top + t.rect.bottom) / 2;
+      if (cx >= cell.left && cx < cell.right && cy >= cell.top && cy < cell.bottom) out.push_back(t.text);
+    }
+    return out;
+  }
+  std::string CellText(TDrawGrid *grid, int col, int row) {
+    const auto texts = CellTexts(grid, col, row);
+    std::string s;
+    for (const auto &t : texts) s += (s.empty() ? "" : "|") + t;
+    return s;
+  }
+  static std::string Trim(const std::string &s) {
+    const size_t a = s.find_first_not_of(' ');
+    return a == std::string::npos ? "" : s.substr(a, s.find_last_not_of(' ') - a + 1);
+  }
+  int CountColour(TDrawGrid *grid, const RECT &r, COLORREF colour) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+      for (int x = r.left; x < r.right; ++x) n += driver_.PixelAt(grid, POINT{x, y}) == static_cast<TColor>(colour) ? 1 : 0;
+    }
+    return n;
+  }
+};
+
+TEST_F(TrendListsTest, DetailColumnsByMarket) {
+  struct Case {
+    int market;
+    int columns;
+  } cases[] = {{kFutures, 7}, {kDayMarket, 4}};
+  const char *headers[7] = {"时间", "成交价", "涨跌", "现手", "开仓", "平仓", "买卖性质"};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.market);
+    TRendForm *view = OpenList(28, Instrument(c.market));
+    ASSERT_NE(view, nullptr);
+    SetTicks(view, MakeTrades({{2, 100, 0}}));
+    ASSERT_EQ(view->DrawGrid1->ColCount(), c.columns);
+    for (int col = 0; col < c.columns; ++col) EXPECT_EQ(CellText(view->DrawGrid1, col, 0), headers[col]);
+    ClosePage();
+  }
+}
+
+TEST_F(TrendListsTest, DetailRowsOpenedClosedAndNature) {
+  TRendForm *view = OpenList(28);
+  ASSERT_NE(view, nullptr);
+  // The day record has not arrived: the first trade's change counts as 0.
+  SetTicks(view, MakeTrades({{5, 1000, 0}, {10, 1004, 0}, {6, 998, 1}, {3, 998, 1}, {4, 1002, 0}, {5, 1000, 1}}));
+  struct Row {
+    int row;
+    const char *lots, *opened, *closed, *nature;
+  } rows[] = {
+      {1, "5", "2", "2", "多头换"}, {2, "10", "7", "3", "多头开"}, {3, "6", "0", "6", "双平仓"},
+      {4, "3", "2", "2", "空头换"}, {5, "4", "4", "0", "双开仓"}, {6, "5", "2", "4", "多头平"},
+  };
+  TDrawGrid *g = view->DrawGrid1;
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.row);
+    EXPECT_EQ(Trim(CellText(g, 3, r.row)), r.lots);
+    EXPECT_EQ(CellText(g, 4, r.row), r.opened);
+    EXPECT_EQ(CellText(g, 5, r.row), r.closed);
+    EXPECT_EQ(CellText(g, 6, r.row), r.nature);
+  }
+  int hour = 10;
+  TTradeTime::ShiftHour(M(kFutures)->marketNo, M(kFutures)->GetCategory(1), hour);
+  char time[8];
+  std::snprintf(time, sizeof time, "%02d:00", hour);
+  EXPECT_EQ(CellText(g, 0, 1), time);
+  EXPECT_EQ(Trim(CellText(g, 1, 2)), "4001");
+  EXPECT_EQ(Trim(CellText(g, 2, 2)), "1");
+  // The first column left-aligned, the others right-aligned.
+  const RECT c0 = g->CellRect(0, 1);
+  const auto texts = platform::DrawnTexts(g->Handle(), false);
+  const auto *drawn = platform::FindDrawnText(texts, time);
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_EQ(drawn->rect.left, c0.left + 3);
+  // Rows take their colours: header, odd, even (the selected row is the last).
+  const RECT r1 = g->CellRect(1, 1), r2 = g->CellRect(1, 2);
+  EXPECT_EQ(driver_.PixelAt(g, POINT{r1.left + 1, r1.top + 1}), static_cast<TColor>(SchemeColour(17)));
+  EXPECT_EQ(driver_.PixelAt(g, POINT{r2.left + 1, r2.top + 1}), static_cast<TColor>(SchemeColour(63)));
+  const RECT last = g->CellRect(1, 6);
+  EXPECT_EQ(driver_.PixelAt(g, POINT{last.left + 1, last.top + 1}), static_cast<TColor>(SchemeColour(64)));
+  SavePng(view, "trend_view_details.png");
+
+  // Without a last price every cell of a trade shows "  ---".
+  M(kFutures)->quotes[1].last = 0;
+  g->Invalidate();
+  for (int col = 0; col < 7; ++col) EXPECT_EQ(CellText(g, col, 2), "  ---") << col;
+}
+
+TEST_F(TrendListsTest, DistributionLevelsBarsAndClasses) {
+  TRendForm *view = OpenList(30);
+  ASSERT_NE(view, nullptr);
+  SetTicks(view, MakeTrades({{6, 100, 0}, {2, 100, 1}, {4, 104, 1}, {4, 100, 1}, {2, 101, 0}}));
+  const CDistributePrice &d = *view->Distribution;
+  ASSERT_EQ(d.LevelCount(), 3);
+  TDrawGrid *g = view->DrawGrid2;
+  EXPECT_EQ(CellText(g, 0, 0), "成交价");
+  EXPECT_EQ(CellText(g, 1, 0), "成交量--占比|最活跃");
+  EXPECT_EQ(CellText(g, 2, 0), "竞买率");
+  // Highest price first: 4002 (4 sold), 4001 (2 sold, 2 bought), 4000 (4 sold, 6 bought:
+  // the most active) of 18 lots.
+  struct Level {
+    int row;
+    const char *price, *volume, *share, *ratio;
+  } levels[] = {
+      {1, "4002", "4", "22.22%", "0.00%"},
+      {2, "4001", "4", "22.22%", "50.00%"},
+      {3, "4000", "10", "55.56%", "60.00%"},
+  };
+  for (const Level &l : levels) {
+    SCOPED_TRACE(l.row);
+    EXPECT_EQ(Trim(CellText(g, 0, l.row)), l.price);
+    const auto texts = CellTexts(g, 1, l.row);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], l.volume);
+    EXPECT_EQ(texts[1], l.share);
+    EXPECT_EQ(CellText(g, 2, l.row), l.ratio);
+  }
+  // The largest level's bars fill the room: side 1 (4 lots) then side 0 (6 lots).
+  const RECT cell = g->CellRect(1, 3);
+  const int room = cell.right - cell.left - 120;
+  const RECT band{cell.left, cell.top + 6, cell.right, cell.top + 7};
+  EXPECT_NEAR(CountColour(g, band, SchemeColour(19)), room * 4 / 10, 1);
+  EXPECT_NEAR(CountColour(g, band, SchemeColour(21)), room * 6 / 10, 1);
+  // The most active volume in its own colour.
+  const auto found = driver_.FindText(g, "10");
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->color, SchemeColour(38));
+  // The eight classes after an empty row.
+  const char *classes[8] = {"多换", "空换", "双开", "双平", "多开", "空开", "空平", "多平"};
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(CellText(g, 0, d.LevelCount() + 2 + k), classes[k]) << k;
+  SavePng(view, "trend_view_distribution.png");
+}
+
+TEST_F(TrendListsTest, DistributionWithoutWholeLotsOrRoom) {
+  struct Case {
+    const char *name;
+    float volume;
+    int width;  // of the view; 0: as opened
+  } cases[] = {{"volumes below one lot", 0.4f, 0}, {"bars without room", 3, 180}, {"a grid 60 pixels wide", 3, 60}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TRendForm *view = OpenList(30);
+    ASSERT_NE(view, nullptr);
+    if (c.width > 0) {
+      view->SetBounds(view->Left(), view->Top(), c.width, view->Height());
+      driver_.Pump();
+    }
+    SetTicks(view, MakeTrades({{c.volume, 100, 0}, {c.volume, 100, 1}, {c.volume, 101, 0}}));
+    TDrawGrid *g = view->DrawGrid2;
+    ASSERT_GE(view->Distribution->LevelCount(), 1);
+    const RECT cell = g->CellRect(1, 1);
+    const RECT band{cell.left, cell.top + 6, cell.right, cell.top + 7};
+    EXPECT_EQ(CountColour(g, band, SchemeColour(19)), 0);
+    EXPECT_EQ(CountColour(g, band, SchemeColour(21)), 0);
+    if (c.volume < 1) {
+      EXPECT_EQ(CellText(g, 2, 1), "0.00%");
+      const auto texts = CellTexts(g, 1, 1);
+      ASSERT_EQ(texts.size(), 2u);
+      EXPECT_EQ(texts[1], "0.00%");
+    }
+    ClosePage();
+  }
+}
