@@ -92,16 +92,10 @@ void TTechChart::ReleaseOverlayAgents(COverlappedStock *node) {
 
 void TTechChart::KeepFirstVisibleTimeThroughLoad() {
   const bool had = TimeAxisCount > 0;
-  const uint32_t time = had ? TimeAxis[FirstVisibleBar()] : 0;
+  const uint32_t time = FirstVisibleTime();
   LoadBarSeries(false, true, 0);
   if (!had || TimeAxisCount == 0) return;
-  const uint32_t pos = LowerBoundTime(TimeAxis, TimeAxisCount, time);
-  const int32_t automatic = ::FirstVisibleBar(-1, TimeAxisCount, UsableWidth(), static_cast<int>(ZoomLevel));
-  if (pos < TimeAxisCount && TimeAxis[pos] == time && static_cast<int32_t>(pos) < automatic) {
-    FirstBar = static_cast<int32_t>(pos);
-  } else {
-    FirstBar = -1;
-  }
+  HoldFirstVisibleTime(time);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "mainframe/FrameRouting.h"
 #include "mainframe/FrameServices.h"
 #include "mainframe/ProgramEntry.h"
+#include "mainframe/TQuoteOptionDlg.h"
 #include "mainframe/program/ProgramServices.h"
 #include "pages/ChooseBlock.h"
 #include "pages/PageServices.h"
@@ -69,6 +70,7 @@ void InstallProgramServices() {
   SecondInstrumentDialog() = HandToStockPicker;
   static InfoMineWindow infoMine;
   SetInfoMineWindow(&infoMine);
+  SetChartOptionsDialog(&ShowChartViewOptions);
 }
 
 void ReleaseProgramServices() { DeleteChartToolTip(); }
