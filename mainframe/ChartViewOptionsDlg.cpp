@@ -17,6 +17,13 @@ bool ShowChartViewOptions(TCustomForm *owner, ChartViewOptions *options) {
            dialog->XPEdit2, dialog->Label6, dialog->XPComboBox2, dialog->XPCheckBox10, dialog->XPCheckBox11}) {
     c->SetVisible(false);
   }
+  // The K-line group keeps its one row of boxes and takes the trend group's place; the
+  // page, the buttons and the dialog close up by what was taken away.
+  const int freed = dialog->GroupBox2->Top() + dialog->GroupBox2->Height() - (dialog->GroupBox1->Top() + 42);
+  dialog->GroupBox2->SetBounds(dialog->GroupBox2->Left(), dialog->GroupBox1->Top(), dialog->GroupBox2->Width(), 42);
+  dialog->Panel1->SetHeight(dialog->Panel1->Height() - freed);
+  for (TControl *c : std::initializer_list<TControl *>{dialog->XPButton1, dialog->XPButton2}) c->SetTop(c->Top() - freed);
+  dialog->SetClientHeight(dialog->ClientHeight() - freed);
   dialog->XPCheckBox1->SetChecked(options->infoVisible);
   dialog->XPCheckBox2->SetChecked(options->infoLeft);
   dialog->XPCheckBox7->SetChecked(options->todayMinOnly);
