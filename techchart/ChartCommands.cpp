@@ -56,6 +56,11 @@ void TTechForm::BindCommandItems() {
   N36->OnClick = [this](TObject *s) { N36Click(s); };
   N37->OnClick = [this](TObject *s) { N37Click(s); };
   N39->OnClick = [this](TObject *s) { N39Click(s); };
+  for (TMenuItem *item : {N7, N8, N9, N10, N18, N19}) item->OnClick = [this](TObject *s) { N7Click(s); };
+  for (TMenuItem *item : {N3, P2}) item->OnClick = [this](TObject *s) { N3Click(s); };
+  R3->OnClick = [this](TObject *s) { R3Click(s); };
+  F1->OnClick = [this](TObject *s) { F1Click(s); };
+  for (TMenuItem *item : {EraseIdx, D2}) item->OnClick = [this](TObject *s) { EraseIdxClick(s); };
 }
 
 // ---------------------------------------------------------------------------------------

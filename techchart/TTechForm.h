@@ -166,6 +166,21 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   // The handlers of the chart's own items and of the base's items it takes over.
   void BindCommandItems();
 
+  // ---- Indicator commands (ChartIndicators.cpp) ----
+  // The pane count from the item's Tag (1..6).
+  void N7Click(TObject *Sender);
+  // The parameters of the selected formula.
+  void N3Click(TObject *Sender);
+  // The reference lines of the main formula.
+  void R3Click(TObject *Sender);
+  // The stored definition of the selected formula in the formula editor.
+  void F1Click(TObject *Sender);
+  // Deletes the selected formula (through the Delete key).
+  void EraseIdxClick(TObject *Sender);
+  // The formula the parameter and editor commands act on (see N3Click); null after the
+  // message box that says why there is none.
+  CNrIndex *FormulaToEdit(const char *spreadText, const char *noneText);
+
   // ---- Handlers ----
   void FormCreate(TObject *Sender);
   void TechFormResize(TObject *Sender);

@@ -215,6 +215,16 @@ class TTechChart {
   // moved up one place with their rectangles, ranges, formulas and attribute names, the
   // pane count lowered, CurrentPane kept inside and the ratios stored.
   void RemovePane(uint32_t pane);
+  // The pane count n (1..6): the formulas of panes n and up destroyed and their names
+  // cleared; each new pane i gets the default formula of its index (VOL, MACD, AMOUNT,
+  // RSI, DMA), loaded with its parameters, calculated and coloured (an empty formula when
+  // the store cannot load it); CurrentPane kept on a sub-pane; the default ratios and the
+  // layout of the window's chart area.
+  void SetPaneCount(uint32_t n);
+  // One formula (not its chain) calculated again over the main series, or an overlay's
+  // over its own series.
+  void RecalculateFormula(CNrIndex *formula) { CalcMain(formula, false, false); }
+  void RecalculateOverlay(COverlappedStock *node) { CalcOverlay(node, false, false); }
 
   // ---- Layout ----
   // The layout of the current ChartRect (pane rectangles from PaneRatios).
@@ -311,6 +321,10 @@ class TTechChart {
   PACKTIME rawFirstTime_ = 0;
   bool closed_ = false;
 };
+
+// Colours a formula chain from colour-table entry `first`, each formula continuing where
+// the previous one ended; the entry after the last.
+int ColourChain(CNrIndex *head, int first);
 
 // The pane name of a VIEW_ATTR_12 slot as a NUL-terminated string (at most 15 bytes).
 void SetPaneName(VIEW_ATTR_12 &attributes, int pane, const char *name);

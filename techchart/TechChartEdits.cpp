@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "formula/CNrIndex.h"
 #include "techchart/TechChart.h"
@@ -97,8 +98,7 @@ bool TTechChart::RemoveSelectedChained(uint32_t pane) {
     WriteChartSetting("MaOnK", "0");
   }
   delete gone;
-  int colour = 3;
-  for (CNrIndex *f = head; f != nullptr; f = f->next) colour = f->AssignColors(colour);
+  ColourChain(head, 3);
   return true;
 }
 
@@ -128,4 +128,31 @@ void TTechChart::RemovePane(uint32_t pane) {
   attributes.paneCount = count - 1;
   if (CurrentPane > attributes.paneCount - 1) CurrentPane = attributes.paneCount - 1;
   StorePaneRatios();
+}
+
+void TTechChart::SetPaneCount(uint32_t n) {
+  static constexpr const char *kDefaultNames[kMaxChartPanes] = {"K", "VOL", "MACD", "AMOUNT", "RSI", "DMA"};
+  if (n < 1 || n > kMaxChartPanes) return;
+  const uint32_t count = std::min<uint32_t>(attributes.paneCount, kMaxChartPanes);
+  for (uint32_t i = n; i < count; ++i) {
+    delete PaneFormulas[i];
+    PaneFormulas[i] = nullptr;
+    SetPaneName(attributes, static_cast<int>(i), nullptr);
+  }
+  for (uint32_t i = count; i < n; ++i) {
+    SetPaneName(attributes, static_cast<int>(i), kDefaultNames[i]);
+    delete PaneFormulas[i];
+    CNrIndex *f = new (std::nothrow) CNrIndex;
+    PaneFormulas[i] = f;
+    if (f != nullptr && LoadPaneFormula(f, kDefaultNames[i])) {
+      f->LoadParamValues(attributes.period);
+      CalcMain(f, true, false);
+      ColourChain(f, 3);
+    }
+  }
+  attributes.paneCount = n;
+  if ((CurrentPane == 0 && n > 1) || CurrentPane >= n) CurrentPane = n - 1;
+  DefaultPaneRatios(static_cast<int>(n), PaneRatios);
+  ChartRect = host_.ChartArea();
+  LayoutChart();
 }

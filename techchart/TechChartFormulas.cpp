@@ -19,13 +19,6 @@ constexpr char kSpreadFormulaName[] = "套利分析";
 bool Named(const CNrIndex *f) { return f != nullptr && f->name[0] != 0; }
 bool SameName(const char *a, const char *b) { return strcasecmp(a, b) == 0; }
 
-// Colours a chain from entry `first`, each formula continuing where the previous ended.
-int ColourChain(CNrIndex *head, int first) {
-  int colour = first;
-  for (CNrIndex *f = head; f != nullptr; f = f->next) colour = f->AssignColors(colour);
-  return colour;
-}
-
 double PriceOf(const BarRecord &bar, int32_t field) {
   switch (field) {
     case 0: return bar.open;
@@ -96,6 +89,12 @@ void TTechChart::KeepFirstVisibleTimeThroughLoad() {
   LoadBarSeries(false, true, 0);
   if (!had || TimeAxisCount == 0) return;
   HoldFirstVisibleTime(time);
+}
+
+int ColourChain(CNrIndex *head, int first) {
+  int colour = first;
+  for (CNrIndex *f = head; f != nullptr; f = f->next) colour = f->AssignColors(colour);
+  return colour;
 }
 
 // ---------------------------------------------------------------------------------------

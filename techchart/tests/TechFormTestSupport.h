@@ -115,6 +115,7 @@ class FrameMessageSpy {
   int Count(UINT message) const { return static_cast<int>(std::count(seen.begin(), seen.end(), message)); }
 
   std::vector<UINT> seen;
+  std::vector<LPARAM> lParams;  // of each message seen
   // Runs for each message of the range (the frame's own handling, where a test needs it).
   std::function<void(UINT, WPARAM, LPARAM)> onMessage;
 
@@ -122,6 +123,7 @@ class FrameMessageSpy {
   static LRESULT Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     if (current_ != nullptr && m >= 2100 && m < 2700) {
       current_->seen.push_back(m);
+      current_->lParams.push_back(lp);
       if (current_->onMessage) current_->onMessage(m, wp, lp);
     }
     return CallWindowProc(current_ != nullptr ? current_->previous_ : DefWindowProc, w, m, wp, lp);
