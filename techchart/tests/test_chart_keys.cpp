@@ -363,6 +363,12 @@ TEST_F(ChartKeysTest, DeletingSubPaneTwoOfFourKeepsNamesAndLinesWithTheirPanes) 
     chart->DrawnLines.Clear();
     chart->LoadDrawnLines();
   }
+  // What the page keeps to open the chart again: three panes under their names.
+  page_->SaveViewState(chart);
+  ASSERT_NE(chart->viewData, nullptr);
+  EXPECT_EQ(chart->viewData->techPanes, 3u);
+  const char *names[] = {"K", "VOL", "KDJ"};
+  for (int i = 0; i < 3; ++i) EXPECT_STREQ(chart->viewData->paneNames[i], names[i]) << i;
   SavePng(chart, "techchart_keys_three_panes.png");
 }
 
