@@ -66,15 +66,6 @@ void TTechForm::BindCommandItems() {
 // ---------------------------------------------------------------------------------------
 // The frame's commands on the active chart.
 
-VIEW_ATTR_12 *TTechForm::LatestHistoryEntry(int16_t kind) {
-  if (history == nullptr) return nullptr;
-  VIEW_ATTR_12 *entries = history->GetItems();
-  for (int i = history->GetSize() - 1; i >= 0; --i) {
-    if (entries[i].kind == kind) return &entries[i];
-  }
-  return nullptr;
-}
-
 HWND TTechForm::CommandStripWindow() { return cmdBox != nullptr ? cmdBox->m_hWnd : nullptr; }
 
 void TTechForm::SetExRights(int mode) {

@@ -105,7 +105,7 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   // ---- IViewCommands (the frame's commands on the active chart; ChartCommands.cpp) ----
   void MakeActive() override { TMultiViewChild::MakeActive(); }
   VIEW_ATTR_12 &Attributes() override { return attributes; }
-  VIEW_ATTR_12 *LatestHistoryEntry(int16_t kind) override;
+  VIEW_ATTR_12 *LatestHistoryEntry(int16_t kind) override { return LatestInHistory(kind); }
   DWORD ListHandle() const override { return BrowseList; }
   int32_t ListPosition() const override { return BrowsePos; }
   int RowCount() const override { return 0; }

@@ -98,6 +98,19 @@ class TechFormTest : public PageGuiTest {
 };
 
 
+// A placed horizontal line on a pane, at the middle of its range, anchored `bar` entries
+// after the first visible one.
+inline TLine *HorizontalLineOn(TTechForm *chart, uint32_t pane, int bar) {
+  TTechChart &c = chart->chart;
+  TLine *line = CreateDrawingTool(24);
+  line->context.pane = pane;
+  line->anchors[0].time = c.TimeAxis[c.FirstVisibleBar() + bar];
+  line->anchors[0].value = static_cast<float>((c.PaneRanges[pane].min + c.PaneRanges[pane].max) / 2);
+  line->anchors[0].mark = 1;
+  line->state = 1;
+  return line;
+}
+
 // Records the messages of the chart range (2100..2699) that reach the frame's window.
 class FrameMessageSpy {
  public:

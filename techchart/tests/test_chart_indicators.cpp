@@ -17,16 +17,6 @@ namespace {
 
 class ChartIndicatorsTest : public TechFormTest {
  protected:
-  static TLine *LineOn(TTechForm *chart, uint32_t pane) {
-    TTechChart &c = chart->chart;
-    TLine *line = CreateDrawingTool(24);
-    line->context.pane = pane;
-    line->anchors[0].time = c.TimeAxis[c.FirstVisibleBar() + 3];
-    line->anchors[0].value = static_cast<float>((c.PaneRanges[pane].min + c.PaneRanges[pane].max) / 2);
-    line->anchors[0].mark = 1;
-    line->state = 1;
-    return line;
-  }
   // Through the platform's file layer, which resolves the program's path spelling.
   static bool FileExists(const std::string &path) { return GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
   static std::string UserFile(const char *name) {
@@ -42,7 +32,7 @@ TEST_F(ChartIndicatorsTest, PaneCountDropsLinesAndLoadsDefaultFormulas) {
   ASSERT_NE(chart, nullptr);
   TTechChart &c = chart->chart;
   ASSERT_EQ(c.attributes.paneCount, 4u);
-  for (uint32_t pane = 1; pane < 4; ++pane) ASSERT_TRUE(chart->DrawnLines.Add(LineOn(chart, pane)));
+  for (uint32_t pane = 1; pane < 4; ++pane) ASSERT_TRUE(chart->DrawnLines.Add(HorizontalLineOn(chart, pane, 3)));
   chart->SaveDrawnLines();
 
   chart->N8->OnClick(chart->N8);  // two panes

@@ -320,15 +320,7 @@ TEST_F(ChartKeysTest, DeletingSubPaneTwoOfFourKeepsNamesAndLinesWithTheirPanes) 
   ASSERT_STREQ(c.PaneFormulas[3]->name, "KDJ");
   Focus(chart);
   // One horizontal line on each sub-pane.
-  for (uint32_t pane = 1; pane < 4; ++pane) {
-    TLine *line = CreateDrawingTool(24);
-    line->context.pane = pane;
-    line->anchors[0].time = c.TimeAxis[c.FirstVisibleBar() + 5];
-    line->anchors[0].value = static_cast<float>((c.PaneRanges[pane].min + c.PaneRanges[pane].max) / 2);
-    line->anchors[0].mark = 1;
-    line->state = 1;
-    ASSERT_TRUE(chart->DrawnLines.Add(line));
-  }
+  for (uint32_t pane = 1; pane < 4; ++pane) ASSERT_TRUE(chart->DrawnLines.Add(HorizontalLineOn(chart, pane, 5)));
   const RECT before[4] = {c.PaneRects[0], c.PaneRects[1], c.PaneRects[2], c.PaneRects[3]};
   const int height = before[2].bottom - before[2].top;
   c.PaneFormulas[2]->selected = 1;
