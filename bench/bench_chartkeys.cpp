@@ -8,16 +8,16 @@
 #include <memory>
 
 #include "bench/BenchRatio.h"
-#include "bench/ChartFormBench.h"
+#include "bench/ChartBenchSupport.h"
 #include "pages/StkList.h"
 
 namespace {
 
-std::unique_ptr<chart_bench::Chart> g_chart;
+std::unique_ptr<chart_bench::ChartWindow> g_chart;
 
-chart_bench::Chart &Shared() {
+chart_bench::ChartWindow &Shared() {
   if (!g_chart) {
-    g_chart = std::make_unique<chart_bench::Chart>(100000);
+    g_chart = std::make_unique<chart_bench::ChartWindow>(100000);
     const STKPTR list[2] = {STKPTR(3, 0, 1), STKPTR(3, 0, 2)};
     TTechForm *f = g_chart->form;
     f->BrowseList = NewStkList(list, 2);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/BenchRatio.h"
-#include "bench/ChartFormBench.h"
+#include "bench/ChartBenchSupport.h"
 #include "datacore/CDataAgent.h"
 #include "datacore/TUtilData.h"
 #include "elib/PackTime.h"
@@ -25,7 +25,7 @@
 
 namespace {
 
-using chart_bench::Chart;
+using Chart = chart_bench::ChartWindow;
 
 // One chart at a time, made again when the bar count changes; released before exit.
 std::unique_ptr<Chart> g_chart;

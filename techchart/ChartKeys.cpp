@@ -144,7 +144,7 @@ void TTechForm::EnterKey() {
     }
   }
   if ((attributes.property & kEnterDoesNotCycle) != 0) {
-    if (free) ToggleCrossHairAtPoint(p.x, p.y);
+    if (free) ToggleCrossHairAt(MAKELPARAM(p.x, p.y));
     return;
   }
   // "报价画面": the quote board in this view's place.
@@ -157,12 +157,7 @@ void TTechForm::EnterKey() {
 }
 
 void TTechForm::HideInfoBox() {
-  if (CrossHairOn) {
-    DrawCrossHair(false, nullptr);
-    CrossHairOn = 0;
-    chart.CursorBar = -1;
-    DrawLegends(nullptr, true);
-  }
+  SwitchCrossHairOff();
   Panel2->SetVisible(false);
 }
 
@@ -371,10 +366,10 @@ void TTechForm::CursorKey(WORD key, TShiftState shift) {
     pointOf(bar, &x, &y);
   }
 
-  if (horizontal && !CrossHairOn) ToggleCrossHairAtPoint(x, y);
+  if (horizontal && !CrossHairOn) ToggleCrossHairAt(MAKELPARAM(x, y));
   c.CursorBar = -1;
   RunPointerMove(x, y, shift);
-  if (!horizontal && !CrossHairOn) ToggleCrossHairAtPoint(x, y);
+  if (!horizontal && !CrossHairOn) ToggleCrossHairAt(MAKELPARAM(x, y));
 }
 
 void TTechForm::RunPointerMove(int x, int y, TShiftState shift) {
@@ -383,48 +378,7 @@ void TTechForm::RunPointerMove(int x, int y, TShiftState shift) {
     ::ClientToScreen(Handle(), &screen);
     SetCursorPos(screen.x, screen.y);
   }
-  TDrawView::FormMouseMove(this, shift, x, y);
-  PointerX = x;
-  PointerY = y;
-  // The cross-hair part of the pointer move: the cursor bar under x, the cross-hair, its
-  // labels and the info box at the point.
-  if (chart.TimeAxisCount > 0 && CrossHairOn) {
-    const ChartValueArea va = ChartValueAreaOf(chart);
-    const int64_t b = va.first + (x < va.left ? 0 : static_cast<int64_t>(std::trunc((x - va.left) / va.pitch)));
-    const int32_t bar = b < static_cast<int64_t>(chart.TimeAxisCount) ? static_cast<int32_t>(b) : -1;
-    if (bar != chart.CursorBar) {
-      chart.CursorBar = bar;
-      DrawLegends(nullptr, true);
-    }
-  }
-  if (x != CrossX || y != CrossY) {
-    DrawCrossHairLabels(true, nullptr);
-    if (CrossHairOn) DrawCrossHair(false, nullptr);
-    CrossX = x;
-    CrossY = y;
-    DrawCrossHairLabels(false, nullptr);
-    if (CrossHairOn) DrawCrossHair(false, nullptr);
-    FillInfoBox();
-  }
-}
-
-void TTechForm::ToggleCrossHairAtPoint(int x, int y) {
-  if (DrawGrid1->Visible() || chart.TimeAxisCount == 0) return;
-  const ChartValueArea va = ChartValueAreaOf(chart);
-  const int64_t b = va.first + (x < va.left ? 0 : static_cast<int64_t>(std::trunc((x - va.left) / va.pitch)));
-  if (CrossHairOn) DrawCrossHair(false, nullptr);
-  CrossHairOn = CrossHairOn ? 0 : 1;
-  Panel2->SetVisible(CrossHairOn != 0);
-  if (!CrossHairOn) {
-    chart.CursorBar = -1;
-    DrawLegends(nullptr, true);
-    return;
-  }
-  chart.CursorBar = b < static_cast<int64_t>(chart.TimeAxisCount) ? static_cast<int32_t>(b) : -1;
-  PointerX = CrossX = x;
-  PointerY = CrossY = y;
-  DrawCrossHair(false, nullptr);
-  FillInfoBox();
+  FormMouseMove(this, shift, x, y);
 }
 
 // ---------------------------------------------------------------------------------------

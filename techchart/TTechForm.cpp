@@ -51,6 +51,7 @@ const char *const kInfoCaptions[9] = {"开    盘", "最    高", "最    低", 
 }  // namespace
 
 void SetInfoMineWindow(IInfoMineWindow *window) { g_infoMineWindow = window; }
+IInfoMineWindow *InfoMineWindow() { return g_infoMineWindow; }
 
 void DeleteChartToolTip() {
   delete TTechForm::SharedToolTip;
@@ -224,21 +225,7 @@ void TTechForm::OnFirstShow() {
   MsgPagePaint(this);
   OnKeyDown = [this](TObject *s, WORD &key, TShiftState shift) { FormKeyDown(s, key, shift); };
   OnKeyUp = [this](TObject *s, WORD &key, TShiftState shift) { FormKeyUp(s, key, shift); };
-  OnMouseMove = [this](TObject *s, TShiftState shift, int x, int y) {
-    FormMouseMove(s, shift, x, y);
-    PointerX = x;
-    PointerY = y;
-    HoverArmed = 1;
-    if (!MouseTracking && HandleAllocated()) {
-      TRACKMOUSEEVENT track{};
-      track.cbSize = sizeof track;
-      track.dwFlags = TME_LEAVE | TME_HOVER;
-      track.hwndTrack = Handle();
-      track.dwHoverTime = HOVER_DEFAULT;
-      _TrackMouseEvent(&track);
-      MouseTracking = 1;
-    }
-  };
+  InstallMouseHandlers();
 }
 
 RECT TTechForm::ChartArea() {
@@ -490,7 +477,7 @@ void TTechForm::WndProc(TMessage &m) {
       }
       break;
     case WM_LBUTTONDBLCLK:
-      m.Result = 0;  // the mouse handling's double click (Technical chart IV)
+      m.Result = ToggleCrossHairAt(m.LParam);
       return;
     case WM_MOUSEHOVER: {
       if (HoverArmed) {

@@ -23,6 +23,7 @@
 #include "quoteviews/TZQNote.h"
 #include "techchart/LineToolBox.h"
 #include "techchart/TTechForm.h"
+#include "trendchart/TRendForm.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ void InstallProgramServices() {
   SetFrameServices(std::move(services));
   SetBlockChooser(ChooseUserBlock);
   RegisterTechChartView();
+  RegisterTrendChartView();
   // Instruments dropped on boards and charts are handed over through the boards' store.
   SetDropHandOff(&ReportDropStore());
   SecondInstrumentDialog() = HandToStockPicker;

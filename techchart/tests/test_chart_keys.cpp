@@ -192,7 +192,7 @@ TEST_F(ChartKeysTest, EscapeInThreeStages) {
   chart->chart.ZoomLevel = 28;  // wide bars: the chart shows only the newest quarter
   chart->chart.FirstBar = 20;
   const uint32_t firstTime = chart->chart.TimeAxis[20];
-  chart->ToggleCrossHairAtPoint(300, 150);
+  chart->ToggleCrossHairAt(MAKELPARAM(300, 150));
   ASSERT_TRUE(chart->Panel2->Visible());
 
   ASSERT_TRUE(driver_.PressKey("Esc"));
@@ -233,7 +233,7 @@ TEST_F(ChartKeysTest, EnterOpensTheDayOrTheBoardOrTogglesTheCrossHair) {
     const int bar = va.first + 10;
     POINT p{va.X(bar), chart->chart.PaneRects[0].top + 60};
     const uint32_t day = chart->chart.TimeAxis[bar];
-    if (c.crossHair) chart->ToggleCrossHairAtPoint(p.x, p.y);
+    if (c.crossHair) chart->ToggleCrossHairAt(MAKELPARAM(p.x, p.y));
     ClientToScreen(chart->Handle(), &p);
     SetCursorPos(p.x, p.y);
     ASSERT_TRUE(driver_.PressKey("Enter"));
@@ -421,7 +421,7 @@ TEST_F(ChartKeysTest, BarTableTakesTheKeysUntilEscape) {
   TTechForm *chart = OpenChart();
   ASSERT_NE(chart, nullptr);
   Focus(chart);
-  chart->ToggleCrossHairAtPoint(300, 150);
+  chart->ToggleCrossHairAt(MAKELPARAM(300, 150));
   chart->ViewCommand(28);
   driver_.Pump();
   EXPECT_TRUE(chart->DrawGrid1->Visible());
