@@ -553,16 +553,7 @@ void TTechForm::FormClose(TObject *Sender, TCloseAction &Action) {
   chart.Close();
   DrawnLines.Clear();
   LineCount = 0;
-  if (BackBuffer.dc != nullptr) {
-    DeleteDC(BackBuffer.dc);
-    BackBuffer.dc = nullptr;
-  }
-  if (BackBuffer.bitmap != nullptr) {
-    DeleteObject(BackBuffer.bitmap);
-    BackBuffer.bitmap = nullptr;
-    BackBuffer.bits = nullptr;
-    BackBuffer.width = BackBuffer.height = 0;
-  }
+  ReleaseBackBuffer(BackBuffer);
   // The page deletes the view after WM_CLOSE (a view never frees itself): the action the
   // base left stands.
 }

@@ -39,6 +39,19 @@ inline std::vector<BarRecord> WalkBars(PACKTIME first, int n, DWORD base) {
   return out;
 }
 
+// A placed horizontal line on a pane, at the middle of its range, anchored `bar` entries
+// after the first visible one.
+inline TLine *HorizontalLineOn(TTechForm *chart, uint32_t pane, int bar) {
+  TTechChart &c = chart->chart;
+  TLine *line = CreateDrawingTool(24);
+  line->context.pane = pane;
+  line->anchors[0].time = c.TimeAxis[c.FirstVisibleBar() + bar];
+  line->anchors[0].value = static_cast<float>((c.PaneRanges[pane].min + c.PaneRanges[pane].max) / 2);
+  line->anchors[0].mark = 1;
+  line->state = 1;
+  return line;
+}
+
 class TechFormTest : public PageGuiTest {
  protected:
   void SetUp() override {
@@ -92,24 +105,22 @@ class TechFormTest : public PageGuiTest {
     return chart;
   }
 
+  // A chart of four panes (K, VOL, MACD, KDJ) with one horizontal line on each sub-pane.
+  TTechForm *OpenFourPaneChart() {
+    SetDefUi({{"SubGraph", "VOL,MACD,KDJ"}});
+    TTechForm *chart = OpenChart();
+    if (chart == nullptr) return nullptr;
+    EXPECT_EQ(chart->chart.attributes.paneCount, 4u);
+    if (chart->chart.attributes.paneCount != 4) return nullptr;
+    for (uint32_t pane = 1; pane < 4; ++pane) EXPECT_TRUE(chart->DrawnLines.Add(HorizontalLineOn(chart, pane, 3)));
+    return chart;
+  }
+
   const STKPTR kMain = chart_test::Stk(3, 1);
   const STKPTR kOther = chart_test::Stk(3, 2);
   FakeChartData data;
 };
 
-
-// A placed horizontal line on a pane, at the middle of its range, anchored `bar` entries
-// after the first visible one.
-inline TLine *HorizontalLineOn(TTechForm *chart, uint32_t pane, int bar) {
-  TTechChart &c = chart->chart;
-  TLine *line = CreateDrawingTool(24);
-  line->context.pane = pane;
-  line->anchors[0].time = c.TimeAxis[c.FirstVisibleBar() + bar];
-  line->anchors[0].value = static_cast<float>((c.PaneRanges[pane].min + c.PaneRanges[pane].max) / 2);
-  line->anchors[0].mark = 1;
-  line->state = 1;
-  return line;
-}
 
 // Records the messages of the chart range (2100..2699) that reach the frame's window.
 class FrameMessageSpy {

@@ -27,12 +27,9 @@ class ChartIndicatorsTest : public TechFormTest {
 };
 
 TEST_F(ChartIndicatorsTest, PaneCountDropsLinesAndLoadsDefaultFormulas) {
-  SetDefUi({{"SubGraph", "VOL,MACD,KDJ"}});
-  TTechForm *chart = OpenChart();
+  TTechForm *chart = OpenFourPaneChart();
   ASSERT_NE(chart, nullptr);
   TTechChart &c = chart->chart;
-  ASSERT_EQ(c.attributes.paneCount, 4u);
-  for (uint32_t pane = 1; pane < 4; ++pane) ASSERT_TRUE(chart->DrawnLines.Add(HorizontalLineOn(chart, pane, 3)));
   chart->SaveDrawnLines();
 
   chart->N8->OnClick(chart->N8);  // two panes

@@ -312,15 +312,11 @@ TEST_F(ChartKeysTest, PagingThroughTheBrowseListOrTheMarket) {
 }
 
 TEST_F(ChartKeysTest, DeletingSubPaneTwoOfFourKeepsNamesAndLinesWithTheirPanes) {
-  SetDefUi({{"SubGraph", "VOL,MACD,KDJ"}});
-  TTechForm *chart = OpenChart();
+  TTechForm *chart = OpenFourPaneChart();
   ASSERT_NE(chart, nullptr);
   TTechChart &c = chart->chart;
-  ASSERT_EQ(c.attributes.paneCount, 4u);
   ASSERT_STREQ(c.PaneFormulas[3]->name, "KDJ");
   Focus(chart);
-  // One horizontal line on each sub-pane.
-  for (uint32_t pane = 1; pane < 4; ++pane) ASSERT_TRUE(chart->DrawnLines.Add(HorizontalLineOn(chart, pane, 5)));
   const RECT before[4] = {c.PaneRects[0], c.PaneRects[1], c.PaneRects[2], c.PaneRects[3]};
   const int height = before[2].bottom - before[2].top;
   c.PaneFormulas[2]->selected = 1;
