@@ -15,6 +15,7 @@
 #include "techchart/DropHandOff.h"
 #include "techchart/TTechForm.h"
 #include "techchart/tests/ChartTestSupport.h"
+#include "techchart/tests/ChartViewSupport.h"
 
 using namespace chart_test;
 
@@ -58,25 +59,11 @@ class TechFormTest : public PageGuiTest {
     PageGuiTest::SetUp();
     LoadStandardFormulaStore();
     ResetChartSettingsForTests();
-    data.AddInstrument(kMain, "ag2406");
-    std::snprintf(data.names[Key(kMain)].name, 9, "白银");
-    data.AddInstrument(kOther, "cu2406");
+    AddChartInstruments(data, kMain, kOther);
     data.series[Key(kMain)] = WalkBars(PackTime(2024, 1, 1), 100, 5400);
     data.series[Key(kOther)] = DayBars(PackTime(2024, 1, 1), 100, 7000, 30);
     SetViewChartData(&data);
-    // A dark colour scheme: falling cyan, rising red, the line colours from 4 on, grey
-    // labels (PageGuiTest restores the table).
-    const COLORREF scheme[12] = {0x000000, 0xFFFF54, 0x5454FF, 0xFFFFFF, 0x00FFFF, 0xFF00FF,
-                                 0x00FF00, 0xFF8000, 0x8080FF, 0xC0C0C0, 0x808080, 0x0000A0};
-    std::copy(std::begin(scheme), std::end(scheme), ColorTable);
-    ColorTable[11] = 0x000080;  // grid
-    ColorTable[12] = 0xC0C0C0;  // axis labels
-    ColorTable[15] = 0xC0C0C0;
-    ColorTable[30] = 0xC0C0C0;
-    // The formulas' colours come from the program colour table, as the program installs it.
-    SetFormulaColourTable([](int index) -> COLORREF {
-      return index >= 0 && index < kColorCount ? ColorTable[index] : 0;
-    });
+    UseDarkChartScheme();  // PageGuiTest restores the table
     RegisterTechChartView();
   }
   void TearDown() override {
