@@ -129,12 +129,10 @@ void TTechForm::RunMenuCommand(ViewMenuCommand command, int arg) {
 // The information panel.
 
 void TTechForm::ToggleInfoPanel() {
-  N5->SetChecked(!N5->Checked);
-  Panel1->SetVisible(N5->Checked);
-  PlaceViewCmdBox();
-  InfoPanelToggled();
-  Invalidate();
+  N5Click(N5);
   // The chart takes the room the panel left or gives it up.
+  const int width = ClientWidth() - (Panel1->Visible() ? Panel1->Width() : 0);
+  if (chart.ChartRect.right - chart.ChartRect.left == width) return;
   chart.ChartRect = RECT{0, 0, 0, 0};
   if (OnResize) TechFormResize(this);
 }

@@ -147,13 +147,7 @@ void TTechForm::EnterKey() {
     if (free) ToggleCrossHairAt(MAKELPARAM(p.x, p.y));
     return;
   }
-  // "报价画面": the quote board in this view's place.
-  auto *repfm = dynamic_cast<TMenuItem *>(FindComponent("Repfm"));
-  if (repfm != nullptr && repfm->OnClick) {
-    repfm->OnClick(repfm);
-  } else if (page != nullptr && page->HandleAllocated()) {
-    PostMessage(page->Handle(), WM_PAGE_SETVIEWTYPE, 0, reinterpret_cast<LPARAM>(static_cast<TMultiViewChild *>(this)));
-  }
+  RepfmClick(this);  // "报价画面": the quote board in this view's place
 }
 
 void TTechForm::HideInfoBox() {

@@ -94,7 +94,7 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   void QuotePanelPaint() override { PaintQuotePanel(); }
   void TickListRefill(bool full) override { FillTickList(full); }
   void ResetTickList() override { TDrawView::ResetTickList(); }
-  void RequestBrokerQueue() override {}
+  void RequestBrokerQueue() override { TDrawView::RequestBrokerQueue(); }
   void PostToFrame(UINT message, WPARAM wParam, LPARAM lParam) override;
   void SendToFrame(UINT message, WPARAM wParam, LPARAM lParam) override;
   LPARAM FrameViewParam() override { return TMultiViewChild::FrameViewParam(); }
@@ -123,7 +123,7 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   void ChartMenuCommand(int id) override;
   void AddBlockTab() override {}
   void CloseBlockTab() override {}
-  void AddToUserBlock(int) override {}
+  void AddToUserBlock(int block) override { TDrawView::AddToUserBlock(block); }
   int TabCount() const override { return 0; }
   int TabBlock(int) const override { return -1; }
   void SelectTab(int) override {}

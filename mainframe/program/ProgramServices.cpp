@@ -38,7 +38,7 @@ int ChooseUserBlock(TComponent *owner) {
 }
 
 // The chart's information mines open the program's information-mine window.
-class InfoMineWindow : public IInfoMineWindow {
+class ProgramInfoMineWindow : public IInfoMineWindow {
  public:
   void ShowContract(int kind, int record, const STKPTR &stk) override { ShowInfoMine(kind, record, stk); }
 };
@@ -70,7 +70,7 @@ void InstallProgramServices() {
   // Instruments dropped on boards and charts are handed over through the boards' store.
   SetDropHandOff(&ReportDropStore());
   SecondInstrumentDialog() = HandToStockPicker;
-  static InfoMineWindow infoMine;
+  static ProgramInfoMineWindow infoMine;
   SetInfoMineWindow(&infoMine);
   SetChartOptionsDialog(&ShowChartViewOptions);
 }
