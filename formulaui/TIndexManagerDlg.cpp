@@ -242,8 +242,10 @@ CNrIndex *TIndexManagerDlg::CurrentFormula() {
   return ItemFormula(list->Items()->Objects(index));
 }
 
-bool TIndexManagerDlg::AskPassword(const char *password) {
-  auto *ask = new TInputTextDlg(this);
+bool TIndexManagerDlg::AskPassword(const char *password) { return AskFormulaPassword(this, password); }
+
+bool AskFormulaPassword(TComponent *owner, const char *password) {
+  auto *ask = new TInputTextDlg(owner);
   bool given = false;
   for (;;) {
     ask->Setup("输入密码", "请输入指标公式的密码:", nullptr, 1, 31);
@@ -345,27 +347,34 @@ void TIndexManagerDlg::Button3Click(TObject *) {
 void TIndexManagerDlg::Button4Click(TObject *) {
   CNrIndex *formula = CurrentFormula();
   if (!formula) return;
+  if (EditStoredFormula(this, formula) >= 0) modified = 1;
+}
+
+int EditStoredFormula(TWinControl *owner, CNrIndex *formula) {
+  const HWND boxOwner = formulaui::BoxOwner(owner);
   if (NameIsOneOf(formula, {"K", "TWR", "BAR", "OX"})) {
-    MessageBox(Owner(), Format1("指标 %s 不可修改。  ", NameOf(formula)).c_str(), "提示", MB_OK | MB_ICONWARNING);
-    return;
+    MessageBox(boxOwner, Format1("指标 %s 不可修改。  ", NameOf(formula)).c_str(), "提示", MB_OK | MB_ICONWARNING);
+    return -1;
   }
   if ((formula->flags & kNrSystemFormula) &&
-      MessageBox(Owner(), "确定要修改系统指标吗？指标修改后不可恢复，并且修改的内容有可能在软件更新时被覆盖。  ", "确认",
+      MessageBox(boxOwner, "确定要修改系统指标吗？指标修改后不可恢复，并且修改的内容有可能在软件更新时被覆盖。  ", "确认",
                  MB_YESNO | MB_ICONQUESTION) != IDYES) {
-    return;
+    return -1;
   }
-  if ((formula->flags & kNrHasPassword) && !AskPassword(formula->password)) return;
-  auto *editor = new TIndexEditorDlg(this);
+  if ((formula->flags & kNrHasPassword) && !AskFormulaPassword(owner, formula->password)) return -1;
+  auto *editor = new TIndexEditorDlg(owner);
   editor->LoadFormula(*formula);
+  int result = -1;
   if (editor->ShowModal() == mrOk) {
     const bool changed = formulaui::FormulaDefinitionChanged(*formula, editor->formula);
     CNrIndex *next = formula->next;
     formula->CopyFrom(editor->formula);
     formula->next = next;
     if (changed) FormulaStore.PostFormulaChanged(formula->name);
-    modified = 1;
+    result = changed ? 1 : 0;
   }
   delete editor;
+  return result;
 }
 
 bool TIndexManagerDlg::DeleteFormula(CNrIndex *formula) {

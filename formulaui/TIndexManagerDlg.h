@@ -88,3 +88,13 @@ class TIndexManagerDlg : public TForm {
 // Shows the formula manager modally the way the main frame and the chart do: holding
 // FormulaStore.lock for the dialog's whole life. Returns the modal result.
 int RunIndexManager(TComponent *owner);
+
+// Changing one stored formula, as the manager's "修改" and the chart's "修改公式" do it:
+// "K", "TWR", "BAR" and "OX" (any case) are refused, a system formula is confirmed, a
+// password asked for; after OK in the editor the edited definition is copied into the
+// stored formula (its `next` kept) and, when the definition changed, the charts are told
+// (CNrIndexManager::PostFormulaChanged). The caller holds FormulaStore.lock and starts the
+// store's save. -1: refused or cancelled; 0: saved without a change charts see; 1: changed.
+int EditStoredFormula(TWinControl *owner, CNrIndex *stored);
+// Asks for a formula's password until it is given (any case) or the user cancels.
+bool AskFormulaPassword(TComponent *owner, const char *password);

@@ -479,25 +479,27 @@ void TQuoteOptionDlg::XPButton1Click(TObject *) {
 
 // ---- The options of one quote board ----
 
+void TQuoteOptionDlg::ShowOnlyPage(TPanel *page) {
+  XPListBox1->SetVisible(false);
+  XPCheckBox12->SetVisible(false);
+  XPButton5->SetVisible(false);
+  XPButton6->SetVisible(false);
+  (page == Panel1 ? Panel2 : Panel1)->SetVisible(false);
+  page->SetVisible(true);
+  page->SetLeft(XPListBox1->Left());
+  XPButton1->SetLeft(page->Left() + 286);
+  XPButton2->SetLeft(page->Left() + 365);
+  const int right = page->Left() + page->Width() + 10;
+  const int buttons = XPButton2->Left() + XPButton2->Width() + 8;
+  SetClientWidth(right > buttons ? right : buttons);
+}
+
 int ShowQuoteBoardOptions(TCustomForm *owner, const STKPTR &stk, int wheel) {
   auto *dialog = new TQuoteOptionDlg(owner);
   dialog->SetInstrument(stk);
   dialog->XPListBox1->SetItemIndex(1);
   dialog->XPListBox1Click(dialog->XPListBox1);
-  // Only the board page: the page list and the chart page's own controls go, the page takes
-  // the list's place and 确定 / 取消 sit 286 and 365 pixels right of it.
-  dialog->XPListBox1->SetVisible(false);
-  dialog->XPCheckBox12->SetVisible(false);
-  dialog->XPButton5->SetVisible(false);
-  dialog->XPButton6->SetVisible(false);
-  TPanel *page = dialog->Panel2;
-  page->SetLeft(dialog->XPListBox1->Left());
-  dialog->XPButton1->SetLeft(page->Left() + 286);
-  dialog->XPButton2->SetLeft(page->Left() + 365);
-  // The page plus 10 pixels, never cutting off 取消.
-  const int right = page->Left() + page->Width() + 10;
-  const int buttons = dialog->XPButton2->Left() + dialog->XPButton2->Width() + 8;
-  dialog->SetClientWidth(right > buttons ? right : buttons);
+  dialog->ShowOnlyPage(dialog->Panel2);
   dialog->XPComboBox3->SetItemIndex(wheel >= 0 && wheel <= 2 ? wheel : 0);
   int result = -1;
   if (dialog->ShowModal() == mrOk) result = dialog->XPComboBox3->ItemIndex() < 0 ? 0 : dialog->XPComboBox3->ItemIndex();

@@ -43,6 +43,10 @@ class TQuoteOptionDlg : public TForm {
   // The period list's entry for a DefCycle code (0 for codes it does not show), and back.
   static int PeriodEntryOf(int defCycle);
   static int DefCycleOf(int entry);
+  // Only one page of options (Panel1 or Panel2): the page list, the other page and the
+  // defaults controls hidden, the page in the list's place, 确定 / 取消 286 and 365 pixels
+  // right of it and the dialog narrowed to the page plus 10 pixels, never cutting off 取消.
+  void ShowOnlyPage(TPanel *page);
 
   // ---- Controls ----
   TXPListBox *XPListBox1;      // "走势图和 K 线图", "报价窗口"
@@ -109,6 +113,12 @@ void ShowDefaultViewOptions(TCustomForm *owner);
 // choice starts at `wheel` (0 one line, 1 one page, 2 the next instrument). The choice after
 // "确定"; -1 after "取消".
 int ShowQuoteBoardOptions(TCustomForm *owner, const STKPTR &stk, int wheel);
+// "属性(&O)" of a technical chart: the dialog (owner the chart) with only the chart page and
+// without the defaults of new views (trend group, default period, indicators, bar width,
+// hollow bars, smoothing), filled from and, after "确定", written back to `options`. True
+// after "确定".
+struct ChartViewOptions;
+bool ShowChartViewOptions(TCustomForm *owner, ChartViewOptions *options);
 // ".\uiconfig.exe HWND:%d MSG:2128 THEME:%d" on the outside channel; false when it could not
 // be started.
 bool StartStyleTool(HWND frameWindow);

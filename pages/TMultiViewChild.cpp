@@ -245,3 +245,12 @@ void TMultiViewChild::PaintWindow(HDC dc) {
   DeleteObject(frameBrush);
   SelectObject(dc, oldFont);
 }
+
+VIEW_ATTR_12 *TMultiViewChild::LatestInHistory(int16_t kind) {
+  if (history == nullptr) return nullptr;
+  VIEW_ATTR_12 *entries = history->GetItems();
+  for (int i = history->GetSize() - 1; i >= 0; --i) {
+    if (entries[i].kind == kind) return &entries[i];
+  }
+  return nullptr;
+}

@@ -132,6 +132,8 @@ class TMultiViewChild : public IView, public TForm {
   // Makes the view the page's active view (or gives the active one the focus), the frame's
   // tools follow its kind, the order entry takes its instrument; ModalDialogOpen cleared.
   void MakeActive();
+  // The latest entry of that kind in the attribute history, or null.
+  VIEW_ATTR_12 *LatestInHistory(int16_t kind);
   // The lParam of WM_FRAME_LINKVIEWS (the frame finds the view by its IView).
   LPARAM FrameViewParam() { return reinterpret_cast<LPARAM>(static_cast<IView *>(this)); }
   // Places the strip at (client right - 1 - 16 x commands, client top + 1).

@@ -1808,14 +1808,7 @@ void TReport::ScrollBar1Scroll(TObject *, TScrollCode ScrollCode, int &ScrollPos
 
 // ---- The frame's commands ----
 
-VIEW_ATTR_12 *TReport::LatestHistoryEntry(int16_t kind) {
-  if (history == nullptr) return nullptr;
-  VIEW_ATTR_12 *entries = history->GetItems();
-  for (int i = history->GetSize() - 1; i >= 0; --i) {
-    if (entries[i].kind == kind) return &entries[i];
-  }
-  return nullptr;
-}
+VIEW_ATTR_12 *TReport::LatestHistoryEntry(int16_t kind) { return LatestInHistory(kind); }
 
 STKPTR TReport::RowInstrument(int row) const {
   return rows != nullptr && row >= 0 && row < rowCount ? rows[row].stk : STKPTR();

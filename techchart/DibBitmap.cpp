@@ -72,9 +72,16 @@ bool ClipSegment(double &x1, double &y1, double &x2, double &y2, double lo, doub
 
 }  // namespace
 
-EDibBitmap::~EDibBitmap() {
-  if (dc) DeleteDC(dc);
-  if (bitmap) DeleteObject(bitmap);
+EDibBitmap::~EDibBitmap() { ReleaseBackBuffer(*this); }
+
+void ReleaseBackBuffer(EDibBitmap &buffer) {
+  if (buffer.dc) DeleteDC(buffer.dc);
+  if (buffer.bitmap) DeleteObject(buffer.bitmap);
+  buffer.dc = nullptr;
+  buffer.bitmap = nullptr;
+  buffer.bits = nullptr;
+  buffer.width = buffer.height = buffer.bytesPerRow = 0;
+  buffer.size = 0;
 }
 
 void ResizeBackBuffer(EDibBitmap &buffer, HDC dc, int width, int height) {

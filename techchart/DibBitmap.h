@@ -32,6 +32,8 @@ struct EDibBitmap {
 // same size does nothing. On failure the buffer keeps no bitmap and its old size. When the
 // buffer's memory DC is set, the new bitmap is selected into it in place of the old one.
 void ResizeBackBuffer(EDibBitmap &buffer, HDC dc, int width, int height);
+// Deletes the buffer's memory DC (which lets the bitmap go) and the bitmap: no buffer.
+void ReleaseBackBuffer(EDibBitmap &buffer);
 
 // Sets one pixel (COLORREF 0x00BBGGRR); nothing outside the buffer or without a bitmap.
 void DibSetPixel(EDibBitmap &dib, int x, int y, COLORREF colour);

@@ -87,6 +87,7 @@ TTechForm::TTechForm(TMultiViewMain *page, TreeNode *node, ViewHistory *history,
   Cursors[6] = platform::FindNamedCursor("IDC_DRAG");
   Cursors[7] = LoadCursor(nullptr, IDC_SIZEWE);
   BuildComponents();
+  BindCommandItems();
   ArrangeInfoBox();
 
   // 3 to 9: settings, panes, formulas, overlays, state, ratios.
@@ -98,7 +99,8 @@ TTechForm::TTechForm(TMultiViewMain *page, TreeNode *node, ViewHistory *history,
   // 10.
   if ((attributes.options & 0x02) != 0 && !DrawGrid1->Visible()) DrawGrid1->SetVisible(true);
   OnCreate = [this](TObject *s) { FormCreate(s); };
-  OnClose = [this](TObject *s, TCloseAction &a) { FormCloseHandler(s, a); };
+  OnClose = [this](TObject *s, TCloseAction &a) { FormClose(s, a); };
+  SetKeyPreview(true);
   // 11.
   ApplyColors();
   UpdateHotKeyCaptions();
@@ -221,6 +223,8 @@ void TTechForm::OnFirstShow() {
   OnResize = [this](TObject *s) { TechFormResize(s); };
   TechFormResize(this);
   MsgPagePaint(this);
+  OnKeyDown = [this](TObject *s, WORD &key, TShiftState shift) { FormKeyDown(s, key, shift); };
+  OnKeyUp = [this](TObject *s, WORD &key, TShiftState shift) { FormKeyUp(s, key, shift); };
   InstallMouseHandlers();
 }
 
@@ -351,19 +355,22 @@ void TTechForm::CollectSubscriptions(EArray<STKMS> *list) {
 }
 
 void TTechForm::Reload() {
-  chart.LoadWeights();
   chart.SubscribeSeries(1, true);
   chart.LoadBarSeries(true, true, 0);
   chart.RecalculateFormulas(nullptr, false);
   PaintChart();
   RefreshChart();
+  MsgPagePaint(this);
+  FillInfoBox();
 }
 
 void TTechForm::ReloadAll() {
+  chart.SubscribeSeries(1, true);
   chart.LoadBarSeries(false, true, 2);
   chart.RecalculateFormulas(nullptr, false);
   PaintChart();
   RefreshChart();
+  FillInfoBox();
 }
 
 CNrIndex *TTechForm::PaneFormula(int pane) {
@@ -513,8 +520,4 @@ void TTechForm::WndProc(TMessage &m) {
   TDrawView::WndProc(m);
 }
 
-void TTechForm::FormCloseHandler(TObject *Sender, TCloseAction &Action) {
-  HideTip();
-  chart.Close();
-  TDrawView::FormClose(Sender, Action);
-}
+

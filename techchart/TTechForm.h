@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "mainframe/PageHost.h"
+#include "mainframe/ViewCommands.h"
 #include "pages/TMultiViewChild.h"
 #include "techchart/DibBitmap.h"
 #include "techchart/DrawnObjects.h"
@@ -39,7 +40,13 @@ class IInfoMineWindow {
 void SetInfoMineWindow(IInfoMineWindow *window);
 IInfoMineWindow *InfoMineWindow();
 
-class TTechForm : public TDrawView, public IChartView, public IChartHost, public IChartState {
+// The display-options dialog of one chart (the frame's TQuoteOptionDlg re-laid out); the
+// program installs it. Null: the properties command does nothing.
+struct ChartViewOptions;
+using ChartOptionsDialogFn = bool (*)(TCustomForm *owner, ChartViewOptions *options);
+void SetChartOptionsDialog(ChartOptionsDialogFn dialog);
+
+class TTechForm : public TDrawView, public IChartView, public IChartHost, public IChartState, public IViewCommands {
  public:
   TTechForm(TMultiViewMain *page, TreeNode *node, ViewHistory *history, MVCDATA_12 *data,
             const VIEW_ATTR_12 *attributes);
@@ -50,7 +57,8 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   void OnFirstShow() override;
   void ApplyColors() override;
   void CollectSubscriptions(EArray<STKMS> *list) override;
-  void UpdateHotKeyCaptions() override {}
+  // The 21 period, overlay, tool and ex-rights captions with their keys, then the base's.
+  void UpdateHotKeyCaptions() override;
   void Reload() override;
   void RefreshData() override;
   IChartView *AsChart() override { return this; }
@@ -94,6 +102,83 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   void SetOrderContract(const STKPTR &stk) override;
   void TickValueScale() override;
   DWORD RequestTag() override { return requestId; }
+
+  // ---- IViewCommands (the frame's commands on the active chart; ChartCommands.cpp) ----
+  void MakeActive() override { TMultiViewChild::MakeActive(); }
+  VIEW_ATTR_12 &Attributes() override { return attributes; }
+  VIEW_ATTR_12 *LatestHistoryEntry(int16_t kind) override { return LatestInHistory(kind); }
+  DWORD ListHandle() const override { return BrowseList; }
+  int32_t ListPosition() const override { return BrowsePos; }
+  int RowCount() const override { return 0; }
+  STKPTR RowInstrument(int) const override { return STKPTR(); }
+  int CurrentRow() const override { return 0; }
+  bool RankingCurrentInstrument(STKPTR *) const override { return false; }
+  HWND CommandStripWindow() override;
+  HWND GridWindow() override { return nullptr; }
+  bool TickListBrowsing() const override { return TickListScrolling != 0; }
+  void SetPaneIndicator(const char *formula) override { chart.SetPaneIndicator(formula, true); }
+  int ExRightsMode() const override { return chart.ExRightsMode; }
+  void SetExRights(int mode) override;
+  // 67 商品叠加, 68 套利分析, 69 画线工具, 72 指标管理, 73 坐标反转: the chart's own item.
+  void ChartMenuCommand(int id) override;
+  void AddBlockTab() override {}
+  void CloseBlockTab() override {}
+  void AddToUserBlock(int block) override { TDrawView::AddToUserBlock(block); }
+  int TabCount() const override { return 0; }
+  int TabBlock(int) const override { return -1; }
+  void SelectTab(int) override {}
+  void AppendTab(int, const char *) override {}
+  void DropLastTab() override {}
+  void NewsBack() override {}
+  void RunMenuCommand(ViewMenuCommand command, int arg) override;
+
+  // ---- Keyboard, closing and the view command (ChartKeys.cpp) ----
+  void FormKeyDown(TObject *Sender, WORD &Key, TShiftState Shift);
+  void FormKeyUp(TObject *Sender, WORD &Key, TShiftState Shift);
+  // Releases agents, formulas, series, lines and the back buffer; the form is freed.
+  void FormClose(TObject *Sender, TCloseAction &Action);
+  // 28, 29 the bar table; 77, 78 the previous and 79, 80 the next sub-pane indicator.
+  void ViewCommand(int code) override;
+  void PreviousPaneIndicator();
+  void NextPaneIndicator();
+  // The page's arrow buttons (Shift+Left / Shift+Right).
+  void ChartKey(WORD key, TShiftState shift) override;
+  // Esc's first stage and the bar table: the cross-hair off, the legends redrawn, the
+  // info box hidden.
+  void HideInfoBox();
+  // The key's pointer move: the pointer goes to (x, y) and the mouse handler runs there.
+  void RunPointerMove(int x, int y, TShiftState shift);
+
+  // ---- Properties and the remaining commands (ChartCommands.cpp) ----
+  void NPropertyClick(TObject *Sender);
+  void N30Click(TObject *Sender);
+  void N37Click(TObject *Sender);
+  void N36Click(TObject *Sender);
+  void N39Click(TObject *Sender);
+  // Shows the indicator of the item's caption (at most 15 characters, trimmed).
+  void RefreshIndex(TObject *Sender);
+  void ShowContextMenu(int x, int y) override;
+  // A formula of the chart carries the selected flag.
+  bool FormulaSelected() const;
+  // Switches the info panel (the base's N5 item) and lays the chart out again.
+  void ToggleInfoPanel();
+  // The handlers of the chart's own items and of the base's items it takes over.
+  void BindCommandItems();
+
+  // ---- Indicator commands (ChartIndicators.cpp) ----
+  // The pane count from the item's Tag (1..6).
+  void N7Click(TObject *Sender);
+  // The parameters of the selected formula.
+  void N3Click(TObject *Sender);
+  // The reference lines of the main formula.
+  void R3Click(TObject *Sender);
+  // The stored definition of the selected formula in the formula editor.
+  void F1Click(TObject *Sender);
+  // Deletes the selected formula (through the Delete key).
+  void EraseIdxClick(TObject *Sender);
+  // The formula the parameter and editor commands act on (see N3Click); null after the
+  // message box that says why there is none.
+  CNrIndex *FormulaToEdit(const char *spreadText, const char *noneText);
 
   // ---- Handlers ----
   void FormCreate(TObject *Sender);
@@ -249,7 +334,16 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   void BuildComponents();
   void ShowTip(int x, int y, const std::string &text);
   void HideTip();
-  void FormCloseHandler(TObject *Sender, TCloseAction &Action);
+  // Keyboard steps (ChartKeys.cpp).
+  void EscapeKey();
+  void PageKey(bool next);
+  void ReloadAfterPaging();
+  void ScrollKey(bool left, TShiftState shift);
+  void ZoomOutKey();
+  void CursorKey(WORD key, TShiftState shift);
+  void DeleteKey();
+  void EnterKey();
+  bool pagingHeld = false;
 };
 
 // Registers TTechForm with the page's view factory for VIEW_TECH.

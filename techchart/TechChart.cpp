@@ -68,7 +68,11 @@ int ReadZoomLevelSetting() {
   return level >= 0 && level < kZoomLevels ? level : kDefaultZoomLevel;
 }
 
-void WriteMaOnKSetting() { WritePrivateProfileString(kParameterSection, "MaOnK", "1", SettingFile().c_str()); }
+void WriteChartSetting(const char *key, const char *value) {
+  WritePrivateProfileString(kParameterSection, key, value, SettingFile().c_str());
+}
+
+void WriteMaOnKSetting() { WriteChartSetting("MaOnK", "1"); }
 
 void SetPaneName(VIEW_ATTR_12 &attributes, int pane, const char *name) {
   if (pane < 0 || pane >= kMaxChartPanes) return;

@@ -37,6 +37,8 @@ extern BYTE MaOnK;       // "MaOnK", default 1: a main pane "K" gets "MA" chaine
 // nothing. ResetChartSettingsForTests makes the next call read again.
 void ReadChartSettingsOnce();
 void ResetChartSettingsForTests();
+// Writes one key of [PARAMETER] in the user's SETTING.INI ("MaOnK", "ReverseSub").
+void WriteChartSetting(const char *key, const char *value);
 // Re-reads "KLineMode", "MaOnK" and "AntiAlias" (every ApplyColors).
 void RereadChartColourSettings();
 // Writes "MaOnK" = 1 (choosing "MA" on "K").
@@ -188,6 +190,42 @@ class TTechChart {
   // ---- Indicator commands ----
   void SetPaneIndicator(const char *name, bool calculateNow);
 
+  // ---- Keyboard and delete commands (TechChartEdits.cpp) ----
+  // The first bar FirstVisibleBar gives while FirstBar is -1 (the newest bar at 93 %).
+  int32_t AutomaticFirstBar() const;
+  // Whole bars in the usable width at the current zoom.
+  int32_t PageBars() const;
+  // FirstBar = the position of `time` on the axis, -1 when it is not there exactly or
+  // lies at or after the automatic first bar.
+  void HoldFirstVisibleTime(uint32_t time);
+  // The time of the first visible entry (0 with an empty axis).
+  uint32_t FirstVisibleTime() const;
+  // Every overlay (or the spread partner) detached and destroyed; the axis rebuilt with
+  // the first visible time kept; CursorBar -1.
+  void DropOverlaysKeepingPosition();
+  // Removes the first overlay whose formula is selected (not in spread mode), gives the
+  // rest the line colours COLOR05..COLOR11 in turn and rebuilds the axis keeping the first
+  // visible time. False when none was selected.
+  bool RemoveSelectedOverlay();
+  // Removes the first selected formula chained after the head of `pane`; "MA" on "K"
+  // switches MaOnK off in the user's settings. False when none was selected.
+  bool RemoveSelectedChained(uint32_t pane);
+  // Removes sub-pane `pane` (1 .. pane count - 1): its formula, its height given to the
+  // panes above (the main pane grows, panes 1 .. pane - 1 move down), the later panes
+  // moved up one place with their rectangles, ranges, formulas and attribute names, the
+  // pane count lowered, CurrentPane kept inside and the ratios stored.
+  void RemovePane(uint32_t pane);
+  // The pane count n (1..6): the formulas of panes n and up destroyed and their names
+  // cleared; each new pane i gets the default formula of its index (VOL, MACD, AMOUNT,
+  // RSI, DMA), loaded with its parameters, calculated and coloured (an empty formula when
+  // the store cannot load it); CurrentPane kept on a sub-pane; the default ratios and the
+  // layout of the window's chart area.
+  void SetPaneCount(uint32_t n);
+  // One formula (not its chain) calculated again over the main series, or an overlay's
+  // over its own series.
+  void RecalculateFormula(CNrIndex *formula) { CalcMain(formula, false, false); }
+  void RecalculateOverlay(COverlappedStock *node) { CalcOverlay(node, false, false); }
+
   // ---- Layout ----
   // The layout of the current ChartRect (pane rectangles from PaneRatios).
   void LayoutChart();
@@ -283,6 +321,10 @@ class TTechChart {
   PACKTIME rawFirstTime_ = 0;
   bool closed_ = false;
 };
+
+// Colours a formula chain from colour-table entry `first`, each formula continuing where
+// the previous one ended; the entry after the last.
+int ColourChain(CNrIndex *head, int first);
 
 // The pane name of a VIEW_ATTR_12 slot as a NUL-terminated string (at most 15 bytes).
 void SetPaneName(VIEW_ATTR_12 &attributes, int pane, const char *name);

@@ -19,13 +19,6 @@ constexpr char kSpreadFormulaName[] = "套利分析";
 bool Named(const CNrIndex *f) { return f != nullptr && f->name[0] != 0; }
 bool SameName(const char *a, const char *b) { return strcasecmp(a, b) == 0; }
 
-// Colours a chain from entry `first`, each formula continuing where the previous ended.
-int ColourChain(CNrIndex *head, int first) {
-  int colour = first;
-  for (CNrIndex *f = head; f != nullptr; f = f->next) colour = f->AssignColors(colour);
-  return colour;
-}
-
 double PriceOf(const BarRecord &bar, int32_t field) {
   switch (field) {
     case 0: return bar.open;
@@ -92,16 +85,16 @@ void TTechChart::ReleaseOverlayAgents(COverlappedStock *node) {
 
 void TTechChart::KeepFirstVisibleTimeThroughLoad() {
   const bool had = TimeAxisCount > 0;
-  const uint32_t time = had ? TimeAxis[FirstVisibleBar()] : 0;
+  const uint32_t time = FirstVisibleTime();
   LoadBarSeries(false, true, 0);
   if (!had || TimeAxisCount == 0) return;
-  const uint32_t pos = LowerBoundTime(TimeAxis, TimeAxisCount, time);
-  const int32_t automatic = ::FirstVisibleBar(-1, TimeAxisCount, UsableWidth(), static_cast<int>(ZoomLevel));
-  if (pos < TimeAxisCount && TimeAxis[pos] == time && static_cast<int32_t>(pos) < automatic) {
-    FirstBar = static_cast<int32_t>(pos);
-  } else {
-    FirstBar = -1;
-  }
+  HoldFirstVisibleTime(time);
+}
+
+int ColourChain(CNrIndex *head, int first) {
+  int colour = first;
+  for (CNrIndex *f = head; f != nullptr; f = f->next) colour = f->AssignColors(colour);
+  return colour;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -704,15 +704,7 @@ void TRendForm::FormPaint(TObject *sender) {
 void TRendForm::FormClose(TObject *sender, TCloseAction &action) {
   TDrawView::FormClose(sender, action);
   // The page deletes the view after closing it; the form does not free itself.
-  if (BackBuffer.dc != nullptr) {
-    DeleteDC(BackBuffer.dc);
-    BackBuffer.dc = nullptr;
-  }
-  if (BackBuffer.bitmap != nullptr) {
-    DeleteObject(BackBuffer.bitmap);
-    BackBuffer.bitmap = nullptr;
-    BackBuffer.bits = nullptr;
-  }
+  ReleaseBackBuffer(BackBuffer);
   for (HBITMAP &b : AxisLabelBitmaps) {
     if (b != nullptr) DeleteObject(b);
     b = nullptr;

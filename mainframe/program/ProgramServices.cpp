@@ -5,6 +5,7 @@
 #include "mainframe/FrameRouting.h"
 #include "mainframe/FrameServices.h"
 #include "mainframe/ProgramEntry.h"
+#include "mainframe/TQuoteOptionDlg.h"
 #include "mainframe/program/ProgramServices.h"
 #include "pages/ChooseBlock.h"
 #include "pages/PageServices.h"
@@ -71,6 +72,7 @@ void InstallProgramServices() {
   SecondInstrumentDialog() = HandToStockPicker;
   static ProgramInfoMineWindow infoMine;
   SetInfoMineWindow(&infoMine);
+  SetChartOptionsDialog(&ShowChartViewOptions);
 }
 
 void ReleaseProgramServices() { DeleteChartToolTip(); }

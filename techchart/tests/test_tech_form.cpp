@@ -11,9 +11,11 @@
 #include <string>
 
 #include "pages/tests/PageGuiSupport.h"
+#include "quoteviews/HotKeyText.h"
 #include "techchart/DropHandOff.h"
 #include "techchart/TTechForm.h"
 #include "techchart/tests/ChartTestSupport.h"
+#include "techchart/tests/TechFormTestSupport.h"
 
 using namespace chart_test;
 
@@ -34,85 +36,6 @@ class HandOff : public IDropHandOff {
 
 }  // namespace
 
-// Demo bars: a walk of two waves, each bar opening at the previous close.
-std::vector<BarRecord> WalkBars(PACKTIME first, int n, DWORD base) {
-  std::vector<BarRecord> out;
-  PACKTIME t = first;
-  double previous = base;
-  for (int i = 0; i < n; ++i, PackedDateNextDay(t)) {
-    const double close = base + 160 * std::sin(i / 9.0) + 55 * std::sin(i / 2.3) + 2.0 * i;
-    BarRecord b{};
-    b.time = t;
-    b.open = static_cast<DWORD>(previous);
-    b.close = static_cast<DWORD>(close);
-    b.high = static_cast<DWORD>(std::max(previous, close) + 12 + (i * 7) % 19);
-    b.low = static_cast<DWORD>(std::min(previous, close) - 10 - (i * 5) % 17);
-    b.volume = static_cast<float>(800 + 500 * std::fabs(std::sin(i / 4.0)) + (i * 37) % 200);
-    b.amount = b.volume * static_cast<float>(close);
-    out.push_back(b);
-    previous = close;
-  }
-  return out;
-}
-
-class TechFormTest : public PageGuiTest {
- protected:
-  void SetUp() override {
-    PageGuiTest::SetUp();
-    LoadStandardFormulaStore();
-    ResetChartSettingsForTests();
-    data.AddInstrument(kMain, "ag2406");
-    std::snprintf(data.names[Key(kMain)].name, 9, "白银");
-    data.AddInstrument(kOther, "cu2406");
-    data.series[Key(kMain)] = WalkBars(PackTime(2024, 1, 1), 100, 5400);
-    data.series[Key(kOther)] = DayBars(PackTime(2024, 1, 1), 100, 7000, 30);
-    SetViewChartData(&data);
-    // A dark colour scheme: falling cyan, rising red, the line colours from 4 on, grey
-    // labels (PageGuiTest restores the table).
-    const COLORREF scheme[12] = {0x000000, 0xFFFF54, 0x5454FF, 0xFFFFFF, 0x00FFFF, 0xFF00FF,
-                                 0x00FF00, 0xFF8000, 0x8080FF, 0xC0C0C0, 0x808080, 0x0000A0};
-    std::copy(std::begin(scheme), std::end(scheme), ColorTable);
-    ColorTable[11] = 0x000080;  // grid
-    ColorTable[12] = 0xC0C0C0;  // axis labels
-    ColorTable[15] = 0xC0C0C0;
-    ColorTable[30] = 0xC0C0C0;
-    // The formulas' colours come from the program colour table, as the program installs it.
-    SetFormulaColourTable([](int index) -> COLORREF {
-      return index >= 0 && index < kColorCount ? ColorTable[index] : 0;
-    });
-    RegisterTechChartView();
-  }
-  void TearDown() override {
-    SetDropHandOff(nullptr);
-    PageGuiTest::TearDown();
-    DeleteChartToolTip();
-    SetViewChartData(nullptr);
-    SetFormulaColourTable(nullptr);
-    ReleaseFormulaScratch();
-  }
-
-  // A page whose one view is a technical chart of kMain, shown.
-  TTechForm *OpenChart(std::initializer_list<const char *> panes = {"K", "VOL", "MACD"}) {
-    OpenPage(1);
-    VIEW_ATTR_12 a;
-    DefaultViewAttr(VIEW_TECH, &a);
-    a.stk = kMain;
-    a.period = 8;
-    // The page's view data gives the panes of a new chart.
-    TMultiViewChild *made = page_->ReplaceView(Child(0)->node, a, false);
-    auto *chart = dynamic_cast<TTechForm *>(made);
-    EXPECT_NE(chart, nullptr);
-    if (chart == nullptr) return nullptr;
-    (void)panes;
-    driver_.Pump();
-    return chart;
-  }
-
-  const STKPTR kMain = chart_test::Stk(3, 1);
-  const STKPTR kOther = chart_test::Stk(3, 2);
-  FakeChartData data;
-};
-
 TEST_F(TechFormTest, MadeByTheFactoryAndShownWithItsSeries) {
   TTechForm *chart = OpenChart();
   ASSERT_NE(chart, nullptr);
@@ -123,7 +46,9 @@ TEST_F(TechFormTest, MadeByTheFactoryAndShownWithItsSeries) {
   for (const char *name : {"Panel1", "MsgPage", "StringGrid1", "Panel2", "DrawGrid1", "Label2", "Label20"}) {
     EXPECT_NE(chart->FindComponent(name), nullptr) << name;
   }
-  EXPECT_EQ(chart->N29->Caption, "商品叠加      Ctrl+O");
+  char key[48];
+  CommandKeyText(67, key, sizeof key);  // the captions carry the current hot keys
+  EXPECT_EQ(chart->N29->Caption, std::string("商品叠加      ") + key);
   EXPECT_EQ(chart->PeriodItems[7]->Name(), "N12");
   EXPECT_TRUE(chart->PeriodItems[7]->Checked);
   EXPECT_EQ(chart->PeriodItems[12]->Tag(), 13);

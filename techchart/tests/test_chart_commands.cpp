@@ -1,0 +1,289 @@
+// The technical chart's remaining commands: the view-properties dialog and what its OK
+// changes, upside-down coordinates, the context menu's choice, the indicator of a menu
+// item, the hot-key captions and the frame's commands that reach the active chart.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "mainframe/ChartViewOptions.h"
+#include "mainframe/TQuoteOptionDlg.h"
+#include "platform/Menu.h"
+#include "platform/Profile.h"
+#include "quoteviews/HotKeyText.h"
+#include "techchart/tests/TechFormTestSupport.h"
+
+namespace {
+
+class ChartCommandsTest : public TechFormTest {
+ protected:
+  void SetUp() override {
+    TechFormTest::SetUp();
+    SetChartOptionsDialog(&ShowChartViewOptions);
+  }
+  void TearDown() override {
+    SetChartOptionsDialog(nullptr);
+    TechFormTest::TearDown();
+  }
+
+  // Opens the chart's properties and runs `inDialog` on the dialog while it is shown.
+  void Properties(TTechForm *chart, const std::function<void(TQuoteOptionDlg *)> &inDialog) {
+    driver_.AnswerNextModal([&] {
+      auto *dialog = dynamic_cast<TQuoteOptionDlg *>(driver_.ActiveForm());
+      ASSERT_NE(dialog, nullptr);
+      inDialog(dialog);
+    });
+    chart->NPropertyClick(chart->NProperty);
+    driver_.Pump();
+  }
+  static std::vector<int> Codes(const BYTE *bytes, int n) {
+    std::vector<int> out;
+    for (int i = 0; i < n; ++i) out.push_back(bytes[i]);
+    return out;
+  }
+  static std::string DefUi(const char *key) {
+    char path[600], value[64];
+    UserFilePath(path, sizeof path, "defui.ini");
+    platform::FlushProfileCache();
+    GetPrivateProfileString("UI", key, "<none>", value, sizeof value, path);
+    return value;
+  }
+};
+
+TEST_F(ChartCommandsTest, FieldListTickedFirstAndStoredZeroFilled) {
+  struct Case {
+    std::vector<BYTE> stored;
+    std::vector<int> ticked;
+    int untick;  // code unticked in the dialog, 0 none
+    std::vector<int> after;
+  } cases[] = {
+      {{1, 8, 10}, {1, 8, 10}, 8, {1, 10}},
+      {{1, 99, 8}, {1, 8}, 0, {1, 8}},  // a code the table does not know (a damaged page) is left out
+  };
+  for (const Case &c : cases) {
+    ClosePage();
+    TTechForm *chart = OpenChart();
+    ASSERT_NE(chart, nullptr);
+    std::memset(chart->attributes.detail, 0, sizeof chart->attributes.detail);
+    std::copy(c.stored.begin(), c.stored.end(), chart->attributes.detail);
+    FrameTrace().clear();
+    Properties(chart, [&](TQuoteOptionDlg *d) {
+      ASSERT_EQ(d->XPCheckListBox1->Items()->Count(), 26);
+      for (int i = 0; i < 26; ++i) {
+        const bool ticked = i < static_cast<int>(c.ticked.size());
+        EXPECT_EQ(d->XPCheckListBox1->Checked(i), ticked) << i;
+        if (ticked) EXPECT_EQ(d->DetailCode(i), c.ticked[i]);
+        if (d->DetailCode(i) == c.untick) d->XPCheckListBox1->SetChecked(i, false);
+      }
+      // Only the chart page, without the defaults of new views.
+      EXPECT_FALSE(d->XPListBox1->Visible());
+      EXPECT_FALSE(d->GroupBox1->Visible());
+      EXPECT_FALSE(d->XPEdit1->Visible());
+      EXPECT_FALSE(d->XPComboBox2->Visible());
+      EXPECT_EQ(d->XPButton1->Left(), d->Panel1->Left() + 286);
+      if (c.untick != 0) driver_.SavePng(d, pngFolder_ + "/techchart_properties.png");
+      driver_.Click(d->XPButton1);
+    });
+    std::vector<int> expected = c.after;
+    expected.resize(26, 0);
+    EXPECT_EQ(Codes(chart->attributes.detail, 26), expected);
+    EXPECT_EQ(FrameTrace(), (std::vector<std::string>{"ModalDialogOpen 1", "ModalDialogOpen 0"}));
+    // The page keeps the list with the view.
+    page_->SaveViewState(chart);
+    ASSERT_NE(chart->viewData, nullptr);
+    EXPECT_EQ(Codes(chart->viewData->detail, 26), expected);
+  }
+}
+
+TEST_F(ChartCommandsTest, AxisOnTheRightMovesTheAxisAndTheInfoBox) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  Properties(chart, [&](TQuoteOptionDlg *d) {
+    EXPECT_FALSE(d->XPCheckBox9->Checked());
+    d->XPCheckBox9->SetChecked(true);
+    driver_.Click(d->XPButton1);
+  });
+  EXPECT_NE(chart->attributes.options & 0x40, 0);
+  const RECT &c = chart->chart.ChartRect;
+  EXPECT_EQ(chart->Panel2->Left(), c.right - chart->chart.AxisWidth + 1);
+  // The value labels now stand in the right-hand column.
+  int right = 0, left = 0;
+  for (const platform::DrawnText &t : driver_.DrawnTexts(chart)) {
+    if (t.text.empty() || t.text.find_first_not_of("0123456789.") != std::string::npos) continue;
+    if (t.rect.top < chart->chart.PaneRects[0].top + 17 || t.rect.bottom > chart->chart.PaneRects[0].bottom) continue;
+    right += t.rect.left >= c.right - chart->chart.AxisWidth;
+    left += t.rect.right <= c.left + chart->chart.AxisWidth;
+  }
+  EXPECT_GT(right, 0);
+  EXPECT_EQ(left, 0);
+  SavePng(chart, "techchart_axis_right.png");
+}
+
+TEST_F(ChartCommandsTest, TodayOnlyMinutesWrittenOnceAndEveryChartReloads) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  FrameMessageSpy spy(frame_->FrameWindow());
+  // The frame reloads every technical chart on 2628.
+  spy.onMessage = [&](UINT m, WPARAM, LPARAM) {
+    if (m == WM_FRAME_TECHREFRESH) chart->ReloadAll();
+  };
+  data.reloads.clear();
+  Properties(chart, [&](TQuoteOptionDlg *d) {
+    EXPECT_FALSE(d->XPCheckBox7->Checked());
+    d->XPCheckBox7->SetChecked(true);
+    driver_.Click(d->XPButton1);
+  });
+  EXPECT_EQ(DefUi("TodayMinOnly"), "1");
+  EXPECT_EQ(spy.Count(WM_FRAME_TECHREFRESH), 1);
+  EXPECT_NE(std::find(data.reloads.begin(), data.reloads.end(), chart->chart.MainAgent), data.reloads.end());
+  // Unchanged: not written, not sent again.
+  Properties(chart, [&](TQuoteOptionDlg *d) {
+    EXPECT_TRUE(d->XPCheckBox7->Checked());
+    driver_.Click(d->XPButton1);
+  });
+  EXPECT_EQ(spy.Count(WM_FRAME_TECHREFRESH), 1);
+}
+
+TEST_F(ChartCommandsTest, OptionBitsFollowTheBoxesAndCancelChangesNothing) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  const VIEW_ATTR_12 before = chart->attributes;
+  Properties(chart, [&](TQuoteOptionDlg *d) {
+    d->XPCheckBox2->SetChecked(!d->XPCheckBox2->Checked());
+    d->XPCheckBox8->SetChecked(true);
+    d->XPCheckListBox1->SetChecked(0, false);
+    driver_.Click(d->XPButton2);
+  });
+  EXPECT_EQ(std::memcmp(&before, &chart->attributes, sizeof before), 0);
+
+  Properties(chart, [&](TQuoteOptionDlg *d) {
+    d->XPCheckBox3->SetChecked(true);   // ticks bottom-up
+    d->XPCheckBox4->SetChecked(false);  // Enter does not cycle
+    d->XPCheckBox2->SetChecked(true);   // panel on the left
+    driver_.Click(d->XPButton1);
+  });
+  EXPECT_NE(chart->attributes.property & 0x01, 0u);
+  EXPECT_NE(chart->attributes.property & 0x200, 0u);
+  EXPECT_NE(chart->attributes.property & 0x04, 0u);
+  EXPECT_EQ(chart->Panel1->Align(), alLeft);
+}
+
+TEST_F(ChartCommandsTest, ReversedSubPanesAskToSwitchInversionOn) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  char path[600];
+  UserFilePath(path, sizeof path, "SETTING.INI");
+  ASSERT_FALSE(chart->N37->Checked);
+  chart->N36Click(chart->N36);
+  EXPECT_EQ(chart->N39->Checked, ReverseSub != 0);
+  if (ReverseSub) chart->N39Click(chart->N39);  // off first: no question
+  EXPECT_TRUE(driver_.MessageBoxes().empty());
+  ASSERT_EQ(ReverseSub, 0);
+
+  chart->PaintLog.clear();
+  driver_.AnswerNextMessageBox(IDNO);
+  chart->N39Click(chart->N39);
+  ASSERT_EQ(driver_.MessageBoxes().size(), 1u);
+  EXPECT_EQ(driver_.MessageBoxes()[0].text, "坐标反转尚未启用。是否现在启用？  ");
+  EXPECT_EQ(driver_.MessageBoxes()[0].caption, "提示");
+  EXPECT_EQ(ReverseSub, 1);
+  EXPECT_TRUE(chart->N39->Checked);
+  EXPECT_FALSE(chart->N37->Checked);
+  EXPECT_TRUE(chart->PaintLog.empty());
+  platform::FlushProfileCache();
+  EXPECT_EQ(GetPrivateProfileInt("PARAMETER", "ReverseSub", 9, path), 1u);
+
+  // Off and on again, Yes this time.
+  chart->N39Click(chart->N39);
+  driver_.AnswerNextMessageBox(IDYES);
+  chart->N39Click(chart->N39);
+  EXPECT_TRUE(chart->N37->Checked);
+  EXPECT_FALSE(chart->PaintLog.empty());
+}
+
+TEST_F(ChartCommandsTest, ContextMenuDependsOnTheSelection) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  auto shownFirst = [] {
+    const std::vector<platform::ShownPopupMenu> shown = platform::PopupMenuScript::Shown();
+    return shown.empty() || shown.back().items.empty() ? std::string() : shown.back().items[0].text;
+  };
+  platform::PopupMenuScript::Clear();
+  chart->ShowContextMenu(200, 200);
+  EXPECT_EQ(shownFirst(), "后退          ESC");
+  chart->chart.PaneFormulas[1]->selected = 1;
+  chart->ShowContextMenu(200, 200);
+  EXPECT_EQ(shownFirst(), "删除指标(&D)");
+}
+
+TEST_F(ChartCommandsTest, MenuItemCaptionNamesTheIndicator) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  chart->chart.CurrentPane = 1;
+  TMenuItem item(nullptr);
+  // Name padded to 16, then the description: only the first 15 bytes count, trimmed.
+  item.Caption = std::string("KDJ             随机指标");
+  chart->RefreshIndex(&item);
+  EXPECT_STREQ(chart->chart.PaneFormulas[1]->name, "KDJ");
+  EXPECT_STREQ(chart->attributes.paneNames[1], "KDJ");
+}
+
+TEST_F(ChartCommandsTest, HotKeyCaptionsCarryTheKeys) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  chart->UpdateHotKeyCaptions();
+  struct Case {
+    TMenuItem *item;
+    const char *text;
+    int command;
+  } cases[] = {{chart->N29, "商品叠加      ", 67}, {chart->PeriodItems[7], "日线      ", 10},
+               {chart->PeriodItems[2], "任意分    ", 14}, {chart->N28, "后复权      ", 71},
+               {chart->N30, "指标管理      ", 72}};
+  for (const Case &c : cases) {
+    char key[48];
+    CommandKeyText(c.command, key, sizeof key);
+    EXPECT_EQ(c.item->Caption, std::string(c.text) + key) << c.command;
+  }
+}
+
+TEST_F(ChartCommandsTest, FrameCommandsReachTheChart) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  IViewCommands *commands = CommandsOf(chart);
+  ASSERT_NE(commands, nullptr);
+  EXPECT_EQ(&commands->Attributes(), &chart->attributes);
+
+  commands->ChartMenuCommand(73);
+  EXPECT_TRUE(chart->N37->Checked);
+  commands->SetExRights(1);
+  EXPECT_TRUE(chart->N27->Checked);
+  EXPECT_EQ(commands->ExRightsMode(), 1);
+  commands->RunMenuCommand(ViewMenuCommand::SpiralCalendar, 1);
+  EXPECT_TRUE(chart->SpiralCalendarOn);
+  commands->RunMenuCommand(ViewMenuCommand::LineToolCheck, 1);
+  EXPECT_TRUE(chart->NLine->Checked);
+  const BYTE reverse = ReverseSub;
+  driver_.AnswerNextMessageBox(IDNO);
+  commands->RunMenuCommand(ViewMenuCommand::InvertSubChart, 0);
+  EXPECT_NE(ReverseSub, reverse);
+  const bool panel = chart->Panel1->Visible();
+  commands->RunMenuCommand(ViewMenuCommand::InfoWindow, 0);
+  EXPECT_NE(chart->Panel1->Visible(), panel);
+  EXPECT_EQ(chart->chart.ChartRect.right, chart->ClientWidth() - (chart->Panel1->Visible() ? chart->Panel1->Width() : 0));
+  commands->ViewCommand(28);
+  EXPECT_TRUE(chart->DrawGrid1->Visible());
+
+  // The formula manager holds the formula store while it is open.
+  bool shown = false;
+  driver_.AnswerNextModal([&] {
+    shown = driver_.ActiveForm() != nullptr;
+    driver_.ActiveForm()->SetModalResult(mrCancel);
+  });
+  FrameTrace().clear();
+  commands->ChartMenuCommand(72);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(FrameTrace(), (std::vector<std::string>{"ModalDialogOpen 1", "ModalDialogOpen 0"}));
+}
+
+}  // namespace
