@@ -16,6 +16,8 @@
 #include "pages/tests/PageGuiSupport.h"
 #include "platform/DrawnTexts.h"
 #include "platform/Menu.h"
+#include "controls/TXPRadioButton.h"
+#include "quoteviews/TSelStockDlg.h"
 #include "techchart/TTechForm.h"
 #include "techchart/tests/ChartTestSupport.h"
 
@@ -492,4 +494,53 @@ TEST_F(ChartMenusTest, RightClickOnTheBarTableOpensTheContextMenu) {
     EXPECT_NE(platform::PlainMenuText(item.text).rfind("技术分析", 0), 0u) << item.text;
     EXPECT_NE(platform::PlainMenuText(item.text).rfind("视图组合", 0), 0u) << item.text;
   }
+}
+
+TEST_F(ChartMenusTest, OverlayAndSpreadThroughThePickerOnlyWhileNoneIsOpen) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  TTechChart &c = chart->chart;
+  // The picker's radio buttons: axis 0 absolute, 1 relative; data item 2..5 open, high,
+  // low, close; type 6..8 difference, ratio, both.
+  struct Case {
+    const char *what;
+    TMenuItem *TTechForm::*item;
+    std::vector<int> radios;
+    bool spread;
+    BYTE mode;
+    int32_t priceField;
+  };
+  const Case cases[] = {
+      {"relative overlay", &TTechForm::N29, {1}, false, 1, 0},
+      {"absolute overlay", &TTechForm::N29, {0}, false, 0, 0},
+      {"ratio of opens", &TTechForm::N20, {2, 7}, true, kSpreadRatio, 0},
+      {"difference of closes", &TTechForm::N20, {5, 6}, true, kSpreadDifference, 3},
+      {"both of highs", &TTechForm::N20, {3, 8}, true, kSpreadBoth, 1},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    c.ClearOverlays();
+    driver_.AnswerNextModal([&] {
+      ASSERT_NE(ActiveStockPicker, nullptr);
+      for (int r : k.radios) ActiveStockPicker->RadioButton[r]->SetChecked(true);
+      ActiveStockPicker->TakeInstrument(kOther);
+    });
+    (chart->*k.item)->Click();
+    driver_.Pump();
+    EXPECT_EQ(ActiveStockPicker, nullptr);
+    ASSERT_NE(c.Overlays, nullptr);
+    EXPECT_TRUE(c.Overlays->stkptr.SameAs(kOther));
+    EXPECT_EQ(c.SpreadMode(), k.spread);
+    EXPECT_EQ(c.Overlays->mode, k.mode);
+    if (k.spread) EXPECT_EQ(c.Overlays->priceField, k.priceField);
+  }
+  // Another picker open anywhere: nothing opens.
+  c.ClearOverlays();
+  TSelStockDlg *open = new TSelStockDlg(Application, kStockPickerPlain, 0);
+  ActiveStockPicker = open;
+  chart->N29->Click();
+  chart->N20->Click();
+  ActiveStockPicker = nullptr;
+  delete open;
+  EXPECT_EQ(c.Overlays, nullptr);
 }
