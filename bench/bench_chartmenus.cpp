@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "bench/BenchRatio.h"
-#include "bench/ChartWindowBench.h"
+#include "bench/ChartBenchSupport.h"
 #include "formula/CNrIndex.h"
 #include "formula/CNrIndexManager.h"
 
 namespace {
 
-std::unique_ptr<chart_bench::Chart> g_chart;
+std::unique_ptr<chart_bench::ChartWindow> g_chart;
 
-chart_bench::Chart &Shared() {
-  if (!g_chart) g_chart = std::make_unique<chart_bench::Chart>(100000);
+chart_bench::ChartWindow &Shared() {
+  if (!g_chart) g_chart = std::make_unique<chart_bench::ChartWindow>(100000);
   return *g_chart;
 }
 

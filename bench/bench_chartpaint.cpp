@@ -14,7 +14,6 @@
 
 #include "bench/BenchRatio.h"
 #include "bench/ChartBenchSupport.h"
-#include "bench/ChartWindowBench.h"
 #include "datacore/CDataAgent.h"
 #include "datacore/TUtilData.h"
 #include "elib/PackTime.h"
@@ -26,9 +25,7 @@
 
 namespace {
 
-using chart_bench::BenchData;
-
-using chart_bench::Chart;
+using Chart = chart_bench::ChartWindow;
 
 // One chart at a time, made again when the bar count changes; released before exit.
 std::unique_ptr<Chart> g_chart;

@@ -118,6 +118,23 @@ void TTechForm::RebuildIndicatorMenus() {
 }
 
 // ---------------------------------------------------------------------------------------
+// The information panel.
+
+void TTechForm::N5Click(TObject *Sender) {
+  TDrawView::N5Click(Sender);
+  const int panel = Panel1->Visible() ? Panel1->Width() : 0;
+  const RECT &r = chart.ChartRect;
+  if (r.right - r.left == ClientWidth() - panel) return;
+  chart.ChartRect = ChartArea();
+  for (RECT &pane : chart.PaneRects) {
+    pane.left = chart.ChartRect.left;
+    pane.right = chart.ChartRect.right;
+  }
+  FitBackBufferAndInfoBox();
+  PaintChart();
+}
+
+// ---------------------------------------------------------------------------------------
 // Ex-rights.
 
 int TTechForm::MarkedExRightsMode() const {

@@ -37,6 +37,7 @@ class IInfoMineWindow {
   virtual void ShowContract(int kind, int record, const STKPTR &stk) = 0;
 };
 void SetInfoMineWindow(IInfoMineWindow *window);
+IInfoMineWindow *InfoMineWindow();
 
 class TTechForm : public TDrawView, public IChartView, public IChartHost, public IChartState {
  public:
@@ -84,8 +85,8 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   void LoadRefLines() override;
   void QuotePanelPaint() override { PaintQuotePanel(); }
   void TickListRefill(bool full) override { FillTickList(full); }
-  void ResetTickList() override {}
-  void RequestBrokerQueue() override {}
+  void ResetTickList() override { TDrawView::ResetTickList(); }
+  void RequestBrokerQueue() override { TDrawView::RequestBrokerQueue(); }
   void PostToFrame(UINT message, WPARAM wParam, LPARAM lParam) override;
   void SendToFrame(UINT message, WPARAM wParam, LPARAM lParam) override;
   LPARAM FrameViewParam() override { return TMultiViewChild::FrameViewParam(); }
@@ -169,6 +170,11 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   void R1Click(TObject *Sender);    // 相对坐标 / 绝对坐标 (Tag 0, 1)
   void V1Click(TObject *Sender);    // 数值坐标 / 百分比坐标 / 对数坐标 (Tag 0..2)
   void NLineClick(TObject *Sender); // 画线工具: the frame's drawing-tool button
+  // The base's info-panel switch, then the chart laid out for the width it now has.
+  void N5Click(TObject *Sender) override;
+  // The back buffer resized to ChartRect and the bar information box Panel2 placed at its
+  // left (right with the value axis on the right).
+  void FitBackBufferAndInfoBox();
   // The ex-rights mode the items' marks say (0 none, 1 forward, 2 backward).
   int MarkedExRightsMode() const;
 
@@ -180,6 +186,34 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   bool BarCellText(int col, int row, char *text, size_t size, int *colour) const;
   // Header of column 6: "持仓量" for markets of kind 2, else "成交额".
   const char *BarTableHeader(int col) const;
+
+  // ---- The mouse (ChartMouse.cpp: navigation and selection; LineMouse.cpp: drawn lines) ----
+  // Binds the mouse handlers and the context menu (OnFirstShow).
+  void InstallMouseHandlers();
+  void FormMouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  // The pointer-move handling: tips, drags, rubber band, cursor shape, cross-hair and
+  // labels. The keyboard's cursor keys call it with the point they moved to.
+  void FormMouseMove(TObject *Sender, TShiftState Shift, int X, int Y);
+  void FormMouseUp(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  // Double-click and Enter: the information-mine window for the marker strip, else the
+  // cross-hair and the info box switched. point: x in the low 16 bits, y in the high
+  // (both signed). Returns 0.
+  LRESULT ToggleCrossHairAt(LPARAM point);
+  // Cross-hair off (erased first), no cursor bar, legends redrawn.
+  void SwitchCrossHairOff();
+  // Drawn lines under the mouse: the press (true when it was handled), a move while an
+  // object is placed or moved, the hover cursor.
+  bool LineMouseDown(int x, int y, int pane);
+  void LineMouseMove(int x, int y);
+  void LineHoverCursor(int x, int y);
+  // Shows or removes a drawn object's hover mark.
+  void MarkLineHover(TLine *line, bool hovered);
+  // An object's context from pane `pane` as the chart stands.
+  void PlaceLine(TLine *line, uint32_t pane);
+  void FormContextPopup(TObject *Sender, POINT MousePos, bool &Handled);
+  void DelLineClick(TObject *Sender);
+  void A1Click(TObject *Sender);
+  void N35Click(TObject *Sender);
 
   // ---- Painting state ----
   BYTE DragScrolling = 0;
@@ -230,6 +264,9 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   int32_t DrawTool = -1;
   int32_t DrawState = 0;
   EDibBitmap BackBuffer;
+  // The last composition up to the drawn lines (back buffer, pane mark, lines), without the
+  // cross-hair, labels and band: what the labels are erased from.
+  EDibBitmap ComposedBuffer;
   // What the painting seams were asked (tests read it).
   std::vector<std::string> PaintLog;
 

@@ -544,3 +544,23 @@ TEST_F(ChartMenusTest, OverlayAndSpreadThroughThePickerOnlyWhileNoneIsOpen) {
   delete open;
   EXPECT_EQ(c.Overlays, nullptr);
 }
+
+TEST_F(ChartMenusTest, InfoPanelSwitchLaysTheChartOutForItsWidth) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  const TTechChart &c = chart->chart;
+  for (int round = 0; round < 2; ++round) {
+    chart->N5->Click();
+    driver_.Pump();
+    const bool shown = chart->Panel1->Visible();
+    EXPECT_EQ(chart->N5->Checked, shown);
+    const int width = chart->ClientWidth() - (shown ? chart->Panel1->Width() : 0);
+    EXPECT_EQ(c.ChartRect.right - c.ChartRect.left, width) << shown;
+    for (uint32_t p = 0; p < chart->attributes.paneCount; ++p) {
+      EXPECT_EQ(c.PaneRects[p].left, c.ChartRect.left);
+      EXPECT_EQ(c.PaneRects[p].right, c.ChartRect.right);
+    }
+    EXPECT_EQ(chart->BackBuffer.width, c.ChartRect.right);
+    EXPECT_EQ(chart->Panel2->Left(), c.ChartRect.left + 1);
+  }
+}
