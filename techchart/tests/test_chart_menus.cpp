@@ -13,13 +13,13 @@
 
 #include "formula/NrFormulaTexts.h"
 #include "formula/NrScratch.h"
-#include "pages/tests/PageGuiSupport.h"
 #include "platform/DrawnTexts.h"
 #include "platform/Menu.h"
 #include "controls/TXPRadioButton.h"
 #include "quoteviews/TSelStockDlg.h"
 #include "techchart/TTechForm.h"
 #include "techchart/tests/ChartTestSupport.h"
+#include "techchart/tests/ChartViewTestSupport.h"
 
 using namespace chart_test;
 
@@ -44,13 +44,6 @@ void LoadThreeGroupStore() {
   for (CNrIndexGroup *g : groups) FormulaStore.AddGroup(g);
 }
 
-// Refuses one market.
-class RightsChartData : public FakeChartData {
- public:
-  bool HasMarketRight(int market, int) override { return market != refused; }
-  int refused = -1;
-};
-
 std::string Trimmed(const std::string &s) {
   const size_t b = s.find_first_not_of(' ');
   return b == std::string::npos ? std::string() : s.substr(b, s.find_last_not_of(' ') - b + 1);
@@ -58,42 +51,23 @@ std::string Trimmed(const std::string &s) {
 
 }  // namespace
 
-class ChartMenusTest : public PageGuiTest {
+class ChartMenusTest : public chart_view_test::ChartViewTest {
  protected:
   void SetUp() override {
-    PageGuiTest::SetUp();
+    ChartViewTest::SetUp();
     LoadThreeGroupStore();
-    ResetChartSettingsForTests();
-    for (const auto &[stk, code, price] : {std::tuple{kMain, "ag2406", 5400}, std::tuple{kOther, "cu2406", 7000},
-                                           std::tuple{kThird, "au2406", 4500}}) {
+    for (const auto &[stk, code, price] : {std::tuple{kOther, "cu2406", 7000}, std::tuple{kThird, "au2406", 4500}}) {
       data.AddInstrument(stk, code);
       data.series[Key(stk)] = DayBars(PackTime(2024, 1, 1), 40, static_cast<DWORD>(price), 30);
     }
-    SetViewChartData(&data);
     SetFormulaColourTable([](int index) -> COLORREF {
       return index >= 0 && index < kColorCount ? ColorTable[index] : 0;
     });
-    RegisterTechChartView();
   }
   void TearDown() override {
-    PageGuiTest::TearDown();
-    DeleteChartToolTip();
-    SetViewChartData(nullptr);
+    ChartViewTest::TearDown();
     SetFormulaColourTable(nullptr);
-    ReleaseFormulaScratch();
     FormulaStore.Clear();
-  }
-
-  TTechForm *OpenChart() {
-    OpenPage(1);
-    VIEW_ATTR_12 a;
-    DefaultViewAttr(VIEW_TECH, &a);
-    a.stk = kMain;
-    a.period = 8;
-    auto *chart = dynamic_cast<TTechForm *>(page_->ReplaceView(Child(0)->node, a, false));
-    EXPECT_NE(chart, nullptr);
-    driver_.Pump();
-    return chart;
   }
 
   static void ClearSelection(TTechForm *chart) {
@@ -157,10 +131,8 @@ class ChartMenusTest : public PageGuiTest {
     driver_.Pump();
   }
 
-  const STKPTR kMain = chart_test::Stk(3, 1);
   const STKPTR kOther = chart_test::Stk(3, 2);
   const STKPTR kThird = chart_test::Stk(4, 3);
-  RightsChartData data;
 };
 
 TEST_F(ChartMenusTest, PreparationFollowsSelectionOverlaysAndTheBarTable) {
@@ -365,7 +337,7 @@ TEST_F(ChartMenusTest, SubscriptionsStayWithin256EachOnceWithRights) {
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.what);
-    data.refused = k.refused;
+    data.refusedMarket = k.refused;
     EArray<STKMS> list;
     for (int i = 0; i < k.filler; ++i) list.Add(STKMS{9, static_cast<WORD>(i)});
     for (const STKMS &e : k.given) list.Add(e);
@@ -388,6 +360,8 @@ TEST_F(ChartMenusTest, BarTableListsTheBarsInTheirColours) {
   } scheme[] = {{63, 0x604020}, {33, 0x303030}, {62, 0x202020}, {16, 0x101010}, {21, 0x00FFFF},
                 {30, 0xC0C0C0}, {18, 0x00FF00}, {19, 0xFFFFFF}, {20, 0x0000FF}};
   for (const auto &e : scheme) ColorTable[e.entry] = e.colour;
+  chart->N5->Click();  // the table stands in place of chart and information panel
+  ASSERT_FALSE(chart->Panel1->Visible());
   platform::RecordDrawnTexts(true);
   TDrawGrid *grid = chart->DrawGrid1;
   const TTechChart &c = chart->chart;
