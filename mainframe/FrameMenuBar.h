@@ -48,6 +48,8 @@ class TFrameMenus : public IFrameMenus {
   void RebuildPageMenu(int checked) override;
   void FollowLineToolBox(bool technicalChart) override;
   void MarkPeriod(int code) override;
+  void MarkValueAxis(int mode) override;
+  void ToggleLineButton() override;
 
   // ---- Click handlers (the item is the sender) ----
   void NClick(TObject *Sender);             // a block of the block menu (Tag = block)

@@ -57,4 +57,9 @@ class IFrameMenus {
   // The period marks follow the active technical chart: the period menu item with that Tag
   // checked and the period tool button with that Tag pressed (code 1..14).
   virtual void MarkPeriod(int /*code*/) {}
+  // The scale marks follow the active technical chart: "数值坐标(&V)", "百分比坐标(&P)" or
+  // "对数坐标(&L)" checked by mode 0, 1 or 2.
+  virtual void MarkValueAxis(int /*mode*/) {}
+  // The chart's "画线工具" item: the drawing-tool button inverted and its click run.
+  virtual void ToggleLineButton() {}
 };

@@ -297,6 +297,21 @@ void TFrameMenus::LineBtnClick(TObject *) {
   RunOnTechChart(ViewMenuCommand::LineToolCheck, down ? 1 : 0);
 }
 
+void TFrameMenus::ToggleLineButton() {
+  if (frame_.LineBtn) frame_.LineBtn->SetDown(!frame_.LineBtn->Down());
+  LineBtnClick(frame_.LineBtn);
+}
+
+void TFrameMenus::MarkValueAxis(int mode) {
+  if (!analysisMenu) return;
+  for (const char *name : {"V1", "P1", "L2"}) {
+    for (int i = 0; i < analysisMenu->Count(); ++i) {
+      TMenuItem *item = analysisMenu->Items(i);
+      if (item->Name() == name) item->SetChecked(item->Tag() == mode);
+    }
+  }
+}
+
 void TFrameMenus::PressLineButton() {
   if (frame_.LineBtn) frame_.LineBtn->SetDown(true);
   LineBtnClick(frame_.LineBtn);

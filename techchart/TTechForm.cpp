@@ -45,6 +45,9 @@ constexpr PeriodItem kPeriodItems[14] = {
     {"N13", "周线        7"},  {"N14", "月线        8"},  {"N17", "季线        9"},  {"N21", "任意天      D"},
     {"N1201", "120分钟"},      {"N2401", "240分钟"}};
 
+// The most instruments one subscription list holds.
+constexpr int32_t kMaxSubscriptions = 256;
+
 const char *const kInfoCaptions[9] = {"开    盘", "最    高", "最    低", "收    盘", "成 交 量",
                                       "成交金额", "涨    跌", "幅    度", "股    本"};
 
@@ -104,6 +107,7 @@ TTechForm::TTechForm(TMultiViewMain *page, TreeNode *node, ViewHistory *history,
   // 11.
   ApplyColors();
   UpdateHotKeyCaptions();
+  BindChartMenuItems();
 }
 
 TTechForm::~TTechForm() {
@@ -177,16 +181,6 @@ void TTechForm::BuildComponents() {
   N25->Checked = true;
   N6->Add(N18 = Item(this, "N18", "五图组合(&5)", 5, 1));
   N6->Add(N19 = Item(this, "N19", "六图组合(&6)", 6, 1));
-  for (TMenuItem *weight : {N25, N27, N28}) {
-    weight->OnClick = [this, weight](TObject *) {
-      weight->SetChecked(true);
-      chart.ExRightsMode = static_cast<int>(weight->Tag());
-      chart.LoadBarSeries(false, false, 2);
-      chart.RecalculateFormulas(nullptr, false);
-      PaintChart();
-      RefreshChart();
-    };
-  }
 
   PopupMenu2 = new TPopupMenu(this);
   PopupMenu2->SetName("PopupMenu2");
@@ -249,14 +243,18 @@ void TTechForm::TechFormResize(TObject *Sender) {
   }
   chart.ChartRect = ChartArea();
   chart.LayoutChart();
+  FitBackBufferAndInfoBox();
+  PaintChart();
+  RefreshChart();
+}
+
+void TTechForm::FitBackBufferAndInfoBox() {
   if (BackBuffer.dc == nullptr) BackBuffer.dc = CreateCompatibleDC(nullptr);
   ResizeBackBuffer(BackBuffer, BackBuffer.dc, chart.ChartRect.right, chart.ChartRect.bottom);
   const int left = (attributes.options & 0x40) != 0 ? chart.ChartRect.right - chart.AxisWidth + 1
                                                      : chart.ChartRect.left + 1;
   Panel2->SetBounds(left, chart.ChartRect.top + kChartTitleHeight + kPaneLegendHeight, Panel2->Width(),
                     Panel2->Height());
-  PaintChart();
-  RefreshChart();
 }
 
 void TTechForm::TechFormPaint(TObject *Sender) {
@@ -348,10 +346,19 @@ void TTechForm::Notify(int code, const STKPTR &stk, DWORD param, LPARAM extra) {
 
 void TTechForm::CollectSubscriptions(EArray<STKMS> *list) {
   if (list == nullptr) return;
-  if (!attributes.stk.IsEmpty()) list->Add(STKMS{attributes.stk.market, attributes.stk.index});
-  for (COverlappedStock *o = chart.Overlays; o != nullptr; o = o->next) {
-    list->Add(STKMS{o->stkptr.market, o->stkptr.index});
-  }
+  // At most 256 instruments in all, each once, and only of markets the user may see.
+  auto add = [list](const STKPTR &stk) {
+    if (stk.IsEmpty() || list->GetSize() >= kMaxSubscriptions) return;
+    if (!ViewChartData().HasMarketRight(stk.market, stk.category)) return;
+    const STKMS element{stk.market, stk.index};
+    const STKMS *items = list->GetItems();
+    for (int32_t i = list->GetSize() - 1; i >= 0; --i) {
+      if (std::memcmp(&items[i], &element, sizeof element) == 0) return;
+    }
+    list->Add(element);
+  };
+  add(attributes.stk);
+  for (COverlappedStock *o = chart.Overlays; o != nullptr; o = o->next) add(o->stkptr);
 }
 
 void TTechForm::Reload() {

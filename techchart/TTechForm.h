@@ -241,6 +241,37 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   void SyncPeriodMarks();
   void N12Click(TObject *Sender);
 
+  // ---- The context menu and its item commands (ChartMenus.cpp) ----
+  // The items' handlers, the indicator separator and the bar table's set-up and events.
+  void BindChartMenuItems();
+  // The chart's preparation of PopupMenu1 (bar-table mode, period mark, "删除指标", the
+  // overlay and scale items, the indicator submenus), then the base's.
+  void PopupMenu1Popup(TObject *Sender);
+  // One submenu per formula group after the last "-" of "技术分析" (the old ones removed).
+  void RebuildIndicatorMenus();
+  void N25Click(TObject *Sender);   // 不除权 / 前复权 / 后复权 (Tag 0..2)
+  void N29Click(TObject *Sender);   // 商品叠加
+  void N20Click(TObject *Sender);   // 套利分析
+  void R1Click(TObject *Sender);    // 相对坐标 / 绝对坐标 (Tag 0, 1)
+  void V1Click(TObject *Sender);    // 数值坐标 / 百分比坐标 / 对数坐标 (Tag 0..2)
+  void NLineClick(TObject *Sender); // 画线工具: the frame's drawing-tool button
+  // The base's info-panel switch, then the chart laid out for the width it now has.
+  void N5Click(TObject *Sender) override;
+  // The back buffer resized to ChartRect and the bar information box Panel2 placed at its
+  // left (right with the value axis on the right).
+  void FitBackBufferAndInfoBox();
+  // The ex-rights mode the items' marks say (0 none, 1 forward, 2 backward).
+  int MarkedExRightsMode() const;
+
+  // ---- The bar table (BarTable.cpp) ----
+  void DrawGrid1DrawCell(TObject *Sender, int ACol, int ARow, const RECT &Rect, TGridDrawState State);
+  void DrawGrid1MouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  // The text and colour-table index of a data cell (row >= 1); false for a row past the
+  // series.
+  bool BarCellText(int col, int row, char *text, size_t size, int *colour) const;
+  // Header of column 6: "持仓量" for markets of kind 2, else "成交额".
+  const char *BarTableHeader(int col) const;
+
   // ---- The mouse (ChartMouse.cpp: navigation and selection; LineMouse.cpp: drawn lines) ----
   // Binds the mouse handlers and the context menu (OnFirstShow).
   void InstallMouseHandlers();
@@ -350,3 +381,9 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
 void RegisterTechChartView();
 // Deletes the shared tool tip (program exit, tests).
 void DeleteChartToolTip();
+
+// The caption of an indicator menu item: the formula's name padded to 16 characters, then
+// its description cut to 111 bytes without splitting a character.
+std::string IndicatorItemCaption(const CNrIndex &formula);
+// The formula name of such a caption: its first 15 bytes, trimmed.
+std::string IndicatorNameOfCaption(const std::string &caption);

@@ -387,3 +387,26 @@ TEST_F(ViewCommandsTest, FormulaManagerHoldsTheStoreLockWhileOpen) {
 }
 
 }  // namespace
+
+// The chart's own items reach the frame: its scale item marks the frame's one alone, its
+// drawing-tool item turns the frame's button over and runs it.
+TEST_F(ViewCommandsTest, ChartScaleMarksAndDrawingToolToggleTheFramesItems) {
+  Active(VIEW_TECH);
+  const char *paths[3] = {"分析/数值坐标(&V)", "分析/百分比坐标(&P)", "分析/对数坐标(&L)"};
+  for (int mode : {1, 2, 0}) {
+    Menus()->MarkValueAxis(mode);
+    for (int i = 0; i < 3; ++i) {
+      TMenuItem *item = frame->MainMenu1->FindPath(paths[i]);
+      ASSERT_NE(item, nullptr) << paths[i];
+      EXPECT_EQ(item->Checked, i == mode) << mode << " " << paths[i];
+    }
+  }
+  ASSERT_FALSE(frame->LineBtn->Down());
+  Menus()->ToggleLineButton();
+  EXPECT_TRUE(frame->LineBtn->Down());
+  ASSERT_EQ(boxesMade, 1);
+  EXPECT_TRUE(Menus()->LineToolBox()->Form()->Visible());
+  Menus()->ToggleLineButton();
+  EXPECT_FALSE(frame->LineBtn->Down());
+  EXPECT_FALSE(Menus()->LineToolBox()->Form()->Visible());
+}

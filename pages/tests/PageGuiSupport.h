@@ -45,6 +45,8 @@ class TraceMenus : public PlainFrameMenus {
   }
   void RebuildPageMenu(int checked) override { FrameTrace().push_back("RebuildPageMenu " + std::to_string(checked)); }
   void MarkPeriod(int code) override { FrameTrace().push_back("MarkPeriod " + std::to_string(code)); }
+  void MarkValueAxis(int mode) override { FrameTrace().push_back("MarkValueAxis " + std::to_string(mode)); }
+  void ToggleLineButton() override { FrameTrace().push_back("ToggleLineButton"); }
 };
 
 class TracePanel : public PlainTradingPanel {

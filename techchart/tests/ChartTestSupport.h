@@ -97,7 +97,7 @@ class FakeChartData : public IChartData {
   }
   void RequestWeights(const STKPTR &stk, DWORD) override { requests.push_back("weights " + std::to_string(Key(stk))); }
   void RequestBaseIndex(const STKPTR &stk, DWORD) override { requests.push_back("base " + std::to_string(Key(stk))); }
-  bool HasMarketRight(int, int) override { return true; }
+  bool HasMarketRight(int market, int) override { return market != refusedMarket; }
 
   int Attach(const STKPTR &stk, int kind, int period, HWND window) override {
     agents.push_back({stk, kind, period, window, true});
@@ -150,6 +150,7 @@ class FakeChartData : public IChartData {
   std::vector<std::string> requests;
   std::string folder;
   int stableBars = 0;  // leading bars a live notice keeps (the test sets what it changed)
+  int refusedMarket = -1;  // a market the user has no right for
 };
 
 // The standard formulas (formula/std) as the program's formula store.
