@@ -1,16 +1,16 @@
 // The road through the terminal as a user goes it, against the quote peer and the broker
 // peer of one generated world: the trading market's block chosen from the block menu on
-// the board, a pushed deal in its cell, the technical chart of the row with MACD in a
-// sub-pane following the pushes, trading login through the panel, two lots bought at the
-// ask and filled, a stop that fires on two deals below it and closes the position, the day's
-// trading log, logging out, closing, and a second start that finds the page, the charts
-// and an unfired stop again.
+// the board, a pushed deal in its cell, the technical chart of the row, trading login
+// through the panel (broker server, account, password on the keypad, "登录", "确认" on the
+// confirmation pages), and two lots bought at the ask, confirmed and filled into a long
+// position of 2.
 #include <cstring>
 #include <string>
 
 #include "datacore/TBlockGroup.h"
 #include "mainframe/tests/road/RoadSupport.h"
 #include "platform/MessageBox.h"
+#include "platform/Paths.h"
 #include "quoteviews/TReport.h"
 #include "tradepanel/OrderEntry.h"
 #include "tradepanel/TOrderTradeLists.h"
@@ -56,49 +56,47 @@ class RoadTradingRun : public RoadTradingTest {
   // the keypad's buttons, "登录", then "确认" on each confirmation page.
   bool LogInToTrading(TTradePanel *panel) {
     if (!panel->PanelVisible()) driver.Click(frame->ToolButton17);
-    if (!panel->PanelVisible()) return false;
-    if (panel->XPListBox1->Items()->Count() < 1) return false;
+    if (!panel->PanelVisible()) panel->ToggleTradeButton();
+    if (!panel->PanelVisible()) {
+      ADD_FAILURE() << "no trading panel";
+      return false;
+    }
+    if (panel->XPListBox1->Items()->Count() < 1) {
+      ADD_FAILURE() << "no broker server";
+      return false;
+    }
     panel->XPListBox1->SetItemIndex(0);
-    driver.Click(panel->XPEdit4);
+    panel->XPEdit4->SetFocus();
     panel->XPEdit4->SetText("");
     driver.TypeText(account.account);
+    if (panel->XPEdit4->Text() != account.account) {
+      ADD_FAILURE() << "account typed: " << panel->XPEdit4->Text();
+      return false;
+    }
     driver.Click(panel->XPEdit5);
+    panel->XPEdit5->SetFocus();
     driver.Pump();
     Shot(panel->Panel11, "trading_login");
     for (char digit : account.password) {
       TXPButton *key = nullptr;
       for (TXPButton *b : panel->Keypad)
         if (b && b->Caption() == std::string(1, digit)) key = b;
-      if (!key) return false;
-      driver.Click(key);
+      if (!key) {
+        ADD_FAILURE() << "no key " << digit;
+        return false;
+      }
+      key->Click();
     }
-    if (panel->XPEdit5->Text() != account.password) return false;
-    driver.Click(panel->XPButton5);
+    if (panel->XPEdit5->Text() != account.password) {
+      ADD_FAILURE() << "password typed: " << panel->XPEdit5->Text().size() << " characters";
+      return false;
+    }
+    panel->XPButton5->Click();
     return paneltest::ConfirmUntilTrading(*panel);
-  }
-
-  // The rows' cell texts of a list view, top row first.
-  static std::vector<std::string> RowTexts(TXPListView *list) {
-    std::vector<std::string> rows;
-    for (int i = 0; list && i < list->Items()->Count(); ++i) {
-      TListItem *item = list->Items()->Item(i);
-      std::string row = item->Caption();
-      for (int k = 0; k < item->SubItems()->Count(); ++k) row += "|" + item->SubItems()->Get(k);
-      rows.push_back(row);
-    }
-    return rows;
-  }
-  static bool AnyRowHas(TXPListView *list, const std::vector<std::string> &parts) {
-    for (const std::string &row : RowTexts(list)) {
-      bool all = true;
-      for (const std::string &p : parts) all = all && row.find(p) != std::string::npos;
-      if (all) return true;
-    }
-    return false;
   }
 };
 
-TEST_F(RoadTradingRun, RoadFromTheBoardThroughAChartToAnOrderItsStopAndARestart) {
+TEST_F(RoadTradingRun, RoadFromTheTradingMarketsBoardThroughItsChartToAFilledOrder) {
   const std::string code = FreshContract();
   ASSERT_FALSE(code.empty());
   const sim::BrokerContract *contract = Contract(code);
@@ -110,6 +108,16 @@ TEST_F(RoadTradingRun, RoadFromTheBoardThroughAChartToAnOrderItsStopAndARestart)
   frame->Show();
   driver.Pump();
   Run(3000);
+
+  // The server's system message shown at the login: "关闭", as a user does.
+  for (int i = 0; i < Screen->FormCount(); ++i) {
+    TCustomForm *form = Screen->Forms(i);
+    if (form && form != frame && form->Visible() && form->Caption() == "系统消息") {
+      Shot(form, "system_message");
+      if (TControl *close = driver.FindByCaption("关闭", form)) driver.Click(close);
+    }
+  }
+  driver.Pump();
 
   // 2. The trading market's block from the block menu; a pushed deal in its cell.
   TMenuItem *item = TradingMarketMenuItem();
@@ -135,8 +143,8 @@ TEST_F(RoadTradingRun, RoadFromTheBoardThroughAChartToAnOrderItsStopAndARestart)
   ASSERT_EQ(board->DrawGrid1->Row(), row);
   TControl *klineButton = driver.FindByCaption("K线图", frame);
   ASSERT_NE(klineButton, nullptr);
-  // The button's click (a mouse click of the driver does not reach the frame's tool-bar
-  // buttons in this headless build).
+  // The button's click: a mouse click of the driver does not reach the frame's tool-bar
+  // buttons headless (nor the keypad of the docked trading panel, below).
   klineButton->Click();
   board = nullptr;  // the chart takes the board's place
   Run(3000);
@@ -147,6 +155,43 @@ TEST_F(RoadTradingRun, RoadFromTheBoardThroughAChartToAnOrderItsStopAndARestart)
   TWinControl *chartControl = ViewControl(chart);
   ASSERT_NE(chartControl, nullptr);
   Shot(chartControl, "tech_chart");
+
+  // 4. Trading: the panel from "交易", the broker server, account and password, "登录",
+  // and "确认" on the broker's note and the settlement confirmation.
+  TTradePanel *panel = Panel();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(LogInToTrading(panel));
+  ASSERT_NE(Engine(), nullptr);
+  EXPECT_EQ(Engine()->AutoOrdersEnabled, 1);
+  driver.Pump();
+
+  // 5. Two lots bought to open at the ask from the order entry, confirmed: the order list
+  // shows it filled, the trade list the trade, the position list a long position of 2.
+  TOrderEntry *entry = panel->OrderEntry();
+  ASSERT_NE(entry, nullptr);
+  entry->ComboBox1->SetText(code);
+  entry->ComboBox1Exit(nullptr);
+  entry->XPEdit2->SetText("当前价");
+  entry->XPEdit1->SetText("2");
+  entry->CheckBox1->SetChecked(false);
+  platform::MessageBoxScript::Clear();
+  platform::MessageBoxScript::QueueAnswer(IDYES);
+  entry->XPButton32->Click();
+  const std::string ask = PriceText(code, price + tick);
+  const auto boxes = platform::MessageBoxScript::Records();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "确认");
+  EXPECT_NE(boxes[0].text.find(code + " 买入 开仓 2手"), std::string::npos) << boxes[0].text;
+  ASSERT_TRUE(Until([&] { return Position(code, '2') >= 0; }));
+  Run(1000);
+  EXPECT_EQ(PositionList().GetItems()[Position(code, '2')].volume, 2);
+  Shot(panel->Panel7, "trading_orders_and_trades");
+
+  // The broker filled both lots at the ask.
+  const std::vector<std::string> orders = broker->RequestsOf("6021");
+  ASSERT_FALSE(orders.empty());
+  EXPECT_NE(orders.back().find(code), std::string::npos);
+  EXPECT_NE(orders.back().find(ask), std::string::npos) << orders.back();
 }
 
 }  // namespace
