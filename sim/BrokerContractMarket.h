@@ -129,7 +129,17 @@ class ContractQuotes {
  private:
   int Push(const std::string &contract, double last, double bid, double ask, int deals) {
     if (Index(contract) < 0) return 0;
-    float &volume = volumes_[contract];
+    auto found = volumes_.find(contract);
+    if (found == volumes_.end()) {
+      // The day's volume so far (the quote the peer serves), so that a deal adds to it.
+      float start = 0;
+      peer_.EditData([&](quote::GeneratedQuoteData &d) {
+        quote::WirePushQuote q{};
+        if (d.Quote(kBrokerContractMarket, Index(contract), &q)) start = q.volume;
+      });
+      found = volumes_.emplace(contract, start).first;
+    }
+    float &volume = found->second;
     volume += static_cast<float>(deals);
     const quote::WirePushQuote q = Record(contract, last, bid, ask, volume);
     std::vector<uint8_t> bytes(sizeof q);

@@ -52,6 +52,39 @@ class RoadTradingRun : public RoadTradingTest {
     return -1;
   }
 
+  // Chooses the panel's navigation entry with that caption, as a click on the tree does.
+  bool Navigate(TTradePanel *panel, const std::string &caption) {
+    TTreeNodes *nodes = panel->XPTreeView1->Items();
+    for (int i = 0; i < nodes->Count(); ++i) {
+      if (nodes->Item(i)->Text() == caption) {
+        nodes->Item(i)->SetSelected(true);
+        driver.Pump();
+        return true;
+      }
+    }
+    ADD_FAILURE() << "no entry " << caption;
+    return false;
+  }
+  // The rows' cell texts of a list view, joined by '|', top row first.
+  static std::vector<std::string> RowTexts(TXPListView *list) {
+    std::vector<std::string> rows;
+    for (int i = 0; list && i < list->Items()->Count(); ++i) {
+      TListItem *item = list->Items()->Item(i);
+      std::string row = item->Caption();
+      for (int k = 0; k < item->SubItems()->Count(); ++k) row += "|" + item->SubItems()->Strings(k);
+      rows.push_back(row);
+    }
+    return rows;
+  }
+  static bool AnyRowHas(TXPListView *list, const std::vector<std::string> &parts) {
+    for (const std::string &row : RowTexts(list)) {
+      bool all = true;
+      for (const std::string &p : parts) all = all && row.find(p) != std::string::npos;
+      if (all) return true;
+    }
+    return false;
+  }
+
   // The trading panel's login: the broker server, the account typed, the password through
   // the keypad's buttons, "登录", then "确认" on each confirmation page.
   bool LogInToTrading(TTradePanel *panel) {
@@ -143,8 +176,8 @@ TEST_F(RoadTradingRun, RoadFromTheTradingMarketsBoardThroughItsChartToAFilledOrd
   ASSERT_EQ(board->DrawGrid1->Row(), row);
   TControl *klineButton = driver.FindByCaption("K线图", frame);
   ASSERT_NE(klineButton, nullptr);
-  // The button's click: a mouse click of the driver does not reach the frame's tool-bar
-  // buttons headless (nor the keypad of the docked trading panel, below).
+  // The button's click: headless, the page's window lies over the frame's tool bar and
+  // docked trading panel, so a mouse click of the driver there reaches the page instead.
   klineButton->Click();
   board = nullptr;  // the chart takes the board's place
   Run(3000);
@@ -192,6 +225,44 @@ TEST_F(RoadTradingRun, RoadFromTheTradingMarketsBoardThroughItsChartToAFilledOrd
   ASSERT_FALSE(orders.empty());
   EXPECT_NE(orders.back().find(code), std::string::npos);
   EXPECT_NE(orders.back().find(ask), std::string::npos) << orders.back();
+  // "当日委托" lists every order of the day: ours filled; "当日成交" its trade.
+  ASSERT_TRUE(Navigate(panel, "当日委托"));
+  Run(1000);
+  EXPECT_TRUE(AnyRowHas(panel->XPListView1, {code, "买入", "开仓", ask, "全部成交"}));
+  Shot(panel->Panel7, "trading_today_orders");
+  ASSERT_TRUE(Navigate(panel, "当日成交"));
+  Run(1000);
+  EXPECT_TRUE(AnyRowHas(panel->XPListView2, {code, "买入", "开仓", ask}));
+  Shot(panel->Panel7, "trading_today_trades");
+
+  // 6. A stop-loss on the position (set through the engine's stop list: the stop dialog is
+  // not in this build), two deals below it (StopTrigger 2): it fires once, the close fills,
+  // the position goes and the day's trading log holds the trigger.
+  EXPECT_EQ(Params().StopTrigger, 2);
+  const int record = Position(code, '2');
+  ASSERT_GE(record, 0);
+  const double stop = price - 5 * tick;
+  const unsigned day = static_cast<unsigned>(std::stoul(account.tradingDate));
+  ASSERT_EQ(AddStopOrder(PositionList(), record, 2, stop, 0, 0, price, 0, price, day), 1);
+  ASSERT_EQ(SaveStopOrders(PositionList(), record, false, Engine()->InvestorFolder()), 0);
+  broker->ClearRequestLog();
+  ASSERT_TRUE(Deal(code, stop - tick));
+  Run(1000);
+  EXPECT_TRUE(broker->RequestsOf("6021").empty());
+  ASSERT_TRUE(Deal(code, stop - tick));
+  ASSERT_TRUE(Until([&] { return Position(code, '2') < 0; }));
+  Run(1000);
+  EXPECT_EQ(broker->RequestsOf("6021").size(), 1u);
+  ASSERT_TRUE(Deal(code, stop - 2 * tick));
+  Run(1000);
+  EXPECT_EQ(broker->RequestsOf("6021").size(), 1u);  // fired once
+  const std::string log = ReadText(platform::LexicalNativePath(TradeLogFile('c', ".txt")));
+  EXPECT_NE(log.find(code + "(买,"), std::string::npos) << log;
+  EXPECT_NE(log.find("已触发，数量: 2，止损价: " + PriceText(code, stop)), std::string::npos) << log;
+  // The trading event log of the panel shows it too.
+  ASSERT_TRUE(Navigate(panel, "事件日志"));
+  EXPECT_NE(panel->XPMemo2->Text().find("已触发"), std::string::npos) << panel->XPMemo2->Text();
+  Shot(panel->Panel7, "trading_event_log");
 }
 
 }  // namespace
