@@ -2,8 +2,10 @@
 // peer of one generated world: the trading market's block chosen from the block menu on
 // the board, a pushed deal in its cell, the technical chart of the row, trading login
 // through the panel (broker server, account, password on the keypad, "登录", "确认" on the
-// confirmation pages), and two lots bought at the ask, confirmed and filled into a long
-// position of 2.
+// confirmation pages), two lots bought at the ask and filled, the day's orders and trades,
+// a stop that fires once on the second deal below it and closes the position, the day's
+// trading log, "关闭交易", closing with the page saved, and a second start that reopens the
+// page with the chart and finds an unfired stop again.
 #include <cstring>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "mainframe/tests/road/RoadSupport.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "pages/TPageMngr.h"
 #include "quoteviews/TReport.h"
 #include "tradepanel/OrderEntry.h"
 #include "tradepanel/TOrderTradeLists.h"
@@ -125,11 +128,19 @@ class RoadTradingRun : public RoadTradingTest {
       return false;
     }
     panel->XPButton5->Click();
-    return paneltest::ConfirmUntilTrading(*panel);
+    if (!paneltest::ConfirmUntilTrading(*panel, true)) return false;
+    if (panel->PageId() == 9) {
+      // The login-time order check (stops kept from an earlier session): "确认" enables
+      // the automatic orders.
+      Shot(panel->Panel7, "trading_login_order_check");
+      panel->XPButton50->Click();
+      driver.Pump();
+    }
+    return panel->PageId() == 12;
   }
 };
 
-TEST_F(RoadTradingRun, RoadFromTheTradingMarketsBoardThroughItsChartToAFilledOrder) {
+TEST_F(RoadTradingRun, RoadFromTheBoardThroughAChartToAnOrderItsStopAndARestart) {
   const std::string code = FreshContract();
   ASSERT_FALSE(code.empty());
   const sim::BrokerContract *contract = Contract(code);
@@ -263,6 +274,65 @@ TEST_F(RoadTradingRun, RoadFromTheTradingMarketsBoardThroughItsChartToAFilledOrd
   ASSERT_TRUE(Navigate(panel, "事件日志"));
   EXPECT_NE(panel->XPMemo2->Text().find("已触发"), std::string::npos) << panel->XPMemo2->Text();
   Shot(panel->Panel7, "trading_event_log");
+
+  // A stop left unfired on a long position the account held at the login.
+  std::string held;
+  for (const auto &p : account.positions)
+    if (p.longVolume > 0 && held.empty()) held = p.contract;
+  ASSERT_FALSE(held.empty());
+  const int heldRecord = Position(held, '2');
+  ASSERT_GE(heldRecord, 0);
+  const double far = Contract(held)->price / 2;
+  ASSERT_EQ(AddStopOrder(PositionList(), heldRecord, 1, far, 0, 0, far * 2, 0, far * 2, day), 1);
+  ASSERT_EQ(SaveStopOrders(PositionList(), heldRecord, false, Engine()->InvestorFolder()), 0);
+  const std::string heldStopFile = platform::LexicalNativePath(
+      StopFilePath(Engine()->InvestorFolder(), PositionList().GetItems()[heldRecord]));
+
+  // 7. "关闭交易" of the panel, its question answered: back on the login page. Then the
+  // program closed with its questions answered.
+  platform::MessageBoxScript::Clear();
+  platform::MessageBoxScript::QueueAnswer(IDYES);
+  ASSERT_TRUE(Navigate(panel, "关闭交易"));
+  Run(1000);
+  EXPECT_EQ(panel->PageId(), 0);
+  // The default page's changes are saved as a page of its own, named in the page manager.
+  platform::MessageBoxScript::Clear();
+  platform::MessageBoxScript::QueueAnswer(IDYES);
+  driver.AnswerNextModal([this] {
+    auto *dialog = dynamic_cast<TPageMngr *>(driver.ActiveForm());
+    ASSERT_NE(dialog, nullptr);
+    dialog->Edit1->SetText("演示页面");
+    Shot(dialog, "page_manager_save");
+    driver.Click(dialog->Button1);
+  });
+  ASSERT_TRUE(Close());
+  EndTrading();
+
+  // 8. Nothing lost: the page, the last page, the frame's settings, the investor's
+  // settings and the stop file are on disk.
+  for (const char *file : {"LASTPAGE.DAT", "SETTING.INI"})
+    EXPECT_FALSE(ReadText(UserFileNative(file)).empty()) << file;
+  EXPECT_FALSE(ReadText(heldStopFile).empty()) << heldStopFile;
+  const std::string investorIni = ReadText(UserFileNative(account.account + "/Consign.ini"));
+  EXPECT_NE(investorIni.find("[UI]"), std::string::npos) << investorIni;
+
+  // A second start on the same folder reopens the page with the technical chart of the
+  // contract, and the unfired stop is back after the trading login.
+  platform::MessageBoxScript::Clear();
+  ASSERT_NE(LogIn(), nullptr);
+  frame->Show();
+  driver.Pump();
+  Run(3000);
+  IView *again = FindView(VIEW_TECH);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->Instrument().index, quotes->Index(code));
+  Shot(ViewControl(again), "tech_chart_after_restart");
+  panel = Panel();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(LogInToTrading(panel));
+  const int back = Position(held, '2');
+  ASSERT_GE(back, 0);
+  EXPECT_EQ(CountStopEntries(PositionList().GetItems()[back]), 1);
 }
 
 }  // namespace
