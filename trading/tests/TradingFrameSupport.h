@@ -121,12 +121,7 @@ class TradingFrameTest : public ConnectedFrameTest {
     platform::PumpUntilIdle();
     engine = nullptr;
     DeleteFrame();
-    TradeGate.Clear();
-    TradableContracts().Free();
-    FreeStopLists(PositionList());
-    PositionList().RemoveAll();
-    ClearStopSaveFailures();
-    SetTradeLogPlace("", "");
+    enginetest::ClearProgramTradingState();
     panel.reset();
   }
 

@@ -28,6 +28,7 @@
 #include "trading/TradeLog.h"
 #include "trading/TradeParams.h"
 #include "trading/TradeRecords.h"
+#include "trading/tests/EngineTestSupport.h"
 
 // The folder of the road's screenshots (made when missing).
 inline std::string RoadScreenshotFolder() {
@@ -127,12 +128,7 @@ class RoadTradingTest : public RoadTest {
     if (frame && Engine()) Engine()->TradeFinalize();
     platform::PumpUntilIdle();
     DeleteFrame();
-    TradeGate.Clear();
-    TradableContracts().Free();
-    FreeStopLists(PositionList());
-    PositionList().RemoveAll();
-    ClearStopSaveFailures();
-    SetTradeLogPlace("", "");
+    enginetest::ClearProgramTradingState();
   }
   TTradingEngine *Engine() { return frame ? dynamic_cast<TTradingEngine *>(frame->TradingEngine()) : nullptr; }
 

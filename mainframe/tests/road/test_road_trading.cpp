@@ -179,18 +179,30 @@ TEST_F(RoadTradingRun, RoadFromTheBoardThroughAChartToAnOrderItsStopAndARestart)
   EXPECT_TRUE(DrawnStartingWith(board, PriceText(code, price))) << PriceText(code, price);
   Shot(board, "quote_board_trading_market");
 
-  // 3. The technical chart of the row: the row clicked, "K线图" of the tool bar (the
-  // board's Enter opens the trend chart first, which this build does not have); MACD in
-  // its sub-pane typed through the keyboard wizard; it follows a pushed deal.
+  // 3. Enter on the row opens the trend chart of the contract (the trend chart comes first);
+  // "K线图" of the tool bar turns it into the technical chart with MACD in its lowest
+  // pane; both follow a pushed deal.
   const RECT cell = board->DrawGrid1->CellRect(1, row);
   driver.Click(board->DrawGrid1, POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
   ASSERT_EQ(board->DrawGrid1->Row(), row);
+  board->DrawGrid1->SetFocus();
+  driver.PressKey("Enter");
+  board = nullptr;  // the chart takes the board's place
+  Run(3000);
+  IView *trend = FindView(VIEW_TREND);
+  ASSERT_NE(trend, nullptr);
+  EXPECT_EQ(trend->Instrument().market, sim::kBrokerContractMarket);
+  EXPECT_EQ(trend->Instrument().index, quotes->Index(code));
+  const double trendPrice = price + tick;
+  ASSERT_TRUE(Deal(code, trendPrice));
+  Run(1000);
+  EXPECT_TRUE(DrawnStartingWith(ViewControl(trend), PriceText(code, trendPrice))) << PriceText(code, trendPrice);
+  Shot(ViewControl(trend), "trend_chart");
   TControl *klineButton = driver.FindByCaption("K线图", frame);
   ASSERT_NE(klineButton, nullptr);
   // The button's click: headless, the page's window lies over the frame's tool bar and
   // docked trading panel, so a mouse click of the driver there reaches the page instead.
   klineButton->Click();
-  board = nullptr;  // the chart takes the board's place
   Run(3000);
   IView *chart = FindView(VIEW_TECH);
   ASSERT_NE(chart, nullptr);
@@ -198,7 +210,17 @@ TEST_F(RoadTradingRun, RoadFromTheBoardThroughAChartToAnOrderItsStopAndARestart)
   EXPECT_EQ(chart->Instrument().index, quotes->Index(code));
   TWinControl *chartControl = ViewControl(chart);
   ASSERT_NE(chartControl, nullptr);
-  Shot(chartControl, "tech_chart");
+  // MACD in a sub-pane below the price pane (the chart's standard panes; choosing another
+  // indicator through "选择指标(&I)" is not wired in this build).
+  const auto macd = driver.FindText(chartControl, "MACD");
+  ASSERT_TRUE(macd.has_value() || DrawnStartingWith(chartControl, "MACD"));
+  for (const auto &t : driver.DrawnTexts(chartControl))
+    if (t.text.compare(0, 4, "MACD") == 0) EXPECT_GT(t.rect.top, chartControl->ClientHeight() / 2) << t.text;
+  const double chartPrice = price;
+  ASSERT_TRUE(Deal(code, chartPrice));
+  Run(1000);
+  EXPECT_TRUE(DrawnStartingWith(chartControl, PriceText(code, chartPrice))) << PriceText(code, chartPrice);
+  Shot(chartControl, "tech_chart_macd");
 
   // 4. Trading: the panel from "交易", the broker server, account and password, "登录",
   // and "确认" on the broker's note and the settlement confirmation.
@@ -245,6 +267,13 @@ TEST_F(RoadTradingRun, RoadFromTheBoardThroughAChartToAnOrderItsStopAndARestart)
   Run(1000);
   EXPECT_TRUE(AnyRowHas(panel->XPListView2, {code, "买入", "开仓", ask}));
   Shot(panel->Panel7, "trading_today_trades");
+  ASSERT_TRUE(Navigate(panel, "持仓"));
+  Run(1000);
+  bool longOfTwo = false;
+  for (const std::string &r : RowTexts(panel->XPListView3))
+    longOfTwo = longOfTwo || (r.find(code + "|") == 0 && r.find("|买") != std::string::npos && r.find("|2|") != std::string::npos);
+  EXPECT_TRUE(longOfTwo) << ::testing::PrintToString(RowTexts(panel->XPListView3));
+  Shot(panel->Panel7, "trading_positions");
 
   // 6. A stop-loss on the position (set through the engine's stop list: the stop dialog is
   // not in this build), two deals below it (StopTrigger 2): it fires once, the close fills,
