@@ -12,6 +12,8 @@
 #include "datacore/TRealDataClnt.h"
 #include "datacore/TTradeTime.h"
 #include "datacore/TUtilData.h"
+#include "mainframe/FrameMessages.h"
+#include "mainframe/HotkeyCommands.h"
 #include "mainframe/PlainParts.h"
 #include "mainframe/TMFrame.h"
 #include "pages/ViewRecords.h"
@@ -404,15 +406,24 @@ void TFrameMenus::ShowToolGroup(bool visible, int group) {
 
 // ---- Handlers ----
 
+// No field code: a board shown a block keeps the field it is sorted by.
+constexpr LPARAM kKeepSortField = -1;
+
 void TFrameMenus::NClick(TObject *Sender) {
   auto *item = dynamic_cast<TMenuItem *>(Sender);
   IPageHost *page = frame_.PageHost();
   if (!item || !page) return;
   const int block = static_cast<int>(item->Tag());
-  // A board on the page takes the block as a tab through the block command of the frame's
-  // command dispatcher; without one the active view becomes a board of the block.
-  for (int i = 0; i < page->ViewCount(); ++i) {
-    if (IView *view = page->ViewAt(i); view && view->Kind() == VIEW_REPORT) return;
+  // A board on the page (the active view when it is one) takes the block as a tab and shows
+  // it, keeping its sort; without one the active view becomes a board of the block.
+  IView *board = page->ActiveView() && page->ActiveView()->Kind() == VIEW_REPORT ? page->ActiveView() : nullptr;
+  for (int i = 0; !board && i < page->ViewCount(); ++i) {
+    if (IView *view = page->ViewAt(i); view && view->Kind() == VIEW_REPORT) board = view;
+  }
+  if (board) {
+    MakeViewActive(board);
+    board->Notify(kNotifyLinked, STKPTR(), static_cast<DWORD>(block), kKeepSortField);
+    return;
   }
   VIEW_ATTR_12 attributes;
   DefaultViewAttr(VIEW_REPORT, &attributes);

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,22 +29,44 @@
 
 namespace sim {
 
-// The market of the trade codes, and the price divisor of its instruments (two decimals
-// hold every broker tick: 0.01, 0.2, 0.5, 1, 5, 10).
+// The market of the trade codes.
 constexpr int kBrokerContractMarket = 3;
-constexpr uint32_t kBrokerContractDivisor = 100;
+
+// The decimals a contract's prices are shown with: as many as its tick has (0.01: 2,
+// 0.2 and 0.5: 1, whole ticks: 0); its price divisor is 10 to that power.
+inline int ContractDecimals(double tick) {
+  int decimals = 0;
+  for (double scaled = tick; decimals < 4 && std::fabs(scaled - std::round(scaled)) > 1e-6; scaled *= 10) ++decimals;
+  return decimals;
+}
+inline uint32_t ContractDivisor(double tick) {
+  uint32_t divisor = 1;
+  for (int k = ContractDecimals(tick); k > 0; --k) divisor *= 10;
+  return divisor;
+}
+// A price of the contract in the integer units of its instrument (0 for none).
+inline uint32_t ScaledContractPrice(const BrokerContract &c, double price) {
+  return price > 0 ? static_cast<uint32_t>(std::llround(price * ContractDivisor(c.tick))) : 0;
+}
 
 // Replaces market 3's name table and trade codes with the account's contracts (index i is
-// the account's contract i).
+// the account's contract i), each with the price divisor and decimals of its tick; their
+// generated histories and live quotes centre on the contract's price and move in ticks.
 inline void ListBrokerContracts(quote::GeneratedQuoteData &data, const BrokerAccount &account) {
   std::vector<quote::WireStkName> table;
   std::vector<quote::WireTradeCode> codes;
+  for (auto it = data.priceScales.begin(); it != data.priceScales.end();)
+    it = it->first.first == kBrokerContractMarket ? data.priceScales.erase(it) : std::next(it);
   for (const BrokerContract &c : account.contracts) {
-    table.push_back(data.MakeName(kBrokerContractMarket, 0, c.code, c.name, kBrokerContractDivisor, 2));
+    const int index = static_cast<int>(table.size());
+    table.push_back(data.MakeName(kBrokerContractMarket, 0, c.code, c.name, ContractDivisor(c.tick),
+                                  ContractDecimals(c.tick)));
     quote::WireTradeCode tc{};
     std::strncpy(tc.tradeCode, c.code.c_str(), sizeof tc.tradeCode);
     std::strncpy(tc.code, c.code.c_str(), sizeof tc.code);
     codes.push_back(tc);
+    data.priceScales[{kBrokerContractMarket, index}] = {ScaledContractPrice(c, c.price),
+                                                        ScaledContractPrice(c, c.tick)};
   }
   data.names[kBrokerContractMarket] = table;
   data.tradeCodes[kBrokerContractMarket] = codes;
@@ -63,6 +86,11 @@ class ContractQuotes {
   double Tick(const std::string &contract) const {
     const int i = Index(contract);
     return i < 0 ? 1.0 : account_.contracts[static_cast<size_t>(i)].tick;
+  }
+  // A price of the contract in its instrument's integer units (0 for an unknown contract).
+  uint32_t Scaled(const std::string &contract, double price) const {
+    const int i = Index(contract);
+    return i < 0 ? 0 : ScaledContractPrice(account_.contracts[static_cast<size_t>(i)], price);
   }
 
   // One deal at last with the best bid and ask given (0: one tick below and above last);
@@ -85,26 +113,33 @@ class ContractQuotes {
     if (ask == 0) ask = last + tick;
     q.market = kBrokerContractMarket;
     q.index = static_cast<uint16_t>(i);
-    const uint32_t price = Scaled(last);
+    const uint32_t price = Scaled(contract, last);
     q.reference = q.open = q.high = q.low = price;
     q.last = price;
     q.volume = volume;
     q.lastVolume = 1;
-    q.bids[0].price = Scaled(bid);
+    q.bids[0].price = Scaled(contract, bid);
     q.bids[0].volume = 5;
-    q.asks[0].price = Scaled(ask);
+    q.asks[0].price = Scaled(contract, ask);
     q.asks[0].volume = 5;
     std::strncpy(q.code, contract.c_str(), sizeof q.code);
     return q;
   }
 
  private:
-  static uint32_t Scaled(double price) {
-    return price > 0 ? static_cast<uint32_t>(std::llround(price * kBrokerContractDivisor)) : 0;
-  }
   int Push(const std::string &contract, double last, double bid, double ask, int deals) {
     if (Index(contract) < 0) return 0;
-    float &volume = volumes_[contract];
+    auto found = volumes_.find(contract);
+    if (found == volumes_.end()) {
+      // The day's volume so far (the quote the peer serves), so that a deal adds to it.
+      float start = 0;
+      peer_.EditData([&](quote::GeneratedQuoteData &d) {
+        quote::WirePushQuote q{};
+        if (d.Quote(kBrokerContractMarket, Index(contract), &q)) start = q.volume;
+      });
+      found = volumes_.emplace(contract, start).first;
+    }
+    float &volume = found->second;
     volume += static_cast<float>(deals);
     const quote::WirePushQuote q = Record(contract, last, bid, ask, volume);
     std::vector<uint8_t> bytes(sizeof q);

@@ -143,7 +143,8 @@ class TTradePanel : public ITradingPanel, public ITradePanel, public ITradingPan
   void SetTransferLimit(int limit) override { transferLimit_ = limit; }
   void OrderChanged(int) override {}
   void OrderAdded(int) override {}
-  void TradeAdded(int) override {}
+  // A trade that comes in during the session shows in the trade list at once.
+  void TradeAdded(int) override { OnTradeRadioClick(); }
   void SetText(const char *control, const std::string &text, int colour) override;
   std::string Text(const char *control) const override;
   bool Checked(const char *control) const override;

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "mainframe/FrameMessages.h"
+#include "pages/ViewRoutines.h"
 #include "datacore/TBlockGroup.h"
 #include "datacore/TUtilData.h"
 #include "mainframe/FrameMenuBar.h"
@@ -144,6 +146,31 @@ TEST_F(FrameMenusTest, BlockItemWithoutBoardReplacesTheActiveViewByABoardOfTheBl
   ASSERT_TRUE(driver.ChooseMenu(frame, all->Command()));
   ASSERT_FALSE(FrameTrace().empty());
   EXPECT_NE(FrameTrace().back().find("page.ReplaceView view0"), std::string::npos) << FrameTrace().back();
+}
+
+TEST_F(FrameMenusTest, BlockItemWithABoardShowsTheBlockOnTheBoardKeepingItsSort) {
+  Start();
+  FakePageHost *page = Show();
+  page->Add(VIEW_TREND);
+  page->Add(VIEW_REPORT);
+  page->active = 0;
+  Menus()->ShowToolGroup(true, 3);
+  TMenuItem *all = frame->MainMenu1->Items()->Find("板块")->Items(1)->Items(0);
+  ASSERT_EQ(all->Caption, "所有品种");
+  FrameTrace().clear();
+  ASSERT_TRUE(driver.ChooseMenu(frame, all->Command()));
+  // The board (not the active chart) takes the block; no sort field goes with it.
+  bool notified = false;
+  for (const std::string &line : FrameTrace()) {
+    EXPECT_EQ(line.find("page.ReplaceView"), std::string::npos) << line;
+    notified = notified || line.find("view1.Notify 1 ") != std::string::npos;
+  }
+  EXPECT_TRUE(notified);
+  ASSERT_FALSE(page->views[1]->notices.empty());
+  const auto &n = page->views[1]->notices.back();
+  EXPECT_EQ(n.code, kNotifyLinked);
+  EXPECT_EQ(n.param, static_cast<DWORD>(all->Tag()));
+  EXPECT_GE(static_cast<DWORD>(n.extra), static_cast<DWORD>(FIELD_COUNT));
 }
 
 // Order programs: TRADING.INI [CONSIGN] Name%d/Exe%d.

@@ -157,14 +157,28 @@ std::string OrderStateText(char letter) {
   }
 }
 
-BrokerAccount BrokerAccount::Generate(uint32_t seed) {
+bool BrokerAccount::IsDate(const std::string &yyyymmdd) {
+  if (yyyymmdd.size() != 8 || yyyymmdd.find_first_not_of("0123456789") != std::string::npos) return false;
+  const long n = std::atol(yyyymmdd.c_str());
+  int y = static_cast<int>(n / 10000), m = static_cast<int>(n / 100 % 100), d = static_cast<int>(n % 100);
+  if (y < 1990 || m < 1 || m > 12 || d < 1) return false;
+  // A day past the month's end comes back as another date.
+  int y2, m2, d2;
+  DateFromDays(DaysFromDate(y, m, d), &y2, &m2, &d2);
+  return y2 == y && m2 == m && d2 == d;
+}
+
+BrokerAccount BrokerAccount::Generate(uint32_t seed, const std::string &tradingDate) {
   Numbers rnd(seed);
+  const std::string date = IsDate(tradingDate) ? tradingDate : "20110307";
+  const long dateNumber = std::atol(date.c_str());
+  const int dateYear = static_cast<int>(dateNumber / 10000 % 100), dateMonth = static_cast<int>(dateNumber / 100 % 100);
   BrokerAccount a;
   a.account = Format("8%07ld", rnd.Range(1, 9999999));
   a.password = Format("%06ld", rnd.Range(0, 999999));
   a.fundPassword = Format("%06ld", rnd.Range(0, 999999));
   a.brokerId = Format("%04ld", rnd.Range(1, 9999));
-  a.tradingDate = "20110307";
+  a.tradingDate = date;
   a.cancelFormVersion = (seed % 2 == 0) ? 8 : 0;
   a.login.customerName = std::string(kSurnames[rnd.Range(0, 7)]) + kGivenNames[rnd.Range(0, 7)];
   a.login.lastDate = AddDays(a.tradingDate, -3);
@@ -178,12 +192,12 @@ BrokerAccount BrokerAccount::Generate(uint32_t seed) {
     a.exchanges.push_back(e);
   }
 
-  // Two delivery months per product, chosen from the next twelve.
+  // Two delivery months per product, chosen from the next twelve after the trading date.
   for (const Product &p : kProducts) {
-    int first = rnd.Range(4, 8);
+    int first = dateMonth + rnd.Range(1, 5);
     for (int k = 0; k < 2; ++k) {
       int month = first + k * rnd.Range(1, 3);
-      int year = 11 + (month - 1) / 12;
+      int year = dateYear + (month - 1) / 12;
       month = (month - 1) % 12 + 1;
       BrokerContract c;
       c.exchange = p.exchange;

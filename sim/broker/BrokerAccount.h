@@ -136,8 +136,11 @@ struct BrokerAccount {
   // A full account: four exchanges (SHFE, DCE, CZCE, CFFEX) with their contracts, funds,
   // positions on both sides, today's orders in every state with their trades, earlier
   // trades, two banks and a summary row, transfers, money movements and a statement.
-  // Every text is free of '|' bytes.
-  static BrokerAccount Generate(uint32_t seed);
+  // Every text is free of '|' bytes. The trading date (yyyymmdd) dates the day's orders,
+  // trades and statement; the contracts deliver in the months after it.
+  static BrokerAccount Generate(uint32_t seed, const std::string &tradingDate = "20110307");
+  // True for a yyyymmdd text of a real calendar date.
+  static bool IsDate(const std::string &yyyymmdd);
 
   const BrokerExchange *FindExchange(const std::string &code) const;
   const BrokerContract *FindContract(const std::string &exchange, const std::string &code) const;

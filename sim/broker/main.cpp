@@ -1,9 +1,10 @@
 // brokerpeer: runs the simulated broker back office on a loopback port for the demo.
 //
-//   brokerpeer [--port N] [--seed S] [--account A] [--password P] [--fund-password P]
-//              [--match immediate|partial|hold] [--cancel-form N]
+//   brokerpeer [--port N] [--seed S] [--date YYYYMMDD] [--account A] [--password P]
+//              [--fund-password P] [--match immediate|partial|hold] [--cancel-form N]
 //
-// Prints the port it listens on and the account, then serves until interrupted. Passwords
+// The account is the one of the seed, on the trading date given (quotepeer with the same
+// --seed and --date lists its contracts in the trading market). Prints the port it listens on and the account, then serves until interrupted. Passwords
 // are never printed: give them with --password / --fund-password to know them.
 #include <signal.h>
 
@@ -18,7 +19,8 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: brokerpeer [--port N] [--seed S] [--account A] [--password P] [--fund-password P]\n"
+               "usage: brokerpeer [--port N] [--seed S] [--date YYYYMMDD] [--account A] [--password P]\n"
+               "                  [--fund-password P]\n"
                "                  [--match immediate|partial|hold] [--cancel-form N]\n");
   return 2;
 }
@@ -27,7 +29,7 @@ int Usage() {
 
 int main(int argc, char **argv) {
   long port = 0, seed = 1, cancelForm = -1;
-  std::string account, password, fundPassword, match = "immediate";
+  std::string account, password, fundPassword, match = "immediate", date = "20110307";
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (i + 1 >= argc) return Usage();
@@ -36,6 +38,9 @@ int main(int argc, char **argv) {
       port = std::strtol(value.c_str(), nullptr, 10);
     } else if (arg == "--seed") {
       seed = std::strtol(value.c_str(), nullptr, 10);
+    } else if (arg == "--date") {
+      date = value;
+      if (!sim::BrokerAccount::IsDate(date)) return Usage();
     } else if (arg == "--account") {
       account = value;
     } else if (arg == "--password") {
@@ -52,7 +57,7 @@ int main(int argc, char **argv) {
   }
   if (port < 0 || port > 65535) return Usage();
 
-  sim::BrokerAccount a = sim::BrokerAccount::Generate(static_cast<uint32_t>(seed));
+  sim::BrokerAccount a = sim::BrokerAccount::Generate(static_cast<uint32_t>(seed), date);
   if (!account.empty()) a.account = account;
   if (!password.empty()) a.password = password;
   if (!fundPassword.empty()) a.fundPassword = fundPassword;

@@ -349,13 +349,25 @@ bool GeneratedQuoteData::Instrument(int market, int index, InstrumentInfo *out) 
   out->category = m.categories[std::min<int>(e.category, categories - 1)];
   const Product *p = ProductOfCode(market, out->code);
   const uint32_t divisor = e.priceDivisor;  // copy: the record is packed
-  out->base = p ? p->base * p->divisor : 1000 * std::max<uint32_t>(1, divisor);
+  const auto set = priceScales.find({market, index});
+  if (set != priceScales.end() && set->second.base > 0) {
+    out->base = set->second.base;
+    out->tick = set->second.tick;
+  } else {
+    out->base = p ? p->base * p->divisor : 1000 * std::max<uint32_t>(1, divisor);
+  }
   return true;
 }
 
 void GeneratedQuoteData::SetServerTime(PackedTime utc, bool restartQuotes) {
   serverTime_ = utc;
   if (restartQuotes) live_.clear();
+}
+
+PackedTime GeneratedQuoteData::ServerTimeOnMarketDate(PackedTime date, int utcMinute) const {
+  const int shift = markets.empty() ? 0 : markets[0].hourShift * 60;
+  const int local = ((utcMinute + shift) % 1440 + 1440) % 1440;
+  return AddMinutes(PackDate(date), local - shift);
 }
 
 PackedTime GeneratedQuoteData::MarketNow(int market) const {
@@ -630,8 +642,13 @@ bool GeneratedQuoteData::StepQuote(int market, int index, WirePushQuote *out) {
   Live &l = LiveOf(market, index, info);
   WirePushQuote &q = l.q;
   const uint32_t ref = q.reference;
-  const uint32_t lo = static_cast<uint32_t>(static_cast<uint64_t>(ref) * (100 - std::min(limitPercent, 99u)) / 100);
-  const uint32_t hi = static_cast<uint32_t>(static_cast<uint64_t>(ref) * (100 + limitPercent) / 100);
+  uint32_t lo = static_cast<uint32_t>(static_cast<uint64_t>(ref) * (100 - std::min(limitPercent, 99u)) / 100);
+  uint32_t hi = static_cast<uint32_t>(static_cast<uint64_t>(ref) * (100 + limitPercent) / 100);
+  if (info.tick > 0) {
+    // The limits of an instrument with a given step lie on whole steps.
+    lo = (lo + info.tick - 1) / info.tick * info.tick;
+    hi = std::max(lo, hi / info.tick * info.tick);
+  }
   const uint32_t before = q.last ? q.last : ref;
   std::memmove(l.earlier + 1, l.earlier, sizeof l.earlier - sizeof l.earlier[0]);
   l.earlier[0] = before;

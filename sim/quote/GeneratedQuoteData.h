@@ -62,6 +62,9 @@ class GeneratedQuoteData : public QuoteDataSource {
   // told to walk on.
   void SetServerTime(PackedTime utc, bool restartQuotes = true);
   PackedTime ServerTime() const { return serverTime_; }
+  // The server time at which the markets' clocks (market 0's hour shift) show `date` at
+  // the time of day the UTC minute of day shows there: a world kept on one market date.
+  PackedTime ServerTimeOnMarketDate(PackedTime date, int utcMinute) const;
   // A market's clock: the server's clock plus the market's hour shift.
   PackedTime MarketNow(int market) const;
   // The current trading day of an instrument and the minute its data runs to (1,440: the
@@ -94,6 +97,14 @@ class GeneratedQuoteData : public QuoteDataSource {
   std::vector<WireMkInfo> markets;                         // by market number
   std::map<int, std::vector<WireStkName>> names;           // by market number
   std::map<int, std::vector<WireTradeCode>> tradeCodes;    // by market number
+  // Base price and price step (integer units of the instrument's price divisor) by
+  // (market, index), for instruments that belong to no fixture product; the histories and
+  // live quotes centre on the base and move in whole steps.
+  struct PriceScale {
+    uint32_t base = 0;
+    uint32_t tick = 0;
+  };
+  std::map<std::pair<int, int>, PriceScale> priceScales;
   std::vector<uint8_t> sysTime;                            // "SYSTIME.DAT" (24,872 bytes)
   uint32_t marketTableDate = 20240506;                     // server dates, yyyymmdd
   uint32_t sysTimeDate = 20240506;

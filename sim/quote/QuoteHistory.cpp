@@ -34,7 +34,7 @@ uint32_t SimHash(const std::string &text, uint32_t a, uint32_t b) {
 }
 
 QuoteHistory::QuoteHistory(const InstrumentInfo &info, int ticksPerMinute)
-    : info_(info), ticksPerMinute_(std::max(1, ticksPerMinute)), tick_(std::max<uint32_t>(1, info.base / 2000)) {
+    : info_(info), ticksPerMinute_(std::max(1, ticksPerMinute)), tick_(info.tick > 0 ? info.tick : std::max<uint32_t>(1, info.base / 2000)) {
   for (const Session &s : SessionsOf(info_.category)) {
     for (int m = s.start; m < s.end; ++m) minutes_.push_back(static_cast<uint16_t>(m));
   }
@@ -57,9 +57,16 @@ DayPath QuoteHistory::Day(PackedTime date) const {
   if (IsWeekend(day.date) || minutes_.empty()) return day;
   SimRng rng(SimHash(code, day.date, market));
   const double shift = (static_cast<int>(SimHash(code, day.date, 77) % 601) - 300) / 10000.0;
-  const int64_t anchor = static_cast<int64_t>(info_.base * (1.0 + shift));
-  const int64_t lo = anchor * 96 / 100;
-  const int64_t hi = anchor * 104 / 100;
+  int64_t anchor = static_cast<int64_t>(info_.base * (1.0 + shift));
+  int64_t lo = anchor * 96 / 100;
+  int64_t hi = anchor * 104 / 100;
+  if (info_.tick > 0) {
+    // An instrument with a given step trades only on whole steps.
+    const int64_t step = info_.tick;
+    anchor = std::max<int64_t>(step, (anchor + step / 2) / step * step);
+    lo = std::max<int64_t>(step, (lo + step - 1) / step * step);
+    hi = std::max(lo, hi / step * step);
+  }
   int64_t price = anchor;
   float interest = day.startInterest;
   day.minutes.reserve(minutes_.size());

@@ -24,6 +24,7 @@ struct InstrumentInfo {
   uint8_t marketKind = 2;     // 2 and 7 carry open interest as the third value, others the amount
   WireMkCategory category{};  // its sessions
   uint32_t base = 10000;      // base price in integer price units
+  uint32_t tick = 0;          // price step in integer units; 0: a 2,000th of the base
 };
 
 // FNV-1a of a text and two numbers.

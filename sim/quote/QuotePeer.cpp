@@ -990,14 +990,15 @@ void QuotePeer::SetPushOnSubscribe(bool on) {
   pushOnSubscribe_ = on;
 }
 
-void QuotePeer::StartPushTicker(int intervalMs, PushEncoding encoding, bool systemClock) {
+void QuotePeer::StartPushTicker(int intervalMs, PushEncoding encoding, bool systemClock, PackedTime date) {
   std::lock_guard<std::mutex> guard(tickerMutex_);
   if (ticker_.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     tickerStop_ = false;
   }
-  ticker_ = std::thread(&QuotePeer::TickerLoop, this, intervalMs > 0 ? intervalMs : 300, encoding, systemClock);
+  ticker_ = std::thread(&QuotePeer::TickerLoop, this, intervalMs > 0 ? intervalMs : 300, encoding, systemClock,
+                        date);
 }
 
 void QuotePeer::StopPushTicker() {
@@ -1011,7 +1012,7 @@ void QuotePeer::StopPushTicker() {
   ticker_.join();
 }
 
-void QuotePeer::TickerLoop(int intervalMs, PushEncoding encoding, bool systemClock) {
+void QuotePeer::TickerLoop(int intervalMs, PushEncoding encoding, bool systemClock, PackedTime date) {
   int lastMinute = -1;
   PackedTime lastDate = 0;
   std::set<int> clocked;  // push connections that have had a clock record
@@ -1022,9 +1023,10 @@ void QuotePeer::TickerLoop(int intervalMs, PushEncoding encoding, bool systemClo
       gmtime_r(&now, &utc);
       const int minute = utc.tm_hour * 60 + utc.tm_min;
       if (minute != lastMinute) {
-        const PackedTime t = PackTime(utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min);
+        PackedTime t = PackTime(utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min);
         {
           std::lock_guard<std::mutex> dataLock(dataMutex_);
+          if (date != 0 && generated_) t = generated_->ServerTimeOnMarketDate(date, minute);
           // A new date starts the live quotes again; within a day they walk on.
           if (generated_) generated_->SetServerTime(t, PackDate(t) != lastDate);
         }

@@ -316,8 +316,10 @@ class QuotePeer {
 
   // A background thread for the demo: PushQuotes every intervalMs; with systemClock the
   // data's server time follows the system clock and a clock record goes out whenever its
-  // minute changes. Tests call PushQuotes and PushClock themselves.
-  void StartPushTicker(int intervalMs, PushEncoding encoding = PushEncoding::Plain, bool systemClock = true);
+  // minute changes; a date (yyyymmdd packed, 0: none) keeps the clock on that day while its
+  // time of day follows the system clock. Tests call PushQuotes and PushClock themselves.
+  void StartPushTicker(int intervalMs, PushEncoding encoding = PushEncoding::Plain, bool systemClock = true,
+                       PackedTime date = 0);
   void StopPushTicker();
 
  private:
@@ -340,7 +342,7 @@ class QuotePeer {
   void OnSubscription(const std::shared_ptr<Connection> &connection, uint64_t seq, const std::vector<uint8_t> &body);
   std::vector<std::shared_ptr<Connection>> PushTargets(int connection) const;
   int WriteFrames(const std::vector<std::shared_ptr<Connection>> &targets, const std::vector<uint8_t> &bytes);
-  void TickerLoop(int intervalMs, PushEncoding encoding, bool systemClock);
+  void TickerLoop(int intervalMs, PushEncoding encoding, bool systemClock, PackedTime date);
   std::vector<uint8_t> WireBytes(const Reply &reply, const ReplyFault *fault);
   // Sends bytes with the fault's pacing; false when the connection failed.
   bool SendReply(Connection &c, std::vector<uint8_t> bytes, const ReplyFault *fault);

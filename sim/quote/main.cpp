@@ -5,13 +5,17 @@
 //   quotepeer [--host 127.0.0.1] [--balancer-port N] [--info-port N] [--relay-port N]
 //             [--push-port N] [--account USER:PASSWORD]... [--version N]
 //             [--instruments N] [--tick-ms N] [--encoding plain|lzw|zlib]
-//             [--time YYYYMMDDHHMM]
+//             [--time YYYYMMDDHHMM] [--seed S] [--date YYYYMMDD]
 //
 // A port of 0 (the default) takes a free one. --instruments sets the instruments per
 // market (default 8). The push server moves the subscribed instruments' quotes every
 // --tick-ms milliseconds (default 500; 0: no ticker) in the given encoding (default plain).
 // The server's clock follows the system clock (UTC) and goes out as clock records, unless
-// --time fixes it (UTC). The ports are printed one per line as "<role> <host>:<port>",
+// --time fixes it (UTC). --seed and --date make the world the broker peer serves with the
+// same options: market 3, the trading market, lists the contracts of the broker account of
+// that seed (their trade codes, price divisor and decimals of each tick, prices around the
+// contract's), and the markets' clocks stay on that date (the broker's trading date) while
+// their time of day follows the system clock. The ports are printed one per line as "<role> <host>:<port>",
 // then "ready"; after that one line per frame received (role, connection, type, length;
 // never a body, which may hold a password). SIGINT or SIGTERM stops it.
 #include <algorithm>
@@ -20,8 +24,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
+#include "sim/BrokerContractMarket.h"
+#include "sim/broker/BrokerAccount.h"
 #include "sim/quote/GeneratedQuoteData.h"
 #include "sim/quote/QuotePeer.h"
 #include "sim/quote/SocketIo.h"
@@ -36,7 +43,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: quotepeer [--host H] [--balancer-port N] [--info-port N] [--relay-port N] "
                "[--push-port N] [--account USER:PASSWORD]... [--version N] [--instruments N] "
-               "[--tick-ms N] [--encoding plain|lzw|zlib] [--time YYYYMMDDHHMM]\n");
+               "[--tick-ms N] [--encoding plain|lzw|zlib] [--time YYYYMMDDHHMM] [--seed S] "
+               "[--date YYYYMMDD]\n");
   return 2;
 }
 
@@ -49,6 +57,9 @@ int main(int argc, char **argv) {
   int tickMs = 500;
   PushEncoding encoding = PushEncoding::Plain;
   bool systemClock = true;
+  bool worldOfSeed = false;
+  uint32_t seed = 1;
+  std::string date;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) return Usage();
@@ -97,9 +108,33 @@ int main(int argc, char **argv) {
       auto part = [&](size_t at, size_t n) { return std::atoi(t.substr(at, n).c_str()); };
       peer.Generated()->SetServerTime(PackTime(part(0, 4), part(4, 2), part(6, 2), part(8, 2), part(10, 2)));
       systemClock = false;
+    } else if (arg == "--seed") {
+      const std::string v = value;
+      if (v.empty() || v.size() > 9 || v.find_first_not_of("0123456789") != std::string::npos) return Usage();
+      seed = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
+      worldOfSeed = true;
+    } else if (arg == "--date") {
+      date = value;
+      if (!sim::BrokerAccount::IsDate(date)) return Usage();
     } else {
       return Usage();
     }
+  }
+  PackedTime marketDate = 0;
+  if (!date.empty()) {
+    const long n = std::atol(date.c_str());
+    marketDate = PackTime(static_cast<int>(n / 10000), static_cast<int>(n / 100 % 100), static_cast<int>(n % 100));
+    if (systemClock) {
+      const time_t now = std::time(nullptr);
+      struct tm utc {};
+      gmtime_r(&now, &utc);
+      peer.Generated()->SetServerTime(peer.Generated()->ServerTimeOnMarketDate(marketDate, utc.tm_hour * 60 + utc.tm_min));
+    }
+  }
+  if (worldOfSeed || !date.empty()) {
+    // The broker peer's account for the same seed and date: its contracts are market 3's.
+    const sim::BrokerAccount account = sim::BrokerAccount::Generate(seed, date.empty() ? "20110307" : date);
+    sim::ListBrokerContracts(*peer.Generated(), account);
   }
   if (!IsLoopbackAddress(endpoints.host)) {
     std::fprintf(stderr, "quotepeer serves loopback addresses only\n");
@@ -116,7 +151,7 @@ int main(int argc, char **argv) {
   }
   std::printf("ready\n");
   std::fflush(stdout);
-  if (tickMs > 0) peer.StartPushTicker(tickMs, encoding, systemClock);
+  if (tickMs > 0) peer.StartPushTicker(tickMs, encoding, systemClock, marketDate);
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);

@@ -177,6 +177,17 @@ struct BlockCounter {
   }
 };
 
+// Clears the program-wide trading state (the plug-in's entries, the contract table, the
+// position list with its stops, the log place) as a program that ends leaves it.
+inline void ClearProgramTradingState() {
+  TradeGate.Clear();
+  TradableContracts().Free();
+  FreeStopLists(PositionList());
+  PositionList().RemoveAll();
+  ClearStopSaveFailures();
+  SetTradeLogPlace("", "");
+}
+
 inline TTradingEngine *g_engine = nullptr;
 inline int g_eventsWithBlocks = 0;
 inline int g_blockFaults = 0;
@@ -251,12 +262,7 @@ class EngineTest : public tgtest::SandboxTest {
     engine_->TradeFinalize();
     g_engine = nullptr;
     platform::PumpUntilIdle();
-    TradeGate.Clear();
-    TradableContracts().Free();
-    FreeStopLists(PositionList());
-    PositionList().RemoveAll();
-    ClearStopSaveFailures();
-    SetTradeLogPlace("", "");
+    ClearProgramTradingState();
     DestroyWindow(window_);
     peer_.Stop();
     SandboxTest::TearDown();

@@ -121,12 +121,7 @@ class TradingFrameTest : public ConnectedFrameTest {
     platform::PumpUntilIdle();
     engine = nullptr;
     DeleteFrame();
-    TradeGate.Clear();
-    TradableContracts().Free();
-    FreeStopLists(PositionList());
-    PositionList().RemoveAll();
-    ClearStopSaveFailures();
-    SetTradeLogPlace("", "");
+    enginetest::ClearProgramTradingState();
     panel.reset();
   }
 
@@ -186,7 +181,7 @@ class TradingFrameTest : public ConnectedFrameTest {
     if (index < 0 || !m || index >= m->count) return false;
     const float before = m->quotes ? m->quotes[index].volume : 0;
     if (quotes->Deal(contract, price) < 1) return false;
-    const uint32_t scaled = static_cast<uint32_t>(std::llround(price * sim::kBrokerContractDivisor));
+    const uint32_t scaled = quotes->Scaled(contract, price);
     const bool seen = Until([&] { return m->quotes && m->quotes[index].last == scaled && m->quotes[index].volume > before; });
     platform::PumpUntilIdle();
     return seen;

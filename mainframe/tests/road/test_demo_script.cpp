@@ -11,7 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+
+#include "platform/Gdi.h"
+#include "platform/Surface.h"
 
 namespace {
 
@@ -54,6 +58,27 @@ bool AnyProcessMentions(const std::string &text) {
   return false;
 }
 
+// A probe of a saved screenshot: true when it is not blank and shows the quote board where
+// the board stands (below the menu and tool bars, from the left edge): its title texts in
+// the theme's yellow and its red grid lines on black.
+bool ShowsTheBoard(const std::string &png) {
+  platform::Surface shot;
+  if (!platform::LoadSurfacePng(png.c_str(), &shot) || shot.width < 900 || shot.height < 300) return false;
+  std::set<uint32_t> colours;
+  int yellow = 0, red = 0, black = 0;
+  for (int y = 45; y < 280; ++y) {
+    for (int x = 0; x < 900; ++x) {
+      const uint32_t p = shot.Pixel(x, y);
+      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      colours.insert(p);
+      yellow += r > 180 && g > 180 && b < 100;
+      red += r > 120 && g < 60 && b < 60;
+      black += r < 16 && g < 16 && b < 16;
+    }
+  }
+  return colours.size() > 8 && yellow > 100 && red > 500 && black > 20000;
+}
+
 class DemoScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -76,9 +101,15 @@ TEST_F(DemoScriptTest, RoadTheDemoRunsTheTerminalWritesScreenshotsAndLeavesNothi
   EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
   EXPECT_NE(run.output.find("trading account:"), std::string::npos) << run.output;
   int shots = 0;
-  for (const auto &e : fs::directory_iterator(demo + "/screenshots"))
+  bool board = false;
+  for (const auto &e : fs::directory_iterator(demo + "/screenshots")) {
     shots += e.path().extension() == ".png" && fs::file_size(e.path()) > 1000 ? 1 : 0;
+    board = board || (e.path().extension() == ".png" && ShowsTheBoard(e.path().string()));
+  }
   EXPECT_GE(shots, 3) << run.output;
+  EXPECT_TRUE(board) << "no screenshot shows the logged-in frame with the board";
+  // The broker's trading date is the quote peer's market date.
+  EXPECT_NE(run.output.find("market and trading date: "), std::string::npos) << run.output;
   // The terminal logged in: the quote peer saw its requests; the user's settings are the
   // demo's own.
   std::ifstream peerLog(demo + "/logs/quotepeer.log");

@@ -1,0 +1,188 @@
+// The road's installation: the whole program with every part installed, logged in through
+// the real login dialog to the quote-server peer on loopback; the broker peer of the same
+// generated world (the quote peer's trading market lists the broker account's contracts,
+// the broker's trading date is the market date); the trading plug-in and the broker's
+// client library in the program folder. Screenshots go to build/test/screenshots/road/.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "mainframe/ClientRight.h"
+#include "mainframe/PageHost.h"
+#include "mainframe/PlainParts.h"
+#include "mainframe/ServerEntries.h"
+#include "mainframe/TMFrame.h"
+#include "mainframe/program/ProgramServices.h"
+#include "mainframe/tests/ConnectedFrameSupport.h"
+#include "platform/Process.h"
+#include "sim/BrokerContractMarket.h"
+#include "sim/broker/BrokerPeer.h"
+#include "trading/StopLists.h"
+#include "trading/TradeEngine.h"
+#include "trading/TradeGateEntries.h"
+#include "trading/TradeLog.h"
+#include "trading/TradeParams.h"
+#include "trading/TradeRecords.h"
+#include "trading/tests/EngineTestSupport.h"
+
+// The folder of the road's screenshots (made when missing).
+inline std::string RoadScreenshotFolder() {
+  const std::string folder = NORVON_ROAD_SCREENSHOTS;
+  mkdir(folder.substr(0, folder.rfind('/')).c_str(), 0755);
+  mkdir(folder.c_str(), 0755);
+  return folder;
+}
+
+class RoadTest : public ConnectedFrameTest {
+ protected:
+  void SetUp() override {
+    ConnectedFrameTest::SetUp();
+    if (HasFatalFailure()) return;
+    // The shipped settings of "..\cfg" (the colour themes the user's settings start from).
+    const std::string settings = ReadText(std::string(NORVON_STANDIN_FOLDER) + "/cfg/SETTING.INI");
+    ASSERT_FALSE(settings.empty());
+    ASSERT_TRUE(sim::WriteBytes(tree.cfg + "/SETTING.INI", settings.data(), settings.size()));
+    SetFrameServices(DefaultFrameServices());
+    InstallProgramServices();
+    PrepareLoginDialog();
+  }
+  void TearDown() override {
+    platform::SetCommandLine("");
+    ConnectedFrameTest::TearDown();
+    ReleaseProgramServices();
+  }
+  // Starts the frame through the login dialog: the saved account, "联      机".
+  TMFrame *LogIn() {
+    driver.AnswerNextModal([this] {
+      auto *dlg = dynamic_cast<TClientRight *>(driver.ActiveForm());
+      ASSERT_NE(dlg, nullptr);
+      driver.Click(dlg->Button1);
+    });
+    return Start<TMFrame>();
+  }
+  IView *FindView(int kind) {
+    IPageHost *host = frame ? frame->PageHost() : nullptr;
+    for (int i = 0; host && i < host->ViewCount(); ++i)
+      if (host->ViewAt(i) && host->ViewAt(i)->Kind() == kind) return host->ViewAt(i);
+    return nullptr;
+  }
+  // A view's own window as a control (the frame's picture leaves the page host out).
+  static TWinControl *ViewControl(IView *view) { return view ? FindControl(view->Window()) : nullptr; }
+  // Saves the control's picture as <name>.png in the road's folder.
+  bool Shot(TWinControl *control, const std::string &name) {
+    return control && driver.SavePng(control, RoadScreenshotFolder() + "/" + name + ".png");
+  }
+  // True when some text drawn in the control begins with `text`.
+  bool DrawnStartingWith(TWinControl *control, const std::string &text) {
+    for (const auto &t : driver.DrawnTexts(control))
+      if (t.text.compare(0, text.size(), text) == 0) return true;
+    return false;
+  }
+  // Pumps the frame's loop while the test clock moves on by `ms`, a second at a time.
+  void Run(int ms) {
+    for (int done = 0; done < ms; done += 1000) {
+      driver.Advance(1000);
+      driver.Pump();
+    }
+  }
+};
+
+// The road with trading: the broker peer of the world, the plug-in and the broker's client
+// library installed, the investor's settings and the program-wide trading state cleared at
+// the end as a program that ends clears them.
+class RoadTradingTest : public RoadTest {
+ protected:
+  void SetUp() override {
+    RoadTest::SetUp();
+    if (HasFatalFailure()) return;
+    // The broker's trading date is the quote peer's market date (10:00 on 7 May 2024 at +8).
+    broker = std::make_unique<sim::BrokerPeer>(sim::BrokerAccount::Generate(kWorldSeed, "20240507"));
+    ASSERT_TRUE(broker->Start(0));
+    account = broker->Account();
+    peer.EditData([this](sim::quote::GeneratedQuoteData &d) { sim::ListBrokerContracts(d, account); });
+    // Only the deals the road pushes move the trading market.
+    peer.SetPushOnSubscribe(false);
+    quotes = std::make_unique<sim::ContractQuotes>(peer, account);
+    const std::string ini = "[jsd]\r\nBroker=" + account.brokerId + "\r\ns1=本机交易服务器\r\ns1a=127.0.0.1\r\ns1p=" +
+                            std::to_string(broker->Port()) + "\r\n";
+    ASSERT_TRUE(sim::WriteBytes(tree.cfg + "/Consign.ini", ini.data(), ini.size()));
+    platform::FlushProfileCache();
+    for (const char *name : {"libTradeGate.so", "KSInterB2C.so", "libiphlpapi.so"})
+      ASSERT_TRUE(LinkStandIn(tree.bin, name)) << name;
+    Params() = TradeParams{};
+  }
+  void TearDown() override {
+    EndTrading();
+    Params() = TradeParams{};
+    if (broker) broker->Stop();
+    RoadTest::TearDown();
+  }
+  // The session ends before the frame goes, as the frame's closing does; the program-wide
+  // trading state is cleared as at a program's end.
+  void EndTrading() {
+    if (frame && Engine()) Engine()->TradeFinalize();
+    platform::PumpUntilIdle();
+    DeleteFrame();
+    enginetest::ClearProgramTradingState();
+  }
+  TTradingEngine *Engine() { return frame ? dynamic_cast<TTradingEngine *>(frame->TradingEngine()) : nullptr; }
+
+  // A contract of the account that has no position, no order and no trade yet.
+  std::string FreshContract() const {
+    for (const auto &c : account.contracts) {
+      bool used = false;
+      for (const auto &p : account.positions) used |= p.contract == c.code;
+      for (const auto &o : account.orders) used |= o.contract == c.code;
+      for (const auto &t : account.trades) used |= t.contract == c.code;
+      if (!used) return c.code;
+    }
+    return std::string();
+  }
+  const sim::BrokerContract *Contract(const std::string &code) const {
+    for (const auto &c : account.contracts)
+      if (c.code == code) return &c;
+    return nullptr;
+  }
+  // A price of the contract as its instrument shows it (the decimals of its tick).
+  std::string PriceText(const std::string &code, double price) const {
+    const sim::BrokerContract *c = Contract(code);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", c ? sim::ContractDecimals(c->tick) : 2, price);
+    return text;
+  }
+  // Pushes one deal of the contract and waits until the market store holds it and the frame
+  // has handled what it posted.
+  bool Deal(const std::string &code, double price) {
+    const int index = quotes->Index(code);
+    TMarketData *m = TDataIO::Market(sim::kBrokerContractMarket);
+    if (index < 0 || !m || index >= m->count || !m->quotes) return false;
+    const float before = m->quotes[index].volume;
+    if (quotes->Deal(code, price) < 1) return false;
+    const uint32_t scaled = quotes->Scaled(code, price);
+    const bool seen =
+        Until([&] { return m->quotes && m->quotes[index].last == scaled && m->quotes[index].volume > before; });
+    platform::PumpUntilIdle();
+    driver.Pump();
+    return seen;
+  }
+  // The position list's record of the contract on that side ('2' long), or -1.
+  static int Position(const std::string &code, char direction) {
+    for (int i = 0; i < PositionList().GetSize(); ++i) {
+      const InvestorPosition_Lite &p = PositionList().GetItems()[i];
+      if (code == std::string(p.contract, strnlen(p.contract, sizeof p.contract)) && p.direction == direction &&
+          p.volume > 0)
+        return i;
+    }
+    return -1;
+  }
+
+  static constexpr uint32_t kWorldSeed = 1;
+  std::unique_ptr<sim::BrokerPeer> broker;
+  sim::BrokerAccount account;
+  std::unique_ptr<sim::ContractQuotes> quotes;
+};

@@ -1,0 +1,367 @@
+// The road through the terminal as a user goes it, against the quote peer and the broker
+// peer of one generated world: the trading market's block chosen from the block menu on
+// the board, a pushed deal in its cell, the technical chart of the row, trading login
+// through the panel (broker server, account, password on the keypad, "登录", "确认" on the
+// confirmation pages), two lots bought at the ask and filled, the day's orders and trades,
+// a stop that fires once on the second deal below it and closes the position, the day's
+// trading log, "关闭交易", closing with the page saved, and a second start that reopens the
+// page with the chart and finds an unfired stop again.
+#include <cstring>
+#include <string>
+
+#include "datacore/TBlockGroup.h"
+#include "mainframe/tests/road/RoadSupport.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "pages/TPageMngr.h"
+#include "quoteviews/TReport.h"
+#include "tradepanel/OrderEntry.h"
+#include "tradepanel/TOrderTradeLists.h"
+#include "tradepanel/TTradePanel.h"
+#include "tradepanel/tests/PanelLoginSupport.h"
+
+namespace {
+
+constexpr int kBoardKind = 0x2001;
+
+class RoadTradingRun : public RoadTradingTest {
+ protected:
+  TTradePanel *Panel() { return frame ? dynamic_cast<TTradePanel *>(frame->TradingPanel()) : nullptr; }
+  TReport *Board() { return dynamic_cast<TReport *>(ViewControl(FindView(kBoardKind))); }
+
+  // The block menu's "所有品种" of the trading market.
+  TMenuItem *TradingMarketMenuItem() {
+    int block = -1;
+    for (int b = 0; b < TBlockGroup::blockCount; ++b) {
+      const BLOCKINFO &info = TBlockGroup::blocks[b];
+      if (info.inUse && info.kind == BLOCK_MARKET && info.market == sim::kBrokerContractMarket) block = info.number;
+    }
+    TMenuItem *menu = frame->MainMenu1->FindPath("板块");
+    for (int i = 0; menu && block >= 0 && i < menu->Count(); ++i) {
+      TMenuItem *sub = menu->Items(i);
+      for (int k = 0; sub && k < sub->Count(); ++k)
+        if (sub->Items(k)->Caption == "所有品种" && sub->Items(k)->Tag() == block) return sub->Items(k);
+    }
+    return nullptr;
+  }
+
+  // The board's row (1-based) showing the contract, or -1.
+  int BoardRow(TReport *board, const std::string &code) {
+    const int index = quotes->Index(code);
+    for (int r = 0; board && r < board->RowCount(); ++r) {
+      const STKPTR stk = board->RowInstrument(r);
+      if (stk.market == sim::kBrokerContractMarket && stk.index == index) return r + 1;
+    }
+    return -1;
+  }
+
+  // Chooses the panel's navigation entry with that caption, as a click on the tree does.
+  bool Navigate(TTradePanel *panel, const std::string &caption) {
+    TTreeNodes *nodes = panel->XPTreeView1->Items();
+    for (int i = 0; i < nodes->Count(); ++i) {
+      if (nodes->Item(i)->Text() == caption) {
+        nodes->Item(i)->SetSelected(true);
+        driver.Pump();
+        return true;
+      }
+    }
+    ADD_FAILURE() << "no entry " << caption;
+    return false;
+  }
+  // The rows' cell texts of a list view, joined by '|', top row first.
+  static std::vector<std::string> RowTexts(TXPListView *list) {
+    std::vector<std::string> rows;
+    for (int i = 0; list && i < list->Items()->Count(); ++i) {
+      TListItem *item = list->Items()->Item(i);
+      std::string row = item->Caption();
+      for (int k = 0; k < item->SubItems()->Count(); ++k) row += "|" + item->SubItems()->Strings(k);
+      rows.push_back(row);
+    }
+    return rows;
+  }
+  static bool AnyRowHas(TXPListView *list, const std::vector<std::string> &parts) {
+    for (const std::string &row : RowTexts(list)) {
+      bool all = true;
+      for (const std::string &p : parts) all = all && row.find(p) != std::string::npos;
+      if (all) return true;
+    }
+    return false;
+  }
+
+  // The trading panel's login: the broker server, the account typed, the password through
+  // the keypad's buttons, "登录", then "确认" on each confirmation page.
+  bool LogInToTrading(TTradePanel *panel) {
+    if (!panel->PanelVisible()) driver.Click(frame->ToolButton17);
+    if (!panel->PanelVisible()) panel->ToggleTradeButton();
+    if (!panel->PanelVisible()) {
+      ADD_FAILURE() << "no trading panel";
+      return false;
+    }
+    if (panel->XPListBox1->Items()->Count() < 1) {
+      ADD_FAILURE() << "no broker server";
+      return false;
+    }
+    panel->XPListBox1->SetItemIndex(0);
+    panel->XPEdit4->SetFocus();
+    panel->XPEdit4->SetText("");
+    driver.TypeText(account.account);
+    if (panel->XPEdit4->Text() != account.account) {
+      ADD_FAILURE() << "account typed: " << panel->XPEdit4->Text();
+      return false;
+    }
+    driver.Click(panel->XPEdit5);
+    panel->XPEdit5->SetFocus();
+    driver.Pump();
+    Shot(panel->Panel11, "trading_login");
+    for (char digit : account.password) {
+      TXPButton *key = nullptr;
+      for (TXPButton *b : panel->Keypad)
+        if (b && b->Caption() == std::string(1, digit)) key = b;
+      if (!key) {
+        ADD_FAILURE() << "no key " << digit;
+        return false;
+      }
+      key->Click();
+    }
+    if (panel->XPEdit5->Text() != account.password) {
+      ADD_FAILURE() << "password typed: " << panel->XPEdit5->Text().size() << " characters";
+      return false;
+    }
+    panel->XPButton5->Click();
+    if (!paneltest::ConfirmUntilTrading(*panel, true)) return false;
+    if (panel->PageId() == 9) {
+      // The login-time order check (stops kept from an earlier session): "确认" enables
+      // the automatic orders.
+      Shot(panel->Panel7, "trading_login_order_check");
+      panel->XPButton50->Click();
+      driver.Pump();
+    }
+    return panel->PageId() == 12;
+  }
+};
+
+TEST_F(RoadTradingRun, RoadFromTheBoardThroughAChartToAnOrderItsStopAndARestart) {
+  const std::string code = FreshContract();
+  ASSERT_FALSE(code.empty());
+  const sim::BrokerContract *contract = Contract(code);
+  const double tick = contract->tick;
+
+  // 1. Quote login through the dialog.
+  ASSERT_NE(LogIn(), nullptr);
+  ASSERT_EQ(frame->ConnectionState(), 3);
+  frame->Show();
+  driver.Pump();
+  Run(3000);
+
+  // The server's system message shown at the login: "关闭", as a user does.
+  for (int i = 0; i < Screen->FormCount(); ++i) {
+    TCustomForm *form = Screen->Forms(i);
+    if (form && form != frame && form->Visible() && form->Caption() == "系统消息") {
+      Shot(form, "system_message");
+      if (TControl *close = driver.FindByCaption("关闭", form)) driver.Click(close);
+    }
+  }
+  driver.Pump();
+
+  // 2. The trading market's block from the block menu; a pushed deal in its cell.
+  TMenuItem *item = TradingMarketMenuItem();
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(driver.ChooseMenu(frame, item->Command()));
+  Run(2000);
+  TReport *board = Board();
+  ASSERT_NE(board, nullptr);
+  const int row = BoardRow(board, code);
+  ASSERT_GT(row, 0);
+  const double price = contract->price + 3 * tick;
+  ASSERT_TRUE(Deal(code, price));
+  Run(1000);
+  EXPECT_TRUE(DrawnStartingWith(board, code));
+  EXPECT_TRUE(DrawnStartingWith(board, PriceText(code, price))) << PriceText(code, price);
+  Shot(board, "quote_board_trading_market");
+
+  // 3. Enter on the row opens the trend chart of the contract (the trend chart comes first);
+  // "K线图" of the tool bar turns it into the technical chart with MACD in its lowest
+  // pane; both follow a pushed deal.
+  const RECT cell = board->DrawGrid1->CellRect(1, row);
+  driver.Click(board->DrawGrid1, POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+  ASSERT_EQ(board->DrawGrid1->Row(), row);
+  board->DrawGrid1->SetFocus();
+  driver.PressKey("Enter");
+  board = nullptr;  // the chart takes the board's place
+  Run(3000);
+  IView *trend = FindView(VIEW_TREND);
+  ASSERT_NE(trend, nullptr);
+  EXPECT_EQ(trend->Instrument().market, sim::kBrokerContractMarket);
+  EXPECT_EQ(trend->Instrument().index, quotes->Index(code));
+  const double trendPrice = price + tick;
+  ASSERT_TRUE(Deal(code, trendPrice));
+  Run(1000);
+  EXPECT_TRUE(DrawnStartingWith(ViewControl(trend), PriceText(code, trendPrice))) << PriceText(code, trendPrice);
+  Shot(ViewControl(trend), "trend_chart");
+  TControl *klineButton = driver.FindByCaption("K线图", frame);
+  ASSERT_NE(klineButton, nullptr);
+  // The button's click: headless, the page's window lies over the frame's tool bar and
+  // docked trading panel, so a mouse click of the driver there reaches the page instead.
+  klineButton->Click();
+  Run(3000);
+  IView *chart = FindView(VIEW_TECH);
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->Instrument().market, sim::kBrokerContractMarket);
+  EXPECT_EQ(chart->Instrument().index, quotes->Index(code));
+  TWinControl *chartControl = ViewControl(chart);
+  ASSERT_NE(chartControl, nullptr);
+  // MACD in a sub-pane below the price pane (the chart's standard panes; choosing another
+  // indicator through "选择指标(&I)" is not wired in this build).
+  const auto macd = driver.FindText(chartControl, "MACD");
+  ASSERT_TRUE(macd.has_value() || DrawnStartingWith(chartControl, "MACD"));
+  for (const auto &t : driver.DrawnTexts(chartControl))
+    if (t.text.compare(0, 4, "MACD") == 0) EXPECT_GT(t.rect.top, chartControl->ClientHeight() / 2) << t.text;
+  const double chartPrice = price;
+  ASSERT_TRUE(Deal(code, chartPrice));
+  Run(1000);
+  EXPECT_TRUE(DrawnStartingWith(chartControl, PriceText(code, chartPrice))) << PriceText(code, chartPrice);
+  Shot(chartControl, "tech_chart_macd");
+
+  // 4. Trading: the panel from "交易", the broker server, account and password, "登录",
+  // and "确认" on the broker's note and the settlement confirmation.
+  TTradePanel *panel = Panel();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(LogInToTrading(panel));
+  ASSERT_NE(Engine(), nullptr);
+  EXPECT_EQ(Engine()->AutoOrdersEnabled, 1);
+  driver.Pump();
+
+  // 5. Two lots bought to open at the ask from the order entry, confirmed: the order list
+  // shows it filled, the trade list the trade, the position list a long position of 2.
+  TOrderEntry *entry = panel->OrderEntry();
+  ASSERT_NE(entry, nullptr);
+  entry->ComboBox1->SetText(code);
+  entry->ComboBox1Exit(nullptr);
+  entry->XPEdit2->SetText("当前价");
+  entry->XPEdit1->SetText("2");
+  entry->CheckBox1->SetChecked(false);
+  platform::MessageBoxScript::Clear();
+  platform::MessageBoxScript::QueueAnswer(IDYES);
+  entry->XPButton32->Click();
+  const std::string ask = PriceText(code, price + tick);
+  const auto boxes = platform::MessageBoxScript::Records();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "确认");
+  EXPECT_NE(boxes[0].text.find(code + " 买入 开仓 2手"), std::string::npos) << boxes[0].text;
+  ASSERT_TRUE(Until([&] { return Position(code, '2') >= 0; }));
+  Run(1000);
+  EXPECT_EQ(PositionList().GetItems()[Position(code, '2')].volume, 2);
+  Shot(panel->Panel7, "trading_orders_and_trades");
+
+  // The broker filled both lots at the ask.
+  const std::vector<std::string> orders = broker->RequestsOf("6021");
+  ASSERT_FALSE(orders.empty());
+  EXPECT_NE(orders.back().find(code), std::string::npos);
+  EXPECT_NE(orders.back().find(ask), std::string::npos) << orders.back();
+  // "当日委托" lists every order of the day: ours filled; "当日成交" its trade.
+  ASSERT_TRUE(Navigate(panel, "当日委托"));
+  Run(1000);
+  EXPECT_TRUE(AnyRowHas(panel->XPListView1, {code, "买入", "开仓", ask, "全部成交"}));
+  Shot(panel->Panel7, "trading_today_orders");
+  ASSERT_TRUE(Navigate(panel, "当日成交"));
+  Run(1000);
+  EXPECT_TRUE(AnyRowHas(panel->XPListView2, {code, "买入", "开仓", ask}));
+  Shot(panel->Panel7, "trading_today_trades");
+  ASSERT_TRUE(Navigate(panel, "持仓"));
+  Run(1000);
+  bool longOfTwo = false;
+  for (const std::string &r : RowTexts(panel->XPListView3))
+    longOfTwo = longOfTwo || (r.find(code + "|") == 0 && r.find("|买") != std::string::npos && r.find("|2|") != std::string::npos);
+  EXPECT_TRUE(longOfTwo) << ::testing::PrintToString(RowTexts(panel->XPListView3));
+  Shot(panel->Panel7, "trading_positions");
+
+  // 6. A stop-loss on the position (set through the engine's stop list: the stop dialog is
+  // not in this build), two deals below it (StopTrigger 2): it fires once, the close fills,
+  // the position goes and the day's trading log holds the trigger.
+  EXPECT_EQ(Params().StopTrigger, 2);
+  const int record = Position(code, '2');
+  ASSERT_GE(record, 0);
+  const double stop = price - 5 * tick;
+  const unsigned day = static_cast<unsigned>(std::stoul(account.tradingDate));
+  ASSERT_EQ(AddStopOrder(PositionList(), record, 2, stop, 0, 0, price, 0, price, day), 1);
+  ASSERT_EQ(SaveStopOrders(PositionList(), record, false, Engine()->InvestorFolder()), 0);
+  broker->ClearRequestLog();
+  ASSERT_TRUE(Deal(code, stop - tick));
+  Run(1000);
+  EXPECT_TRUE(broker->RequestsOf("6021").empty());
+  ASSERT_TRUE(Deal(code, stop - tick));
+  ASSERT_TRUE(Until([&] { return Position(code, '2') < 0; }));
+  Run(1000);
+  EXPECT_EQ(broker->RequestsOf("6021").size(), 1u);
+  ASSERT_TRUE(Deal(code, stop - 2 * tick));
+  Run(1000);
+  EXPECT_EQ(broker->RequestsOf("6021").size(), 1u);  // fired once
+  const std::string log = ReadText(platform::LexicalNativePath(TradeLogFile('c', ".txt")));
+  EXPECT_NE(log.find(code + "(买,"), std::string::npos) << log;
+  EXPECT_NE(log.find("已触发，数量: 2，止损价: " + PriceText(code, stop)), std::string::npos) << log;
+  // The trading event log of the panel shows it too.
+  ASSERT_TRUE(Navigate(panel, "事件日志"));
+  EXPECT_NE(panel->XPMemo2->Text().find("已触发"), std::string::npos) << panel->XPMemo2->Text();
+  Shot(panel->Panel7, "trading_event_log");
+
+  // A stop left unfired on a long position the account held at the login.
+  std::string held;
+  for (const auto &p : account.positions)
+    if (p.longVolume > 0 && held.empty()) held = p.contract;
+  ASSERT_FALSE(held.empty());
+  const int heldRecord = Position(held, '2');
+  ASSERT_GE(heldRecord, 0);
+  const double far = Contract(held)->price / 2;
+  ASSERT_EQ(AddStopOrder(PositionList(), heldRecord, 1, far, 0, 0, far * 2, 0, far * 2, day), 1);
+  ASSERT_EQ(SaveStopOrders(PositionList(), heldRecord, false, Engine()->InvestorFolder()), 0);
+  const std::string heldStopFile = platform::LexicalNativePath(
+      StopFilePath(Engine()->InvestorFolder(), PositionList().GetItems()[heldRecord]));
+
+  // 7. "关闭交易" of the panel, its question answered: back on the login page. Then the
+  // program closed with its questions answered.
+  platform::MessageBoxScript::Clear();
+  platform::MessageBoxScript::QueueAnswer(IDYES);
+  ASSERT_TRUE(Navigate(panel, "关闭交易"));
+  Run(1000);
+  EXPECT_EQ(panel->PageId(), 0);
+  // The default page's changes are saved as a page of its own, named in the page manager.
+  platform::MessageBoxScript::Clear();
+  platform::MessageBoxScript::QueueAnswer(IDYES);
+  driver.AnswerNextModal([this] {
+    auto *dialog = dynamic_cast<TPageMngr *>(driver.ActiveForm());
+    ASSERT_NE(dialog, nullptr);
+    dialog->Edit1->SetText("演示页面");
+    Shot(dialog, "page_manager_save");
+    driver.Click(dialog->Button1);
+  });
+  ASSERT_TRUE(Close());
+  EndTrading();
+
+  // 8. Nothing lost: the page, the last page, the frame's settings, the investor's
+  // settings and the stop file are on disk.
+  for (const char *file : {"LASTPAGE.DAT", "SETTING.INI"})
+    EXPECT_FALSE(ReadText(UserFileNative(file)).empty()) << file;
+  EXPECT_FALSE(ReadText(heldStopFile).empty()) << heldStopFile;
+  const std::string investorIni = ReadText(UserFileNative(account.account + "/Consign.ini"));
+  EXPECT_NE(investorIni.find("[UI]"), std::string::npos) << investorIni;
+
+  // A second start on the same folder reopens the page with the technical chart of the
+  // contract, and the unfired stop is back after the trading login.
+  platform::MessageBoxScript::Clear();
+  ASSERT_NE(LogIn(), nullptr);
+  frame->Show();
+  driver.Pump();
+  Run(3000);
+  IView *again = FindView(VIEW_TECH);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->Instrument().index, quotes->Index(code));
+  Shot(ViewControl(again), "tech_chart_after_restart");
+  panel = Panel();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(LogInToTrading(panel));
+  const int back = Position(held, '2');
+  ASSERT_GE(back, 0);
+  EXPECT_EQ(CountStopEntries(PositionList().GetItems()[back]), 1);
+}
+
+}  // namespace
