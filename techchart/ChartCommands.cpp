@@ -89,7 +89,7 @@ void TTechForm::RunMenuCommand(ViewMenuCommand command, int arg) {
       RefreshData();
       return;
     case ViewMenuCommand::InfoWindow:
-      ToggleInfoPanel();
+      N5Click(N5);
       return;
     case ViewMenuCommand::OverlayAxis:
       ClickItem(arg == 1 ? R2 : R1);
@@ -126,18 +126,6 @@ void TTechForm::RunMenuCommand(ViewMenuCommand command, int arg) {
 }
 
 // ---------------------------------------------------------------------------------------
-// The information panel.
-
-void TTechForm::ToggleInfoPanel() {
-  N5Click(N5);
-  // The chart takes the room the panel left or gives it up.
-  const int width = ClientWidth() - (Panel1->Visible() ? Panel1->Width() : 0);
-  if (chart.ChartRect.right - chart.ChartRect.left == width) return;
-  chart.ChartRect = RECT{0, 0, 0, 0};
-  if (OnResize) TechFormResize(this);
-}
-
-// ---------------------------------------------------------------------------------------
 // Properties.
 
 void TTechForm::NPropertyClick(TObject *) {
@@ -169,7 +157,7 @@ void TTechForm::NPropertyClick(TObject *) {
   Panel1->SetAlign(o.infoLeft ? alLeft : alRight);
   SetBit(attributes.property, kInfoPanelLeft, o.infoLeft);
   if (Panel1->Visible() != o.infoVisible) {
-    ToggleInfoPanel();
+    N5Click(N5);
   } else if (wasLeft != o.infoLeft) {
     chart.ChartRect = RECT{0, 0, 0, 0};
     TechFormResize(this);
@@ -248,11 +236,7 @@ void TTechForm::N39Click(TObject *) {
 void TTechForm::RefreshIndex(TObject *Sender) {
   auto *item = dynamic_cast<TMenuItem *>(Sender);
   if (item == nullptr) return;
-  const std::string caption = item->Caption;
-  std::string name = caption.substr(0, platform::GbkSafeLength(caption, 15));
-  const size_t b = name.find_first_not_of(' ');
-  name = b == std::string::npos ? std::string() : name.substr(b, name.find_last_not_of(' ') - b + 1);
-  chart.SetPaneIndicator(name.c_str(), true);
+  chart.SetPaneIndicator(IndicatorNameOfCaption(item->Caption).c_str(), true);
 }
 
 bool TTechForm::FormulaSelected() const {

@@ -160,8 +160,6 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   void ShowContextMenu(int x, int y) override;
   // A formula of the chart carries the selected flag.
   bool FormulaSelected() const;
-  // Switches the info panel (the base's N5 item) and lays the chart out again.
-  void ToggleInfoPanel();
   // The handlers of the chart's own items and of the base's items it takes over.
   void BindCommandItems();
 

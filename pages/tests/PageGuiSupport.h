@@ -116,9 +116,9 @@ class TestFrame final : public IMainFrame {
 };
 
 // A view of any kind: records what the page and the frame call on it.
-class FakeView : public TChildView, public IChartView {
+class PageFakeView : public TChildView, public IChartView {
  public:
-  FakeView(int16_t kind, TMultiViewMain *page, TreeNode *node, ViewHistory *history, MVCDATA_12 *data,
+  PageFakeView(int16_t kind, TMultiViewMain *page, TreeNode *node, ViewHistory *history, MVCDATA_12 *data,
            const VIEW_ATTR_12 *attributes)
       : TChildView(page, node, history, data, attributes) {
     TakeAttributes(kind, attributes);
@@ -127,7 +127,7 @@ class FakeView : public TChildView, public IChartView {
       SetCommands(ids, 3);
     }
   }
-  ~FakeView() override { ReleaseStkList(attributes.list); }
+  ~PageFakeView() override { ReleaseStkList(attributes.list); }
 
   void Notify(int code, const STKPTR &stk, DWORD param, LPARAM) override {
     notices.push_back(code);
@@ -169,11 +169,11 @@ class FakeView : public TChildView, public IChartView {
 };
 
 template <int16_t K>
-class FakeKindView : public FakeView {
+class FakeKindView : public PageFakeView {
  public:
   FakeKindView(TMultiViewMain *page, TreeNode *node, ViewHistory *history, MVCDATA_12 *data,
                const VIEW_ATTR_12 *attributes)
-      : FakeView(K, page, node, history, data, attributes) {}
+      : PageFakeView(K, page, node, history, data, attributes) {}
 };
 
 inline void RegisterFakeViews() {
@@ -247,7 +247,7 @@ class PageGuiTest : public PageTest {
     driver_.Pump();
   }
 
-  FakeView *View(int index) { return dynamic_cast<FakeView *>(page_->views.GetAt(index)); }
+  PageFakeView *View(int index) { return dynamic_cast<PageFakeView *>(page_->views.GetAt(index)); }
   TMultiViewChild *Child(int index) { return page_->views.GetAt(index); }
   void Post(UINT message, TMultiViewChild *view, WPARAM wParam = 0) {
     PostMessage(page_->Handle(), message, wParam, reinterpret_cast<LPARAM>(view));

@@ -62,7 +62,7 @@ TEST_F(PageHistoryTest, MinuteThenTickChartLeaveTwoTrendEntries) {
 TEST_F(PageHistoryTest, TickChartOnAMinuteChartSwitchesInPlace) {
   OpenPage(1);
   Post(kSetMinute, Child(0));
-  FakeView *trend = View(0);
+  PageFakeView *trend = View(0);
   ASSERT_NE(trend, nullptr);
   const int historyBefore = trend->history->GetSize();
   Post(kSetTick, trend);
@@ -179,11 +179,11 @@ TEST_F(PageHistoryTest, ShowInLinkedViewsNotifiesLinkedChartsAndZooms) {
   OpenPage(1);
   Post(WM_PAGE_SPLITV, Child(0));
   Post(WM_PAGE_SPLITH, Child(0));
-  std::vector<FakeView *> views;
-  views.push_back(dynamic_cast<FakeView *>(Change(Child(0), kSetTech)));
-  views.push_back(dynamic_cast<FakeView *>(Change(Child(0), kSetMinute)));
-  views.push_back(dynamic_cast<FakeView *>(Change(Child(0), kSetBoard)));
-  for (FakeView *v : views) {
+  std::vector<PageFakeView *> views;
+  views.push_back(dynamic_cast<PageFakeView *>(Change(Child(0), kSetTech)));
+  views.push_back(dynamic_cast<PageFakeView *>(Change(Child(0), kSetMinute)));
+  views.push_back(dynamic_cast<PageFakeView *>(Change(Child(0), kSetBoard)));
+  for (PageFakeView *v : views) {
     ASSERT_NE(v, nullptr);
     v->linked = 1;
   }
@@ -205,7 +205,7 @@ TEST_F(PageHistoryTest, ShowInLinkedViewsNotifiesLinkedChartsAndZooms) {
   ReleaseStkList(shown.list);
   ReleaseStkList(shown.list);
   // No linked chart: false.
-  for (FakeView *v : views) v->linked = 0;
+  for (PageFakeView *v : views) v->linked = 0;
   EXPECT_FALSE(page_->ShowInLinkedViews(shown, false));
 }
 
@@ -233,13 +233,13 @@ TEST_F(PageHistoryTest, ReplySeamFindsViewsByRequestTagBase) {
   EXPECT_EQ(seam->FindViewWindow(Child(1)->requestId), Child(1)->Handle());
   EXPECT_EQ(seam->FindViewWindow(Child(1)->requestId + 1), nullptr);
   // Sort replies go to the board of the id; notes to every notes view.
-  auto *board = dynamic_cast<FakeView *>(Child(1));
+  auto *board = dynamic_cast<PageFakeView *>(Child(1));
   seam->RedrawFastChangeColumn(Child(0)->requestId);
   seam->RedrawFastChangeColumn(board->requestId);
   EXPECT_EQ(board->fastChangeRedraws, 1);
   VIEW_ATTR_12 notes;
   DefaultViewAttr(VIEW_NOTES, &notes);
-  auto *notesView = dynamic_cast<FakeView *>(page_->ReplaceView(Child(0)->node, notes, false));
+  auto *notesView = dynamic_cast<PageFakeView *>(page_->ReplaceView(Child(0)->node, notes, false));
   ASSERT_NE(notesView, nullptr);
   seam->ShowArrivedNote("00000042.txt");
   EXPECT_EQ(notesView->arrivedNotes, std::vector<std::string>{"00000042.txt"});

@@ -182,7 +182,7 @@ class FakeChartState : public IChartState {
 
 TEST_F(PageOpenTest, SaveViewStateReadsTheLiveChartAndBoard) {
   OpenPage(0, path_);
-  FakeView *chart = dynamic_cast<FakeView *>(page_->root->first->first->view);
+  PageFakeView *chart = dynamic_cast<PageFakeView *>(page_->root->first->first->view);
   ASSERT_NE(chart, nullptr);
   FakeChartState state;
   chart->chartState = &state;

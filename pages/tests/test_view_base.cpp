@@ -22,7 +22,7 @@ TEST_F(ViewBaseTest, FactoryMakesRegisteredKindsAndTheEmptyViewForOthers) {
   DefaultViewAttr(VIEW_TECH, &chart);
   chart.stk.index = 3;
   TMultiViewChild *made = page_->ReplaceView(Child(0)->node, chart, false);
-  ASSERT_NE(dynamic_cast<FakeView *>(made), nullptr);
+  ASSERT_NE(dynamic_cast<PageFakeView *>(made), nullptr);
   EXPECT_EQ(made->Kind(), VIEW_TECH);
   EXPECT_EQ(made->attributes.stk.index, 3);
 
@@ -67,7 +67,7 @@ TEST_F(ViewBaseTest, FirstShowIsHandledOnce) {
   OpenPage(1);
   TMultiViewChild *made = page_->ReplaceView(Child(0)->node, board, false);
   driver_.Pump();
-  auto *view = dynamic_cast<FakeView *>(made);
+  auto *view = dynamic_cast<PageFakeView *>(made);
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->firstShows, 1);
   EXPECT_TRUE(view->ShownOnce());
