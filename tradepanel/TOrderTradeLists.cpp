@@ -247,6 +247,21 @@ TOrderTradeLists::TOrderTradeLists(TTradePanel &panel) : panel_(panel) {
   XPButton1->OnClick = [this](TObject *s) { OnOrderCancelClick(s); };
   XPButton3 = panelparts::Button(owner, panel.Panel8, "XPButton3", "全部撤单", 220, 1, 72, 22);
   XPButton3->OnClick = [this](TObject *s) { OnOrderCancelAllClick(s); };
+  XPButton30 = panelparts::Button(owner, panel.Panel8, "XPButton30", "改单", 298, 1, 64, 22);
+  XPButton30->OnClick = [this](TObject *s) { XPButton30Click(s); };
+  XPButton4 = panelparts::Button(owner, panel.Panel8, "XPButton4", "刷新", 368, 1, 64, 22);
+  XPButton4->OnClick = [this](TObject *s) { XPButton4Click(s); };
+  XPButton20 = panelparts::Button(owner, panel.Panel14, "XPButton20", "刷新", 290, 1, 64, 22);
+  XPButton20->OnClick = [this](TObject *s) { XPButton20Click(s); };
+  panel.XPListView1->SetMultiSelect(true);
+  panel.XPListView1->SetRowSelect(true);
+  panel.XPListView1->SetHideSelection(false);
+  panel.XPListView2->SetRowSelect(true);
+  panel.XPListView1->OnLButtonDblClk = [this](int x, int y) { XPListView1LButtonDblClk(x, y); };
+  panel.XPListView1->OnSelectItem = [this](TObject *s, TListItem *i, bool on) { XPListView1SelectItem(s, i, on); };
+  panel.XPListView2->OnSelectItem = [this](TObject *s, TListItem *i, bool on) { XPListView2SelectItem(s, i, on); };
+  panel.XPListView1->OnContextPopup = [this](TObject *s, POINT p, bool &h) { XPListView1ContextPopup(s, p, h); };
+  panel.OwnerDrawPanel2->OnContextPopup = [this](TObject *s, POINT p, bool &h) { OwnerDrawPanel2ContextPopup(s, p, h); };
   ShowHint();
 
   panel.Panel8->OnResize = [this](TObject *s) { Panel8Resize(s); };
@@ -306,31 +321,20 @@ bool TOrderTradeLists::CancelOrders(const std::vector<int> &indexes, int *cancel
   TTradingEngine *engine = panel_.Engine();
   EArray<CNorvOrderField> &orders = engine->Arrays().orders;
   // The keys first: each request waits, and returns arriving meanwhile re-sort the array.
-  struct Key {
-    std::string ref, number;
-  };
-  std::vector<Key> keys;
+  std::vector<OrderKey> keys;
   for (int i : indexes) {
     if (i < 0 || i >= orders.GetSize()) continue;
     CNorvOrderField &o = orders.GetItems()[i];
     if (o.orderStatus == 'p') {
       o.submitStatus = '1';  // removed below, never sent
     } else if (OrderHasNumber(o) && IsOrderCancellable(o)) {
-      keys.push_back(Key{std::string(o.orderRef, strnlen(o.orderRef, sizeof o.orderRef)),
-                         std::string(o.systemOrderNo, strnlen(o.systemOrderNo, sizeof o.systemOrderNo))});
+      keys.push_back(KeyOfOrder(o));
     } else {
       ++*failed;
     }
   }
-  for (const Key &k : keys) {
-    int found = -1;
-    for (int i = 0; i < orders.GetSize() && found < 0; ++i) {
-      const CNorvOrderField &o = orders.GetItems()[i];
-      if (o.orderStatus != 'p' && k.ref == std::string(o.orderRef, strnlen(o.orderRef, sizeof o.orderRef)) &&
-          k.number == std::string(o.systemOrderNo, strnlen(o.systemOrderNo, sizeof o.systemOrderNo))) {
-        found = i;
-      }
-    }
+  for (const OrderKey &k : keys) {
+    const int found = FindOrderAgain(orders.GetItems(), orders.GetSize(), k);
     // Gone, or no longer cancellable (filled meanwhile): nothing is sent for it.
     if (found < 0 || !IsOrderCancellable(orders.GetItems()[found])) {
       ++*failed;
@@ -340,13 +344,8 @@ bool TOrderTradeLists::CancelOrders(const std::vector<int> &indexes, int *cancel
     const int result = TradeGate.OrderAction() ? TradeGate.OrderAction()(&copy, 0) : -1;
     if (result != 0) {
       if (DeletePendingOrder(orders, engine->Pending()) > 0) OnOrderRadioClick(nullptr);
-      char text[64];
-      std::snprintf(text, sizeof text, "撤单出错 (%i) ", result);
-      panel_.ShowPageStatus(0, text, true);
-      if (panel_.PageId() == kPageTrading) {
-        MessageBox(panel_.Window(), text, "提示", MB_OK | MB_ICONERROR | MB_TOPMOST);
-        panel_.FocusOrderPanel();
-      }
+      CancelFailed(result);
+      panel_.FocusOrderPanel();
       return false;
     }
     ++*cancelled;
@@ -399,6 +398,7 @@ void TOrderTradeLists::Panel8Resize(TObject *) {
   const bool trading = panel_.PageId() == kPageTrading;
   for (TControl *c : {static_cast<TControl *>(XPRadioButton1), static_cast<TControl *>(XPRadioButton2),
                       static_cast<TControl *>(XPButton1), static_cast<TControl *>(XPButton3),
+                      static_cast<TControl *>(XPButton30), static_cast<TControl *>(XPButton4),
                       static_cast<TControl *>(panel_.Label13)}) {
     c->SetVisible(!trading);
   }
