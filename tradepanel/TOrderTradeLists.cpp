@@ -129,39 +129,46 @@ std::vector<ListRow> TradeRows(const Trade_Lite *trades, int count, int mode) {
   // The merged rows' volumes and exact prices, beside their texts.
   std::vector<int> volumes;
   std::vector<double> prices;
+  std::vector<int> latest;  // the last trade merged into each row
   // The merge key of a trade's row (order number and contract, or contract, direction,
-  // open/close and hedge); each key has one row, found through the map.
-  auto keyOf = [mode](const std::vector<std::string> &c) {
-    if (mode == kTradeByOrder) return FoldCase(c[kTradeNumber]) + '\x01' + FoldCase(c[kTradeContract]);
-    return FoldCase(c[kTradeContract]) + '\x01' + c[kTradeDirection] + '\x01' + c[kTradeOpenClose] + '\x01' +
-           c[kTradeHedge];
+  // open/close and hedge as shown); each key has one row, found through the map. The key is
+  // made from the record, so that a merged trade costs no cell texts.
+  auto keyOf = [mode](const Trade_Lite &t) {
+    if (mode == kTradeByOrder) return FoldCase(Field(t.orderRef)) + '\x01' + FoldCase(Field(t.contract));
+    return FoldCase(Field(t.contract)) + '\x01' + DirectionText(t.direction) + '\x01' + OpenCloseText(t.openClose) +
+           '\x01' + HedgeText(t.hedge);
   };
   const bool merging = mode == kTradeByOrder || mode == kTradeByContract;
   std::unordered_map<std::string, int> rowOfKey;
   for (int i = 0; i < count; ++i) {
     const Trade_Lite &t = trades[i];
-    std::vector<std::string> cells = TradeCells(t);
     int found = -1;
     std::string key;
     if (merging) {
-      key = keyOf(cells);
+      key = keyOf(t);
       auto it = rowOfKey.find(key);
       if (it != rowOfKey.end()) found = it->second;
     }
     if (found < 0) {
       if (merging) rowOfKey.emplace(std::move(key), static_cast<int>(rows.size()));
-      rows.push_back(ListRow{std::move(cells), i});
+      rows.push_back(ListRow{TradeCells(t), i});
       volumes.push_back(t.volume);
       prices.push_back(t.price);
+      latest.push_back(i);
       continue;
     }
     const size_t r = static_cast<size_t>(found);
     const int a = volumes[r], b = t.volume;
     if (a + b != 0) prices[r] = (a * prices[r] + b * t.price) / (a + b);
     volumes[r] = a + b;
+    latest[r] = i;
+  }
+  // The merged rows' texts, once: the sums, the weighted price and the later trade's time.
+  for (size_t r = 0; r < rows.size(); ++r) {
+    if (latest[r] == rows[r].index) continue;
     rows[r].cells[kTradeVolume] = Integer(volumes[r]);
     rows[r].cells[kTradePrice] = Format("%.2f", prices[r]);
-    rows[r].cells[kTradeTime] = cells[kTradeTime];
+    rows[r].cells[kTradeTime] = Field(trades[latest[r]].tradeTime);
   }
   std::reverse(rows.begin(), rows.end());
   return rows;

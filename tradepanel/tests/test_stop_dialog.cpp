@@ -8,7 +8,9 @@
 #include <map>
 
 #include "elib/EMem.h"
+#include "mainframe/FrameServices.h"
 #include "tradepanel/StopDialog.h"
+#include "tradepanel/TOrderTradeLists.h"
 #include "tradepanel/TSetStopOrderDlg.h"
 #include "tradepanel/tests/PanelTestSupport.h"
 
@@ -304,13 +306,16 @@ TEST_F(StopDialogTest, FillsAndRefreshesWhileOpen) {
     // again, and "添加" goes to it and to no other.
     ASSERT_EQ(SaveStopOrders(PositionList(), -1, false, engine_->InvestorFolder()), 0);
     const unsigned generation = PositionListGeneration();
-    panel_->SetRefreshMark(0);
-    ASSERT_EQ(TradeGate.QueryInvestorPosition()(0), 0);
+    platform::MessageBoxScript::Clear();
+    panel_->Lists()->XPButton4Click(panel_->Lists()->XPButton4);
+    EXPECT_EQ(platform::MessageBoxScript::Count(), 0u);
     ASSERT_TRUE(PumpUntil([&] {
-      return PositionListGeneration() != generation && Record(longCode_, '2') >= 0 && Record(shortCode_, '3') >= 0 &&
-             Position(longCode_, '2').stopList != nullptr && Position(shortCode_, '3').stopList != nullptr;
+      return PositionListGeneration() != generation && panel_->RefreshMark() == 0 && Record(longCode_, '2') >= 0 &&
+             Record(shortCode_, '3') >= 0;
     }));
     driver_.Pump();
+    EXPECT_EQ(d.ModalResult(), mrNone);
+    EXPECT_EQ(d.XPListView1->Items()->Count(), 2);
     const std::vector<int> shortBefore = Quantities(shortCode_, '3');
     d.XPPriceEdit1->SetText("2900");
     d.XPEdit1->SetText("1");
@@ -336,6 +341,44 @@ TEST_F(StopDialogTest, FailedSaveIsSaidInABox) {
     EXPECT_EQ(platform::MessageBoxScript::Records()[0].caption, "错误");
     EXPECT_EQ(panel_->Label14->Caption(), TTradingEngine::kStopSaveFailedText);
   });
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StopDialogTest, HelpLinkOpensTheHelpSiteOrSaysItCannot) {
+  WritePrivateProfileString("UI", "HelpSite", "https://help.example.com/", "..\\cfg\\Consign.ini");
+  platform::FlushProfileCache();
+  const FrameServices saved = GetFrameServices();
+  struct Case {
+    bool opens;
+    const char *box;
+  };
+  for (const Case &c : {Case{true, nullptr}, Case{false, "无法启动浏览器。  "}}) {
+    std::vector<std::string> opened;
+    FrameServices services = saved;
+    services.openUrl = [&](const std::string &url) {
+      opened.push_back(url);
+      return c.opens;
+    };
+    SetFrameServices(services);
+    platform::MessageBoxScript::Clear();
+    WithDialog(longCode_, '2', [&](TSetStopOrderDlg &d) {
+      if (c.box) platform::MessageBoxScript::QueueAnswer(IDOK);
+      driver_.Click(d.Label9);
+    });
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], "https://help.example.com/helponline/rqdstrader.htm#stoporder");
+    if (c.box) {
+      ASSERT_EQ(platform::MessageBoxScript::Count(), 1u);
+      EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, c.box);
+      EXPECT_EQ(platform::MessageBoxScript::Records()[0].caption, "错误");
+    } else {
+      EXPECT_EQ(platform::MessageBoxScript::Count(), 0u);
+    }
+  }
+  SetFrameServices(saved);
 }
 
 }  // namespace
