@@ -305,28 +305,8 @@ void TOrderTradeLists::XPButton4Click(TObject *Sender) {
   engine->Arrays().orders.RemoveAll();
   FillRows(panel_.XPListView1, {});
   const int result = TradeGate.QueryOrder() ? TradeGate.QueryOrder()(page < 11 ? 1 : 0) : -1;
-  if (result != 0) {
-    char text[64];
-    std::snprintf(text, sizeof text, "查询当日委托失败 (%i) ", result);
-    if (page == kPageContracts) {
-      panel_.OnTradeCloseClick(nullptr);
-      panel_.SetupTradeSession(0);
-      panel_.SetLoginStatus(text);
-    } else {
-      panel_.ShowPageStatus(0, text, true);
-      if (page != kPageTodayOrders) {
-        MessageBox(panel_.Window(), text, "提示", MB_OK | MB_ICONERROR | MB_TOPMOST);
-        panel_.FocusOrderPanel();
-      }
-    }
-    panel_.SetRefreshMark(0);
-    return;
-  }
-  if (page == kPageContracts) {
-    panel_.SetLoginStatus("正在查询当日委托...");
-  } else {
-    panel_.ShowPageStatus(0, "正在查询当日委托...", false);
-  }
+  ShowQueryResult(ListQuery{kPageContracts, 0, kPageTodayOrders, "查询当日委托失败 (%i) ", "提示", "正在查询当日委托..."},
+                  result);
 }
 
 void TOrderTradeLists::XPButton20Click(TObject *Sender) {
@@ -337,28 +317,35 @@ void TOrderTradeLists::XPButton20Click(TObject *Sender) {
   engine->Arrays().trades.RemoveAll();
   FillRows(panel_.XPListView2, {});
   const int result = TradeGate.QueryTrade() ? TradeGate.QueryTrade()(nullptr, nullptr, page < 11 ? 1 : 0) : -1;
-  if (result != 0) {
-    char text[64];
-    std::snprintf(text, sizeof text, "查询当日成交失败 (%i) ", result);
-    if (page == kPageOrders) {
-      panel_.OnTradeCloseClick(nullptr);
-      panel_.SetupTradeSession(0);
-      panel_.SetLoginStatus(text);
+  ShowQueryResult(ListQuery{kPageOrders, 1, kPageTodayTrades, "查询当日成交失败 (%i) ", "错误", "正在查询当日成交..."},
+                  result);
+}
+
+void TOrderTradeLists::ShowQueryResult(const ListQuery &q, int result) {
+  const int page = panel_.PageId();
+  if (result == 0) {
+    if (page == q.loginPage) {
+      panel_.SetLoginStatus(q.sending);
     } else {
-      panel_.ShowPageStatus(1, text, true);
-      if (page != kPageTodayTrades) {
-        MessageBox(panel_.Window(), text, "错误", MB_OK | MB_ICONERROR | MB_TOPMOST);
-        panel_.FocusOrderPanel();
-      }
+      panel_.ShowPageStatus(q.status, q.sending, false);
     }
-    panel_.SetRefreshMark(0);
     return;
   }
-  if (page == kPageOrders) {
-    panel_.SetLoginStatus("正在查询当日成交...");
+  char text[96];
+  std::snprintf(text, sizeof text, q.failFormat, result);
+  if (page == q.loginPage) {
+    // A failure in the login chain ends the session: back to the login page with the text.
+    panel_.OnTradeCloseClick(nullptr);
+    panel_.SetupTradeSession(0);
+    panel_.SetLoginStatus(text);
   } else {
-    panel_.ShowPageStatus(1, "正在查询当日成交...", false);
+    panel_.ShowPageStatus(q.status, text, true);
+    if (page != q.frontPage) {
+      MessageBox(panel_.Window(), text, q.title, MB_OK | MB_ICONERROR | MB_TOPMOST);
+      panel_.FocusOrderPanel();
+    }
   }
+  panel_.SetRefreshMark(0);
 }
 
 // ---- Context menus ----

@@ -127,6 +127,16 @@ class TOrderTradeLists {
   // run by the engine (never refused, only that list queried again).
   void XPButton4Click(TObject *Sender);
   void XPButton20Click(TObject *Sender);
+  // What a list query's result shows: success the sending text, on the login page during
+  // the login chain (its step loginPage) or in blue on the list's status line (status, as
+  // ShowPageStatus counts them); failure the text of failFormat (with the result) that ends
+  // the session during the login chain, else in red on the status line and in a box titled
+  // title unless the list's own page (frontPage) is in front; the refresh mark cleared.
+  struct ListQuery {
+    int loginPage, status, frontPage;
+    const char *failFormat, *title, *sending;
+  };
+  void ShowQueryResult(const ListQuery &query, int result);
   // The context menus of the order list and of the filter strip.
   void XPListView1ContextPopup(TObject *Sender, POINT MousePos, bool &Handled);
   void OwnerDrawPanel2ContextPopup(TObject *Sender, POINT MousePos, bool &Handled);

@@ -226,12 +226,7 @@ TEST_F(ListActionsTest, SelectingARowSetsTheEntryContract) {
 }
 
 TEST_F(ListActionsTest, RefreshIntervalAndRunningFlag) {
-  SYSTEMTIME t{};
-  t.wYear = 2026;
-  t.wMonth = 12;
-  t.wDay = 15;
-  t.wHour = 10;
-  platform::UseTestClock(5000, t);
+  platform::UseTestClock(5000, SYSTEMTIME{2026, 12, 2, 15, 10, 0, 0, 0});
   auto settled = [&] {
     return PumpUntil([&] {
       return panel_->RefreshMark() == 0 && engine_->Arrays().orders.GetSize() == 4 &&
