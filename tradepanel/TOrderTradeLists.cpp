@@ -260,6 +260,8 @@ TOrderTradeLists::TOrderTradeLists(TTradePanel &panel) : panel_(panel) {
   XPButton4->OnClick = [this](TObject *s) { XPButton4Click(s); };
   XPButton20 = panelparts::Button(owner, panel.Panel14, "XPButton20", "刷新", 290, 1, 64, 22);
   XPButton20->OnClick = [this](TObject *s) { XPButton20Click(s); };
+  // The entry's 全部撤单 is the list's.
+  if (TOrderEntry *entry = panel.OrderEntry()) entry->XPButton38->OnClick = [this](TObject *s) { OnOrderCancelAllClick(s); };
   panel.XPListView1->SetMultiSelect(true);
   panel.XPListView1->SetRowSelect(true);
   panel.XPListView1->SetHideSelection(false);

@@ -297,6 +297,15 @@ TEST_F(ListActionsTest, ContextMenus) {
   EXPECT_NE(shown[0].items[6].state & MFS_GRAYED, 0u);
   EXPECT_EQ(Cancels(2u), 2u);  // the queueing and the part-filled order
 
+  // The entry's 全部撤单 does the same: here a pending order goes.
+  engine_->Arrays().orders.Add(MakePendingOrder(TradableContracts().items[0],
+                                                NextPendingOrderNumber(engine_->Pending()), '0', '0', '1', 61000.5, 2));
+  panel_->OnOrderRadioClick();
+  ASSERT_GE(Row("-"), 0);
+  ASSERT_TRUE(entry_->XPButton38->Visible());
+  driver_.Click(entry_->XPButton38);
+  EXPECT_EQ(Row("-"), -1);
+
   // With a handler a quick action runs on a filled opening order.
   int closes = 0;
   Lists().XPButton40Click = [&](TObject *) { ++closes; };
@@ -355,6 +364,47 @@ TEST_F(ListActionsTest, MenuPicture) {
   platform::SetScreenBackend(nullptr);
   EXPECT_TRUE(drawn);
   driver_.SavePng(panel_->Panel7, Png("tradepanel_lists_actions_page12.png"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ListActionsTest, SelectedRowColoursFollowTheFocus) {
+  TXPListView *list = panel_->XPListView1;
+  Select("1002");
+  const int row = Row("1002");
+  const RECT r = list->Items()->Item(row)->DisplayRect(drBounds);
+  // Inside the 状态 column, clear of its text.
+  int x = r.left;
+  for (int c = 0; c < 7; ++c) x += list->Columns()->Items(c)->Width();
+  x += list->Columns()->Items(7)->Width() - 3;
+  const POINT p{x, (r.top + r.bottom) / 2};
+  struct Case {
+    bool focused;
+    int background, text;
+  };
+  for (const Case &c : {Case{true, COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT}, Case{false, COLOR_BTNFACE, COLOR_WINDOWTEXT}}) {
+    SCOPED_TRACE(c.focused);
+    if (c.focused) {
+      list->SetFocus();
+    } else {
+      Lists().XPButton1->SetFocus();
+    }
+    list->Invalidate();
+    driver_.Pump();
+    EXPECT_EQ(driver_.PixelAt(list, p), static_cast<TColor>(GetSysColor(c.background)));
+    // The selected row's 买卖 text takes the selection's text colour, not red or green.
+    const std::string side = Cell(list, row, kOrderDirection);
+    bool found = false;
+    for (const auto &t : driver_.DrawnTexts(list)) {
+      if (t.text == side && t.rect.top >= r.top && t.rect.bottom <= r.bottom + 1) {
+        EXPECT_EQ(t.color, static_cast<COLORREF>(GetSysColor(c.text)));
+        found = true;
+      }
+    }
+    EXPECT_TRUE(found);
+  }
 }
 
 }  // namespace
