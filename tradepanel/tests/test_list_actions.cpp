@@ -408,3 +408,55 @@ TEST_F(ListActionsTest, SelectedRowColoursFollowTheFocus) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ListActionsTest, QueryResultsOnStatusLinesBoxesAndTheLoginPage) {
+  using Query = TOrderTradeLists::ListQuery;
+  const Query orders{kPageContracts, 0, kPageTodayOrders, "查询当日委托失败 (%i) ", "提示", "正在查询当日委托..."};
+  const Query trades{kPageOrders, 1, kPageTodayTrades, "查询当日成交失败 (%i) ", "错误", "正在查询当日成交..."};
+  struct Case {
+    const char *name;
+    const Query *query;
+    int page, result;
+    TLabel *TTradePanel::*label;
+    const char *text;
+    bool red;
+    const char *boxTitle;  // null: no box
+  };
+  const Case cases[] = {
+      {"orders sent", &orders, kPageTodayOrders, 0, &TTradePanel::Label13, "正在查询当日委托...", false, nullptr},
+      {"orders failed in front", &orders, kPageTodayOrders, 7, &TTradePanel::Label13, "查询当日委托失败 (7) ", true, nullptr},
+      {"orders failed behind", &orders, kPageTrading, 7, &TTradePanel::Label13, "查询当日委托失败 (7) ", true, "提示"},
+      {"trades sent", &trades, kPageTodayTrades, 0, &TTradePanel::Label15, "正在查询当日成交...", false, nullptr},
+      {"trades failed in front", &trades, kPageTodayTrades, 9, &TTradePanel::Label15, "查询当日成交失败 (9) ", true, nullptr},
+      {"trades failed behind", &trades, kPageTrading, 9, &TTradePanel::Label15, "查询当日成交失败 (9) ", true, "错误"},
+      // In the login chain the session ends and the login page tells why.
+      {"orders failed logging in", &orders, kPageContracts, 5, &TTradePanel::Label10, "查询当日委托失败 (5) ", false, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::MessageBoxScript::Clear();
+    panel_->SetPageId(c.page);
+    panel_->SetRefreshMark(1);
+    if (c.boxTitle) platform::MessageBoxScript::QueueAnswer(IDOK);
+    Lists().ShowQueryResult(*c.query, c.result);
+    TLabel *label = (*panel_).*(c.label);
+    EXPECT_EQ(label->Caption(), c.text);
+    if (c.label != &TTradePanel::Label10) {
+      EXPECT_TRUE(label->Visible());
+      EXPECT_EQ(label->Font()->Color(), c.red ? clRed : clBlue);
+    }
+    if (c.boxTitle) {
+      ASSERT_EQ(platform::MessageBoxScript::Count(), 1u);
+      EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, c.text);
+      EXPECT_EQ(platform::MessageBoxScript::Records()[0].caption, c.boxTitle);
+    } else {
+      EXPECT_EQ(platform::MessageBoxScript::Count(), 0u);
+    }
+    EXPECT_EQ(panel_->RefreshMark(), c.result != 0 ? 0 : 1);
+  }
+  EXPECT_EQ(panel_->PageId(), kPageLogin);
+}
+
+}  // namespace

@@ -161,6 +161,14 @@ TEST_F(StopDialogTest, ProposalAndAddingWithTheAdjustment) {
     EXPECT_EQ(d.XPEdit1->Text(), "1");  // nothing left to cover: the least quantity
     driver_.Pump();
     driver_.SavePng(&d, Png("tradepanel_stop_dialog.png"));
+    // The list's header is painted flat: white with the 0xB99D7F rule at its bottom.
+    HWND header = reinterpret_cast<HWND>(SendMessage(d.XPListView1->Handle(), LVM_GETHEADER, 0, 0));
+    ASSERT_NE(header, nullptr);
+    const platform::Surface *face = platform::WindowSurface(header);
+    ASSERT_NE(face, nullptr);
+    ASSERT_GT(face->height, 2);
+    EXPECT_EQ(platform::ColorFromPixel(face->Pixel(20, face->height - 1)), static_cast<COLORREF>(0xB99D7F));
+    EXPECT_EQ(platform::ColorFromPixel(face->Pixel(3, 2)), static_cast<COLORREF>(0xFFFFFF));
   });
   int total = 0;
   for (int q : Quantities(longCode_, '2')) total += q;
