@@ -518,7 +518,7 @@ bool TTradePanel::TradeNavigateAway(int entry) {
 
 std::string TTradePanel::HelpAddress() const {
   char site[256] = {};
-  GetPrivateProfileString("UI", "HelpSite", "http://www.norvon.com/", site, sizeof site, "..\\cfg\\Consign.ini");
+  GetPrivateProfileString("UI", "HelpSite", "https://www.norvon.com/", site, sizeof site, "..\\cfg\\Consign.ini");
   std::string s = site;
   if (!s.empty() && s.back() != '/') s += '/';
   return s + "helponline/rqdstrader.htm";

@@ -356,14 +356,23 @@ TEST_F(StopDialogTest, FailedSaveIsSaidInABox) {
 namespace {
 
 TEST_F(StopDialogTest, HelpLinkOpensTheHelpSiteOrSaysItCannot) {
-  WritePrivateProfileString("UI", "HelpSite", "https://help.example.com/", "..\\cfg\\Consign.ini");
-  platform::FlushProfileCache();
   const FrameServices saved = GetFrameServices();
   struct Case {
+    const char *site;  // [UI] HelpSite, null: not set
     bool opens;
+    const char *url;
     const char *box;
   };
-  for (const Case &c : {Case{true, nullptr}, Case{false, "无法启动浏览器。  "}}) {
+  const Case cases[] = {
+      {nullptr, true, "https://www.norvon.com/helponline/rqdstrader.htm#stoporder", nullptr},
+      {"https://help.example.com/", true, "https://help.example.com/helponline/rqdstrader.htm#stoporder", nullptr},
+      {"https://help.example.com", false, "https://help.example.com/helponline/rqdstrader.htm#stoporder",
+       "无法启动浏览器。  "},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.url);
+    WritePrivateProfileString("UI", "HelpSite", c.site, "..\\cfg\\Consign.ini");
+    platform::FlushProfileCache();
     std::vector<std::string> opened;
     FrameServices services = saved;
     services.openUrl = [&](const std::string &url) {
@@ -377,7 +386,7 @@ TEST_F(StopDialogTest, HelpLinkOpensTheHelpSiteOrSaysItCannot) {
       driver_.Click(d.Label9);
     });
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], "https://help.example.com/helponline/rqdstrader.htm#stoporder");
+    EXPECT_EQ(opened[0], c.url);
     if (c.box) {
       ASSERT_EQ(platform::MessageBoxScript::Count(), 1u);
       EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, c.box);
