@@ -10,6 +10,7 @@
 #include "platform/ScreenBackend.h"
 #include "trading/PendingOrders.h"
 #include "trading/TradeGateEntries.h"
+#include "mainframe/DialogParts.h"
 #include "tradepanel/tests/ListsTestSupport.h"
 
 using namespace paneltest;
@@ -457,6 +458,59 @@ TEST_F(ListActionsTest, QueryResultsOnStatusLinesBoxesAndTheLoginPage) {
     EXPECT_EQ(panel_->RefreshMark(), c.result != 0 ? 0 : 1);
   }
   EXPECT_EQ(panel_->PageId(), kPageLogin);
+}
+
+}  // namespace
+
+namespace {
+
+// The simple layout's controls under their names on Panel1012 (as the simple entry makes
+// them): the list fills them by name.
+TEST_F(ListActionsTest, FilledOrderPreparedInTheSimpleLayout) {
+  using dialogparts::Place;
+  TComponent *owner = panel_->Panel1012->Owner();
+  TWinControl *p = panel_->Panel1012;
+  auto *contract = Place<TXPComboBox>(owner, p, "ComboBox1001", 4, 4, 96, 20);
+  for (int i = 0; i < TradableContracts().count; ++i) contract->Items()->Add(TradableContracts().items[i].contract);
+  std::vector<std::string> exits;
+  contract->OnExit = [&](TObject *s) { exits.push_back(s ? "user" : "none"); };
+  auto *kind = Place<TXPComboBox>(owner, p, "ComboBox1002", 4, 28, 96, 20);
+  for (const char *k : {"1.开仓", "2.平今", "3.平仓"}) kind->Items()->Add(k);
+  kind->SetItemIndex(0);
+  auto *hedge = Place<TXPCheckBox>(owner, p, "CheckBox1004", 4, 52, 60, 16);
+  hedge->SetChecked(true);
+  auto *volume = Place<TXPEdit>(owner, p, "XPEdit1001", 104, 4, 60, 20);
+  auto *price = Place<TXPPriceEdit>(owner, p, "XPEdit1002", 104, 28, 60, 20);
+  price->SetText("61000");
+  auto *type = Place<TXPComboBox>(owner, p, "ComboBox1005", 104, 52, 60, 20);
+  type->Items()->Add("1.限价");
+  type->Items()->Add("3.市价");
+  type->SetItemIndex(1);
+  Place<TXPButton>(owner, p, "XPButton1032", 170, 4, 86, 60)->SetCaption("买入");
+  auto *sell = Place<TXPButton>(owner, p, "XPButton1033", 170, 70, 86, 60);
+  sell->SetCaption("卖出");
+  Params().SimpleUI = 1;
+  panel_->Panel7Resize(nullptr);
+  driver_.Pump();
+  ASSERT_TRUE(p->Visible());
+
+  const CNorvOrderField filled = Order("1001");
+  const bool closeToday = IsCloseTodayExchange(filled.exchange) != 0;
+  const POINT at = RowPoint(Row("1001"));
+  Lists().XPListView1LButtonDblClk(at.x, at.y);
+  EXPECT_EQ(contract->Text(), std::string(filled.contract));
+  EXPECT_EQ(exits, (std::vector<std::string>{"none"}));
+  EXPECT_EQ(kind->ItemIndex(), closeToday ? 1 : 2);
+  EXPECT_EQ(hedge->Checked(), filled.hedge != '1');
+  EXPECT_EQ(volume->Text(), "3");
+  EXPECT_EQ(price->Text(), "");
+  EXPECT_EQ(type->ItemIndex(), 0);
+  EXPECT_EQ(PointerIn(sell).x, sell->Width() / 2);
+  // A selected row's contract goes into the simple layout's box.
+  exits.clear();
+  panel_->XPListView2->Items()->Item(0)->SetSelected(true);
+  EXPECT_EQ(contract->Text(), Cell(panel_->XPListView2, 0, kTradeContract));
+  EXPECT_EQ(exits, (std::vector<std::string>{"none"}));
 }
 
 }  // namespace
