@@ -1,11 +1,13 @@
 // What the technical chart's benchmarks share: one instrument's bars behind IChartData, a
-// series of n minute bars (six hours a day from 2000-01-01), and the standard formulas in
-// the program's formula store with a scratch user folder.
+// series of n minute bars (six hours a day from 2000-01-01), the standard formulas in the
+// program's formula store with a scratch user folder, and a chart as a window of its own.
 #pragma once
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,9 @@
 #include "formula/CNrIndex.h"
 #include "formula/CNrIndexManager.h"
 #include "formula/NrFormulaTexts.h"
+#include "forms/Forms.h"
 #include "techchart/ChartData.h"
+#include "techchart/TTechForm.h"
 
 namespace chart_bench {
 
@@ -92,5 +96,62 @@ inline bool LoadStandardFormulas() {
   loaded = 1;
   return true;
 }
+
+// The standard formulas, the forms application and a dark colour scheme, once per process.
+inline void PrepareChartWindows() {
+  static bool prepared = false;
+  if (prepared) return;
+  prepared = true;
+  LoadStandardFormulas();
+  Application->Initialize();
+  const COLORREF scheme[16] = {0x000000, 0xFFFF54, 0x5454FF, 0xFFFFFF, 0x00FFFF, 0xFF00FF, 0x00FF00, 0xFF8000,
+                               0x8080FF, 0xC0C0C0, 0x808080, 0x000080, 0xC0C0C0, 0x0000A0, 0x0080FF, 0xFFFFFF};
+  std::copy(std::begin(scheme), std::end(scheme), ColorTable);
+}
+
+// A 1600 x 900 chart of n minute bars as a window of its own, the information panel
+// hidden; its panes the given formulas (none given: the defaults).
+struct ChartWindow {
+  explicit ChartWindow(int n, const std::vector<const char *> &panes = {}) {
+    PrepareChartWindows();
+    MaxDataRecords = n + 64;
+    std::snprintf(data.name.code, sizeof data.name.code, "AG2406");
+    std::snprintf(data.name.name, sizeof data.name.name, "AG");
+    data.name.priceDivisor = 100;
+    data.name.volumeUnit = 1;
+    data.name.decimals = 2;
+    data.bars = MinuteBars(n);
+    SetViewChartData(&data);
+    VIEW_ATTR_12 a;
+    DefaultViewAttr(VIEW_TECH, &a);
+    a.stk = STKPTR(3, 0, 1);
+    a.period = 1;
+    DefaultViewData(&record);
+    if (!panes.empty()) {
+      record.techPanes = static_cast<DWORD>(panes.size());
+      for (size_t i = 0; i < panes.size() && i < 6; ++i) std::snprintf(record.paneNames[i], 16, "%s", panes[i]);
+    }
+    form = new TTechForm(nullptr, nullptr, &history, &record, &a);
+    form->SetBounds(0, 0, 1600, 900);
+    form->Show();
+    form->OnFirstShow();
+    form->N5->Checked = false;
+    form->Panel1->SetVisible(false);
+    form->TechFormResize(form);
+    data.stable = n - 1;
+  }
+  ~ChartWindow() {
+    delete form;
+    SetViewChartData(nullptr);
+  }
+  ChartWindow(const ChartWindow &) = delete;
+  ChartWindow &operator=(const ChartWindow &) = delete;
+  void Tick(int i) { data.bars.back().close = 4000 + static_cast<DWORD>(i % 100); }
+
+  BenchData data;
+  MVCDATA_12 record;  // the view's data and history (a page would own them)
+  ViewHistory history{kViewHistoryStep};
+  TTechForm *form = nullptr;
+};
 
 }  // namespace chart_bench

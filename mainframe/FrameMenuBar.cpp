@@ -131,6 +131,7 @@ void TFrameMenus::BuildFixedMenus() {
   flag(FrameMenuFlag::AutoSavePage, Add(page, "自动保存页面(&A)", "N17", &TFrameMenus::N17Click));
   Add(page, "-");
   linkItem = Add(page, "联动(&S)", "N11", &TFrameMenus::N11Click);
+  flag(FrameMenuFlag::Linked, linkItem);
   Add(page, "横切(&H)", "N58", &TFrameMenus::N58Click);
   Add(page, "竖切(&V)", "N59", &TFrameMenus::N59Click);
   Add(page, "关闭窗口", "N57", &TFrameMenus::N57Click);
@@ -623,4 +624,13 @@ void TFrameMenus::N17Click(TObject *) {
   WriteUserString("Parameter", "AutoSavePage", on ? "1" : "0");
 }
 
-void TFrameMenus::N11Click(TObject *) { linkItem->SetChecked(!linkItem->Checked); }
+void TFrameMenus::N11Click(TObject *) {
+  const bool on = !linkItem->Checked;
+  linkItem->SetChecked(on);
+  // Every view of the page takes the new state.
+  if (IPageHost *page = frame_.PageHost()) {
+    for (int i = 0; i < page->ViewCount(); ++i) {
+      if (IView *view = page->ViewAt(i)) view->SetLinked(on);
+    }
+  }
+}

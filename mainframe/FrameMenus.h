@@ -16,8 +16,9 @@ enum class FrameMenuFlag : int {
   StatusBar,       // the status bar is shown ([Parameter] StatusBar)
   AutoSavePage,    // [Parameter] AutoSavePage
   FullScreen,      // full-screen mode (the task bar hidden)
+  Linked,          // "联动(&S)": the views of the page follow each other's instrument
 };
-constexpr int kFrameMenuFlags = 8;
+constexpr int kFrameMenuFlags = 9;
 
 // Tools of the frame that follow the active view's kind besides the tool groups.
 enum class FrameViewTool : int {

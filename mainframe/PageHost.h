@@ -38,6 +38,7 @@ class IView {
   virtual DWORD BlockNumber() const = 0;
   // Linked trend and technical charts follow each other's instrument (2550).
   virtual bool IsLinked() const = 0;
+  virtual void SetLinked(bool /*on*/) {}
   // The view operation Notify (codes of FrameMessages.h). extra is pointer-sized: the
   // change mask of a quote push; for code 1 (show this instrument) a VIEW_ATTR_12 * whose
   // instrument list the view may take, or 0.

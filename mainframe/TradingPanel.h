@@ -48,6 +48,10 @@ class ITradingPanel {
   // clears it; true when it is tradable (false with an empty contract list, which changes
   // nothing). The views call it and ignore the result.
   virtual bool SetOrderContract(const STKPTR &) { return false; }
+  // SetOrderPriceFromChart: a double click on a chart's five-level quote; the instrument
+  // becomes the order contract and the price (in the instrument's units) its price, for a
+  // buy (an ask level) or a sell (a bid level). False when the instrument is not tradable.
+  virtual bool SetOrderPriceFromChart(const STKPTR &, double /*price*/, bool /*buy*/) { return false; }
 
   // ---- State written at closing ----
   virtual bool PanelVisible() const = 0;

@@ -98,6 +98,13 @@ void TMultiViewChild::PopupMenu1Popup(TObject *) {
   if (ZoomItem) ZoomItem->Caption = isZoomed ? "还原" : "放大";
 }
 
+void TMultiViewChild::ToggleLinked() {
+  const bool was = linked != 0;
+  linked = was ? 0 : 1;
+  IMainFrame *frame = FrameOf(page);
+  if (was && frame != nullptr && frame->Menus() != nullptr) frame->Menus()->SetChecked(FrameMenuFlag::Linked, false);
+}
+
 void TMultiViewChild::PostToPage(UINT message) {
   if (page && page->HandleAllocated()) PostMessage(page->Handle(), message, 0, reinterpret_cast<LPARAM>(this));
 }

@@ -124,6 +124,10 @@ class TMultiViewChild : public IView, public TForm {
   STKPTR Instrument() const override { return attributes.stk; }
   DWORD BlockNumber() const override { return attributes.blockNo; }
   bool IsLinked() const override { return linked != 0; }
+  void SetLinked(bool on) override { linked = on ? 1 : 0; }
+  // A view's own "联动(&S)": inverts its linked flag; turning it off also clears the check
+  // mark of the frame's "联动(&S)" (the page is then no longer linked as a whole).
+  void ToggleLinked();
 
   // Makes the view the page's active view (or gives the active one the focus), the frame's
   // tools follow its kind, the order entry takes its instrument; ModalDialogOpen cleared.

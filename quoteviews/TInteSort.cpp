@@ -430,8 +430,7 @@ void TInteSort::FormClose(TObject *Sender, TCloseAction &Action) {
 }
 
 void TInteSort::NISS1Click(TObject *) {
-  // (The frame's own "联动(&S)" check mark has no seam of the frame's menus yet.)
-  linked = linked ? 0 : 1;
+  ToggleLinked();
 }
 
 void TInteSort::PopupMenu1Popup(TObject *) { NISS1->SetChecked(linked != 0); }

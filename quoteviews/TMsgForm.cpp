@@ -341,7 +341,7 @@ void TMsgForm::B1Click(TObject *) { PostBack(); }
 void TMsgForm::N3Click(TObject *) { CopyTextPane(RichEdit1, true); }
 void TMsgForm::N4Click(TObject *) { SaveTextPaneAs(this, RichEdit1); }
 
-void TMsgForm::NMSGSClick(TObject *) { linked = linked ? 0 : 1; }
+void TMsgForm::NMSGSClick(TObject *) { ToggleLinked(); }
 
 void TMsgForm::Print() {
   TPrintDialog dialog(this);

@@ -1467,11 +1467,7 @@ void TReport::N10Click(TObject *) {
 }
 
 void TReport::NSyncClick(TObject *) {
-  const bool was = linked != 0;
-  linked = was ? 0 : 1;
-  if (was) {
-    if (TMenuItem *item = FrameMenuItem("N11")) item->SetChecked(false);
-  }
+  ToggleLinked();
 }
 
 void TReport::N11Click(TObject *) { Print(); }

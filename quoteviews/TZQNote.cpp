@@ -184,7 +184,7 @@ void TZQNote::B1Click(TObject *) { PostBack(); }
 
 void TZQNote::N3Click(TObject *) { CopyTextPane(RichEdit1, true); }
 void TZQNote::N4Click(TObject *) { SaveTextPaneAs(this, RichEdit1); }
-void TZQNote::NMSGSClick(TObject *) { linked = linked ? 0 : 1; }
+void TZQNote::NMSGSClick(TObject *) { ToggleLinked(); }
 
 void TZQNote::Print() { PrintShown("Notes"); }
 

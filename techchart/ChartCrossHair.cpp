@@ -61,6 +61,15 @@ void TTechForm::DrawCrossHairLabels(bool erase, HDC given) {
     if (BackBuffer.bitmap == nullptr || BackBuffer.dc == nullptr) return;
     ChartDc dc(*this, given);
     if (dc.get() == nullptr) return;
+    if (ComposedBuffer.bitmap != nullptr && ComposedBuffer.width == BackBuffer.width &&
+        ComposedBuffer.height == BackBuffer.height) {
+      // The last composition has the lines already: no need to draw them again.
+      CopyArea(dc.get(), ComposedBuffer.dc, PriceLabelRect);
+      CopyArea(dc.get(), ComposedBuffer.dc, TimeLabelRect);
+      PriceLabelRect = RECT{0, 0, 0, 0};
+      TimeLabelRect = RECT{0, 0, 0, 0};
+      return;
+    }
     EDibBitmap scratch;
     scratch.dc = CreateCompatibleDC(nullptr);
     ResizeBackBuffer(scratch, scratch.dc, std::max<int>(c.right, 1), std::max<int>(c.bottom, 1));

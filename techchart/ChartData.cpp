@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "datacore/CacheFreshness.h"
 #include "datacore/CClientRights.h"
 #include "datacore/CDataAgent.h"
 #include "datacore/ReplyFiles.h"
 #include "datacore/TDataIO.h"
+#include "datacore/TNormalClnt.h"
+#include "datacore/TRequestOperations.h"
 #include "mainframe/MainFrame.h"
 
 namespace {
@@ -94,7 +97,58 @@ class MarketData final : public IChartData {
   }
   bool InfoClientConnected() override { return MFrame != nullptr && (MFrame->ConnectionState() & 2) != 0; }
 
+  bool TradeTotals(int agent, TradeDetailTotals *out) override {
+    const CDataAgent *a = CDataAgent::At(agent);
+    if (a == nullptr || a->kind != AGENT_MINUTES || out == nullptr) return false;
+    out->outer = a->buyVolume;
+    out->inner = a->sellVolume;
+    out->turnover = a->money;
+    out->volume = a->moneyVolume;
+    return true;
+  }
+  const TickRecord *Ticks(int agent, int *count) override {
+    *count = 0;
+    const CDataAgent *a = CDataAgent::At(agent);
+    if (a == nullptr || (a->kind != AGENT_TICKS && a->kind != AGENT_DEALS)) return nullptr;
+    int n = 0;
+    const void *data = CDataAgent::GetData(agent, &n);
+    if (data == nullptr || n <= 0) return nullptr;
+    *count = n;
+    return static_cast<const TickRecord *>(data);
+  }
+  const STKDAY *DayRecord(const STKPTR &stk) override {
+    const TMarketData *m = InStore(stk);
+    return m != nullptr && m->days != nullptr ? &m->days[stk.index] : nullptr;
+  }
+  const STKEXT *ExtraRecord(const STKPTR &stk) override {
+    const TMarketData *m = InStore(stk);
+    return m != nullptr && m->extras != nullptr ? &m->extras[stk.index] : nullptr;
+  }
+  int Category(const STKPTR &stk) override {
+    const TMarketData *m = InStore(stk);
+    return m != nullptr ? m->GetCategory(stk.index) : -1;
+  }
+  void CategoryName(const STKPTR &stk, char *out, size_t size) override {
+    if (size == 0) return;
+    out[0] = 0;
+    const TMarketData *m = InStore(stk);
+    const int c = m != nullptr ? m->GetCategory(stk.index) : -1;
+    if (c < 0 || c >= kMaxCategories) return;
+    const MKCATEGORY &k = m->info.categories[c];
+    std::snprintf(out, size, "%.*s", static_cast<int>(strnlen(k.name, sizeof k.name)), k.name);
+  }
+  void RequestStockExtra(const STKPTR &stk) override {
+    const STKNAME *e = NameEntry(stk);
+    if (RequestLink() == nullptr || e == nullptr) return;
+    RequestOperations().RequestStockExtra(stk.market, e->selfIndex);
+  }
+
  private:
+  // The instrument's market when the instrument lies within its tables, else null.
+  static const TMarketData *InStore(const STKPTR &stk) {
+    const TMarketData *m = TDataIO::Market(stk.market);
+    return m == nullptr || stk.IsEmpty() || stk.index >= m->count ? nullptr : m;
+  }
   bool CodeOf(const STKPTR &stk, char code[8]) {
     const STKNAME *e = NameEntry(stk);
     if (e == nullptr) return false;

@@ -69,6 +69,24 @@ class IChartData {
   virtual bool IndexCategory(const STKPTR & /*stk*/) { return false; }
   // The running totals of a trade-detail agent; false when it has none.
   virtual bool TradeTotals(int /*agent*/, TradeDetailTotals * /*out*/) { return false; }
+
+  // ---- Tick-detail list ----
+  // The deals of a tick agent (kinds 1 and 2) in place and their count; null and 0 for none.
+  virtual const TickRecord *Ticks(int /*agent*/, int *count) {
+    *count = 0;
+    return nullptr;
+  }
+  // The instrument's day record and its extra record (the broker queue), or null.
+  virtual const STKDAY *DayRecord(const STKPTR & /*stk*/) { return nullptr; }
+  virtual const STKEXT *ExtraRecord(const STKPTR & /*stk*/) { return nullptr; }
+  // The instrument's category number (-1 for none) and the category's name (GBK, "" when
+  // there is none).
+  virtual int Category(const STKPTR & /*stk*/) { return -1; }
+  virtual void CategoryName(const STKPTR & /*stk*/, char *out, size_t size) {
+    if (size > 0) out[0] = 0;
+  }
+  // Asks the quote server for the instrument's extra record; nothing without a request link.
+  virtual void RequestStockExtra(const STKPTR & /*stk*/) {}
 };
 
 // The program's implementation over TDataIO and CDataAgent.

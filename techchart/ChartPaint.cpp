@@ -96,6 +96,14 @@ ChartValueArea ChartValueAreaOf(const TTechChart &chart) {
   return a;
 }
 
+RECT PaneAxisColumn(const TTechChart &chart, int pane) {
+  const RECT &p = chart.PaneRects[std::clamp(pane, 0, kMaxChartPanes - 1)];
+  const ChartValueArea va = ChartValueAreaOf(chart);
+  if (va.axis == 0) return RECT{p.left, p.top + 1, p.left, p.bottom};
+  if (va.axisLeft) return RECT{p.left, p.top + 1, p.left + chart.AxisWidth, p.bottom};
+  return RECT{p.right - chart.AxisWidth + 1, p.top + 1, p.right - 1, p.bottom};
+}
+
 void ApplyValueMargins(double *min, double *max, int height, bool reverse) {
   const double h = height > 0 ? height : 1;
   double a = reverse ? 0.03 : 0.02, b = reverse ? 0.02 : 0.03;
@@ -501,16 +509,7 @@ void TTechForm::ComposeChart(HDC target, BYTE handles) {
   // 2. The current sub-pane's axis column.
   const int panes = std::clamp<int>(static_cast<int>(attributes.paneCount), 1, kMaxChartPanes);
   if (chart.CurrentPane != 0 && chart.CurrentPane < static_cast<uint32_t>(panes)) {
-    const RECT &p = chart.PaneRects[chart.CurrentPane];
-    const ChartValueArea va = ChartValueAreaOf(chart);
-    RECT r;
-    if (va.axis == 0) {
-      r = RECT{p.left, p.top + 1, p.left, p.bottom};
-    } else if (va.axisLeft) {
-      r = RECT{p.left, p.top + 1, p.left + chart.AxisWidth, p.bottom};
-    } else {
-      r = RECT{p.right - chart.AxisWidth + 1, p.top + 1, p.right - 1, p.bottom};
-    }
+    const RECT r = PaneAxisColumn(chart, static_cast<int>(chart.CurrentPane));
     if (r.right > r.left && r.bottom > r.top) {
       HBRUSH b = CreateSolidBrush(SchemeColour(15));
       FrameRect(s, &r, b);
@@ -519,6 +518,11 @@ void TTechForm::ComposeChart(HDC target, BYTE handles) {
   }
   // 3. The drawn lines.
   if (LineHooks.paint) LineHooks.paint(s, handles);
+  if (ComposedBuffer.dc == nullptr) ComposedBuffer.dc = CreateCompatibleDC(nullptr);
+  ResizeBackBuffer(ComposedBuffer, ComposedBuffer.dc, width, height);
+  if (ComposedBuffer.bitmap != nullptr) {
+    BitBlt(ComposedBuffer.dc, c.left, c.top, c.right - c.left, c.bottom - c.top, s, c.left, c.top, SRCCOPY);
+  }
   // 4.
   DrawCrossHairLabels(false, s);
   DrawCrossHair(false, s);

@@ -47,6 +47,9 @@ struct ChartValueArea {
   int EntryAt(int x, uint32_t axisCount) const;
 };
 ChartValueArea ChartValueAreaOf(const TTechChart &chart);
+// The value-axis column of a pane, where the current pane's mark is framed: inside the
+// axis on the left or on the right, an empty column at the pane's left without an axis.
+RECT PaneAxisColumn(const TTechChart &chart, int pane);
 
 // Margins of a value range on a value rectangle of `height` pixels: 2 % and at least 7 px
 // beyond the maximum, 3 % and at least 14 px beyond the minimum; swapped when reversed;

@@ -1,5 +1,6 @@
 #include "techchart/ChartUtil.h"
 
+#include <cstring>
 #include <string>
 
 #include "platform/Library.h"
@@ -40,4 +41,12 @@ BOOL TextOutAA(HDC dc, int x, int y, LPCSTR text, int length) {
   BindAntialiasing();
   if (g_textOutAntialiasing) return g_textOutAntialiasing(dc, x, y, text, length);
   return TextOut(dc, x, y, text, length);
+}
+
+SIZE TextExtentIn(HDC dc, HFONT font, const char *text) {
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  SIZE size{0, 0};
+  GetTextExtentPoint32(dc, text, static_cast<int>(std::strlen(text)), &size);
+  if (old) SelectObject(dc, old);
+  return size;
 }

@@ -15,3 +15,6 @@ bool HasAntialiasing();
 // TextOut through the library's TextOutAntialiasing when bound (binding it on first use),
 // else the plain TextOut; same arguments and result.
 BOOL TextOutAA(HDC dc, int x, int y, LPCSTR text, int length);
+
+// The size of a text in a font (null: the font selected in dc); the dc keeps its font.
+SIZE TextExtentIn(HDC dc, HFONT font, const char *text);

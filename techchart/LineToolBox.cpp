@@ -11,6 +11,12 @@
 int32_t CurrentLineTool = -1;
 
 namespace {
+TLineToolBox *g_lineToolBox = nullptr;
+}  // namespace
+
+TLineToolBox *TheLineToolBox() { return g_lineToolBox; }
+
+namespace {
 
 struct Place {
   int id;
@@ -88,6 +94,11 @@ TLineToolBox::TLineToolBox(TComponent *AOwner) : TForm(AOwner) {
   EachChart = &FrameEachChart;
   FrameWindow = []() -> HWND { return MFrame != nullptr ? MFrame->FrameWindow() : nullptr; };
   OnClose = Method(this, &TLineToolBox::FormClose);
+  g_lineToolBox = this;
+}
+
+TLineToolBox::~TLineToolBox() {
+  if (g_lineToolBox == this) g_lineToolBox = nullptr;
 }
 
 void TLineToolBox::BClick(TObject *Sender) {

@@ -20,9 +20,14 @@ class TTechForm;
 // The tool the next click on a chart places (-1 none).
 extern int32_t CurrentLineTool;
 
+class TLineToolBox;
+// The program's drawing-tool box while one exists (the newest made), else null.
+TLineToolBox *TheLineToolBox();
+
 class TLineToolBox : public TForm {
  public:
   explicit TLineToolBox(TComponent *AOwner);
+  ~TLineToolBox() override;
 
   void BClick(TObject *Sender);
   void B28Click(TObject *Sender);

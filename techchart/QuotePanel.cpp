@@ -61,6 +61,10 @@ int QuoteFieldGroup(int code) {
   return 3;
 }
 
+void QuotePriceFormat(const STKNAME *name, char *fmt, size_t size) {
+  std::snprintf(fmt, size, "%%.%df", name != nullptr ? std::min<int>(name->decimals, 8) : 2);
+}
+
 int FormatQuoteField(const QuoteFieldSource &s, char *text, size_t size, int kind) {
   if (text == nullptr || size == 0) return 19;
   std::snprintf(text, size, "---");
@@ -72,7 +76,7 @@ int FormatQuoteField(const QuoteFieldSource &s, char *text, size_t size, int kin
   const double D = s.name->priceDivisor != 0 ? s.name->priceDivisor : 1;
   const double U = s.name->volumeUnit != 0 ? s.name->volumeUnit : 1;
   char fmt[8];
-  std::snprintf(fmt, sizeof fmt, "%%.%df", std::min<int>(s.name->decimals, 8));
+  QuotePriceFormat(s.name, fmt, sizeof fmt);
   const DWORD L = q.last, P = q.reference;
   auto price = [&](double v) { std::snprintf(text, size, fmt, v); };
   switch (kind) {

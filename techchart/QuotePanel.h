@@ -24,6 +24,10 @@ struct QuoteFieldSource {
 // totals of the trade-detail agent when one is attached (agent >= 0).
 QuoteFieldSource QuoteSourceOf(const STKPTR &stk, int tradeAgent, TradeDetailTotals *trade);
 
+// The price format of an instrument ("%.2f" for 2 decimals; the decimals clamped to 8 as
+// the formula painters do; 2 without a name entry).
+void QuotePriceFormat(const STKNAME *name, char *fmt, size_t size);
+
 // Formats field `kind` (0 to 35) into text (at most size - 1 bytes) and returns its colour
 // code, an index into the 64 scheme colours (19 for "---").
 int FormatQuoteField(const QuoteFieldSource &source, char *text, size_t size, int kind);

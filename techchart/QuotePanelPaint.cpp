@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "datacore/TUtilData.h"
+#include "mainframe/MainFrame.h"
+#include "mainframe/TradingPanel.h"
 #include "platform/Gdi.h"
 #include "platform/Window.h"
 #include "pages/TMultiViewMain.h"
@@ -16,14 +18,6 @@
 namespace {
 
 COLORREF SchemeColour(int code) { return code >= 0 && code < kColorCount ? ColorTable[code] : 0; }
-
-SIZE TextSize(HDC dc, HFONT font, const char *text) {
-  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-  SIZE size{0, 0};
-  GetTextExtentPoint32(dc, text, static_cast<int>(std::strlen(text)), &size);
-  if (old) SelectObject(dc, old);
-  return size;
-}
 
 // The drawing state of one painting of the panel.
 struct PanelPainter {
@@ -40,7 +34,7 @@ struct PanelPainter {
   void Value(const char *text, int colour, int right, int y) {
     SelectObject(dc, valueFont);
     SetTextColor(dc, SchemeColour(colour));
-    const SIZE s = TextSize(dc, nullptr, text);
+    const SIZE s = TextExtentIn(dc, nullptr, text);
     TextOut(dc, right - s.cx, y + (rowHeight - valueHeight) / 2, text, static_cast<int>(std::strlen(text)));
   }
   void Line(int y, int w) {
@@ -112,10 +106,10 @@ void TDrawView::PaintQuotePanel() {
     SetBkMode(dc, TRANSPARENT);
     const int m = 5;
     PanelPainter p{dc, ViewFonts[1], ViewFonts[2], 0, 0, 0};
-    const int lw = TextSize(dc, p.labelFont, "卖一").cx;
-    const SIZE zero = TextSize(dc, p.valueFont, "0");
+    const int lw = TextExtentIn(dc, p.labelFont, "卖一").cx;
+    const SIZE zero = TextExtentIn(dc, p.valueFont, "0");
     const int vw = 10 * zero.cx;
-    p.labelHeight = TextSize(dc, p.labelFont, "0").cy;
+    p.labelHeight = TextExtentIn(dc, p.labelFont, "0").cy;
     p.valueHeight = zero.cy;
     p.rowHeight = std::max(p.labelHeight, p.valueHeight) + 4;
     const int h = p.rowHeight;
@@ -129,7 +123,7 @@ void TDrawView::PaintQuotePanel() {
     std::snprintf(title, sizeof title, "%s(%s)", name, code);
     SelectObject(dc, ViewFonts[0]);
     SetTextColor(dc, SchemeColour(23));  // COLOR24
-    const SIZE t = TextSize(dc, nullptr, title);
+    const SIZE t = TextExtentIn(dc, nullptr, title);
     TextOutAA(dc, (w - t.cx) / 2, 2, title, static_cast<int>(std::strlen(title)));
     p.Line(t.cy + 4, w);
     int y = t.cy + 5;
@@ -249,5 +243,12 @@ void TDrawView::MsgPageDblClick(TObject *) {
   int side = 0;
   if (OrderPriceAt(p.x - MsgPage->Left(), p.y - MsgPage->Top(), &price, &side)) {
     SetOrderPriceFromChart(attributes.stk, price, side);
+  }
+}
+
+void TDrawView::SetOrderPriceFromChart(const STKPTR &stk, double price, int side) {
+  IMainFrame *frame = page != nullptr ? &page->Frame() : MFrame;
+  if (frame != nullptr && frame->TradingPanel() != nullptr) {
+    frame->TradingPanel()->SetOrderPriceFromChart(stk, price, side == 1);
   }
 }

@@ -11,6 +11,7 @@
 #include "platform/Gdi.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
+#include "techchart/ChartUtil.h"
 #include "techchart/DropHandOff.h"
 
 namespace {
@@ -18,14 +19,6 @@ namespace {
 IDropHandOff *g_dropHandOff = nullptr;
 
 COLORREF Scheme(int n) { return n >= 1 && n <= kColorCount ? ColorTable[n - 1] : 0; }
-
-int TextWidthIn(HDC dc, HFONT font, const char *text) {
-  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-  SIZE size{0, 0};
-  GetTextExtentPoint32(dc, text, static_cast<int>(std::strlen(text)), &size);
-  if (old) SelectObject(dc, old);
-  return size.cx;
-}
 
 TMenuItem *Item(TComponent *owner, const char *name, const char *caption, intptr_t tag = 0) {
   return TDrawView::MakeMenuItem(owner, name, caption, tag);
@@ -100,13 +93,30 @@ TDrawView::TDrawView(TMultiViewMain *page, TreeNode *node, ViewHistory *history,
   StringGrid1->SetScrollBars(ssNone);
   StringGrid1->SetOptions(goRowSelect | goThumbTracking);
   StringGrid1->SetDefaultDrawing(false);
+  StringGrid1->SetBorderStyle(bsNone);  // flat under the quote panel: whole rows fill its height
   StringGrid1->SetTabStop(false);
-  // The rows are the tick list's to draw (Technical chart IV); until then a cell shows the
-  // panel's background.
-  StringGrid1->OnDrawCell = [this](TObject *, int, int, const RECT &r, TGridDrawState) {
-    StringGrid1->Canvas()->Brush()->SetColor(StringGrid1->Color());
-    StringGrid1->Canvas()->FillRect(r);
+  StringGrid1->OnDrawCell = [this](TObject *s, int col, int row, const RECT &r, TGridDrawState state) {
+    StringGrid1DrawCell(s, col, row, r, state);
   };
+  StringGrid1->OnSelectCell = [this](TObject *s, int col, int row, bool &can) { StringGrid1SelectCell(s, col, row, can); };
+  StringGrid1->OnTopLeftChanged = [this](TObject *s) { StringGrid1TopLeftChanged(s); };
+  StringGrid1->OnMouseDown = [this](TObject *s, TMouseButton b, TShiftState shift, int x, int y) {
+    StringGrid1MouseDown(s, b, shift, x, y);
+  };
+  StringGrid1->OnMouseMove = [this](TObject *s, TShiftState shift, int x, int y) { StringGrid1MouseMove(s, shift, x, y); };
+  StringGrid1->OnDblClick = [this](TObject *s) { StringGrid1DblClick(s); };
+  MsgPage->OnMouseDown = [this](TObject *s, TMouseButton b, TShiftState shift, int x, int y) {
+    MsgPageMouseDown(s, b, shift, x, y);
+  };
+  MsgPage->OnMouseMove = [this](TObject *s, TShiftState shift, int x, int y) { MsgPageMouseMove(s, shift, x, y); };
+  // A right press on the quote panel or the list shows the menu itself: the context-menu
+  // notice of the same click that follows is spent here, so the menu does not open twice
+  // (the menu key still reaches the view).
+  auto menuShownByPress = [](TObject *, POINT at, bool &handled) { handled = at.x != -1 || at.y != -1; };
+  StringGrid1->OnContextPopup = menuShownByPress;
+  MsgPage->OnContextPopup = menuShownByPress;
+  // The list follows every size the panel takes, also those before the first show.
+  Panel1->OnResize = [this](TObject *s) { Panel1Resize(s); };
   PrintDialog1 = new TPrintDialog(this);
   PrintDialog1->SetName("PrintDialog1");
   ImageList1 = new TImageList(this);
@@ -181,18 +191,14 @@ void TDrawView::BuildPopupMenu() {
   TMenuItem *root = PopupMenu1->Items();
   root->Add(Back = Item(this, "Back", "后退          ESC"));
   root->Add(Changeform = Item(this, "Changeform", "变换画面(&G)"));
-  Changeform->Add(Item(this, "Repfm", "报价画面(&P)"));
-  Changeform->Add(Item(this, "Tickfm", "闪电图        0"));
-  Changeform->Add(Item(this, "Minfm", "分时图(&M)", 1));
-  Changeform->Add(Item(this, "Keckfm", "K线图         F5"));
-  Changeform->Add(Item(this, "Newsfm", "新闻资讯      F9"));
+  Changeform->Add(Repfm = Item(this, "Repfm", "报价画面(&P)"));
+  Changeform->Add(Tickfm = Item(this, "Tickfm", "闪电图        0"));
+  Changeform->Add(Minfm = Item(this, "Minfm", "分时图(&M)", 1));
+  Changeform->Add(Keckfm = Item(this, "Keckfm", "K线图         F5"));
+  Changeform->Add(Newsfm = Item(this, "Newsfm", "新闻资讯      F9"));
   Changeform->Add(Item(this, "Ndviewsp1", "-"));
-  TMenuItem *detail = Item(this, "Detailfm", "成交报表      F1");
-  detail->OnClick = [this](TObject *) { ViewCommand(28); };
-  Changeform->Add(detail);
-  TMenuItem *bars = Item(this, "Barfm", "价量分布      F2");
-  bars->OnClick = [this](TObject *) { ViewCommand(30); };
-  Changeform->Add(bars);
+  Changeform->Add(Detailfm = Item(this, "Detailfm", "成交报表      F1"));
+  Changeform->Add(Barfm = Item(this, "Barfm", "价量分布      F2"));
   root->Add(N2 = Item(this, "N2", "变更商品(&T)"));
   root->Add(AddBk = Item(this, "AddBk", "加入自选      Ctrl+Z"));
   root->Add(A2 = Item(this, "A2", "加入预警(&A)"));
@@ -220,6 +226,7 @@ void TDrawView::BuildPopupMenu() {
   prt->Visible = false;
   prt->OnClick = [this](TObject *) { Print(); };
   root->Add(NProperty = Item(this, "NProperty", "属性(&O)"));
+  BindPopupMenu();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -274,8 +281,8 @@ void TDrawView::PlaceViewCmdBox() {
 
 void TDrawView::ApplyColors() {
   HDC dc = HandleAllocated() ? GetDC(Handle()) : GetDC(nullptr);
-  const int d = TextWidthIn(dc, ViewFonts[2], "0");
-  const int c = TextWidthIn(dc, ViewFonts[1], "芝");
+  const int d = TextExtentIn(dc, ViewFonts[2], "0").cx;
+  const int c = TextExtentIn(dc, ViewFonts[1], "芝").cx;
   ReleaseDC(HandleAllocated() ? Handle() : nullptr, dc);
   const TColor back = static_cast<TColor>(Scheme(1));
   SetColor(back);

@@ -6,9 +6,9 @@
 // command strip with the page's scroll commands 5 and 6, the browse list handed over by
 // the opening view, an XOR cross-hair and six virtual operations of its own.
 //
-// The quote panel, the tick list, the menu handlers and the drop target are the next
-// chart pieces; here they are hooks (PaintQuotePanel, FillTickList, MakeDropTarget ...)
-// that the derived charts or those pieces fill in.
+// The quote panel is in QuotePanelPaint.cpp, the tick list and the broker queue in
+// TickListView.cpp, the popup menu's handlers in ChartViewMenus.cpp and the drop target in
+// DrawViewDropTarget.cpp; the derived charts add their own items and handlers.
 //
 // GUI thread only.
 #pragma once
@@ -40,8 +40,8 @@ class TDrawView : public TChildView, public ChartBaseAgents {
   ~TDrawView() override;
 
   // ---- View operations ----
-  // Code 0 for the view's own instrument in a market of kind 6 queues the broker-queue
-  // request (a hook until the quote panel exists).
+  // Code 0 for the view's own instrument in a market of kind 6 asks for its broker queue
+  // again (in broker mode).
   void Notify(int code, const STKPTR &stk, DWORD param, LPARAM extra) override;
   void Print() override;
   void OnFirstShow() override;
@@ -65,15 +65,21 @@ class TDrawView : public TChildView, public ChartBaseAgents {
   // The point clamped into the confinement set last (unchanged when none is set).
   POINT ClampToClip(POINT client) const;
 
-  // ---- Hooks of the information panel and the menus (the next chart pieces) ----
+  // ---- The information panel and the drop target ----
   // Paints the quote panel MsgPage (QuotePanelPaint.cpp).
   virtual void PaintQuotePanel();
-  virtual void FillTickList(bool /*full*/) {}
-  virtual void ResetTickList() {}
-  virtual void RequestBrokerQueue() {}
-  virtual void FitTickList() {}
-  // The drop target of the view (Technical chart IV); none here.
-  virtual IDropTarget *MakeDropTarget() { return nullptr; }
+  // The tick-detail list StringGrid1 (TickListView.cpp): lays it out and fills it from the
+  // tick series; full also puts the newest row in view.
+  virtual void FillTickList(bool full);
+  // Day record unseen, scrolling off, the newest row in view.
+  virtual void ResetTickList();
+  // In broker mode of a market of kind 6: asks for the instrument's broker queue.
+  virtual void RequestBrokerQueue();
+  // WM_VIEW_INFOPANELRESIZED: the newest row in view again (not in broker mode, nor while
+  // the user scrolls, nor with the panel hidden).
+  virtual void FitTickList();
+  // The view's drop target for instruments dragged from a quote board (DrawViewDropTarget.cpp).
+  virtual IDropTarget *MakeDropTarget();
 
   // ---- Handlers ----
   void FormResize(TObject *Sender);
@@ -90,8 +96,9 @@ class TDrawView : public TChildView, public ChartBaseAgents {
   // instrument's units) and side (1 an ask level: buy at it; 0 a bid level: sell at it).
   // False off the levels or without a quote.
   bool OrderPriceAt(int x, int y, double *price, int *side);
-  // Hands the price of a level to the trading panel; the frame has no such entry yet.
-  virtual void SetOrderPriceFromChart(const STKPTR & /*stk*/, double /*price*/, int /*side*/) {}
+  // Hands the price of a level to the frame's trading panel (side 1 a buy at an ask price,
+  // 0 a sell at a bid price).
+  virtual void SetOrderPriceFromChart(const STKPTR &stk, double price, int side);
   // Places StringGrid1 under MsgPage in whole rows and posts WM_VIEW_INFOPANELRESIZED.
   void Panel1Resize(TObject *Sender);
   // Command strip placement.
@@ -99,6 +106,50 @@ class TDrawView : public TChildView, public ChartBaseAgents {
   // A menu item with its name, caption and tag; a radio item of the group when not 0.
   static TMenuItem *MakeMenuItem(TComponent *owner, const char *name, const char *caption, intptr_t tag = 0,
                                  int radioGroup = 0);
+
+  // ---- Tick-detail list and broker queue (TickListView.cpp) ----
+  void StringGrid1DrawCell(TObject *Sender, int ACol, int ARow, const RECT &Rect, TGridDrawState State);
+  void StringGrid1SelectCell(TObject *Sender, int ACol, int ARow, bool &CanSelect);
+  void StringGrid1TopLeftChanged(TObject *Sender);
+  void StringGrid1MouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void StringGrid1MouseMove(TObject *Sender, TShiftState Shift, int X, int Y);
+  void StringGrid1DblClick(TObject *Sender);
+  void MsgPageMouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void MsgPageMouseMove(TObject *Sender, TShiftState Shift, int X, int Y);
+  void showbrokerClick(TObject *Sender);
+  void dadantiquClick(TObject *Sender);
+  // Up or Down: the list's selection one row up or down.
+  void MoveTickListSelection(WORD key);
+  // Per-tick values from cumulative minute records (the intraday trend chart's).
+  static int BuildTickDifferences(const STKPTR &stk, const MinuteRecord *source, int count, MinuteRecord *target);
+  // The broker name shown as the tip of a cell of the broker queue ("" for none).
+  std::string BrokerTipText(int col, int row);
+  // Newest-row positioning: the newest tick's row selected and in view.
+  void ShowNewestTickRow();
+  // Ticks the list shows (after the big-order filter).
+  int32_t TickRowsShown = 0;
+
+  // ---- Popup menu and view switching (ChartViewMenus.cpp) ----
+  void PopupMenu1Popup(TObject *Sender);
+  void RepfmClick(TObject *Sender);
+  void TickfmClick(TObject *Sender);
+  void MinfmClick(TObject *Sender);
+  void KeckfmClick(TObject *Sender);
+  void NewsfmClick(TObject *Sender);
+  void DetailfmClick(TObject *Sender);
+  void BarfmClick(TObject *Sender);
+  void N2Click(TObject *Sender);
+  void A2Click(TObject *Sender);
+  virtual void N5Click(TObject *Sender);
+  void BackClick(TObject *Sender);
+  void NSyncClick(TObject *Sender);
+  void AddBkClick(TObject *Sender);
+  // Adds the view's instrument to user block `block` (once; at most 7,168 members) and
+  // tells the views.
+  void AddToUserBlock(int block);
+  void UpdateHotKeyCaptions() override;
+  TMenuItem *Repfm = nullptr, *Tickfm = nullptr, *Minfm = nullptr, *Keckfm = nullptr, *Newsfm = nullptr,
+            *Detailfm = nullptr, *Barfm = nullptr;
 
   // ---- Components ----
   TPanel *Panel1 = nullptr;
@@ -147,5 +198,7 @@ class TDrawView : public TChildView, public ChartBaseAgents {
 
  private:
   void BuildPopupMenu();
+  // The base items' handlers (ChartViewMenus.cpp).
+  void BindPopupMenu();
   void TakeDroppedInstrument(unsigned number);
 };

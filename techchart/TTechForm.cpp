@@ -51,6 +51,7 @@ const char *const kInfoCaptions[9] = {"开    盘", "最    高", "最    低", 
 }  // namespace
 
 void SetInfoMineWindow(IInfoMineWindow *window) { g_infoMineWindow = window; }
+IInfoMineWindow *InfoMineWindow() { return g_infoMineWindow; }
 
 void DeleteChartToolTip() {
   delete TTechForm::SharedToolTip;
@@ -220,21 +221,7 @@ void TTechForm::OnFirstShow() {
   OnResize = [this](TObject *s) { TechFormResize(s); };
   TechFormResize(this);
   MsgPagePaint(this);
-  OnMouseMove = [this](TObject *s, TShiftState shift, int x, int y) {
-    FormMouseMove(s, shift, x, y);
-    PointerX = x;
-    PointerY = y;
-    HoverArmed = 1;
-    if (!MouseTracking && HandleAllocated()) {
-      TRACKMOUSEEVENT track{};
-      track.cbSize = sizeof track;
-      track.dwFlags = TME_LEAVE | TME_HOVER;
-      track.hwndTrack = Handle();
-      track.dwHoverTime = HOVER_DEFAULT;
-      _TrackMouseEvent(&track);
-      MouseTracking = 1;
-    }
-  };
+  InstallMouseHandlers();
 }
 
 RECT TTechForm::ChartArea() {
@@ -483,7 +470,7 @@ void TTechForm::WndProc(TMessage &m) {
       }
       break;
     case WM_LBUTTONDBLCLK:
-      m.Result = 0;  // the mouse handling's double click (Technical chart IV)
+      m.Result = ToggleCrossHairAt(m.LParam);
       return;
     case WM_MOUSEHOVER: {
       if (HoverArmed) {

@@ -37,6 +37,7 @@ class IInfoMineWindow {
   virtual void ShowContract(int kind, int record, const STKPTR &stk) = 0;
 };
 void SetInfoMineWindow(IInfoMineWindow *window);
+IInfoMineWindow *InfoMineWindow();
 
 class TTechForm : public TDrawView, public IChartView, public IChartHost, public IChartState {
  public:
@@ -84,8 +85,8 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   void LoadRefLines() override;
   void QuotePanelPaint() override { PaintQuotePanel(); }
   void TickListRefill(bool full) override { FillTickList(full); }
-  void ResetTickList() override {}
-  void RequestBrokerQueue() override {}
+  void ResetTickList() override { TDrawView::ResetTickList(); }
+  void RequestBrokerQueue() override { TDrawView::RequestBrokerQueue(); }
   void PostToFrame(UINT message, WPARAM wParam, LPARAM lParam) override;
   void SendToFrame(UINT message, WPARAM wParam, LPARAM lParam) override;
   LPARAM FrameViewParam() override { return TMultiViewChild::FrameViewParam(); }
@@ -155,6 +156,34 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   void SyncPeriodMarks();
   void N12Click(TObject *Sender);
 
+  // ---- The mouse (ChartMouse.cpp: navigation and selection; LineMouse.cpp: drawn lines) ----
+  // Binds the mouse handlers and the context menu (OnFirstShow).
+  void InstallMouseHandlers();
+  void FormMouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  // The pointer-move handling: tips, drags, rubber band, cursor shape, cross-hair and
+  // labels. The keyboard's cursor keys call it with the point they moved to.
+  void FormMouseMove(TObject *Sender, TShiftState Shift, int X, int Y);
+  void FormMouseUp(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  // Double-click and Enter: the information-mine window for the marker strip, else the
+  // cross-hair and the info box switched. point: x in the low 16 bits, y in the high
+  // (both signed). Returns 0.
+  LRESULT ToggleCrossHairAt(LPARAM point);
+  // Cross-hair off (erased first), no cursor bar, legends redrawn.
+  void SwitchCrossHairOff();
+  // Drawn lines under the mouse: the press (true when it was handled), a move while an
+  // object is placed or moved, the hover cursor.
+  bool LineMouseDown(int x, int y, int pane);
+  void LineMouseMove(int x, int y);
+  void LineHoverCursor(int x, int y);
+  // Shows or removes a drawn object's hover mark.
+  void MarkLineHover(TLine *line, bool hovered);
+  // An object's context from pane `pane` as the chart stands.
+  void PlaceLine(TLine *line, uint32_t pane);
+  void FormContextPopup(TObject *Sender, POINT MousePos, bool &Handled);
+  void DelLineClick(TObject *Sender);
+  void A1Click(TObject *Sender);
+  void N35Click(TObject *Sender);
+
   // ---- Painting state ----
   BYTE DragScrolling = 0;
   uint32_t SplitDragPane = 0;  // the pane boundary being dragged, 0 none
@@ -204,6 +233,9 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   int32_t DrawTool = -1;
   int32_t DrawState = 0;
   EDibBitmap BackBuffer;
+  // The last composition up to the drawn lines (back buffer, pane mark, lines), without the
+  // cross-hair, labels and band: what the labels are erased from.
+  EDibBitmap ComposedBuffer;
   // What the painting seams were asked (tests read it).
   std::vector<std::string> PaintLog;
 

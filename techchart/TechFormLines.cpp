@@ -35,23 +35,24 @@ LineFileKey TTechForm::LineKey() const {
                          static_cast<int32_t>(static_cast<int8_t>(attributes.period)));
 }
 
-void TTechForm::RelayoutLines() {
+void TTechForm::PlaceLine(TLine *line, uint32_t pane) {
+  // The pane's plotting area: below its legend row, beside the value-axis column.
   const bool axisLeft = (attributes.options & 0x40) == 0 && (attributes.options & 0x20) == 0;
   const bool axisRight = (attributes.options & 0x40) != 0 && (attributes.options & 0x20) == 0;
-  const int32_t first = chart.FirstVisibleBar(), count = chart.VisibleBarCount();
+  const uint32_t p = std::min<uint32_t>(pane, kMaxChartPanes - 1);
+  RECT r = chart.PaneRects[p];
+  r.top += kPaneLegendHeight;
+  if (axisLeft) r.left += chart.AxisWidth;
+  if (axisRight) r.right -= chart.AxisWidth;
   const int zoom = static_cast<int>(chart.ZoomLevel);
-  const STKNAME *name = chart.MainInstrument;
-  for (uint32_t i = 0; i < DrawnLines.LineCount; ++i) {
-    TLine *line = DrawnLines.Lines[i];
-    const uint32_t pane = std::min<uint32_t>(line->context.pane, kMaxChartPanes - 1);
-    RECT r = chart.PaneRects[pane];
-    r.top += kPaneLegendHeight;
-    if (axisLeft) r.left += chart.AxisWidth;
-    if (axisRight) r.right -= chart.AxisWidth;
-    SetLineContext(line, line->context.pane, attributes.stk, chart.TimeAxis, static_cast<int32_t>(chart.TimeAxisCount),
-                   chart.Bars, static_cast<int32_t>(chart.BarCount), first, count, r, chart.PaneRanges[pane].min,
-                   chart.PaneRanges[pane].max, ZoomBarWidth(zoom), ZoomBarGap(zoom), name);
-  }
+  SetLineContext(line, pane, attributes.stk, chart.TimeAxis, static_cast<int32_t>(chart.TimeAxisCount), chart.Bars,
+                 static_cast<int32_t>(chart.BarCount), chart.FirstVisibleBar(), chart.VisibleBarCount(), r,
+                 chart.PaneRanges[p].min, chart.PaneRanges[p].max, ZoomBarWidth(zoom), ZoomBarGap(zoom),
+                 chart.MainInstrument);
+}
+
+void TTechForm::RelayoutLines() {
+  for (uint32_t i = 0; i < DrawnLines.LineCount; ++i) PlaceLine(DrawnLines.Lines[i], DrawnLines.Lines[i]->context.pane);
 }
 
 void TTechForm::LoadDrawnLines() {

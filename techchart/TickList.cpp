@@ -3,6 +3,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+
+#include "elib/TDbfTable.h"
+#include "platform/Files.h"
+#include "platform/Gbk.h"
 
 int FilterBigOrders(const TickRecord *ticks, int count, double threshold, double unit, int32_t **rows,
                     uint32_t *capacity) {
@@ -49,4 +54,65 @@ void FormatIndexAmount(double amount, char *text, size_t size) {
   } else {
     std::snprintf(text, size, "%.2f", amount);
   }
+}
+
+// ---- Broker queue ----
+
+bool BrokerQueueEntry(const STKEXT &queue, int side, int row, int *number, bool *separator) {
+  const auto *bytes = reinterpret_cast<const BYTE *>(&queue);
+  const int entries = side == 0 ? static_cast<uint16_t>(queue.value0) : static_cast<uint16_t>(queue.value1);
+  // 40 entries per side: a larger count from the server reads no further than the record.
+  if (row < 1 || row > std::min(entries, 40)) return false;
+  const int at = 3 * row + (side == 0 ? 1 : 121);
+  *separator = bytes[at] != 0;
+  *number = bytes[at + 1] | bytes[at + 2] << 8;
+  return true;
+}
+
+void BrokerQueueText(const STKEXT &queue, int side, int row, char *text, size_t size) {
+  if (size == 0) return;
+  text[0] = 0;
+  int number = 0;
+  bool separator = false;
+  if (!BrokerQueueEntry(queue, side, row, &number, &separator)) return;
+  if (separator) {
+    std::snprintf(text, size, side == 0 ? "  -%i" : "  +%i", number);
+  } else {
+    std::snprintf(text, size, "%04d", number);
+  }
+}
+
+namespace {
+TDbfTable *g_brokerTable = nullptr;
+}
+
+int LoadBrokerTable() {
+  if (g_brokerTable != nullptr) return 0;
+  const char *path = "..\\cfg\\Brokerlist.dbf";
+  if (GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES) return 1;
+  auto *table = new TDbfTable(path);
+  if (!table->Open(false)) {
+    delete table;
+    return 2;
+  }
+  g_brokerTable = table;
+  return 0;
+}
+
+TDbfTable *BrokerTable() { return g_brokerTable; }
+
+void ReleaseBrokerTable() {
+  delete g_brokerTable;
+  g_brokerTable = nullptr;
+}
+
+std::string BrokerName(int number) {
+  TDbfTable *table = g_brokerTable;
+  if (table == nullptr || number == 0) return "";
+  const int found = table->LocateAbove("IDS", number);
+  if (found < 0 || !table->GoTo(found)) return "";
+  const char *name = table->GetFieldText("BROKERNAME");
+  if (name == nullptr) return "";
+  std::string text(name, platform::GbkSafeLength(name, 63));
+  return platform::GbkTrimmed(text);
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "datacore/StockTypes.h"
 
@@ -24,3 +25,24 @@ const char *DealNature(double k, double lots, int side);
 
 // An index tick's amount increase as "%.2f万亿", "%.2f亿", "%.2f万" or "%.2f".
 void FormatIndexAmount(double amount, char *text, size_t size);
+
+// ---- The broker queue of a market of kind 6 (the instrument's 244-byte extra record) ----
+// Entry `row` (1..40) of one side (0 buy, 1 sell): the broker number (marker 0) or, for a
+// level separator, the price step with *separator set. False beyond the side's entries.
+bool BrokerQueueEntry(const STKEXT &queue, int side, int row, int *number, bool *separator);
+// Its text: a separator "  -%i" (buy) or "  +%i" (sell), a broker number "%04d"; empty
+// beyond the side's entries.
+void BrokerQueueText(const STKEXT &queue, int side, int row, char *text, size_t size);
+
+class TDbfTable;
+// The program-wide broker table "..\cfg\Brokerlist.dbf", loaded on first use and kept.
+// 0 loaded (now or before), 1 the file is missing, 2 it cannot be read as a table.
+int LoadBrokerTable();
+// The loaded table, or null.
+TDbfTable *BrokerTable();
+// Forgets the table (program exit, tests).
+void ReleaseBrokerTable();
+// The name of broker `number` from the table: the record with the largest "IDS" not above
+// the number, its "BROKERNAME" without trailing blanks, at most 63 bytes (never half a
+// character); "" for no table, no such record or a number of 0.
+std::string BrokerName(int number);

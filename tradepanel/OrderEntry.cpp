@@ -249,6 +249,7 @@ void TOrderEntry::ComboBox1Exit(TObject *Sender) {
       UpdateOrderPanelQuote();
       if (Sender) XPButton39Click(nullptr);
     }
+    if (onContractFound) onContractFound(c->stk);
     return;
   }
   instrument_ = STKPTR();

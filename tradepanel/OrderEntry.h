@@ -74,6 +74,9 @@ class TOrderEntry {
   EntryQuote QuoteOf(const CContractInfo &contract) const;
 
   STKPTR OrderInstrument() const { return instrument_; }
+  // Run when the contract box is left on a tradable contract (the position list scrolls to
+  // its positions).
+  std::function<void(const STKPTR &stk)> onContractFound;
 
   // ---- Handlers (the frame's names) ----
   void ComboBox1Change(TObject *Sender);

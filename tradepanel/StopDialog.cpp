@@ -3,12 +3,13 @@
 #include <cstdlib>
 #include <memory>
 
-#include "mainframe/MainFrame.h"
 #include "trading/TradeEngine.h"
 #include "tradepanel/TSetStopOrderDlg.h"
 #include "tradepanel/TTradePanel.h"
 
-void OpenStopDialog(TTradePanel &panel, const InvestorPosition_Lite &position) {
+namespace tradepanel {
+
+void OpenStopDialog(TTradePanel &panel, const InvestorPosition_Lite &position, double priceTick) {
   std::unique_ptr<TSetStopOrderDlg> dialog(NewForm<TSetStopOrderDlg>(Application));
   TSetStopOrderDlg::Place place;
   place.helpAddress = panel.HelpAddress();
@@ -20,18 +21,10 @@ void OpenStopDialog(TTradePanel &panel, const InvestorPosition_Lite &position) {
   dialog->SetPlace(std::move(place));
   ActiveStopOrderDlg = dialog.get();
   dialog->SetPosition(position);
-  const TradableContractTable &table = TradableContracts();
-  for (int i = 0; i < table.count; ++i) {
-    const STKPTR &stk = table.items[i].stk;
-    if (stk.market == position.market && stk.index == position.index) {
-      dialog->TickSize = table.items[i].priceTick;
-      break;
-    }
-  }
-  const bool wasModal = MFrame && MFrame->ModalDialogOpen();
-  if (MFrame) MFrame->SetModalDialogOpen(true);
+  dialog->TickSize = priceTick;
   dialog->ShowModal();
-  if (MFrame) MFrame->SetModalDialogOpen(wasModal);
   dialog.reset();
   ActiveStopOrderDlg = nullptr;
 }
+
+}  // namespace tradepanel

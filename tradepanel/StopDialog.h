@@ -1,14 +1,17 @@
-// Opening the stop-loss/take-profit dialog on a position (the position list's 止损止盈
-// button, its menu and its 止损止盈 column).
+// The stop-loss/take-profit dialog as the position list opens it: shown modally for one
+// position (kept by its contract, direction and hedge and found again at each use), with
+// the price tick of the position's tradable entry. The dialog is made active while shown
+// (ActiveStopOrderDlg) and destroyed when it closes; the caller marks the rows afterwards.
+//
+// GUI thread only.
 #pragma once
 
 #include "mainframe/TradingRecords.h"
 
 class TTradePanel;
 
-// Shows TSetStopOrderDlg modally on the position (a record of the program-wide position
-// list; the dialog keeps its contract, direction and hedge and finds the record again at
-// each use) with the frame's modal-dialog flag and ActiveStopOrderDlg set while it is up.
-// The price tick is that of the tradable entry with the position's instrument. Returns when
-// the dialog has closed and is gone.
-void OpenStopDialog(TTradePanel &panel, const InvestorPosition_Lite &position);
+namespace tradepanel {
+
+void OpenStopDialog(TTradePanel &panel, const InvestorPosition_Lite &position, double priceTick);
+
+}  // namespace tradepanel

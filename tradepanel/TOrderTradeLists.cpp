@@ -198,6 +198,35 @@ COLORREF CellTextColour(bool directionColumn, bool openCloseColumn, const std::s
   return fallback;
 }
 
+void PaintListRow(TCustomListView *Sender, TListItem *Item, TCustomDrawState State, const CellColour &colour) {
+  HDC dc = Sender->Canvas()->Handle();
+  const RECT row = Item->DisplayRect(drBounds);
+  const bool focused = Sender->Focused();
+  const bool selected = (State & cdsSelected) != 0;
+  COLORREF background = Item->Index() % 2 == 0 ? 0xFFFFFF : 0xF5F5F5;
+  COLORREF text = ColorToRGB(Sender->Font()->Color());
+  panelparts::SelectedRowColours(selected, focused, &background, &text);
+  HBRUSH brush = CreateSolidBrush(background);
+  FillRect(dc, &row, brush);
+  DeleteObject(brush);
+  SetBkMode(dc, TRANSPARENT);
+  int left = row.left;
+  for (int c = 0; c < Sender->Columns()->Count(); ++c) {
+    TListColumn *column = Sender->Columns()->Items(c);
+    RECT cell{left, row.top, left + column->Width(), row.bottom};
+    left = cell.right;
+    if (column->Width() <= 0) continue;
+    const std::string value = c == 0 ? Item->Caption() : Item->SubItems()->Strings(c - 1);
+    SetTextColor(dc, selected ? text : colour(c, value, text));
+    RECT inner{cell.left + 6, cell.top, cell.right - 6, cell.bottom};
+    const UINT align = column->Alignment() == taCenter         ? DT_CENTER
+                       : column->Alignment() == taRightJustify ? DT_RIGHT
+                                                               : DT_LEFT;
+    DrawText(dc, value.c_str(), -1, &inner, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX | align);
+  }
+  if ((State & cdsFocused) != 0) DrawFocusRect(dc, &row);
+}
+
 }  // namespace tradepanel
 
 using namespace tradepanel;
@@ -403,20 +432,9 @@ void TOrderTradeLists::OnOrderCancelAllClick(TObject *) {
 // ---- Layout ----
 
 void TOrderTradeLists::Panel8Resize(TObject *) {
-  TPanel *p = panel_.Panel8;
-  const bool trading = panel_.PageId() == kPageTrading;
-  for (TControl *c : {static_cast<TControl *>(XPRadioButton1), static_cast<TControl *>(XPRadioButton2),
-                      static_cast<TControl *>(XPButton1), static_cast<TControl *>(XPButton3),
-                      static_cast<TControl *>(XPButton30), static_cast<TControl *>(XPButton4),
-                      static_cast<TControl *>(panel_.Label13)}) {
-    c->SetVisible(!trading);
-  }
-  if (trading) {
-    panel_.XPListView1->SetBounds(0, 0, p->Width(), p->Height());
-    return;
-  }
-  panel_.Label13->SetBounds(4, 25, std::max(0, p->Width() - 8), 18);
-  panel_.XPListView1->SetBounds(0, 46, p->Width(), std::max(0, p->Height() - 46));
+  panelparts::LayListPart(panel_.Panel8, panel_.XPListView1, panel_.Label13,
+                          {XPRadioButton1, XPRadioButton2, XPButton1, XPButton3, XPButton30, XPButton4},
+                          panel_.PageId() == kPageTrading);
 }
 
 void TOrderTradeLists::Panel14Resize(TObject *) {
@@ -447,11 +465,7 @@ void TOrderTradeLists::OwnerDrawPanel2Draw(TObject *, HDC dc, const RECT *) {
 
   const bool small = h <= 83;
   const int size = small ? 12 : 16, gap = small ? 1 : 0;
-  LOGFONT lf{};
-  lf.lfHeight = -size;
-  lf.lfWeight = FW_BOLD;
-  std::strcpy(lf.lfFaceName, "宋体");
-  HFONT font = CreateFontIndirect(&lf);
+  HFONT font = panelparts::SongFont(size, true);
   HGDIOBJ old = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   auto label = [&](const RECT &part, const char *first, const char *second, bool current) {
@@ -482,35 +496,9 @@ void TOrderTradeLists::OwnerDrawPanel2Click(TObject *, int y) {
 
 void TOrderTradeLists::PaintRow(TCustomListView *Sender, TListItem *Item, TCustomDrawState State,
                                 int directionColumn, int openCloseColumn) {
-  HDC dc = Sender->Canvas()->Handle();
-  const RECT row = Item->DisplayRect(drBounds);
-  const bool focused = Sender->Focused();
-  const bool selected = (State & cdsSelected) != 0;
-  COLORREF background = Item->Index() % 2 == 0 ? 0xFFFFFF : 0xF5F5F5;
-  COLORREF text = ColorToRGB(Sender->Font()->Color());
-  if (selected) {
-    background = GetSysColor(focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
-    text = GetSysColor(focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
-  }
-  HBRUSH brush = CreateSolidBrush(background);
-  FillRect(dc, &row, brush);
-  DeleteObject(brush);
-  SetBkMode(dc, TRANSPARENT);
-  int left = row.left;
-  for (int c = 0; c < Sender->Columns()->Count(); ++c) {
-    TListColumn *column = Sender->Columns()->Items(c);
-    RECT cell{left, row.top, left + column->Width(), row.bottom};
-    left = cell.right;
-    if (column->Width() <= 0) continue;
-    const std::string value = c == 0 ? Item->Caption() : Item->SubItems()->Strings(c - 1);
-    SetTextColor(dc, selected ? text : CellTextColour(c == directionColumn, c == openCloseColumn, value, text));
-    RECT inner{cell.left + 6, cell.top, cell.right - 6, cell.bottom};
-    const UINT align = column->Alignment() == taCenter         ? DT_CENTER
-                       : column->Alignment() == taRightJustify ? DT_RIGHT
-                                                               : DT_LEFT;
-    DrawText(dc, value.c_str(), -1, &inner, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX | align);
-  }
-  if ((State & cdsFocused) != 0) DrawFocusRect(dc, &row);
+  PaintListRow(Sender, Item, State, [&](int c, const std::string &value, COLORREF text) {
+    return CellTextColour(c == directionColumn, c == openCloseColumn, value, text);
+  });
 }
 
 void TOrderTradeLists::XPListView1CustomDrawItem(TCustomListView *Sender, TListItem *Item, TCustomDrawState State,

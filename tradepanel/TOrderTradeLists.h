@@ -83,6 +83,12 @@ int FindOrderAgain(const CNorvOrderField *orders, int count, const OrderKey &key
 // The text colour of a cell in the 买卖 and 开平 columns; other cells keep fallback.
 COLORREF CellTextColour(bool directionColumn, bool openCloseColumn, const std::string &text, COLORREF fallback);
 
+// Paints one row of a trading list: white or 0xF5F5F5 by row, the highlight (focused list)
+// or button face when selected, each cell's text 6 pixels in with an ellipsis in the colour
+// that colour gives (column, text, the row's text colour), the focus rectangle.
+using CellColour = std::function<COLORREF(int column, const std::string &text, COLORREF fallback)>;
+void PaintListRow(TCustomListView *Sender, TListItem *Item, TCustomDrawState State, const CellColour &colour);
+
 }  // namespace tradepanel
 
 // The lists' controls and handlers, made on the panel's containers.

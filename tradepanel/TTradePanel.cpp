@@ -3,6 +3,7 @@
 #include "tradepanel/TTradePanel.h"
 
 #include "tradepanel/TOrderTradeLists.h"
+#include "tradepanel/TPositionList.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -216,11 +217,27 @@ void TTradePanel::MakeContainers() {
   made_.push_back(PanelQuickDeal);
 
   lists_ = std::make_unique<TOrderTradeLists>(*this);
+  positions_ = std::make_unique<TPositionList>(*this);
+  orderEntry_->onContractFound = [this](const STKPTR &stk) { positions_->EnsurePositionVisible(stk); };
+  // The user's position refresh is the orders page's full refresh; the order list's menu
+  // runs the position list's quick actions on filled opening orders.
+  positions_->fullRefresh = [this](TObject *s) { lists_->XPButton4Click(s); };
+  lists_->XPButton40Click = [this](TObject *s) { positions_->XPButton40Click(s); };
+  lists_->XPButton26Click = [this](TObject *s) { positions_->XPButton26Click(s); };
+  lists_->XPButton41Click = [this](TObject *s) { positions_->XPButton41Click(s); };
 }
 
 void TTradePanel::OnOrderRadioClick() { lists_->OnOrderRadioClick(nullptr); }
 
 void TTradePanel::OnTradeRadioClick() { lists_->OnTradeRadioClick(nullptr); }
+
+void TTradePanel::RefillPositions() { positions_->RefillPositions(); }
+
+void TTradePanel::PositionChanged(int index) { positions_->PositionChanged(index); }
+
+void TTradePanel::ShowAvailableVolumes() { positions_->ShowAvailableVolumes(); }
+
+void TTradePanel::RebuildPositionRow(const CNorvPositionField &row) { positions_->RebuildPositionRow(row); }
 
 // ---- Window procedures ----
 
@@ -290,11 +307,7 @@ void TTradePanel::Panel7Draw(TObject *, HDC dc, const RECT *rect) {
   HBRUSH bar = CreateSolidBrush(0xF14800);
   FillRect(dc, &caption, bar);
   DeleteObject(bar);
-  LOGFONT lf{};
-  lf.lfHeight = -12;
-  lf.lfWeight = FW_BOLD;
-  std::strcpy(lf.lfFaceName, "宋体");
-  HFONT font = CreateFontIndirect(&lf);
+  HFONT font = SongFont(12, true);
   HGDIOBJ old = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   const int state = ConnectionState();
@@ -326,10 +339,7 @@ void TTradePanel::Splitter2Paint(TObject *) {
   const int state = ConnectionState();
   if (state >= 0) return;
   HDC dc = Splitter2->Canvas()->Handle();
-  LOGFONT lf{};
-  lf.lfHeight = -15;
-  std::strcpy(lf.lfFaceName, "宋体");
-  HFONT font = CreateFontIndirect(&lf);
+  HFONT font = SongFont(15, false);
   HGDIOBJ old = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, 0x0000FF);
@@ -506,10 +516,7 @@ bool TTradePanel::TradeNavigateAway(int entry) {
       }
       return true;
     case 7:
-      // The trade parameter dialog arrives with the order entry; until then the
-      // parameters are written to the log as the dialog's closing does.
-      LogTradeParameters(Params(), Params().ExpressOrder != 0);
-      FocusClick();
+      OpenOptionDialog(0);
       return true;
     default:
       return false;
@@ -522,6 +529,13 @@ std::string TTradePanel::HelpAddress() const {
   std::string s = site;
   if (!s.empty() && s.back() != '/') s += '/';
   return s + "helponline/rqdstrader.htm";
+}
+
+bool TTradePanel::OpenHelpPage(const std::string &anchor) {
+  // Only a help site reached over https; the anchor is one of the panel's own.
+  const std::string address = HelpAddress();
+  if (address.compare(0, 8, "https://") != 0) return false;
+  return OpenLink(address + "#" + anchor);
 }
 
 // ---- Show, hide, float ----

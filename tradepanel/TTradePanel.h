@@ -36,6 +36,7 @@
 
 class IMainFrame;
 class TOrderTradeLists;
+class TPositionList;
 class TTradingEngine;
 
 // What the panel needs of its frame: the frame's form, Panel7, Splitter2 and the tool-bar
@@ -69,6 +70,7 @@ struct CheckRowKey {
 
 class TTradePanel : public ITradingPanel, public ITradePanel {
   friend class TOrderTradeLists;
+  friend class TPositionList;
 
  public:
   explicit TTradePanel(const TradePanelHost &host);
@@ -128,8 +130,9 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   void XPButton50Click() override { XPButton50Click(nullptr); }
   void OnOrderRadioClick() override;
   void OnTradeRadioClick() override;
-  void RefillPositions() override {}
-  void PositionChanged(int) override {}
+  void RefillPositions() override;
+  void PositionChanged(int index) override;
+  void ShowAvailableVolumes() override;
   void FocusOrderPanel() override;
   void ShowPageStatus(int page, const std::string &text, bool red) override;
   void ClearBanks() override { banks_.clear(); }
@@ -147,7 +150,7 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   int TransferLimit() const override { return transferLimit_; }
   void XPRadioButton6Click() override {}
   int QueriesTab() const override;
-  void RebuildPositionRow(const CNorvPositionField &) override {}
+  void RebuildPositionRow(const CNorvPositionField &row) override;
   void AppendPane(const std::string &line) override;
   void ClearPane() override;
   void SetProgressButton(const std::string &caption) override;
@@ -210,6 +213,15 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   // The order and trade lists (XPListView1, XPListView2) with their radio buttons.
   TOrderTradeLists *Lists() { return lists_.get(); }
   TTradingEngine *Engine() const { return host_.engine; }
+  // The position list (XPListView3) with its buttons, links and quick actions.
+  TPositionList *Positions() { return positions_.get(); }
+  IMainFrame *Frame() const { return host_.frame; }
+  // The trade parameter dialog, modal, on tab (0 "交易界面", 1 "快捷操作、止损止盈"), then the
+  // parameters logged and a changed layout choice applied.
+  void OpenOptionDialog(int tab);
+  // The help page with an anchor ("position", "option1", ...) through the browser opener;
+  // false when it could not be opened (or the help site is not an https address).
+  bool OpenHelpPage(const std::string &anchor);
 
   // ---- Controls (names of the form) ----
   TPanel *Panel7 = nullptr;
@@ -282,6 +294,7 @@ class TTradePanel : public ITradingPanel, public ITradePanel {
   std::unique_ptr<TConditionOrderPage> conditionPage_;
   std::unique_ptr<TOrderEntry> orderEntry_;
   std::unique_ptr<TOrderTradeLists> lists_;
+  std::unique_ptr<TPositionList> positions_;
   int connectionState_ = 0;  // without Splitter2
   int partMargin_ = 30;      // the orders' and positions' caption margin
   std::map<std::string, std::string> texts_;  // texts of controls the later pages make

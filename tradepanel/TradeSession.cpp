@@ -19,6 +19,7 @@
 #include "trading/TradeGateEntries.h"
 #include "trading/TradeParams.h"
 #include "trading/TradeRecords.h"
+#include "tradepanel/ColumnWidths.h"
 #include "tradepanel/PanelParts.h"
 #include "tradepanel/TOrderTradeLists.h"
 #include "tradepanel/TTradePanel.h"
@@ -279,28 +280,12 @@ void TTradePanel::SetupStage1() {
   const std::string investorIni = folder.empty() ? std::string() : folder + "Consign.ini";
   const std::string columns = folder.empty() ? std::string() : folder + "Tradecol.ini";
   // 2. Column widths by position.
-  struct ColumnKey {
-    const char *key;
-    int width;
-  };
-  static const ColumnKey orderKeys[] = {{"ot", 78}, {"cc", 60}, {"bs", 42},  {"oc", 42}, {"op", 78}, {"ov", 42},
-                                        {"tv", 42}, {"st", 148}, {"co", 200}, {"sh", 42}, {"on", 108}};
-  static const ColumnKey tradeKeys[] = {{"tt", 78}, {"cc", 60}, {"bs", 42}, {"oc", 42},
-                                        {"tp", 78}, {"tv", 42}, {"sh", 42}, {"on", 108}};
-  static const ColumnKey positionKeys[] = {{"cc", 60}, {"bs", 42}, {"pp", 42}, {"hp", 60}, {"vp", 60}, {"p1", 76},
-                                           {"p2", 0},  {"p3", 116}, {"p4", 0}, {"as", 72}, {"sh", 42}};
-  auto widths = [&](TXPListView *list, const char *section, const ColumnKey *keys, int count) {
-    const int n = std::min(count, list->Columns()->Count());
-    for (int i = 0; i < n; ++i) {
-      const int w = columns.empty() ? keys[i].width
-                                    : static_cast<int>(GetPrivateProfileInt(section, keys[i].key, keys[i].width,
-                                                                            columns.c_str()));
-      list->Columns()->Items(i)->SetWidth(w);
-    }
-  };
-  widths(XPListView1, "order", orderKeys, 11);
-  widths(XPListView2, "trade", tradeKeys, 8);
-  widths(XPListView3, "position", positionKeys, 11);
+  {
+    int table[kColumnTableSize] = {};
+    ReadColumnWidths(columns, false, table);
+    TCustomListView *const lists[3] = {XPListView1, XPListView2, XPListView3};
+    ApplyColumnWidths(lists, table);
+  }
   // 3. The investor's settings.
   const char *shared = "..\\cfg\\Consign.ini";
   const int hideShared = static_cast<int>(GetPrivateProfileInt("UI", "HideTradePanel", 0, shared));

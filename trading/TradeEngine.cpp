@@ -634,7 +634,7 @@ void TTradingEngine::OnPositionRow(Event &e) {
     return;
   }
   if (!positionsMemoryMessage_) {
-    panel_->ShowPageStatus(2, "", false);
+    panel_->ShowPageStatus(2, "提示: 双击持仓合约即可平仓", false);
     stopSaveShown_ = false;
   }
   SortPositions(PositionList());
@@ -866,7 +866,7 @@ void TTradingEngine::OnOrderReturn(Event &e) {
     }
   }
   if (index >= 0 || block.tradedVolume >= 0) {
-    RecalcFrozenVolume(PositionList(), arrays_.orders, block);
+    if (RecalcFrozenVolume(PositionList(), arrays_.orders, block)) panel_->ShowAvailableVolumes();
   }
 }
 

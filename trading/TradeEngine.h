@@ -72,6 +72,9 @@ class TTradingEngine : public ITradingEngine {
   // store's FindByTradeCode by default.
   using InstrumentLookup = std::function<bool(const char *contract, STKPTR *stk, std::string *code)>;
   void SetInstrumentLookup(InstrumentLookup lookup) { lookup_ = std::move(lookup); }
+  bool LookupInstrument(const char *contract, STKPTR *stk, std::string *code) const {
+    return lookup_ && lookup_(contract, stk, code);
+  }
   // The frame whose window takes the events when none was given at construction (the
   // frame makes the engine before its window exists).
   void SetFrame(IMainFrame *frame) { mainFrame_ = frame; }

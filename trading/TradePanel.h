@@ -89,6 +89,8 @@ class ITradePanel {
   virtual int QueriesTab() const = 0;
   // A position row rebuilt from a single-position answer (RebuildPositionRow).
   virtual void RebuildPositionRow(const CNorvPositionField &row) = 0;
+  // The positions' 可用 cells after the frozen volumes were recomputed.
+  virtual void ShowAvailableVolumes() {}
   // The order-script progress page (page 20): its pane (XPRichEdit1) and its button
   // (XPButton19, "中止"/"确定"); the page to go back to is kept in Panel7's tag.
   virtual void AppendPane(const std::string &line) = 0;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Gbk.h"
 #include "platform/Profile.h"
 
 namespace {
@@ -147,4 +148,50 @@ int ScriptReInput(int origin, int stepReInput) {
   if (origin == 1) return Params().ReInputOrderS;
   if (origin == 2) return stepReInput != 0 ? 1 : 0;
   return Params().ReInputOrder;
+}
+
+void SaveTradeParams(const TradeParams &p, const char *investorIni) {
+  if (!investorIni || !investorIni[0]) return;
+  const struct {
+    const char *key;
+    int value;
+  } numbers[] = {{"FloatUI", p.FloatUI},
+                 {"FloatUIAutoHide", p.FloatUIAutoHide},
+                 {"QuickDeal", p.QuickDeal},
+                 {"Alpha", p.Alpha},
+                 {"SimpleUI", p.SimpleUI},
+                 {"KeyboardOp", p.KeyboardOp},
+                 {"SyncContract", p.SyncContract},
+                 {"DirectCancelOrder", p.DirectCancelOrder},
+                 {"ClickOrderToClose", p.ClickOrderToClose},
+                 {"FastClosePosition", p.FastClosePosition},
+                 {"ResetToNow", p.ResetToNow},
+                 {"ResetUI", p.ResetUI},
+                 {"ResetToOpen", p.ResetToOpen},
+                 {"ManualOffset", p.ManualOffset},
+                 {"PlayDealSound", p.PlayDealSound},
+                 {"Autopending1", p.Autopending1},
+                 {"Autopending3", p.Autopending3},
+                 {"PriceOffset", p.PriceOffset},
+                 {"TimeOut", p.TimeOut},
+                 {"ReInputOrder", p.ReInputOrder},
+                 {"ActionOnLimit", p.ActionOnLimit},
+                 {"PriceOffsetS", p.PriceOffsetS},
+                 {"TimeOutS", p.TimeOutS},
+                 {"ReInputOrderS", p.ReInputOrderS},
+                 {"ActionOnLimitS", p.ActionOnLimitS},
+                 {"StopTrigger", p.StopTrigger},
+                 {"StopTriggerMethodL", p.StopTriggerMethodL},
+                 {"StopTriggerP", p.StopTriggerP},
+                 {"StopTriggerMethodP", p.StopTriggerMethodP},
+                 {"StopLossPrice", p.StopLossPrice},
+                 {"StopProfitPrice", p.StopProfitPrice},
+                 {"StopExpiredDefault", p.StopExpiredDefault}};
+  for (const auto &n : numbers) {
+    char value[16];
+    std::snprintf(value, sizeof value, "%i", n.value);
+    WritePrivateProfileString(kScript, n.key, value, investorIni);
+  }
+  WritePrivateProfileString(kScript, "DealSound", p.DealSound.substr(0, platform::GbkSafeLength(p.DealSound, 259)).c_str(),
+                            investorIni);
 }

@@ -56,6 +56,9 @@ TradeParams &Params();
 // ("..\cfg\Consign.ini") for the shared keys; hasPending false when the trading system has
 // no pending orders (Autopending1 then 2, Autopending3 0).
 void LoadTradeParams(TradeParams *out, const char *investorIni, const char *sharedIni, bool hasPending);
+// Writes every [Script] value but COExpiredDefault to the investor's file (flags "1"/"0",
+// numbers "%i"); nothing without a file.
+void SaveTradeParams(const TradeParams &params, const char *investorIni);
 
 // The automatic stops of one side of a contract: [AutoBuyStop]/[AutoSellStop] under the
 // instrument code as "%u,%u,%u" (empty or missing = "0,0,0"), each 0 to 32767; the trailing

@@ -132,6 +132,8 @@ void _TickData::Layout(const STKPTR &stk, float ratio, int halfLines) {
   ratio_ = ratio;
   if (recordCount_ > 0) {
     std::snprintf(dateLabel_, sizeof dateLabel_, "%02u/%02u", PackTimeMonth(date_), PackTimeDay(date_));
+  } else {
+    dateLabel_[0] = 0;  // a day emptied since (reloaded, another instrument) shows no old date
   }
   std::memset(priceGrid_, 0, sizeof priceGrid_);
   std::memset(volumeGrid_, 0, sizeof volumeGrid_);

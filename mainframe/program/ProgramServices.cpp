@@ -22,6 +22,7 @@
 #include "quoteviews/TZQNote.h"
 #include "techchart/LineToolBox.h"
 #include "techchart/TTechForm.h"
+#include "trendchart/TRendForm.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ int ChooseUserBlock(TComponent *owner) {
 }
 
 // The chart's information mines open the program's information-mine window.
-class InfoMineWindow : public IInfoMineWindow {
+class ProgramInfoMineWindow : public IInfoMineWindow {
  public:
   void ShowContract(int kind, int record, const STKPTR &stk) override { ShowInfoMine(kind, record, stk); }
 };
@@ -64,10 +65,11 @@ void InstallProgramServices() {
   SetFrameServices(std::move(services));
   SetBlockChooser(ChooseUserBlock);
   RegisterTechChartView();
+  RegisterTrendChartView();
   // Instruments dropped on boards and charts are handed over through the boards' store.
   SetDropHandOff(&ReportDropStore());
   SecondInstrumentDialog() = HandToStockPicker;
-  static InfoMineWindow infoMine;
+  static ProgramInfoMineWindow infoMine;
   SetInfoMineWindow(&infoMine);
 }
 

@@ -124,6 +124,7 @@ class FakeView : public IView,
   STKPTR Instrument() const override { return stk; }
   DWORD BlockNumber() const override { return block; }
   bool IsLinked() const override { return linked; }
+  void SetLinked(bool on) override { linked = on; }
   void Notify(int code, const STKPTR &s, DWORD param, LPARAM extra) override {
     notices.push_back({code, s, param, extra});
     Trace(Name() + ".Notify " + std::to_string(code) + " " + StkText(s) + " " + std::to_string(param) + " " +

@@ -57,6 +57,24 @@ TEST_F(FrameMenusTest, ZoomCaptionFollowsThePageAndKeepsItsKeyText) {
   EXPECT_EQ(Menus()->zoomItem->Caption, "窗口还原      Ctrl+F7");
 }
 
+TEST_F(FrameMenusTest, LinkItemSetsEveryViewOfThePageToItsNewCheck) {
+  Start();
+  FakePageHost *page = Show();
+  FakeView *board = page->Add(VIEW_REPORT);
+  FakeView *chart = page->Add(VIEW_TECH);
+  chart->linked = true;
+  TMenuItem *link = frame->MainMenu1->FindPath("页面/联动(&S)");
+  ASSERT_NE(link, nullptr);
+  link->Click();
+  EXPECT_TRUE(Menus()->Checked(FrameMenuFlag::Linked));
+  EXPECT_TRUE(board->linked);
+  EXPECT_TRUE(chart->linked);
+  link->Click();
+  EXPECT_FALSE(Menus()->Checked(FrameMenuFlag::Linked));
+  EXPECT_FALSE(board->linked);
+  EXPECT_FALSE(chart->linked);
+}
+
 TEST(MarketMenuCaption, CutsOnlyATrailingMarketWord) {
   const std::pair<const char *, const char *> cases[] = {
       {"上海期货市场", "上海期货"}, {"市场", "市场"}, {"市场数据", "市场数据"}, {"大连", "大连"}, {"", ""}};

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,13 @@ class TracePanel : public PlainTradingPanel {
  public:
   bool SetOrderContract(const STKPTR &stk) override {
     FrameTrace().push_back("SetOrderContract " + std::to_string(stk.market) + ":" + std::to_string(stk.index));
+    return true;
+  }
+  bool SetOrderPriceFromChart(const STKPTR &stk, double price, bool buy) override {
+    char text[64];
+    std::snprintf(text, sizeof text, "SetOrderPriceFromChart %d:%d %.2f %s", stk.market, stk.index, price,
+                  buy ? "buy" : "sell");
+    FrameTrace().push_back(text);
     return true;
   }
 };

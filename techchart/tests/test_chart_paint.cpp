@@ -18,6 +18,7 @@
 #include "techchart/ChartSearch.h"
 #include "techchart/TTechForm.h"
 #include "techchart/tests/ChartTestSupport.h"
+#include "techchart/tests/ChartViewSupport.h"
 
 using namespace chart_test;
 
@@ -85,33 +86,15 @@ class ChartPaintTest : public PageGuiTest {
     LoadStandardFormulaStore();
     ResetChartSettingsForTests();
     ForgetChartRefreshForTests();
-    data.AddInstrument(kMain, "ag2406");
-    std::snprintf(data.names[Key(kMain)].name, 9, "白银");
-    data.AddInstrument(kOther, "cu2406");
-    std::snprintf(data.names[Key(kOther)].name, 9, "沪铜");
+    AddChartInstruments(data, kMain, kOther);
     data.series[Key(kMain)] = Bars(PackTime(2024, 1, 1), 100);
     data.series[Key(kOther)] = DayBars(PackTime(2024, 1, 1), 100, 7000, 30);
     SetViewChartData(&data);
-    const COLORREF lines[10] = {0xFFFFFF, 0x00FFFF, 0xFF00FF, 0x00FF00, 0xFF8000,
-                                0x8080FF, 0x80FF80, 0xFF80FF, 0x80FFFF, 0xFFFF80};
-    ColorTable[0] = kBack;
-    ColorTable[1] = 0xFFFF54;  // falling
-    ColorTable[2] = 0x5454FF;  // rising
-    for (int i = 0; i < 10; ++i) ColorTable[3 + i] = lines[i];
-    ColorTable[11] = 0x000080;           // grid
-    ColorTable[12] = kCaption;           // COLOR13 captions
-    ColorTable[13] = kFrameLine;         // COLOR14
-    ColorTable[14] = RGB(255, 128, 0);   // COLOR15
-    ColorTable[15] = RGB(255, 255, 255);  // COLOR16 cross-hair
-    ColorTable[18] = RGB(0, 255, 0);     // COLOR19 below
-    ColorTable[19] = kMarker;            // COLOR20 equal, markers
-    ColorTable[20] = RGB(255, 0, 0);     // COLOR21 above
-    ColorTable[29] = kCaption;           // COLOR30 title
-    ColorTable[30] = kCaption;           // COLOR31 info box
-    ColorTable[32] = kProgress;          // COLOR33
-    SetFormulaColourTable([](int index) -> COLORREF {
-      return index >= 0 && index < kColorCount ? ColorTable[index] : 0;
-    });
+    UseDarkChartScheme();
+    ColorTable[18] = RGB(0, 255, 0);  // COLOR19 below
+    ColorTable[19] = kMarker;         // COLOR20 equal, markers
+    ColorTable[20] = RGB(255, 0, 0);  // COLOR21 above
+    ColorTable[32] = kProgress;       // COLOR33
     RegisterTechChartView();
   }
   void TearDown() override {
@@ -126,18 +109,8 @@ class ChartPaintTest : public PageGuiTest {
 
   TTechForm *OpenChart(int period = 8) {
     OpenPage(1);
-    VIEW_ATTR_12 a;
-    DefaultViewAttr(VIEW_TECH, &a);
-    a.stk = kMain;
-    a.period = static_cast<BYTE>(period);
-    auto *chart = dynamic_cast<TTechForm *>(page_->ReplaceView(Child(0)->node, a, false));
+    TTechForm *chart = OpenChartView(page_, driver_, kMain, period);
     EXPECT_NE(chart, nullptr);
-    driver_.Pump();
-    if (chart != nullptr && chart->Panel1->Visible()) {
-      chart->N5->Checked = false;  // the information panel hidden: the quote line shows
-      chart->Panel1->SetVisible(false);
-      chart->TechFormResize(chart);
-    }
     return chart;
   }
   static void Repaint(TTechForm *chart) {

@@ -15,6 +15,7 @@
 #include "techchart/QuotePanel.h"
 #include "techchart/TTechForm.h"
 #include "techchart/tests/ChartTestSupport.h"
+#include "techchart/tests/ChartViewTestSupport.h"
 
 using namespace chart_test;
 
@@ -129,70 +130,18 @@ TEST(QuoteFieldFormat, AverageOfAStockMarketScaledToThePrice) {
 
 // ---- The panel on a page ----
 
-class PanelData : public FakeChartData {
- public:
-  const STKREAL *Quote(const STKPTR &stk) override {
-    auto it = quotes.find(Key(stk));
-    return it == quotes.end() ? nullptr : &it->second;
-  }
-  bool IndexCategory(const STKPTR &stk) override { return indexes.count(Key(stk)) != 0; }
-  std::map<DWORD, STKREAL> quotes;
-  std::map<DWORD, bool> indexes;
-};
+constexpr COLORREF kLine = RGB(160, 0, 0);  // COLOR12 of the fixture
 
-constexpr COLORREF kLine = RGB(160, 0, 0);
-
-class QuotePanelTest : public PageGuiTest {
+class QuotePanelTest : public chart_view_test::ChartViewTest {
  protected:
   void SetUp() override {
-    PageGuiTest::SetUp();
-    platform::RecordDrawnTexts(true);
-    LoadStandardFormulaStore();
-    ResetChartSettingsForTests();
-    data.AddInstrument(kMain, "ag2406");
-    std::snprintf(data.names[Key(kMain)].name, 9, "白银");
-    data.series[Key(kMain)] = DayBars(PackTime(2024, 1, 1), 60, 5500, 10);
-    data.marketKinds[kMain.market] = 2;
-    STKREAL q = chart_test_quote();
-    data.quotes[Key(kMain)] = q;
-    SetViewChartData(&data);
-    ColorTable[0] = RGB(0, 0, 0);
-    ColorTable[11] = kLine;               // COLOR12 lines
-    ColorTable[18] = RGB(0, 255, 0);      // below
-    ColorTable[19] = RGB(255, 255, 255);  // unchanged
-    ColorTable[20] = RGB(255, 0, 0);      // above
-    ColorTable[23] = RGB(255, 255, 0);    // COLOR24 title
-    ColorTable[30] = RGB(192, 192, 192);  // COLOR31 labels
-    ColorTable[32] = RGB(0, 255, 255);    // COLOR33 volumes
-    RegisterTechChartView();
-  }
-  void TearDown() override {
-    PageGuiTest::TearDown();
-    platform::RecordDrawnTexts(false);
-    SetViewChartData(nullptr);
-    ReleaseFormulaScratch();
+    ChartViewTest::SetUp();
+    data.quotes[Key(kMain)] = chart_test_quote();
   }
   static STKREAL chart_test_quote() {
     STKREAL q = Quote();
     for (int i = 1; i < 5; ++i) q.bid[i] = q.ask[i] = PRICEVOL{0, 0};
     return q;
-  }
-
-  TTechForm *OpenChart() {
-    OpenPage(1);
-    VIEW_ATTR_12 a;
-    DefaultViewAttr(VIEW_TECH, &a);
-    a.stk = kMain;
-    a.period = 8;
-    auto *chart = dynamic_cast<TTechForm *>(page_->ReplaceView(Child(0)->node, a, false));
-    EXPECT_NE(chart, nullptr);
-    if (chart == nullptr) return nullptr;
-    chart->N5->Checked = true;
-    chart->Panel1->SetVisible(true);
-    driver_.Pump();
-    chart->PaintQuotePanel();
-    driver_.Pump();
-    return chart;
   }
 
   // The panel's texts top to bottom, left to right, with their places in MsgPage.
@@ -244,8 +193,6 @@ class QuotePanelTest : public PageGuiTest {
     return out;
   }
 
-  const STKPTR kMain = chart_test::Stk(3, 1);
-  PanelData data;
 };
 
 TEST_F(QuotePanelTest, DefaultListOfAFuturesInstrumentWithOneLevel) {
@@ -323,6 +270,32 @@ TEST_F(QuotePanelTest, DoubleClickPricesOfTheLevels) {
     EXPECT_EQ(side, c.side) << c.label;
     // The volume column of the row counts as well.
     EXPECT_TRUE(chart->OrderPriceAt(chart->MsgPage->Width() - 2, p.y, &price, &side)) << c.label;
+  }
+}
+
+TEST_F(QuotePanelTest, DoubleClickHandsThePriceToTheOrderEntry) {
+  data.quotes[Key(kMain)] = Quote();
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  struct Case {
+    const char *label;
+    const char *order;  // "" for nothing
+  } cases[] = {{"卖一", "SetOrderPriceFromChart 3:1 5511.00 buy"},
+               {"买五", "SetOrderPriceFromChart 3:1 5505.00 sell"},
+               {"白银(ag2406)", ""}};
+  for (const Case &c : cases) {
+    POINT at{-1, -1};
+    for (const auto &t : PanelTexts(chart)) {
+      if (t.text == c.label) at = POINT{(t.rect.left + t.rect.right) / 2, (t.rect.top + t.rect.bottom) / 2};
+    }
+    ASSERT_GE(at.x, 0) << c.label;
+    FrameTrace().clear();
+    driver_.DoubleClick(chart->MsgPage, at);
+    std::vector<std::string> orders;
+    for (const std::string &t : FrameTrace()) {
+      if (t.rfind("SetOrderPriceFromChart", 0) == 0) orders.push_back(t);
+    }
+    EXPECT_EQ(orders, *c.order != 0 ? std::vector<std::string>{c.order} : std::vector<std::string>{}) << c.label;
   }
 }
 

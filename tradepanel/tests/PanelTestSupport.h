@@ -14,6 +14,7 @@
 #include "forms/FormsDriver.h"
 #include "forms/Forms.h"
 #include "mainframe/FrameMessages.h"
+#include "mainframe/FrameServices.h"
 #include "platform/Message.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
@@ -35,6 +36,22 @@ inline const std::string kStartFolder = [] {
   return std::string(getcwd(buffer, sizeof buffer) ? buffer : ".");
 }();
 inline std::string Png(const std::string &name) { return kStartFolder + "/" + name; }
+
+// The browser opener replaced while it lives: the addresses asked for, answered `works`.
+struct OpenedUrls {
+  OpenedUrls() : saved(GetFrameServices()) {
+    FrameServices services = saved;
+    services.openUrl = [this](const std::string &url) {
+      urls.push_back(url);
+      return works;
+    };
+    SetFrameServices(services);
+  }
+  ~OpenedUrls() { SetFrameServices(saved); }
+  FrameServices saved;
+  std::vector<std::string> urls;
+  bool works = true;
+};
 
 class HostForm : public TForm {
  public:
@@ -178,6 +195,13 @@ class PanelTest : public tgtest::SandboxTest {
   // Pumps (real time, bounded) until the panel reaches page or the login page with a close.
   bool PumpUntil(const std::function<bool()> &done, DWORD realMs = 20000) {
     return platform::PumpUntil(done, realMs);
+  }
+
+  // The panel shown by the tool-bar button, then logged in to the trading page.
+  bool ShowAndLogIn() {
+    form_->ToolButton17->SetDown(true);
+    panel_->FollowTradeButton();
+    return LogInToTrading();
   }
 
   // Logs in and presses "确认" on every confirmation page until the trading page (or the

@@ -284,11 +284,11 @@ TEST_F(ListActionsTest, RefreshIntervalAndRunningFlag) {
 }
 
 TEST_F(ListActionsTest, ContextMenus) {
-  // The order list's menu: its items, the quick actions greyed without their handlers.
-  Select("1004");
+  // The order list's menu: its items, the quick actions greyed on an order with no fills.
+  Select("1002");
   platform::PopupMenuScript::Clear();
   driver_.AnswerPopupMenu("全部撤单(&A)");
-  driver_.RightClick(panel_->XPListView1, RowPoint(Row("1004")));
+  driver_.RightClick(panel_->XPListView1, RowPoint(Row("1002")));
   auto shown = platform::PopupMenuScript::Shown();
   ASSERT_EQ(shown.size(), 1u);
   std::vector<std::string> captions;

@@ -213,8 +213,17 @@ TEST_F(PanelTest, OrderTagAndPagesOfTheNavigation) {
   panel_->Splitter3Moved(panel_->Splitter3);
   EXPECT_EQ(panel_->PositionShare,
             static_cast<int>(static_cast<int64_t>(panel_->OwnerDrawPanel3->Height()) * 1000000 / hp));
-  // Entries 7, 8 and 10 are taken before the change: the page stays.
+  // Entries 7, 8 and 10 are taken before the change: the page stays. Entry 7 opens the
+  // trade parameter dialog.
+  std::string shown;
+  driver_.AnswerNextModal([&] {
+    TCustomForm *form = driver_.ActiveForm();
+    ASSERT_NE(form, nullptr);
+    shown = form->Caption();
+    form->SetModalResult(mrCancel);
+  });
   EXPECT_TRUE(panel_->TradeNavigateAway(7));
+  EXPECT_EQ(shown, "交易参数设置");
   EXPECT_EQ(panel_->PageId(), 12);
   // The fold button.
   driver_.Click(panel_->XPButton48);

@@ -121,7 +121,9 @@ class StopDialogTest : public PanelTest {
       inLoop(*dialog);
       if (ActiveStopOrderDlg == dialog && dialog->ModalResult() == mrNone) driver_.Click(dialog->XPButton2);
     });
-    OpenStopDialog(*panel_, Position(code, direction));
+    const InvestorPosition_Lite p = Position(code, direction);
+    const CContractInfo *info = FindTradableContract(p.contract);
+    tradepanel::OpenStopDialog(*panel_, p, info ? info->priceTick : 0);
     EXPECT_TRUE(ran);
     EXPECT_EQ(ActiveStopOrderDlg, nullptr);
   }

@@ -255,24 +255,21 @@ TEST_F(ReportMenuTest, PageAndFrameCommands) {
     EXPECT_EQ(m.lParam, self);
   }
 
-  // The frame's "板块设置(&B)" and "联动(&S)" items, by their names.
+  // The frame's "板块设置(&B)" item, by its name, and its "联动(&S)" check.
   int blockSettings = 0;
   auto *settings = new TMenuItem(frame_->form);
   settings->SetName("MenuItem144");
   settings->OnClick = [&](TObject *) { ++blockSettings; };
-  auto *link = new TMenuItem(frame_->form);
-  link->SetName("N11");
-  link->Checked = true;
+  frame_->Menus()->SetChecked(FrameMenuFlag::Linked, true);
   board->N12Click(nullptr);
   EXPECT_EQ(blockSettings, 1);
   board->NSyncClick(nullptr);  // on: the frame's item stays
   EXPECT_TRUE(board->IsLinked());
-  EXPECT_TRUE(link->Checked);
+  EXPECT_TRUE(frame_->Menus()->Checked(FrameMenuFlag::Linked));
   board->NSyncClick(nullptr);  // off: the frame's item loses its mark
   EXPECT_FALSE(board->IsLinked());
-  EXPECT_FALSE(link->Checked);
+  EXPECT_FALSE(frame_->Menus()->Checked(FrameMenuFlag::Linked));
   delete settings;
-  delete link;
 }
 
 TEST_F(ReportMenuTest, WheelChoiceFromAndToTheOptionBits) {

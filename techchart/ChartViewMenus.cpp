@@ -1,0 +1,183 @@
+// The popup menu of the chart-view base (PopupMenu1, shared by both charts): switching the
+// page's view to another kind for the same instrument, changing the instrument, adding it
+// to a user block or to the price alerts, the information panel, linking, and the menu's
+// preparation and hot-key captions.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "datacore/TBlockGroup.h"
+#include "datacore/TUtilData.h"
+#include "mainframe/MainFrame.h"
+#include "pages/TMultiViewMain.h"
+#include "platform/Window.h"
+#include "quoteviews/HotKeyText.h"
+#include "quoteviews/TAlarm.h"
+#include "quoteviews/TModifyAlert.h"
+#include "quoteviews/TSelStockDlg.h"
+#include "techchart/DrawnObjects.h"
+#include "techchart/TDrawView.h"
+
+namespace {
+
+// The view replaces itself by the page's view of another kind for the same instrument.
+void SwitchView(TDrawView *view, UINT message) {
+  if (view->page != nullptr && view->page->HandleAllocated()) {
+    PostMessage(view->page->Handle(), message, 0, reinterpret_cast<LPARAM>(static_cast<TMultiViewChild *>(view)));
+  }
+}
+
+IMainFrame *FrameOf(TDrawView *view) { return view->page != nullptr ? &view->page->Frame() : MFrame; }
+
+}  // namespace
+
+void TDrawView::BindPopupMenu() {
+  PopupMenu1->OnPopup = [this](TObject *s) { PopupMenu1Popup(s); };
+  Back->OnClick = [this](TObject *s) { BackClick(s); };
+  Repfm->OnClick = [this](TObject *s) { RepfmClick(s); };
+  Tickfm->OnClick = [this](TObject *s) { TickfmClick(s); };
+  Minfm->OnClick = [this](TObject *s) { MinfmClick(s); };
+  Keckfm->OnClick = [this](TObject *s) { KeckfmClick(s); };
+  Newsfm->OnClick = [this](TObject *s) { NewsfmClick(s); };
+  Detailfm->OnClick = [this](TObject *s) { DetailfmClick(s); };
+  Barfm->OnClick = [this](TObject *s) { BarfmClick(s); };
+  N2->OnClick = [this](TObject *s) { N2Click(s); };
+  A2->OnClick = [this](TObject *s) { A2Click(s); };
+  N5->OnClick = [this](TObject *s) { N5Click(s); };
+  dadantiqu->OnClick = [this](TObject *s) { dadantiquClick(s); };
+  showbroker->OnClick = [this](TObject *s) { showbrokerClick(s); };
+  NSync->OnClick = [this](TObject *s) { NSyncClick(s); };
+}
+
+void TDrawView::PopupMenu1Popup(TObject *) {
+  IChartData &data = ViewChartData();
+  // 1.
+  NSync->Checked = linked != 0;
+  // 2.
+  Minfm->Visible = true;
+  Tickfm->Visible = !data.IndexCategory(attributes.stk);
+  // 3. The user's blocks, made again at every opening.
+  AddBk->Clear();
+  for (int i = 0; i < TBlockGroup::blockCount; ++i) {
+    const BLOCKINFO &b = TBlockGroup::blocks[i];
+    if (b.inUse == 0 || b.kind < BLOCK_USER) continue;
+    char name[sizeof b.name + 1] = {};
+    std::memcpy(name, b.name, sizeof b.name);
+    TMenuItem *item = MakeMenuItem(nullptr, "", name, b.number);
+    item->OnClick = [this](TObject *s) {
+      if (auto *chosen = dynamic_cast<TMenuItem *>(s)) AddToUserBlock(static_cast<int>(chosen->Tag()));
+    };
+    AddBk->Add(item);
+  }
+  // 4.
+  showbroker->Visible = data.MarketKind(attributes.stk.market) == 6;
+}
+
+void TDrawView::RepfmClick(TObject *) { SwitchView(this, WM_PAGE_SETVIEWTYPE); }
+void TDrawView::TickfmClick(TObject *) { SwitchView(this, WM_PAGE_SETVIEWTYPE + 1); }
+void TDrawView::MinfmClick(TObject *) { SwitchView(this, WM_PAGE_SETVIEWTYPE + 2); }
+void TDrawView::KeckfmClick(TObject *) { SwitchView(this, WM_PAGE_SETVIEWTYPE + 3); }
+void TDrawView::NewsfmClick(TObject *) { SwitchView(this, WM_PAGE_SETVIEWTYPE + 5); }
+void TDrawView::DetailfmClick(TObject *) { ViewCommand(28); }
+void TDrawView::BarfmClick(TObject *) { ViewCommand(30); }
+
+void TDrawView::AddToUserBlock(int block) {
+  const STKPTR stk = attributes.stk;
+  BLOCKINFO *b = TBlockGroup::GetBlock(block);
+  if (b != nullptr && b->members != nullptr) {
+    bool member = false;
+    for (int i = 0; i < b->count && !member; ++i) {
+      member = b->members[i].stk.market == stk.market && b->members[i].stk.index == stk.index;
+    }
+    if (!member && b->count < kMaxBlockMembers) {
+      BLOCKITEM &item = b->members[b->count];
+      item = BLOCKITEM{};
+      item.stk = stk;
+      item.ordinal = static_cast<WORD>(b->count);
+      ++b->count;
+      TBlockGroup::SaveUserBlocks();
+    }
+  }
+  // The views hear of it in every case.
+  if (IMainFrame *frame = FrameOf(this)) frame->NotifyViews(kNotifyMarketData, stk, static_cast<DWORD>(block), 0);
+}
+
+void TDrawView::AddBkClick(TObject *) { ChooseBlockDialog(attributes.stk); }
+
+void TDrawView::N2Click(TObject *) {
+  std::unique_ptr<TSelStockDlg> dialog(NewForm<TSelStockDlg>(this, kStockPickerPlain, attributes.stk.market));
+  if (ShowStockPicker(dialog.get())) Notify(kNotifyLinked, dialog->chosen, 0, 0);
+}
+
+void TDrawView::A2Click(TObject *) {
+  if (AlarmEngine == nullptr) return;
+  const STKNAME *name = ViewChartData().NameEntry(attributes.stk);
+  AlarmData alarm;  // every limit unset
+  alarm.instrument = attributes.stk;
+  std::unique_ptr<TModifyAlert> editor(NewForm<TModifyAlert>(this, alarm));
+  if (name != nullptr) {
+    char label[64];
+    std::snprintf(label, sizeof label, "%.*s(%.*s)", static_cast<int>(strnlen(name->name, sizeof name->name)),
+                  name->name, static_cast<int>(strnlen(name->code, sizeof name->code)), name->code);
+    editor->Label1->SetCaption(label);
+  }
+  ModalDialogShown = true;
+  const bool ok = editor->ShowModal() == mrOk;
+  ModalDialogShown = false;
+  if (!ok) return;
+  AlarmData added = editor->Alarm();
+  if (AlarmEngine->Add(added) >= 0) {
+    if (IMainFrame *frame = FrameOf(this)) PostMessage(frame->FrameWindow(), WM_FRAME_RESUBSCRIBE, 0, 0);
+  }
+}
+
+void TDrawView::N5Click(TObject *) {
+  N5->Checked = !N5->Checked;
+  Panel1->SetVisible(N5->Checked);
+  PlaceViewCmdBox();
+  InfoPanelToggled();
+  Invalidate();
+}
+
+void TDrawView::BackClick(TObject *) {
+  TWinControl *active = ActiveControl();
+  const HWND target = active != nullptr && active->HandleAllocated() ? active->Handle()
+                      : HandleAllocated()                            ? Handle()
+                                                                     : nullptr;
+  if (target != nullptr) PostMessage(target, WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+void TDrawView::NSyncClick(TObject *) {
+  const bool was = linked != 0;
+  linked = was ? 0 : 1;
+  if (!was) return;
+  IMainFrame *frame = FrameOf(this);
+  TCustomForm *form = frame != nullptr ? frame->Form() : nullptr;
+  if (auto *item = form != nullptr ? dynamic_cast<TMenuItem *>(form->FindComponent("N11")) : nullptr) {
+    item->SetChecked(false);
+  }
+}
+
+void TDrawView::UpdateHotKeyCaptions() {
+  struct Row {
+    TMenuItem *item;
+    const char *format;
+    int entry;
+  };
+  const Row rows[] = {{Tickfm, "闪电图        %s", 0},   {Keckfm, "K线图         %s", 35},
+                      {Newsfm, "新闻资讯      %s", 43},  {Detailfm, "成交报表      %s", 27},
+                      {Barfm, "价量分布      %s", 29},   {AddBk, "加入自选      %s", 64},
+                      {A2, "加入预警      %s", 80},      {N5, "信息窗口      %s", 65}};
+  char key[48];
+  char caption[96];
+  for (const Row &r : rows) {
+    HotKeyText(&HotKeyTable[r.entry], key, sizeof key);
+    if (r.item == A2 && key[0] == 0) {
+      A2->Caption = "加入预警(&A)";
+      continue;
+    }
+    std::snprintf(caption, sizeof caption, r.format, key);
+    r.item->Caption = caption;
+  }
+  TChildView::UpdateHotKeyCaptions();
+}

@@ -1,0 +1,7 @@
+#include "techchart/DrawViewDropTarget.h"
+
+#include "techchart/TDrawView.h"
+
+IDropTarget *TDrawView::MakeDropTarget() {
+  return HandleAllocated() ? new CDrawViewDropTarget(Handle()) : nullptr;
+}

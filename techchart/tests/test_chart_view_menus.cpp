@@ -1,0 +1,255 @@
+// The popup menu of the chart views on a page: what it shows when it opens, the view
+// switches, adding the instrument to a user block and to the alerts, changing the
+// instrument, the information panel, "back", linking and the hot-key captions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "datacore/TBlockGroup.h"
+#include "quoteviews/TAlarm.h"
+#include "quoteviews/TModifyAlert.h"
+#include "quoteviews/TSelStockDlg.h"
+#include "sim/DataFixtures.h"
+#include "techchart/DrawnObjects.h"
+#include "techchart/tests/ChartViewTestSupport.h"
+
+using namespace chart_view_test;
+
+namespace {
+
+// A plain view of another kind: what a view switch puts in the chart's place.
+template <int16_t K>
+class OtherView : public TChildView {
+ public:
+  OtherView(TMultiViewMain *page, TreeNode *node, ViewHistory *history, MVCDATA_12 *data, const VIEW_ATTR_12 *given)
+      : TChildView(page, node, history, data, given) {
+    TakeAttributes(K, given);
+  }
+  ~OtherView() override { ReleaseStkList(attributes.list); }
+};
+
+class ChartMenuTest : public ChartViewTest {
+ protected:
+  void SetUp() override {
+    ChartViewTest::SetUp();
+    std::memcpy(savedKeys_, HotKeyTable, sizeof savedKeys_);
+    RegisterViewClass<OtherView<VIEW_REPORT>>(VIEW_REPORT);
+    RegisterViewClass<OtherView<VIEW_TREND>>(VIEW_TREND);
+    RegisterViewClass<OtherView<VIEW_NEWS>>(VIEW_NEWS);
+  }
+  void TearDown() override {
+    std::memcpy(HotKeyTable, savedKeys_, sizeof savedKeys_);
+    AlarmEngine = nullptr;
+    ChartViewTest::TearDown();
+  }
+  // The captions of the user-block items after the menu opened.
+  static std::vector<std::string> BlockItems(TTechForm *chart) {
+    std::vector<std::string> out;
+    for (int i = 0; i < chart->AddBk->Count(); ++i) out.push_back(chart->AddBk->Items(i)->Caption);
+    return out;
+  }
+  int Notified(int block) const {
+    int n = 0;
+    const std::string told = "NotifyViews 10 " + std::to_string(kMain.market) + ":" + std::to_string(kMain.index) +
+                             " " + std::to_string(block);
+    for (const auto &t : FrameTrace()) n += t == told;
+    return n;
+  }
+
+ private:
+  HOTKEYITEM savedKeys_[kHotKeyCount];
+};
+
+TEST_F(ChartMenuTest, OpeningPreparesTheItems) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  struct Case {
+    bool index;
+    int kind;
+    bool linked;
+  } cases[] = {{false, 2, false}, {true, 1, true}, {false, 6, false}};
+  for (const Case &c : cases) {
+    if (c.index) data.indexes[Key(kMain)] = true; else data.indexes.clear();
+    data.marketKinds[kMain.market] = c.kind;
+    chart->linked = c.linked ? 1 : 0;
+    chart->PopupMenu1->OnPopup(chart->PopupMenu1);
+    EXPECT_EQ(chart->Tickfm->Visible, !c.index) << c.kind;
+    EXPECT_TRUE(chart->Minfm->Visible);
+    EXPECT_EQ(chart->showbroker->Visible, c.kind == 6) << c.kind;
+    EXPECT_EQ(chart->NSync->Checked, c.linked);
+    // The user's blocks, made again at every opening (no item left from the last one).
+    EXPECT_EQ(BlockItems(chart), (std::vector<std::string>{"自选一", "自选二", "空板块"}));
+    EXPECT_EQ(chart->AddBk->Items(1)->Tag(), blockB);
+  }
+}
+
+TEST_F(ChartMenuTest, RightPressOnThePanelOrTheListOpensTheMenu) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  int openings = 0;
+  auto prepare = chart->PopupMenu1->OnPopup;
+  chart->PopupMenu1->OnPopup = [&](TObject *s) {
+    ++openings;
+    prepare(s);
+  };
+  for (TControl *control : {static_cast<TControl *>(chart->MsgPage), static_cast<TControl *>(chart->StringGrid1)}) {
+    openings = 0;
+    driver_.AnswerPopupMenuNothing();
+    driver_.RightClick(control, POINT{20, 10});
+    EXPECT_EQ(openings, 1) << control->Name();
+    EXPECT_EQ(page_->ActiveView(), static_cast<IView *>(chart));
+  }
+}
+
+TEST_F(ChartMenuTest, AddToUserBlockOnceAndAlwaysNotifies) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  chart->PopupMenu1->OnPopup(chart->PopupMenu1);
+  const BLOCKINFO *b = TBlockGroup::GetBlock(blockB);
+  ASSERT_NE(b, nullptr);
+  const int before = b->count;
+  FrameTrace().clear();
+  chart->AddBk->Items(1)->Click();  // "自选二"
+  chart->AddBk->Items(1)->Click();
+  ASSERT_EQ(b->count, before + 1);
+  EXPECT_TRUE(b->members[before].stk.SameAs(kMain));
+  EXPECT_EQ(b->members[before].ordinal, before);
+  EXPECT_EQ(Notified(blockB), 2);
+  const std::string code(M(kMain.market)->names[kMain.index].code,
+                         strnlen(M(kMain.market)->names[kMain.index].code, sizeof M(kMain.market)->names[kMain.index].code));
+  EXPECT_NE(sim::ReadFileText(UserBlockFile()).find(code), std::string::npos);
+
+  // A full block takes nothing more; the views still hear of it.
+  BLOCKINFO *full = TBlockGroup::GetBlock(blockA);
+  for (int i = full->count; i < kMaxBlockMembers; ++i) full->members[i] = full->members[0];
+  full->count = kMaxBlockMembers;
+  FrameTrace().clear();
+  chart->AddToUserBlock(blockA);
+  EXPECT_EQ(full->count, kMaxBlockMembers);
+  EXPECT_EQ(Notified(blockA), 1);
+}
+
+TEST_F(ChartMenuTest, ViewSwitchesReplaceTheChartForItsInstrument) {
+  struct Case {
+    const char *item;
+    int16_t kind;
+  } cases[] = {{"Repfm", VIEW_REPORT}, {"Minfm", VIEW_TREND}, {"Newsfm", VIEW_NEWS}};
+  for (const Case &c : cases) {
+    ClosePage();
+    TTechForm *chart = OpenChart();
+    ASSERT_NE(chart, nullptr);
+    TreeNode *node = chart->node;
+    auto *item = dynamic_cast<TMenuItem *>(chart->FindComponent(c.item));
+    ASSERT_NE(item, nullptr) << c.item;
+    item->Click();
+    driver_.Pump();
+    ASSERT_NE(node->view, nullptr);
+    EXPECT_EQ(node->view->Kind(), c.kind) << c.item;
+    EXPECT_TRUE(node->view->Instrument().SameAs(kMain)) << c.item;
+  }
+}
+
+TEST_F(ChartMenuTest, AddAlertThroughTheEditor) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  // No alert engine: nothing opens.
+  chart->A2Click(chart->A2);
+  TAlarm engine;
+  AlarmEngine = &engine;
+  for (bool ok : {false, true}) {
+    MSG m{};
+    while (PeekMessage(&m, frame_->FrameWindow(), WM_FRAME_RESUBSCRIBE, WM_FRAME_RESUBSCRIBE, PM_REMOVE)) {
+    }
+    driver_.AnswerNextModal([&] {
+      auto *editor = driver_.Find<TModifyAlert>("ModifyAlert");
+      if (editor == nullptr) return ADD_FAILURE() << "no alert editor";
+      EXPECT_TRUE(ModalDialogShown);
+      EXPECT_EQ(editor->Label1->Caption(), "白银(ag2406)");
+      for (TXPCheckBox *box : editor->CheckBoxes) EXPECT_FALSE(box->Checked());  // every limit unset
+      if (!ok) return driver_.Click(editor->Button2);
+      driver_.Click(editor->CheckBoxes[0]);
+      editor->Edits[0]->SetText("6000");
+      driver_.Click(editor->Button1);
+    });
+    chart->A2Click(chart->A2);
+    EXPECT_FALSE(ModalDialogShown);
+    ASSERT_EQ(engine.Count(), ok ? 1 : 0);
+    EXPECT_EQ(PeekMessage(&m, frame_->FrameWindow(), WM_FRAME_RESUBSCRIBE, WM_FRAME_RESUBSCRIBE, PM_REMOVE) != 0, ok);
+  }
+  EXPECT_TRUE(engine.At(0).instrument.SameAs(kMain));
+  EXPECT_FLOAT_EQ(engine.At(0).priceUpper, 6000.0f);
+}
+
+TEST_F(ChartMenuTest, ChangeTheInstrumentThroughTheChooser) {
+  const STKPTR other = AddOther();
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  // Cancelled: the chart keeps its instrument.
+  driver_.AnswerNextModal([&] { driver_.Click(driver_.Find<TSelStockDlg>("SelStockDlg")->Button2); });
+  chart->N2Click(chart->N2);
+  EXPECT_TRUE(chart->attributes.stk.SameAs(kMain));
+  driver_.AnswerNextModal([&] {
+    auto *dialog = driver_.Find<TSelStockDlg>("SelStockDlg");
+    if (dialog == nullptr) return ADD_FAILURE() << "no chooser";
+    EXPECT_EQ(ActiveStockPicker, dialog);
+    dialog->TakeInstrument(other);
+  });
+  chart->N2Click(chart->N2);
+  EXPECT_TRUE(chart->attributes.stk.SameAs(other));
+  EXPECT_EQ(ActiveStockPicker, nullptr);
+}
+
+TEST_F(ChartMenuTest, PanelBackAndLinking) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  // The information panel follows the item's tick.
+  chart->N5Click(chart->N5);
+  EXPECT_FALSE(chart->N5->Checked);
+  EXPECT_FALSE(chart->Panel1->Visible());
+  chart->N5Click(chart->N5);
+  EXPECT_TRUE(chart->N5->Checked);
+  EXPECT_TRUE(chart->Panel1->Visible());
+
+  // "Back" is the Esc key of the view.
+  MSG m{};
+  while (PeekMessage(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) {
+  }
+  chart->BackClick(chart->Back);
+  ASSERT_TRUE(PeekMessage(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+  EXPECT_EQ(m.wParam, static_cast<WPARAM>(VK_ESCAPE));
+  TWinControl *active = chart->ActiveControl();
+  EXPECT_EQ(m.hwnd, active != nullptr ? active->Handle() : chart->Handle());
+
+  // Linking off unticks the frame's "联动(&S)".
+  auto *frameItem = new TMenuItem(frame_->form);
+  frameItem->SetName("N11");
+  frameItem->Checked = true;
+  chart->NSyncClick(chart->NSync);
+  EXPECT_EQ(chart->linked, 1);
+  EXPECT_TRUE(frameItem->Checked);
+  chart->NSyncClick(chart->NSync);
+  EXPECT_EQ(chart->linked, 0);
+  EXPECT_FALSE(frameItem->Checked);
+}
+
+TEST_F(ChartMenuTest, HotKeyCaptions) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  for (int entry : {0, 35, 43, 27, 29, 64, 80, 65}) {
+    HotKeyTable[entry].keys = 0;
+    HotKeyTable[entry].chars[0] = 0;
+  }
+  HotKeyTable[35].keys = HK_F12;
+  chart->TDrawView::UpdateHotKeyCaptions();
+  EXPECT_EQ(chart->A2->Caption, "加入预警(&A)");
+  EXPECT_EQ(chart->Keckfm->Caption, "K线图         F12");
+  EXPECT_EQ(chart->Tickfm->Caption, "闪电图        ");  // the blanks stay, no key
+  EXPECT_EQ(chart->N5->Caption, "信息窗口      ");
+  HotKeyTable[80].keys = HK_F11;
+  chart->TDrawView::UpdateHotKeyCaptions();
+  EXPECT_EQ(chart->A2->Caption, "加入预警      F11");
+}
+
+}  // namespace

@@ -1,0 +1,467 @@
+// Drawn lines on the technical chart by mouse: placing with the tool pressed in the
+// drawing-tool box, the delete tool, picking an object up and dropping it, the pointer
+// kept where the object stays in its area, hover marks and pointer shapes, the refusals of
+// the regression tools, the full list, and the line menu with its three commands.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "forms/DateUtils.h"
+#include "platform/Menu.h"
+#include "techchart/LineDialogs.h"
+#include "techchart/tests/MouseTestSupport.h"
+
+using namespace mouse_test;
+
+namespace {
+
+class LineMouseTest : public ChartMouseTest {
+ protected:
+  void SetUp() override {
+    ChartMouseTest::SetUp();
+    chart = OpenChart();
+    ASSERT_NE(chart, nullptr);
+    area = chart->chart.PaneRects[0];
+    area.top += kPaneLegendHeight;
+    area.left += chart->chart.AxisWidth;
+  }
+
+  // Presses `tool` and clicks at each point in turn, the pointer moving there first.
+  void Place(int tool, const std::vector<POINT> &points) {
+    PressTool(tool);
+    for (const POINT &p : points) {
+      driver_.MouseMove(chart, p);
+      Click(chart, p.x, p.y);
+    }
+  }
+  // A segment between slots a and b at rows ya, yb of the main pane.
+  TLine *Segment(int a, int ya, int b, int yb) {
+    const uint32_t before = chart->DrawnLines.LineCount;
+    Place(2, {POINT{SlotX(chart, a), ya}, POINT{SlotX(chart, b), yb}});
+    EXPECT_EQ(chart->DrawnLines.LineCount, before + 1);
+    return chart->DrawnLines.LineCount > before ? chart->DrawnLines.Lines[before] : nullptr;
+  }
+  static POINT Middle(const TLine *line) {
+    return POINT{(line->anchors[0].x + line->anchors[1].x) / 2, (line->anchors[0].y + line->anchors[1].y) / 2};
+  }
+  // The objects as the line file has them now.
+  uint32_t SavedCount() {
+    DrawnLineList saved;
+    char path[MAX_PATH];
+    DrawnLineFilePath(path, sizeof path);
+    PaneFormulaNames names;
+    names.count = static_cast<int>(chart->attributes.paneCount);
+    for (int i = 0; i < names.count; ++i) names.names[i] = chart->chart.PaneFormulas[i]->name;
+    ::LoadDrawnLines(path, chart->LineKey(), saved, names, nullptr);
+    return saved.LineCount;
+  }
+  // A placed horizontal line in pane `pane` at the middle of its range.
+  TLine *Horizontal(uint32_t pane) {
+    TLine *line = CreateDrawingTool(24);
+    chart->PlaceLine(line, pane);
+    const TTechChart &m = chart->chart;
+    line->anchors[0].time = m.TimeAxis[m.FirstVisibleBar() + 5];
+    line->anchors[0].value = static_cast<float>((m.PaneRanges[pane].min + m.PaneRanges[pane].max) / 2);
+    line->anchors[0].mark = 1;
+    line->state = 1;
+    TimeValueToPoint(&line->anchors[0], line->context);
+    return line;
+  }
+  int Top() const { return area.top + 40; }
+  int Bottom() const { return area.bottom - 40; }
+
+  TTechForm *chart = nullptr;
+  RECT area{};
+};
+
+TEST_F(LineMouseTest, TwoAnchorObjectIsPlacedByTwoPressesAndSaved) {
+  PressTool(2);
+  const POINT a{SlotX(chart, 10), Top()}, b{SlotX(chart, 40), Bottom()};
+  Click(chart, a.x, a.y);
+  ASSERT_EQ(chart->DrawnLines.LineCount, 1u);
+  EXPECT_EQ(chart->DrawState, 1);
+  EXPECT_EQ(chart->chart.CursorIndex, 1u);
+  EXPECT_EQ(CurrentLineTool, 2);
+  EXPECT_EQ(SavedCount(), 0u);
+  // The rubber band follows the pointer to the second press.
+  driver_.MouseMove(chart, b);
+  Click(chart, b.x, b.y);
+  const TLine *line = chart->DrawnLines.Lines[0];
+  EXPECT_EQ(line->state, 1);
+  EXPECT_EQ(chart->DrawState, 0);
+  EXPECT_EQ(chart->DrawnLines.EditLine, 1u);
+  EXPECT_EQ(chart->chart.CursorIndex, 0u);
+  EXPECT_EQ(CurrentLineTool, -1);
+  EXPECT_FALSE(toolBox->Button(2)->Down());
+  EXPECT_EQ(SavedCount(), 1u);
+  EXPECT_EQ(line->anchors[0].time, chart->chart.TimeAxis[Area(chart).first + 10]);
+  EXPECT_EQ(line->anchors[1].time, chart->chart.TimeAxis[Area(chart).first + 40]);
+  chart->RefreshChart();
+  const POINT mid = Middle(line);
+  EXPECT_NE(Window(chart, mid.x, mid.y), kBack);
+  SavePng(chart, "techchart_line_placed.png");
+}
+
+TEST_F(LineMouseTest, SingleAnchorToolsCompleteOnTheFirstPress) {
+  for (const int tool : {10, 16, 17, 20, 21, 22, 23, 24, 25, 26, 27}) {
+    SCOPED_TRACE(tool);
+    const uint32_t before = chart->DrawnLines.LineCount;
+    Place(tool, {POINT{SlotX(chart, 20 + static_cast<int>(before) * 3), Top() + static_cast<int>(before) * 12}});
+    ASSERT_EQ(chart->DrawnLines.LineCount, before + 1);
+    EXPECT_EQ(chart->DrawnLines.Lines[before]->toolId, tool);
+    EXPECT_EQ(chart->DrawnLines.Lines[before]->state, 1);
+    EXPECT_EQ(chart->DrawState, 0);
+    EXPECT_EQ(CurrentLineTool, -1);
+    EXPECT_FALSE(toolBox->Button(tool)->Down());
+    EXPECT_EQ(SavedCount(), before + 1);
+  }
+}
+
+TEST_F(LineMouseTest, TextObjectNeedsItsText) {
+  // Cancelled: no object, the tool released.
+  SetTextLineDialog([](TLine &) { return false; });
+  Place(15, {POINT{SlotX(chart, 20), Top()}});
+  EXPECT_EQ(chart->DrawnLines.LineCount, 0u);
+  EXPECT_EQ(chart->DrawState, 0);
+  EXPECT_EQ(chart->DrawnLines.EditLine, 0u);
+  EXPECT_EQ(CurrentLineTool, -1);
+  EXPECT_FALSE(toolBox->Button(15)->Down());
+  // Given: the object is complete at once.
+  SetTextLineDialog([](TLine &line) {
+    std::snprintf(line.lineText, sizeof line.lineText, "%s", "压力位");
+    line.textExtent = MeasureLineText(line.lineText, line.fontHeight, line.fontStyle, line.fontFace);
+    return true;
+  });
+  Place(15, {POINT{SlotX(chart, 20), Top()}});
+  ASSERT_EQ(chart->DrawnLines.LineCount, 1u);
+  EXPECT_EQ(chart->DrawnLines.Lines[0]->state, 1);
+  EXPECT_STREQ(chart->DrawnLines.Lines[0]->lineText, "压力位");
+  EXPECT_EQ(SavedCount(), 1u);
+}
+
+TEST_F(LineMouseTest, FirstPressRightOfTheLastSlotIsIgnoredExceptForReachingTools) {
+  const ChartValueArea va = Area(chart);
+  const int beyond = va.X(va.first + va.count - 1) + 20;
+  ASSERT_LT(beyond, area.right);
+  struct Case {
+    int tool;
+    bool accepted;
+  };
+  for (const Case c : {Case{1, true}, Case{2, true}, Case{3, true}, Case{9, true}, Case{12, true}, Case{4, false},
+                       Case{5, false}, Case{8, false}, Case{11, false}, Case{24, false}, Case{16, false}}) {
+    SCOPED_TRACE(c.tool);
+    chart->DrawnLines.Clear();
+    chart->DrawState = 0;
+    Place(c.tool, {POINT{beyond, Top()}});
+    EXPECT_EQ(chart->DrawnLines.LineCount, c.accepted ? 1u : 0u);
+    EXPECT_EQ(chart->DrawState, c.accepted ? 1 : 0);
+    // An ignored press keeps the tool for the next one.
+    if (!c.accepted) {
+      EXPECT_EQ(CurrentLineTool, c.tool);
+    }
+  }
+  // After an ignored press, another tool places its own object.
+  chart->DrawnLines.Clear();
+  chart->DrawState = 0;
+  Place(5, {POINT{beyond, Top()}});
+  Place(24, {POINT{SlotX(chart, 10), Top()}});
+  ASSERT_EQ(chart->DrawnLines.LineCount, 1u);
+  EXPECT_EQ(chart->DrawnLines.Lines[0]->toolId, 24);
+}
+
+TEST_F(LineMouseTest, ObjectBegunWithAnotherToolIsGivenUp) {
+  // A segment begun, then the rectangle pressed: the next press begins a rectangle.
+  Place(2, {POINT{SlotX(chart, 10), Top()}});
+  ASSERT_EQ(chart->DrawState, 1);
+  Place(8, {POINT{SlotX(chart, 20), Top()}, POINT{SlotX(chart, 30), Bottom()}});
+  ASSERT_EQ(chart->DrawnLines.LineCount, 1u);
+  EXPECT_EQ(chart->DrawnLines.Lines[0]->toolId, 8);
+  EXPECT_EQ(chart->DrawnLines.Lines[0]->state, 1);
+  EXPECT_EQ(chart->DrawState, 0);
+
+  // Deleting an object by the menu while another is begun: the unfinished one goes too
+  // and the file keeps only complete objects.
+  Place(2, {POINT{SlotX(chart, 40), Top()}});
+  ASSERT_EQ(chart->DrawnLines.LineCount, 2u);
+  chart->DelLine->SetTag(0);
+  chart->DelLineClick(nullptr);
+  EXPECT_EQ(chart->DrawnLines.LineCount, 0u);
+  EXPECT_EQ(chart->DrawState, 0);
+  EXPECT_EQ(SavedCount(), 0u);
+}
+
+TEST_F(LineMouseTest, DeleteToolDeletesOneObjectThenTheNextPressPicksUp) {
+  TLine *first = Segment(10, Top(), 40, Top() + 30);
+  TLine *second = Segment(10, Bottom() - 30, 40, Bottom());
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  const POINT secondMiddle = Middle(second);
+
+  PressTool(18);
+  // Hovering with the delete tool shows the rubber.
+  driver_.MouseMove(chart, Middle(first));
+  EXPECT_EQ(chart->chart.CursorIndex, 5u);
+  Click(chart, Middle(first).x, Middle(first).y);
+  ASSERT_EQ(chart->DrawnLines.LineCount, 1u);
+  EXPECT_EQ(chart->DrawnLines.Lines[0], second);
+  EXPECT_EQ(chart->DrawnLines.EditLine, 1u);
+  EXPECT_EQ(CurrentLineTool, -1);
+  EXPECT_FALSE(toolBox->Button(18)->Down());
+  EXPECT_EQ(chart->chart.CursorIndex, 0u);
+  EXPECT_EQ(SavedCount(), 1u);
+
+  // The next press on an object picks it up for moving.
+  Click(chart, secondMiddle.x, secondMiddle.y);
+  EXPECT_EQ(chart->DrawnLines.LineCount, 1u);
+  EXPECT_EQ(chart->DrawState, 2);
+  EXPECT_EQ(chart->chart.CursorIndex, 3u);
+  EXPECT_EQ(second->dragMode, 2);
+  // Moved by 3 slots and 20 rows, then dropped: on new bars, saved.
+  const uint32_t oldTime = second->anchors[0].time;
+  const POINT to{secondMiddle.x + 18, secondMiddle.y - 20};
+  driver_.MouseMove(chart, to);
+  EXPECT_EQ(second->anchors[0].x, SlotX(chart, 10) + 18);
+  Click(chart, to.x, to.y);
+  EXPECT_EQ(chart->DrawState, 0);
+  EXPECT_EQ(second->state, 1);
+  EXPECT_EQ(chart->chart.CursorIndex, 2u);
+  EXPECT_EQ(second->anchors[0].time, chart->chart.TimeAxis[Area(chart).first + 13]);
+  EXPECT_NE(second->anchors[0].time, oldTime);
+}
+
+TEST_F(LineMouseTest, PickingUpSwitchesTheCrossHairAndInfoBoxOff) {
+  TLine *line = Segment(10, Top(), 40, Bottom());
+  ASSERT_NE(line, nullptr);
+  driver_.DoubleClick(chart, POINT{SlotX(chart, 60), Top()});
+  ASSERT_EQ(chart->CrossHairOn, 1);
+  // At an anchor: the anchor is dragged.
+  Click(chart, line->anchors[1].x, line->anchors[1].y);
+  EXPECT_EQ(chart->DrawState, 2);
+  EXPECT_EQ(chart->chart.CursorIndex, 6u);
+  EXPECT_EQ(line->dragMode, 1);
+  EXPECT_EQ(chart->CrossHairOn, 0);
+  EXPECT_FALSE(chart->Panel2->Visible());
+}
+
+TEST_F(LineMouseTest, MovedObjectsStayInsideTheirArea) {
+  // A segment taken by its body and pulled beyond the top-left corner.
+  TLine *segment = Segment(20, Top() + 20, 50, Bottom());
+  ASSERT_NE(segment, nullptr);
+  const POINT mid = Middle(segment);
+  Click(chart, mid.x, mid.y);
+  ASSERT_EQ(chart->DrawState, 2);
+  driver_.MouseMove(chart, POINT{3, chart->chart.ChartRect.top + 5});
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_GE(segment->anchors[i].x, area.left) << i;
+    EXPECT_GE(segment->anchors[i].y, area.top) << i;
+  }
+  // Beyond the bottom.
+  driver_.MouseMove(chart, POINT{mid.x, chart->chart.ChartRect.bottom - 2});
+  EXPECT_LE(std::max(segment->anchors[0].y, segment->anchors[1].y), area.bottom);
+  Click(chart, mid.x, mid.y);
+  EXPECT_EQ(chart->DrawState, 0);
+
+  // An arrow taken at its glyph and pulled to the top-left corner.
+  Place(16, {POINT{SlotX(chart, 30), Top() + 60}});
+  TLine *arrow = chart->DrawnLines.Lines[1];
+  ASSERT_EQ(arrow->toolId, 16);
+  const POINT glyph{arrow->anchors[0].x, arrow->anchors[0].y - 2};
+  Click(chart, glyph.x, glyph.y);
+  ASSERT_EQ(chart->DrawState, 2);
+  ASSERT_EQ(chart->DrawnLines.EditLine, 1u);
+  driver_.MouseMove(chart, POINT{3, chart->chart.ChartRect.top + 5});
+  EXPECT_GE(arrow->anchors[0].x, area.left);
+  EXPECT_GE(arrow->anchors[0].y, area.top);
+  driver_.MouseMove(chart, POINT{SlotX(chart, 35), chart->chart.ChartRect.bottom - 2});
+  EXPECT_LE(arrow->anchors[0].y, area.bottom);
+  // The pointer is free between moves.
+  RECT clip{};
+  GetClipCursor(&clip);
+  EXPECT_GT(clip.bottom - clip.top, 600);
+}
+
+TEST_F(LineMouseTest, HoverMarksTheObjectAndShapesThePointer) {
+  TLine *line = Segment(10, Top(), 40, Bottom());
+  ASSERT_NE(line, nullptr);
+  struct Case {
+    int tool;      // pressed in the box (-1 none)
+    bool anchor;   // over the anchor (else the body)
+    uint32_t cursor;
+  };
+  for (const Case c : {Case{-1, false, 2u}, Case{-1, true, 6u}, Case{18, false, 5u}, Case{18, true, 5u},
+                       Case{2, false, 1u}}) {
+    SCOPED_TRACE(c.tool);
+    PressTool(c.tool);
+    const POINT p = c.anchor ? POINT{line->anchors[0].x, line->anchors[0].y} : Middle(line);
+    const POINT corner{line->anchors[1].x + 3, line->anchors[1].y + 3};
+    const COLORREF plain = Window(chart, corner.x, corner.y);
+    driver_.MouseMove(chart, p);
+    EXPECT_EQ(chart->chart.CursorIndex, c.cursor);
+    EXPECT_EQ(line->hovered, c.tool == 2 ? 0 : 1);
+    // The handles shown are those a full repaint draws.
+    const COLORREF shown = Window(chart, corner.x, corner.y);
+    EXPECT_EQ(shown != plain, line->hovered != 0);
+    chart->RefreshChart();
+    EXPECT_EQ(Window(chart, corner.x, corner.y), shown);
+    driver_.MouseMove(chart, POINT{SlotX(chart, 70), Top()});
+    EXPECT_EQ(line->hovered, 0);
+  }
+}
+
+TEST_F(LineMouseTest, RegressionToolsOnlyOnCandlesBarsOrTowersOfTheMainPane) {
+  const char *const subPane = "线性回归带和回归通道只能在主图上绘制。  ";
+  const char *const formula = "线性回归带和回归通道只能在非商品叠加状态下的 K 线、BAR 线和宝塔线上绘制。  ";
+  struct Case {
+    int tool;
+    int pane;
+    const char *mainFormula;
+    const char *message;  // null: accepted
+  };
+  for (const Case c : {Case{13, 1, "K", subPane}, Case{14, 2, "K", subPane}, Case{13, 0, "MA", formula},
+                       Case{14, 0, "bar", nullptr}, Case{13, 0, "TWR", nullptr}, Case{13, 0, "k", nullptr}}) {
+    SCOPED_TRACE(c.mainFormula);
+    chart->DrawnLines.Clear();
+    chart->DrawState = 0;
+    platform::MessageBoxScript::Clear();
+    SetPaneName(chart->attributes, 0, c.mainFormula);
+    if (c.message != nullptr) driver_.AnswerNextMessageBox(IDOK);
+    Place(c.tool, {POINT{SlotX(chart, 10), PaneMiddle(chart, c.pane)}});
+    const auto boxes = driver_.MessageBoxes();
+    if (c.message == nullptr) {
+      EXPECT_TRUE(boxes.empty());
+      EXPECT_EQ(chart->DrawnLines.LineCount, 1u);
+      continue;
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, c.message);
+    EXPECT_EQ(boxes[0].caption, "提示");
+    EXPECT_EQ(boxes[0].type & 0xF0u, static_cast<UINT>(MB_ICONINFORMATION));
+    EXPECT_EQ(chart->DrawnLines.LineCount, 0u);
+  }
+  // Overlaid instruments refuse them too.
+  SetPaneName(chart->attributes, 0, "K");
+  chart->DrawnLines.Clear();
+  chart->DrawState = 0;
+  data.series[Key(kOther)] = WeekdayBars(PackTime(2023, 1, 2), 300);
+  chart->chart.AddOverlay(kOther, true, true);
+  platform::MessageBoxScript::Clear();
+  driver_.AnswerNextMessageBox(IDOK);
+  Place(13, {POINT{SlotX(chart, 10), PaneMiddle(chart, 0)}});
+  ASSERT_EQ(driver_.MessageBoxes().size(), 1u);
+  EXPECT_EQ(driver_.MessageBoxes()[0].text, formula);
+  EXPECT_EQ(chart->DrawnLines.LineCount, 0u);
+}
+
+TEST_F(LineMouseTest, FullListTakesNoNewObjectButFinishesTheOneBeingPlaced) {
+  for (int i = 0; i < kMaxDrawnLines - 1; ++i) ASSERT_TRUE(chart->DrawnLines.Add(Horizontal(2)));
+  chart->DrawnLines.EditLine = chart->DrawnLines.LineCount;
+  // The 128th, a segment, is still completed by its second press.
+  TLine *last = Segment(10, Top(), 40, Bottom());
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->state, 1);
+  EXPECT_EQ(chart->DrawState, 0);
+  ASSERT_EQ(chart->DrawnLines.LineCount, 128u);
+  // The 129th is not created: the press selects and starts a rubber band instead.
+  Place(24, {POINT{SlotX(chart, 60), Top()}});
+  EXPECT_EQ(chart->DrawnLines.LineCount, 128u);
+  EXPECT_EQ(CurrentLineTool, 24);
+  driver_.MouseDown(chart, POINT{SlotX(chart, 60), Top()});
+  EXPECT_EQ(chart->RubberBanding, 1);
+  driver_.MouseUp(chart, POINT{SlotX(chart, 60), Top()});
+}
+
+TEST_F(LineMouseTest, LineMenuOpensForTheLowestIndexUnderThePointer) {
+  // Two segments crossing in the middle.
+  TLine *down = Segment(10, Top(), 50, Bottom());
+  TLine *up = Segment(10, Bottom(), 50, Top());
+  ASSERT_NE(down, nullptr);
+  ASSERT_NE(up, nullptr);
+  const POINT cross = Middle(down);
+  ASSERT_EQ(up->HitTest(cross), 256);
+
+  platform::PopupMenuScript::Clear();
+  driver_.AnswerPopupMenu("删除画线(&E)");
+  driver_.RightClick(chart, cross);
+  ASSERT_EQ(chart->DrawnLines.LineCount, 1u);
+  EXPECT_EQ(chart->DrawnLines.Lines[0], up);
+  EXPECT_EQ(SavedCount(), 1u);
+  auto shown = platform::PopupMenuScript::Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  ASSERT_EQ(shown[0].items.size(), 4u);
+  EXPECT_EQ(shown[0].items[1].text, "全部删除(&A)");
+  EXPECT_EQ(shown[0].items[3].text, "画线属性(&P)");
+
+  // Off the objects: the chart's own menu.
+  platform::PopupMenuScript::Clear();
+  driver_.AnswerPopupMenuNothing();
+  driver_.RightClick(chart, POINT{SlotX(chart, 70), Top()});
+  shown = platform::PopupMenuScript::Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_GT(shown[0].items.size(), 4u);
+  EXPECT_EQ(chart->DrawnLines.LineCount, 1u);
+
+  // Delete all: asked, No keeps, Yes deletes and saves.
+  for (const int answer : {IDNO, IDYES}) {
+    platform::MessageBoxScript::Clear();
+    driver_.AnswerPopupMenu("全部删除(&A)");
+    driver_.AnswerNextMessageBox(answer);
+    driver_.RightClick(chart, Middle(up));
+    ASSERT_EQ(driver_.MessageBoxes().size(), 1u);
+    EXPECT_EQ(driver_.MessageBoxes()[0].text, "删除该品种当前周期上的所有自画线吗？  ");
+    EXPECT_EQ(driver_.MessageBoxes()[0].caption, "确认");
+    EXPECT_EQ(chart->DrawnLines.LineCount, answer == IDYES ? 0u : 1u);
+  }
+  EXPECT_EQ(SavedCount(), 0u);
+  EXPECT_EQ(chart->DrawState, 0);
+}
+
+TEST_F(LineMouseTest, PropertyDialogPutsThePointsOnBars) {
+  TLine *line = Segment(10, Top(), 40, Bottom());
+  ASSERT_NE(line, nullptr);
+  const TTechChart &m = chart->chart;
+  // A Saturday on the chart at 14:30, and a day past the last bar.
+  const ChartValueArea va = Area(chart);
+  PACKTIME saturday = m.TimeAxis[va.first + 10];
+  while (DayOfWeek(saturday) != 6) PackedDateNextDay(saturday);
+  PACKTIME monday = saturday;
+  PackedDateNextDay(monday);
+  PackedDateNextDay(monday);
+  const uint32_t mondayAt = LowerBoundTime(m.TimeAxis, m.TimeAxisCount, monday);
+  ASSERT_EQ(m.TimeAxis[mondayAt], monday);
+
+  chart->DelLine->SetTag(0);
+  driver_.AnswerNextModal([&] {
+    auto *dialog = dynamic_cast<TLinePropertyDlg *>(Screen->ActiveForm());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(ModalDialogShown);
+    SavePng(dialog, "techchart_line_property.png");
+    dialog->DateTimePicker1->SetDateTime(EncodeDate(static_cast<int>(PackTimeYear(saturday)),
+                                                    static_cast<int>(PackTimeMonth(saturday)),
+                                                    static_cast<int>(PackTimeDay(saturday))));
+    dialog->DateTimePicker2->SetDateTime(EncodeTime(14, 30, 0));
+    dialog->Edit1->SetText("55.5");
+    dialog->DateTimePicker3->SetDateTime(EncodeDate(2030, 1, 1));
+    dialog->colour = 0x00FF00;
+    driver_.Click(dialog->XPButton2);
+  });
+  chart->N35Click(nullptr);
+  EXPECT_FALSE(ModalDialogShown);
+  EXPECT_EQ(line->anchors[0].time, monday);
+  EXPECT_FLOAT_EQ(line->anchors[0].value, 55.5f);
+  EXPECT_EQ(line->anchors[1].time, m.TimeAxis[m.TimeAxisCount - 1]);
+  EXPECT_EQ(line->lineColor, 0x00FF00u);
+  // Its pixels follow: the first point on Monday's slot.
+  EXPECT_EQ(line->anchors[0].x, va.X(mondayAt));
+  EXPECT_EQ(SavedCount(), 1u);
+
+  // Cancelled: nothing changes. An index past the objects: no dialog at all.
+  const LinePoint kept = line->anchors[0];
+  driver_.AnswerNextModal([&] { driver_.Click(dynamic_cast<TLinePropertyDlg *>(Screen->ActiveForm())->XPButton3); });
+  chart->N35Click(nullptr);
+  EXPECT_EQ(line->anchors[0].time, kept.time);
+  chart->DelLine->SetTag(5);
+  chart->N35Click(nullptr);
+  EXPECT_EQ(line->anchors[0].time, kept.time);
+}
+
+}  // namespace

@@ -1,0 +1,361 @@
+// The trade parameter dialog after a real login: the boxes coupled to their fields, what
+// "确定" takes over and writes, the list tabs storing each change at once (kept under
+// "取消"), the short codes, the automatic stops with their refusal, the sound, the
+// transparency preview, the hidden pending-order controls and the pictures of each tab.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "mainframe/FrameServices.h"
+#include "platform/Message.h"
+#include "platform/Sound.h"
+#include "tradepanel/TOptionDlg.h"
+#include "tradepanel/TPositionList.h"
+#include "tradepanel/tests/PanelTestSupport.h"
+
+using namespace paneltest;
+using namespace optiondlg;
+
+namespace {
+
+TEST(OptionRowsTest, NumbersAndRowTexts) {
+  struct Case {
+    const char *text;
+    int value;
+  };
+  for (const Case &c : {Case{"12ab", 12}, Case{"  7", 7}, Case{"x5", 0}, Case{"", 0}, Case{"3.9", 3}}) {
+    EXPECT_EQ(LeadingNumber(c.text), c.value) << c.text;
+  }
+  CContractInfo c{};
+  std::strcpy(c.contract, "cu1105");
+  c.defaultVolume = 3;
+  c.buyStopLoss = 5;
+  c.buyTakeProfit = 12;
+  c.sellTrailing = 0;
+  EXPECT_EQ(DefaultVolumeRow(c), "  cu1105 : 3");
+  EXPECT_EQ(AutoStopRow(c, true), "  cu1105 买: 损   5 | 盈  12 | 浮   0");
+  EXPECT_EQ(AutoStopRow(c, false), "  cu1105 卖: 损   0 | 盈   0 | 浮   0");
+  ShortContractName e{};
+  std::strcpy(e.shortCode, "tg");
+  std::strcpy(e.contract, "cu1105");
+  EXPECT_EQ(ShortCutRow(e), "tg = cu1105");
+}
+
+class OptionDialogTest : public PanelTest {
+ protected:
+  void SetUp() override {
+    PanelTest::SetUp();
+    ASSERT_TRUE(ShowAndLogIn());
+    ASSERT_GT(TradableContracts().count, 1);
+    ini_ = panel_->InvestorFile("Consign.ini");
+    ASSERT_FALSE(ini_.empty());
+  }
+  void TearDown() override {
+    dialog_.reset();
+    PanelTest::TearDown();
+  }
+
+  TOptionDlg *Open(bool hasPending = true) {
+    OptionDlgContext c;
+    c.investorIni = ini_;
+    c.hasPending = hasPending;
+    c.mainWindow = form_->Handle();
+    c.instrumentCode = [this](const CContractInfo &info) {
+      STKPTR stk;
+      std::string code;
+      return engine_->LookupInstrument(info.contract, &stk, &code) ? code : std::string();
+    };
+    dialog_.reset(new TOptionDlg(Application, c));
+    dialog_->Show();
+    driver_.Pump();
+    return dialog_.get();
+  }
+  void Tab(int tab) {
+    dialog_->XPTabControl1->SetTabIndex(tab);
+    dialog_->XPTabControl1Change(nullptr);
+    driver_.Pump();
+  }
+  std::string Ini(const char *section, const char *key) {
+    char v[256] = {};
+    platform::FlushProfileCache();
+    GetPrivateProfileString(section, key, "<none>", v, sizeof v, ini_.c_str());
+    return v;
+  }
+  std::string Contract(int i) { return TradableContracts().items[i].contract; }
+
+  std::string ini_;
+  std::unique_ptr<TOptionDlg> dialog_;
+};
+
+TEST_F(OptionDialogTest, OkTakesOverTheNumbersAndWritesTheScriptKeys) {
+  Params().TimeOut = 8;
+  TOptionDlg *d = Open();
+  Tab(1);
+  EXPECT_TRUE(d->XPCheckBox4->Checked());
+  EXPECT_EQ(d->XPEdit7->Text(), "8");
+  // Unchecking the time-out box shows 5 and disables the field; "确定" stores 0.
+  driver_.Click(d->XPCheckBox4);
+  EXPECT_FALSE(d->XPCheckBox4->Checked());
+  EXPECT_EQ(d->XPEdit7->Text(), "5");
+  EXPECT_FALSE(d->XPEdit7->Enabled());
+  // An offset box checked and unchecked again: "0".
+  driver_.Click(d->XPCheckBox1);
+  d->XPEdit6->SetText("3");
+  driver_.Click(d->XPCheckBox1);
+  EXPECT_EQ(d->XPEdit6->Text(), "0");
+  // The stop-loss trigger count typed 9: 6. The twin of the take-profit read to its first
+  // non-digit; its stop offset likewise.
+  d->XPEdit12->SetText("9");
+  d->XPEdit4->SetText("3x");
+  driver_.Click(d->XPCheckBox21);
+  d->XPEdit2->SetText("4 ticks");
+  Tab(0);
+  driver_.Click(d->XPCheckBox2);
+  driver_.Click(d->XPButton1);
+  EXPECT_EQ(d->ModalResult(), mrOk);
+  const TradeParams &p = Params();
+  EXPECT_EQ(p.TimeOut, 0);
+  EXPECT_EQ(p.PriceOffset, 0);
+  EXPECT_EQ(p.StopTrigger, 6);
+  EXPECT_EQ(p.StopTriggerP, 3);
+  EXPECT_EQ(p.PriceOffsetS, 4);
+  EXPECT_EQ(p.FastClosePosition, 1);
+  EXPECT_EQ(p.TimeOutS, 5);  // as the login loaded it
+  EXPECT_EQ(Ini("Script", "TimeOut"), "0");
+  EXPECT_EQ(Ini("Script", "StopTrigger"), "6");
+  EXPECT_EQ(Ini("Script", "FastClosePosition"), "1");
+  EXPECT_EQ(Ini("Script", "DealSound"), p.DealSound);
+  EXPECT_EQ(Ini("Script", "COExpiredDefault"), "<none>");
+}
+
+TEST_F(OptionDialogTest, ListTabsStoreAtOnceAndCancelKeepsThem) {
+  TOptionDlg *d = Open();
+  Tab(2);
+  ASSERT_EQ(d->XPListBox1->Items()->Count(), TradableContracts().count);
+  EXPECT_TRUE(d->XPButton5->Visible());
+  EXPECT_FALSE(d->XPEdit17->Visible());
+  EXPECT_FALSE(d->XPButton35->Visible());
+  EXPECT_EQ(d->XPButton34->Left(), 192);
+  EXPECT_EQ(d->XPButton34->Caption(), "修改");
+  d->XPListBox1->SetItemIndex(1);
+  d->XPListBox1Click(nullptr);
+  EXPECT_EQ(d->XPEdit16->Text(), "1");
+  d->XPEdit16->SetText("7");
+  driver_.Click(d->XPButton34);
+  EXPECT_EQ(TradableContracts().items[1].defaultVolume, 7);
+  EXPECT_EQ(Ini("DefVol", Contract(1).c_str()), "7");
+  EXPECT_EQ(d->XPListBox1->Items()->Strings(1), DefaultVolumeRow(TradableContracts().items[1]));
+  driver_.Pump();
+  // The changed row light blue, the others white.
+  const int h = d->XPListBox1->ItemHeight();
+  EXPECT_EQ(driver_.PixelAt(d->XPListBox1, POINT{d->XPListBox1->ClientWidth() - 4, 2 + h / 2}), static_cast<TColor>(0xFFFFFF));
+  driver_.SavePng(d, Png("tradepanel_options_defvol.png"));
+  // "取消": the parameters stay, the quantity stays written.
+  const int timeOut = Params().TimeOut;
+  d->XPCheckBox4->SetChecked(false);
+  driver_.Click(d->XPButton2);
+  EXPECT_EQ(Params().TimeOut, timeOut);
+  EXPECT_EQ(TradableContracts().items[1].defaultVolume, 7);
+  EXPECT_EQ(Ini("DefVol", Contract(1).c_str()), "7");
+
+  // "全部复位" with its question: every quantity back to 1.
+  TOptionDlg *again = Open();
+  Tab(2);
+  platform::MessageBoxScript::QueueAnswer(IDYES);
+  driver_.Click(again->XPButton5);
+  ASSERT_EQ(platform::MessageBoxScript::Count(), 1u);
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, "将所有品种的默认手数恢复为 1，是否确认？  ");
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].caption, "确认");
+  EXPECT_EQ(TradableContracts().items[1].defaultVolume, 1);
+  EXPECT_EQ(Ini("DefVol", Contract(1).c_str()), "1");
+}
+
+TEST_F(OptionDialogTest, ShortCodesAddReplaceWithoutCaseAndDelete) {
+  const std::string a = Contract(0), b = Contract(1);
+  TOptionDlg *d = Open();
+  Tab(3);
+  EXPECT_FALSE(d->XPEdit16->Visible());
+  EXPECT_EQ(d->XPButton34->Left(), 262);
+  EXPECT_FALSE(d->XPButton5->Visible());
+  // Empty fields refused.
+  platform::MessageBoxScript::QueueAnswer(IDOK);
+  driver_.Click(d->XPButton34);
+  ASSERT_EQ(platform::MessageBoxScript::Count(), 1u);
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, "请输入快捷键。  ");
+  d->XPEdit17->SetText("CU");
+  EXPECT_EQ(d->XPButton34->Caption(), "添加");
+  d->XPEdit18->SetText(a);
+  driver_.Click(d->XPButton34);
+  ASSERT_EQ(ShortCuts().GetSize(), 1);
+  EXPECT_EQ(d->XPEdit17->Text(), "");
+  EXPECT_EQ(Ini("ShortCut", "sc1"), "CU," + a);
+  // "cu" replaces the contract of "CU".
+  d->XPEdit17->SetText("cu");
+  EXPECT_EQ(d->XPButton34->Caption(), "修改");
+  d->XPEdit18->SetText(b);
+  driver_.Click(d->XPButton34);
+  ASSERT_EQ(ShortCuts().GetSize(), 1);
+  EXPECT_EQ(Ini("ShortCut", "sc1"), "CU," + b);
+  ASSERT_EQ(d->XPListBox1->Items()->Count(), 1);
+  EXPECT_EQ(d->XPListBox1->Items()->Strings(0), "CU = " + b);
+  driver_.Pump();
+  driver_.SavePng(d, Png("tradepanel_options_shortcut.png"));
+  // Deleted after the question; the fields showing it are cleared.
+  d->XPListBox1->SetItemIndex(0);
+  d->XPListBox1Click(nullptr);
+  EXPECT_EQ(d->XPEdit18->Text(), b);
+  platform::MessageBoxScript::QueueAnswer(IDYES);
+  driver_.Click(d->XPButton35);
+  EXPECT_EQ(platform::MessageBoxScript::Records().back().text, "删除选中的快捷键?  ");
+  EXPECT_EQ(ShortCuts().GetSize(), 0);
+  EXPECT_EQ(d->XPListBox1->Items()->Count(), 0);
+  EXPECT_EQ(d->XPEdit17->Text(), "");
+  EXPECT_EQ(Ini("ShortCut", "sc1"), "<none>");
+  // A code longer than an entry holds is cut before a whole character.
+  d->XPEdit17->SetText("铜铜铜铜");
+  d->XPEdit18->SetText(a);
+  driver_.Click(d->XPButton34);
+  ASSERT_EQ(ShortCuts().GetSize(), 1);
+  EXPECT_STREQ(ShortCuts().GetItems()[0].shortCode, "铜铜铜");
+}
+
+TEST_F(OptionDialogTest, AutoStopsRefuseTrailingWithoutStopLossAndOkIsSilent) {
+  TOptionDlg *d = Open();
+  Tab(4);
+  ASSERT_EQ(d->XPListBox2->Items()->Count(), 2 * TradableContracts().count);
+  EXPECT_EQ(d->Label52->Caption(), "------");
+  // No row: the hint.
+  platform::MessageBoxScript::QueueAnswer(IDOK);
+  driver_.Click(d->XPButton37);
+  EXPECT_EQ(platform::MessageBoxScript::Records().back().text, "请先选择合约。  ");
+  // The sell row of the first contract: stop-loss 3, take-profit 5, trailing 2.
+  d->XPListBox2->SetItemIndex(1);
+  d->XPListBox2Click(nullptr);
+  EXPECT_EQ(d->Label52->Caption(), Contract(0));
+  EXPECT_EQ(d->Label53->Caption(), "卖");
+  EXPECT_EQ(d->Label53->Font()->Color(), static_cast<TColor>(RGB(0, 128, 0)));
+  d->XPEdit20->SetText("3");
+  d->XPEdit22->SetText("5");
+  d->XPEdit23->SetText("2");
+  driver_.Click(d->XPButton37);
+  const CContractInfo &c = TradableContracts().items[0];
+  EXPECT_EQ(c.sellStopLoss, 3u);
+  EXPECT_EQ(c.sellTakeProfit, 5u);
+  EXPECT_EQ(c.sellTrailing, 2u);
+  EXPECT_EQ(Ini("AutoSellStop", Contract(0).c_str()), "3,5,2");
+  driver_.Pump();
+  // The row with stops light blue.
+  const int h = d->XPListBox2->ItemHeight();
+  EXPECT_EQ(driver_.PixelAt(d->XPListBox2, POINT{d->XPListBox2->ClientWidth() - 4, 2 + h / 2}), static_cast<TColor>(0xFFFFFF));
+  d->XPListBox2->SetItemIndex(0);
+  driver_.Pump();
+  EXPECT_EQ(driver_.PixelAt(d->XPListBox2, POINT{d->XPListBox2->ClientWidth() - 4, 2 + h + h / 2}),
+            static_cast<TColor>(RGB(185, 218, 255)));
+  driver_.SavePng(d, Png("tradepanel_options_autostop.png"));
+  // Trailing 3 with stop-loss 0 on the buy row: refused by "修改"...
+  d->XPListBox2Click(nullptr);
+  d->XPEdit20->SetText("0");
+  d->XPEdit23->SetText("3");
+  const size_t before = platform::MessageBoxScript::Count();
+  platform::MessageBoxScript::QueueAnswer(IDOK);
+  driver_.Click(d->XPButton37);
+  ASSERT_EQ(platform::MessageBoxScript::Count(), before + 1);
+  EXPECT_EQ(platform::MessageBoxScript::Records().back().text, "浮动止损必须与止损配合使用，请填写止损数值。  ");
+  EXPECT_EQ(platform::MessageBoxScript::Records().back().caption, "错误");
+  EXPECT_EQ(c.buyTrailing, 0u);
+  // ...and silently left unchanged by "确定", which closes the dialog.
+  driver_.Click(d->XPButton1);
+  EXPECT_EQ(platform::MessageBoxScript::Count(), before + 1);
+  EXPECT_EQ(d->ModalResult(), mrOk);
+  EXPECT_EQ(c.buyTrailing, 0u);
+  EXPECT_EQ(Ini("AutoBuyStop", Contract(0).c_str()), "<none>");
+}
+
+TEST_F(OptionDialogTest, SoundPreviewHelpAndHiddenPendingControls) {
+  TOptionDlg *d = Open(false);
+  EXPECT_FALSE(d->XPComboBoxAutopending->Visible());
+  EXPECT_FALSE(d->LabelAutopending->Visible());
+  // A missing file: said so.
+  d->XPEdit1->SetText(".\\nothing.wav");
+  platform::MessageBoxScript::QueueAnswer(IDOK);
+  driver_.Click(d->XPButton3);
+  EXPECT_EQ(platform::MessageBoxScript::Records().back().text, "指定的声音文件不存在。  ");
+  // A wave file: played asynchronously (recorded).
+  {
+    std::ofstream wav("deal.wav", std::ios::binary);
+    const uint32_t rate = 8000, bytes = 800;
+    auto u32 = [&](uint32_t v) { wav.write(reinterpret_cast<const char *>(&v), 4); };
+    auto u16 = [&](uint16_t v) { wav.write(reinterpret_cast<const char *>(&v), 2); };
+    wav.write("RIFF", 4);
+    u32(36 + bytes);
+    wav.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate);
+    u16(1);
+    u16(8);
+    wav.write("data", 4);
+    u32(bytes);
+    for (uint32_t i = 0; i < bytes; ++i) wav.put(static_cast<char>(128));
+  }
+  // Chosen through "浏览...": the file dialog titled and filtered for wave files.
+  char here[4096] = {};
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  driver_.AnswerFileDialog(std::string(here) + "/deal.wav");
+  driver_.Click(d->XPButton4);
+  ASSERT_EQ(driver_.Dialogs().size(), 1u);
+  const forms::DialogRecord shown = driver_.Dialogs()[0];
+  EXPECT_EQ(shown.kind, "open");
+  EXPECT_EQ(shown.title, "选择提示声音");
+  EXPECT_EQ(shown.filter, "声音波形文件(*.wav)|*.wav");
+  EXPECT_NE(shown.options & ofFileMustExist, 0u);
+  EXPECT_NE(shown.options & ofNoChangeDir, 0u);
+  EXPECT_NE(d->XPEdit1->Text().find("deal.wav"), std::string::npos);
+  platform::SetSoundDevice(nullptr);
+  platform::ClearPlayedSounds();
+  d->XPEdit1->SetText("deal.wav");
+  driver_.Click(d->XPButton3);
+  const std::vector<platform::PlayedSound> played = platform::PlayedSounds();
+  ASSERT_EQ(played.size(), 1u);
+  EXPECT_EQ(played[0].name, "deal.wav");
+  EXPECT_NE(played[0].flags & SND_ASYNC, 0u);
+  PlaySound(nullptr, nullptr, 0);
+  // The hidden track bar previews the transparency through the main window.
+  MSG m;
+  while (PeekMessage(&m, form_->Handle(), kAlphaPreviewMessage, kAlphaPreviewMessage, PM_REMOVE)) {
+  }
+  d->TrackBar1->SetPosition(40);
+  ASSERT_TRUE(PeekMessage(&m, form_->Handle(), kAlphaPreviewMessage, kAlphaPreviewMessage, PM_REMOVE));
+  EXPECT_EQ(m.wParam, 1u);
+  EXPECT_EQ(m.lParam, 40);
+  driver_.Pump();
+  driver_.SavePng(d, Png("tradepanel_options_interface.png"));
+  Tab(1);
+  driver_.SavePng(d, Png("tradepanel_options_quick.png"));
+  EXPECT_FALSE(d->XPCheckBoxAutopending3->Visible());
+  EXPECT_FALSE(d->XPButton5->Visible());
+}
+
+TEST_F(OptionDialogTest, OpenedFromThePositionsLinkOnItsSecondTab) {
+  OpenedUrls browser;
+  int tab = -1;
+  driver_.AnswerNextModal([&] {
+    auto *d = dynamic_cast<TOptionDlg *>(driver_.ActiveForm());
+    ASSERT_NE(d, nullptr);
+    tab = d->XPTabControl1->TabIndex();
+    EXPECT_TRUE(d->Panel4->Visible());
+    driver_.Click(d->Label55);
+    driver_.Click(d->XPButton2);
+  });
+  panel_->SetPageId(tradepanel::kPagePositions);
+  driver_.Pump();
+  driver_.Click(panel_->Positions()->Label21);
+  EXPECT_EQ(tab, 1);
+  ASSERT_EQ(browser.urls.size(), 1u);
+  EXPECT_EQ(browser.urls[0], panel_->HelpAddress() + "#option2");
+}
+
+}  // namespace

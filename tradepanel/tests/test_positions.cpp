@@ -1,0 +1,693 @@
+// The position list: row texts and colours, the row rebuilt after a single-position
+// answer, the steps of the quick actions, and the list after a real login against the
+// broker peer: profits, frozen volumes, quick close, reverse and lock reaching the peer,
+// the close by double click, the stop marks, the poll, the links and the painting.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "mainframe/FrameServices.h"
+#include "trading/StopEngine.h"
+#include "tradepanel/TPositionList.h"
+#include "tradepanel/tests/PanelTestSupport.h"
+
+using namespace paneltest;
+using namespace tradepanel;
+
+namespace {
+
+Trade_Lite Trade(const char *contract, char direction, char openClose, double price, int volume) {
+  Trade_Lite t;
+  std::memset(static_cast<void *>(&t), 0, sizeof t);
+  std::snprintf(t.contract, sizeof t.contract, "%s", contract);
+  t.direction = direction;
+  t.openClose = openClose;
+  t.hedge = '1';
+  t.price = price;
+  t.volume = volume;
+  return t;
+}
+
+InvestorPosition_Lite Position(const char *contract, char direction, int part, int volume, double average) {
+  InvestorPosition_Lite p;
+  std::memset(static_cast<void *>(&p), 0, sizeof p);
+  std::snprintf(p.contract, sizeof p.contract, "%s", contract);
+  p.direction = direction;
+  p.hedge = '1';
+  p.part = static_cast<uint8_t>(part);
+  p.volume = volume;
+  p.openAverage = p.holdAverage = p.oldOpenPrice = p.oldHoldPrice = average;
+  p.market = 255;
+  return p;
+}
+
+TEST(PositionMatchTest, TodayAndWholePositionModes) {
+  struct Case {
+    std::vector<Trade_Lite> trades;
+    bool today;
+    int volume;
+    int v;
+    double a;
+  };
+  const Case cases[] = {
+      // Buy-open 2 @ 100 and 3 @ 110, sell-close-today 3: 2 left at 110.
+      {{Trade("cu1105", '0', '0', 100, 2), Trade("cu1105", '0', '0', 110, 3), Trade("cu1105", '1', '3', 111, 3)},
+       true, 5, 2, 110},
+      // 5 opened today, a position of 8: all 5 remain, average 106.
+      {{Trade("m1109", '0', '0', 100, 2), Trade("m1109", '0', '0', 110, 3)}, false, 8, 5, 106},
+      // A position of 4: one unit of the first trade counts as closed.
+      {{Trade("m1109", '0', '0', 100, 2), Trade("m1109", '0', '0', 110, 3)}, false, 4, 4, 107.5},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.volume);
+    EArray<Trade_Lite> trades(16);
+    for (const Trade_Lite &t : c.trades) trades.Add(t);
+    int32_t v = -1;
+    double a = -1;
+    MatchTradesFifo(trades, c.trades[0].contract, '2', '1', c.today, c.volume, &v, &a);
+    EXPECT_EQ(v, c.v);
+    EXPECT_DOUBLE_EQ(a, c.a);
+  }
+}
+
+class RebuildTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto *block = new CContractInfo[1]{};
+    std::strcpy(block[0].contract, "m1109");
+    std::strcpy(block[0].exchange, "DCE");
+    block[0].multiplier = 10;
+    TradableContracts().Take(block, 1);
+  }
+  void TearDown() override { TradableContracts().Free(); }
+
+  CNorvPositionField Row(int volume, double p1, double p2, bool amounts = false) {
+    CNorvPositionField r;
+    std::memset(&r, 0, sizeof r);
+    std::strcpy(r.contract, "M1109");  // the broker's case differs
+    r.direction = '2';
+    r.hedge = '1';
+    r.volume = volume;
+    r.firstAveragePrice = p1;
+    r.secondAveragePrice = p2;
+    r.spare[0] = amounts ? 1 : 0;
+    return r;
+  }
+  EArray<InvestorPosition_Lite> positions{16};
+  EArray<Trade_Lite> trades{16};
+};
+
+TEST_F(RebuildTest, OldPartFromTodaysOpeningsAndTheMarkCleared) {
+  InvestorPosition_Lite p = Position("m1109", '2', 0, 10, 99);
+  p.requery = 1;
+  positions.Add(p);
+  positions.Add(Position("m1109", '3', 0, 2, 90));  // the other side is left alone
+  trades.Add(Trade("m1109", '0', '0', 106, 4));
+  // 10 units at 100, of which 4 were opened today at 106: the old 6 at 96.
+  EXPECT_EQ(RebuildPosition(positions, trades, Row(10, 100, 101)), 0);
+  const InvestorPosition_Lite &r = positions.GetItems()[0];
+  EXPECT_DOUBLE_EQ(r.openAverage, 100);
+  EXPECT_DOUBLE_EQ(r.holdAverage, 101);
+  EXPECT_DOUBLE_EQ(r.oldOpenPrice, 96);
+  EXPECT_DOUBLE_EQ(r.oldHoldPrice, (1010.0 - 424) / 6);
+  EXPECT_EQ(r.requery, 0);
+  EXPECT_DOUBLE_EQ(positions.GetItems()[1].openAverage, 90);
+  // Amounts: per unit of volume and of the multiplier; nothing opened today beyond the
+  // volume, so the old prices are the averages.
+  trades.RemoveAll();
+  EXPECT_EQ(RebuildPosition(positions, trades, Row(10, 10 * 10 * 102.5, 10 * 10 * 103, true)), 0);
+  EXPECT_DOUBLE_EQ(positions.GetItems()[0].openAverage, 102.5);
+  EXPECT_DOUBLE_EQ(positions.GetItems()[0].oldHoldPrice, 103);
+}
+
+TEST_F(RebuildTest, NothingWhileTheListedVolumeDiffers) {
+  InvestorPosition_Lite p = Position("m1109", '2', 0, 7, 99);
+  p.requery = 1;
+  positions.Add(p);
+  EXPECT_EQ(RebuildPosition(positions, trades, Row(10, 100, 100)), -1);
+  EXPECT_EQ(positions.GetItems()[0].requery, 1);
+  EXPECT_DOUBLE_EQ(positions.GetItems()[0].openAverage, 99);
+  // Not tradable: nothing either.
+  positions.GetItems()[0].volume = 10;
+  std::strcpy(positions.GetItems()[0].contract, "x1109");
+  CNorvPositionField other = Row(10, 100, 100);
+  std::strcpy(other.contract, "x1109");
+  EXPECT_EQ(RebuildPosition(positions, trades, other), -1);
+}
+
+TEST(PositionCellsTest, ProfitsSidesAndColours) {
+  struct Case {
+    char direction;
+    int part;
+    double quote;
+    const char *side, *partText, *floating;
+    COLORREF floatingColour;
+  };
+  const Case cases[] = {
+      {'2', 0, 102, "买", "-", "45.00", 0x0000FF},
+      {'3', 1, 102, "卖", "昨仓", "-45.00", 0x007F00},
+      {'3', 2, 99, "卖", "今仓", "45.00", 0x0000FF},
+      {'2', 0, 0, "买", "-", "", 0x0000FF},  // no quote: no profit
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.floating);
+    InvestorPosition_Lite p = Position("m1109", c.direction, c.part, 3, 100.5);
+    p.frozenVolume = 1;
+    p.holdAverage = 100;
+    const std::vector<std::string> cells = PositionCells(p, 10, c.quote, true);
+    ASSERT_EQ(cells.size(), static_cast<size_t>(kPositionColumnCount));
+    EXPECT_EQ(cells[kPosContract], "m1109");
+    EXPECT_EQ(cells[kPosDirection], c.side);
+    EXPECT_EQ(cells[kPosPart], c.partText);
+    EXPECT_EQ(cells[kPosVolume], "3");
+    EXPECT_EQ(cells[kPosAvailable], "2");
+    EXPECT_EQ(cells[kPosOpenAverage], "100.50");
+    EXPECT_EQ(cells[kPosHoldAverage], "100.00");
+    EXPECT_EQ(cells[kPosFloating], c.floating);
+    EXPECT_EQ(cells[kPosHedge], "投机");
+    EXPECT_EQ(PositionCellColour(kPosFloating, cells[kPosFloating], 0), c.floatingColour);
+  }
+  // Without the second price the hold columns stay empty; a contract that is not tradable
+  // shows no prices.
+  const InvestorPosition_Lite p = Position("m1109", '2', 0, 3, 100.5);
+  EXPECT_EQ(PositionCells(p, 10, 102, false)[kPosHoldAverage], "");
+  EXPECT_EQ(PositionCells(p, 10, 102, false)[kPosHolding], "");
+  EXPECT_EQ(PositionCells(p, 0, 102, true)[kPosOpenAverage], "");
+  EXPECT_EQ(PositionCellColour(kPosDirection, "买", 1), 0x0000FFu);
+  EXPECT_EQ(PositionCellColour(kPosDirection, "卖", 1), 0x007F00u);
+  EXPECT_EQ(PositionCellColour(kPosPart, "昨仓", 1), 0xD200D2u);
+  EXPECT_EQ(PositionCellColour(kPosPart, "今仓", 1), 0xFF0000u);
+  EXPECT_EQ(PositionCellColour(kPosPart, "-", 1), 0x000000u);
+  EXPECT_EQ(PositionCellColour(kPosContract, "m1109", 1), 1u);
+}
+
+TEST(QuickStepsTest, PositionsAndFilledOpeningOrders) {
+  struct Expect {
+    const char *description;
+    char direction, offset;
+    int volume, dependent;
+  };
+  struct Case {
+    InvestorPosition_Lite p;
+    int action;
+    std::vector<Expect> steps;
+  };
+  InvestorPosition_Lite frozen = Position("m1109", '2', 0, 3, 100);
+  frozen.frozenVolume = 3;
+  InvestorPosition_Lite today = Position("cu1105", '3', 2, 4, 100);
+  today.hedge = '3';
+  today.frozenVolume = 1;
+  const Case cases[] = {
+      {Position("m1109", '2', 0, 3, 100), kQuickClose, {{"对 m1109(买,投) 快捷平仓", '1', '1', 3, 0}}},
+      {Position("m1109", '2', 0, 3, 100), kQuickReverse,
+       {{"对 m1109(买,投) 快捷反手（平仓）", '1', '1', 3, 0}, {"对 m1109(买,投) 快捷反手（反向开仓）", '1', '0', 3, 1}}},
+      {frozen, kQuickClose, {}},
+      {frozen, kQuickReverse, {}},
+      {frozen, kQuickLock, {{"对 m1109(买,投) 快捷锁仓", '1', '0', 3, 0}}},
+      {today, kQuickClose, {{"对 cu1105(卖,保) 快捷平仓", '0', '3', 3, 0}}},
+      {today, kQuickLock, {{"对 cu1105(卖,保) 快捷锁仓", '0', '0', 4, 0}}},
+      {Position("m1109", '1', 0, 3, 100), kQuickLock, {}},  // a net position
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.p.contract) + " " + std::to_string(c.action));
+    std::vector<OrderScript> steps;
+    PositionSteps(c.p, c.action, &steps);
+    ASSERT_EQ(steps.size(), c.steps.size());
+    for (size_t i = 0; i < steps.size(); ++i) {
+      EXPECT_STREQ(steps[i].description, c.steps[i].description);
+      EXPECT_STREQ(steps[i].contract, c.p.contract);
+      EXPECT_EQ(steps[i].direction, c.steps[i].direction);
+      EXPECT_EQ(steps[i].offset, c.steps[i].offset);
+      EXPECT_EQ(steps[i].hedge, c.p.hedge);
+      EXPECT_EQ(steps[i].quantity, c.steps[i].volume);
+      EXPECT_EQ(steps[i].dependent, c.steps[i].dependent);
+      EXPECT_EQ(steps[i].kind, 0);
+      EXPECT_EQ(steps[i].priceMode, 0);
+      EXPECT_EQ(steps[i].timeout, 0);
+    }
+  }
+
+  // Orders: fully traded opening orders and cancelled ones with fills; the traded volume.
+  auto order = [](char status, char openClose, int volume, int traded) {
+    CNorvOrderField o;
+    std::memset(static_cast<void *>(&o), 0, sizeof o);
+    std::strcpy(o.contract, "cu1105");
+    o.direction = '0';
+    o.openClose = openClose;
+    o.hedge = '1';
+    o.orderStatus = status;
+    o.volume = volume;
+    o.tradedVolume = traded;
+    return o;
+  };
+  struct OrderCase {
+    CNorvOrderField o;
+    int action;
+    bool closeToday;
+    size_t steps;
+    char offset;
+    int volume;
+  };
+  const OrderCase orders[] = {
+      {order('0', '0', 3, 3), kQuickClose, true, 1, '3', 3},
+      {order('0', '0', 3, 3), kQuickClose, false, 1, '1', 3},
+      {order('5', '0', 5, 2), kQuickReverse, false, 2, '1', 2},
+      {order('5', '0', 5, 0), kQuickClose, false, 0, 0, 0},  // cancelled without fills
+      {order('0', '1', 3, 3), kQuickClose, false, 0, 0, 0},  // a close
+      {order('1', '0', 3, 1), kQuickLock, false, 0, 0, 0},   // still working
+      {order('0', '0', 3, 3), kQuickLock, true, 1, '0', 3},
+  };
+  for (const OrderCase &c : orders) {
+    SCOPED_TRACE(std::string(1, c.o.orderStatus) + c.o.openClose + std::to_string(c.action));
+    std::vector<OrderScript> steps;
+    FilledOrderSteps(c.o, c.action, c.closeToday, &steps);
+    ASSERT_EQ(steps.size(), c.steps);
+    if (steps.empty()) continue;
+    EXPECT_EQ(steps[0].direction, '1');
+    EXPECT_EQ(steps[0].offset, c.offset);
+    EXPECT_EQ(steps[0].quantity, c.volume);
+    EXPECT_STREQ(steps[0].description, c.action == kQuickLock    ? "对 cu1105(买,投) 快捷锁仓"
+                                       : c.action == kQuickClose ? "对 cu1105(买,投) 快捷平仓"
+                                                                 : "对 cu1105(买,投) 快捷反手（平仓）");
+    if (c.action == kQuickReverse) {
+      EXPECT_EQ(steps[1].offset, '0');
+      EXPECT_EQ(steps[1].dependent, 1);
+    }
+  }
+}
+
+// ---- The list after a real login ----
+
+// A DCE contract (no close-today orders) held long 3 and short 3 at 100.5, and an SHFE
+// contract held long 5 of which 2 were bought today, with a working sell-close-today order
+// of 2 on it.
+class PositionsTest : public PanelTest {
+ protected:
+  void SetUp() override {
+    PanelTest::SetUp();
+    peer_.Edit([this](sim::BrokerAccount &a) {
+      dce_ = a.contracts[13].code;
+      shfe_ = a.contracts[2].code;
+      a.contracts[13].multiplier = 10;
+      a.contracts[13].price = 102;
+      sim::BrokerPosition p;
+      p.exchange = a.contracts[13].exchange;
+      p.contract = dce_;
+      p.hedge = '0';
+      p.longVolume = 3;
+      p.shortVolume = 3;
+      p.openAverage = p.positionAverage = 100.5;
+      sim::BrokerPosition s;
+      s.exchange = "SHFE";
+      s.contract = shfe_;
+      s.hedge = '0';
+      s.longVolume = 5;
+      s.longToday = 2;
+      s.openAverage = s.positionAverage = 17000;
+      a.positions = {p, s};
+      // Today: the buy of 2 that opened the SHFE part 2, and the close-today order on it.
+      auto order = [&](const char *ref, int traded, char letter, char direction, char openClose, double price) {
+        sim::BrokerOrder o = sim::SampleOrder(ref, 2, traded, 2 - traded, letter);
+        o.exchange = "SHFE";
+        o.contract = shfe_;
+        o.direction = direction;
+        o.openClose = openClose;
+        o.hedge = '0';
+        o.price = price;
+        o.sysNo = std::string("S") + ref;
+        return o;
+      };
+      const sim::BrokerOrder open = order("99001", 2, 'c', '0', '0', 17100);
+      const sim::BrokerOrder close = order("99002", 0, 'a', '1', '2', 17500);
+      a.orders.push_back(open);
+      a.orders.push_back(close);
+      a.trades.push_back(sim::TradeOfOrder(open, "810001", 2, 17100, 5, a.tradingDate));
+    });
+    ASSERT_TRUE(ShowAndLogIn());
+    ASSERT_TRUE(PumpUntil([&] { return panel_->XPListView3->Items()->Count() == 4; }));
+    Params().SimpleUI = 0;
+    // The quick actions price at the best bid or ask.
+    engine_->SetQuotePrices([](const CContractInfo &c, double *bid, double *ask) {
+      const bool dce = c.exchange[0] == 'D';
+      *bid = dce ? 101 : 17000;
+      *ask = dce ? 102 : 17010;
+    });
+    panel_->Positions()->SetQuoteSource([this](const InvestorPosition_Lite &p) {
+      return strncasecmp(p.contract, dce_.c_str(), 8) == 0 ? 102.0 : 0.0;
+    });
+    panel_->RefillPositions();
+  }
+
+  std::string Cell(int row, int column) {
+    TListItem *item = panel_->XPListView3->Items()->Item(row);
+    return column == 0 ? item->Caption() : item->SubItems()->Strings(column - 1);
+  }
+  // The row of a contract, side and part (-1 when there is none).
+  int RowOf(const std::string &contract, const char *side, const char *part = nullptr) {
+    for (int r = 0; r < panel_->XPListView3->Items()->Count(); ++r) {
+      if (Cell(r, kPosContract) == contract && Cell(r, kPosDirection) == side && (!part || Cell(r, kPosPart) == part))
+        return r;
+    }
+    return -1;
+  }
+  void SelectOnly(int row) {
+    TListItems *items = panel_->XPListView3->Items();
+    for (int r = 0; r < items->Count(); ++r) items->Item(r)->SetSelected(r == row);
+  }
+  void ShowPositionsPage() {
+    panel_->SetPageId(kPagePositions);
+    driver_.Pump();
+  }
+  // The peer's latest order: contract, direction, open/close (the broker's codes), volume.
+  std::string LastOrder() {
+    const sim::BrokerOrder o = peer_.Account().orders.back();
+    return o.contract + " " + o.direction + o.openClose + " " + std::to_string(o.volume);
+  }
+  bool ScriptsDone() {
+    return PumpUntil([&] { return engine_->Arrays().scripts.GetSize() == 0; });
+  }
+
+  std::string dce_, shfe_;
+};
+
+TEST_F(PositionsTest, RowsProfitsFrozenPartsAndPainting) {
+  const int longRow = RowOf(dce_, "买"), shortRow = RowOf(dce_, "卖");
+  ASSERT_GE(longRow, 0);
+  ASSERT_GE(shortRow, 0);
+  EXPECT_EQ(Cell(longRow, kPosFloating), "45.00");
+  EXPECT_EQ(Cell(shortRow, kPosFloating), "-45.00");
+  EXPECT_EQ(Cell(longRow, kPosOpenAverage), "100.50");
+  EXPECT_EQ(Cell(longRow, kPosHedge), "投机");
+  // The close-today order freezes the part-2 row only.
+  const int older = RowOf(shfe_, "买", "昨仓"), today = RowOf(shfe_, "买", "今仓");
+  ASSERT_GE(older, 0);
+  ASSERT_GE(today, 0);
+  EXPECT_EQ(Cell(older, kPosVolume), "3");
+  EXPECT_EQ(Cell(older, kPosAvailable), "3");
+  EXPECT_EQ(Cell(today, kPosVolume), "2");
+  EXPECT_EQ(Cell(today, kPosAvailable), "0");
+  // The columns and their widths: 持仓均价 and 持仓盈亏 hidden.
+  TXPListView *list = panel_->XPListView3;
+  ASSERT_EQ(list->Columns()->Count(), kPositionColumnCount);
+  EXPECT_EQ(list->Columns()->Items(kPosHoldAverage)->Width(), 0);
+  EXPECT_EQ(list->Columns()->Items(kPosHolding)->Width(), 0);
+  EXPECT_EQ(list->Columns()->Items(kPosFloating)->Width(), 116);
+
+  // Page 12: the strip "持"/"仓" left of the list, the list filling its panel.
+  ASSERT_EQ(panel_->PageId(), kPageTrading);
+  SelectOnly(-1);
+  driver_.Pump();
+  EXPECT_EQ(panel_->Panel16->Left(), 30);
+  EXPECT_FALSE(panel_->Positions()->XPButton22->Visible());
+  EXPECT_EQ(list->Top(), 0);
+  const int h = panel_->OwnerDrawPanel3->Height();
+  EXPECT_EQ(driver_.PixelAt(panel_->OwnerDrawPanel3, POINT{0, h / 2}), static_cast<TColor>(0xB99D7F));
+  EXPECT_EQ(driver_.PixelAt(panel_->OwnerDrawPanel3, POINT{3, 3}), static_cast<TColor>(0xFFFFFF));
+  auto chi = driver_.FindText(panel_->OwnerDrawPanel3, "持");
+  auto cang = driver_.FindText(panel_->OwnerDrawPanel3, "仓");
+  ASSERT_TRUE(chi.has_value());
+  ASSERT_TRUE(cang.has_value());
+  EXPECT_EQ(chi->color, static_cast<COLORREF>(0x404040));
+  EXPECT_EQ(cang->rect.top - chi->rect.top, 22);
+  EXPECT_EQ(chi->rect.left, 7);
+  // Rows: 买 red, 卖 green, the negative profit green, 昨仓 and 今仓 in their colours.
+  auto colourOf = [&](int row, int column) -> COLORREF {
+    const RECT r = list->Items()->Item(row)->DisplayRect(drBounds);
+    for (const auto &t : driver_.DrawnTexts(list)) {
+      if (t.text == Cell(row, column) && t.rect.top >= r.top && t.rect.bottom <= r.bottom + 1) return t.color;
+    }
+    ADD_FAILURE() << "not drawn: row " << row << " column " << column;
+    return 0xFFFFFFFF;
+  };
+  EXPECT_EQ(colourOf(longRow, kPosDirection), 0x0000FFu);
+  EXPECT_EQ(colourOf(shortRow, kPosDirection), 0x007F00u);
+  EXPECT_EQ(colourOf(shortRow, kPosFloating), 0x007F00u);
+  EXPECT_EQ(colourOf(longRow, kPosFloating), 0x0000FFu);
+  EXPECT_EQ(colourOf(older, kPosPart), 0xD200D2u);
+  EXPECT_EQ(colourOf(today, kPosPart), 0xFF0000u);
+  const RECT row1 = list->Items()->Item(1)->DisplayRect(drBounds);
+  EXPECT_EQ(driver_.PixelAt(list, POINT{row1.left + 2, (row1.top + row1.bottom) / 2}), static_cast<TColor>(0xF5F5F5));
+  driver_.SavePng(panel_->Panel7, Png("tradepanel_positions_page12.png"));
+
+  // Page 15: the buttons and links above the hint, the list 46 pixels down.
+  ShowPositionsPage();
+  EXPECT_EQ(panel_->Panel16->Left(), 0);
+  EXPECT_TRUE(panel_->Positions()->XPButton22->Visible());
+  EXPECT_TRUE(panel_->Positions()->Label21->Visible());
+  EXPECT_EQ(list->Top(), 46);
+  driver_.SavePng(panel_->Panel7, Png("tradepanel_positions_page15.png"));
+}
+
+TEST_F(PositionsTest, QuickCloseOnAFrozenRowSaysSoAndLockTakesTheWholeVolume) {
+  ShowPositionsPage();
+  const int today = RowOf(shfe_, "买", "今仓");
+  ASSERT_GE(today, 0);
+  SelectOnly(today);
+  peer_.ClearRequestLog();
+  platform::MessageBoxScript::QueueAnswer(IDOK);
+  driver_.Click(panel_->Positions()->XPButton22);
+  ASSERT_EQ(platform::MessageBoxScript::Count(), 1u);
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, "现有的平仓委托还未成交，持仓被冻结，不可平仓。");
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].caption, "提示");
+  EXPECT_EQ(engine_->Arrays().scripts.GetSize(), 0);
+  // Nothing selected.
+  SelectOnly(-1);
+  platform::MessageBoxScript::QueueAnswer(IDOK);
+  driver_.Click(panel_->Positions()->XPButton23);
+  ASSERT_EQ(platform::MessageBoxScript::Count(), 2u);
+  EXPECT_EQ(platform::MessageBoxScript::Records()[1].text, "请先选中需要反手的合约。按住 Ctrl 键可进行多选。  ");
+  // Lock: a buy opening of the whole 2, frozen or not.
+  SelectOnly(today);
+  driver_.Click(panel_->Positions()->XPButton24);
+  ASSERT_TRUE(ScriptsDone());
+  const std::vector<std::string> sent = peer_.RequestsOf("6021");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_NE(sent[0].find(shfe_), std::string::npos);
+  EXPECT_EQ(LastOrder(), shfe_ + " 10 2");  // a sell opening against the long part
+  EXPECT_EQ(platform::MessageBoxScript::Count(), 2u);
+}
+
+TEST_F(PositionsTest, ReverseSendsTheOpeningOnlyAfterTheCloseFilled) {
+  ShowPositionsPage();
+  const int longRow = RowOf(dce_, "买");
+  ASSERT_GE(longRow, 0);
+  SelectOnly(longRow);
+  peer_.SetMatchMode(sim::MatchMode::Hold);
+  peer_.ClearRequestLog();
+  driver_.Click(panel_->Positions()->XPButton23);
+  EXPECT_EQ(panel_->PageId(), kPageProgress);
+  ASSERT_TRUE(PumpUntil([&] { return peer_.RequestsOf("6021").size() == 1 && engine_->Arrays().orders.GetSize() > 0; }, 3000))
+      << panel_->XPRichEdit1->Text() << " sent " << peer_.RequestsOf("6021").size();
+  platform::PumpUntilIdle();
+  EXPECT_EQ(peer_.RequestsOf("6021").size(), 1u);
+  EXPECT_EQ(LastOrder(), dce_ + " 11 3");
+  const sim::BrokerOrder close = peer_.Account().orders.back();
+  // The working close freezes the long row at once.
+  ASSERT_TRUE(PumpUntil([&] { return Cell(longRow, kPosAvailable) == "0"; }));
+  EXPECT_EQ(Cell(RowOf(dce_, "卖"), kPosAvailable), "3");
+  peer_.SetMatchMode(sim::MatchMode::Immediate);
+  ASSERT_TRUE(peer_.FillOrder(close.ref, 3));
+  ASSERT_TRUE(PumpUntil([&] { return peer_.RequestsOf("6021").size() == 2; }));
+  ASSERT_TRUE(ScriptsDone());
+  EXPECT_EQ(LastOrder(), dce_ + " 10 3");
+}
+
+TEST_F(PositionsTest, DoubleClickPreparesTheCloseOrClosesAtOnce) {
+  ShowPositionsPage();
+  TXPListView *list = panel_->XPListView3;
+  const int shortRow = RowOf(dce_, "卖");
+  ASSERT_GE(shortRow, 0);
+  const RECT r = list->Items()->Item(shortRow)->DisplayRect(drBounds);
+  peer_.ClearRequestLog();
+  // The handler itself: the driver's clicks move the pointer after it.
+  panel_->Positions()->XPListView3LButtonDblClk(r.left + 10, (r.top + r.bottom) / 2);
+  TOrderEntry *entry = panel_->OrderEntry();
+  EXPECT_EQ(entry->ComboBox1->Text(), dce_);
+  EXPECT_EQ(entry->XPEdit1->Text(), "3");
+  EXPECT_EQ(entry->XPEdit2->Text(), "");
+  EXPECT_FALSE(entry->CheckBox4->Checked());
+  EXPECT_EQ(entry->ComboBox5->ItemIndex(), 0);
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  POINT centre{entry->XPButton37->Width() / 2, entry->XPButton37->Height() / 2};
+  ClientToScreen(entry->XPButton37->Handle(), &centre);
+  EXPECT_EQ(cursor.x, centre.x);
+  EXPECT_EQ(cursor.y, centre.y);
+  EXPECT_TRUE(peer_.RequestsOf("6021").empty());
+  EXPECT_EQ(panel_->Label14->Caption(), "提示: 双击持仓合约即可平仓");
+
+  // With FastClosePosition: the close goes out at once.
+  Params().FastClosePosition = 1;
+  driver_.DoubleClick(list, POINT{r.left + 10, (r.top + r.bottom) / 2});
+  ASSERT_TRUE(ScriptsDone());
+  ASSERT_EQ(peer_.RequestsOf("6021").size(), 1u);
+  EXPECT_EQ(LastOrder(), dce_ + " 01 3");
+}
+
+// The positions are known instruments as the contract table has them.
+void GiveInstruments(EArray<InvestorPosition_Lite> &positions) {
+  for (int i = 0; i < positions.GetSize(); ++i) {
+    InvestorPosition_Lite &p = positions.GetItems()[i];
+    char contract[9] = {};
+    std::memcpy(contract, p.contract, 8);
+    if (const CContractInfo *info = FindTradableContract(contract)) {
+      p.market = info->stk.market;
+      p.index = info->stk.index;
+    }
+  }
+}
+
+TEST_F(PositionsTest, ContractBoxScrollsToItsPositions) {
+  GiveInstruments(PositionList());
+  TXPListView *list = panel_->XPListView3;
+  // The positions' part small enough for two or three rows.
+  panel_->PositionShare = 450000;
+  panel_->SetPageId(kPageTrading);
+  driver_.Pump();
+  const int shown = list->VisibleRowCount();
+  ASSERT_GE(shown, 2);
+  ASSERT_LT(shown, list->Items()->Count());
+  ASSERT_EQ(list->TopItem()->Index(), 0);
+  // The DCE rows come last; leaving the contract box on that contract shows both.
+  TOrderEntry *entry = panel_->OrderEntry();
+  entry->ComboBox1->SetText(dce_);
+  entry->ComboBox1Exit(nullptr);
+  const int top = list->TopItem()->Index();
+  for (const char *side : {"买", "卖"}) {
+    const int row = RowOf(dce_, side);
+    EXPECT_GE(row, top) << side;
+    EXPECT_LT(row, top + shown) << side;
+  }
+}
+
+TEST_F(PositionsTest, StopMarksAfterTheDialogAndAnUnknownInstrument) {
+  ShowPositionsPage();
+  const int longRow = RowOf(dce_, "买");
+  ASSERT_GE(longRow, 0);
+  EArray<InvestorPosition_Lite> &positions = PositionList();
+  GiveInstruments(positions);
+  ASSERT_EQ(AddStopOrder(positions, longRow, 1, 99, 0, 0, 0, 0, 102, 20110307), 1);
+  EXPECT_EQ(Cell(longRow, kPosStops), "");
+  // A click inside the 止损止盈 column opens the dialog; the mark follows.
+  TXPListView *list = panel_->XPListView3;
+  const RECT r = list->Items()->Item(longRow)->DisplayRect(drBounds);
+  int x = r.left;
+  for (int c = 0; c < kPosStops; ++c) x += list->Columns()->Items(c)->Width();
+  driver_.Click(list, POINT{x + 10, (r.top + r.bottom) / 2});
+  EXPECT_EQ(Cell(longRow, kPosStops), "√");
+  EXPECT_EQ(Cell(RowOf(dce_, "卖"), kPosStops), "");
+  // Without a selection the button says so; an instrument of market 255 is refused.
+  SelectOnly(-1);
+  platform::MessageBoxScript::QueueAnswer(IDOK);
+  driver_.Click(panel_->Positions()->XPButton31);
+  ASSERT_EQ(platform::MessageBoxScript::Count(), 1u);
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, "请先选中需要修改止损止盈价的合约。  ");
+  positions.GetItems()[longRow].market = 255;
+  SelectOnly(longRow);
+  platform::MessageBoxScript::QueueAnswer(IDOK);
+  driver_.Click(panel_->Positions()->XPButton31);
+  ASSERT_EQ(platform::MessageBoxScript::Count(), 2u);
+  EXPECT_EQ(platform::MessageBoxScript::Records()[1].text, "该合约不存在或不可交易。  ");
+}
+
+TEST_F(PositionsTest, PollQueriesMarkedPositionsEveryThirdTickFromPage12) {
+  EArray<InvestorPosition_Lite> &positions = PositionList();
+  const int longRow = RowOf(dce_, "买");
+  ASSERT_GE(longRow, 0);
+  positions.GetItems()[longRow].requery = 1;
+  // Below page 12 nothing at all.
+  panel_->SetPageId(kPageOrderCheck);
+  peer_.ClearRequestLog();
+  for (int i = 0; i < 6; ++i) engine_->TradingTick();
+  platform::PumpUntilIdle();
+  EXPECT_TRUE(peer_.RequestsOf("6014").empty());
+  panel_->SetPageId(kPagePositions);
+  // Two silent ticks, the query on the third; its answer rebuilds the row and clears the
+  // mark.
+  engine_->TradingTick();
+  engine_->TradingTick();
+  platform::PumpUntilIdle();
+  EXPECT_TRUE(peer_.RequestsOf("6014").empty());
+  engine_->TradingTick();
+  ASSERT_TRUE(PumpUntil([&] { return peer_.RequestsOf("6014").size() == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return positions.GetItems()[longRow].requery == 0; }));
+  EXPECT_EQ(Cell(longRow, kPosOpenAverage), "100.50");
+  // Marked again: two silent ticks once more.
+  positions.GetItems()[longRow].requery = 1;
+  engine_->TradingTick();
+  engine_->TradingTick();
+  platform::PumpUntilIdle();
+  EXPECT_EQ(peer_.RequestsOf("6014").size(), 1u);
+}
+
+TEST_F(PositionsTest, RefreshQueriesThePositionsAgain) {
+  ShowPositionsPage();
+  peer_.ClearRequestLog();
+  peer_.HoldReplies("6014");
+  driver_.Click(panel_->Positions()->XPButton21);
+  EXPECT_EQ(panel_->XPListView3->Items()->Count(), 0);
+  EXPECT_EQ(PositionList().GetSize(), 0);
+  EXPECT_EQ(panel_->Label14->Caption(), "正在查询持仓...");
+  ASSERT_TRUE(peer_.WaitForHeldReplies(1, 5000));
+  peer_.ReleaseReplies();
+  ASSERT_TRUE(PumpUntil([&] { return panel_->XPListView3->Items()->Count() == 4; }));
+  EXPECT_EQ(peer_.RequestsOf("6014").size(), 1u);
+  EXPECT_EQ(panel_->Label14->Caption(), "提示: 双击持仓合约即可平仓");
+}
+
+TEST_F(PositionsTest, HelpLinksContextMenuAndOrderListActions) {
+  ShowPositionsPage();
+  std::vector<std::string> opened;
+  {
+    OpenedUrls browser;
+    driver_.Click(panel_->Positions()->Label23);
+    driver_.Click(panel_->Positions()->Label24);
+    opened = browser.urls;
+  }
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0], panel_->HelpAddress() + "#position");
+  EXPECT_EQ(opened[1], panel_->HelpAddress() + "#conditionorder");
+  EXPECT_EQ(opened[0].rfind("https://", 0), 0u);
+
+  // The menu's "快捷平仓" on the selected long row.
+  const int longRow = RowOf(dce_, "买");
+  SelectOnly(longRow);
+  peer_.ClearRequestLog();
+  driver_.AnswerPopupMenu("快捷平仓(&C)");
+  bool handled = false;
+  panel_->Positions()->XPListView3ContextPopup(panel_->XPListView3, POINT{20, 60}, handled);
+  EXPECT_TRUE(handled);
+  ASSERT_TRUE(ScriptsDone());
+  ASSERT_EQ(peer_.RequestsOf("6021").size(), 1u);
+  EXPECT_EQ(LastOrder(), dce_ + " 11 3");
+
+  // The order list's quick close on the filled opening buy of 2: a sell close-today of 2.
+  panel_->SetPageId(kPageTodayOrders);
+  driver_.Pump();
+  panel_->OnOrderRadioClick();
+  TListItems *items = panel_->XPListView1->Items();
+  int filled = -1;
+  for (int r = 0; r < items->Count(); ++r) {
+    const int i = static_cast<int>(reinterpret_cast<intptr_t>(items->Item(r)->Data()));
+    const CNorvOrderField &o = engine_->Arrays().orders.GetItems()[i];
+    items->Item(r)->SetSelected(false);
+    if (std::string(o.orderRef) == "99001") filled = r;
+  }
+  ASSERT_GE(filled, 0);
+  items->Item(filled)->SetSelected(true);
+  peer_.ClearRequestLog();
+  panel_->Positions()->XPButton40Click(nullptr);
+  ASSERT_TRUE(ScriptsDone());
+  ASSERT_EQ(peer_.RequestsOf("6021").size(), 1u);
+  EXPECT_EQ(LastOrder(), shfe_ + " 12 2");  // '2': the broker's close today
+  // Nothing filled selected: the refusal.
+  for (int r = 0; r < items->Count(); ++r) items->Item(r)->SetSelected(false);
+  platform::MessageBoxScript::QueueAnswer(IDOK);
+  panel_->Positions()->XPButton41Click(nullptr);
+  ASSERT_GE(platform::MessageBoxScript::Count(), 1u);
+  EXPECT_EQ(platform::MessageBoxScript::Records().back().text,
+            "请先选中需要锁仓的“已成交开仓委托”。按住 Ctrl 键可进行多选。  ");
+}
+
+}  // namespace
