@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench/BenchRatio.h"
+#include "bench/TradePanelBenchSupport.h"
 #include "forms/Forms.h"
 #include "platform/Message.h"
 #include "trading/StopLists.h"
@@ -24,14 +25,7 @@ TListView *g_plain = nullptr;
 
 void Setup() {
   if (g_form) return;
-  Application->Initialize();
-  g_form = NewForm<TForm>(Application);
-  g_form->SetBounds(0, 0, 1000, 700);
-  auto *panel7 = new TPanel(g_form);
-  panel7->SetParent(g_form);
-  panel7->SetName("Panel7");
-  panel7->SetAlign(alBottom);
-  panel7->SetHeight(400);
+  TPanel *panel7 = MakeTradePanelBenchHost(&g_form);
   TradePanelHost host;
   host.form = g_form;
   host.panel7 = panel7;

@@ -129,39 +129,46 @@ std::vector<ListRow> TradeRows(const Trade_Lite *trades, int count, int mode) {
   // The merged rows' volumes and exact prices, beside their texts.
   std::vector<int> volumes;
   std::vector<double> prices;
+  std::vector<int> latest;  // the last trade merged into each row
   // The merge key of a trade's row (order number and contract, or contract, direction,
-  // open/close and hedge); each key has one row, found through the map.
-  auto keyOf = [mode](const std::vector<std::string> &c) {
-    if (mode == kTradeByOrder) return FoldCase(c[kTradeNumber]) + '\x01' + FoldCase(c[kTradeContract]);
-    return FoldCase(c[kTradeContract]) + '\x01' + c[kTradeDirection] + '\x01' + c[kTradeOpenClose] + '\x01' +
-           c[kTradeHedge];
+  // open/close and hedge as shown); each key has one row, found through the map. The key is
+  // made from the record, so that a merged trade costs no cell texts.
+  auto keyOf = [mode](const Trade_Lite &t) {
+    if (mode == kTradeByOrder) return FoldCase(Field(t.orderRef)) + '\x01' + FoldCase(Field(t.contract));
+    return FoldCase(Field(t.contract)) + '\x01' + DirectionText(t.direction) + '\x01' + OpenCloseText(t.openClose) +
+           '\x01' + HedgeText(t.hedge);
   };
   const bool merging = mode == kTradeByOrder || mode == kTradeByContract;
   std::unordered_map<std::string, int> rowOfKey;
   for (int i = 0; i < count; ++i) {
     const Trade_Lite &t = trades[i];
-    std::vector<std::string> cells = TradeCells(t);
     int found = -1;
     std::string key;
     if (merging) {
-      key = keyOf(cells);
+      key = keyOf(t);
       auto it = rowOfKey.find(key);
       if (it != rowOfKey.end()) found = it->second;
     }
     if (found < 0) {
       if (merging) rowOfKey.emplace(std::move(key), static_cast<int>(rows.size()));
-      rows.push_back(ListRow{std::move(cells), i});
+      rows.push_back(ListRow{TradeCells(t), i});
       volumes.push_back(t.volume);
       prices.push_back(t.price);
+      latest.push_back(i);
       continue;
     }
     const size_t r = static_cast<size_t>(found);
     const int a = volumes[r], b = t.volume;
     if (a + b != 0) prices[r] = (a * prices[r] + b * t.price) / (a + b);
     volumes[r] = a + b;
+    latest[r] = i;
+  }
+  // The merged rows' texts, once: the sums, the weighted price and the later trade's time.
+  for (size_t r = 0; r < rows.size(); ++r) {
+    if (latest[r] == rows[r].index) continue;
     rows[r].cells[kTradeVolume] = Integer(volumes[r]);
     rows[r].cells[kTradePrice] = Format("%.2f", prices[r]);
-    rows[r].cells[kTradeTime] = cells[kTradeTime];
+    rows[r].cells[kTradeTime] = Field(trades[latest[r]].tradeTime);
   }
   std::reverse(rows.begin(), rows.end());
   return rows;
@@ -276,6 +283,23 @@ TOrderTradeLists::TOrderTradeLists(TTradePanel &panel) : panel_(panel) {
   XPButton1->OnClick = [this](TObject *s) { OnOrderCancelClick(s); };
   XPButton3 = panelparts::Button(owner, panel.Panel8, "XPButton3", "全部撤单", 220, 1, 72, 22);
   XPButton3->OnClick = [this](TObject *s) { OnOrderCancelAllClick(s); };
+  XPButton30 = panelparts::Button(owner, panel.Panel8, "XPButton30", "改单", 298, 1, 64, 22);
+  XPButton30->OnClick = [this](TObject *s) { XPButton30Click(s); };
+  XPButton4 = panelparts::Button(owner, panel.Panel8, "XPButton4", "刷新", 368, 1, 64, 22);
+  XPButton4->OnClick = [this](TObject *s) { XPButton4Click(s); };
+  XPButton20 = panelparts::Button(owner, panel.Panel14, "XPButton20", "刷新", 290, 1, 64, 22);
+  XPButton20->OnClick = [this](TObject *s) { XPButton20Click(s); };
+  // The entry's 全部撤单 is the list's.
+  if (TOrderEntry *entry = panel.OrderEntry()) entry->XPButton38->OnClick = [this](TObject *s) { OnOrderCancelAllClick(s); };
+  panel.XPListView1->SetMultiSelect(true);
+  panel.XPListView1->SetRowSelect(true);
+  panel.XPListView1->SetHideSelection(false);
+  panel.XPListView2->SetRowSelect(true);
+  panel.XPListView1->OnLButtonDblClk = [this](int x, int y) { XPListView1LButtonDblClk(x, y); };
+  panel.XPListView1->OnSelectItem = [this](TObject *s, TListItem *i, bool on) { XPListView1SelectItem(s, i, on); };
+  panel.XPListView2->OnSelectItem = [this](TObject *s, TListItem *i, bool on) { XPListView2SelectItem(s, i, on); };
+  panel.XPListView1->OnContextPopup = [this](TObject *s, POINT p, bool &h) { XPListView1ContextPopup(s, p, h); };
+  panel.OwnerDrawPanel2->OnContextPopup = [this](TObject *s, POINT p, bool &h) { OwnerDrawPanel2ContextPopup(s, p, h); };
   ShowHint();
 
   panel.Panel8->OnResize = [this](TObject *s) { Panel8Resize(s); };
@@ -335,31 +359,20 @@ bool TOrderTradeLists::CancelOrders(const std::vector<int> &indexes, int *cancel
   TTradingEngine *engine = panel_.Engine();
   EArray<CNorvOrderField> &orders = engine->Arrays().orders;
   // The keys first: each request waits, and returns arriving meanwhile re-sort the array.
-  struct Key {
-    std::string ref, number;
-  };
-  std::vector<Key> keys;
+  std::vector<OrderKey> keys;
   for (int i : indexes) {
     if (i < 0 || i >= orders.GetSize()) continue;
     CNorvOrderField &o = orders.GetItems()[i];
     if (o.orderStatus == 'p') {
       o.submitStatus = '1';  // removed below, never sent
     } else if (OrderHasNumber(o) && IsOrderCancellable(o)) {
-      keys.push_back(Key{std::string(o.orderRef, strnlen(o.orderRef, sizeof o.orderRef)),
-                         std::string(o.systemOrderNo, strnlen(o.systemOrderNo, sizeof o.systemOrderNo))});
+      keys.push_back(KeyOfOrder(o));
     } else {
       ++*failed;
     }
   }
-  for (const Key &k : keys) {
-    int found = -1;
-    for (int i = 0; i < orders.GetSize() && found < 0; ++i) {
-      const CNorvOrderField &o = orders.GetItems()[i];
-      if (o.orderStatus != 'p' && k.ref == std::string(o.orderRef, strnlen(o.orderRef, sizeof o.orderRef)) &&
-          k.number == std::string(o.systemOrderNo, strnlen(o.systemOrderNo, sizeof o.systemOrderNo))) {
-        found = i;
-      }
-    }
+  for (const OrderKey &k : keys) {
+    const int found = FindOrderAgain(orders.GetItems(), orders.GetSize(), k);
     // Gone, or no longer cancellable (filled meanwhile): nothing is sent for it.
     if (found < 0 || !IsOrderCancellable(orders.GetItems()[found])) {
       ++*failed;
@@ -369,13 +382,8 @@ bool TOrderTradeLists::CancelOrders(const std::vector<int> &indexes, int *cancel
     const int result = TradeGate.OrderAction() ? TradeGate.OrderAction()(&copy, 0) : -1;
     if (result != 0) {
       if (DeletePendingOrder(orders, engine->Pending()) > 0) OnOrderRadioClick(nullptr);
-      char text[64];
-      std::snprintf(text, sizeof text, "撤单出错 (%i) ", result);
-      panel_.ShowPageStatus(0, text, true);
-      if (panel_.PageId() == kPageTrading) {
-        MessageBox(panel_.Window(), text, "提示", MB_OK | MB_ICONERROR | MB_TOPMOST);
-        panel_.FocusOrderPanel();
-      }
+      CancelFailed(result);
+      panel_.FocusOrderPanel();
       return false;
     }
     ++*cancelled;
@@ -425,7 +433,8 @@ void TOrderTradeLists::OnOrderCancelAllClick(TObject *) {
 
 void TOrderTradeLists::Panel8Resize(TObject *) {
   panelparts::LayListPart(panel_.Panel8, panel_.XPListView1, panel_.Label13,
-                          {XPRadioButton1, XPRadioButton2, XPButton1, XPButton3}, panel_.PageId() == kPageTrading);
+                          {XPRadioButton1, XPRadioButton2, XPButton1, XPButton3, XPButton30, XPButton4},
+                          panel_.PageId() == kPageTrading);
 }
 
 void TOrderTradeLists::Panel14Resize(TObject *) {

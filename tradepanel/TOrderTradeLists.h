@@ -69,6 +69,17 @@ std::vector<ListRow> TradeRows(const Trade_Lite *trades, int count, int mode);
 // The list made empty and filled with rows (Data = the row's index).
 void FillRows(TCustomListView *list, const std::vector<ListRow> &rows);
 
+// What finds an order again after a message loop (a box, a menu, a request's wait) in
+// which returns may have re-sorted or refilled the order array: its reference, its system
+// number and whether it is a local pending order.
+struct OrderKey {
+  std::string ref, number;
+  bool pending = false;
+};
+OrderKey KeyOfOrder(const CNorvOrderField &order);
+// The index of the order with the key, or -1 when it is gone.
+int FindOrderAgain(const CNorvOrderField *orders, int count, const OrderKey &key);
+
 // The text colour of a cell in the 买卖 and 开平 columns; other cells keep fallback.
 COLORREF CellTextColour(bool directionColumn, bool openCloseColumn, const std::string &text, COLORREF fallback);
 
@@ -106,6 +117,45 @@ class TOrderTradeLists {
   // The filter digit of a page (12 the tens digit of XPListView1's Tag, 13 its units).
   int FilterOf(int page) const;
 
+  // 改单 (XPButton30): the order cancelled (after the questions) and put into the shown
+  // entry for the user to send again with a new price.
+  void XPButton30Click(TObject *Sender);
+  // A double click on an order: a filled opening order becomes a closing order in the
+  // entry ([Script] ClickOrderToClose), else a cancellable order is cancelled.
+  void XPListView1LButtonDblClk(int X, int Y);
+  // A selected row's contract goes into the shown entry's contract box.
+  void XPListView1SelectItem(TObject *Sender, TListItem *Item, bool Selected);
+  void XPListView2SelectItem(TObject *Sender, TListItem *Item, bool Selected);
+  // The contract into the shown layout's contract box (index and text), whose exit handler
+  // then runs with no sender (the position list's selection uses it too).
+  void SelectContract(const std::string &contract);
+  // 刷新 of the orders page (XPButton4) and of the trades page (XPButton20). Sender null:
+  // run by the engine (never refused, only that list queried again).
+  void XPButton4Click(TObject *Sender);
+  void XPButton20Click(TObject *Sender);
+  // What a list query's result shows: success the sending text, on the login page during
+  // the login chain (its step loginPage) or in blue on the list's status line (status, as
+  // ShowPageStatus counts them); failure the text of failFormat (with the result) that ends
+  // the session during the login chain, else in red on the status line and in a box titled
+  // title unless the list's own page (frontPage) is in front; the refresh mark cleared.
+  struct ListQuery {
+    int loginPage, status, frontPage;
+    const char *failFormat, *title, *sending;
+  };
+  void ShowQueryResult(const ListQuery &query, int result);
+  // The context menus of the order list and of the filter strip.
+  void XPListView1ContextPopup(TObject *Sender, POINT MousePos, bool &Handled);
+  void OwnerDrawPanel2ContextPopup(TObject *Sender, POINT MousePos, bool &Handled);
+
+  // The quick actions on a filled opening order of the list (快捷平仓 XPButton40, 快捷反手
+  // XPButton26, 快捷锁仓 XPButton41) belong to the position list, which sets them; the
+  // menu's items are greyed while they are empty.
+  std::function<void(TObject *)> XPButton40Click, XPButton26Click, XPButton41Click;
+  // The quick-deal bar's copy of the shown entry (contract, volume, price), set by the bar.
+  std::function<void()> CopyPanelToQuickDeal;
+
+  TXPButton *XPButton30 = nullptr, *XPButton4 = nullptr, *XPButton20 = nullptr;
+
   TXPRadioButton *XPRadioButton1 = nullptr, *XPRadioButton2 = nullptr;
   TXPButton *XPButton1 = nullptr, *XPButton3 = nullptr;
   TXPRadioButton *XPRadioButton3 = nullptr, *XPRadioButton4 = nullptr, *XPRadioButton5 = nullptr;
@@ -119,5 +169,13 @@ class TOrderTradeLists {
   void PaintRow(TCustomListView *Sender, TListItem *Item, TCustomDrawState State, int directionColumn,
                 int openCloseColumn);
 
+  // A prepared order in the shown entry: the contract, hedge, kind (0 open, 1 close today,
+  // 2 close), side and volume; the price cleared, the type limit, the pointer on the button.
+  void PrepareEntry(const CNorvOrderField &order, int kind, bool buy, int volume);
+  bool Folded() const;
+  // A refused cancel: "撤单出错 (%i) " in red on the status line and, on page 12, in a box.
+  void CancelFailed(int result);
+
   TTradePanel &panel_;
+  DWORD lastRefreshTick_ = 0;  // the last user refresh (0: none yet)
 };

@@ -15,6 +15,7 @@
 #include "trading/TradeParams.h"
 #include "tradepanel/PanelParts.h"
 #include "tradepanel/StopDialog.h"
+#include "tradepanel/TOrderTradeLists.h"
 #include "tradepanel/TTradePanel.h"
 #include "tradepanel/TradePanelLayout.h"
 
@@ -554,18 +555,7 @@ void TPositionList::XPListView3MouseDown(TObject *, TMouseButton Button, TShiftS
 // ---- Selection, refresh, links, menu ----
 
 void TPositionList::XPListView3SelectItem(TObject *, TListItem *Item, bool Selected) {
-  if (!Selected || !Item) return;
-  const std::string contract = Item->Caption();
-  if (Params().SimpleUI) {
-    panel_.SetText("ComboBox1001", contract, 0);
-    return;
-  }
-  TOrderEntry *entry = panel_.OrderEntry();
-  if (!entry) return;
-  const int listed = entry->ComboBox1->Items()->IndexOf(contract);
-  if (listed >= 0) entry->ComboBox1->SetItemIndex(listed);
-  entry->ComboBox1->SetText(contract);
-  entry->ComboBox1Exit(nullptr);
+  if (Selected && Item) panel_.Lists()->SelectContract(Item->Caption());
 }
 
 void TPositionList::OnPositionRefreshClick(TObject *Sender) {

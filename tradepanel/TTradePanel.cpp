@@ -223,6 +223,12 @@ void TTradePanel::MakeContainers() {
   WireOrderEntry();
   queries_ = std::make_unique<TAccountQueries>(*this);
   bank_ = std::make_unique<TBankPage>(*this);
+  // The user's position refresh is the orders page's full refresh; the order list's menu
+  // runs the position list's quick actions on filled opening orders.
+  positions_->fullRefresh = [this](TObject *s) { lists_->XPButton4Click(s); };
+  lists_->XPButton40Click = [this](TObject *s) { positions_->XPButton40Click(s); };
+  lists_->XPButton26Click = [this](TObject *s) { positions_->XPButton26Click(s); };
+  lists_->XPButton41Click = [this](TObject *s) { positions_->XPButton41Click(s); };
 }
 
 void TTradePanel::XPRadioButton6Click() { queries_->XPRadioButton6Click(nullptr); }

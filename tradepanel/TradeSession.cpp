@@ -21,6 +21,7 @@
 #include "trading/TradeRecords.h"
 #include "tradepanel/ColumnWidths.h"
 #include "tradepanel/PanelParts.h"
+#include "tradepanel/TOrderTradeLists.h"
 #include "tradepanel/TTradePanel.h"
 
 using namespace panelparts;
@@ -331,6 +332,7 @@ void TTradePanel::SetupStage1() {
   Panel14->SetTag(0);
   if (host_.engine) host_.engine->Arrays().trades.RemoveAll();
   XPListView2->Items()->Clear();
+  lists_->XPRadioButton3->SetChecked(true);
   Label15->SetVisible(false);
   Panel16->SetTag(0);
   FreeStopLists(PositionList());

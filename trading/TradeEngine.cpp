@@ -73,6 +73,8 @@ struct TTradingEngine::Event {
   std::string Text() const { return BlockText(block); }
 };
 
+IStopOrderDialog *ActiveStopOrderDlg = nullptr;
+
 TTradingEngine::TTradingEngine(HWND frameWindow)
     : frame_(frameWindow), conditions_(std::make_unique<TConditionEngine>(*this)) {
   ext_ = conditions_.get();
@@ -642,6 +644,7 @@ void TTradingEngine::OnPositionRow(Event &e) {
   }
   ShowStopSaveState();
   panel_->RefillPositions();
+  if (ActiveStopOrderDlg) ActiveStopOrderDlg->RefreshIfShowing(nullptr);
   if (MFrame) MFrame->UpdatePushSubscription(false);
   if (page == 5) {
     arrays_.banks.RemoveAll();
@@ -743,8 +746,10 @@ void TTradingEngine::RecordTrade(const Trade_Lite &in, bool fromReturn) {
   if (changed == kFillListRebuilt) {
     panel_->RefillPositions();
     if (MFrame) MFrame->UpdatePushSubscription(false);
+    if (ActiveStopOrderDlg) ActiveStopOrderDlg->RefreshIfShowing(nullptr);
   } else if (changed >= 0) {
     panel_->PositionChanged(changed);
+    if (ActiveStopOrderDlg) ActiveStopOrderDlg->RefreshIfShowing(&PositionList().GetItems()[changed]);
   }
   ShowStopSaveState();
 }

@@ -396,6 +396,11 @@ void TTradingEngine::CheckStops(const STKPTR &stk, const StopQuote &quote) {
     RunStopPasses(PositionList(), arrays_.scripts, stk, quote, s, panel_->ConnectionState() < 0, InvestorFolder(),
                   &result, &positionIndex_);
     for (int i : result.triggered) panel_->PositionChanged(i);
+    if (ActiveStopOrderDlg) {
+      for (int i : result.changed) {
+        if (i >= 0 && i < PositionList().GetSize()) ActiveStopOrderDlg->RefreshIfShowing(&PositionList().GetItems()[i]);
+      }
+    }
     // No box here: a failed save shows on the positions page's status line.
     ShowStopSaveState();
     // Then the condition orders of the instrument, before the queue is started.

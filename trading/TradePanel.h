@@ -103,6 +103,16 @@ class ITradePanel {
   virtual bool Visible() const = 0;
 };
 
+// The stop-loss/take-profit dialog while it is shown (ActiveStopOrderDlg, null otherwise).
+// The engine tells it when a fill or a trigger changed the stop list of a position record
+// (null: the position list was rebuilt, the dialog finds its position again).
+class IStopOrderDialog {
+ public:
+  virtual ~IStopOrderDialog() = default;
+  virtual void RefreshIfShowing(const InvestorPosition_Lite *position) = 0;
+};
+extern IStopOrderDialog *ActiveStopOrderDlg;
+
 class ITradingExtensions {
  public:
   virtual ~ITradingExtensions() = default;

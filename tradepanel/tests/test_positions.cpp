@@ -569,12 +569,19 @@ TEST_F(PositionsTest, StopMarksAfterTheDialogAndAnUnknownInstrument) {
   GiveInstruments(positions);
   ASSERT_EQ(AddStopOrder(positions, longRow, 1, 99, 0, 0, 0, 0, 102, 20110307), 1);
   EXPECT_EQ(Cell(longRow, kPosStops), "");
-  // A click inside the 止损止盈 column opens the dialog; the mark follows.
+  // A click inside the 止损止盈 column opens the dialog (closed here at once); the mark follows.
   TXPListView *list = panel_->XPListView3;
   const RECT r = list->Items()->Item(longRow)->DisplayRect(drBounds);
   int x = r.left;
   for (int c = 0; c < kPosStops; ++c) x += list->Columns()->Items(c)->Width();
+  bool shown = false;
+  driver_.AnswerNextModal([&] {
+    auto *dialog = dynamic_cast<TForm *>(ActiveStopOrderDlg);
+    shown = dialog && dialog->Caption() == "止损止盈设置";
+    if (dialog) dialog->SetModalResult(mrCancel);
+  });
   driver_.Click(list, POINT{x + 10, (r.top + r.bottom) / 2});
+  EXPECT_TRUE(shown);
   EXPECT_EQ(Cell(longRow, kPosStops), "√");
   EXPECT_EQ(Cell(RowOf(dce_, "卖"), kPosStops), "");
   // Without a selection the button says so; an instrument of market 255 is refused.
@@ -625,7 +632,8 @@ TEST_F(PositionsTest, RefreshQueriesThePositionsAgain) {
   ShowPositionsPage();
   peer_.ClearRequestLog();
   peer_.HoldReplies("6014");
-  driver_.Click(panel_->Positions()->XPButton21);
+  // Run by the engine: the positions alone are queried again.
+  panel_->Positions()->OnPositionRefreshClick(nullptr);
   EXPECT_EQ(panel_->XPListView3->Items()->Count(), 0);
   EXPECT_EQ(PositionList().GetSize(), 0);
   EXPECT_EQ(panel_->Label14->Caption(), "正在查询持仓...");
@@ -634,6 +642,12 @@ TEST_F(PositionsTest, RefreshQueriesThePositionsAgain) {
   ASSERT_TRUE(PumpUntil([&] { return panel_->XPListView3->Items()->Count() == 4; }));
   EXPECT_EQ(peer_.RequestsOf("6014").size(), 1u);
   EXPECT_EQ(panel_->Label14->Caption(), "提示: 双击持仓合约即可平仓");
+  // Clicked by the user: the orders page's full refresh, orders first.
+  peer_.ClearRequestLog();
+  driver_.Click(panel_->Positions()->XPButton21);
+  EXPECT_EQ(panel_->Label13->Caption(), "正在查询当日委托...");
+  ASSERT_TRUE(PumpUntil([&] { return peer_.RequestsOf("6019").size() == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return panel_->RefreshMark() == 0 && panel_->XPListView3->Items()->Count() == 4; }));
 }
 
 TEST_F(PositionsTest, HelpLinksContextMenuAndOrderListActions) {
