@@ -6,7 +6,10 @@
 #
 # norvon_tests(<name> [DEPS <targets>...])
 #   One GoogleTest program <name>_tests of every *.cpp in the folder's tests/, registered
-#   with CTest test by test. Tests run in the build's tests/ folder.
+#   with CTest test by test. Tests run in the build's tests/ folder. Every test program
+#   compiles against one precompiled header (GoogleTest and the standard headers nearly
+#   every test file includes), built once by norvon_test_pch and reused, which saves most
+#   of each test file's parsing.
 
 function(norvon_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -19,6 +22,33 @@ function(norvon_library name)
   set_property(GLOBAL APPEND PROPERTY NORVON_LIBRARIES ${name})
 endfunction()
 
+# The shared precompiled header of the test programs. It is built by a program of one
+# empty source in the top-level folder, so that it sees exactly the compile options every
+# test program gets (a library would be compiled -fPIC, which makes the header unusable
+# for the -fPIE test programs); a program with extra definitions of its own (paths of helper
+# programs) still reuses it, since none of them appears in these headers.
+set(NORVON_TEST_PCH_HEADERS
+  <gtest/gtest.h> <string> <vector> <cstring> <cstdio> <cstdint> <algorithm> <memory>
+  <functional> <map> <set> <fstream> <cmath> <thread> <atomic>)
+
+# Called once from the top-level list, after GoogleTest is found.
+function(norvon_test_pch_setup)
+  if(NOT NORVON_PCH OR NOT NORVON_TESTS)
+    return()
+  endif()
+  file(WRITE ${CMAKE_BINARY_DIR}/norvon_test_pch.cpp
+    "// Builds the test programs' shared precompiled header.\nint main() { return 0; }\n")
+  add_executable(norvon_test_pch EXCLUDE_FROM_ALL ${CMAKE_BINARY_DIR}/norvon_test_pch.cpp)
+  target_link_libraries(norvon_test_pch PRIVATE GTest::gtest)
+  target_precompile_headers(norvon_test_pch PRIVATE ${NORVON_TEST_PCH_HEADERS})
+endfunction()
+
+function(norvon_test_pch_for target)
+  if(TARGET norvon_test_pch)
+    target_precompile_headers(${target} REUSE_FROM norvon_test_pch)
+  endif()
+endfunction()
+
 function(norvon_tests name)
   if(NOT NORVON_TESTS)
     return()
@@ -29,6 +59,7 @@ function(norvon_tests name)
     return()
   endif()
   add_executable(${name}_tests ${srcs})
+  norvon_test_pch_for(${name}_tests)
   target_link_libraries(${name}_tests PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR})
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
