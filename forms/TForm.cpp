@@ -75,6 +75,12 @@ void TCustomForm::SetFormStyle(TFormStyle style) {
 
 TCustomForm *TCustomForm::MDIFrame() const {
   if (formStyle_ != fsMDIChild) return nullptr;
+  // The MDI form that owns the child holds it, whether or not it is the main form yet (a
+  // frame shows its first page while it is being shown, possibly before it is the main
+  // form); otherwise the main form when it is an MDI form. Without either the child is a
+  // form of its own.
+  if (auto *owner = dynamic_cast<TCustomForm *>(Owner()); owner && owner != this && owner->formStyle_ == fsMDIForm)
+    return owner;
   TCustomForm *main = Application->MainForm();
   return main && main != this && main->formStyle_ == fsMDIForm ? main : nullptr;
 }

@@ -19,6 +19,7 @@
 #include "mainframe/TMFrame.h"
 #include "mainframe/program/ProgramServices.h"
 #include "mainframe/tests/ConnectedFrameSupport.h"
+#include "platform/Files.h"
 #include "platform/Process.h"
 #include "sim/BrokerContractMarket.h"
 #include "sim/broker/BrokerPeer.h"
@@ -47,6 +48,10 @@ class RoadTest : public ConnectedFrameTest {
     const std::string settings = ReadText(std::string(NORVON_STANDIN_FOLDER) + "/cfg/SETTING.INI");
     ASSERT_FALSE(settings.empty());
     ASSERT_TRUE(sim::WriteBytes(tree.cfg + "/SETTING.INI", settings.data(), settings.size()));
+    // The start-up again, as a first run finds them: the user's settings (made before from
+    // no shared file, with no colours) start as a copy of the shipped ones.
+    DeleteFile(UserSettingFile());
+    Init();
     SetFrameServices(DefaultFrameServices());
     InstallProgramServices();
     PrepareLoginDialog();
@@ -71,7 +76,7 @@ class RoadTest : public ConnectedFrameTest {
       if (host->ViewAt(i) && host->ViewAt(i)->Kind() == kind) return host->ViewAt(i);
     return nullptr;
   }
-  // A view's own window as a control (the frame's picture leaves the page host out).
+  // A view's own window as a control.
   static TWinControl *ViewControl(IView *view) { return view ? FindControl(view->Window()) : nullptr; }
   // Saves the control's picture as <name>.png in the road's folder.
   bool Shot(TWinControl *control, const std::string &name) {
@@ -81,6 +86,26 @@ class RoadTest : public ConnectedFrameTest {
   bool DrawnStartingWith(TWinControl *control, const std::string &text) {
     for (const auto &t : driver.DrawnTexts(control))
       if (t.text.compare(0, text.size(), text) == 0) return true;
+    return false;
+  }
+  // True when the box of the first text drawn in the control that begins with `text` shows
+  // more than one colour in the control's picture (the text stands out from its ground).
+  bool ShowsInPixels(TWinControl *control, const std::string &text) {
+    platform::Surface picture;
+    if (!control || !platform::ComposeWindow(control->Handle(), &picture)) return false;
+    RECT window;
+    GetWindowRect(control->Handle(), &window);
+    POINT client{0, 0};
+    ClientToScreen(control->Handle(), &client);
+    const int dx = client.x - window.left, dy = client.y - window.top;
+    for (const auto &t : driver.DrawnTexts(control)) {
+      if (t.text.compare(0, text.size(), text) != 0) continue;
+      const uint32_t first = picture.Pixel(t.visible.left + dx, t.visible.top + dy);
+      for (int y = t.visible.top; y < t.visible.bottom; ++y)
+        for (int x = t.visible.left; x < t.visible.right; ++x)
+          if (picture.Pixel(x + dx, y + dy) != first) return true;
+      return false;
+    }
     return false;
   }
   // Pumps the frame's loop while the test clock moves on by `ms`, a second at a time.

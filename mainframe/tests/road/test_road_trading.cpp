@@ -121,20 +121,19 @@ class RoadTradingRun : public RoadTradingTest {
         ADD_FAILURE() << "no key " << digit;
         return false;
       }
-      key->Click();
+      driver.Click(key);
     }
     if (panel->XPEdit5->Text() != account.password) {
       ADD_FAILURE() << "password typed: " << panel->XPEdit5->Text().size() << " characters";
       return false;
     }
-    panel->XPButton5->Click();
+    driver.Click(panel->XPButton5);
     if (!paneltest::ConfirmUntilTrading(*panel, true)) return false;
     if (panel->PageId() == 9) {
       // The login-time order check (stops kept from an earlier session): "确认" enables
       // the automatic orders.
       Shot(panel->Panel7, "trading_login_order_check");
-      panel->XPButton50->Click();
-      driver.Pump();
+      driver.Click(panel->XPButton50);
     }
     return panel->PageId() == 12;
   }
@@ -177,6 +176,7 @@ TEST_F(RoadTradingRun, RoadFromTheBoardThroughAChartToAnOrderItsStopAndARestart)
   Run(1000);
   EXPECT_TRUE(DrawnStartingWith(board, code));
   EXPECT_TRUE(DrawnStartingWith(board, PriceText(code, price))) << PriceText(code, price);
+  EXPECT_TRUE(ShowsInPixels(board, PriceText(code, price)));
   Shot(board, "quote_board_trading_market");
 
   // 3. Enter on the row opens the trend chart of the contract (the trend chart comes first);
@@ -197,12 +197,11 @@ TEST_F(RoadTradingRun, RoadFromTheBoardThroughAChartToAnOrderItsStopAndARestart)
   ASSERT_TRUE(Deal(code, trendPrice));
   Run(1000);
   EXPECT_TRUE(DrawnStartingWith(ViewControl(trend), PriceText(code, trendPrice))) << PriceText(code, trendPrice);
+  EXPECT_TRUE(ShowsInPixels(ViewControl(trend), PriceText(code, trendPrice)));
   Shot(ViewControl(trend), "trend_chart");
   TControl *klineButton = driver.FindByCaption("K线图", frame);
   ASSERT_NE(klineButton, nullptr);
-  // The button's click: headless, the page's window lies over the frame's tool bar and
-  // docked trading panel, so a mouse click of the driver there reaches the page instead.
-  klineButton->Click();
+  driver.Click(klineButton);
   Run(3000);
   IView *chart = FindView(VIEW_TECH);
   ASSERT_NE(chart, nullptr);
@@ -220,6 +219,7 @@ TEST_F(RoadTradingRun, RoadFromTheBoardThroughAChartToAnOrderItsStopAndARestart)
   ASSERT_TRUE(Deal(code, chartPrice));
   Run(1000);
   EXPECT_TRUE(DrawnStartingWith(chartControl, PriceText(code, chartPrice))) << PriceText(code, chartPrice);
+  EXPECT_TRUE(ShowsInPixels(chartControl, "MACD"));
   Shot(chartControl, "tech_chart_macd");
 
   // 4. Trading: the panel from "交易", the broker server, account and password, "登录",
@@ -250,7 +250,7 @@ TEST_F(RoadTradingRun, RoadFromTheBoardThroughAChartToAnOrderItsStopAndARestart)
   shown.oneClick->SetChecked(false);
   platform::MessageBoxScript::Clear();
   platform::MessageBoxScript::QueueAnswer(IDYES);
-  (simple ? entry->XPButton1032 : entry->XPButton32)->Click();
+  driver.Click(simple ? entry->XPButton1032 : entry->XPButton32);
   const std::string ask = PriceText(code, price + tick);
   const auto boxes = platform::MessageBoxScript::Records();
   ASSERT_EQ(boxes.size(), 1u);
