@@ -198,8 +198,7 @@ TEST_F(RoadTradingRun, RoadFromTheBoardThroughAChartToAnOrderItsStopAndARestart)
   Shot(board, "quote_board_trading_market");
 
   // 3. Enter on the row opens the trend chart of the contract (the trend chart comes first);
-  // "K线图" of the tool bar turns it into the technical chart, whose lowest
-  // pane; both follow a pushed deal.
+  // "K线图" of the tool bar turns it into the technical chart; both follow a pushed deal.
   const RECT cell = board->DrawGrid1->CellRect(1, row);
   driver.Click(board->DrawGrid1, POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
   ASSERT_EQ(board->DrawGrid1->Row(), row);
