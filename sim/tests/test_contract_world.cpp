@@ -93,7 +93,8 @@ TEST(ContractWorldTest, TheTradingMarketListsTheAccountsContractsAndQuotesThemIn
   // The market has a name of its own, whole in the market table and in its category.
   const WireMkInfo &m = data.markets[kBrokerContractMarket];
   EXPECT_EQ(Text(m.name, sizeof m.name), kTradingMarketName);
-  ASSERT_GE(m.categoryCount, 1);
+  const int categories = m.categoryCount;  // a packed field: read by value
+  ASSERT_GE(categories, 1);
   EXPECT_EQ(Text(m.categories[0].name, sizeof m.categories[0].name), kTradingMarketName);
   // The market date is the trading date.
   EXPECT_EQ(PackDate(data.MarketNow(kBrokerContractMarket)), PackTime(2026, 12, 15));
