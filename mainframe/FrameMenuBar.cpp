@@ -147,8 +147,8 @@ void TFrameMenus::BuildFixedMenus() {
   periodMenu = Add(chart, "变换周期(&C)", "MenuItem118");
   for (const PeriodItem &p : kPeriods) Add(periodMenu, p.caption, nullptr, &TFrameMenus::MenuItem119Click)->SetTag(p.code);
 
-  analysisMenu = Add(root, "分析", "MenuItem117");
-  Add(analysisMenu, "选择指标(&I)", "MenuItem120");
+  analysisMenu = Add(root, "分析", "MenuItem117", &TFrameMenus::MenuItem117Click);
+  indicatorMenu = Add(analysisMenu, "选择指标(&I)", "MenuItem120");
   Add(analysisMenu, "指标参数(&P)", "MenuItem127", &TFrameMenus::MenuItem127Click);
   Add(analysisMenu, "参考线(&R)", "R3", &TFrameMenus::R3Click);
   Add(analysisMenu, "指标管理", "N81", &TFrameMenus::N81Click);

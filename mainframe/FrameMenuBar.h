@@ -91,6 +91,8 @@ class TFrameMenus : public IFrameMenus {
   void CtrlR1Click(TObject *Sender);        // 坐标反转: 启用
   void S2Click(TObject *Sender);            // 反转副图(&S)
   void MenuItem127Click(TObject *Sender);   // 指标参数(&P)
+  void MenuItem117Click(TObject *Sender);   // opening "分析": "选择指标(&I)" rebuilt from the store
+  void RefreshIndex(const std::string &name);  // an indicator of "选择指标(&I)" chosen
   void R3Click(TObject *Sender);            // 参考线(&R)
   void N81Click(TObject *Sender);           // 指标管理: the formula manager
   void LineBtnClick(TObject *Sender);       // 画线工具 button: the drawing-tool box
@@ -157,6 +159,7 @@ class TFrameMenus : public IFrameMenus {
   TMenuItem *zoomItem = nullptr;       // "窗口放大      %s" / "窗口还原      %s"
   TMenuItem *blockMenu = nullptr;      // "板块"
   TMenuItem *analysisMenu = nullptr;   // "分析"
+  TMenuItem *indicatorMenu = nullptr;  // "选择指标(&I)"
   TMenuItem *periodMenu = nullptr;     // "变换周期(&C)" (item Tags: period codes)
   TMenuItem *webMenu = nullptr;        // the web menu (after 新闻)
   TMenuItem *mobileItem = nullptr;     // "手机行情"

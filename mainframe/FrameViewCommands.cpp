@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "formula/CNrIndexManager.h"
+#include "formulaui/IndicatorMenu.h"
 #include "formulaui/TIndexManagerDlg.h"
 #include "mainframe/FrameMenuBar.h"
 #include "mainframe/FrameMessages.h"
@@ -255,6 +256,20 @@ void TFrameMenus::R1Click(TObject *Sender) { RunOnTechChart(ViewMenuCommand::Ove
 void TFrameMenus::V1Click(TObject *Sender) { RunOnTechChart(ViewMenuCommand::ValueAxis, TagOf(Sender)); }
 
 void TFrameMenus::S2Click(TObject *) { RunOnTechChart(ViewMenuCommand::InvertSubChart, 0); }
+
+// Opening "分析": "选择指标(&I)" lists the formula store as it is now, one submenu per group.
+void TFrameMenus::MenuItem117Click(TObject *) {
+  if (!indicatorMenu) return;
+  while (indicatorMenu->Count() > 0) delete indicatorMenu->Items(indicatorMenu->Count() - 1);
+  AddIndicatorGroupMenus(indicatorMenu, [this](const std::string &name) { RefreshIndex(name); });
+}
+
+// The chosen indicator goes into the active technical chart, calculated at once.
+void TFrameMenus::RefreshIndex(const std::string &name) {
+  IView *view = ActiveView();
+  if (name.empty() || !view || view->Kind() != VIEW_TECH) return;
+  if (IViewCommands *c = CommandsOf(view)) c->SetPaneIndicator(name.c_str());
+}
 
 void TFrameMenus::MenuItem127Click(TObject *) { RunOnTechChart(ViewMenuCommand::IndicatorParams, 0); }
 

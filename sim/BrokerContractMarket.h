@@ -15,6 +15,7 @@
 //   quotes.Deal("cu1105", 69990);    // one deal at 69,990 with the book one tick around it
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -49,6 +50,9 @@ inline uint32_t ScaledContractPrice(const BrokerContract &c, double price) {
   return price > 0 ? static_cast<uint32_t>(std::llround(price * ContractDivisor(c.tick))) : 0;
 }
 
+// The trading market's name in the market table and as its category's name (8 GBK bytes).
+inline constexpr const char *kTradingMarketName = "期货交易";
+
 // Replaces market 3's name table and trade codes with the account's contracts (index i is
 // the account's contract i), each with the price divisor and decimals of its tick; their
 // generated histories and live quotes centre on the contract's price and move in ticks.
@@ -70,6 +74,19 @@ inline void ListBrokerContracts(quote::GeneratedQuoteData &data, const BrokerAcc
   }
   data.names[kBrokerContractMarket] = table;
   data.tradeCodes[kBrokerContractMarket] = codes;
+  // The market and its one category get a name of their own: the block menu and the
+  // board's tab show the trading market as such, not as the index market it replaces.
+  if (kBrokerContractMarket < static_cast<int>(data.markets.size())) {
+    quote::WireMkInfo &m = data.markets[kBrokerContractMarket];
+    std::memset(m.name, 0, sizeof m.name);
+    std::memcpy(m.name, kTradingMarketName, std::min(std::strlen(kTradingMarketName), sizeof m.name - 1));
+    for (int c = 0; c < m.categoryCount && c < static_cast<int>(std::size(m.categories)); ++c) {
+      // The category field need not be terminated: the whole name fits its 8 bytes.
+      std::memset(m.categories[c].name, 0, sizeof m.categories[c].name);
+      std::memcpy(m.categories[c].name, kTradingMarketName,
+                  std::min(std::strlen(kTradingMarketName), sizeof m.categories[c].name));
+    }
+  }
 }
 
 // Pushes quotes of the account's contracts through the quote peer's push link.

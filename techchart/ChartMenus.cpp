@@ -10,6 +10,7 @@
 #include "elib/ECriticalSection.h"
 #include "formula/CNrIndex.h"
 #include "formula/CNrIndexManager.h"
+#include "formulaui/IndicatorMenu.h"
 #include "mainframe/FrameMenus.h"
 #include "mainframe/MainFrame.h"
 #include "pages/TMultiViewMain.h"
@@ -18,10 +19,6 @@
 #include "techchart/TTechForm.h"
 
 namespace {
-
-// Indicator item captions: the name padded to this width, then the description cut short.
-constexpr size_t kIndicatorNameWidth = 16;
-constexpr size_t kIndicatorDescriptionBytes = 111;
 
 // The picker's spread types (差价, 比价, 差价及比价) as the chart's spread kinds.
 BYTE SpreadKindOfChoice(int choice) {
@@ -38,21 +35,6 @@ IFrameMenus *FrameMenusOf(TMultiViewMain *page) {
 }
 
 }  // namespace
-
-std::string IndicatorItemCaption(const CNrIndex &formula) {
-  std::string caption(formula.name, strnlen(formula.name, sizeof formula.name));
-  if (caption.size() < kIndicatorNameWidth) caption.append(kIndicatorNameWidth - caption.size(), ' ');
-  const std::string_view description(formula.description, strnlen(formula.description, sizeof formula.description));
-  caption.append(description.substr(0, platform::GbkSafeLength(description, kIndicatorDescriptionBytes)));
-  return caption;
-}
-
-std::string IndicatorNameOfCaption(const std::string &caption) {
-  std::string name = caption.substr(0, platform::GbkSafeLength(caption, 15));
-  const size_t b = name.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return name.substr(b, name.find_last_not_of(' ') - b + 1);
-}
 
 // ---------------------------------------------------------------------------------------
 // Preparing the menu.
@@ -99,22 +81,7 @@ void TTechForm::RebuildIndicatorMenus() {
     TMenuItem *old = Nanaly->Items(Nanaly->Count() - 1);
     delete old;  // takes its items with it
   }
-  EAutoLock hold(FormulaStore.lock);
-  for (const CNrIndexGroup *g = FormulaStore.groups; g != nullptr; g = g->next) {
-    // The submenus belong to the menu alone: the next popup deletes them.
-    auto *group = new TMenuItem(nullptr);
-    group->Caption = std::string(g->name, strnlen(g->name, sizeof g->name));
-    for (const CNrIndex *f = g->formulas; f != nullptr; f = f->next) {
-      auto *item = new TMenuItem(nullptr);
-      item->Caption = IndicatorItemCaption(*f);
-      item->OnClick = [this](TObject *s) {
-        auto *chosen = dynamic_cast<TMenuItem *>(s);
-        if (chosen != nullptr) chart.SetPaneIndicator(IndicatorNameOfCaption(chosen->Caption).c_str(), true);
-      };
-      group->Add(item);
-    }
-    Nanaly->Add(group);
-  }
+  AddIndicatorGroupMenus(Nanaly, [this](const std::string &name) { chart.SetPaneIndicator(name.c_str(), true); });
 }
 
 // ---------------------------------------------------------------------------------------

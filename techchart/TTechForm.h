@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "formulaui/IndicatorMenu.h"
 #include "mainframe/PageHost.h"
 #include "mainframe/ViewCommands.h"
 #include "pages/TMultiViewChild.h"
@@ -380,8 +381,3 @@ void RegisterTechChartView();
 // Deletes the shared tool tip (program exit, tests).
 void DeleteChartToolTip();
 
-// The caption of an indicator menu item: the formula's name padded to 16 characters, then
-// its description cut to 111 bytes without splitting a character.
-std::string IndicatorItemCaption(const CNrIndex &formula);
-// The formula name of such a caption: its first 15 bytes, trimmed.
-std::string IndicatorNameOfCaption(const std::string &caption);

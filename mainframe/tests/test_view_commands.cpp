@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "formula/CNrIndexManager.h"
+#include "formulaui/IndicatorMenu.h"
 #include "mainframe/FrameMenuBar.h"
 #include "mainframe/tests/CommandFrameSupport.h"
 #include "pages/StkList.h"
@@ -287,6 +289,71 @@ TEST_F(ViewCommandsTest, ChartFunctionsGoOnlyToATechnicalChart) {
     Choose(c.path);
     EXPECT_TRUE(Traced(tech->Name() + "." + c.call));
   }
+}
+
+// "选择指标(&I)" lists the formula store as it is each time "分析" opens (one submenu per
+// group, no leftovers of the opening before); a chosen indicator goes into the active
+// technical chart by its name and nowhere else.
+TEST_F(ViewCommandsTest, IndicatorItemsListTheStoreAtEachOpeningAndGoOnlyToATechnicalChart) {
+  struct Formula {
+    const char *group, *name, *description;
+  };
+  const Formula formulas[] = {{"测试趋向", "MACD", "平滑异同移动平均线"},
+                              {"测试趋向", "DMI", "趋向指标"},
+                              {"测试超买", "KDJ", "随机指标"}};
+  std::vector<CNrIndexGroup *> added;
+  for (const Formula &f : formulas) {
+    CNrIndexGroup *g = FormulaStore.FindGroup(f.group);
+    if (!g) {
+      g = new CNrIndexGroup(f.group);
+      FormulaStore.AddGroup(g);
+      added.push_back(g);
+    }
+    auto *x = new CNrIndex;
+    std::snprintf(x->name, sizeof x->name, "%s", f.name);
+    std::snprintf(x->description, sizeof x->description, "%s", f.description);
+    g->Add(x);
+  }
+  struct StoreCleanup {
+    std::vector<CNrIndexGroup *> &groups;
+    ~StoreCleanup() {
+      for (CNrIndexGroup *g : groups) {
+        FormulaStore.RemoveGroup(g);
+        g->next = nullptr;
+        delete g;
+      }
+    }
+  } cleanup{added};
+
+  frame->Menus()->ShowToolGroup(true, 0);
+  TMenuItem *indicators = frame->MainMenu1->FindPath("分析/选择指标(&I)");
+  ASSERT_NE(indicators, nullptr);
+  TMenuItem *analysis = frame->MainMenu1->FindPath("分析");
+  for (int opening = 0; opening < 2; ++opening) {
+    analysis->Click();  // the menu bar runs it before it shows the submenu
+    int groups = 0;
+    for (const CNrIndexGroup *g = FormulaStore.groups; g; g = g->next) ++groups;
+    ASSERT_EQ(indicators->Count(), groups) << "opening " << opening;
+  }
+  for (const Formula &f : formulas) {
+    TMenuItem *group = indicators->Find(f.group);
+    ASSERT_NE(group, nullptr) << f.group;
+    const CNrIndex *stored = FormulaStore.FindFormula(f.name);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_NE(group->Find(IndicatorItemCaption(*stored)), nullptr) << f.name;
+  }
+
+  Active(VIEW_REPORT);
+  CommandView *tech = host->AddView(VIEW_TECH);
+  const std::string path = std::string("分析/选择指标(&I)/测试超买/") + IndicatorItemCaption(*FormulaStore.FindFormula("KDJ"));
+  FrameTrace().clear();
+  analysis->Click();
+  Choose(path);
+  EXPECT_TRUE(FrameTrace().empty());
+  host->active = tech->index;
+  analysis->Click();
+  Choose(path);
+  EXPECT_TRUE(Traced(tech->Name() + ".SetPaneIndicator KDJ"));
 }
 
 TEST_F(ViewCommandsTest, DrawingToolsNeedATechnicalChartAndKeepTheirBox) {

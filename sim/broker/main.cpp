@@ -82,8 +82,8 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "brokerpeer: cannot listen on 127.0.0.1:%ld\n", port);
     return 1;
   }
-  std::printf("brokerpeer listening on 127.0.0.1:%u\naccount %s, trading date %s, cancel form %d\n", peer.Port(),
-              a.account.c_str(), a.tradingDate.c_str(), a.cancelFormVersion);
+  std::printf("brokerpeer listening on 127.0.0.1:%u\naccount %s, broker %s, trading date %s, cancel form %d\n",
+              peer.Port(), a.account.c_str(), a.brokerId.c_str(), a.tradingDate.c_str(), a.cancelFormVersion);
   std::fflush(stdout);
   int received = 0;
   sigwait(&signals, &received);

@@ -90,6 +90,12 @@ TEST(ContractWorldTest, TheTradingMarketListsTheAccountsContractsAndQuotesThemIn
       ASSERT_TRUE(data.StepQuote(kBrokerContractMarket, static_cast<int>(i), &q));
     }
   }
+  // The market has a name of its own, whole in the market table and in its category.
+  const WireMkInfo &m = data.markets[kBrokerContractMarket];
+  EXPECT_EQ(Text(m.name, sizeof m.name), kTradingMarketName);
+  const int categories = m.categoryCount;  // a packed field: read by value
+  ASSERT_GE(categories, 1);
+  EXPECT_EQ(Text(m.categories[0].name, sizeof m.categories[0].name), kTradingMarketName);
   // The market date is the trading date.
   EXPECT_EQ(PackDate(data.MarketNow(kBrokerContractMarket)), PackTime(2026, 12, 15));
   EXPECT_EQ(data.TradingDay(kBrokerContractMarket, 0), PackTime(2026, 12, 15));

@@ -108,6 +108,28 @@ class RoadTest : public ConnectedFrameTest {
     }
     return false;
   }
+  // A click on the frame's menu bar at the top item `caption` (its opening handler runs),
+  // the popup answered with `path` below it; false when the bar shows no such item.
+  bool ChooseFromMenuBar(const std::string &caption, const std::string &path) {
+    EMenuBar *bar = frame ? frame->menuBar : nullptr;
+    if (!bar || !bar->m_hWnd) return false;
+    TMenuItem *root = frame->MainMenu1->Items();
+    int index = -1;
+    for (int i = 0, visible = 0; i < root->Count(); ++i) {
+      TMenuItem *item = root->Items(i);
+      if (!item->Visible) continue;
+      if (item->Caption == caption) index = visible;
+      ++visible;
+    }
+    if (index < 0 || index >= bar->m_ItemRects.GetSize()) return false;
+    const RECT r = bar->m_ItemRects.GetItems()[index];
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    driver.AnswerPopupMenu(path);
+    SendMessage(bar->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessage(bar->m_hWnd, WM_LBUTTONUP, 0, at);
+    driver.Pump();
+    return true;
+  }
   // Pumps the frame's loop while the test clock moves on by `ms`, a second at a time.
   void Run(int ms) {
     for (int done = 0; done < ms; done += 1000) {

@@ -116,6 +116,15 @@ TEST_F(DemoScriptTest, RoadTheDemoRunsTheTerminalWritesScreenshotsAndLeavesNothi
   const std::string peer((std::istreambuf_iterator<char>(peerLog)), std::istreambuf_iterator<char>());
   EXPECT_NE(peer.find("info conn"), std::string::npos);
   EXPECT_TRUE(fs::exists(demo + "/user/SETTING.INI"));
+  // The broker server list names the broker id the broker peer printed for its account.
+  std::ifstream brokerLog(demo + "/logs/brokerpeer.log");
+  const std::string broker((std::istreambuf_iterator<char>(brokerLog)), std::istreambuf_iterator<char>());
+  const size_t at = broker.find(", broker ");
+  ASSERT_NE(at, std::string::npos) << broker;
+  const std::string id = broker.substr(at + 9, broker.find(',', at + 9) - at - 9);
+  std::ifstream consign(demo + "/cfg/Consign.ini");
+  const std::string ini((std::istreambuf_iterator<char>(consign)), std::istreambuf_iterator<char>());
+  EXPECT_NE(ini.find("Broker=" + id + "\r\n"), std::string::npos) << ini;
   EXPECT_FALSE(AnyProcessMentions(demo));
 }
 

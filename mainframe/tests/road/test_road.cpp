@@ -1,6 +1,9 @@
 // The road: the whole program with every part installed, logged in to the quote-server peer
 // on loopback through the real login dialog, driven as a user would through the forms test
 // driver. Screenshots of what the user sees go to build/test/screenshots/road/.
+#include <string>
+
+#include "datacore/TUtilData.h"
 #include "mainframe/tests/road/RoadSupport.h"
 
 namespace {
@@ -30,6 +33,35 @@ TEST_F(RoadTest, RoadTheDefaultPageShowsTheQuoteBoardWithThePeersQuotes) {
   }
   EXPECT_TRUE(title);
   EXPECT_TRUE(code);
+}
+
+// The program's own entry on the same installation: the login dialog answered "联      机",
+// the default page's board drawn with the peer's instruments inside the entry's loop, the
+// frame closed (the default page's question answered "否"): the entry returns 0 and the
+// frame's window position is written to the user's settings on the way out.
+TEST_F(RoadTest, RoadTheProgramEntryRunsTheFrameAndReturnsZeroOnAClose) {
+  driver.AnswerNextModal([this] {
+    auto *dlg = dynamic_cast<TClientRight *>(driver.ActiveForm());
+    ASSERT_NE(dlg, nullptr);
+    driver.Click(dlg->Button1);
+  });
+  bool boardDrawn = false;
+  RunProgram([&](TMFrame &f) {
+    f.Show();
+    driver.Pump();
+    Run(3000);
+    IPageHost *host = f.PageHost();
+    ASSERT_NE(host, nullptr);
+    IView *board = nullptr;
+    for (int i = 0; i < host->ViewCount(); ++i)
+      if (host->ViewAt(i) && host->ViewAt(i)->Kind() == 0x2001) board = host->ViewAt(i);
+    ASSERT_NE(board, nullptr);
+    for (const auto &t : driver.DrawnTexts(ViewControl(board))) boardDrawn = boardDrawn || t.text.find("cu24") == 0;
+  });
+  EXPECT_TRUE(boardDrawn);
+  char pos[64];
+  ReadUserString("Parameter", "WndPos", "", pos, sizeof pos);
+  EXPECT_FALSE(std::string(pos).empty());
 }
 
 }  // namespace

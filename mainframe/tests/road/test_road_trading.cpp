@@ -1,6 +1,7 @@
 // The road through the terminal as a user goes it, against the quote peer and the broker
 // peer of one generated world: the trading market's block chosen from the block menu on
-// the board, a pushed deal in its cell, the technical chart of the row, trading login
+// the board, a pushed deal in its cell, the technical chart of the row with MACD chosen
+// from the "分析" menu, trading login
 // through the panel (broker server, account, password on the keypad, "登录", "确认" on the
 // confirmation pages), two lots bought at the ask and filled, the day's orders and trades,
 // a stop that fires once on the second deal below it and closes the position, the day's
@@ -10,6 +11,8 @@
 #include <string>
 
 #include "datacore/TBlockGroup.h"
+#include "formula/CNrIndexManager.h"
+#include "formulaui/IndicatorMenu.h"
 #include "mainframe/tests/road/RoadSupport.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
@@ -85,6 +88,21 @@ class RoadTradingRun : public RoadTradingTest {
       for (const std::string &p : parts) all = all && row.find(p) != std::string::npos;
       if (all) return true;
     }
+    return false;
+  }
+
+  // Chooses an indicator of the formula store's group from the frame's "分析" menu, as a
+  // user does: the menu opens (its indicator list rebuilt), then the item is chosen.
+  void ChooseIndicator(const std::string &group, const char *name) {
+    const CNrIndex *formula = FormulaStore.FindFormula(name);
+    ASSERT_NE(formula, nullptr) << name;
+    ASSERT_TRUE(ChooseFromMenuBar("分析", "选择指标(&I)/" + group + "/" + IndicatorItemCaption(*formula)));
+    Run(1000);
+  }
+  // True when a text beginning with `text` is drawn in the lower half of the control.
+  bool DrawnInLowerHalf(TWinControl *control, const std::string &text) {
+    for (const auto &t : driver.DrawnTexts(control))
+      if (t.text.compare(0, text.size(), text) == 0 && t.rect.top > control->ClientHeight() / 2) return true;
     return false;
   }
 
@@ -180,8 +198,7 @@ TEST_F(RoadTradingRun, RoadFromTheBoardThroughAChartToAnOrderItsStopAndARestart)
   Shot(board, "quote_board_trading_market");
 
   // 3. Enter on the row opens the trend chart of the contract (the trend chart comes first);
-  // "K线图" of the tool bar turns it into the technical chart with MACD in its lowest
-  // pane; both follow a pushed deal.
+  // "K线图" of the tool bar turns it into the technical chart; both follow a pushed deal.
   const RECT cell = board->DrawGrid1->CellRect(1, row);
   driver.Click(board->DrawGrid1, POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
   ASSERT_EQ(board->DrawGrid1->Row(), row);
@@ -209,12 +226,13 @@ TEST_F(RoadTradingRun, RoadFromTheBoardThroughAChartToAnOrderItsStopAndARestart)
   EXPECT_EQ(chart->Instrument().index, quotes->Index(code));
   TWinControl *chartControl = ViewControl(chart);
   ASSERT_NE(chartControl, nullptr);
-  // MACD in a sub-pane below the price pane (the chart's standard panes; choosing another
-  // indicator through "选择指标(&I)" is not wired in this build).
-  const auto macd = driver.FindText(chartControl, "MACD");
-  ASSERT_TRUE(macd.has_value() || DrawnStartingWith(chartControl, "MACD"));
-  for (const auto &t : driver.DrawnTexts(chartControl))
-    if (t.text.compare(0, 4, "MACD") == 0) EXPECT_GT(t.rect.top, chartControl->ClientHeight() / 2) << t.text;
+  // "分析" / "选择指标(&I)": KDJ, then MACD, into the chart's current sub-pane, each drawn
+  // there below the price pane in place of the one before.
+  ChooseIndicator("超买超卖", "KDJ");
+  EXPECT_TRUE(DrawnInLowerHalf(chartControl, "KDJ"));
+  ChooseIndicator("趋向指标", "MACD");
+  EXPECT_TRUE(DrawnInLowerHalf(chartControl, "MACD"));
+  EXPECT_FALSE(DrawnInLowerHalf(chartControl, "KDJ"));
   const double chartPrice = price;
   ASSERT_TRUE(Deal(code, chartPrice));
   Run(1000);

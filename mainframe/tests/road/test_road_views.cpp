@@ -1,0 +1,105 @@
+// The road's side streets on one running frame: what a user opens from the menus and the
+// keyboard besides the board and the charts — the tick chart of the board's row with its
+// trade details and price distribution (F1, F2), the F10 text (F10), the news (F9) and the
+// fired-alert window. Each is checked for what it draws and saved as a screenshot named
+// after it.
+#include <string>
+
+#include "mainframe/tests/road/RoadSupport.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+class RoadViews : public RoadTest {
+ protected:
+  // The view of that kind, active after the command that opened it, with its window's
+  // picture saved under `name`; null (and a failure) when the command opened none.
+  IView *Opened(int kind, const std::string &name) {
+    Run(2000);
+    IView *view = FindView(kind);
+    if (!view) {
+      ADD_FAILURE() << "no view of kind " << kind << " for " << name;
+      return nullptr;
+    }
+    EXPECT_TRUE(Shot(ViewControl(view), name)) << name;
+    return view;
+  }
+  // A visible form of the program other than the frame, by caption.
+  TCustomForm *VisibleForm(const std::string &caption) {
+    for (int i = 0; i < Screen->FormCount(); ++i) {
+      TCustomForm *form = Screen->Forms(i);
+      if (form && form != frame && form->Visible() && form->Caption() == caption) return form;
+    }
+    return nullptr;
+  }
+  // True when the control drew some non-blank text.
+  bool DrewText(TWinControl *control) {
+    for (const auto &t : driver.DrawnTexts(control))
+      if (t.text.find_first_not_of(' ') != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(RoadViews, RoadOpensTheTickChartItsDetailsF10NewsAndTheAlertWindow) {
+  ASSERT_NE(LogIn(), nullptr);
+  frame->Show();
+  driver.Pump();
+  Run(3000);
+  if (TCustomForm *message = VisibleForm("系统消息"))
+    if (TControl *close = driver.FindByCaption("关闭", message)) driver.Click(close);
+  driver.Pump();
+
+  // The board's first row, then "图表" / "闪电图(&T)": the trend chart of that instrument in
+  // tick mode; F1 shows its trade details, F2 the price distribution.
+  IView *board = FindView(VIEW_REPORT);
+  ASSERT_NE(board, nullptr);
+  ASSERT_TRUE(ChooseFromMenuBar("图表", "闪电图(&T)"));
+  IView *tick = Opened(VIEW_TREND, "tick_chart");
+  ASSERT_NE(tick, nullptr);
+  EXPECT_TRUE(DrewText(ViewControl(tick)));
+  ViewControl(tick)->SetFocus();
+  driver.PressKey("F1");
+  Run(1000);
+  TWinControl *tickControl = ViewControl(FindView(VIEW_TREND));
+  ASSERT_NE(tickControl, nullptr);
+  EXPECT_TRUE(DrewText(tickControl));
+  EXPECT_TRUE(DrawnStartingWith(tickControl, " 成交明细")) << "no trade details";
+  Shot(tickControl, "trade_details");
+  // F2: the price and volume distribution.
+  tickControl->SetFocus();
+  driver.PressKey("F2");
+  Run(1000);
+  Shot(tickControl, "price_distribution");
+
+  // F10: the F10 text of the chart's instrument.
+  tickControl->SetFocus();
+  driver.PressKey("F10");
+  IView *f10 = Opened(VIEW_F10, "f10");
+  ASSERT_NE(f10, nullptr);
+  EXPECT_TRUE(DrewText(ViewControl(f10)));
+
+  // F9: the news view in the F10 text's place.
+  ViewControl(f10)->SetFocus();
+  driver.PressKey("F9");
+  IView *news = Opened(VIEW_NEWS, "news");
+  ASSERT_NE(news, nullptr);
+  EXPECT_TRUE(DrewText(ViewControl(news)));
+
+  // "工具" / "预警列表(&L)": the question to switch alerts on answered "是", then the
+  // fired-alert window.
+  platform::MessageBoxScript::Clear();
+  platform::MessageBoxScript::QueueAnswer(IDYES);
+  ASSERT_TRUE(ChooseFromMenuBar("工具", "预警列表(&L)"));
+  Run(1000);
+  TCustomForm *alerts = VisibleForm("预警系统");
+  ASSERT_NE(alerts, nullptr);
+  const auto asked = platform::MessageBoxScript::Records();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].text.find("预警功能已禁用"), std::string::npos) << asked[0].text;
+  EXPECT_TRUE(DrewText(alerts));
+  Shot(alerts, "alert_window");
+  alerts->Close();
+  driver.Pump();
+}
+
+}  // namespace
