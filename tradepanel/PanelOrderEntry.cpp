@@ -20,6 +20,8 @@ void TTradePanel::WireOrderEntry() {
   orderEntry_->MakeQuickDeal(owner, PanelQuickDeal);
   orderEntry_->SetUserFolder(host_.userFolder);
   orderEntry_->XPButton38->OnClick = [this](TObject *s) { lists_->OnOrderCancelAllClick(s); };
+  // An order prepared from the lists (改单, double click) shows in the quick-deal bar too.
+  lists_->CopyPanelToQuickDeal = [this] { orderEntry_->CopyPanelToQuickDeal(true, true, true); };
   EntryHooks hooks;
   hooks.panelVisible = [this] { return PanelVisible(); };
   hooks.folded = [this] { return HideTradePanel(); };

@@ -506,4 +506,68 @@ TEST_F(ListActionsTest, FilledOrderPreparedInTheSimpleLayout) {
   EXPECT_EQ(exits, (std::vector<std::string>{"none"}));
 }
 
+
+// What the lists prepare in the entry (改单, the double click) shows in the quick-deal bar
+// as well, in either layout: the bar never keeps an older contract, volume or price.
+TEST_F(ListActionsTest, PreparedEntryShowsInTheQuickDealBar) {
+  TXPComboBox *barContract = entry_->XPComboBox8;
+  TXPEdit *barVolume = entry_->XPEdit12;
+  TXPPriceEdit *barPrice = entry_->XPPriceEdit2;
+  ASSERT_NE(barContract, nullptr);
+  ASSERT_NE(barVolume, nullptr);
+  ASSERT_NE(barPrice, nullptr);
+  Params().ClickOrderToClose = 1;
+  struct Case {
+    const char *name;
+    int simpleUI;
+    const char *ref;  // the order prepared
+    bool modify;      // 改单, else the double click
+  };
+  const Case cases[] = {
+      {"改单 of a queueing order", 0, "1002", true},
+      {"double click on a filled opening order", 0, "1001", false},
+      {"double click in the simple layout", 1, "1001", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Params().SimpleUI = c.simpleUI;
+    panel_->Panel7Resize(nullptr);
+    driver_.Pump();
+    // An older entry in the bar, written without its handlers.
+    const TNotifyEvent contractChange = std::move(barContract->OnChange);
+    const TNotifyEvent volumeChange = std::move(barVolume->OnChange);
+    const TNotifyEvent priceChange = std::move(barPrice->OnChange);
+    barContract->OnChange = nullptr;
+    barVolume->OnChange = nullptr;
+    barPrice->OnChange = nullptr;
+    barContract->SetItemIndex(-1);
+    barContract->SetText("");
+    barVolume->SetText("77");
+    barPrice->SetText("12345");
+    barContract->OnChange = contractChange;
+    barVolume->OnChange = volumeChange;
+    barPrice->OnChange = priceChange;
+
+    const std::string contract = Order(c.ref).contract;
+    if (c.modify) {
+      Order(c.ref).submitStatus = '3';
+      panel_->OnOrderRadioClick();
+      Select(c.ref);
+      driver_.Click(Lists().XPButton30);
+    } else {
+      const POINT at = RowPoint(Row(c.ref));
+      Lists().XPListView1LButtonDblClk(at.x, at.y);
+    }
+    TXPComboBox *shownContract = c.simpleUI ? entry_->ComboBox1001 : entry_->ComboBox1;
+    TXPEdit *shownVolume = c.simpleUI ? entry_->XPEdit1001 : entry_->XPEdit1;
+    TXPPriceEdit *shownPrice = c.simpleUI ? entry_->XPEdit1002 : entry_->XPEdit2;
+    ASSERT_EQ(shownContract->Text(), contract);
+    EXPECT_EQ(barContract->Text(), contract);
+    EXPECT_NE(shownVolume->Text(), "77");
+    EXPECT_EQ(barVolume->Text(), shownVolume->Text());
+    EXPECT_EQ(barPrice->Text(), "");
+    EXPECT_EQ(barPrice->Enabled(), shownPrice->Enabled());
+  }
+}
+
 }  // namespace
