@@ -76,9 +76,14 @@ void TMFrame::AppMessage(MSG &msg, bool &handled) {
 }
 
 bool TMFrame::FocusInTradingPanel(HWND focus) {
+  if (FocusInside(focus, Panel7)) return true;
   ITradingPanelKeys *keys = KeysOf(tradingPanel_.get());
-  if (keys) return FocusInside(focus, keys->Root());
-  return FocusInside(focus, Panel7);
+  TWinControl *root = keys ? keys->Root() : nullptr;
+  if (!root) return false;
+  // A panel whose controls hang from the frame itself: only its own parts count (Panel7
+  // and the quick order bar), not the views and bars of the whole frame.
+  if (root == this) return FocusInside(focus, FindNamedControl(root, "PanelQuickDeal"));
+  return FocusInside(focus, root);
 }
 
 void TMFrame::RouteKeyDown(MSG &msg, bool &handled) {
@@ -218,7 +223,7 @@ void TMFrame::HideFloatingTradePanel(HWND target) {
   ITradingPanel *panel = tradingPanel_.get();
   ITradingPanelKeys *keys = KeysOf(panel);
   if (!panel || !keys || !keys->FloatUIAutoHide() || !panel->PanelVisible() || panel->Docked()) return;
-  if (!target || FocusInside(target, keys->Root())) return;
+  if (!target || FocusInTradingPanel(target)) return;
   if (!HandleAllocated() || (target != Handle() && !IsChild(Handle(), target))) return;
   if (IFrameHandlers *h = HandlersOf(*this)) h->OnTradeMinimizeClick(nullptr);
 }

@@ -153,10 +153,23 @@ platform::ShownMenuItem Snapshot(const Item &it, int depth) {
 
 bool Enabled(const Item &it) { return !(it.state & (MF_GRAYED | MF_DISABLED)); }
 
+// The caption's text before the key text that follows a run of two or more blanks
+// ("背景资料      F10"); the whole caption when it has none.
+std::string TextBeforeBlankKey(const std::string &caption) {
+  for (size_t i = 0; i < caption.size(); i += platform::GbkCharLength(caption, i)) {
+    if (caption[i] != ' ' || i + 1 >= caption.size() || caption[i + 1] != ' ') continue;
+    size_t j = i;
+    while (j < caption.size() && caption[j] == ' ') ++j;
+    if (j < caption.size()) return caption.substr(0, i);
+  }
+  return caption;
+}
+
 bool CaptionMatches(const std::string &caption, const std::string &want) {
   if (caption == want) return true;
   const std::string plain = platform::PlainMenuText(caption);
   if (plain == want || plain == platform::PlainMenuText(want)) return true;
+  if (const std::string text = TextBeforeBlankKey(plain); text != plain && text == want) return true;
   // Without a trailing key hint "(X)".
   if (plain.size() >= 3 && plain.back() == ')' && plain[plain.size() - 3] == '(') {
     std::string shortPlain = plain.substr(0, plain.size() - 3);

@@ -203,7 +203,8 @@ using PopupMenuHandler = std::function<UINT(HMENU menu, UINT flags, int x, int y
 void SetPopupMenuHandler(PopupMenuHandler handler);
 
 // The caption as matched by PopupMenuScript: '&' markers taken out ("&&" is '&'), cut at a
-// tab, trailing blanks removed.
+// tab, trailing blanks removed. A path also matches the text before key text that follows
+// a run of blanks ("背景资料      F10").
 std::string PlainMenuText(const std::string &caption);
 // A caption without its '&' markers ("&&" is '&'); GBK characters are kept whole.
 std::string StripAccelMarkers(const std::string &caption);

@@ -311,6 +311,42 @@ QuoteKeyboardWizard::~QuoteKeyboardWizard() {
   SmartKB = nullptr;
 }
 
+bool QuoteKeyboardWizard::Visible() { return SmartKB != nullptr && SmartKB->Visible(); }
+
+HWND QuoteKeyboardWizard::Window() { return SmartKB != nullptr ? SmartKB->Handle() : nullptr; }
+
+HWND QuoteKeyboardWizard::EditWindow() { return SmartKB != nullptr ? SmartKB->Edit1->Handle() : nullptr; }
+
+SIZE QuoteKeyboardWizard::Size() {
+  if (SmartKB == nullptr) return IKeyboardWizard::Size();
+  return SIZE{SmartKB->Width(), SmartKB->Height()};
+}
+
+void QuoteKeyboardWizard::Place(int left, int top) {
+  if (SmartKB == nullptr) return;
+  SmartKB->SetLeft(left);
+  SmartKB->SetTop(top);
+}
+
+void QuoteKeyboardWizard::ClearEdit() {
+  if (SmartKB != nullptr) SmartKB->Edit1->SetText("");
+}
+
+void QuoteKeyboardWizard::ShowModal() {
+  if (SmartKB == nullptr) return;
+  SmartKB->accepted = 0;
+  SmartKB->resultCode = 0;
+  SmartKB->resultKind = 0;
+  SmartKB->resultIndex = 0;
+  SmartKB->attributes = result.attributes;
+  SmartKB->ShowModal();
+  result.accepted = SmartKB->accepted != 0;
+  result.resultCode = SmartKB->resultCode;
+  result.candidateKind = SmartKB->resultKind;
+  result.index = SmartKB->resultIndex;
+  result.attributes = SmartKB->attributes;
+}
+
 void AddKeyboardWizardServices(FrameServices &services) {
   services.keyboardWizard = [](IMainFrame &) -> std::unique_ptr<IKeyboardWizard> {
     return std::make_unique<QuoteKeyboardWizard>();

@@ -90,6 +90,15 @@ class QuoteKeyboardWizard : public IKeyboardWizard {
   ~QuoteKeyboardWizard() override;
   QuoteKeyboardWizard(const QuoteKeyboardWizard &) = delete;
   QuoteKeyboardWizard &operator=(const QuoteKeyboardWizard &) = delete;
+
+  bool Visible() override;
+  HWND Window() override;
+  HWND EditWindow() override;
+  SIZE Size() override;
+  void Place(int left, int top) override;
+  void ClearEdit() override;
+  // Shows TSmartKB modally with the caller's attributes and copies its result fields.
+  void ShowModal() override;
 };
 
 // Adds the wizard's factory to the frame's services (the program does it before the frame

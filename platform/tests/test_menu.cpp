@@ -166,6 +166,31 @@ TEST(Menu, ItemInfoRoundTrips) {
   DestroyMenu(m);
 }
 
+// Captions that show their key text after a run of blanks instead of a tab are chosen by
+// their text alone; a single blank belongs to the text.
+TEST(Menu, ScriptedPathIgnoresKeyTextAfterBlanks) {
+  platform::PopupMenuScript::Clear();
+  HMENU popup = CreatePopupMenu();
+  AppendMenu(popup, MF_STRING, 301, "背景资料      F10");
+  AppendMenu(popup, MF_STRING, 302, "窗口 放大");
+  AppendMenu(popup, MF_STRING, 303, "循环报价   ");
+  struct Case {
+    const char *path;
+    UINT expect;
+  } cases[] = {
+      {"背景资料", 301}, {"背景资料      F10", 301}, {"背景", 0},      {"F10", 0},
+      {"窗口 放大", 302}, {"窗口", 0},                {"循环报价", 303},
+  };
+  for (const Case &k : cases) {
+    platform::PopupMenuScript::ChoosePath(k.path);
+    EXPECT_EQ(TrackPopupMenu(popup, TPM_RETURNCMD | TPM_NONOTIFY, 0, 0, 0, nullptr, nullptr),
+              static_cast<BOOL>(k.expect))
+        << k.path;
+  }
+  DestroyMenu(popup);
+  platform::PopupMenuScript::Clear();
+}
+
 TEST(Menu, ScriptedTrackPopupMenu) {
   platform::PopupMenuScript::Clear();
   FileMenu f;

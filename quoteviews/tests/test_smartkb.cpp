@@ -175,4 +175,59 @@ TEST_F(SmartKBTest, EnterTakesTheSelectedRowAndNoMatchDoesNothing) {
   EXPECT_EQ(kb->ModalResult(), mrCancel);
 }
 
+// The wizard as the frame uses it: placed, emptied, the first typed character posted to its
+// edit line, shown modally; the rest typed and Enter (or Esc) inside the modal loop. The
+// result fields carry the choice back, with the active view's kind the caller put in.
+TEST_F(SmartKBTest, FrameWizardShowsTheWindowAndCarriesTheChoiceBack) {
+  struct Case {
+    const char *rest;
+    const char *key;
+    bool accepted;
+  };
+  const Case cases[] = {{"1", "Enter", true}, {"1", "Esc", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.rest) + " " + c.key);
+    QuoteKeyboardWizard wizard;
+    ASSERT_NE(SmartKB, nullptr);
+    ASSERT_NE(wizard.Window(), nullptr);
+    ASSERT_NE(wizard.EditWindow(), nullptr);
+    EXPECT_FALSE(wizard.Visible());
+    const SIZE size = wizard.Size();
+    EXPECT_EQ(size.cx, SmartKB->Width());
+    EXPECT_EQ(size.cy, SmartKB->Height());
+    SmartKB->Edit1->SetText("zz");
+    wizard.Place(300, 200);
+    wizard.ClearEdit();
+    EXPECT_EQ(SmartKB->Edit1->Text(), "");
+    PostMessage(wizard.EditWindow(), WM_CHAR, '8', 0);
+    wizard.result = KeyboardWizardResult{};
+    wizard.result.attributes.kind = VIEW_TREND;
+    bool shown = false;
+    driver_.AnswerNextModal([&] {
+      shown = wizard.Visible();
+      // Typing goes on in the edit line, after the posted first character.
+      EXPECT_EQ(driver_.FocusedControl(), SmartKB->Edit1);
+      EXPECT_EQ(SmartKB->Edit1->Text(), "8");
+      driver_.TypeText(c.rest);
+      EXPECT_EQ(SmartKB->Edit1->Text(), "81");
+      driver_.PressKey(c.key);
+    });
+    wizard.ShowModal();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(wizard.Visible());
+    EXPECT_EQ(SmartKB->Left(), 300);
+    EXPECT_EQ(SmartKB->Top(), 200);
+    EXPECT_EQ(wizard.result.accepted, c.accepted);
+    EXPECT_EQ(wizard.result.attributes.kind, VIEW_TREND);
+    if (!c.accepted) continue;
+    EXPECT_EQ(wizard.result.resultCode, KeyboardWizardResult::kCommand);
+    EXPECT_EQ(wizard.result.candidateKind, KeyboardWizardResult::kCandCommand);
+    ASSERT_GE(wizard.result.index, 0);
+    ASSERT_LT(wizard.result.index, kHotKeyCount);
+    EXPECT_STREQ(HotKeyTable[wizard.result.index].chars, "81");
+    EXPECT_EQ(HotKeyTable[wizard.result.index].commandId, 52);
+  }
+  EXPECT_EQ(SmartKB, nullptr);
+}
+
 }  // namespace

@@ -1,8 +1,8 @@
 // The road's side streets on one running frame: what a user opens from the menus and the
 // keyboard besides the board and the charts — the tick chart of the board's row with its
-// trade details and price distribution (F1, F2), the F10 text (F10), the news (F9) and the
-// fired-alert window. Each is checked for what it draws and saved as a screenshot named
-// after it.
+// trade details and price distribution (F1, F2), the F10 text ("新闻" / "背景资料"), the
+// news (F9), the ranking board ("81" through the keyboard wizard) and the fired-alert
+// window. Each is checked for what it draws and saved as a screenshot named after it.
 #include <string>
 
 #include "mainframe/tests/road/RoadSupport.h"
@@ -40,7 +40,7 @@ class RoadViews : public RoadTest {
   }
 };
 
-TEST_F(RoadViews, RoadOpensTheTickChartItsDetailsF10NewsAndTheAlertWindow) {
+TEST_F(RoadViews, RoadOpensTheTickChartItsDetailsF10NewsRankingAndTheAlertWindow) {
   ASSERT_NE(LogIn(), nullptr);
   frame->Show();
   driver.Pump();
@@ -71,9 +71,9 @@ TEST_F(RoadViews, RoadOpensTheTickChartItsDetailsF10NewsAndTheAlertWindow) {
   Run(1000);
   Shot(tickControl, "price_distribution");
 
-  // F10: the F10 text of the chart's instrument.
+  // "新闻" / "背景资料": the F10 text of the chart's instrument.
   tickControl->SetFocus();
-  driver.PressKey("F10");
+  ASSERT_TRUE(ChooseFromMenuBar("新闻", "背景资料"));
   IView *f10 = Opened(VIEW_F10, "f10");
   ASSERT_NE(f10, nullptr);
   EXPECT_TRUE(DrewText(ViewControl(f10)));
@@ -84,6 +84,23 @@ TEST_F(RoadViews, RoadOpensTheTickChartItsDetailsF10NewsAndTheAlertWindow) {
   IView *news = Opened(VIEW_NEWS, "news");
   ASSERT_NE(news, nullptr);
   EXPECT_TRUE(DrewText(ViewControl(news)));
+
+  // "81" typed on the frame, Enter in the keyboard wizard: the ranking board.
+  ViewControl(news)->SetFocus();
+  bool wizardShown = false;
+  driver.AnswerNextModal([&] {
+    TCustomForm *wizard = VisibleForm("智能键盘");
+    wizardShown = wizard != nullptr;
+    if (wizard) Shot(wizard, "keyboard_wizard");
+    driver.TypeText("1");
+    driver.PressKey("Enter");
+  });
+  driver.TypeText("8");
+  EXPECT_TRUE(wizardShown);
+  IView *ranking = Opened(VIEW_RANKING, "ranking");
+  ASSERT_NE(ranking, nullptr);
+  EXPECT_TRUE(DrawnStartingWith(ViewControl(ranking), "今日涨幅排名"));
+  EXPECT_TRUE(ShowsInPixels(ViewControl(ranking), "今日涨幅排名"));
 
   // "工具" / "预警列表(&L)": the question to switch alerts on answered "是", then the
   // fired-alert window.
