@@ -583,12 +583,17 @@ size_t PumpUntilIdle() {
 }
 
 bool PumpUntil(const std::function<bool()> &done, DWORD realTimeoutMs) {
+  // The condition may be made true by another thread without any message for this one:
+  // the wait is cut into short slices, after each of which the condition is looked at again.
+  constexpr uint64_t kConditionPollMs = 10;
   uint64_t deadline = realTimeoutMs == INFINITE ? 0 : SteadyMillis() + realTimeoutMs;
   MSG m;
   for (;;) {
     if (done()) return true;
-    if (deadline && SteadyMillis() >= deadline) return done();
-    if (!TakeMessage(&m, nullptr, 0, 0, PM_REMOVE, true, deadline)) return done();
+    const uint64_t now = SteadyMillis();
+    if (deadline && now >= deadline) return done();
+    const uint64_t slice = deadline ? std::min(deadline, now + kConditionPollMs) : now + kConditionPollMs;
+    if (!TakeMessage(&m, nullptr, 0, 0, PM_REMOVE, true, slice)) continue;
     if (m.message == WM_QUIT) {
       PostQuitMessage(static_cast<int>(m.wParam));
       return done();

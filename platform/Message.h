@@ -383,8 +383,9 @@ namespace platform {
 size_t PumpUntilIdle();
 
 // Runs the calling thread's message loop, waiting for messages, until done() is true
-// (checked after every message and before waiting) or WM_QUIT arrives (put back) or
-// realTimeoutMs of real time have passed (for waits on the network; INFINITE for none).
+// (checked after every message and at least every 10 ms of waiting, so that a condition
+// another thread sets is seen) or WM_QUIT arrives (put back) or realTimeoutMs of real
+// time have passed (for waits on the network; INFINITE for none).
 // True when done() became true.
 bool PumpUntil(const std::function<bool()> &done, DWORD realTimeoutMs);
 

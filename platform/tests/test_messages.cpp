@@ -2,6 +2,9 @@
 // filters of PeekMessage and GetMessage, WM_QUIT, nested loops.
 #include <gtest/gtest.h>
 
+#include <time.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -196,6 +199,27 @@ TEST_F(MessageTest, AWaitingGetMessageWakesOnAPostFromAnotherThread) {
   EXPECT_EQ(m.wParam, 7u);
   poster.join();
   DestroyWindow(h);
+}
+
+TEST_F(MessageTest, PumpUntilSeesAConditionAnotherThreadSetsWithoutAMessage) {
+  // No message arrives for this thread: the pump must still notice the flag long before
+  // its real-time bound (a minute) runs out.
+  std::atomic<bool> done{false};
+  std::thread setter([&] {
+    usleep(30000);
+    done = true;
+  });
+  auto seconds = [] {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec;
+  };
+  const time_t start = seconds();
+  EXPECT_TRUE(platform::PumpUntil([&] { return done.load(); }, 60000));
+  EXPECT_LT(seconds() - start, 30);
+  setter.join();
+  // A condition that never comes true still ends at the bound.
+  EXPECT_FALSE(platform::PumpUntil([] { return false; }, 30));
 }
 
 TEST_F(MessageTest, MsgWaitEndsOnAnObjectOrOnQueuedInput) {
