@@ -422,15 +422,20 @@ void TTradePanel::XPListView5SelectItem(TObject *, TListItem *Item, bool Selecte
     stk = o.stk;
     found = true;
   }
-  if (!found || !host_.frame) return;
-  IPageHost *pages = host_.frame->PageHost();
+  if (found) ShowInActiveView(stk);
+}
+
+void TTradePanel::ShowInActiveView(const STKPTR &stk) {
+  IPageHost *pages = host_.frame ? host_.frame->PageHost() : nullptr;
   IView *view = pages ? pages->ActiveView() : nullptr;
   if (!view) return;
   const int kind = view->Kind();
   if (kind == VIEW_TREND || kind == VIEW_TECH) {
+    // A chart shows the instrument; its attributes take the market first.
     if (auto *child = dynamic_cast<TMultiViewChild *>(view)) child->attributes.stk.market = stk.market;
-    view->Notify(1, stk, 0, 0);
+    view->Notify(1, stk, stk.market, 0);
   } else if (kind == VIEW_REPORT) {
+    // The quote board selects the instrument's row, or a tab that holds it.
     if (auto *board = dynamic_cast<TReport *>(view)) board->SelectContract(stk.Packed());
   }
 }

@@ -47,13 +47,7 @@ void TTradePanel::WireOrderEntry() {
     box->SetText(code);
     box->OnChange = change;
   };
-  hooks.syncContract = [this](const STKPTR &stk) {
-    IPageHost *host = host_.frame ? host_.frame->PageHost() : nullptr;
-    IView *view = host ? host->ActiveView() : nullptr;
-    if (!view) return;
-    // A trend or technical chart shows the instrument.
-    if (view->Kind() == VIEW_TREND || view->Kind() == VIEW_TECH) view->Notify(1, stk, stk.market, 0);
-  };
+  hooks.syncContract = [this](const STKPTR &stk) { ShowInActiveView(stk); };
   orderEntry_->SetHooks(std::move(hooks));
 }
 

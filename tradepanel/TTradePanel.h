@@ -212,6 +212,8 @@ class TTradePanel : public ITradingPanel, public ITradePanel, public ITradingPan
   void XPListView5MouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   void XPListView5ContextPopup(TObject *Sender, POINT MousePos, bool &Handled);
   void XPListView5SelectItem(TObject *Sender, TListItem *Item, bool Selected);
+  // [Script] SyncContract: the page's active chart shows the instrument, a quote board selects it.
+  void ShowInActiveView(const STKPTR &stk);
   void XPListView5CustomDrawItem(TCustomListView *Sender, TListItem *Item, TCustomDrawState State, bool &DefaultDraw);
 
   // ---- State ----
