@@ -477,7 +477,7 @@ TEST_F(PositionsTest, ReverseSendsTheOpeningOnlyAfterTheCloseFilled) {
   peer_.ClearRequestLog();
   driver_.Click(panel_->Positions()->XPButton23);
   EXPECT_EQ(panel_->PageId(), kPageProgress);
-  ASSERT_TRUE(PumpUntil([&] { return peer_.RequestsOf("6021").size() == 1 && engine_->Arrays().orders.GetSize() > 0; }, 3000))
+  ASSERT_TRUE(PumpUntil([&] { return peer_.RequestsOf("6021").size() == 1 && engine_->Arrays().orders.GetSize() > 0; }))
       << panel_->XPRichEdit1->Text() << " sent " << peer_.RequestsOf("6021").size();
   platform::PumpUntilIdle();
   EXPECT_EQ(peer_.RequestsOf("6021").size(), 1u);
