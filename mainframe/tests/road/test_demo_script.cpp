@@ -1,7 +1,7 @@
 // The demo script (scripts/demo) on this build's programs: under a virtual display it runs
 // the terminal against the peers, writes screenshots and leaves no process behind; a
 // missing program or a peer that ends at once is said in one line and nothing is left
-// running. It starts the whole terminal with its outside programs, so it runs only when
+// running, while a process the script did not start stays. It starts the whole terminal with its outside programs, so it runs only when
 // asked for (NORVON_DEMO_SCRIPT_TEST=1) and where Xvfb is installed.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
