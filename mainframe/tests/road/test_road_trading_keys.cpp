@@ -105,6 +105,21 @@ TEST_F(RoadTradingKeys, ContractChosenInTheOrderEntryMovesTheActiveBoardAndChart
   Run(2000);
   EXPECT_TRUE(DrawnContaining(ViewControl(trend), "(" + third + ")")) << "the chart does not show " << third;
   Shot(ViewControl(trend), "order_entry_sync_trend");
+
+  // The technical chart in its place ("K线图") follows the same way.
+  TControl *klineButton = driver.FindByCaption("K线图", frame);
+  ASSERT_NE(klineButton, nullptr);
+  driver.Click(klineButton);
+  trend = nullptr;
+  Run(3000);
+  IView *chart = FindView(VIEW_TECH);
+  ASSERT_NE(chart, nullptr);
+  ASSERT_EQ(chart->Instrument().index, IndexOf(third));
+  ChooseInEntry(fourth);
+  EXPECT_EQ(chart->Instrument().index, IndexOf(fourth));
+  Run(2000);
+  EXPECT_TRUE(DrawnContaining(ViewControl(chart), fourth)) << "the chart does not show " << fourth;
+  Shot(ViewControl(chart), "order_entry_sync_tech_chart");
 }
 
 TEST_F(RoadTradingKeys, FunctionKeysSelectTradingPagesOnlyInsideThePanel) {
