@@ -60,6 +60,16 @@ class RoadTradingKeys : public RoadTradingViews {
       if (t.text.find(text) != std::string::npos) return true;
     return false;
   }
+  // With the option on: the contract chosen in the entry is the chart's instrument, and its
+  // title shows "name(code)"; the chart's picture is saved as `shot`.
+  void ExpectChartFollows(IView *chart, const std::string &code, const char *shot) {
+    ChooseInEntry(code);
+    EXPECT_EQ(chart->Instrument().market, sim::kBrokerContractMarket);
+    EXPECT_EQ(chart->Instrument().index, IndexOf(code));
+    Run(2000);
+    EXPECT_TRUE(DrawnContaining(ViewControl(chart), "(" + code + ")")) << "the chart does not show " << code;
+    Shot(ViewControl(chart), shot);
+  }
   // The selected node of the trading page tree (its index, -1 none).
   int TradingPage() {
     TTreeNode *selected = Panel()->XPTreeView1->Selected();
@@ -99,12 +109,7 @@ TEST_F(RoadTradingKeys, ContractChosenInTheOrderEntryMovesTheActiveBoardAndChart
   ChooseInEntry(fourth);
   EXPECT_EQ(trend->Instrument().index, IndexOf(second)) << "followed with the option off";
   Params().SyncContract = 1;
-  ChooseInEntry(third);
-  EXPECT_EQ(trend->Instrument().market, sim::kBrokerContractMarket);
-  EXPECT_EQ(trend->Instrument().index, IndexOf(third));
-  Run(2000);
-  EXPECT_TRUE(DrawnContaining(ViewControl(trend), "(" + third + ")")) << "the chart does not show " << third;
-  Shot(ViewControl(trend), "order_entry_sync_trend");
+  ExpectChartFollows(trend, third, "order_entry_sync_trend");
 
   // The technical chart in its place ("K线图") follows the same way.
   TControl *klineButton = driver.FindByCaption("K线图", frame);
@@ -115,11 +120,7 @@ TEST_F(RoadTradingKeys, ContractChosenInTheOrderEntryMovesTheActiveBoardAndChart
   IView *chart = FindView(VIEW_TECH);
   ASSERT_NE(chart, nullptr);
   ASSERT_EQ(chart->Instrument().index, IndexOf(third));
-  ChooseInEntry(fourth);
-  EXPECT_EQ(chart->Instrument().index, IndexOf(fourth));
-  Run(2000);
-  EXPECT_TRUE(DrawnContaining(ViewControl(chart), fourth)) << "the chart does not show " << fourth;
-  Shot(ViewControl(chart), "order_entry_sync_tech_chart");
+  ExpectChartFollows(chart, fourth, "order_entry_sync_tech_chart");
 }
 
 TEST_F(RoadTradingKeys, FunctionKeysSelectTradingPagesOnlyInsideThePanel) {
