@@ -209,9 +209,11 @@ int TRequestRing::MergeRequest(REQITEM &r) {
 
   switch (r.kind) {
     case REQ_KIND_SORT:
+      // A view's newer sort replaces its queued one of the same purpose; a request for
+      // fast-change values does not make a queued sorted list void, nor the other way round.
       for (uint32_t p = end_; p != firstUnsent_;) {
         REQITEM &e = At(--p);
-        if (e.kind == REQ_KIND_SORT && e.owner == r.owner) {
+        if (e.kind == REQ_KIND_SORT && e.owner == r.owner && e.market == r.market) {
           ReleaseCarried(e);
           e = r;
           return 0;

@@ -361,9 +361,19 @@ bool FocusInside(HWND focus, TControl *control) {
   return focus && h && (focus == h || IsChild(h, focus));
 }
 
+TControl *TradingPanelArea(ITradingPanelKeys &keys) {
+  TWinControl *root = keys.Root();
+  if (TControl *panel = FindNamedControl(root, "Panel7")) return panel;
+  // A form as the root holds the views and bars of the whole window too: without its
+  // Panel7 there is no panel area in it.
+  return dynamic_cast<TCustomForm *>(root) ? nullptr : root;
+}
+
 bool TradingPageKey(ITradingPanelKeys &keys, HWND focus, WORD key) {
   if (key < VK_F1 || key > VK_F9) return false;
-  if (!FocusInside(focus, keys.Root()) || keys.PageState() < 12) return false;
+  // Only inside the panel itself: with the focus on a chart or the quote board of the same
+  // frame the function keys stay the hot-key commands.
+  if (!FocusInside(focus, TradingPanelArea(keys)) || keys.PageState() < 12) return false;
   auto *tree = dynamic_cast<TCustomTreeView *>(FindNamedControl(keys.Root(), "XPTreeView1"));
   if (!tree) return false;
   TTreeNode *node = tree->Items()->Item(key - VK_F1);

@@ -61,8 +61,12 @@ TControl *FindNamedControl(TWinControl *root, const char *name);
 // True when `focus` is the control or one of its children.
 bool FocusInside(HWND focus, TControl *control);
 
+// The trading panel's own area: its Panel7 under Root() (Root() may be the whole frame,
+// whose views and bars are not the panel's), else Root() itself when that is not a form;
+// null when there is none.
+TControl *TradingPanelArea(ITradingPanelKeys &keys);
 // Step 3 of the key routing: F1-F9 select the nodes 0-8 of XPTreeView1 while the focus is
-// inside the trading panel and its page state is 12 or more. True when the key was used.
+// inside the trading panel's own area and its page state is 12 or more. True when the key was used.
 bool TradingPageKey(ITradingPanelKeys &keys, HWND focus, WORD key);
 // Step 4: the order-entry keys. True when the key was used (taken from the control).
 bool OrderEntryKey(ITradingPanelKeys &keys, HWND focus, WORD key);

@@ -78,12 +78,11 @@ void TMFrame::AppMessage(MSG &msg, bool &handled) {
 bool TMFrame::FocusInTradingPanel(HWND focus) {
   if (FocusInside(focus, Panel7)) return true;
   ITradingPanelKeys *keys = KeysOf(tradingPanel_.get());
-  TWinControl *root = keys ? keys->Root() : nullptr;
-  if (!root) return false;
-  // A panel whose controls hang from the frame itself: only its own parts count (Panel7
-  // and the quick order bar), not the views and bars of the whole frame.
-  if (root == this) return FocusInside(focus, FindNamedControl(root, "PanelQuickDeal"));
-  return FocusInside(focus, root);
+  if (!keys) return false;
+  // Only the panel's own parts count (its Panel7 and the quick order bar), not the views
+  // and bars of the whole frame its controls may hang from.
+  return FocusInside(focus, TradingPanelArea(*keys)) ||
+         FocusInside(focus, FindNamedControl(keys->Root(), "PanelQuickDeal"));
 }
 
 void TMFrame::RouteKeyDown(MSG &msg, bool &handled) {

@@ -239,9 +239,16 @@ void TInteSort::FreeResources() {
 
 IMainFrame *TInteSort::Frame() const { return page != nullptr ? &page->Frame() : MFrame; }
 
+int TInteSort::RankedBlock() const { return attributes.items[0]; }
+
+void TInteSort::SetRankedBlock(int block) {
+  attributes.items[0] = static_cast<WORD>(block);
+  if (attributes.itemCount < 1) attributes.itemCount = 1;
+}
+
 void TInteSort::TakeBlockMembers() {
   instrumentCount = 0;
-  const BLOCKINFO *block = TBlockGroup::GetBlock(static_cast<int>(attributes.blockNo));
+  const BLOCKINFO *block = TBlockGroup::GetBlock(RankedBlock());
   if (block == nullptr || block->members == nullptr || instruments == nullptr) return;
   const int n = block->count < kRankingMaxMembers ? block->count : kRankingMaxMembers;
   for (int i = 0; i < n; ++i) instruments[i] = block->members[i].stk;
@@ -271,7 +278,7 @@ bool TInteSort::IsRankedBlock(int block, int *market, int *category) {
 
 void TInteSort::RequestRankings() {
   if (GetRequestOps() == nullptr) return;
-  const int block = static_cast<int>(attributes.blockNo);
+  const int block = RankedBlock();
   int market = 0, category = 0;
   if (!IsRankedBlock(block, &market, &category)) return;
   const BLOCKINFO *info = TBlockGroup::GetBlock(block);
@@ -314,7 +321,7 @@ void TInteSort::HandleStage(int stage, const char *path) {
   const int next = NextRankingStage(stage);
   if (next != 0 && GetRequestOps() != nullptr) {
     RequestOperations().RequestSortData(static_cast<DWORD>(next), RankingStageField(next),
-                                        static_cast<int>(attributes.blockNo), nullptr, requestId, 0);
+                                        RankedBlock(), nullptr, requestId, 0);
   }
 }
 
@@ -351,9 +358,9 @@ void TInteSort::Notify(int code, const STKPTR &, DWORD param, LPARAM) {
     RequestRankings();
     return;
   }
-  if (code == kNotifyLinked && param != attributes.blockNo) {
+  if (code == kNotifyLinked && static_cast<int>(param) != RankedBlock()) {
     if (!IsRankedBlock(static_cast<int>(param), nullptr, nullptr)) return;
-    attributes.blockNo = param;
+    SetRankedBlock(static_cast<int>(param));
     TakeBlockMembers();
     RequestRankings();
   }
@@ -512,7 +519,7 @@ void TInteSort::OpenChart() {
   // The board keeps the record: the frame reads it when it takes the message.
   DefaultViewAttr(trendFirst ? VIEW_TREND : VIEW_TECH, &chartAttributes);
   chartAttributes.stk = active->list.GetItems()[active->selected].stk;
-  chartAttributes.blockNo = attributes.blockNo;
+  chartAttributes.blockNo = static_cast<DWORD>(RankedBlock());
   if (frame != nullptr) {
     PostMessage(frame->FrameWindow(), WM_FRAME_VIEWNOTIFY, kViewNotifyOpenView,
                 reinterpret_cast<LPARAM>(&chartAttributes));

@@ -93,6 +93,10 @@ class TInteSort : public TChildView {
   void HandleStage(int stage, const char *path);
   // The block's members into the instrument array (none for a missing block).
   void TakeBlockMembers();
+  // The block the board ranks: entry 0 of its attributes' item list (the attributes'
+  // block field is the instrument's, as in every view).
+  int RankedBlock() const;
+  void SetRankedBlock(int block);
   // Moves between the panels and their rows (VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT), or opens
   // the chart of the selected entry (VK_RETURN); true when the key was one of them.
   bool HandleKey(WORD key);

@@ -1019,7 +1019,7 @@ void TReport::DrawGrid1KeyDown2(TObject *, WPARAM key, bool *handled) {
 }
 
 bool TReport::VarietyPaging() const {
-  if ((attributes.options & 0x100) == 0 || shownBlock == nullptr || rows == nullptr) return false;
+  if ((attributes.property & 0x100) == 0 || shownBlock == nullptr || rows == nullptr) return false;
   const int row = DrawGrid1->Row();
   if (row < 1 || row > rowCount) return false;
   const TMarketData *m = TDataIO::Market(shownBlock->market);
@@ -1476,9 +1476,12 @@ void TReport::O1Click(TObject *) {
   IMainFrame *frame = Frame();
   if (frame == nullptr) return;
   frame->SetModalDialogOpen(true);
-  const int chosen = frame->QuoteBoardOptions(attributes.stk, ReportWheelChoice(attributes.options));
+  const int chosen = frame->QuoteBoardOptions(attributes.stk, ReportWheelChoice(static_cast<int32_t>(attributes.property)));
   frame->SetModalDialogOpen(false);
-  if (chosen >= 0) attributes.options = WithReportWheelChoice(attributes.options, chosen);
+  // The wheel choice lives in the property bits, where the frame's wheel routing and the
+  // defaults for new boards keep it.
+  if (chosen >= 0)
+    attributes.property = static_cast<DWORD>(WithReportWheelChoice(static_cast<int32_t>(attributes.property), chosen));
 }
 
 int ReportWheelChoice(int32_t options) { return (options & 0x100) != 0 ? 2 : ((options & 0x80) != 0 ? 1 : 0); }

@@ -57,7 +57,7 @@ struct ReportPrintPlacement {
 ReportPrintPlacement PlaceReportPrint(int pageWidth, int pageHeight, int w, int h);
 
 // The wheel choice of the options dialog ("滚动一行" 0, "滚动一页" 1, "滚动至下一品种" 2)
-// from the board's option bits 0x80 and 0x100, and the bits after a choice.
+// from the board's property bits 0x80 and 0x100, and the bits after a choice.
 int ReportWheelChoice(int32_t options);
 int32_t WithReportWheelChoice(int32_t options, int choice);
 

@@ -26,8 +26,6 @@ ChartOptionsDialogFn g_optionsDialog = nullptr;
 
 constexpr DWORD kTickListBottomUp = 0x01;
 constexpr DWORD kInfoPanelLeft = 0x04;
-constexpr int32_t kNoValueAxis = 0x20;
-constexpr int32_t kValueAxisRight = 0x40;
 constexpr DWORD kEnterDoesNotCycle = 0x200;
 constexpr int kFieldListBytes = 26;
 
@@ -140,8 +138,8 @@ void TTechForm::NPropertyClick(TObject *) {
   const std::string ui = DefUiFile();
   const bool todayMinOnly = GetPrivateProfileInt("UI", "TodayMinOnly", 0, ui.c_str()) != 0;
   o.todayMinOnly = todayMinOnly;
-  o.noAxis = (attributes.options & kNoValueAxis) != 0;
-  o.axisRight = (attributes.options & kValueAxisRight) != 0;
+  o.noAxis = (attributes.property & TTechChart::kNoValueAxis) != 0;
+  o.axisRight = (attributes.property & TTechChart::kValueAxisRight) != 0;
   o.tickBottomUp = (attributes.property & kTickListBottomUp) != 0;
   o.enterCycles = (attributes.property & kEnterDoesNotCycle) == 0;
   for (int i = 0; i < kFieldListBytes && attributes.detail[i] != 0; ++i) o.items[i] = attributes.detail[i];
@@ -169,12 +167,12 @@ void TTechForm::NPropertyClick(TObject *) {
   }
   // The value axis.
   const struct {
-    int32_t bit;
+    DWORD bit;
     bool on;
-  } axis[] = {{kNoValueAxis, o.noAxis}, {kValueAxisRight, o.axisRight}};
+  } axis[] = {{TTechChart::kNoValueAxis, o.noAxis}, {TTechChart::kValueAxisRight, o.axisRight}};
   for (const auto &a : axis) {
-    if (((attributes.options & a.bit) != 0) == a.on) continue;
-    SetBit(attributes.options, a.bit, a.on);
+    if (((attributes.property & a.bit) != 0) == a.on) continue;
+    SetBit(attributes.property, a.bit, a.on);
     chart.ChartRect = RECT{0, 0, 0, 0};
     TechFormResize(this);
   }

@@ -79,11 +79,9 @@ int ChartValueArea::EntryAt(int x, uint32_t axisCount) const {
 
 ChartValueArea ChartValueAreaOf(const TTechChart &chart) {
   ChartValueArea a;
-  const DWORD options = chart.attributes.options;
-  const bool shown = (options & 0x20) == 0;
-  a.axis = shown ? chart.AxisWidth : 0;
-  a.axisRight = shown && (options & 0x40) != 0;
-  a.axisLeft = shown && !a.axisRight;
+  a.axis = chart.ValueAxisShown() ? chart.AxisWidth : 0;
+  a.axisRight = chart.ValueAxisRight();
+  a.axisLeft = chart.ValueAxisLeft();
   a.left = chart.ChartRect.left + (a.axisLeft ? a.axis : 0);
   a.right = chart.ChartRect.right - (a.axisRight ? a.axis : 0);
   const int level = static_cast<int>(chart.ZoomLevel);

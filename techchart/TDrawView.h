@@ -4,7 +4,10 @@
 // StringGrid1), the chart-view popup menu, printing of the view, the drop of an instrument
 // dragged from a quote board (WM_REPORT_DROP through the in-memory hand-off), a second
 // command strip with the page's scroll commands 5 and 6, the browse list handed over by
-// the opening view, an XOR cross-hair and six virtual operations of its own.
+// the opening view, an XOR cross-hair and six virtual operations of its own. It answers
+// the frame's commands (IViewCommands) the same way for both charts where they agree: a
+// chart has no rows, tabs or news history, its list and tick-list browsing are the base's
+// own, and a chosen user block takes the chart's instrument.
 //
 // The quote panel is in QuotePanelPaint.cpp, the tick list and the broker queue in
 // TickListView.cpp, the popup menu's handlers in ChartViewMenus.cpp and the drop target in
@@ -17,6 +20,7 @@
 
 #include "forms/Forms.h"
 #include "mainframe/FrameMessages.h"
+#include "mainframe/ViewCommands.h"
 #include "pages/TChildView.h"
 #include "pages/TMVCmdBox.h"
 #include "platform/Ole.h"
@@ -33,7 +37,7 @@ struct PrintPlacement {
 };
 PrintPlacement PlacePrint(int pageWidth, int pageHeight, int w, int h);
 
-class TDrawView : public TChildView, public ChartBaseAgents {
+class TDrawView : public TChildView, public ChartBaseAgents, public IViewCommands {
  public:
   TDrawView(TMultiViewMain *page, TreeNode *node, ViewHistory *history, MVCDATA_12 *data,
             const VIEW_ATTR_12 *attributes, int16_t kind);
@@ -53,7 +57,28 @@ class TDrawView : public TChildView, public ChartBaseAgents {
   virtual void XorCrossHair(int x, int y, bool noErase);
   virtual void InfoPanelToggled() {}
   virtual void RefreshData() {}
-  virtual void ViewCommand(int /*code*/) {}
+  void ViewCommand(int /*code*/) override {}
+
+  // ---- IViewCommands: what both charts answer alike ----
+  void MakeActive() override { TMultiViewChild::MakeActive(); }
+  VIEW_ATTR_12 &Attributes() override { return attributes; }
+  VIEW_ATTR_12 *LatestHistoryEntry(int16_t kind) override { return LatestInHistory(kind); }
+  DWORD ListHandle() const override { return BrowseList; }
+  int32_t ListPosition() const override { return BrowsePos; }
+  int RowCount() const override { return 0; }
+  STKPTR RowInstrument(int) const override { return STKPTR(); }
+  int CurrentRow() const override { return 0; }
+  bool RankingCurrentInstrument(STKPTR *) const override { return false; }
+  HWND GridWindow() override { return nullptr; }
+  bool TickListBrowsing() const override { return TickListScrolling != 0; }
+  void AddBlockTab() override {}
+  void CloseBlockTab() override {}
+  int TabCount() const override { return 0; }
+  int TabBlock(int) const override { return -1; }
+  void SelectTab(int) override {}
+  void AppendTab(int, const char *) override {}
+  void DropLastTab() override {}
+  void NewsBack() override {}
 
   void EraseCrossHair();
   static bool PointInRect(int x, int y, const RECT &rect);
@@ -146,7 +171,7 @@ class TDrawView : public TChildView, public ChartBaseAgents {
   void AddBkClick(TObject *Sender);
   // Adds the view's instrument to user block `block` (once; at most 7,168 members) and
   // tells the views.
-  void AddToUserBlock(int block);
+  void AddToUserBlock(int block) override;
   void UpdateHotKeyCaptions() override;
   TMenuItem *Repfm = nullptr, *Tickfm = nullptr, *Minfm = nullptr, *Keckfm = nullptr, *Newsfm = nullptr,
             *Detailfm = nullptr, *Barfm = nullptr;

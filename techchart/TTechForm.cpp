@@ -251,7 +251,7 @@ void TTechForm::TechFormResize(TObject *Sender) {
 void TTechForm::FitBackBufferAndInfoBox() {
   if (BackBuffer.dc == nullptr) BackBuffer.dc = CreateCompatibleDC(nullptr);
   ResizeBackBuffer(BackBuffer, BackBuffer.dc, chart.ChartRect.right, chart.ChartRect.bottom);
-  const int left = (attributes.options & 0x40) != 0 ? chart.ChartRect.right - chart.AxisWidth + 1
+  const int left = (attributes.property & TTechChart::kValueAxisRight) != 0 ? chart.ChartRect.right - chart.AxisWidth + 1
                                                      : chart.ChartRect.left + 1;
   Panel2->SetBounds(left, chart.ChartRect.top + kChartTitleHeight + kPaneLegendHeight, Panel2->Width(),
                     Panel2->Height());
@@ -409,7 +409,7 @@ bool TTechForm::OverlayAt(int index, ChartOverlay *out) {
 bool TTechForm::HoverRange(int x, uint32_t *from, uint32_t *to) const {
   if (chart.TimeAxisCount == 0) return false;
   const double step = ZoomBarStep(static_cast<int>(chart.ZoomLevel));
-  const bool axisLeft = (attributes.options & 0x20) == 0 && (attributes.options & 0x40) == 0;
+  const bool axisLeft = chart.ValueAxisLeft();
   const int edge = chart.ChartRect.left + (axisLeft ? chart.AxisWidth : 0);
   const int64_t n = x < edge ? 0 : static_cast<int64_t>((x - edge) / step);
   const int64_t c = chart.FirstVisibleBar() + n;

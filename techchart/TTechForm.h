@@ -47,7 +47,7 @@ struct ChartViewOptions;
 using ChartOptionsDialogFn = bool (*)(TCustomForm *owner, ChartViewOptions *options);
 void SetChartOptionsDialog(ChartOptionsDialogFn dialog);
 
-class TTechForm : public TDrawView, public IChartView, public IChartHost, public IChartState, public IViewCommands {
+class TTechForm : public TDrawView, public IChartView, public IChartHost, public IChartState {
  public:
   TTechForm(TMultiViewMain *page, TreeNode *node, ViewHistory *history, MVCDATA_12 *data,
             const VIEW_ATTR_12 *attributes);
@@ -104,33 +104,13 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   void TickValueScale() override;
   DWORD RequestTag() override { return requestId; }
 
-  // ---- IViewCommands (the frame's commands on the active chart; ChartCommands.cpp) ----
-  void MakeActive() override { TMultiViewChild::MakeActive(); }
-  VIEW_ATTR_12 &Attributes() override { return attributes; }
-  VIEW_ATTR_12 *LatestHistoryEntry(int16_t kind) override { return LatestInHistory(kind); }
-  DWORD ListHandle() const override { return BrowseList; }
-  int32_t ListPosition() const override { return BrowsePos; }
-  int RowCount() const override { return 0; }
-  STKPTR RowInstrument(int) const override { return STKPTR(); }
-  int CurrentRow() const override { return 0; }
-  bool RankingCurrentInstrument(STKPTR *) const override { return false; }
+  // ---- IViewCommands: the chart's own answers (ChartCommands.cpp); the rest are the base's ----
   HWND CommandStripWindow() override;
-  HWND GridWindow() override { return nullptr; }
-  bool TickListBrowsing() const override { return TickListScrolling != 0; }
   void SetPaneIndicator(const char *formula) override { chart.SetPaneIndicator(formula, true); }
   int ExRightsMode() const override { return chart.ExRightsMode; }
   void SetExRights(int mode) override;
   // 67 商品叠加, 68 套利分析, 69 画线工具, 72 指标管理, 73 坐标反转: the chart's own item.
   void ChartMenuCommand(int id) override;
-  void AddBlockTab() override {}
-  void CloseBlockTab() override {}
-  void AddToUserBlock(int block) override { TDrawView::AddToUserBlock(block); }
-  int TabCount() const override { return 0; }
-  int TabBlock(int) const override { return -1; }
-  void SelectTab(int) override {}
-  void AppendTab(int, const char *) override {}
-  void DropLastTab() override {}
-  void NewsBack() override {}
   void RunMenuCommand(ViewMenuCommand command, int arg) override;
 
   // ---- Keyboard, closing and the view command (ChartKeys.cpp) ----

@@ -485,7 +485,7 @@ bool TTechChart::BuildMergedTimeAxis() {
 
 int32_t TTechChart::UsableWidth() const {
   int32_t w = ChartRect.right - ChartRect.left;
-  if ((attributes.options & 0x20) == 0) w -= AxisWidth;
+  if (ValueAxisShown()) w -= AxisWidth;
   return w;
 }
 

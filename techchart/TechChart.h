@@ -158,6 +158,13 @@ class TTechChart {
   bool LoadBarSeriesLive();
   bool BuildMergedTimeAxis();
   int32_t UsableWidth() const;
+  // The value axis, by the view's property bits (the user's choice, and from the settings
+  // the default of new charts): hidden (0x20), on the right (0x40), else on the left.
+  static constexpr DWORD kNoValueAxis = 0x20;
+  static constexpr DWORD kValueAxisRight = 0x40;
+  bool ValueAxisShown() const { return (attributes.property & kNoValueAxis) == 0; }
+  bool ValueAxisRight() const { return ValueAxisShown() && (attributes.property & kValueAxisRight) != 0; }
+  bool ValueAxisLeft() const { return ValueAxisShown() && (attributes.property & kValueAxisRight) == 0; }
   int32_t FirstVisibleBar() const;
   int32_t VisibleBarCount() const;
   // Ignored above 28 or at the current level; otherwise PaintChart, RefreshChart.

@@ -37,8 +37,8 @@ LineFileKey TTechForm::LineKey() const {
 
 void TTechForm::PlaceLine(TLine *line, uint32_t pane) {
   // The pane's plotting area: below its legend row, beside the value-axis column.
-  const bool axisLeft = (attributes.options & 0x40) == 0 && (attributes.options & 0x20) == 0;
-  const bool axisRight = (attributes.options & 0x40) != 0 && (attributes.options & 0x20) == 0;
+  const bool axisLeft = chart.ValueAxisLeft();
+  const bool axisRight = chart.ValueAxisRight();
   const uint32_t p = std::min<uint32_t>(pane, kMaxChartPanes - 1);
   RECT r = chart.PaneRects[p];
   r.top += kPaneLegendHeight;
@@ -108,7 +108,7 @@ void TTechForm::PaintDrawnObjects(HDC dc) {
                              ? static_cast<uint32_t>(chart.CursorBar)
                              : chart.BarCount - 1;
     const RECT &p = chart.PaneRects[0];
-    const bool axisLeft = (attributes.options & 0x40) == 0 && (attributes.options & 0x20) == 0;
+    const bool axisLeft = chart.ValueAxisLeft();
     DrawSpiralCalendar(dc, p.left + (axisLeft ? chart.AxisWidth : 0), p.top + kPaneLegendHeight,
                        DecimalDateOf(chart.Bars[bar].time));
   }

@@ -53,7 +53,7 @@ void ResetTrendRefreshForTests();
 class IMainFrame;
 class TQuoteOptionDlg;
 
-class TRendForm : public TDrawView, public IChartView, public IChartState, public IViewCommands {
+class TRendForm : public TDrawView, public IChartView, public IChartState {
  public:
   TRendForm(TMultiViewMain *page, TreeNode *node, ViewHistory *history, MVCDATA_12 *data,
             const VIEW_ATTR_12 *attributes);
@@ -64,7 +64,6 @@ class TRendForm : public TDrawView, public IChartView, public IChartState, publi
   void OnFirstShow() override;
   void ApplyColors() override;
   void CollectSubscriptions(EArray<STKMS> *list) override;
-  void UpdateHotKeyCaptions() override { TDrawView::UpdateHotKeyCaptions(); }
   void Reload() override;
   void RefreshData() override;
   void ViewCommand(int command) override;
@@ -78,33 +77,14 @@ class TRendForm : public TDrawView, public IChartView, public IChartState, publi
   void SetZoomLevel(int) override {}
   void ReloadAll() override { Reload(); }
 
-  // ---- IViewCommands (the frame's commands on the trend view; TrendViewCommands.cpp) ----
-  void MakeActive() override { TMultiViewChild::MakeActive(); }
-  VIEW_ATTR_12 &Attributes() override { return attributes; }
-  VIEW_ATTR_12 *LatestHistoryEntry(int16_t kind) override;
-  DWORD ListHandle() const override { return BrowseList; }
-  int32_t ListPosition() const override { return BrowsePos; }
-  int RowCount() const override { return 0; }
-  STKPTR RowInstrument(int) const override { return STKPTR(); }
-  int CurrentRow() const override { return 0; }
-  bool RankingCurrentInstrument(STKPTR *) const override { return false; }
+  // ---- IViewCommands: the trend view's own answers (TrendViewCommands.cpp); the rest are
+  // the chart base's ----
   HWND CommandStripWindow() override;
-  HWND GridWindow() override { return nullptr; }
-  bool TickListBrowsing() const override { return TickListScrolling != 0; }
   void ChangePeriod(int) override {}
   void SetPaneIndicator(const char *) override {}
   int ExRightsMode() const override { return 0; }
   void SetExRights(int) override {}
   void ChartMenuCommand(int) override {}
-  void AddBlockTab() override {}
-  void CloseBlockTab() override {}
-  void AddToUserBlock(int) override {}
-  int TabCount() const override { return 0; }
-  int TabBlock(int) const override { return -1; }
-  void SelectTab(int) override {}
-  void AppendTab(int, const char *) override {}
-  void DropLastTab() override {}
-  void NewsBack() override {}
   // Refresh, the info window and printing; the other commands belong to other views.
   void RunMenuCommand(ViewMenuCommand command, int arg) override;
   // The info panel shown or hidden, the chart laid out again for its new width.

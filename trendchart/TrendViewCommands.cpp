@@ -3,14 +3,6 @@
 #include "platform/Window.h"
 #include "trendchart/TRendForm.h"
 
-VIEW_ATTR_12 *TRendForm::LatestHistoryEntry(int16_t kind) {
-  if (history == nullptr) return nullptr;
-  for (int i = history->GetSize() - 1; i >= 0; --i) {
-    if (history->GetItems()[i].kind == kind) return &history->GetItems()[i];
-  }
-  return nullptr;
-}
-
 HWND TRendForm::CommandStripWindow() { return ViewCmdBox != nullptr ? ViewCmdBox->m_hWnd : nullptr; }
 
 void TRendForm::RunMenuCommand(ViewMenuCommand command, int) {

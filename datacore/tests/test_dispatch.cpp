@@ -383,6 +383,49 @@ TEST_F(DispatchTest, SortedDataGoesToTheAskingViewOrIsFreedWhenNobodyTakesIt) {
   DestroyWindow(view);
 }
 
+// A ranking board (view 42) and a quote board (view 43) ask for sorted data while the link
+// is busy; the board's fast-change values are asked for right after its sort (the frame's
+// re-sort and refresh notices come in one tick). The server answers in the order asked:
+// each reply reaches the view that asked, with that view's number, and the board's values
+// request leaves its queued sort alone.
+TEST_F(DispatchTest, SortRepliesReachTheViewsThatAskedInTheOrderAsked) {
+  HWND ranking = CreateFrameRecorder();
+  HWND board = CreateFrameRecorder();
+  views.views = {{42, ranking}, {43, board}};
+  auto ask = [&](DWORD owner, int purpose, DWORD number) {
+    REQITEM r = MakeRequest(REQ_KIND_SORT, purpose, "", 15, 0, 0, owner);
+    r.requestNo = number;
+    RequestRing().PushRequest(r);
+  };
+  RequestRing().PushRequest(MakeRequest(REQ_KIND_SYSMESSAGES));
+  ask(42, 0, 1);
+  ask(43, 0, 9);
+  ask(43, 1, 0);
+  EXPECT_EQ(RequestRing().QueuedCount(), 2) << "the values request must not replace the queued sort";
+  RequestRing().OnRequestAnswered(ReplyHead(PKG_SYSMESSAGES));
+
+  Bytes values;
+  values.u8(24).u8(kMarket).u16(1).f32(110).f32(100);
+  m->quotes[1].quickChange = 0;
+  FrameMessages().clear();
+  for (int i = 0; i < 3; ++i) {
+    const std::vector<BYTE> d = Pattern(22, i);
+    ASSERT_EQ(Send(PKG_SORT, {i == 2 ? values.b : Bytes{}.u8(15).raw(d.data(), d.size()).b}), 0);
+  }
+  std::vector<std::pair<HWND, LPARAM>> delivered;
+  for (const auto &f : FrameMessages()) {
+    if (f.message != WM_REPORT_DATAFILE) continue;
+    delivered.emplace_back(f.hwnd, f.lParam);
+    std::remove((tempFolder + "/" + std::to_string(f.wParam) + ".tmp").c_str());
+  }
+  EXPECT_EQ(delivered, (std::vector<std::pair<HWND, LPARAM>>{{ranking, 1}, {board, 9}}));
+  EXPECT_FLOAT_EQ(m->quotes[1].quickChange, 10.0f);
+  EXPECT_EQ(views.redrawn, std::vector<DWORD>{43});
+  EXPECT_EQ(RequestRing().Count(), 0);
+  DestroyWindow(ranking);
+  DestroyWindow(board);
+}
+
 TEST_F(DispatchTest, NewsPagesFillTheIndexAndAnEmptyPageEndsTheList) {
   NewsIndex.Reserve(8);
   auto page = [&](std::vector<uint32_t> ids) {

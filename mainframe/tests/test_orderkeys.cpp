@@ -299,4 +299,51 @@ TEST_F(OrderKeysTest, FunctionKeysSelectTheTradingPagesOnceLoggedIn) {
   EXPECT_FALSE(TradingPageKey(*panel_, GetFocus(), VK_F10));
 }
 
+// The panel as the program wires it: its controls in the frame's Panel7, Root() the whole
+// frame, whose other windows (a chart beside the panel) are not the panel's.
+class FrameRootedPanel : public KeyTradingPanel {
+ public:
+  FrameRootedPanel(TWinControl *panel7, TWinControl *frame) : KeyTradingPanel(panel7), frame_(frame) {}
+  TWinControl *Root() override { return frame_; }
+
+ private:
+  TWinControl *frame_;
+};
+
+TEST_F(OrderKeysTest, FunctionKeysSelectPagesOnlyInsideThePanelOfTheFrame) {
+  TForm *frame = NewForm<TForm>(Application);
+  frame->SetBounds(0, 0, 640, 640);
+  auto *panel7 = new TPanel(frame);
+  panel7->SetParent(frame);
+  panel7->SetName("Panel7");
+  panel7->SetAlign(alBottom);
+  panel7->SetHeight(320);
+  auto *chart = new TXPEdit(frame);
+  chart->SetParent(frame);
+  chart->SetName("ChartView");
+  chart->SetBounds(0, 0, 300, 200);
+  auto keys = std::make_unique<FrameRootedPanel>(panel7, frame);
+  keys->pageState = 12;
+  frame->Show();
+  driver_.Pump();
+  ASSERT_EQ(TradingPanelArea(*keys), panel7);
+  struct Case {
+    TWinControl *focus;
+    bool used;
+  } cases[] = {{chart, false}, {keys->Get<TWinControl>("XPEdit1"), true},
+               {keys->Get<TWinControl>("XPTreeView1"), true}};
+  for (const Case &c : cases) {
+    ASSERT_NE(c.focus, nullptr);
+    c.focus->SetFocus();
+    driver_.Pump();
+    ASSERT_EQ(GetFocus(), c.focus->Handle()) << c.focus->Name();
+    keys->Get<TCustomTreeView>("XPTreeView1")->SetSelected(nullptr);
+    EXPECT_EQ(TradingPageKey(*keys, GetFocus(), VK_F2), c.used) << c.focus->Name();
+    TTreeNode *selected = keys->Get<TCustomTreeView>("XPTreeView1")->Selected();
+    EXPECT_EQ(selected != nullptr && selected->Text() == "成交", c.used) << c.focus->Name();
+  }
+  keys.reset();
+  delete frame;
+}
+
 }  // namespace

@@ -72,6 +72,8 @@ TEST(ContractWorldTest, TheTradingMarketListsTheAccountsContractsAndQuotesThemIn
     const BrokerContract &c = account.contracts[i];
     SCOPED_TRACE(c.code);
     EXPECT_EQ(Text(table[i].code, sizeof table[i].code), c.code);
+    // The whole name fits the name field (8 bytes): none is shown with its month cut off.
+    EXPECT_EQ(Text(table[i].name, sizeof table[i].name), c.name);
     EXPECT_EQ(Text(codes[i].tradeCode, sizeof codes[i].tradeCode), c.code);
     const uint32_t divisor = table[i].priceDivisor;
     EXPECT_EQ(divisor, ContractDivisor(c.tick));

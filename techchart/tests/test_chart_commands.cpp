@@ -42,6 +42,19 @@ class ChartCommandsTest : public TechFormTest {
     for (int i = 0; i < n; ++i) out.push_back(bytes[i]);
     return out;
   }
+  // Numeric value labels of the main pane in the left and in the right axis column.
+  std::pair<int, int> AxisLabels(TTechForm *chart) {
+    const RECT &c = chart->chart.ChartRect;
+    const RECT &pane = chart->chart.PaneRects[0];
+    int left = 0, right = 0;
+    for (const platform::DrawnText &t : driver_.DrawnTexts(chart)) {
+      if (t.text.empty() || t.text.find_first_not_of("0123456789.") != std::string::npos) continue;
+      if (t.rect.top < pane.top + 17 || t.rect.bottom > pane.bottom || t.rect.right > c.right) continue;
+      right += t.rect.left >= c.right - chart->chart.AxisWidth;
+      left += t.rect.right <= c.left + chart->chart.AxisWidth;
+    }
+    return {left, right};
+  }
   static std::string DefUi(const char *key) {
     char path[600], value[64];
     UserFilePath(path, sizeof path, "defui.ini");
@@ -104,20 +117,42 @@ TEST_F(ChartCommandsTest, AxisOnTheRightMovesTheAxisAndTheInfoBox) {
     d->XPCheckBox9->SetChecked(true);
     driver_.Click(d->XPButton1);
   });
-  EXPECT_NE(chart->attributes.options & 0x40, 0);
+  EXPECT_NE(chart->attributes.property & 0x40, 0u) << "a property bit, kept with the view's property word";
+  EXPECT_EQ(chart->attributes.options & 0x40, 0);
   const RECT &c = chart->chart.ChartRect;
   EXPECT_EQ(chart->Panel2->Left(), c.right - chart->chart.AxisWidth + 1);
   // The value labels now stand in the right-hand column.
-  int right = 0, left = 0;
-  for (const platform::DrawnText &t : driver_.DrawnTexts(chart)) {
-    if (t.text.empty() || t.text.find_first_not_of("0123456789.") != std::string::npos) continue;
-    if (t.rect.top < chart->chart.PaneRects[0].top + 17 || t.rect.bottom > chart->chart.PaneRects[0].bottom) continue;
-    right += t.rect.left >= c.right - chart->chart.AxisWidth;
-    left += t.rect.right <= c.left + chart->chart.AxisWidth;
-  }
+  const auto [left, right] = AxisLabels(chart);
   EXPECT_GT(right, 0);
   EXPECT_EQ(left, 0);
   SavePng(chart, "techchart_axis_right.png");
+}
+
+// "不显示坐标" and "坐标置于右侧" saved as the defaults of new windows (defui.ini [UI]
+// "Property") place the axis of a chart opened afterwards, and its properties dialog shows them.
+TEST_F(ChartCommandsTest, NewChartsTakeTheAxisPlaceFromTheDefaultProperties) {
+  struct Case {
+    const char *property;
+    bool noAxis, right;
+  } cases[] = {{"0", false, false}, {"64", false, true}, {"32", true, false}, {"96", true, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.property);
+    ClosePage();
+    SetDefUi({{"Property", c.property}});
+    TTechForm *chart = OpenChart();
+    ASSERT_NE(chart, nullptr);
+    const RECT &r = chart->chart.ChartRect;
+    EXPECT_EQ(chart->chart.UsableWidth(), r.right - r.left - (c.noAxis ? 0 : chart->chart.AxisWidth));
+    const auto [left, right] = AxisLabels(chart);
+    if (!c.noAxis) EXPECT_EQ(left > 0, !c.right);
+    EXPECT_EQ(right > 0, !c.noAxis && c.right);
+    if (!c.noAxis && c.right) SavePng(chart, "techchart_axis_right_by_default.png");
+    Properties(chart, [&](TQuoteOptionDlg *d) {
+      EXPECT_EQ(d->XPCheckBox8->Checked(), c.noAxis);
+      EXPECT_EQ(d->XPCheckBox9->Checked(), c.right);
+      driver_.Click(d->XPButton2);
+    });
+  }
 }
 
 TEST_F(ChartCommandsTest, TodayOnlyMinutesWrittenOnceAndEveryChartReloads) {

@@ -1,12 +1,14 @@
 // The demo script (scripts/demo) on this build's programs: under a virtual display it runs
 // the terminal against the peers, writes screenshots and leaves no process behind; a
 // missing program or a peer that ends at once is said in one line and nothing is left
-// running. It starts the whole terminal with its outside programs, so it runs only when
+// running, while a process the script did not start stays. It starts the whole terminal with its outside programs, so it runs only when
 // asked for (NORVON_DEMO_SCRIPT_TEST=1) and where Xvfb is installed.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -44,7 +46,8 @@ ScriptRun RunScript(const std::string &bin, const std::string &demo, int seconds
   return run;
 }
 
-// True when a process other than this one has `text` in its command line.
+// True when a process other than this one has `text` in its command line or in the path of
+// its program (the terminal runs as "./norvon" from the demo's program folder).
 bool AnyProcessMentions(const std::string &text) {
   const std::string self = std::to_string(getpid());
   std::error_code error;  // processes come and go while the folder is read
@@ -54,6 +57,8 @@ bool AnyProcessMentions(const std::string &text) {
     std::ifstream in(e.path() / "cmdline", std::ios::binary);
     const std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (cmdline.find(text) != std::string::npos) return true;
+    const fs::path program = fs::read_symlink(e.path() / "exe", error);
+    if (!error && program.string().find(text) != std::string::npos) return true;
   }
   return false;
 }
@@ -78,6 +83,29 @@ bool ShowsTheBoard(const std::string &png) {
   }
   return colours.size() > 8 && yellow > 100 && red > 500 && black > 20000;
 }
+
+// A process of someone else's that looks like a program of the demo folder: its command line
+// names `program`. Ended (and reaped) when the object goes.
+class Bystander {
+ public:
+  explicit Bystander(const std::string &program) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      execl("/bin/sleep", program.c_str(), "60", static_cast<char *>(nullptr));
+      _exit(127);
+    }
+  }
+  ~Bystander() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  // True while it has not ended.
+  bool Running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
 
 class DemoScriptTest : public ::testing::Test {
  protected:
@@ -146,9 +174,16 @@ TEST_F(DemoScriptTest, AMissingProgramOrAPeerThatEndsAtOnceIsSaidInOneLine) {
     fake << "#!/bin/sh\necho 'quotepeer: cannot open the listeners' >&2\nexit 1\n";
   }
   fs::permissions(partial + "/quotepeer", fs::perms::owner_all);
-  run = RunScript(partial, root + "/demo2", 5);
-  EXPECT_NE(WEXITSTATUS(run.status), 0);
-  EXPECT_EQ(run.output, "demo: quotepeer ended at once: quotepeer: cannot open the listeners\n");
+  {
+    // The script ends only what it started: a process that merely looks like a program of
+    // its demo folder (another run's, a user's) is left alone.
+    Bystander other(root + "/demo2/program/norvon");
+    ASSERT_TRUE(other.Running());
+    run = RunScript(partial, root + "/demo2", 5);
+    EXPECT_NE(WEXITSTATUS(run.status), 0);
+    EXPECT_EQ(run.output, "demo: quotepeer ended at once: quotepeer: cannot open the listeners\n");
+    EXPECT_TRUE(other.Running()) << "the demo script ended a process it did not start";
+  }
   EXPECT_FALSE(AnyProcessMentions(root));
 }
 

@@ -1,12 +1,18 @@
 // The road's side streets on one running frame: what a user opens from the menus and the
 // keyboard besides the board and the charts — the tick chart of the board's row with its
 // trade details and price distribution (F1, F2), the F10 text ("新闻" / "背景资料"), the
-// news (F9), the ranking board ("81" through the keyboard wizard) and the fired-alert
-// window. Each is checked for what it draws and saved as a screenshot named after it.
+// news (F9), the ranking board ("81" through the keyboard wizard: the first market's
+// category 1 ranked) and the fired-alert window. Each is checked for what it draws and saved as a screenshot named after it.
+#include <algorithm>
 #include <string>
 
+#include "datacore/TBlockGroup.h"
+#include "datacore/TDataIO.h"
 #include "mainframe/tests/road/RoadSupport.h"
+#include "platform/DrawnTexts.h"
 #include "platform/MessageBox.h"
+#include "quoteviews/InteSortStages.h"
+#include "quoteviews/TInteSort.h"
 
 namespace {
 
@@ -101,6 +107,27 @@ TEST_F(RoadViews, RoadOpensTheTickChartItsDetailsF10NewsRankingAndTheAlertWindow
   ASSERT_NE(ranking, nullptr);
   EXPECT_TRUE(DrawnStartingWith(ViewControl(ranking), "今日涨幅排名"));
   EXPECT_TRUE(ShowsInPixels(ViewControl(ranking), "今日涨幅排名"));
+  // "81" ranks the first market's category 1: its members fill the lists, with their names.
+  auto *rankingBoard = dynamic_cast<TInteSort *>(ViewControl(ranking));
+  ASSERT_NE(rankingBoard, nullptr);
+  const int rankedBlock = TDataIO::marketCount + 1;
+  EXPECT_EQ(rankingBoard->RankedBlock(), rankedBlock);
+  const BLOCKINFO *ranked = TBlockGroup::GetBlock(rankedBlock);
+  ASSERT_NE(ranked, nullptr);
+  ASSERT_GT(ranked->count, 0);
+  // The six sorts of the chain come from the quote peer one after another.
+  const int places = RankingPlaces(rankingBoard->drawing.rows, ranked->count);
+  EXPECT_TRUE(Until([&] {
+    driver.Pump();
+    return std::all_of(rankingBoard->panels, rankingBoard->panels + kRankingPanels,
+                       [&](InteSortChild *p) { return p->list.GetSize() == places; });
+  }));
+  const STKNAME *first = TDataIO::GetNameEntry(ranked->members[0].stk.Packed());
+  ASSERT_NE(first, nullptr);
+  for (int i = 0; i < kRankingPanels; ++i)
+    EXPECT_NE(platform::FindDrawnText(platform::DrawnTexts(rankingBoard->panels[i]->m_hWnd), first->name), nullptr)
+        << "panel " << i;
+  Shot(ViewControl(ranking), "ranking");
 
   // "工具" / "预警列表(&L)": the question to switch alerts on answered "是", then the
   // fired-alert window.

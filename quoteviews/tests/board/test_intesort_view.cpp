@@ -63,7 +63,9 @@ class InteSortViewTest : public BoardTest {
     OpenPage(1);
     VIEW_ATTR_12 attr;
     DefaultViewAttr(VIEW_RANKING, &attr);
-    attr.blockNo = static_cast<DWORD>(block);
+    // The ranked block is entry 0 of the item list; the block field stays the default
+    // instrument's, as when the frame opens the board.
+    attr.items[0] = static_cast<WORD>(block);
     page_->ReplaceView(Child(0)->node, attr, false);
     driver_.Pump();
     return dynamic_cast<TInteSort *>(Child(0));

@@ -138,7 +138,7 @@ TEST_F(ReportKeysTest, VarietyPagingWithTheOptionOnAFuturesBlock) {
   Key(VK_NEXT);  // a block on one page: plain paging stays
   EXPECT_EQ(board->DrawGrid1->Row(), 1);
   // Every fixture code is a variety of its own: the next row, and back.
-  board->attributes.options |= 0x100;
+  board->attributes.property |= 0x100;
   Key(VK_NEXT);
   EXPECT_EQ(board->DrawGrid1->Row(), 2);
   Key(VK_PRIOR);

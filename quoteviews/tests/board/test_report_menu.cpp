@@ -288,9 +288,9 @@ TEST_F(ReportMenuTest, WheelChoiceFromAndToTheOptionBits) {
   // Without the frame's dialog (or after Cancel) the options stay.
   TReport *board = OpenBoard({0}, 0);
   ASSERT_NE(board, nullptr);
-  board->attributes.options = 0x80;
+  board->attributes.property = 0x80;
   board->O1Click(nullptr);
-  EXPECT_EQ(board->attributes.options, 0x80);
+  EXPECT_EQ(board->attributes.property, 0x80u);
 }
 
 TEST_F(ReportMenuTest, AddAlertOpensTheEditorForTheCurrentRowAndAddsOnOk) {

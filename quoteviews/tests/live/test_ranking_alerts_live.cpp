@@ -149,7 +149,7 @@ TEST_F(RankingAlertsLiveTest, TheRankingBoardAsksForTheSixSortsAndFillsItsPanels
     ASSERT_GE(info->count, 5);
     VIEW_ATTR_12 attr;
     DefaultViewAttr(VIEW_RANKING, &attr);
-    attr.blockNo = static_cast<DWORD>(block);
+    attr.items[0] = static_cast<WORD>(block);
     ASSERT_TRUE(SortsSettled());
     const size_t before = peer.FramesOf(101).size();
     auto *board = dynamic_cast<TInteSort *>(page->ReplaceView(page->views.GetAt(0)->node, attr, false));
@@ -204,14 +204,14 @@ TEST_F(RankingAlertsLiveTest, TheRankingBoardAsksForTheSixSortsAndFillsItsPanels
     // A block that is not one of the six is not switched to; the periodic notice asks again.
     now = peer.FramesOf(101).size();
     board->Notify(kNotifyLinked, NoInstrument(), static_cast<DWORD>(m), 0);
-    EXPECT_EQ(board->attributes.blockNo, static_cast<DWORD>(block));
+    EXPECT_EQ(board->RankedBlock(), block);
     board->Notify(kNotifyTimer, NoInstrument(), kTimerResort, 0);
     ASSERT_TRUE(Until([&] { return SortsSettled() && SortFields(now).size() >= 6; }));
 
     // Another ranked block (the first market's category 2): the board switches and ranks it.
     now = peer.FramesOf(101).size();
     board->Notify(kNotifyLinked, NoInstrument(), static_cast<DWORD>(m + 2), 0);
-    EXPECT_EQ(board->attributes.blockNo, static_cast<DWORD>(m + 2));
+    EXPECT_EQ(board->RankedBlock(), m + 2);
     ASSERT_TRUE(Until([&] { return SortsSettled() && SortFields(now).size() >= 6; }));
     const BLOCKINFO *second = TBlockGroup::GetBlock(m + 2);
     ASSERT_NE(second, nullptr);
@@ -235,7 +235,7 @@ TEST_F(RankingAlertsLiveTest, TheRankingBoardAsksForTheSixSortsAndFillsItsPanels
     // A board on a block that is not ranked asks for nothing and keeps empty panels.
     std::memset(rights.marketRights, 0xFF, sizeof rights.marketRights);
     ClientRights().Apply(rights);
-    attr.blockNo = static_cast<DWORD>(m);
+    attr.items[0] = static_cast<WORD>(m);
     auto *plain = dynamic_cast<TInteSort *>(page->ReplaceView(board->node, attr, false));
     ASSERT_NE(plain, nullptr);
     now = peer.FramesOf(101).size();
@@ -271,7 +271,7 @@ TEST_F(RankingAlertsLiveTest, APushedQuoteFiresTwoAlertsEndToEnd) {
     chart->linked = 1;  // (a replacing view takes the replaced view's linked flag)
     VIEW_ATTR_12 rank;
     DefaultViewAttr(VIEW_RANKING, &rank);
-    rank.blockNo = 0;
+    rank.items[0] = 0;
     TMultiViewChild *other = page->NewView(chart->node, &rank, 0.5f, 0);
     ASSERT_NE(other, nullptr);
     other->MakeActive();

@@ -350,13 +350,14 @@ TEST_F(ReportLiveTest, ServerSortsOfMarketCategoryAndUserBlocksOrderTheRowsByThe
 }
 
 // The board's "属性(&O)" reaches the real frame's options dialog with only the board page; the
-// wheel choice taken with 确定 becomes the board's option bits.
+// wheel choice taken with 确定 becomes the board's property bits, which the frame's wheel
+// routing reads.
 TEST_F(ReportLiveTest, BoardPropertiesOpenTheFramesOptionsDialog) {
   RunWithFrame([&](TMFrame &f) {
     auto *board = dynamic_cast<TReport *>(f.PageHost()->ViewAt(0));
     ASSERT_NE(board, nullptr);
     ASSERT_TRUE(Until([&] { return board->ShownOnce(); }));
-    board->attributes.options = 0x80 | 0x1;
+    board->attributes.property = 0x80 | 0x1;
     bool shown = false;
     driver.AnswerNextModal([&] {
       auto *d = dynamic_cast<TQuoteOptionDlg *>(driver.ActiveForm());
@@ -374,7 +375,7 @@ TEST_F(ReportLiveTest, BoardPropertiesOpenTheFramesOptionsDialog) {
     board->O1Click(nullptr);
     EXPECT_TRUE(shown);
     EXPECT_FALSE(f.ModalDialogOpen());
-    EXPECT_EQ(board->attributes.options, 0x100 | 0x1);
+    EXPECT_EQ(board->attributes.property, 0x100u | 0x1u);
   });
 }
 

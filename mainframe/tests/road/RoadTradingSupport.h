@@ -1,0 +1,107 @@
+// The road with trading, seen through the program's own views: the trading panel and the
+// quote board of the frame, the board's rows, the block menu's trading market, the panel's
+// navigation tree and the trading login as a user does it.
+#pragma once
+
+#include <string>
+
+#include "datacore/TBlockGroup.h"
+#include "mainframe/tests/road/RoadSupport.h"
+#include "quoteviews/TReport.h"
+#include "tradepanel/TTradePanel.h"
+#include "tradepanel/tests/PanelLoginSupport.h"
+
+class RoadTradingViews : public RoadTradingTest {
+ protected:
+  TTradePanel *Panel() { return frame ? dynamic_cast<TTradePanel *>(frame->TradingPanel()) : nullptr; }
+  TReport *Board() { return dynamic_cast<TReport *>(ViewControl(FindView(VIEW_REPORT))); }
+
+  // The block menu's "所有品种" of the trading market.
+  TMenuItem *TradingMarketMenuItem() {
+    int block = -1;
+    for (int b = 0; b < TBlockGroup::blockCount; ++b) {
+      const BLOCKINFO &info = TBlockGroup::blocks[b];
+      if (info.inUse && info.kind == BLOCK_MARKET && info.market == sim::kBrokerContractMarket) block = info.number;
+    }
+    TMenuItem *menu = frame->MainMenu1->FindPath("板块");
+    for (int i = 0; menu && block >= 0 && i < menu->Count(); ++i) {
+      TMenuItem *sub = menu->Items(i);
+      for (int k = 0; sub && k < sub->Count(); ++k)
+        if (sub->Items(k)->Caption == "所有品种" && sub->Items(k)->Tag() == block) return sub->Items(k);
+    }
+    return nullptr;
+  }
+
+  // The board's row (1-based) showing the contract, or -1.
+  int BoardRow(TReport *board, const std::string &code) {
+    const int index = quotes->Index(code);
+    for (int r = 0; board && r < board->RowCount(); ++r) {
+      const STKPTR stk = board->RowInstrument(r);
+      if (stk.market == sim::kBrokerContractMarket && stk.index == index) return r + 1;
+    }
+    return -1;
+  }
+
+  // Chooses the panel's navigation entry with that caption, as a click on the tree does.
+  bool Navigate(TTradePanel *panel, const std::string &caption) {
+    TTreeNodes *nodes = panel->XPTreeView1->Items();
+    for (int i = 0; i < nodes->Count(); ++i) {
+      if (nodes->Item(i)->Text() == caption) {
+        nodes->Item(i)->SetSelected(true);
+        driver.Pump();
+        return true;
+      }
+    }
+    ADD_FAILURE() << "no entry " << caption;
+    return false;
+  }
+  // The trading panel's login: the broker server, the account typed, the password through
+  // the keypad's buttons, "登录", then "确认" on each confirmation page.
+  bool LogInToTrading(TTradePanel *panel) {
+    if (!panel->PanelVisible()) driver.Click(frame->ToolButton17);
+    if (!panel->PanelVisible()) panel->ToggleTradeButton();
+    if (!panel->PanelVisible()) {
+      ADD_FAILURE() << "no trading panel";
+      return false;
+    }
+    if (panel->XPListBox1->Items()->Count() < 1) {
+      ADD_FAILURE() << "no broker server";
+      return false;
+    }
+    panel->XPListBox1->SetItemIndex(0);
+    panel->XPEdit4->SetFocus();
+    panel->XPEdit4->SetText("");
+    driver.TypeText(account.account);
+    if (panel->XPEdit4->Text() != account.account) {
+      ADD_FAILURE() << "account typed: " << panel->XPEdit4->Text();
+      return false;
+    }
+    driver.Click(panel->XPEdit5);
+    panel->XPEdit5->SetFocus();
+    driver.Pump();
+    Shot(panel->Panel11, "trading_login");
+    for (char digit : account.password) {
+      TXPButton *key = nullptr;
+      for (TXPButton *b : panel->Keypad)
+        if (b && b->Caption() == std::string(1, digit)) key = b;
+      if (!key) {
+        ADD_FAILURE() << "no key " << digit;
+        return false;
+      }
+      driver.Click(key);
+    }
+    if (panel->XPEdit5->Text() != account.password) {
+      ADD_FAILURE() << "password typed: " << panel->XPEdit5->Text().size() << " characters";
+      return false;
+    }
+    driver.Click(panel->XPButton5);
+    if (!paneltest::ConfirmUntilTrading(*panel, true)) return false;
+    if (panel->PageId() == 9) {
+      // The login-time order check (stops kept from an earlier session): "确认" enables
+      // the automatic orders.
+      Shot(panel->Panel7, "trading_login_order_check");
+      driver.Click(panel->XPButton50);
+    }
+    return panel->PageId() == 12;
+  }
+};
