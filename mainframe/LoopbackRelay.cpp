@@ -19,7 +19,7 @@ void SetReceiveTimeout(SOCKET s, uint64_t deadline) {
 
 }  // namespace
 
-LoopbackRelay::LoopbackRelay() { std::memset(&block_, 0, sizeof block_); }
+LoopbackRelay::LoopbackRelay(int firstPort) : firstPort_(firstPort) { std::memset(&block_, 0, sizeof block_); }
 
 LoopbackRelay::~LoopbackRelay() {
   CloseListener();
@@ -87,7 +87,7 @@ void LoopbackRelayThread(LoopbackRelay &relay) {
     std::lock_guard<std::mutex> lock(relay.mutex_);
     relay.listener_ = listener;
   }
-  int port = kRelayFirstPort;
+  int port = relay.firstPort_ > 0 ? relay.firstPort_ : kRelayFirstPort;
   for (; port <= 65535; ++port) {
     sockaddr_in a{};
     a.sin_family = AF_INET;

@@ -49,7 +49,8 @@ constexpr int kRelayFirstPort = 800;
 
 class LoopbackRelay {
  public:
-  LoopbackRelay();
+  // firstPort: where the search for a free port starts (800; tests give a range of their own).
+  explicit LoopbackRelay(int firstPort = kRelayFirstPort);
   // Closes what is still open and joins the thread.
   ~LoopbackRelay();
   LoopbackRelay(const LoopbackRelay &) = delete;
@@ -81,6 +82,7 @@ class LoopbackRelay {
   SOCKET connection_ = INVALID_SOCKET;
   uint64_t deadline_ = 0;  // tick count (real time, ms) at which every wait ends
   int timeoutMs_ = 0;
+  int firstPort_ = kRelayFirstPort;
   std::thread thread_;
 };
 

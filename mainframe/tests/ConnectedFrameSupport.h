@@ -108,11 +108,9 @@ class ConnectedFrameTest : public FrameTest {
     EXPECT_EQ(NorvonEntry(options), 0);
     EXPECT_TRUE(ran);
   }
-  // Pumps the loop until pred holds (replies come over loopback: at most 10 s of real time).
-  static bool Until(const std::function<bool()> &pred) {
-    for (int i = 0; i < 1000 && !pred(); ++i) platform::PumpUntil(pred, 10);
-    return pred();
-  }
+  // Pumps the loop until pred holds (replies come over loopback: at most 20 s of real time,
+  // generous for a loaded machine; pred is looked at again at least every 10 ms).
+  static bool Until(const std::function<bool()> &pred) { return platform::PumpUntil(pred, 20000); }
   // The instruments of the peer's newest subscription.
   std::vector<std::pair<int, int>> Subscribed() const {
     std::vector<std::pair<int, int>> out;

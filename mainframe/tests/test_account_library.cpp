@@ -3,6 +3,7 @@
 // and through a SOCKS 5 proxy, the loopback listener's port, its bounded wait and its
 // refusal of a connection from another process.
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -202,15 +203,28 @@ TEST_F(AccountLibraryTest, ALibraryThatNeverConnectsEndsInTheBoundedWait) {
   delete dlg;
 }
 
-// The first port from 800 up that this process can bind on 127.0.0.1, held open.
-SOCKET HoldFirstFreePort(int *port) {
+// True when a socket of this process can bind the port on 127.0.0.1 now.
+bool PortIsFree(int port) {
   const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  for (int p = kRelayFirstPort; p < 65536; ++p) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<u_short>(port));
+  const bool free = bind(s, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0;
+  closesocket(s);
+  return free;
+}
+
+// The first port from `from` up that this process can bind on 127.0.0.1 and whose next
+// port is free too, held open.
+SOCKET HoldFirstFreePort(int from, int *port) {
+  const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  for (int p = from; p < 65535; ++p) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(static_cast<u_short>(p));
-    if (bind(s, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0) {
+    if (PortIsFree(p + 1) && bind(s, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0) {
       listen(s, 1);
       *port = p;
       return s;
@@ -236,13 +250,23 @@ SOCKET SendFromHere(int port, const std::string &text) {
 }
 
 TEST_F(AccountLibraryTest, TheListenerTakesTheNextPortAndOnlyThisProcess) {
+  // The search starts at 800: the relay takes a port there, below the system's own ports.
+  // (Relays of tests running beside this one take and free ports from 800 up at any time,
+  // so which one is not fixed.)
+  const int from = 20000 + static_cast<int>(getpid() % 4000) * 2;
+  {
+    LoopbackRelay first;
+    ASSERT_TRUE(first.Listen(5000));
+    EXPECT_GE(first.Port(), kRelayFirstPort);
+    EXPECT_LT(first.Port(), from);
+  }
+  // In a range that is this process's alone, a taken port is passed over for the next one.
   int held = 0;
-  const SOCKET taken = HoldFirstFreePort(&held);
+  const SOCKET taken = HoldFirstFreePort(from, &held);
   ASSERT_NE(taken, INVALID_SOCKET);
-  LoopbackRelay relay;
+  LoopbackRelay relay(held);
   ASSERT_TRUE(relay.Listen(5000));
-  EXPECT_GT(relay.Port(), held);
-  if (held == kRelayFirstPort) EXPECT_EQ(relay.Port(), kRelayFirstPort + 1);
+  EXPECT_EQ(relay.Port(), held + 1);
   EXPECT_EQ(relay.Block().port, relay.Port());
 
   // Another process is refused: its connection is closed unread.

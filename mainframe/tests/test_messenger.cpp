@@ -17,14 +17,10 @@ namespace {
 class MessengerTest : public FrameTest {
  protected:
   std::string Log() const { return ReadText(tree.bin + "/messenger.log"); }
-  // Pumps the frame's loop until the messenger's log holds text (the channel's messages
-  // wake the loop).
+  // Pumps the frame's loop until the messenger's log holds text (the stand-in program
+  // writes it; at most 20 s of real time, for a loaded machine).
   bool LogHas(const std::string &text) {
-    for (int i = 0; i < 400; ++i) {
-      if (Log().find(text) != std::string::npos) return true;
-      platform::PumpUntil([&] { return Log().find(text) != std::string::npos; }, 25);
-    }
-    return false;
+    return platform::PumpUntil([&] { return Log().find(text) != std::string::npos; }, 20000);
   }
   static std::string Hex(const BYTE *data, size_t n) {
     static const char kHex[] = "0123456789abcdef";

@@ -97,7 +97,7 @@ class AccountServicesTest : public PanelTest {
     peer_.ClearRequestLog();
     driver_.Click(queries_->XPButton27);
     platform::PumpUntilIdle();
-    if (expected) PumpUntil([&] { return !peer_.RequestLog().empty(); }, 3000);
+    if (expected) PumpUntil([&] { return !peer_.RequestLog().empty(); });
     return peer_.RequestLog();
   }
 
@@ -222,7 +222,7 @@ TEST_F(AccountServicesTest, WhatEachQuerySends) {
       EXPECT_EQ(queries_->XPEdit3->Text(), c.fromAfter);
       EXPECT_EQ(queries_->XPEdit11->Text(), c.toAfter);
     }
-    PumpUntil([&] { return !queries_->XPMemo3->Text().empty() || StatusRed(); }, 5000);
+    PumpUntil([&] { return !queries_->XPMemo3->Text().empty() || StatusRed(); });
     platform::PumpUntilIdle();
   }
 }
@@ -243,9 +243,9 @@ TEST_F(AccountServicesTest, PacingCountsRefusedQueries) {
   // Once the interval has passed the query goes.
   platform::AdvanceTestClock(1000);
   driver_.Click(queries_->XPButton27);
-  EXPECT_TRUE(PumpUntil([&] { return Has(peer_.RequestLog(), "|6053|"); }, 5000));
+  EXPECT_TRUE(PumpUntil([&] { return Has(peer_.RequestLog(), "|6053|"); }));
   // Its answer is loaded into the memo.
-  EXPECT_TRUE(PumpUntil([&] { return !queries_->XPMemo3->Text().empty(); }, 5000));
+  EXPECT_TRUE(PumpUntil([&] { return !queries_->XPMemo3->Text().empty(); }));
 }
 
 TEST_F(AccountServicesTest, PasswordChange) {
@@ -280,7 +280,7 @@ TEST_F(AccountServicesTest, PasswordChange) {
       EXPECT_EQ(boxes[0].caption, "错误");
       EXPECT_TRUE(peer_.RequestsOf("6023").empty());
     } else {
-      EXPECT_TRUE(PumpUntil([&] { return !peer_.RequestsOf("6023").empty(); }, 5000));
+      EXPECT_TRUE(PumpUntil([&] { return !peer_.RequestsOf("6023").empty(); }));
     }
     EXPECT_EQ(queries_->XPEdit8->Text(), c.currentAfter);
     EXPECT_EQ(queries_->XPEdit9->Text(), c.freshAfter);
@@ -361,7 +361,7 @@ class BankTest : public AccountServicesTest {
     peer_.ClearRequestLog();
     driver_.Click(button);
     platform::PumpUntilIdle();
-    if (expected) PumpUntil([&] { return !peer_.RequestLog().empty(); }, 3000);
+    if (expected) PumpUntil([&] { return !peer_.RequestLog().empty(); });
     return peer_.RequestLog();
   }
   std::string Notice() const { return bank_->LabelBankNotice->Caption(); }
@@ -451,14 +451,14 @@ TEST_F(BankTest, TransferGoesAndEndsWithBothBalancesToBeQueried) {
   bank_->PanelBank2->SetCaption("1.00");
   bank_->PanelBank3->SetCaption("2.00");
   // The engine reports the result and both balances must be queried again.
-  EXPECT_TRUE(PumpUntil([&] { return bank_->PanelBank2->Caption() == "待查"; }, 10000)) << Notice();
+  EXPECT_TRUE(PumpUntil([&] { return bank_->PanelBank2->Caption() == "待查"; })) << Notice();
   EXPECT_EQ(bank_->PanelBank3->Caption(), "待查");
 
   // The futures funds are asked for the trading day.
   const std::vector<std::string> funds = Press(bank_->XPButtonBank4);
   EXPECT_TRUE(Sent(funds, "6012", "|20110303||")) << (funds.empty() ? std::string("nothing") : funds.front());
   platform::PumpUntilIdle();
-  PumpUntil([&] { return bank_->PanelBank2->Caption() != "待查"; }, 5000);
+  PumpUntil([&] { return bank_->PanelBank2->Caption() != "待查"; });
   // The bank balance with both passwords, which are emptied again.
   bank_->XPEditBank1->SetText(account_.fundPassword);
   bank_->XPEditBank2->SetText(b.password);
@@ -466,13 +466,13 @@ TEST_F(BankTest, TransferGoesAndEndsWithBothBalancesToBeQueried) {
   EXPECT_TRUE(Has(balance, "|6041|")) << (balance.empty() ? std::string("nothing") : balance.front());
   EXPECT_EQ(bank_->XPEditBank1->Text(), "");
   EXPECT_EQ(bank_->XPEditBank2->Text(), "");
-  PumpUntil([&] { return bank_->LabelBankNotice->Font()->Color() == clBlue && Notice() != "正在查询银行资金..."; }, 5000);
+  PumpUntil([&] { return bank_->LabelBankNotice->Font()->Color() == clBlue && Notice() != "正在查询银行资金..."; });
 
   // The transfer records of the bank: asked for, then loaded into the memo.
   ShowBank(1);
   const std::vector<std::string> records = Press(bank_->XPButtonBankQuery);
   EXPECT_TRUE(Has(records, "|6043|")) << (records.empty() ? std::string("nothing") : records.front());
-  EXPECT_TRUE(PumpUntil([&] { return bank_->XPMemoBank->Text().find("正在查询") == std::string::npos; }, 5000))
+  EXPECT_TRUE(PumpUntil([&] { return bank_->XPMemoBank->Text().find("正在查询") == std::string::npos; }))
       << bank_->XPMemoBank->Text();
 }
 

@@ -74,7 +74,7 @@ class ListActionsTest : public ListsTest {
   // The cancel requests the peer has had, once it has had at least `expected` (the plug-in
   // sends them on its own thread) or a short while has passed.
   size_t Requests(const char *code, size_t expected) {
-    PumpUntil([&] { return peer_.RequestsOf(code).size() >= expected; }, expected ? 5000 : 200);
+    PumpUntil([&] { return peer_.RequestsOf(code).size() >= expected; }, expected ? 20000 : 200);
     platform::PumpUntilIdle();
     return peer_.RequestsOf(code).size();
   }

@@ -266,8 +266,21 @@ TEST_F(OrderEntryTest, OpenableVolumeQueryAndItsInterval) {
     platform::PumpUntilIdle();
     return peer_.RequestsOf("6044");
   };
-  // Each query's answer arrives as the engine's event and is written into XPEdit7.
-  auto answered = [&] { return PumpUntil([&] { return !entry_->XPEdit7->Text().empty(); }, 10000); };
+  // Each query's answer arrives as the engine's event and is written into XPEdit7; the
+  // engine then asks for the funds (a report event). A query is refused while the plug-in's
+  // worker is still busy, so the next press waits for that report too, as a person would.
+  int reports = 0, answers = 0;
+  form_->onTradeEvent = [&reports](WPARAM w) {
+    if (LOWORD(w) == tradegate::kEventReport) ++reports;
+  };
+  struct Unhook {
+    HostForm *form;
+    ~Unhook() { form->onTradeEvent = nullptr; }
+  } unhook{form_};
+  auto answered = [&] {
+    ++answers;
+    return PumpUntil([&] { return !entry_->XPEdit7->Text().empty() && reports >= answers; });
+  };
   auto press = [&](const char *price) {
     platform::MessageBoxScript::Clear();
     entry_->XPEdit7->SetText("");

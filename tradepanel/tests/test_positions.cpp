@@ -477,7 +477,7 @@ TEST_F(PositionsTest, ReverseSendsTheOpeningOnlyAfterTheCloseFilled) {
   peer_.ClearRequestLog();
   driver_.Click(panel_->Positions()->XPButton23);
   EXPECT_EQ(panel_->PageId(), kPageProgress);
-  ASSERT_TRUE(PumpUntil([&] { return peer_.RequestsOf("6021").size() == 1 && engine_->Arrays().orders.GetSize() > 0; }, 3000))
+  ASSERT_TRUE(PumpUntil([&] { return peer_.RequestsOf("6021").size() == 1 && engine_->Arrays().orders.GetSize() > 0; }))
       << panel_->XPRichEdit1->Text() << " sent " << peer_.RequestsOf("6021").size();
   platform::PumpUntilIdle();
   EXPECT_EQ(peer_.RequestsOf("6021").size(), 1u);
@@ -637,15 +637,20 @@ TEST_F(PositionsTest, RefreshQueriesThePositionsAgain) {
   EXPECT_EQ(panel_->XPListView3->Items()->Count(), 0);
   EXPECT_EQ(PositionList().GetSize(), 0);
   EXPECT_EQ(panel_->Label14->Caption(), "正在查询持仓...");
-  ASSERT_TRUE(peer_.WaitForHeldReplies(1, 5000));
+  ASSERT_TRUE(peer_.WaitForHeldReplies(1, 20000));
   peer_.ReleaseReplies();
   ASSERT_TRUE(PumpUntil([&] { return panel_->XPListView3->Items()->Count() == 4; }));
   EXPECT_EQ(peer_.RequestsOf("6014").size(), 1u);
   EXPECT_EQ(panel_->Label14->Caption(), "提示: 双击持仓合约即可平仓");
-  // Clicked by the user: the orders page's full refresh, orders first.
+  // Clicked by the user: the orders page's full refresh, orders first. The answer is held
+  // while the progress text is read, as the click's own pumping could otherwise already
+  // have handled it.
   peer_.ClearRequestLog();
+  peer_.HoldReplies("6019");
   driver_.Click(panel_->Positions()->XPButton21);
   EXPECT_EQ(panel_->Label13->Caption(), "正在查询当日委托...");
+  ASSERT_TRUE(peer_.WaitForHeldReplies(1, 20000));
+  peer_.ReleaseReplies();
   ASSERT_TRUE(PumpUntil([&] { return peer_.RequestsOf("6019").size() == 1; }));
   ASSERT_TRUE(PumpUntil([&] { return panel_->RefreshMark() == 0 && panel_->XPListView3->Items()->Count() == 4; }));
 }

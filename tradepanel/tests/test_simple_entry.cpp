@@ -242,7 +242,7 @@ TEST_F(SimpleEntryTest, ContractBoxMessagesInTheInformationLine) {
   entry_->ComboBox1001Exit(entry_->ComboBox1001);
   EXPECT_EQ(entry_->ComboBox1002->ItemIndex(), 0);
   EXPECT_TRUE(entry_->OrderInstrument() == other.stk);
-  EXPECT_TRUE(PumpUntil([&] { return !peer_.RequestsOf("6044").empty(); }, 5000));
+  EXPECT_TRUE(PumpUntil([&] { return !peer_.RequestsOf("6044").empty(); }));
   EXPECT_EQ(Info().rfind("正在查询可开数量", 0) == 0 || Info().rfind("可开", 0) == 0, true) << Info();
   // At once again: the interval, in the line and in red.
   entry_->XPButton1026Click(entry_->XPButton1026);

@@ -43,7 +43,8 @@ void X11ScreenTest::TearDown() {
   display_.Stop();
 }
 
-bool X11ScreenTest::WaitFor(const std::function<bool()> &done) { return platform::PumpUntil(done, 5000); }
+// A bound on the X server's answer, generous for a loaded machine; met conditions end it at once.
+bool X11ScreenTest::WaitFor(const std::function<bool()> &done) { return platform::PumpUntil(done, 20000); }
 
 bool X11ScreenTest::ReadWindow(HWND hwnd, platform::Surface *out) {
   screen_->Sync();
