@@ -197,7 +197,7 @@ void TTradePanel::FillLoginOrderCheck() {
       key.contract.assign(p.contract, strnlen(p.contract, sizeof p.contract));
       key.direction = p.direction;
       key.hedge = p.hedge;
-      key.stopEntry = e;
+      key.stopEntry = *e;
       char volume[16];
       std::snprintf(volume, sizeof volume, "%i", e->quantity);
       add(key, "止损止盈", key.contract, volume, StopConditionText(e->stopLoss, e->trailing, e->takeProfit));
@@ -270,8 +270,13 @@ void TTradePanel::RemoveCheckItem(const CheckRowKey &row) {
         continue;
       }
       // The list is shared by the key's records: unlinking the entry removes it from all.
+      // Matched by value: the entry the row showed, wherever it is in the list now.
+      const StopEntry &want = row.stopEntry;
       for (StopEntry **link = &p.stopList->first; *link; link = &(*link)->next) {
-        if (*link != row.stopEntry) continue;
+        const StopEntry &e = **link;
+        if (e.setTime != want.setTime || e.quantity != want.quantity || e.stopLoss != want.stopLoss ||
+            e.trailing != want.trailing || e.takeProfit != want.takeProfit || e.expiry != want.expiry)
+          continue;
         StopEntry *gone = *link;
         *link = gone->next;
         EMemFree(gone);
@@ -511,6 +516,8 @@ void TTradePanel::XPButton50Click(TObject *) {
     LogPendingOrders(engine->Arrays().orders);
   }
   WriteTradeLog('c', "止损止盈和条件单已启用。", 1);
+  // 4. Every row's "√" as its list is now (entries may have been deleted on the page).
+  for (int i = 0; i < PositionList().GetSize(); ++i) PositionChanged(i);
   // 5.
   if (engine) {
     engine->AutoOrdersEnabled = 1;

@@ -354,8 +354,16 @@ void TSetStopOrderDlg::XPButton3Click(TObject *) {
     }
   }
   if (!PriceSet(stop) && !PriceSet(profit)) return warn("请正确设置止损或止盈价。  ");
-  const int quantity = std::atoi(XPEdit1->Text().c_str());
-  if (quantity < 1) return warn("数量应大于或等于 1。  ");
+  // A whole number within the up-down's range; anything else is refused, never wrapped.
+  const std::string typed = XPEdit1->Text();
+  const size_t from = typed.find_first_not_of(' '), to = typed.find_last_not_of(' ');
+  const std::string digits = from == std::string::npos ? std::string() : typed.substr(from, to - from + 1);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+    return warn("数量应大于或等于 1。  ");
+  const size_t lead = digits.find_first_not_of('0');
+  if (lead == std::string::npos) return warn("数量应大于或等于 1。  ");
+  if (digits.size() - lead > 5 || std::stoi(digits.substr(lead)) > 32767) return warn("数量应小于或等于 32767。  ");
+  const int quantity = std::stoi(digits.substr(lead));
   WriteTradeLog('s', "添加止损止盈。", 1);
 
   const StopList *list = PositionList().GetItems()[record].stopList;

@@ -63,10 +63,10 @@ struct CheckRowKey {
   int kind = 0;
   // Pending order: its number (OrderSysID of the 'p' order).
   std::string pendingNumber;
-  // Stop entry: the position's key and the entry itself.
+  // Stop entry: the position's key and the entry's values (its set time and prices).
   std::string contract;
   char direction = 0, hedge = 0;
-  const void *stopEntry = nullptr;
+  StopEntry stopEntry{};
   // Condition order: its record's bytes.
   std::string condition;
 };

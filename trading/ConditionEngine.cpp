@@ -22,7 +22,9 @@ bool SameContract(const ConditionOrder_Save_14 &o, const CContractInfo &c) {
 
 }  // namespace
 
-ConditionStore TConditionEngine::Store() const { return ConditionStore{engine_.InvestorFolder(), engine_.OwnerWindow()}; }
+ConditionStore TConditionEngine::Store() const {
+  return ConditionStore{engine_.InvestorFolder(), engine_.OwnerWindow(), engine_.FiredConditions()};
+}
 
 int TConditionEngine::Save() { return SaveConditionOrders(engine_.Arrays().conditionOrders, Store()); }
 
@@ -103,6 +105,7 @@ int TConditionEngine::FireConditionOrder(int index, const CContractInfo *info) {
   const std::string contract = ConditionContract(o);
   if (!info) info = FindTradableContract(contract.c_str());
   if (!info) {
+    RememberFiredCondition(Store(), element);
     orders.RemoveAt(index);
     Changed();
     WriteTradeLog('s', "条件单触发，但合约不可交易。", 1);
@@ -119,10 +122,16 @@ int TConditionEngine::FireConditionOrder(int index, const CContractInfo *info) {
                 o.placed.wSecond);
   WriteTradeLog('c', line, 1);
   WriteTradeLog('2', line, 1);
-  engine_.Arrays().scripts.Add(ConditionStep(o, info->priceTick, decimals));
+  if (engine_.Arrays().scripts.Add(ConditionStep(o, info->priceTick, decimals)) < 0) {
+    // No step could be queued: the order stays and is tried again by the next quote.
+    WriteTradeLog('c', "错误: 内存不足，条件单未能执行。", 1);
+    WriteTradeLog('2', "错误: 内存不足，条件单未能执行。", 1);
+    return -1;
+  }
   SYSTEMTIME now;
   GetLocalTime(&now);
   AppendFiredOrder(Store(), o, now);
+  RememberFiredCondition(Store(), element);
   orders.RemoveAt(index);
   Changed();
   Save();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "datacore/TDataIO.h"
 #include "elib/FileReplace.h"
@@ -64,7 +65,35 @@ std::string SnapshotLine(const ConditionOrder &element) {
   return line + tail;
 }
 
+bool g_listSaveFailing = false;
+
+std::string FiredKey(const ConditionStore &store, const void *saved) {
+  return store.investorFolder + "|" + std::string(static_cast<const char *>(saved), kConditionRecordSize);
+}
+
+// DEALLIST.SET in the current version (old or new, never torn); false when not replaced.
+bool WriteList(const EArray<ConditionOrder> &orders, const std::string &path) {
+  std::vector<uint8_t> data(6 + static_cast<size_t>(orders.GetSize()) * kConditionRecordSize);
+  std::memcpy(data.data(), "NRDL14", 6);
+  for (int i = 0; i < orders.GetSize(); ++i)
+    std::memcpy(data.data() + 6 + static_cast<size_t>(i) * kConditionRecordSize, orders.GetItems()[i].saved,
+                kConditionRecordSize);
+  g_listSaveFailing = !ReplaceFileWith(path.c_str(), data.data(), data.size());
+  return !g_listSaveFailing;
+}
+
 }  // namespace
+
+void RememberFiredCondition(const ConditionStore &store, const ConditionOrder &order) {
+  if (store.fired) store.fired->insert(FiredKey(store, order.saved));
+}
+
+bool ConditionSaveFailing() { return g_listSaveFailing; }
+
+void RetryConditionSave(const EArray<ConditionOrder> &orders, const ConditionStore &store) {
+  if (!g_listSaveFailing || TradableContracts().count == 0 || store.File("DEALLIST.SET").empty()) return;
+  if (WriteList(orders, store.File("DEALLIST.SET"))) WriteTradeLog('c', "条件单已保存。", 1);
+}
 
 ConditionOrder_Save_14 SavedOrder(const ConditionOrder &order) {
   ConditionOrder_Save_14 o;
@@ -115,6 +144,7 @@ int LoadConditionOrders(EArray<ConditionOrder> &orders, const ConditionStore &st
   }
   const int room = orders.GetSize();
   int kept = 0;
+  bool firedKept = false;
   for (int i = 0; i < count && kept < room; ++i) {
     ConditionOrder_Save_14 o;
     std::memset(&o, 0, sizeof o);
@@ -134,6 +164,10 @@ int LoadConditionOrders(EArray<ConditionOrder> &orders, const ConditionStore &st
     if (o.validDay != 0 && static_cast<unsigned>(o.validDay) < tradingDay) continue;
     const CContractInfo *info = FindTradableContract(ConditionContract(o).c_str());
     if (!info) continue;
+    if (store.fired && store.fired->count(FiredKey(store, &o)) != 0) {
+      firedKept = true;
+      continue;
+    }
     ConditionOrder &element = orders.GetItems()[kept++];
     element = ConditionOrder{};
     SetSavedOrder(element, o);
@@ -141,7 +175,12 @@ int LoadConditionOrders(EArray<ConditionOrder> &orders, const ConditionStore &st
   }
   orders.SetSize(kept);
   if (damaged) KeepBad(path, "条件单");
-  if (version != 14) SaveConditionOrders(orders, store);
+  if (version != 14) {
+    SaveConditionOrders(orders, store);
+  } else if (firedKept) {
+    WriteTradeLog('c', "已触发的条件单不再读入。", 1);
+    WriteList(orders, path);
+  }
   return kept;
 }
 
@@ -151,12 +190,7 @@ int SaveConditionOrders(const EArray<ConditionOrder> &orders, const ConditionSto
   const std::string path = store.File("DEALLIST.SET");
   int written = 0;
   if (!path.empty()) {
-    std::vector<uint8_t> data(6 + static_cast<size_t>(orders.GetSize()) * kConditionRecordSize);
-    std::memcpy(data.data(), "NRDL14", 6);
-    for (int i = 0; i < orders.GetSize(); ++i)
-      std::memcpy(data.data() + 6 + static_cast<size_t>(i) * kConditionRecordSize, orders.GetItems()[i].saved,
-                  kConditionRecordSize);
-    if (ReplaceFileWith(path.c_str(), data.data(), data.size())) written = 1;
+    if (WriteList(orders, path)) written = 1;
     else ShowWriteFailure(store.owner, "写文件失败，条件单无法保存。  ");
   }
   LogConditionOrders(orders);
@@ -219,10 +253,31 @@ void AppendFiredOrder(const ConditionStore &store, const ConditionOrder_Save_14 
     ReplaceFileWith(path.c_str(), data.data(), data.size());
     return;
   }
-  if (FILE *f = std::fopen(native.c_str(), "ab")) {
-    std::fwrite(&record, sizeof record, 1, f);
-    std::fclose(f);
+  // Appended after the last whole record: a record cut by an earlier failed append is cut
+  // off first, and a write that fails cuts the file back to whole records, so that every
+  // later record stays in its place.
+  HANDLE h = CreateFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                        nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  const DWORD size = GetFileSize(h, nullptr);
+  if (size == INVALID_FILE_SIZE || size < 6) {
+    CloseHandle(h);
+    return;
   }
+  const DWORD whole = 6 + (size - 6) / kFiredRecordSize * kFiredRecordSize;
+  auto cutBack = [&] {
+    return SetFilePointer(h, static_cast<LONG>(whole), nullptr, FILE_BEGIN) == whole && SetEndOfFile(h);
+  };
+  if (whole != size && !cutBack()) {
+    CloseHandle(h);
+    return;
+  }
+  DWORD written = 0;
+  const bool ok = SetFilePointer(h, static_cast<LONG>(whole), nullptr, FILE_BEGIN) == whole &&
+                  WriteFile(h, &record, sizeof record, &written, nullptr) && written == sizeof record &&
+                  FlushFileBuffers(h);
+  if (!ok) cutBack();
+  CloseHandle(h);
 }
 
 bool ReadFiredOrders(const ConditionStore &store, std::vector<FiredConditionRecord> *out) {

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,9 @@ bool ConditionFieldsValid(const ConditionOrder_Save_14 &order);
 struct ConditionStore {
   std::string investorFolder;  // Windows spelling, ending in '\'; empty: no files
   HWND owner = nullptr;        // owner of the message boxes
+  // The orders that fired (or were removed as untradable) in this run: never loaded again,
+  // so that a store that could not be saved since does not bring them back. Null: none kept.
+  std::set<std::string> *fired = nullptr;
   std::string File(const char *name) const { return investorFolder.empty() ? std::string() : investorFolder + name; }
 };
 
@@ -106,6 +110,12 @@ int LoadConditionOrders(EArray<ConditionOrder> &orders, const ConditionStore &st
 // Writes DEALLIST.SET (nothing at all while the tradable-contract table is empty), then the
 // snapshot; 1 written, 0 not.
 int SaveConditionOrders(const EArray<ConditionOrder> &orders, const ConditionStore &store);
+// Adds the order to the store's fired orders.
+void RememberFiredCondition(const ConditionStore &store, const ConditionOrder &order);
+// Whether the latest save of DEALLIST.SET failed; RetryConditionSave writes it again (no
+// box, no snapshot).
+bool ConditionSaveFailing();
+void RetryConditionSave(const EArray<ConditionOrder> &orders, const ConditionStore &store);
 int LoadConditionPresets(EArray<ConditionOrderPreset> &presets, const ConditionStore &store);
 int SaveConditionPresets(const EArray<ConditionOrderPreset> &presets, const ConditionStore &store);
 // Appends the fired order to Dealed.dat (a missing or damaged file starts anew).

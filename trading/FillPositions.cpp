@@ -198,3 +198,17 @@ int AttachStopsOnTrade(EArray<InvestorPosition_Lite> &positions, const EArray<Tr
   SortPositions(positions);
   return kFillListRebuilt;
 }
+
+int AttachStopsOfHeldFill(EArray<InvestorPosition_Lite> &positions, const Trade_Lite &t, const FillContext &context) {
+  char contract[9] = {};
+  std::memcpy(contract, t.contract, 8);
+  const CContractInfo *info = FindTradableContract(contract);
+  if (!info || t.volume <= 0 || t.openClose != '0') return kFillNothing;
+  for (int i = 0; i < positions.GetSize(); ++i) {
+    bool adds = false;
+    if (!TakesTrade(positions.GetItems()[i], t, &adds) || !adds) continue;
+    if (AttachStops(positions, i, t, *info, context)) SaveSorted(positions, i, context);
+    return i;
+  }
+  return kFillNothing;
+}

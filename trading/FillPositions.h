@@ -24,3 +24,9 @@ constexpr int kFillListRebuilt = -2;  // a record was created or removed
 // whose row changed, kFillListRebuilt or kFillNothing.
 int AttachStopsOnTrade(EArray<InvestorPosition_Lite> &positions, const EArray<Trade_Lite> &trades,
                        const Trade_Lite &trade, const FillContext &context);
+
+// Attaches the automatic stops of an opening trade that came while the position list was
+// being rebuilt (the rebuilt list holds its units already): to the record of its key that
+// opens take, sorted, trimmed and saved. The record's index, or kFillNothing.
+int AttachStopsOfHeldFill(EArray<InvestorPosition_Lite> &positions, const Trade_Lite &trade,
+                          const FillContext &context);

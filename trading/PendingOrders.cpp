@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -38,7 +39,34 @@ void Report(const char *logText, const char *boxText, HWND owner) {
 
 const char *OffsetWord(char offset) { return offset == '0' ? "开仓" : (offset == '1' ? "平仓" : "平今"); }
 
+bool g_saveFailing = false;
+
+std::string FiredKey(const PendingStore &store, const CNorvOrderField &o) {
+  return store.investorFolder + "|" + std::string(o.orderRef, strnlen(o.orderRef, sizeof o.orderRef));
+}
+
+// The store's file (old or new, never torn); false when it could not be replaced.
+bool WriteStore(const EArray<CNorvOrderField> &orders, const PendingStore &store) {
+  const std::string path = store.File();
+  if (path.empty()) return true;
+  std::vector<char> data(kMagic, kMagic + sizeof kMagic);
+  for (int i = 0; i < orders.GetSize(); ++i) {
+    const CNorvOrderField &o = orders.GetItems()[i];
+    if (o.orderStatus != 'p') continue;
+    const char *bytes = reinterpret_cast<const char *>(&o);
+    data.insert(data.end(), bytes, bytes + sizeof o);
+  }
+  g_saveFailing = !ReplaceFileWith(path.c_str(), data.data(), data.size());
+  return !g_saveFailing;
+}
+
 }  // namespace
+
+bool PendingSaveFailing() { return g_saveFailing; }
+
+void RetryPendingSave(const EArray<CNorvOrderField> &orders, const PendingStore &store) {
+  if (g_saveFailing && WriteStore(orders, store)) WriteTradeLog('c', "预埋单已保存。", 1);
+}
 
 bool HasPendingOrders(const EArray<CNorvOrderField> &orders) {
   for (int i = 0; i < orders.GetSize(); ++i)
@@ -92,12 +120,17 @@ void LoadPendingOrders(EArray<CNorvOrderField> &orders, const PendingStore &stor
   const std::string data = s.str();
   const bool magicOk = data.size() >= sizeof kMagic && std::memcmp(data.data(), kMagic, sizeof kMagic) == 0;
   bool damaged = !magicOk || (data.size() - sizeof kMagic) % sizeof(CNorvOrderField) != 0;
+  bool firedKept = false;
   if (magicOk) {
     for (size_t at = sizeof kMagic; at + sizeof(CNorvOrderField) <= data.size(); at += sizeof(CNorvOrderField)) {
       CNorvOrderField o;
       std::memcpy(&o, data.data() + at, sizeof o);
       if (!ValidRecord(o)) {
         damaged = true;
+        continue;
+      }
+      if (store.fired && store.fired->count(FiredKey(store, o)) != 0) {
+        firedKept = true;
         continue;
       }
       if (orders.Add(o) < 0) {
@@ -114,20 +147,15 @@ void LoadPendingOrders(EArray<CNorvOrderField> &orders, const PendingStore &stor
     std::snprintf(line, sizeof line, "预埋单文件 %s 已损坏，原文件保存为 %s。", path.c_str(), bad.c_str());
     WriteTradeLog('c', line, 1);
     SavePendingOrders(orders, store);
+  } else if (firedKept) {
+    WriteTradeLog('c', "已触发的预埋单不再读入。", 1);
+    WriteStore(orders, store);
   }
 }
 
 int SavePendingOrders(const EArray<CNorvOrderField> &orders, const PendingStore &store) {
-  const std::string path = store.File();
-  if (path.empty()) return orders.GetSize();
-  std::vector<char> data(kMagic, kMagic + sizeof kMagic);
-  for (int i = 0; i < orders.GetSize(); ++i) {
-    const CNorvOrderField &o = orders.GetItems()[i];
-    if (o.orderStatus != 'p') continue;
-    const char *bytes = reinterpret_cast<const char *>(&o);
-    data.insert(data.end(), bytes, bytes + sizeof o);
-  }
-  if (!ReplaceFileWith(path.c_str(), data.data(), data.size())) {
+  if (store.File().empty()) return orders.GetSize();
+  if (!WriteStore(orders, store)) {
     Report("写文件失败，预埋单无法保存。", "写文件失败，预埋单无法保存。  ", store.owner);
   }
   LogPendingOrders(orders);
@@ -187,8 +215,11 @@ int FirePendingOrders(EArray<CNorvOrderField> &orders, const char *exchange, boo
     } else {
       WriteTradeLog('c', "下单完毕。", 1);
     }
+    if (store.fired) store.fired->insert(FiredKey(store, o));
     orders.RemoveAt(i);
     ++removed;
+    // Saved before the next one goes out: a run that ends here never sends this one again.
+    WriteStore(orders, store);
   }
   if (removed > 0) SavePendingOrders(orders, store);
   if (error) {

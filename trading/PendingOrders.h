@@ -10,6 +10,7 @@
 // GUI thread only.
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "elib/EArray.h"
@@ -19,6 +20,9 @@
 struct PendingStore {
   std::string investorFolder;  // Windows spelling, ending in '\'; empty: no store
   HWND owner = nullptr;        // owner of the message boxes
+  // The pending orders sent (or refused) in this run, by store and number: a store that
+  // could not be saved since still holds them, and they are never read back. Null: none kept.
+  std::set<std::string> *fired = nullptr;
   std::string File() const { return investorFolder.empty() ? std::string() : investorFolder + "Pending.dat"; }
   std::string Ini() const { return investorFolder.empty() ? std::string() : investorFolder + "Consign.ini"; }
 };
@@ -35,6 +39,9 @@ void LoadPendingOrders(EArray<CNorvOrderField> &orders, const PendingStore &stor
 int SavePendingOrders(const EArray<CNorvOrderField> &orders, const PendingStore &store);
 // Removes the pending orders marked for cancellation (submit status '1'); the number removed.
 int DeletePendingOrder(EArray<CNorvOrderField> &orders, const PendingStore &store);
-// Sends the pending orders of the exchange (every exchange for null) while armed; the
+// Sends the pending orders of the exchange, saving the store after each one (every exchange for null) while armed; the
 // number removed. Orders refused because the seat is still closed stay.
 int FirePendingOrders(EArray<CNorvOrderField> &orders, const char *exchange, bool armed, const PendingStore &store);
+// Whether the latest write of a store failed; RetryPendingSave writes it again (no box).
+bool PendingSaveFailing();
+void RetryPendingSave(const EArray<CNorvOrderField> &orders, const PendingStore &store);

@@ -220,17 +220,26 @@ void RunStopPasses(EArray<InvestorPosition_Lite> &positions, EArray<OrderScript>
             step.timeout = -1;
             step.price = info->priceTick > 0 ? std::floor(price / info->priceTick + 0.000001) * info->priceTick : price;
           }
-          if (scripts.Add(step) >= 0) {
-            p.claimed += step.quantity;
-            ++result->steps;
+          if (scripts.Add(step) < 0) {
+            // No step could be queued: the entry stays for the next quote.
+            std::snprintf(line, sizeof line, "错误: 内存不足，%s未能执行。", description);
+            LogBoth(line);
+            at = &e.next;
+            if (moved) SaveStopOrders(positions, i, true, investorFolder);
+            continue;
           }
+          p.claimed += step.quantity;
+          ++result->steps;
         }
         triggeredHere = changed = true;
+        const std::string file = StopFilePath(investorFolder, p);
         if (!shared || available >= e.quantity) {
+          RememberFiredStop(result->fired, FiredStopMark(file, e, 0));
           *at = e.next;
           EMemFree(&e);
         } else {
           e.quantity -= available;
+          RememberFiredStop(result->fired, FiredStopMark(file, e, e.quantity));
           at = &e.next;
         }
         SaveStopOrders(positions, i, true, investorFolder);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "elib/EArray.h"
+#include "trading/StopLists.h"
 #include "trading/TradeRecords.h"
 
 // One quote with the prices of the five previous deals (newest first), all divided by the
@@ -30,6 +31,7 @@ struct StopPassResult {
   std::vector<int> changed;    // records whose list moved or triggered (saved with the log flag)
   std::vector<int> triggered;  // records with a trigger (their "√" is rewritten)
   int steps = 0;               // closing steps appended
+  std::vector<FiredStop> fired;  // entries removed or cut by a trigger
 };
 
 // Whether an entry's price is reached: the current price and the N - 1 previous ones (none

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -398,6 +400,7 @@ int SaveStopOrders(EArray<InvestorPosition_Lite> &positions, int record, bool lo
 }
 
 void FreeStopLists(EArray<InvestorPosition_Lite> &positions) {
+  SetStopListsLoaded(false);
   for (int i = 0; i < positions.GetSize(); ++i) {
     InvestorPosition_Lite &p = positions.GetItems()[i];
     if (ReleaseStopList(p.stopList)) FreeStopList(p.stopList);
@@ -425,4 +428,129 @@ void LogStopSettings(const EArray<InvestorPosition_Lite> &positions) {
       WriteTradeLog('s', line, 1);
     }
   }
+}
+
+namespace {
+
+bool g_stopListsLoaded = false;
+
+}  // namespace
+
+bool StopListsLoaded() { return g_stopListsLoaded; }
+void SetStopListsLoaded(bool loaded) { g_stopListsLoaded = loaded; }
+
+bool FiredStop::Is(const std::string &path, const StopEntry &e) const {
+  return setTime == e.setTime && trailing == e.trailing && takeProfit == e.takeProfit && expiry == e.expiry &&
+         (PriceSet(trailing) || stopLoss == e.stopLoss) && strcasecmp(file.c_str(), path.c_str()) == 0;
+}
+
+FiredStop FiredStopMark(const std::string &file, const StopEntry &e, int remaining) {
+  FiredStop f;
+  f.file = file;
+  f.setTime = e.setTime;
+  f.trailing = e.trailing;
+  f.takeProfit = e.takeProfit;
+  f.stopLoss = e.stopLoss;
+  f.expiry = e.expiry;
+  f.remaining = remaining;
+  return f;
+}
+
+void RememberFiredStop(std::vector<FiredStop> &fired, const FiredStop &mark) {
+  if (mark.file.empty()) return;
+  for (FiredStop &f : fired) {
+    if (f.file == mark.file && f.setTime == mark.setTime && f.trailing == mark.trailing &&
+        f.takeProfit == mark.takeProfit && f.expiry == mark.expiry &&
+        (PriceSet(f.trailing) || f.stopLoss == mark.stopLoss)) {
+      f.remaining = std::min(f.remaining, mark.remaining);
+      return;
+    }
+  }
+  fired.push_back(mark);
+}
+
+int ApplyFiredStops(EArray<InvestorPosition_Lite> &positions, const std::string &investorFolder,
+                    const std::vector<FiredStop> &fired) {
+  if (fired.empty()) return 0;
+  int changedRecords = 0;
+  std::set<const StopList *> seen;
+  for (int i = 0; i < positions.GetSize(); ++i) {
+    InvestorPosition_Lite &p = positions.GetItems()[i];
+    if (!p.stopList || !seen.insert(p.stopList).second) continue;
+    const std::string path = StopFilePath(investorFolder, p);
+    bool changed = false;
+    for (StopEntry **at = &p.stopList->first; *at;) {
+      StopEntry *e = *at;
+      const FiredStop *mark = nullptr;
+      for (const FiredStop &f : fired)
+        if (f.Is(path, *e)) mark = &f;
+      if (!mark || e->quantity <= mark->remaining) {
+        at = &e->next;
+        continue;
+      }
+      changed = true;
+      if (mark->remaining > 0) {
+        e->quantity = mark->remaining;
+        at = &e->next;
+      } else {
+        *at = e->next;
+        EMemFree(e);
+      }
+    }
+    if (!changed) continue;
+    ++changedRecords;
+    WriteTradeLog('c', ("已触发的止损止盈单不再读入: " + path).c_str(), 1);
+    SaveStopOrders(positions, i, true, investorFolder);
+  }
+  return changedRecords;
+}
+
+bool RetryFailedStopSaves(EArray<InvestorPosition_Lite> &positions, const std::string &investorFolder) {
+  if (!StopFilesFailing()) return true;
+  if (!StopListsLoaded()) return false;
+  for (int i = 0; i < positions.GetSize(); ++i) {
+    const std::string path = StopFilePath(investorFolder, positions.GetItems()[i]);
+    if (StopSaves().failing.count(path) != 0) SaveStopOrders(positions, i, false, investorFolder);
+  }
+  return !StopFilesFailing();
+}
+
+int ClearOrphanStopFiles(const EArray<InvestorPosition_Lite> &positions, const std::string &investorFolder) {
+  if (investorFolder.empty()) return 0;
+  std::set<std::string> held;
+  for (int i = 0; i < positions.GetSize(); ++i) {
+    std::string path = StopFilePath(investorFolder, positions.GetItems()[i]);
+    for (char &c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    held.insert(path);
+  }
+  const std::string folder = investorFolder + "stoporder\\";
+  std::vector<std::string> orphans;
+  WIN32_FIND_DATA found;
+  HANDLE find = FindFirstFile((folder + "*.sto").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return 0;
+  do {
+    std::string path = folder + found.cFileName, lower = path;
+    for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool sto = lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".sto") == 0;
+    if (sto && held.count(lower) == 0) orphans.push_back(path);
+  } while (FindNextFile(find, &found));
+  FindClose(find);
+  int cleared = 0;
+  for (const std::string &path : orphans) {
+    std::string data;
+    if (!ReadWholeFile(path, &data) || data.size() <= 8) continue;
+    char line[1024];
+    std::snprintf(line, sizeof line, "止损止盈文件 %s 没有对应的持仓，已清除其中的止损止盈单:", path.c_str());
+    WriteTradeLog('c', line, 1);
+    const size_t size = std::memcmp(data.data(), kMagic1, 8) == 0 ? kOldStopRecordSize : kStopRecordSize;
+    for (size_t at = 8; at + size <= data.size(); at += size) {
+      StopEntry e;
+      if (!DecodeStopEntry(reinterpret_cast<const uint8_t *>(data.data()) + at, size, &e)) continue;
+      std::snprintf(line, sizeof line, "%i手，止损:%.2f、浮动止损:%.2f、止盈:%.2f，有效期：%s。", e.quantity, e.stopLoss,
+                    e.trailing, e.takeProfit, e.expiry != 0 ? "当日" : "永久");
+      WriteTradeLog('c', line, 1);
+    }
+    if (ReplaceFileWith(path.c_str(), kMagic2, sizeof kMagic2)) ++cleared;
+  }
+  return cleared;
 }

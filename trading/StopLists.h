@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "elib/EArray.h"
 #include "trading/TradeRecords.h"
@@ -58,6 +59,34 @@ void ClearStopSaveFailures();
 std::string StopFilePath(const std::string &investorFolder, const InvestorPosition_Lite &position);
 // The stop snapshot in category 's'.
 void LogStopSettings(const EArray<InvestorPosition_Lite> &positions);
+// Whether the lists match the position list: false from FreeStopLists (a refresh or a new
+// session empties the list) until the owner of the position query has loaded them again.
+bool StopListsLoaded();
+void SetStopListsLoaded(bool loaded);
+// An entry that fired: removed (remaining 0) or cut down to remaining units. A file that
+// could not be saved since still holds the old entry; ApplyFiredStops keeps such entries
+// out of the lists whatever the file says. An entry is known by its file, its set time and
+// the prices no trigger or trailing step moves.
+struct FiredStop {
+  std::string file;
+  uint32_t setTime = 0;
+  double trailing = 0, takeProfit = 0;
+  double stopLoss = 0;  // compared only without a trailing distance (a trailing stop moves)
+  int32_t expiry = 0;
+  int remaining = 0;
+  bool Is(const std::string &path, const StopEntry &entry) const;
+};
+void RememberFiredStop(std::vector<FiredStop> &fired, const FiredStop &mark);
+FiredStop FiredStopMark(const std::string &file, const StopEntry &entry, int remaining);
+// Removes or cuts the entries that fired from the loaded lists and saves the changed files
+// again; the number of records changed.
+int ApplyFiredStops(EArray<InvestorPosition_Lite> &positions, const std::string &investorFolder,
+                    const std::vector<FiredStop> &fired);
+// Saves again every file whose latest save failed (no log); true when none fails now.
+bool RetryFailedStopSaves(EArray<InvestorPosition_Lite> &positions, const std::string &investorFolder);
+// Empties the ".sto" files of the investor that belong to no position record, after
+// writing their entries to the event log; the number of files emptied.
+int ClearOrphanStopFiles(const EArray<InvestorPosition_Lite> &positions, const std::string &investorFolder);
 // The 56-byte file record of an entry, and back (false for prices that are not finite).
 void EncodeStopEntry(const StopEntry &entry, uint8_t out[kStopRecordSize]);
 bool DecodeStopEntry(const uint8_t *in, size_t size, StopEntry *entry);

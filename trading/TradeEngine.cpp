@@ -24,6 +24,7 @@
 #include "trading/TradeLog.h"
 #include "trading/TradeParams.h"
 #include "trading/FillPositions.h"
+#include "trading/ConditionOrders.h"
 #include "trading/PendingOrders.h"
 #include "trading/StopEngine.h"
 #include "trading/StopLists.h"
@@ -92,7 +93,9 @@ TTradingEngine::~TTradingEngine() {
   ClearStopSaveFailures();
 }
 
-PendingStore TTradingEngine::Pending() const { return PendingStore{InvestorFolder(), Window()}; }
+PendingStore TTradingEngine::Pending() const {
+  return PendingStore{InvestorFolder(), Window(), &firedPending_};
+}
 
 HWND TTradingEngine::Window() const { return frame_ || !mainFrame_ ? frame_ : mainFrame_->FrameWindow(); }
 
@@ -252,6 +255,7 @@ void TTradingEngine::OnLogin(Event &e) {
     ResetDailyFile("scriptorder.ini");
   }
   AutoOrdersEnabled = 0;
+  heldFills_.clear();
   char line[128];
   std::snprintf(line, sizeof line, "登录成功，%u.%u.%u，止损止盈和条件单已禁用。", kBuildNumber / 10000000,
                 kBuildNumber % 10000000 / 10000, kBuildNumber % 10000);
@@ -639,8 +643,21 @@ void TTradingEngine::OnPositionRow(Event &e) {
   }
   SortPositions(PositionList());
   RecalcFrozenVolumes(PositionList(), arrays_.orders);
-  if (LoadStopOrders(PositionList(), InvestorFolder(), static_cast<unsigned>(std::strtoul(tradeDate_.c_str(), nullptr, 10))) == 1) {
-    panel_->ShowPageStatus(2, "警告: 内存不足，止损止盈单未能完全读入", true);
+  const unsigned day = static_cast<unsigned>(std::strtoul(tradeDate_.c_str(), nullptr, 10));
+  const bool shortage = LoadStopOrders(PositionList(), InvestorFolder(), day) == 1;
+  if (shortage) panel_->ShowPageStatus(2, "警告: 内存不足，止损止盈单未能完全读入", true);
+  SetStopListsLoaded(true);
+  ApplyFiredStops(PositionList(), InvestorFolder(), firedStops_);
+  // With every position known, the files of keys without one are stale.
+  if (!shortage && !positionsMemoryMessage_) ClearOrphanStopFiles(PositionList(), InvestorFolder());
+  if (!heldFills_.empty()) {
+    FillContext context;
+    context.investorFolder = InvestorFolder();
+    context.tradingDay = day;
+    context.stopExpiredDefault = Params().StopExpiredDefault;
+    const std::vector<Trade_Lite> held = std::move(heldFills_);
+    heldFills_.clear();
+    for (const Trade_Lite &t : held) AttachStopsOfHeldFill(PositionList(), t, context);
   }
   ShowStopSaveState();
   panel_->RefillPositions();
@@ -738,6 +755,13 @@ void TTradingEngine::RecordTrade(const Trade_Lite &in, bool fromReturn) {
   }
   panel_->TradeAdded(index);
   SortLastTrade(arrays_.trades);
+  if (!StopListsLoaded()) {
+    // The position list is being rebuilt (its stops not read back yet): the rebuilt list
+    // holds this fill, and its automatic stops wait for the lists, so that no save here
+    // replaces a file whose entries are not in memory.
+    if (t.openClose == '0') heldFills_.push_back(t);
+    return;
+  }
   FillContext context;
   context.investorFolder = InvestorFolder();
   context.tradingDay = static_cast<unsigned>(std::strtoul(tradeDate_.c_str(), nullptr, 10));
@@ -755,6 +779,20 @@ void TTradingEngine::RecordTrade(const Trade_Lite &in, bool fromReturn) {
 }
 
 bool TTradingEngine::StopSaveFailed() const { return StopFilesFailing(); }
+
+void TTradingEngine::RetryFailedSaves() {
+  // Every five seconds while a store could not be written: a fired item must not stay in
+  // a file that a later read brings back.
+  if (!StopFilesFailing() && !PendingSaveFailing() && !ConditionSaveFailing()) return;
+  if (++retryCounter_ < 5 || account_.empty()) return;
+  retryCounter_ = 0;
+  if (StopFilesFailing()) {
+    RetryFailedStopSaves(PositionList(), InvestorFolder());
+    ShowStopSaveState();
+  }
+  RetryPendingSave(arrays_.orders, Pending());
+  RetryConditionSave(arrays_.conditionOrders, conditions_->Store());
+}
 
 void TTradingEngine::ShowStopSaveState() {
   const bool failing = StopFilesFailing();

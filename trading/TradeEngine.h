@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,8 @@ class TTradingEngine : public ITradingEngine {
   // The trading panel (a plain stand-in while none is given).
   void SetPanel(ITradePanel *panel) { panel_ = panel ? panel : &plainPanel_; }
   // The condition orders (the engine's own unless a test stands another in).
+  // The condition orders that fired in this run (kept by the engine for its store).
+  std::set<std::string> *FiredConditions() { return &firedConditions_; }
   void SetExtensions(ITradingExtensions *ext) { ext_ = ext ? ext : conditions_.get(); }
   TConditionEngine &Conditions() { return *conditions_; }
   // The broker connection is broken (nothing triggers then).
@@ -149,6 +152,21 @@ class TTradingEngine : public ITradingEngine {
   void Pane(int kind, const char *format, ...) __attribute__((format(printf, 3, 4)));
   void FailStep(int index);
   void FinishQueueIfEmpty();
+  // The script time-outs wait while the link is down and until the reconnection's refresh
+  // has brought the orders back; the time held is added to every sent step's send tick.
+  bool TimeoutsHeld() const;
+  void RetryFailedSaves();
+  bool timeoutsHeld_ = false;
+  DWORD timeoutsHeldSince_ = 0;
+  int retryCounter_ = 0;
+  // Opening fills pushed while the position list was being rebuilt: their automatic stops
+  // are attached once the lists are loaded again.
+  std::vector<Trade_Lite> heldFills_;
+  // What fired in this run (stop entries, pending numbers, condition orders): a store that
+  // could not be saved since still holds them, and no read of it brings them back.
+  std::vector<FiredStop> firedStops_;
+  mutable std::set<std::string> firedPending_;  // the store handed out by the const Pending()
+  std::set<std::string> firedConditions_;
   int scriptFailures_ = 0;
   bool stopSaveShown_ = false;  // the positions status line shows the failed save
   bool checkingStops_ = false;

@@ -114,12 +114,13 @@ void TTradingEngine::RunOrderScript() {
     }
     panel_->AppendPane("");
     WriteTradeLog('c', "", 1);
+    WriteTradeLog(static_cast<char>('0' + kind), "", 1);
     Pane(kind, "%s。", description.c_str());
     double bid = 0, ask = 0;
     (quotePrices_ ? quotePrices_ : DefaultQuotePrices)(*info, &bid, &ask);
     const bool sell = s.direction == '1';
     const int limitFallback = ScriptActionOnLimit(kind == 1 ? 1 : 0);
-    if (s.priceMode != 2 && limitFallback) {
+    if (limitFallback) {
       if (sell && bid == 0 && ask != 0) {
         Pane(kind, "警告: 没有买盘，可能为跌停状态。使用卖一价下单（可能无法成交）。");
         s.priceMode = 2;
@@ -293,10 +294,35 @@ int TTradingEngine::OnScriptCancelError(const char *orderRef, const char *text) 
   return 0;
 }
 
+bool TTradingEngine::TimeoutsHeld() const {
+  return panel_->ConnectionState() < 0 || (timeoutsHeld_ && panel_->RefreshMark() == 1);
+}
+
 void TTradingEngine::CheckScriptTimeouts() {
   EArray<OrderScript> &q = arrays_.scripts;
   bool released = false, ended = false;
   const DWORD now = GetTickCount();
+  // A step sent before a break is not judged on a dead link: what the break did to its
+  // order is known only once the reconnection's refresh has brought the orders back.
+  if (TimeoutsHeld()) {
+    if (!timeoutsHeld_) {
+      timeoutsHeld_ = true;
+      timeoutsHeldSince_ = now;
+    }
+    return;
+  }
+  if (timeoutsHeld_) {
+    // A step sent before the hold gets the time held added; one sent since starts now.
+    timeoutsHeld_ = false;
+    const DWORD held = now - timeoutsHeldSince_;
+    for (int i = 0; i < q.GetSize(); ++i) {
+      OrderScript &s = q.GetItems()[i];
+      if (s.sendTick == 0) continue;
+      const bool sentBefore = static_cast<int32_t>(timeoutsHeldSince_ - s.sendTick) >= 0;
+      s.sendTick = sentBefore ? s.sendTick + held : now;
+      if (s.sendTick == 0) s.sendTick = 1;
+    }
+  }
   for (int i = 0; i < q.GetSize();) {
     OrderScript &s = q.GetItems()[i];
     // Every sent step is timed from its send, also when no return of it ever came.
@@ -362,6 +388,7 @@ void TTradingEngine::CheckScriptTimeouts() {
 void TTradingEngine::TradingTick() {
   if (!TradeGate.Bound()) return;
   CheckScriptTimeouts();
+  RetryFailedSaves();
   // The single-position poll: every third tick, the positions marked by fills.
   if (panel_->PageId() <= 11) return;
   if (++pollCounter_ <= 2) return;
@@ -395,7 +422,7 @@ void TTradingEngine::CheckStops(const STKPTR &stk, const StopQuote &quote) {
     StopPassResult result;
     RunStopPasses(PositionList(), arrays_.scripts, stk, quote, s, panel_->ConnectionState() < 0, InvestorFolder(),
                   &result, &positionIndex_);
-    for (int i : result.triggered) panel_->PositionChanged(i);
+    for (const FiredStop &f : result.fired) RememberFiredStop(firedStops_, f);
     if (ActiveStopOrderDlg) {
       for (int i : result.changed) {
         if (i >= 0 && i < PositionList().GetSize()) ActiveStopOrderDlg->RefreshIfShowing(&PositionList().GetItems()[i]);
@@ -406,6 +433,10 @@ void TTradingEngine::CheckStops(const STKPTR &stk, const StopQuote &quote) {
     // Then the condition orders of the instrument, before the queue is started.
     if (quote.last != 0) ext_->CheckConditionOrders(stk, quote);
   }
+  // The rows of the instrument follow its price (their profit columns), armed or not; a
+  // row whose entry triggered shows its new "√" the same way.
+  const std::vector<int> rows = positionIndex_.Of(PositionList(), stk);
+  for (int i : rows) panel_->PositionChanged(i);
   if (AutoOrdersEnabled == 1 && arrays_.scripts.GetSize() > 0) {
     if (queueWasEmpty) StartOrderScript();
     else RunOrderScript();

@@ -9,6 +9,8 @@
 #include "platform/Menu.h"
 #include "platform/Paths.h"
 #include "trading/PendingOrders.h"
+#include "trading/StopLists.h"
+#include "tradepanel/TPositionList.h"
 #include "tradepanel/tests/PanelTestSupport.h"
 
 using namespace paneltest;
@@ -166,6 +168,33 @@ TEST_F(CheckTest, StopRowsPaddedAndSeparatedSharedListDeletedOnce) {
   EXPECT_EQ(Captions(), (std::vector<std::string>{"价格触发"}));
   EXPECT_EQ(PendingCount(), 0);
   EXPECT_NE(ReadLog('c').find("已被删除。"), std::string::npos);
+}
+
+TEST_F(CheckTest, StopRowsDeleteTheirEntryByValueAndTheConfirmRewritesTheStopMarks) {
+  AddSharedStop(60000, 0);
+  const int record = PositionList().GetSize() - 2;
+  ASSERT_EQ(AddStopOrder(PositionList(), record, 1, 59000, 0, 0, 0, 0, 0, 20110307), 1);
+  ASSERT_EQ(SaveStopOrders(PositionList(), -1, false, engine_->InvestorFolder()), 0);
+  panel_->RefillPositions();
+  auto mark = [&](int row) {
+    return panel_->XPListView3->Items()->Item(row)->SubItems()->Strings(tradepanel::kPosStops - 1);
+  };
+  ASSERT_EQ(mark(record), "√");
+  ShowCheck();
+  ASSERT_EQ(Captions(), (std::vector<std::string>(4, "止损止盈")));
+  EXPECT_EQ(Cell(0, 3).substr(0, 16), "止损: 60000.00  ");
+  // The lists are read again (new entries in new places) while the page shows.
+  ASSERT_EQ(LoadStopOrders(PositionList(), engine_->InvestorFolder(), 20110307), 0);
+  driver_.Click(panel_->XPListView5, At(0, 4));
+  ASSERT_EQ(CountStopEntries(PositionList().GetItems()[record]), 1);
+  EXPECT_DOUBLE_EQ(PositionList().GetItems()[record].stopList->first->stopLoss, 59000);
+  ASSERT_EQ(Captions(), (std::vector<std::string>(2, "止损止盈")));
+  driver_.Click(panel_->XPListView5, At(0, 4));
+  EXPECT_EQ(CountStopEntries(PositionList().GetItems()[record]), 0);
+  EXPECT_EQ(mark(record), "√");  // the list behind the page is not rewritten yet
+  driver_.Click(panel_->XPButton50);
+  EXPECT_EQ(mark(record), "");
+  EXPECT_EQ(mark(record + 1), "");
 }
 
 TEST_F(CheckTest, DeleteAllEmptiesTheStoresAndLogs) {

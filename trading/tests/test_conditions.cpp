@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 
+#include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/tests/ScratchFolder.h"
@@ -311,6 +312,31 @@ TEST_F(ConditionStoreTest, FiredHistoryAppendsAndTrims) {
   EXPECT_EQ(ReadAll(Path("Dealed.dat")).substr(0, 6), "NRDD11");
   EXPECT_EQ(ReadAll(Path("Dealed.dat")).size(), 6u + 88);
   EXPECT_EQ(ReadAll(Path("Dealed.dat.bad")), "NRDD10xxxx");
+}
+
+TEST_F(ConditionStoreTest, AnAppendLeavesOnlyWholeRecordsWhenAWriteIsCutOrFails) {
+  SYSTEMTIME t{};
+  t.wYear = 2026;
+  FiredConditionRecord first{};
+  const ConditionOrder_Save_14 o = Order("cu2601", 1);
+  std::memcpy(first.order, &o, 72);
+  const std::string whole = std::string("NRDD11", 6) + std::string(reinterpret_cast<const char *>(&first), 88);
+  // An earlier append cut after 40 bytes: the next one goes after the whole records.
+  WriteAll(Path("Dealed.dat"), whole + std::string(40, 'x'));
+  AppendFiredOrder(store_, Order("cu2601", 2), t);
+  std::vector<FiredConditionRecord> read;
+  ASSERT_TRUE(ReadFiredOrders(store_, &read));
+  ASSERT_EQ(read.size(), 2u);
+  ConditionOrder_Save_14 newest;
+  std::memcpy(&newest, read.back().order, 72);
+  EXPECT_DOUBLE_EQ(newest.triggerPrice, 2);
+  EXPECT_EQ(ReadAll(Path("Dealed.dat")).size(), 6u + 2 * 88);
+  // A write that fails leaves the file as it was.
+  WriteAll(Path("Dealed.dat"), whole);
+  platform::InjectFileFault(1, platform::FileFault::Fail);
+  AppendFiredOrder(store_, Order("cu2601", 3), t);
+  platform::ClearFileFault();
+  EXPECT_EQ(ReadAll(Path("Dealed.dat")), whole);
 }
 
 TEST_F(ConditionStoreTest, PresetsRoundTrip) {

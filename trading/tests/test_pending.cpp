@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -27,10 +28,14 @@ std::string ReadAll(const std::string &path) {
 }
 
 std::vector<std::string> g_sent;
+// The store's file when each order goes out (when a path is watched).
+std::string g_watched;
+std::vector<std::string> g_storeAtSend;
 
 int StandInVersion() { return 16; }
 int StandInInsert(const char *contract, const char *exchange, double, int, int, int, int, char *ref, char *error) {
   g_sent.push_back(contract);
+  if (!g_watched.empty()) g_storeAtSend.push_back(ReadAll(g_watched));
   if (std::strcmp(exchange, "SHFE") == 0) {
     std::strcpy(error, "交易所未处于开盘状态");
     return -1;
@@ -56,6 +61,8 @@ class PendingTest : public ::testing::Test {
     TradeGate.slot[0] = reinterpret_cast<FARPROC>(&StandInVersion);
     TradeGate.slot[15] = reinterpret_cast<FARPROC>(&StandInInsert);
     g_sent.clear();
+    g_watched.clear();
+    g_storeAtSend.clear();
   }
   void TearDown() override {
     TradeGate.Clear();
@@ -160,6 +167,45 @@ TEST_F(PendingTest, FiringPerExchangeKeepsClosedSeatsAndReportsErrorsOnce) {
 
   orders_.GetItems()[0].submitStatus = '1';
   EXPECT_EQ(DeletePendingOrder(orders_, store_), 1);
+  EXPECT_EQ(ReadAll(File()), "NRPO01");
+}
+
+TEST_F(PendingTest, EachSendIsSavedBeforeTheNextAndFiredOrdersAreNeverReadBack) {
+  std::set<std::string> fired;
+  PendingStore store = store_;
+  store.fired = &fired;
+  orders_.Add(Pending("DCE", "m2605", 10000001));
+  orders_.Add(Pending("DCE", "y2605", 10000002));
+  SavePendingOrders(orders_, store);
+  const std::string both = ReadAll(File());
+  ASSERT_EQ(both.size(), 6u + 2 * 200);
+  g_watched = File();
+  EXPECT_EQ(FirePendingOrders(orders_, "DCE", true, store), 2);
+  ASSERT_EQ(g_storeAtSend.size(), 2u);
+  EXPECT_EQ(g_storeAtSend[0], both);
+  EXPECT_EQ(g_storeAtSend[1].size(), 6u + 200);  // the first one is out of the store already
+  EXPECT_EQ(ReadAll(File()), "NRPO01");
+
+  // A save that fails leaves the sent orders in the file: a later read skips them.
+  orders_.Add(Pending("DCE", "p2605", 10000003));
+  SavePendingOrders(orders_, store);
+  const std::string one = ReadAll(File());
+  const std::string blocker = File() + ".tmp";
+  ASSERT_EQ(mkdir(blocker.c_str(), 0777), 0);
+  platform::MessageBoxScript::Clear();
+  EXPECT_EQ(FirePendingOrders(orders_, "DCE", true, store), 1);
+  EXPECT_EQ(ReadAll(File()), one);
+  ASSERT_EQ(platform::MessageBoxScript::Count(), 1u);
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, "写文件失败，预埋单无法保存。  ");
+  EXPECT_TRUE(PendingSaveFailing());
+  LoadPendingOrders(orders_, store);
+  EXPECT_FALSE(HasPendingOrders(orders_));
+  EXPECT_EQ(FirePendingOrders(orders_, "DCE", true, store), 0);
+  EXPECT_EQ(g_sent.size(), 3u);
+  // The retry writes the store once the disk takes it.
+  rmdir(blocker.c_str());
+  RetryPendingSave(orders_, store);
+  EXPECT_FALSE(PendingSaveFailing());
   EXPECT_EQ(ReadAll(File()), "NRPO01");
 }
 

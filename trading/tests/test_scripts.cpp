@@ -230,4 +230,77 @@ TEST_F(ScriptTest, AFailedStopSaveShowsRedOnThePositionsPageUntilASaveSucceeds) 
   EXPECT_EQ(tgtest::ReadFileBytes(sto).size(), 8u);
 }
 
+TEST_F(ScriptTest, ATimeOutWaitsWhileTheLinkIsDownAndAFillDuringTheBreakEndsItsStep) {
+  Params().TimeOut = 5;
+  peer_.SetMatchMode(sim::MatchMode::Hold);
+  engine_->Arrays().scripts.Add(Step('0', '0', 1));
+  OrderScript next = Step('0', '0', 2);
+  next.dependent = 1;
+  engine_->Arrays().scripts.Add(next);
+  SYSTEMTIME t{};
+  GetLocalTime(&t);
+  platform::UseTestClock(1000, t);
+  peer_.ClearRequestLog();
+  engine_->StartOrderScript();
+  ASSERT_TRUE(PumpUntil([&] {
+    return engine_->Arrays().scripts.GetSize() == 2 && engine_->Arrays().scripts.GetItems()[0].returnSeen;
+  }));
+  const std::string ref = peer_.Account().orders.back().ref;
+
+  // A break far longer than the time-out, with the order filled during it.
+  peer_.SetReconnects(false);
+  peer_.DropConnections();
+  ASSERT_TRUE(PumpUntil([&] { return panel_.connection < 0; }));
+  ASSERT_TRUE(peer_.FillOrder(ref, 1));
+  for (int second = 0; second < 60; ++second) {
+    platform::AdvanceTestClock(1000);
+    engine_->TradingTick();
+  }
+  EXPECT_FALSE(panel_.PaneHas("撤单"));
+  EXPECT_EQ(engine_->Arrays().scripts.GetSize(), 2);
+
+  // Back: the refreshed orders end the first step, and its dependent one runs.
+  platform::UseRealClock();
+  peer_.SetMatchMode(sim::MatchMode::Immediate);
+  peer_.SetReconnects(true);
+  ASSERT_TRUE(PumpUntil([&] { return panel_.connection > 0 && panel_.refreshMark == 0; }));
+  engine_->TradingTick();
+  ASSERT_TRUE(QueueEnds());
+  platform::PumpUntilIdle();
+  EXPECT_TRUE(panel_.PaneHas("委托已全部成交。"));
+  EXPECT_FALSE(panel_.PaneHas("撤单"));
+  EXPECT_FALSE(panel_.PaneHas("错误"));
+  EXPECT_FALSE(panel_.PaneHas("已被撤销"));
+  EXPECT_EQ(peer_.RequestsOf("6021").size(), 2u);
+  EXPECT_EQ(peer_.RequestsOf("6022").size(), 0u);
+}
+
+TEST_F(ScriptTest, TheLimitFallbackAlsoFixesAFixedPriceStepWhichStartsWithABlankLineInItsCategory) {
+  bid_ = 0;  // limit down: no bids
+  Params().ActionOnLimitS = 1;
+  OrderScript s = Step('1', '0', 1, 1);
+  s.priceMode = 2;
+  s.timeout = -1;
+  s.price = 95;
+  engine_->Arrays().scripts.Add(s);
+  engine_->StartOrderScript();
+  ASSERT_TRUE(QueueEnds());
+  EXPECT_TRUE(panel_.PaneHas("警告: 没有买盘，可能为跌停状态。使用卖一价下单（可能无法成交）。"));
+  EXPECT_TRUE(panel_.PaneHas("卖出 开仓 1手 价格: 101.00"));
+  // Category 1 (the step's) and c both hold a stamped empty line right before the step.
+  for (const char *name : {"traderec.txt", "tradere1.txt"}) {
+    const std::string log =
+        tgtest::ReadFileBytes(root_ + "/user/" + account_.account + "/tradelog/" + account_.tradingDate + name);
+    const size_t at = log.find("测试任务 101。");
+    ASSERT_NE(at, std::string::npos) << name;
+    const size_t line = log.rfind("\r\n", at);
+    ASSERT_NE(line, std::string::npos) << name;
+    const size_t before = log.rfind("\r\n", line - 1);
+    const std::string blank = log.substr(before == std::string::npos ? 0 : before + 2,
+                                         line - (before == std::string::npos ? 0 : before + 2));
+    EXPECT_TRUE(!blank.empty() && blank.front() == '<' && blank.back() == ' ' && blank.find('>') == blank.size() - 2)
+        << name << ": " << blank;
+  }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "elib/EMem.h"
 #include "platform/Profile.h"
 #include "platform/tests/ScratchFolder.h"
 #include "trading/StopEngine.h"
@@ -184,6 +185,86 @@ TEST_F(StopEngineTest, IndexVisitsOnlyTheInstrumentsRecordsAndFollowsChanges) {
   RunStopPasses(positions_, scripts_, stk_, Deals({99}), settings_, false, folder_, &r, &index);
   EXPECT_EQ(r.steps, 1);
   EXPECT_EQ(index.Of(positions_, STKPTR(3, 0, 5)).size(), 0u);
+}
+
+TEST_F(StopEngineTest, AStepThatCannotBeQueuedKeepsItsEntryForTheNextQuote) {
+  settings_.triggerL = 1;
+  const int r = Position('2', 0, 3);
+  ASSERT_EQ(AddStopOrder(positions_, r, 1, 100, 0, 0, 0, 0, 0, 0), 1);
+  // A queue with room for one step, taken: the next step needs a bigger block, which the
+  // heap refuses.
+  EArray<OrderScript> queue{1};
+  ASSERT_EQ(queue.Add(OrderScript{}), 0);
+  StopPassResult first;
+  elib::EMemFailAfterForTests(0);
+  RunStopPasses(positions_, queue, stk_, Deals({99}), settings_, false, folder_, &first);
+  elib::EMemFailAfterForTests(-1);
+  EXPECT_EQ(first.steps, 0);
+  EXPECT_EQ(queue.GetSize(), 1);
+  EXPECT_EQ(CountStopEntries(At(r)), 1);
+  EXPECT_TRUE(first.fired.empty());
+  std::string log;
+  ASSERT_TRUE(ReadWholeFile(TradeLogFile('c', ".txt"), &log));
+  EXPECT_NE(log.find("错误: 内存不足，对 rb2605(买,投) 执行止损（止损触发: 100.00，浮动: 0.00）未能执行。"), std::string::npos);
+  // The next quote queues it.
+  StopPassResult second;
+  RunStopPasses(positions_, queue, stk_, Deals({98}), settings_, false, folder_, &second);
+  EXPECT_EQ(second.steps, 1);
+  EXPECT_EQ(queue.GetSize(), 2);
+  EXPECT_EQ(CountStopEntries(At(r)), 0);
+  ASSERT_EQ(second.fired.size(), 1u);
+  EXPECT_EQ(second.fired[0].remaining, 0);
+}
+
+TEST_F(StopEngineTest, FiredEntriesStayOutOfListsReadFromAnOldFile) {
+  // Two entries set in the same second: only the one that fired is kept out.
+  const int r = Position('2', 0, 5);
+  ASSERT_EQ(AddStopOrder(positions_, r, 2, 100, 0, 0, 0, 0, 0, 0), 1);
+  ASSERT_EQ(AddStopOrder(positions_, r, 3, 90, 0, 0, 0, 0, 0, 0), 1);
+  positions_.GetItems()[r].stopList->first->next->setTime = positions_.GetItems()[r].stopList->first->setTime;
+  ASSERT_EQ(SaveStopOrders(positions_, r, false, folder_), 0);
+  const std::string file = StopFilePath(folder_, At(r));
+  std::vector<FiredStop> fired;
+  RememberFiredStop(fired, FiredStopMark(file, *At(r).stopList->first, 0));
+  RememberFiredStop(fired, FiredStopMark(file, *At(r).stopList->first->next, 1));
+  // Read back as a later query does, then the marks applied.
+  ASSERT_EQ(LoadStopOrders(positions_, folder_, 20261215), 0);
+  ASSERT_EQ(CountStopEntries(At(r)), 2);
+  EXPECT_EQ(ApplyFiredStops(positions_, folder_, fired), 1);
+  ASSERT_EQ(CountStopEntries(At(r)), 1);
+  EXPECT_DOUBLE_EQ(At(r).stopList->first->stopLoss, 90);
+  EXPECT_EQ(At(r).stopList->first->quantity, 1);
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(file, &bytes));
+  EXPECT_EQ(bytes.size(), 8u + kStopRecordSize);
+  EXPECT_EQ(ApplyFiredStops(positions_, folder_, fired), 0);
+}
+
+TEST_F(StopEngineTest, FilesOfKeysWithoutAPositionAreEmptiedAndLogged) {
+  const int held = Position('2', 0, 2), gone = Position('3', 0, 1);
+  ASSERT_EQ(AddStopOrder(positions_, held, 1, 100, 0, 0, 0, 0, 0, 0), 1);
+  ASSERT_EQ(AddStopOrder(positions_, gone, 1, 120, 0, 0, 0, 0, 0, 0), 1);
+  ASSERT_EQ(SaveStopOrders(positions_, -1, false, folder_), 0);
+  const std::string heldFile = StopFilePath(folder_, At(held)), goneFile = StopFilePath(folder_, At(gone));
+  // The short position closed while nobody watched: the next query lists the long one only.
+  FreeStopLists(positions_);
+  positions_.RemoveAt(gone);
+  ASSERT_EQ(LoadStopOrders(positions_, folder_, 20261215), 0);
+  EXPECT_EQ(ClearOrphanStopFiles(positions_, folder_), 1);
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(goneFile, &bytes));
+  EXPECT_EQ(bytes, std::string("nrstop2", 8));
+  ASSERT_TRUE(ReadWholeFile(heldFile, &bytes));
+  EXPECT_EQ(bytes.size(), 8u + kStopRecordSize);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFile(TradeLogFile('c', ".txt"), &log));
+  EXPECT_NE(log.find("没有对应的持仓"), std::string::npos);
+  EXPECT_NE(log.find("1手，止损:120.00"), std::string::npos);
+  // A new short position of that key later starts without the old entry.
+  const int fresh = Position('3', 0, 1);
+  ASSERT_EQ(LoadStopOrders(positions_, folder_, 20261215), 0);
+  EXPECT_EQ(CountStopEntries(At(fresh)), 0);
+  EXPECT_EQ(ClearOrphanStopFiles(positions_, folder_), 0);
 }
 
 }  // namespace

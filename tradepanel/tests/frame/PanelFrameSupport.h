@@ -24,21 +24,25 @@
 
 namespace paneltest {
 
-class PanelFrameTest : public FrameTest {
+// The fixture on a frame test base (FrameTest, or ConnectedFrameTest for a frame on the
+// quote peer).
+template <class Base>
+class PanelFrameTestOn : public Base {
  protected:
   void SetUp() override {
-    FrameTest::SetUp();
+    Base::SetUp();
+    if (this->HasFatalFailure()) return;
     // The plug-in's network waits run in real time.
     platform::UseRealClock();
     ASSERT_TRUE(peer_.Start(0));
     account_ = peer_.Account();
     const std::string ini = "[jsd]\r\nBroker=" + account_.brokerId + "\r\ns1=电信一\r\ns1a=127.0.0.1\r\ns1p=" +
                             std::to_string(peer_.Port()) + "\r\n";
-    sim::WriteBytes(tree.cfg + "/Consign.ini", ini.data(), ini.size());
+    sim::WriteBytes(this->tree.cfg + "/Consign.ini", ini.data(), ini.size());
     platform::FlushProfileCache();
     // The plug-in and the broker's client library in the installation's program folder.
     for (const char *name : {"libTradeGate.so", "KSInterB2C.so", "libiphlpapi.so"}) {
-      ASSERT_TRUE(LinkStandIn(tree.bin, name)) << name;
+      ASSERT_TRUE(LinkStandIn(this->tree.bin, name)) << name;
     }
     Params() = TradeParams{};
     FrameServices s = RecordingFrameServices();
@@ -48,9 +52,9 @@ class PanelFrameTest : public FrameTest {
   }
   void TearDown() override {
     // The session ends before the frame goes, as the frame's closing does.
-    if (frame && Engine()) Engine()->TradeFinalize();
+    if (this->frame && Engine()) Engine()->TradeFinalize();
     platform::PumpUntilIdle();
-    DeleteFrame();
+    this->DeleteFrame();
     TradeGate.Clear();
     TradableContracts().Free();
     FreeStopLists(PositionList());
@@ -58,22 +62,24 @@ class PanelFrameTest : public FrameTest {
     SetTradeLogPlace("", "");
     Params() = TradeParams{};
     peer_.Stop();
-    FrameTest::TearDown();
+    Base::TearDown();
   }
 
-  TTradePanel *Panel() { return dynamic_cast<TTradePanel *>(frame->TradingPanel()); }
-  TTradingEngine *Engine() { return dynamic_cast<TTradingEngine *>(frame->TradingEngine()); }
+  TTradePanel *Panel() { return dynamic_cast<TTradePanel *>(this->frame->TradingPanel()); }
+  TTradingEngine *Engine() { return dynamic_cast<TTradingEngine *>(this->frame->TradingEngine()); }
 
   bool LogIn() {
     TTradePanel *p = Panel();
     p->XPEdit4->SetText(account_.account);
     p->XPEdit5->SetText(account_.password);
-    driver.Click(p->XPButton5);
+    this->driver.Click(p->XPButton5);
     return paneltest::ConfirmUntilTrading(*p);
   }
 
   sim::BrokerPeer peer_;
   sim::BrokerAccount account_;
 };
+
+using PanelFrameTest = PanelFrameTestOn<FrameTest>;
 
 }  // namespace paneltest

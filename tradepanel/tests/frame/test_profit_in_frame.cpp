@@ -1,0 +1,112 @@
+// The position list's profit columns follow the quotes: the real frame on the quote peer
+// with its real-time link, the trading panel made by the frame's factory, the real engine
+// and plug-in against the broker peer. Each pushed deal of an instrument rewrites 浮动盈亏 of
+// that instrument's rows, with the automatic orders armed or not, and leaves other rows alone.
+#include <cstdio>
+
+#include "mainframe/tests/ConnectedFrameSupport.h"
+#include "sim/BrokerContractMarket.h"
+#include "tradepanel/TPositionList.h"
+#include "tradepanel/tests/frame/PanelFrameSupport.h"
+
+namespace {
+
+class ProfitInFrameTest : public paneltest::PanelFrameTestOn<ConnectedFrameTest> {
+ protected:
+  void SetUp() override {
+    PanelFrameTestOn::SetUp();
+    if (HasFatalFailure()) return;
+    // The quote peer's market 3 lists the broker's contracts; only the test's deals move them.
+    peer.EditData([this](sim::quote::GeneratedQuoteData &d) { sim::ListBrokerContracts(d, account_); });
+    peer.SetPushOnSubscribe(false);
+    quotes = std::make_unique<sim::ContractQuotes>(peer, account_);
+  }
+  // One deal of the contract, handled by the frame.
+  bool Deal(const std::string &contract, double price) {
+    const int index = quotes->Index(contract);
+    TMarketData *m = TDataIO::Market(sim::kBrokerContractMarket);
+    if (index < 0 || !m || index >= m->count) return false;
+    const float before = m->quotes ? m->quotes[index].volume : 0;
+    if (quotes->Deal(contract, price) < 1) return false;
+    const uint32_t scaled = quotes->Scaled(contract, price);
+    const bool seen = Until([&] { return m->quotes && m->quotes[index].last == scaled && m->quotes[index].volume > before; });
+    platform::PumpUntilIdle();
+    return seen;
+  }
+  std::string Cell(int row, int column) {
+    TListItem *item = Panel()->XPListView3->Items()->Item(row);
+    return column == 0 ? item->Caption() : item->SubItems()->Strings(column - 1);
+  }
+  bool Drawn(const std::string &text) {
+    for (const auto &t : driver.DrawnTexts(Panel()->XPListView3))
+      if (t.text == text) return true;
+    return false;
+  }
+
+  std::unique_ptr<sim::ContractQuotes> quotes;
+};
+
+TEST_F(ProfitInFrameTest, EveryQuotePushRewritesTheFloatingProfitOfItsInstrumentsRows) {
+  Start();
+  Show();
+  TTradePanel *panel = Panel();
+  ASSERT_NE(panel, nullptr);
+  driver.Click(frame->ToolButton17);
+  ASSERT_TRUE(panel->PanelVisible());
+  ASSERT_TRUE(LogIn());
+  // A long position, and a position of another instrument.
+  std::vector<std::string> held;
+  for (const auto &p : account_.positions)
+    if (p.longVolume > 0) held.push_back(p.contract);
+  ASSERT_FALSE(held.empty());
+  for (const auto &p : account_.positions)
+    if (p.contract != held[0]) held.push_back(p.contract);
+  ASSERT_GE(held.size(), 2u);
+  auto row = [&](const std::string &contract) {
+    for (int i = 0; i < PositionList().GetSize(); ++i) {
+      const InvestorPosition_Lite &p = PositionList().GetItems()[i];
+      if (contract == std::string(p.contract, strnlen(p.contract, sizeof p.contract)) && p.direction == '2') return i;
+    }
+    return -1;
+  };
+  const int moved = row(held[0]);
+  int still = -1;
+  for (int i = 0; i < PositionList().GetSize() && still < 0; ++i)
+    if (held.back() == std::string(PositionList().GetItems()[i].contract, strnlen(PositionList().GetItems()[i].contract, 8)))
+      still = i;
+  ASSERT_GE(moved, 0);
+  ASSERT_GE(still, 0);
+  ASSERT_EQ(panel->XPListView3->Items()->Count(), PositionList().GetSize());
+  const CContractInfo *info = FindTradableContract(held[0].c_str());
+  ASSERT_NE(info, nullptr);
+  const InvestorPosition_Lite &p = PositionList().GetItems()[moved];
+  auto profit = [&](double price) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", (price - p.openAverage) * p.volume * info->multiplier);
+    return std::string(text);
+  };
+  double price = 0;
+  for (const auto &c : account_.contracts)
+    if (c.code == held[0]) price = c.price;
+  const double tick = quotes->Tick(held[0]);
+  const std::string other = Cell(still, tradepanel::kPosFloating);
+
+  struct Step {
+    double ticks;
+    int armed;
+  };
+  for (const Step &s : {Step{12, 1}, Step{-7, 1}, Step{25, 0}}) {
+    SCOPED_TRACE(s.ticks);
+    Engine()->AutoOrdersEnabled = s.armed;
+    const double x = price + s.ticks * tick;
+    ASSERT_TRUE(Deal(held[0], x));
+    EXPECT_EQ(Cell(moved, tradepanel::kPosFloating), profit(x));
+    driver.Pump();
+    EXPECT_TRUE(Drawn(profit(x)));
+    EXPECT_EQ(Cell(still, tradepanel::kPosFloating), other);
+  }
+  Engine()->AutoOrdersEnabled = 1;
+  driver.SavePng(frame, std::string(NORVON_PNG_FOLDER) + "/tradepanel_frame_profit_follows_quotes.png");
+}
+
+}  // namespace
