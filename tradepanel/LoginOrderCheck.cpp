@@ -60,6 +60,13 @@ std::string StopConditionText(double stopLoss, double trailing, double takeProfi
 
 namespace {
 
+// The entry a check row showed: its set time, quantity, prices and expiry (an entry is found
+// by what it is, wherever the lists hold it now).
+bool SameStopEntry(const StopEntry &a, const StopEntry &b) {
+  return a.setTime == b.setTime && a.quantity == b.quantity && a.stopLoss == b.stopLoss && a.trailing == b.trailing &&
+         a.takeProfit == b.takeProfit && a.expiry == b.expiry;
+}
+
 const char *OffsetText(char offset) { return offset == '0' ? "开仓" : offset == '1' ? "平仓" : "平今"; }
 
 constexpr int kColumnLink = 4;  // "操作"
@@ -271,12 +278,8 @@ void TTradePanel::RemoveCheckItem(const CheckRowKey &row) {
       }
       // The list is shared by the key's records: unlinking the entry removes it from all.
       // Matched by value: the entry the row showed, wherever it is in the list now.
-      const StopEntry &want = row.stopEntry;
       for (StopEntry **link = &p.stopList->first; *link; link = &(*link)->next) {
-        const StopEntry &e = **link;
-        if (e.setTime != want.setTime || e.quantity != want.quantity || e.stopLoss != want.stopLoss ||
-            e.trailing != want.trailing || e.takeProfit != want.takeProfit || e.expiry != want.expiry)
-          continue;
+        if (!SameStopEntry(**link, row.stopEntry)) continue;
         StopEntry *gone = *link;
         *link = gone->next;
         EMemFree(gone);
@@ -352,7 +355,8 @@ void TTradePanel::XPListView5ContextPopup(TObject *, POINT MousePos, bool &Handl
   if (command == 1) {
     for (size_t i = 0; i < checkRows_.size(); ++i) {
       const CheckRowKey &k = checkRows_[i];
-      if (k.kind == row.kind && k.pendingNumber == row.pendingNumber && k.stopEntry == row.stopEntry &&
+      if (k.kind == row.kind && k.pendingNumber == row.pendingNumber && k.contract == row.contract &&
+          k.direction == row.direction && k.hedge == row.hedge && SameStopEntry(k.stopEntry, row.stopEntry) &&
           k.condition == row.condition) {
         DeleteCheckRow(static_cast<int>(i));
         break;

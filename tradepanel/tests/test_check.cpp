@@ -182,7 +182,7 @@ TEST_F(CheckTest, StopRowsDeleteTheirEntryByValueAndTheConfirmRewritesTheStopMar
   ASSERT_EQ(mark(record), "√");
   ShowCheck();
   ASSERT_EQ(Captions(), (std::vector<std::string>(4, "止损止盈")));
-  EXPECT_EQ(Cell(0, 3).substr(0, 16), "止损: 60000.00  ");
+  EXPECT_EQ(Cell(0, 2).substr(0, 16), "止损: 60000.00  ");
   // The lists are read again (new entries in new places) while the page shows.
   ASSERT_EQ(LoadStopOrders(PositionList(), engine_->InvestorFolder(), 20110307), 0);
   driver_.Click(panel_->XPListView5, At(0, 4));
