@@ -40,6 +40,7 @@
 #include "trading/StopLists.h"
 #include "trading/TradeLog.h"
 #include "trading/TradeParams.h"
+#include "trading/tests/ContractDealSupport.h"
 #include "trading/tests/EngineTestSupport.h"
 
 class TradingFrameTest : public ConnectedFrameTest {
@@ -173,19 +174,9 @@ class TradingFrameTest : public ConnectedFrameTest {
     return StopFilePath(engine->InvestorFolder(), PositionList().GetItems()[record]);
   }
 
-  // Pushes one deal of the contract and waits until the frame has handled it (the quote is
-  // in the market store and every posted message is handled); false when it never came.
-  bool Deal(const std::string &contract, double price) {
-    const int index = quotes->Index(contract);
-    TMarketData *m = TDataIO::Market(sim::kBrokerContractMarket);
-    if (index < 0 || !m || index >= m->count) return false;
-    const float before = m->quotes ? m->quotes[index].volume : 0;
-    if (quotes->Deal(contract, price) < 1) return false;
-    const uint32_t scaled = quotes->Scaled(contract, price);
-    const bool seen = Until([&] { return m->quotes && m->quotes[index].last == scaled && m->quotes[index].volume > before; });
-    platform::PumpUntilIdle();
-    return seen;
-  }
+  // Pushes one deal of the contract and waits until the frame has handled it; false when
+  // it never came.
+  bool Deal(const std::string &contract, double price) { return PushDealAndWait(*quotes, contract, price); }
   // Waits until the order-script queue is empty and every request the broker got is
   // answered (real time, at most 10 s).
   bool ScriptsDone() {

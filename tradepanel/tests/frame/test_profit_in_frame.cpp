@@ -6,6 +6,7 @@
 
 #include "mainframe/tests/ConnectedFrameSupport.h"
 #include "sim/BrokerContractMarket.h"
+#include "trading/tests/ContractDealSupport.h"
 #include "tradepanel/TPositionList.h"
 #include "tradepanel/tests/frame/PanelFrameSupport.h"
 
@@ -21,18 +22,7 @@ class ProfitInFrameTest : public paneltest::PanelFrameTestOn<ConnectedFrameTest>
     peer.SetPushOnSubscribe(false);
     quotes = std::make_unique<sim::ContractQuotes>(peer, account_);
   }
-  // One deal of the contract, handled by the frame.
-  bool Deal(const std::string &contract, double price) {
-    const int index = quotes->Index(contract);
-    TMarketData *m = TDataIO::Market(sim::kBrokerContractMarket);
-    if (index < 0 || !m || index >= m->count) return false;
-    const float before = m->quotes ? m->quotes[index].volume : 0;
-    if (quotes->Deal(contract, price) < 1) return false;
-    const uint32_t scaled = quotes->Scaled(contract, price);
-    const bool seen = Until([&] { return m->quotes && m->quotes[index].last == scaled && m->quotes[index].volume > before; });
-    platform::PumpUntilIdle();
-    return seen;
-  }
+  bool Deal(const std::string &contract, double price) { return PushDealAndWait(*quotes, contract, price); }
   std::string Cell(int row, int column) {
     TListItem *item = Panel()->XPListView3->Items()->Item(row);
     return column == 0 ? item->Caption() : item->SubItems()->Strings(column - 1);
