@@ -43,7 +43,6 @@ void BM_CursorKey(benchmark::State &state) {
   int i = 0;
   for (auto _ : state) {
     Key(f, (++i & 1) != 0 ? VK_LEFT : VK_RIGHT, true);
-    f->PaintLog.clear();
   }
 }
 BENCHMARK(BM_CursorKey)->Unit(benchmark::kMicrosecond);
@@ -55,7 +54,6 @@ void BM_Repaint(benchmark::State &state) {
   for (auto _ : state) {
     f->PaintChart();
     f->RefreshChart();
-    f->PaintLog.clear();
   }
 }
 BENCHMARK(BM_Repaint)->Unit(benchmark::kMicrosecond);
@@ -64,7 +62,6 @@ void BM_PageDownHeld(benchmark::State &state) {
   TTechForm *f = Shared().form;
   for (auto _ : state) Key(f, VK_NEXT, true);
   Key(f, VK_NEXT, false);
-  f->PaintLog.clear();
 }
 BENCHMARK(BM_PageDownHeld)->Unit(benchmark::kMicrosecond);
 
@@ -74,7 +71,6 @@ void BM_PageDownPressed(benchmark::State &state) {
   for (auto _ : state) {
     Key(f, VK_NEXT, true);
     Key(f, VK_NEXT, false);
-    f->PaintLog.clear();
   }
 }
 BENCHMARK(BM_PageDownPressed)->Unit(benchmark::kMicrosecond);

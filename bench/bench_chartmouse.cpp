@@ -77,7 +77,6 @@ void BM_PointerMoves(benchmark::State &state) {
       const POINT p = MovePoint(f, j);
       f.FormMouseMove(&f, TShiftState(), p.x, p.y);
     }
-    f.PaintLog.clear();
   }
   state.SetItemsProcessed(state.iterations() * kMoves);
 }

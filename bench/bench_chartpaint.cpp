@@ -46,7 +46,6 @@ void BM_PaintAndRefresh(benchmark::State &state) {
   for (auto _ : state) {
     c.form->PaintChart();
     c.form->RefreshChart();
-    c.form->PaintLog.clear();
   }
 }
 BENCHMARK(BM_PaintAndRefresh)->Arg(16)->Arg(0)->Unit(benchmark::kMicrosecond);
@@ -82,7 +81,6 @@ void BM_LiveRepaint(benchmark::State &state) {
   for (auto _ : state) {
     c.Tick(++i);
     SendMessage(c.form->Handle(), WM_TECH_SERIES_DATA, kAgentNotifyLive, c.form->chart.MainAgent);
-    c.form->PaintLog.clear();
   }
 }
 BENCHMARK(BM_LiveRepaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);

@@ -74,7 +74,8 @@ struct VIEW_ATTR_12 {
   WORD items[kMaxViewItems];  // 92  quote board: tab blocks; ranking board: entry 0 its block
   int32_t listPos;         // 212 position of the instrument in the instrument list
   DWORD list;              // 216 instrument list handle (StkList.h); 0 none; run time only
-  DWORD reserved220;       // 220 carried along unchanged
+  DWORD periodMultiple;    // 220 technical chart: minutes or days of period codes 3 and 12
+                           //     (0 from other versions reads as 1); other kinds carry it
   DWORD paneCount;         // 224 trend chart 1..4, technical chart 1..6
   char paneNames[kMaxTechPanes][kFormulaNameBytes];  // 228 technical chart: pane formulas
   BYTE period;             // 324 technical chart: period code
@@ -150,8 +151,8 @@ static_assert(offsetof(VIEW_ATTR_12, columnCount) == 8 && offsetof(VIEW_ATTR_12,
 static_assert(offsetof(VIEW_ATTR_12, sortField) == 16 && offsetof(VIEW_ATTR_12, columns) == 20);
 static_assert(offsetof(VIEW_ATTR_12, itemCount) == 84 && offsetof(VIEW_ATTR_12, blockNo) == 88);
 static_assert(offsetof(VIEW_ATTR_12, items) == 92 && offsetof(VIEW_ATTR_12, listPos) == 212);
-static_assert(offsetof(VIEW_ATTR_12, list) == 216 && offsetof(VIEW_ATTR_12, reserved220) == 220);
-static_assert(offsetof(VIEW_ATTR_12, items) + 2 * kMaxBoardTabs == offsetof(VIEW_ATTR_12, reserved220));
+static_assert(offsetof(VIEW_ATTR_12, list) == 216 && offsetof(VIEW_ATTR_12, periodMultiple) == 220);
+static_assert(offsetof(VIEW_ATTR_12, items) + 2 * kMaxBoardTabs == offsetof(VIEW_ATTR_12, periodMultiple));
 static_assert(offsetof(VIEW_ATTR_12, paneCount) == 224 && offsetof(VIEW_ATTR_12, paneNames) == 228);
 static_assert(offsetof(VIEW_ATTR_12, period) == 324 && offsetof(VIEW_ATTR_12, options) == 328);
 static_assert(offsetof(VIEW_ATTR_12, fontStep) == 332 && offsetof(VIEW_ATTR_12, firstRow) == 336);

@@ -13,10 +13,15 @@ namespace platform {
 
 namespace {
 
+// The newest boxes kept for Records(): a program that runs for days shows boxes without
+// end, and the record must not grow with them.
+constexpr size_t kKeptRecords = 256;
+
 struct ScriptState {
   std::mutex lock;
   std::deque<MessageBoxScript::Answer> answers;
-  std::vector<MessageBoxRecord> records;
+  std::deque<MessageBoxRecord> records;
+  uint64_t shown = 0;  // boxes since the last Clear; box n is records[n - (shown - size)]
   MessageBoxHandler handler;
 };
 
@@ -40,17 +45,18 @@ void MessageBoxScript::Queue(Answer answer) {
 
 std::vector<MessageBoxRecord> MessageBoxScript::Records() {
   std::lock_guard<std::mutex> lk(S().lock);
-  return S().records;
+  return std::vector<MessageBoxRecord>(S().records.begin(), S().records.end());
 }
 
 size_t MessageBoxScript::Count() {
   std::lock_guard<std::mutex> lk(S().lock);
-  return S().records.size();
+  return static_cast<size_t>(S().shown);
 }
 
 void MessageBoxScript::Clear() {
   std::lock_guard<std::mutex> lk(S().lock);
   S().records.clear();
+  S().shown = 0;
   S().answers.clear();
 }
 
@@ -78,7 +84,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   platform::ScriptState &s = platform::S();
   MessageBoxScript::Answer answer;
   platform::MessageBoxHandler handler;
-  size_t index;
+  uint64_t serial;
   {
     std::lock_guard<std::mutex> lk(s.lock);
     if (!s.answers.empty()) {
@@ -93,7 +99,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     r.caption = caption ? caption : "错误";
     r.type = type;
     r.threadId = GetCurrentThreadId();
-    index = s.records.size();
+    serial = s.shown++;
+    if (s.records.size() >= platform::kKeptRecords) s.records.pop_front();
     s.records.push_back(std::move(r));
   }
   int result = answer.result ? answer.result : MessageBoxScript::DefaultButton(type);
@@ -114,7 +121,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   if (reenable && IsWindow(owner)) EnableWindow(owner, TRUE);
 
   std::lock_guard<std::mutex> lk(s.lock);
-  if (index < s.records.size()) s.records[index].result = result;
+  const uint64_t first = s.shown - s.records.size();
+  if (serial >= first && serial < s.shown) s.records[static_cast<size_t>(serial - first)].result = result;
   return result;
 }
 

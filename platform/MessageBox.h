@@ -93,8 +93,10 @@ class MessageBoxScript {
 
   static void QueueAnswer(int result);
   static void Queue(Answer answer);
-  // Every box shown since the last Clear, oldest first.
+  // The boxes shown since the last Clear, oldest first: the newest 256 (older ones are
+  // forgotten, so the record stays bounded however long the program runs).
   static std::vector<MessageBoxRecord> Records();
+  // How many boxes were shown since the last Clear.
   static size_t Count();
   // Forgets the records and the answers not yet used.
   static void Clear();

@@ -221,7 +221,7 @@ void TTechForm::ArrangeInfoBox() {
 }
 
 void TTechForm::FillInfoBox() {
-  PaintLog.push_back("FillInfoBox");
+  ++Painted.infoBox;
   if (!Panel2->Visible()) return;
   auto label = [this](int n) { return Labels[n - 2]; };
   IChartData &data = ViewChartData();

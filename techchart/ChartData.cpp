@@ -15,6 +15,9 @@
 
 namespace {
 
+// The section of the base-information index that holds the information mines.
+constexpr int kInfoMineSection = 2;
+
 class MarketData final : public IChartData {
  public:
   const STKNAME *NameEntry(const STKPTR &stk) override {
@@ -35,12 +38,18 @@ class MarketData final : public IChartData {
   bool InfoMinePath(const STKPTR &stk, char *out, size_t size) override {
     const TMarketData *m = TDataIO::Market(stk.market);
     char code[8];
-    return m != nullptr && CodeOf(stk, code) && BaseIndexFilePath(out, size, *m, code, 2);
+    return m != nullptr && CodeOf(stk, code) && BaseIndexFilePath(out, size, *m, code, kInfoMineSection);
   }
-  // The quote-server link has no weight or base-index request yet: the files are read as
-  // the replies left them.
-  void RequestWeights(const STKPTR &, DWORD) override {}
-  void RequestBaseIndex(const STKPTR &, DWORD) override {}
+  // Both ask the request link, which checks the user's rights and the cached file's
+  // freshness before anything is sent; the information-mine index is section 2.
+  void RequestWeights(const STKPTR &stk, DWORD requestTag) override {
+    if (RequestLink() == nullptr || stk.IsEmpty()) return;
+    RequestOperations().RequestWeights(stk.market, stk.index, requestTag);
+  }
+  void RequestBaseIndex(const STKPTR &stk, DWORD requestTag) override {
+    if (RequestLink() == nullptr || stk.IsEmpty()) return;
+    RequestOperations().RequestBaseIndex(stk.market, stk.index, kInfoMineSection, requestTag);
+  }
   bool HasMarketRight(int market, int category) override { return ::HasMarketRight(market, category); }
 
   int Attach(const STKPTR &stk, int kind, int period, HWND window) override {

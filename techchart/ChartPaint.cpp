@@ -157,7 +157,7 @@ HFONT CreateTableFont(int n) {
 // PaintChart.
 
 void TTechForm::PaintChart() {
-  PaintLog.push_back("PaintChart");
+  ++Painted.paintChart;
   if (DrawGrid1->Visible()) {
     // Bar-table mode: only the table grows.
     const int rows = static_cast<int>(std::min<uint32_t>(chart.BarCount, 0x7FFFFFFE)) + 1;
@@ -473,7 +473,7 @@ void TTechForm::PaintChart() {
 void TTechForm::RefreshChart() { RefreshChart(true); }
 
 void TTechForm::RefreshChart(bool direct) {
-  PaintLog.push_back("RefreshChart");
+  ++Painted.refreshChart;
   if (!HandleAllocated()) return;
   if (DrawGrid1->Visible()) {
     DrawGrid1->Invalidate();
@@ -588,7 +588,7 @@ void TTechForm::DrawQuoteLine(HDC given) {
 }
 
 void TTechForm::SetLoadProgress(int percent) {
-  PaintLog.push_back("SetLoadProgress " + std::to_string(percent));
+  ++Painted.loadProgress;
   const bool changed = chart.LoadProgress != percent;
   chart.LoadProgress = percent;
   if (changed && percent != 100) DrawLoadProgress(nullptr);

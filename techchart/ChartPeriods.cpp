@@ -85,6 +85,7 @@ void TTechForm::ChangePeriod(int code) {
       return;
     }
     chart.PeriodMultiple = static_cast<int32_t>(number);
+    attributes.periodMultiple = static_cast<DWORD>(chart.PeriodMultiple);
     char value[16];
     std::snprintf(value, sizeof value, "%u", static_cast<unsigned>(number));
     WritePrivateProfileString("PARAMETER", key, value, ini.c_str());

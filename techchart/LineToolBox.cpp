@@ -1,6 +1,9 @@
 #include "techchart/LineToolBox.h"
 
+#include <cmath>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 #include "mainframe/MainFrame.h"
 #include "mainframe/PageHost.h"
@@ -20,21 +23,195 @@ namespace {
 
 struct Place {
   int id;
-  const char *caption;  // the face of the button: the tool in two characters
   int x, y;
 };
 
 constexpr Place kPlaces[] = {
-    {1, "直线", 0, 0},     {2, "线段", 26, 0},    {3, "平行", 52, 0},     {24, "水平", 0, 26},
-    {25, "垂直", 26, 26},  {8, "矩形", 52, 26},   {26, "上45", 0, 52},    {27, "下45", 26, 52},
-    {4, "正弦", 52, 52},   {7, "圆弧", 0, 78},    {12, "速阻", 26, 78},   {9, "甘氏", 52, 78},
-    {5, "黄金", 0, 104},   {6, "百分", 26, 104},  {29, "复百", 52, 104},  {11, "周期", 0, 130},
-    {10, "费氏", 26, 130}, {13, "回归", 52, 130}, {14, "通道", 0, 156},   {15, "文字", 26, 156},
-    {28, "螺历", 52, 156}, {16, "上箭", 0, 182},  {22, "右上", 26, 182},  {23, "左上", 52, 182},
-    {17, "下箭", 0, 208},  {20, "右下", 26, 208}, {21, "左下", 52, 208},  {18, "删除", 0, 234},
-    {19, "全部删除", 26, 234},
+    {1, 0, 0},     {2, 26, 0},    {3, 52, 0},    {24, 0, 26},   {25, 26, 26},  {8, 52, 26},
+    {26, 0, 52},   {27, 26, 52},  {4, 52, 52},   {7, 0, 78},    {12, 26, 78},  {9, 52, 78},
+    {5, 0, 104},   {6, 26, 104},  {29, 52, 104}, {11, 0, 130},  {10, 26, 130}, {13, 52, 130},
+    {14, 0, 156},  {15, 26, 156}, {28, 52, 156}, {16, 0, 182},  {22, 26, 182}, {23, 52, 182},
+    {17, 0, 208},  {20, 26, 208}, {21, 52, 208}, {18, 0, 234},  {19, 26, 234},
 };
 static_assert(sizeof kPlaces / sizeof kPlaces[0] == 29);
+
+// The pictures of the tools: line art drawn by the program on a 19 x 19 field (41 x 19 for
+// "全部删除", whose button is twice as wide) whose background colour, the bottom-left
+// pixel's, is transparent.
+constexpr int kGlyphSize = 19;
+constexpr TColor kGlyphBackground = clFuchsia;
+constexpr TColor kGlyphInk = clNavy;
+constexpr TColor kGlyphMark = clMaroon;   // anchor points and the delete cross
+
+void DrawToolGlyph(TBitmap *bitmap, int id) {
+  const int width = id == 19 ? 41 : kGlyphSize, h = kGlyphSize;
+  bitmap->SetSize(width, h);
+  TCanvas *c = bitmap->Canvas();
+  c->Brush()->SetStyle(bsSolid);
+  c->Brush()->SetColor(kGlyphBackground);
+  c->FillRect(RECT{0, 0, width, h});
+  c->Pen()->SetStyle(psSolid);
+  c->Pen()->SetWidth(1);
+  auto ink = [c](TColor colour) {
+    c->Pen()->SetColor(colour);
+    c->Brush()->SetColor(colour);
+  };
+  auto line = [c](int x1, int y1, int x2, int y2) {
+    c->MoveTo(x1, y1);
+    c->LineTo(x2, y2);
+  };
+  auto anchor = [&](int x, int y) {
+    ink(kGlyphMark);
+    c->Rectangle(x - 1, y - 1, x + 2, y + 2);
+    ink(kGlyphInk);
+  };
+  auto curve = [c](int n, const std::function<POINT(double)> &at) {
+    std::vector<POINT> points;
+    for (int i = 0; i <= n; ++i) points.push_back(at(static_cast<double>(i) / n));
+    c->Polyline(points);
+  };
+  // An arrow from (x, y) along (dx, dy) (each -1, 0 or 1) with a filled head.
+  auto arrow = [&](int x, int y, int dx, int dy) {
+    const int tipX = x + dx * 13, tipY = y + dy * 13;
+    line(x, y, tipX - dx * 3, tipY - dy * 3);
+    // The head's two back corners lie across the shaft, 5 px back from the tip.
+    const int bx = tipX - dx * 5, by = tipY - dy * 5;
+    const int px = -dy, py = dx;  // across the shaft
+    const int spread = dx != 0 && dy != 0 ? 3 : 4;
+    c->Polygon({POINT{tipX, tipY}, POINT{bx + px * spread, by + py * spread}, POINT{bx - px * spread, by - py * spread}});
+  };
+  auto cross = [&](int x, int y) {
+    ink(kGlyphMark);
+    c->Pen()->SetWidth(2);
+    line(x - 4, y - 4, x + 4, y + 4);
+    line(x - 4, y + 4, x + 4, y - 4);
+    c->Pen()->SetWidth(1);
+    ink(kGlyphInk);
+  };
+  ink(kGlyphInk);
+  switch (id) {
+    case 1:  // a line through two points, on past them
+      line(0, 17, 19, 0);
+      anchor(5, 12);
+      anchor(12, 5);
+      break;
+    case 2:  // a segment between two points
+      line(3, 15, 15, 3);
+      anchor(3, 15);
+      anchor(15, 3);
+      break;
+    case 3:  // parallel lines
+      line(1, 12, 12, 1);
+      line(6, 17, 17, 6);
+      break;
+    case 24:  // horizontal line
+      line(1, 9, 18, 9);
+      anchor(9, 9);
+      break;
+    case 25:  // vertical line
+      line(9, 1, 9, 18);
+      anchor(9, 9);
+      break;
+    case 8:  // rectangle
+      c->Brush()->SetStyle(bsClear);
+      c->Rectangle(3, 4, 16, 15);
+      c->Brush()->SetStyle(bsSolid);
+      break;
+    case 26:  // 45 degrees up from a base line
+      line(1, 16, 18, 16);
+      line(2, 16, 16, 2);
+      break;
+    case 27:  // 45 degrees down from a top line
+      line(1, 2, 18, 2);
+      line(2, 2, 16, 16);
+      break;
+    case 4:  // sine wave
+      curve(36, [](double t) {
+        return POINT{static_cast<LONG>(1 + 17 * t), static_cast<LONG>(9.5 - 6 * std::sin(t * 4 * 3.14159265))};
+      });
+      break;
+    case 7:  // arc
+      curve(24, [](double t) {
+        const double a = 3.14159265 * t;
+        return POINT{static_cast<LONG>(9.5 - 8 * std::cos(a)), static_cast<LONG>(15 - 11 * std::sin(a))};
+      });
+      line(1, 15, 18, 15);
+      break;
+    case 12:  // speed resistance: three lines fanning out from one point
+      line(2, 16, 18, 2);
+      line(2, 16, 18, 7);
+      line(2, 16, 18, 12);
+      anchor(2, 16);
+      break;
+    case 9:  // Gann fan
+      for (int k : {1, 4, 8, 12, 15}) line(2, 16, 18, k);
+      line(2, 16, 6, 1);
+      anchor(2, 16);
+      break;
+    case 5:  // golden-section levels
+      for (int y : {2, 6, 9, 12, 16}) line(2, y, 17, y);
+      line(2, 2, 2, 16);
+      break;
+    case 6:  // percentage levels, evenly spaced
+      for (int y : {2, 7, 12, 17}) line(2, y, 17, y);
+      break;
+    case 29:  // many percentage levels and the move they divide
+      for (int y : {2, 5, 8, 10, 13, 17}) line(6, y, 18, y);
+      line(1, 17, 5, 2);
+      break;
+    case 11:  // cycle lines, evenly spaced
+      for (int x : {2, 7, 12, 17}) line(x, 2, x, 17);
+      break;
+    case 10:  // Fibonacci time zones
+      for (int x : {1, 3, 5, 8, 13, 18}) line(x, 2, x, 17);
+      break;
+    case 13:  // linear regression band: a line and its band edges
+      line(1, 14, 17, 5);
+      c->Pen()->SetStyle(psDot);
+      line(1, 10, 17, 1);
+      line(1, 18, 17, 9);
+      c->Pen()->SetStyle(psSolid);
+      break;
+    case 14:  // regression channel
+      line(1, 10, 17, 1);
+      line(1, 14, 17, 5);
+      line(1, 18, 17, 9);
+      line(1, 10, 1, 18);
+      line(17, 1, 17, 9);
+      break;
+    case 15:  // the letter A
+      c->Pen()->SetWidth(2);
+      line(3, 17, 9, 2);
+      line(9, 2, 15, 17);
+      line(6, 11, 12, 11);
+      c->Pen()->SetWidth(1);
+      break;
+    case 28:  // spiral
+      curve(60, [](double t) {
+        const double a = t * 3 * 2 * 3.14159265, r = 1 + 7.5 * t;
+        return POINT{static_cast<LONG>(9.5 + r * std::cos(a)), static_cast<LONG>(9.5 + r * std::sin(a))};
+      });
+      break;
+    case 16: arrow(9, 16, 0, -1); break;   // up
+    case 22: arrow(3, 15, 1, -1); break;   // up right
+    case 23: arrow(15, 15, -1, -1); break; // up left
+    case 17: arrow(9, 2, 0, 1); break;     // down
+    case 20: arrow(3, 3, 1, 1); break;     // down right
+    case 21: arrow(15, 3, -1, 1); break;   // down left
+    case 18:  // delete one drawn object: a segment struck through
+      line(2, 15, 15, 2);
+      cross(12, 12);
+      break;
+    case 19:  // delete every drawn object: several objects struck through
+      line(1, 15, 12, 2);
+      line(10, 16, 22, 4);
+      for (int y : {6, 12}) line(18, y, 29, y);
+      cross(32, 9);
+      break;
+    default:
+      break;
+  }
+}
 
 IMainFrame *Frame() { return MFrame; }
 
@@ -74,7 +251,7 @@ TLineToolBox::TLineToolBox(TComponent *AOwner) : TForm(AOwner) {
     b->SetBounds(p.x, p.y, p.id == 19 ? 51 : 25, 25);
     b->SetFlat(true);
     b->SetTag(p.id);
-    b->SetCaption(p.caption);
+    DrawToolGlyph(b->Glyph(), p.id);
     b->SetHint(DrawingToolHint(p.id));
     b->SetShowHint(true);
     if (p.id == 28) {

@@ -131,7 +131,7 @@ void TTechForm::BuildComponents() {
   Panel2->SetParent(this);
   Panel2->SetBevelOuter(bvNone);
   Panel2->SetBounds(1, kChartTitleHeight + kPaneLegendHeight, 60, 313);
-  Panel2->SetVisible(false);  // the info box shows with the cross-hair (Technical chart III)
+  Panel2->SetVisible(false);  // the info box shows with the cross-hair
   for (int i = 0; i < 19; ++i) {
     auto *label = new TLabel(this);
     label->SetName("Label" + std::to_string(i + 2));
@@ -333,8 +333,19 @@ void TTechForm::Notify(int code, const STKPTR &stk, DWORD param, LPARAM extra) {
         PostMessage(Handle(), WM_KEYUP, key, 0);
       }
       return;
-    case 17:
-      return;  // the day record of the quote panel (Technical chart IV)
+    case 17: {
+      // The day snapshot arrived: the panel and the open/close column of the tick list
+      // read the day record, so both are drawn again once it shows the snapshot.
+      if (DayRecordSeen) return;
+      const STKDAY *day = ViewChartData().DayRecord(attributes.stk);
+      DayRecordSeen = day != nullptr && day->received != 0 ? 1 : 0;
+      if (DayRecordSeen && Panel1->Visible()) {
+        PaintQuotePanel();
+        StringGrid1->Invalidate();
+        StringGrid1->Update();
+      }
+      return;
+    }
     case 20:
       if (g_infoMineWindow != nullptr) g_infoMineWindow->ShowContract(2, -1, attributes.stk);
       return;

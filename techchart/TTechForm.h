@@ -3,11 +3,14 @@
 // messages it handles itself, and the host of its window-free model (TTechChart, which
 // holds the panes, formulas, series, axis, overlays and layout).
 //
-// Painting proper (PaintChart, RefreshChart, DrawQuoteLine, SetLoadProgress, FillInfoBox)
-// is "Technical chart III"; here PaintChart draws the panes' formulas plainly into the
-// back buffer and each of these records that it was called (PaintLog). Drawn lines and
-// reference lines (LoadDrawnLines, LoadRefLines) are "Technical chart II"; the keyboard,
-// the mouse handlers and the menu commands come with the later chart pieces.
+// PaintChart composes the chart into the back buffer (title, panes with their bars,
+// formulas, legends and value axes, the time axis, ex-rights and information-mine
+// markers, drawn lines, the spiral calendar), RefreshChart puts it on the window with the
+// cross-hair and its labels, and DrawQuoteLine, SetLoadProgress and FillInfoBox update
+// their parts in place (ChartPaint.cpp, ChartCrossHair.cpp). Drawn lines and reference
+// lines are read and written through LoadDrawnLines and LoadRefLines (TechFormLines.cpp);
+// the keyboard, the mouse and the menu commands live in ChartKeys.cpp, ChartMouse.cpp,
+// LineMouse.cpp, ChartCommands.cpp, ChartMenus.cpp and ChartPeriods.cpp.
 //
 // GUI thread only.
 #pragma once
@@ -30,7 +33,7 @@
 class EToolTip;
 
 // The information-mine window (TInfoLinkDlg of the information views), reached through
-// this interface until it exists; null: Notify code 20 shows nothing.
+// this interface, which the program installs; null: Notify code 20 shows nothing.
 class IInfoMineWindow {
  public:
   virtual ~IInfoMineWindow() = default;
@@ -331,8 +334,16 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   // The last composition up to the drawn lines (back buffer, pane mark, lines), without the
   // cross-hair, labels and band: what the labels are erased from.
   EDibBitmap ComposedBuffer;
-  // What the painting seams were asked (tests read it).
-  std::vector<std::string> PaintLog;
+  // How often each painting step ran: fixed counters (they wrap), so that keeping them
+  // costs nothing over a trading day; benchmarks and tests compare them before and after.
+  struct PaintCounters {
+    uint32_t paintChart = 0;
+    uint32_t refreshChart = 0;
+    uint32_t loadProgress = 0;
+    uint32_t infoBox = 0;
+    uint32_t Total() const { return paintChart + refreshChart + loadProgress + infoBox; }
+  };
+  PaintCounters Painted;
 
   // The frame's shared tool tip (made on first use; deleted with DeleteChartToolTip).
   static EToolTip *SharedToolTip;

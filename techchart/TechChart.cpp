@@ -149,6 +149,10 @@ void TTechChart::Construct(const MVCDATA_12 *record) {
   // Settings.
   ZoomLevel = static_cast<uint32_t>(ReadZoomLevelSetting());
   ReadChartSettingsOnce();
+  // The period multiple the page kept; pages of other versions hold 0 there.
+  const int32_t kept = static_cast<int32_t>(attributes.periodMultiple);
+  PeriodMultiple = kept > 0 ? kept : 1;
+  attributes.periodMultiple = static_cast<DWORD>(PeriodMultiple);
 
   // Panes: a count of 0 is one pane; so is a count above the six slots (the count used is
   // what the attributes keep).

@@ -101,13 +101,13 @@ class IChartHost {
   virtual HWND ChartWindow() = 0;
   // The chart area as the window lays it out now (client and information panel).
   virtual RECT ChartArea() = 0;
-  // Painting and the info box (Technical chart III).
+  // Painting and the info box.
   virtual void PaintChart() = 0;
   virtual void RefreshChart() = 0;
   virtual void SetLoadProgress(int percent) = 0;
   virtual void FillInfoBox() = 0;
   virtual void DrawQuoteLine() = 0;
-  // Drawn lines and reference lines (Technical chart II).
+  // Drawn lines and reference lines.
   virtual void LoadDrawnLines() = 0;
   virtual void LoadRefLines() = 0;
   // The base's information panel: quote panel repaint, tick list refill.
@@ -292,7 +292,8 @@ class TTechChart {
 
   // The ex-rights mode ticked in the menu (N25, N27, N28).
   int ExRightsMode = kExRightsNone;
-  // The period multiple of the periods of any minutes or days.
+  // The period multiple of the periods of any minutes or days; kept in the attributes'
+  // periodMultiple, so that a page saves it.
   int32_t PeriodMultiple = 1;
 
   VIEW_ATTR_12 &attributes;

@@ -160,7 +160,7 @@ void TRendForm::BuildComponents() {
   WatchPage->SetBounds(1, 2 * kTrendTitleHeight, 56, 200);
   BuildReadOut();
 
-  // The history recall submenu (its commands are the keys-and-menus piece of the chart).
+  // The history recall submenu (its commands are in TrendKeys.cpp).
   TMenuItem *root = PopupMenu1->Items();
   H1 = MakeMenuItem(this, "H1", "历史回忆(&H)");
   root->Insert(2, H1);
@@ -512,8 +512,9 @@ void TRendForm::WndProc(TMessage &m) {
       if (agent == TickAgent || (TickAgent < 0 && agent == NntAgent)) {
         FillTickList(m.WParam == kAgentNotifyReloaded);
         StringGrid1->Invalidate();
-        if (m.WParam == kAgentNotifyReloaded) Tick.Follow();
       }
+      // A reloaded series, whichever it is, puts the tick chart back on the newest trade.
+      if (m.WParam == kAgentNotifyReloaded) Tick.Follow();
       Rebuild(true);
       if (agent == TradeAgent && Panel1->Visible()) PaintQuotePanel();
       return;

@@ -35,9 +35,10 @@ class RequestLinkTest : public QuoteLinkTest {
     QuoteLinkTest::SetUp();
     ProgramIni("NOJH", "1");
     ProgramIni("Address", kInfoHost);
-    peer.EditData([](sim::quote::GeneratedQuoteData &d) {
+    peer.EditData([this](sim::quote::GeneratedQuoteData &d) {
       d.SetServerTime(kNow);
       std::memset(d.record.marketRights, 0xFF, sizeof d.record.marketRights);
+      ShapeWorld(d);
     });
     ProgramClock = kNow;
     link = new TNormalClnt;
@@ -78,6 +79,9 @@ class RequestLinkTest : public QuoteLinkTest {
     platform::UseRealClock();
     QuoteLinkTest::TearDown();
   }
+
+  // Changes the peer's world before the link logs in and builds the market store from it.
+  virtual void ShapeWorld(sim::quote::GeneratedQuoteData & /*world*/) {}
 
   // Pumps the loop until done holds (at most 20 s of real time: replies come over loopback).
   static bool Pump(const std::function<bool()> &done) { return platform::PumpUntil(done, 20000); }

@@ -383,7 +383,7 @@ TEST_F(PageFileTest, InstrumentsByTextAndWhatBelongsToTheSavingRun) {
     top->view->attr.items[0] = 11;
     top->view->attr.listPos = 3;
     top->view->attr.list = 0x1234;
-    top->view->attr.reserved220 = 0xABCD;
+    top->view->attr.periodMultiple = 0xABCD;
     ASSERT_EQ(Parse(EncodePage(12, *top), &tree), kPageOk);
     const VIEW_ATTR_12 &a = tree.top->view->attr;
     const bool chart = kind == VIEW_TREND || kind == VIEW_TECH || kind == VIEW_F10;
@@ -391,7 +391,7 @@ TEST_F(PageFileTest, InstrumentsByTextAndWhatBelongsToTheSavingRun) {
     EXPECT_EQ(a.itemCount, 1u);
     EXPECT_EQ(a.listPos, 0);
     EXPECT_EQ(a.list, 0u);
-    EXPECT_EQ(a.reserved220, 0xABCDu);
+    EXPECT_EQ(a.periodMultiple, 0xABCDu);
   }
 }
 

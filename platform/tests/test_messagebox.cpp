@@ -2,6 +2,7 @@
 // while the box is up, and the nested loop that keeps posted messages and timers flowing.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 
 #include "platform/Clock.h"
@@ -96,6 +97,24 @@ TEST_F(MessageBoxTest, ScriptedAnswersAreTakenInOrderAndEveryBoxIsRecorded) {
   EXPECT_EQ(r[3].threadId, workerId);
   EXPECT_NE(r[3].threadId, GetCurrentThreadId());
   DestroyWindow(owner);
+}
+
+TEST_F(MessageBoxTest, TheRecordKeepsOnlyTheNewestBoxesWhileCountingAll) {
+  // A program that runs for days shows boxes without end: the record stays bounded.
+  for (int i = 0; i < 300; ++i) {
+    if (i == 299) platform::MessageBoxScript::QueueAnswer(IDNO);
+    MessageBox(nullptr, std::to_string(i).c_str(), "提示", MB_YESNO);
+  }
+  EXPECT_EQ(platform::MessageBoxScript::Count(), 300u);
+  const auto r = platform::MessageBoxScript::Records();
+  ASSERT_EQ(r.size(), 256u);
+  EXPECT_EQ(r.front().text, "44");
+  EXPECT_EQ(r.back().text, "299");
+  EXPECT_EQ(r.back().result, IDNO) << "the answer lands on its own box after older ones went";
+  EXPECT_EQ(r[r.size() - 2].result, IDYES);
+  platform::MessageBoxScript::Clear();
+  EXPECT_EQ(platform::MessageBoxScript::Count(), 0u);
+  EXPECT_TRUE(platform::MessageBoxScript::Records().empty());
 }
 
 TEST_F(MessageBoxTest, TheBoxsLoopKeepsTimersAndPostedMessagesFlowing) {

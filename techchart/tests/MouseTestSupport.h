@@ -104,11 +104,6 @@ class ChartMouseTest : public PageGuiTest {
     const RECT &p = chart->chart.PaneRects[i];
     return (p.top + kPaneLegendHeight + p.bottom) / 2;
   }
-  static int Count(const TTechForm *chart, const std::string &call) {
-    int n = 0;
-    for (const std::string &c : chart->PaintLog) n += c == call;
-    return n;
-  }
   COLORREF Window(TTechForm *chart, int x, int y) {
     return static_cast<COLORREF>(driver_.PixelAt(chart, POINT{x, y})) & 0xFFFFFF;
   }

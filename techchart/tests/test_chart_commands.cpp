@@ -216,7 +216,7 @@ TEST_F(ChartCommandsTest, ReversedSubPanesAskToSwitchInversionOn) {
   EXPECT_TRUE(driver_.MessageBoxes().empty());
   ASSERT_EQ(ReverseSub, 0);
 
-  chart->PaintLog.clear();
+  chart->Painted = {};
   driver_.AnswerNextMessageBox(IDNO);
   chart->N39Click(chart->N39);
   ASSERT_EQ(driver_.MessageBoxes().size(), 1u);
@@ -225,7 +225,7 @@ TEST_F(ChartCommandsTest, ReversedSubPanesAskToSwitchInversionOn) {
   EXPECT_EQ(ReverseSub, 1);
   EXPECT_TRUE(chart->N39->Checked);
   EXPECT_FALSE(chart->N37->Checked);
-  EXPECT_TRUE(chart->PaintLog.empty());
+  EXPECT_EQ(chart->Painted.Total(), 0u);
   platform::FlushProfileCache();
   EXPECT_EQ(GetPrivateProfileInt("PARAMETER", "ReverseSub", 9, path), 1u);
 
@@ -234,7 +234,7 @@ TEST_F(ChartCommandsTest, ReversedSubPanesAskToSwitchInversionOn) {
   driver_.AnswerNextMessageBox(IDYES);
   chart->N39Click(chart->N39);
   EXPECT_TRUE(chart->N37->Checked);
-  EXPECT_FALSE(chart->PaintLog.empty());
+  EXPECT_GT(chart->Painted.Total(), 0u);
 }
 
 TEST_F(ChartCommandsTest, ContextMenuDependsOnTheSelection) {

@@ -57,7 +57,7 @@ class ChartKeysTest : public TechFormTest {
     ASSERT_EQ(chart->chart.PageBars(), page);
   }
   int PaintCount(TTechForm *chart) const {
-    return static_cast<int>(std::count(chart->PaintLog.begin(), chart->PaintLog.end(), "PaintChart"));
+    return static_cast<int>(chart->Painted.paintChart);
   }
 };
 
@@ -77,7 +77,7 @@ TEST_F(ChartKeysTest, ScrollStepsFollowThePage) {
   for (const Case &c : cases) {
     SizeForPage(chart, c.level, c.page);
     chart->chart.FirstBar = c.firstBar;
-    chart->PaintLog.clear();
+    chart->Painted = {};
     ASSERT_TRUE(driver_.PressKey(c.keys));
     EXPECT_EQ(chart->chart.FirstBar, c.expected) << c.keys << " page " << c.page << " from " << c.firstBar;
     EXPECT_EQ(PaintCount(chart), 1) << c.keys;
@@ -97,7 +97,7 @@ TEST_F(ChartKeysTest, ZoomStopsAtBothEnds) {
   Focus(chart);
   for (const Case &c : cases) {
     chart->chart.ZoomLevel = c.level;
-    chart->PaintLog.clear();
+    chart->Painted = {};
     ASSERT_TRUE(driver_.PressKey(c.key));
     EXPECT_EQ(chart->chart.ZoomLevel, c.expected) << c.key << " at " << c.level;
     EXPECT_EQ(PaintCount(chart), c.level == c.expected ? 0 : 1) << c.key << " at " << c.level;
@@ -261,7 +261,7 @@ TEST_F(ChartKeysTest, PagingStepsWhileHeldAndReloadsOnceOnRelease) {
   Focus(chart);
   FrameMessageSpy spy(frame_->FrameWindow());
   const size_t agents = data.agents.size();
-  chart->PaintLog.clear();
+  chart->Painted = {};
   FrameTrace().clear();
   const STKPTR expected[] = {m, cu, m};
   for (const STKPTR &s : expected) {

@@ -8,7 +8,9 @@
 #include <iterator>
 #include <memory>
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "forms/DateUtils.h"
 #include "pages/tests/PageGuiSupport.h"
@@ -150,6 +152,29 @@ TEST_F(ChartLinesTest, PaletteButtonsDeleteAllAndSpiralCalendar) {
     EXPECT_EQ(b->Tag(), c.id);
   }
   EXPECT_EQ(box->Button(9)->Hint(), "甘氏线");
+
+  // Every tool shows a picture of its own, drawn by the program, and no text; its name is
+  // the hint.
+  std::set<std::vector<TColor>> faces;
+  for (int id = 1; id <= 29; ++id) {
+    TSpeedButton *b = box->Button(id);
+    ASSERT_NE(b, nullptr) << id;
+    EXPECT_TRUE(b->Caption().empty()) << id;
+    EXPECT_FALSE(b->Glyph()->Empty()) << id;
+    EXPECT_STREQ(b->Hint().c_str(), DrawingToolHint(id)) << id;
+    std::vector<TColor> face;
+    int ink = 0;
+    for (int y = 0; y < b->Height(); ++y) {
+      for (int x = 0; x < b->Width(); ++x) {
+        const TColor c = driver_.PixelAt(box, POINT{b->Left() + x, b->Top() + y});
+        face.push_back(c);
+        ink += c == clNavy || c == clMaroon;
+      }
+    }
+    EXPECT_GT(ink, 10) << id;
+    faces.insert(face);
+  }
+  EXPECT_EQ(faces.size(), 29u) << "two tools share a picture";
 
   // A tool button down sets the tool; clicked again it goes up and the tool is -1.
   driver_.Click(box->Button(9));

@@ -47,17 +47,17 @@ TEST_F(ChartNavigationTest, TimeAxisDragScrollsByWholeSlotsAndKeepsTheRest) {
   // Less than a slot: nothing moves, nothing is painted.
   driver_.MouseDown(chart, Strip(chart, x0));
   EXPECT_EQ(chart->DragScrolling, 1);
-  chart->PaintLog.clear();
+  chart->Painted = {};
   driver_.MouseMove(chart, Strip(chart, x0 - 5));
   EXPECT_EQ(m.FirstBar, 100);
-  EXPECT_EQ(Count(chart, "PaintChart"), 0);
+  EXPECT_EQ(static_cast<int>(chart->Painted.paintChart), 0);
   EXPECT_EQ(chart->CrossX, x0);
 
   // 2.5 slots towards the newer bars: two slots scrolled, the half slot kept.
   driver_.MouseMove(chart, Strip(chart, x0 - 15));
   EXPECT_EQ(m.FirstBar, 102);
   EXPECT_EQ(chart->CrossX, x0 - 12);
-  EXPECT_EQ(Count(chart, "PaintChart"), 1);
+  EXPECT_EQ(static_cast<int>(chart->Painted.paintChart), 1);
   // Another half slot makes the kept half a whole one.
   driver_.MouseMove(chart, Strip(chart, x0 - 18));
   EXPECT_EQ(m.FirstBar, 103);
@@ -264,21 +264,21 @@ TEST_F(ChartNavigationTest, LegendSelectsAFormulaAndEmptySpaceRepaintsOnlyWhenSo
   ASSERT_LT(vol->legendRect[0], vol->legendRect[2]);
   const int lx = (vol->legendRect[0] + vol->legendRect[2]) / 2, ly = (vol->legendRect[1] + vol->legendRect[3]) / 2;
 
-  chart->PaintLog.clear();
+  chart->Painted = {};
   Click(chart, lx, ly);
   EXPECT_EQ(vol->selected, 1);
-  EXPECT_EQ(Count(chart, "PaintChart"), 1);
+  EXPECT_EQ(static_cast<int>(chart->Painted.paintChart), 1);
 
   // Empty space right of the newest bar in the main pane: the selection goes, one repaint.
   const int emptyX = Area(chart).right - 4, emptyY = PaneMiddle(chart, 0);
-  chart->PaintLog.clear();
+  chart->Painted = {};
   Click(chart, emptyX, emptyY);
   EXPECT_EQ(vol->selected, 0);
-  EXPECT_EQ(Count(chart, "PaintChart"), 1);
+  EXPECT_EQ(static_cast<int>(chart->Painted.paintChart), 1);
   // Nothing selected: no repaint.
-  chart->PaintLog.clear();
+  chart->Painted = {};
   Click(chart, emptyX, emptyY);
-  EXPECT_EQ(Count(chart, "PaintChart"), 0);
+  EXPECT_EQ(static_cast<int>(chart->Painted.paintChart), 0);
 }
 
 TEST_F(ChartNavigationTest, OverlayAndSpreadLegendsSelectTheirFormulas) {

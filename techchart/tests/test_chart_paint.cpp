@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 
+#include "pages/PageStore.h"
 #include "pages/tests/PageGuiSupport.h"
 #include "platform/DrawnTexts.h"
 #include "platform/Files.h"
@@ -589,9 +591,9 @@ TEST_F(ChartPaintTest, ChangePeriodAsksForAnyMinutes) {
     });
   };
   // 日线 on 日线 does nothing.
-  chart->PaintLog.clear();
+  chart->Painted = {};
   chart->ChangePeriod(8);
-  EXPECT_TRUE(chart->PaintLog.empty());
+  EXPECT_EQ(chart->Painted.Total(), 0u);
 
   answer("30", true);
   chart->ChangePeriod(3);
@@ -618,6 +620,78 @@ TEST_F(ChartPaintTest, ChangePeriodAsksForAnyMinutes) {
   EXPECT_NE(Find(BufferTexts(chart), "白银(ag2406)<周线>"), nullptr);
   EXPECT_EQ(LeadingNumber("2147483647"), 2147483647);
   EXPECT_EQ(LeadingNumber("2147483648"), 0);
+}
+
+TEST_F(ChartPaintTest, AnyPeriodMultipleSurvivesSavingAndReopeningThePage) {
+  // A page of one technical chart. The market store of the page file knows no instrument,
+  // so the page keeps the chart on the handle {0, 0, 0}; the chart data serves it.
+  const STKPTR stk = chart_test::Stk(0, 0);
+  data.AddInstrument(stk, "ag2406");
+  std::snprintf(data.names[Key(stk)].name, 9, "白银");
+  data.series[Key(stk)] = Bars(PackTime(2024, 1, 1), 100);
+  char path[kPagePathBytes] = {};
+  ASSERT_TRUE(NextFreePagePath(path));
+  auto write = [&](int period, DWORD multiple) {
+    PageFileNode top;
+    top.view = std::make_unique<PageFileView>();
+    DefaultViewAttr(VIEW_TECH, &top.view->attr);
+    DefaultViewData(&top.view->data);
+    top.view->attr.stk = stk;
+    top.view->attr.period = static_cast<BYTE>(period);
+    top.view->attr.periodMultiple = multiple;
+    char name[kPageNameBytes] = "任意周期";
+    ASSERT_EQ(WritePageFile(path, name, &top), 1);
+  };
+  auto open = [&]() -> TTechForm * {
+    OpenPage(0, path);
+    auto *chart = dynamic_cast<TTechForm *>(Child(0));
+    EXPECT_NE(chart, nullptr);
+    if (chart != nullptr) Repaint(chart);
+    return chart;
+  };
+  // The attached series of the chart's period: its multiple is the number of minutes.
+  auto seriesMultiple = [&](TTechForm *chart) {
+    const int agent = chart->chart.MainAgent;
+    return agent >= 0 && agent < static_cast<int>(data.agents.size()) ? data.agents[agent].period : -1;
+  };
+
+  write(8, 0);
+  TTechForm *chart = open();
+  ASSERT_NE(chart, nullptr);
+  driver_.AnswerNextModal([this] {
+    TCustomForm *form = driver_.ActiveForm();
+    ASSERT_NE(form, nullptr);
+    dynamic_cast<TWinControl *>(form->FindComponent("Edit1"))->SetText("10");
+    driver_.Click(dynamic_cast<TControl *>(form->FindComponent("Button1")));
+  });
+  chart->PeriodItems[2]->Click();  // 任意分
+  EXPECT_EQ(chart->chart.PeriodMultiple, 10);
+  ASSERT_TRUE(page_->SavePage(0));
+  ClosePage();
+  PageFileTree tree;
+  ASSERT_EQ(ReadPageFile(path, &tree), kPageLoaded);
+  ASSERT_NE(tree.top->view, nullptr);
+  EXPECT_EQ(tree.top->view->attr.period, 3);
+  EXPECT_EQ(tree.top->view->attr.periodMultiple, 10u);
+
+  // Reopened, the chart shows ten-minute bars again.
+  chart = open();
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->attributes.period, 3);
+  EXPECT_EQ(chart->chart.PeriodMultiple, 10);
+  EXPECT_EQ(seriesMultiple(chart), 10);
+  EXPECT_NE(Find(BufferTexts(chart), "白银(ag2406)<10分>"), nullptr);
+  ClosePage();
+
+  // A page of another version keeps 0 in the slot: one day, one minute.
+  for (int period : {12, 3}) {
+    write(period, 0);
+    chart = open();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->chart.PeriodMultiple, 1) << period;
+    EXPECT_EQ(seriesMultiple(chart), 1) << period;
+    ClosePage();
+  }
 }
 
 TEST_F(ChartPaintTest, RefreshDeletesTheCacheFilesOfThePeriod) {
@@ -748,10 +822,11 @@ TEST_F(ChartPaintTest, XorFiguresAndTheCompositionFlags) {
   EXPECT_NE(Window(chart, m.PaneRects[1].left, m.PaneRects[1].top + 10), RGB(255, 128, 0));
 
   // Bit 1 of PaintFlags: the next composition paints the chart first.
-  chart->PaintLog.clear();
+  chart->Painted = {};
   chart->PaintFlags |= 2;
   chart->RefreshChart();
-  EXPECT_EQ(chart->PaintLog, (std::vector<std::string>{"RefreshChart", "PaintChart"}));
+  EXPECT_EQ(chart->Painted.refreshChart, 1u);
+  EXPECT_EQ(chart->Painted.paintChart, 1u);
   EXPECT_EQ(chart->PaintFlags & 2, 0u);
   // The bar table: only the grid grows and is repainted.
   chart->DrawGrid1->SetVisible(true);

@@ -1,6 +1,8 @@
 // A technical chart on a page of the real main frame against the quote-server peer: its
 // series arrive from the server and it paints real bars, formulas, legends, the cross-hair
-// and the info box; a quote push moves the last bar on the screen.
+// and the info box; a quote push moves the last bar on the screen; on a market of kind 1
+// the ex-rights weights and the information mines come from the server, adjust the bars
+// and are marked.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,13 +14,17 @@
 #include "datacore/TRequestRing.h"
 #include "datacore/TUtilData.h"
 #include "datacore/tests/RequestLinkTestSupport.h"
+#include "elib/PackTime.h"
 #include "forms/FormsDriver.h"
 #include "mainframe/tests/RoutingFrameSupport.h"
+#include "pages/PageServices.h"
 #include "pages/TChildView.h"
 #include "pages/TMultiViewMain.h"
 #include "pages/ViewFactory.h"
 #include "platform/DrawnTexts.h"
+#include "platform/Files.h"
 #include "sim/MarketFixtures.h"
+#include "techchart/ChartData.h"
 #include "techchart/ChartPaint.h"
 #include "techchart/TTechForm.h"
 #include "techchart/tests/ChartTestSupport.h"
@@ -150,4 +156,130 @@ TEST_F(LiveChartTest, PaintsTheServersBarsAndFormulas) {
   chart->FillInfoBox();
   std::snprintf(close, sizeof close, "%.*f", static_cast<int>(e->decimals), q.last / divisor);
   EXPECT_EQ(chart->Labels[14 - 2]->Caption(), close);
+}
+
+namespace {
+
+// The same page against a world whose market 1 is of kind 1 (a market with ex-rights
+// events and information mines): the chart on a fresh data folder asks the server for the
+// instrument's weights and its information-mine index, the replies land as files, and the
+// frame's notices make the chart read them.
+class LiveExRightsTest : public LiveChartTest {
+ protected:
+  static constexpr int kKindOneMarket = sim::kFixtureDce;
+
+  void ShapeWorld(sim::quote::GeneratedQuoteData &world) override { world.markets[kKindOneMarket].kind = 1; }
+  void SetUp() override {
+    LiveChartTest::SetUp();
+    if (HasFatalFailure()) return;
+    // The frame's page host is a real page, so that the frame's notices reach the chart.
+    FrameServices services = GetFrameServices();
+    AddPageServices(services);
+    SetFrameServices(services);
+  }
+  void TearDown() override {
+    page = nullptr;  // the frame's
+    LiveChartTest::TearDown();
+  }
+
+  // p before an event expressed in post-event terms, as a trader checks it by hand.
+  static DWORD Forward(DWORD p, const WeightRecord &w) {
+    const long double s = w.bonus * 0.0001L, r = w.rights * 0.0001L, z = w.capitalised * 0.0001L;
+    return static_cast<DWORD>((r * w.rightsPrice + 10.0L * p - w.dividend) / (10.0L + s + r + z));
+  }
+};
+
+}  // namespace
+
+TEST_F(LiveExRightsTest, WeightsAndInformationMinesFromTheServerAdjustAndMarkTheBars) {
+  const STKPTR stk(kKindOneMarket, 0, kIndex);
+  ASSERT_EQ(MarketChartData().MarketKind(kKindOneMarket), 1);
+  char weightsPath[520], minesPath[520];
+  ASSERT_TRUE(MarketChartData().WeightsPath(stk, weightsPath, sizeof weightsPath));
+  ASSERT_TRUE(MarketChartData().InfoMinePath(stk, minesPath, sizeof minesPath));
+  ASSERT_EQ(GetFileAttributes(weightsPath), INVALID_FILE_ATTRIBUTES) << "a fresh data folder";
+  ASSERT_EQ(GetFileAttributes(minesPath), INVALID_FILE_ATTRIBUTES);
+
+  frame->ReplacePageHost(1);
+  platform::PumpUntilIdle();
+  page = dynamic_cast<TMultiViewMain *>(frame->PageHost());
+  ASSERT_NE(page, nullptr);
+  VIEW_ATTR_12 a;
+  DefaultViewAttr(VIEW_TECH, &a);
+  a.stk = stk;
+  a.period = 8;  // days
+  auto *chart = dynamic_cast<TTechForm *>(page->ReplaceView(page->views.GetAt(0)->node, a, false));
+  ASSERT_NE(chart, nullptr);
+  TTechChart &m = chart->chart;
+  // Both requests go out at the first show; the replies' notices (18 and 14) make the chart
+  // read the files that landed.
+  ASSERT_TRUE(Pump([&] {
+    return m.BarCount > 0 && m.WeightCount > 0 && m.InfoMineCount > 0 && RequestRing().Count() == 0;
+  })) << "bars " << m.BarCount << ", weights " << m.WeightCount << ", mines " << m.InfoMineCount;
+  platform::PumpUntilIdle();
+  ASSERT_GE(Asked(sim::quote::kReqWeights), 1u);
+  const auto indexRequests = peer.FramesOf(sim::quote::kReqBaseIndex);
+  ASSERT_FALSE(indexRequests.empty());
+  ASSERT_GE(indexRequests.back().body.size(), 10u);
+  EXPECT_EQ(indexRequests.back().body[9], 2) << "the information-mine section";
+  EXPECT_NE(GetFileAttributes(weightsPath), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(GetFileAttributes(minesPath), INVALID_FILE_ATTRIBUTES);
+  ASSERT_EQ(m.WeightCount, 2u);
+
+  // 前复权 through the chart's menu: bars before an event take it, later ones keep their
+  // prices; the agent's series is never touched.
+  chart->N27->Click();
+  platform::PumpUntilIdle();
+  int n = 0;
+  const auto *raw = static_cast<const BarRecord *>(CDataAgent::GetData(m.MainAgent, &n));
+  ASSERT_NE(raw, nullptr);
+  ASSERT_EQ(static_cast<uint32_t>(n), m.BarCount);
+  const WeightRecord &older = m.WeightRecords[0], &newer = m.WeightRecords[1];
+  int beforeBoth = -1, between = -1, after = -1;
+  for (int i = 0; i < n; ++i) {
+    const uint32_t day = PackTimeDate(raw[i].time);
+    if (day < older.date) beforeBoth = i;
+    if (day >= older.date && day < newer.date && between < 0) between = i;
+    if (day >= newer.date && after < 0) after = i;
+  }
+  ASSERT_GE(beforeBoth, 0);
+  ASSERT_GE(between, 0);
+  ASSERT_GE(after, 0);
+  EXPECT_EQ(m.Bars[beforeBoth].close, Forward(Forward(raw[beforeBoth].close, newer), older));
+  EXPECT_EQ(m.Bars[beforeBoth].low, Forward(Forward(raw[beforeBoth].low, newer), older));
+  EXPECT_EQ(m.Bars[between].open, Forward(raw[between].open, newer));
+  EXPECT_EQ(m.Bars[after].close, raw[after].close);
+  EXPECT_LT(m.Bars[beforeBoth].close, raw[beforeBoth].close);
+
+  // The markers: the ex-rights mark above the main pane's bottom on each event's bar, the
+  // information-mine mark under its legend row on the bars of the mines.
+  page->SetBounds(0, 0, 900, 500);
+  driver_.Pump();
+  chart->Panel1->SetVisible(false);
+  chart->TechFormResize(chart);
+  m.FirstBar = -1;
+  chart->PaintChart();
+  chart->RefreshChart();
+  const ChartValueArea va = ChartValueAreaOf(m);
+  const RECT &pane = m.PaneRects[0];
+  auto barOfDate = [&](uint32_t date) {
+    for (uint32_t j = 0; j < m.TimeAxisCount; ++j) {
+      if (PackTimeDate(m.TimeAxis[j]) == date) return static_cast<int>(j);
+    }
+    return -1;
+  };
+  const COLORREF marker = ColorTable[19];
+  for (const WeightRecord *w : {&older, &newer}) {
+    const int j = barOfDate(w->date);
+    ASSERT_GE(j, m.FirstVisibleBar()) << "visible " << m.VisibleBarCount();
+    EXPECT_EQ(driver_.PixelAt(chart, POINT{va.X(j), pane.bottom - 6}), marker) << j;
+  }
+  const uint8_t *newest = m.InfoMineRecords + (m.InfoMineCount - 1) * kInfoMineRecordSize;
+  uint32_t mineDate = 0;  // year * 10000 + month * 100 + day
+  std::memcpy(&mineDate, newest + 3, 4);
+  const int mineBar = barOfDate(PackTime(mineDate / 10000, mineDate / 100 % 100, mineDate % 100, 0, 0));
+  ASSERT_GE(mineBar, m.FirstVisibleBar());
+  EXPECT_EQ(driver_.PixelAt(chart, POINT{va.X(mineBar), pane.top + 20}), marker);
+  driver_.Pump();
+  EXPECT_TRUE(driver_.SavePng(chart, pngFolder_ + "/techchart_exrights_live.png"));
 }

@@ -4,6 +4,9 @@
 // strip, cross-hair, printing geometry, dropped instruments).
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +36,19 @@ class HandOff : public IDropHandOff {
   }
   std::map<unsigned, std::pair<std::string, std::string>> left;
 };
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// The bytes the program holds on the heap now.
+size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
 
 }  // namespace
 
@@ -86,12 +102,48 @@ TEST_F(TechFormTest, MadeByTheFactoryAndShownWithItsSeries) {
   SavePng(chart, "techchart_demo_bars.png");
 }
 
+TEST_F(TechFormTest, LiveUpdatesAllDayKeepNoGrowingRecord) {
+  // A small chart of one pane, so that a trading day's worth of updates runs quickly.
+  SetDefUi({{"SubGraph", ""}});
+  data.series[Key(kMain)].resize(12);
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  page_->SetBounds(0, 0, 240, 160);
+  driver_.Pump();
+  auto &bars = data.series[Key(kMain)];
+  data.stableBars = static_cast<int>(bars.size()) - 1;
+  const RECT &pane = chart->chart.PaneRects[0];
+  int step = 0;
+  // One live update of the last bar, and a pointer move over the chart every tenth.
+  auto update = [&] {
+    ++step;
+    bars.back().close = 5400 + static_cast<DWORD>(step % 50);
+    bars.back().high = std::max(bars.back().high, bars.back().close);
+    SendMessage(chart->Handle(), WM_TECH_SERIES_DATA, 0, chart->chart.MainAgent);
+    if (step % 10 == 0) {
+      const int x = pane.left + 5 + step % std::max<int>(1, pane.right - pane.left - 10);
+      SendMessage(chart->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(x, (pane.top + pane.bottom) / 2));
+    }
+  };
+  for (int i = 0; i < 1000; ++i) update();  // every buffer at its working size
+  chart->Painted = {};
+  const size_t before = HeapInUse();
+  for (int i = 0; i < 10000; ++i) update();
+  const size_t after = HeapInUse();
+  EXPECT_EQ(chart->Painted.paintChart, 10000u) << "every update painted the chart";
+  EXPECT_EQ(chart->chart.Bars[chart->chart.BarCount - 1].close, bars.back().close);
+  // A record of a few bytes per paint would have grown by far more than this.
+  EXPECT_LT(after, before + 64 * 1024) << "heap in use grew from " << before << " to " << after;
+}
+
 TEST_F(TechFormTest, SeriesNoticesThroughTheWindow) {
   TTechForm *chart = OpenChart();
   ASSERT_NE(chart, nullptr);
-  chart->PaintLog.clear();
+  chart->Painted = {};
   SendMessage(chart->Handle(), WM_TECH_SERIES_DATA, 37, chart->chart.MainAgent);
-  EXPECT_EQ(chart->PaintLog, (std::vector<std::string>{"SetLoadProgress 37"}));
+  EXPECT_EQ(chart->Painted.loadProgress, 1u);
+  EXPECT_EQ(chart->Painted.Total(), 1u);
+  EXPECT_EQ(chart->chart.LoadProgress, 37);
   auto &bars = data.series[Key(kMain)];
   BarRecord b = bars.back();
   PackedDateNextDay(b.time);
@@ -106,16 +158,16 @@ TEST_F(TechFormTest, SeriesNoticesThroughTheWindow) {
   EXPECT_FALSE(chart->chart.IncrementalRecalcPending);
 
   // 2126 from itself is ignored; from another view it reloads the parameters and repaints.
-  chart->PaintLog.clear();
+  chart->Painted = {};
   SendMessage(chart->Handle(), WM_TECH_PERIOD_PARAMS, reinterpret_cast<WPARAM>(chart), 0);
-  EXPECT_TRUE(chart->PaintLog.empty());
+  EXPECT_EQ(chart->Painted.Total(), 0u);
   SendMessage(chart->Handle(), WM_TECH_PERIOD_PARAMS, 1, 0);
-  EXPECT_FALSE(chart->PaintLog.empty());
+  EXPECT_GT(chart->Painted.Total(), 0u);
   // 2125 for a formula it shows.
-  chart->PaintLog.clear();
+  chart->Painted = {};
   char name[16] = "K";
   SendMessage(chart->Handle(), WM_TECH_FORMULA_EDITED, reinterpret_cast<WPARAM>(name), 0);
-  EXPECT_FALSE(chart->PaintLog.empty());
+  EXPECT_GT(chart->Painted.Total(), 0u);
 }
 
 TEST_F(TechFormTest, ChangeOfInstrumentAndClosing) {
@@ -277,10 +329,12 @@ TEST_F(TechFormTest, CrossHairResizeAndCursor) {
 
   // A resize that keeps the chart's size repaints without a new back buffer.
   const HBITMAP buffer = chart->BackBuffer.bitmap;
-  chart->PaintLog.clear();
+  chart->Painted = {};
   chart->TechFormResize(chart);
   EXPECT_EQ(chart->BackBuffer.bitmap, buffer);
-  EXPECT_EQ(chart->PaintLog, (std::vector<std::string>{"PaintChart", "RefreshChart"}));
+  EXPECT_EQ(chart->Painted.paintChart, 1u);
+  EXPECT_EQ(chart->Painted.refreshChart, 1u);
+  EXPECT_EQ(chart->Painted.Total(), 2u);
 
   // The cursor of CursorIndex over the view's own window.
   chart->chart.CursorIndex = 6;

@@ -10,6 +10,7 @@
 
 #include "datacore/TTradeTime.h"
 #include "elib/TDbfTable.h"
+#include "mainframe/FrameMessages.h"
 #include "pages/ViewRoutines.h"
 #include "platform/MessageBox.h"
 #include "sim/DbfFixture.h"
@@ -85,6 +86,48 @@ TEST_F(TickListViewTest, FuturesColumnsOpenInterestAndNatures) {
   data.latestTicks[Key(kMain)].resize(2);
   EXPECT_EQ(RowTexts(chart, 5), (std::vector<std::string>{"", "", "", "", ""}));
   EXPECT_EQ(RowTexts(chart, 2)[4], "双开");
+}
+
+TEST_F(TickListViewTest, DaySnapshotNoticeRepaintsThePanelAndTheListOnce) {
+  data.latestTicks[Key(kMain)] = {Tick(1, 551000, 3, 1000, 0), Tick(2, 551100, 5, 1005, 0)};
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(chart->Panel1->Visible());
+  EXPECT_EQ(RowTexts(chart, 1)[3], "+0");
+  // What the panel and the list draw from here on, without the test asking for a paint.
+  auto drawn = [&](HWND window) { return platform::DrawnTexts(window, false); };
+  auto listCell = [&](int row, int col) -> std::string {
+    const RECT cell = chart->StringGrid1->CellRect(col, row);
+    for (const platform::DrawnText &t : drawn(chart->StringGrid1->Handle())) {
+      if (t.rect.left >= cell.left && t.rect.right <= cell.right && t.rect.top >= cell.top &&
+          t.rect.bottom <= cell.bottom)
+        return t.text;
+    }
+    return "";
+  };
+  struct Step {
+    const char *what;
+    bool received;
+    uint8_t seenAfter;
+    bool repainted;
+  } steps[] = {
+      {"no snapshot in the day record yet", false, 0, false},
+      {"the snapshot arrived", true, 1, true},
+      {"a second notice once it was seen", true, 1, false},
+  };
+  for (const Step &s : steps) {
+    STKDAY day{};
+    day.received = s.received ? 1 : 0;
+    day.refVolume = 990;
+    data.days[Key(kMain)] = day;
+    platform::RecordDrawnTexts(true);
+    chart->Notify(kNotifySnapshot, chart->Instrument(), 0, 0);
+    EXPECT_EQ(chart->DayRecordSeen, s.seenAfter) << s.what;
+    EXPECT_EQ(!drawn(chart->Panel1->Handle()).empty(), s.repainted) << s.what;
+    EXPECT_EQ(!drawn(chart->StringGrid1->Handle()).empty(), s.repainted) << s.what;
+    // The open-interest change of the first deal is taken against the day record's.
+    if (s.repainted) EXPECT_EQ(listCell(1, 3), "+10") << s.what;
+  }
 }
 
 TEST_F(TickListViewTest, IndexAmountsOfAStockMarket) {

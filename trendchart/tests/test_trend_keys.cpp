@@ -62,6 +62,29 @@ TEST_F(TrendKeysTest, TickZoomStopsAtFivePixelsAndAtTheWholeDay) {
   EXPECT_EQ(view->Tick.ShownEnd(), 3000);
 }
 
+TEST_F(TrendKeysTest, AReloadOfAnySeriesPutsTheTickChartBackOnTheNewestTrade) {
+  TRendForm *view = Open();
+  ASSERT_NE(view, nullptr);
+  view->N16Click(nullptr);
+  SetTicks(view, ManyTrades(3000));
+  ASSERT_TRUE(view->Tick.IsFollowing());
+  ASSERT_GE(view->TradeAgent, 0);
+  ASSERT_GE(view->NntAgent, 0);
+  const struct {
+    const char *series;
+    int agent;
+  } cases[] = {{"ticks", view->TickAgent}, {"trade details", view->TradeAgent}, {"latest deals", view->NntAgent}};
+  for (const auto &c : cases) {
+    Press(view, VK_LEFT, ssCtrl);  // a page back: the chart stops following
+    ASSERT_FALSE(view->Tick.IsFollowing()) << c.series;
+    SendMessage(view->Handle(), WM_DATAAGENT_NOTIFY, kAgentNotifyLive, c.agent);
+    EXPECT_FALSE(view->Tick.IsFollowing()) << c.series << ": live data keeps the place";
+    SendMessage(view->Handle(), WM_DATAAGENT_NOTIFY, kAgentNotifyReloaded, c.agent);
+    EXPECT_TRUE(view->Tick.IsFollowing()) << c.series;
+    EXPECT_EQ(view->Tick.ShownEnd(), 3000) << c.series;
+  }
+}
+
 TEST_F(TrendKeysTest, EscLeavesTheListsThenTheCrossHairThenThePage) {
   TRendForm *view = Open();
   ASSERT_NE(view, nullptr);
