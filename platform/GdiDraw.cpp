@@ -2,6 +2,7 @@
 // clip rectangle before it is rasterised, so far-away coordinates cost nothing.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/Gdi.h"
@@ -608,8 +609,7 @@ BOOL Blit(DC *dst, int64_t x, int64_t y, int64_t w, int64_t h, DC *src, int64_t 
   const bool needPat = UsesPattern(rop);
   const Brush *brush = dst->st.brush;
   const bool stretch = sw != w || sh != h;
-  const bool plainCopy = r3 == 0xCC && !stretch && !mirrorX && !mirrorY && sv.copy.empty() && t.bpp == 4 &&
-                         sv.t.bpp == 4;
+  const bool plainCopy = r3 == 0xCC && !stretch && !mirrorX && !mirrorY && sv.copy.empty();
   for (int64_t yy = y0; yy < y1; ++yy) {
     int64_t syy = 0;
     if (needSrc) {
@@ -624,9 +624,15 @@ BOOL Blit(DC *dst, int64_t x, int64_t y, int64_t w, int64_t h, DC *src, int64_t 
         sa = 0;
       }
       if (sa + (b - a) > sv.width) b = a + (sv.width - sa);
-      if (a < b)
-        std::copy_n(reinterpret_cast<const uint32_t *>(sv.t.At(static_cast<int>(sa), static_cast<int>(syy))), b - a,
-                    reinterpret_cast<uint32_t *>(t.At(static_cast<int>(a), static_cast<int>(yy))));
+      if (a < b) {
+        const int si = static_cast<int>(sa), ai = static_cast<int>(a), yi = static_cast<int>(yy);
+        const int n = static_cast<int>(b - a);
+        if (t.bpp == sv.t.bpp) {  // same layout: the row's bytes as they are
+          std::memcpy(t.At(ai, yi), sv.t.At(si, static_cast<int>(syy)), static_cast<size_t>(n) * t.bpp);
+        } else {
+          for (int k = 0; k < n; ++k) t.Put(ai + k, yi, sv.t.Get(si + k, static_cast<int>(syy)));
+        }
+      }
       continue;
     }
     for (int64_t xx = x0; xx < x1; ++xx) {

@@ -172,9 +172,8 @@ TEST(GdiLines, LineToAndPolylineDrawTheReferencePixels) {
   for (size_t si = 0; si < std::size(setups); ++si) {
     const DrawSetup &st = setups[si];
     const Box box = st.clip ? Box{8, 6, 56, 40} : Box{0, 0, kW, kH};
-    // Each line alone with LineTo.
-    for (size_t li = 0; li < lines.size(); ++li) {
-      Canvas c;
+    // The canvas's DC set up for the case, and its pen put back and deleted.
+    auto setUp = [&](Canvas &c) {
       HPEN pen = CreatePen(st.pen.style, st.pen.width, RGB(0x20, 0x80, 0x20));
       HGDIOBJ old = SelectObject(c.dc, pen);
       SetBkColor(c.dc, RGB(0x50, 0x10, 0x50));
@@ -183,28 +182,30 @@ TEST(GdiLines, LineToAndPolylineDrawTheReferencePixels) {
       SetViewportOrgEx(c.dc, st.viewport.x, st.viewport.y, nullptr);
       if (st.clip) IntersectClipRect(c.dc, box.left - st.viewport.x, box.top - st.viewport.y, box.right - st.viewport.x,
                                      box.bottom - st.viewport.y);
+      return std::pair<HPEN, HGDIOBJ>(pen, old);
+    };
+    auto tearDown = [](Canvas &c, std::pair<HPEN, HGDIOBJ> pen) {
+      SelectObject(c.dc, pen.second);
+      DeleteObject(pen.first);
+    };
+    // Each line alone with LineTo.
+    for (size_t li = 0; li < lines.size(); ++li) {
+      Canvas c;
+      const auto pen = setUp(c);
       const auto [a, b] = lines[li];
       MoveToEx(c.dc, a.x, a.y, nullptr);
       LineTo(c.dc, b.x, b.y);
       Reference ref;
       ref.Line(box, st.pen, rgb, bk, st.opaque, st.xorPen, a.x + st.viewport.x, a.y + st.viewport.y,
                b.x + st.viewport.x, b.y + st.viewport.y, false);
-      SelectObject(c.dc, old);
-      DeleteObject(pen);
+      tearDown(c, pen);
       ASSERT_EQ(c.s.pixels, ref.px) << "setup " << si << " line " << li << " (" << a.x << "," << a.y << ")-("
                                     << b.x << "," << b.y << ")";
     }
     // The whole table as one polyline: the dash phase runs on from line to line, and XOR
     // drawing meets earlier lines.
     Canvas c;
-    HPEN pen = CreatePen(st.pen.style, st.pen.width, RGB(0x20, 0x80, 0x20));
-    HGDIOBJ old = SelectObject(c.dc, pen);
-    SetBkColor(c.dc, RGB(0x50, 0x10, 0x50));
-    SetBkMode(c.dc, st.opaque ? OPAQUE : TRANSPARENT);
-    if (st.xorPen) SetROP2(c.dc, R2_XORPEN);
-    SetViewportOrgEx(c.dc, st.viewport.x, st.viewport.y, nullptr);
-    if (st.clip) IntersectClipRect(c.dc, box.left - st.viewport.x, box.top - st.viewport.y, box.right - st.viewport.x,
-                                   box.bottom - st.viewport.y);
+    const auto pen = setUp(c);
     std::vector<POINT> pts;
     for (const auto &l : lines) pts.push_back(l.second);
     Polyline(c.dc, pts.data(), static_cast<int>(pts.size()));
@@ -212,8 +213,7 @@ TEST(GdiLines, LineToAndPolylineDrawTheReferencePixels) {
     for (size_t i = 1; i < pts.size(); ++i)
       ref.Line(box, st.pen, rgb, bk, st.opaque, st.xorPen, pts[i - 1].x + st.viewport.x, pts[i - 1].y + st.viewport.y,
                pts[i].x + st.viewport.x, pts[i].y + st.viewport.y, false);
-    SelectObject(c.dc, old);
-    DeleteObject(pen);
+    tearDown(c, pen);
     EXPECT_EQ(c.s.pixels, ref.px) << "setup " << si << " polyline";
   }
 }
