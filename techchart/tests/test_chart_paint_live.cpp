@@ -188,6 +188,7 @@ TEST_F(LiveChartTest, ALiveBarPaintsWhatAFullPaintPaints) {
     int64_t move;  // from the last bar's close, in shown price units
   };
   const int64_t unit = TDataIO::GetNameEntry(stk.Packed())->priceDivisor;
+  q.reference = m.Bars[m.BarCount - 1].close;  // the quote line shows prices and changes
   const Push pushes[] = {{"inside the range", -1}, {"past the top", 0x7FFF}, {"no move", 0}, {"down again", -3}};
   for (const Push &p : pushes) {
     const double top = m.PaneRanges[0].max;
