@@ -3,7 +3,7 @@
 // against the full calculation of the same three formulas and against a plain fill and
 // copy of the same surface; and a live bar update (2559 with wParam 0: copy, axis,
 // incremental recalculation, PaintChart and the composition) at 10,000 and 100,000 bars,
-// whose cost should not depend on the history length.
+// whose cost should not depend on the history length, and against a full paint and refresh.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -94,7 +94,8 @@ int main(int argc, char **argv) {
        {"BM_PaintAndRefresh/0", "BM_CalculateFormulas", "paint + refresh, zoom 0 / full calculation"},
        {"BM_PaintAndRefresh/16", "BM_FillAndCopy", "paint + refresh, zoom 16 / fill and copy"},
        {"BM_PaintAndRefresh/0", "BM_FillAndCopy", "paint + refresh, zoom 0 / fill and copy"},
-       {"BM_LiveRepaint/100000", "BM_LiveRepaint/10000", "live repaint at 100,000 bars / at 10,000 bars"}});
+       {"BM_LiveRepaint/100000", "BM_LiveRepaint/10000", "live repaint at 100,000 bars / at 10,000 bars"},
+       {"BM_LiveRepaint/100000", "BM_PaintAndRefresh/16", "live repaint at 100,000 bars / paint + refresh, zoom 16"}});
   g_chart.reset();
   return result;
 }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <malloc.h>
+
 #include "platform/VirtualMemory.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -55,9 +57,20 @@ size_t PagesBytes(size_t n) {
   return (kHeader + n + kTrailer + page - 1) / page * page;
 }
 
+// Large blocks (a history of a million bars is 8 MB) come from the heap and stay there
+// when freed, so that the next calculation finds pages already touched: a first touch of a
+// fresh page costs far more than the work done on it. Set once, before the first block.
+struct HeapThresholds {
+  HeapThresholds() {
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+  }
+};
+
 }  // namespace
 
 void *EMemAlloc(size_t n) {
+  static const HeapThresholds thresholds;
   if (n > SIZE_MAX - kHeader - kTrailer) return nullptr;
   if (ShouldFail()) return nullptr;
   auto *block = static_cast<unsigned char *>(std::calloc(1, kHeader + n + kTrailer));

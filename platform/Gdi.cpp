@@ -300,7 +300,15 @@ void FillSpan(const DC *dc, const Target &t, const RECT &box, const Brush *brush
       std::fill(row, row + (b - a), rgb);
       return;
     }
-    for (int x = a; x < b; ++x) t.Put(x, y, rgb);
+    // Three bytes a pixel: the first pixel written, then the row doubled onto itself.
+    uint8_t *row = t.At(a, y);
+    const size_t bytes = static_cast<size_t>(b - a) * 3;
+    t.Put(a, y, rgb);
+    for (size_t done = 3; done < bytes;) {
+      const size_t n = std::min(done, bytes - done);
+      std::memcpy(row + done, row, n);
+      done += n;
+    }
     return;
   }
   for (int x = a; x < b; ++x) {

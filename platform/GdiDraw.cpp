@@ -2,6 +2,7 @@
 // clip rectangle before it is rasterised, so far-away coordinates cost nothing.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/Gdi.h"
@@ -30,19 +31,6 @@ const std::vector<int> &StylePattern(int style) {
     case PS_DASHDOTDOT: return dashDotDot;
     default: return solid;
   }
-}
-
-bool PatternOn(const std::vector<int> &pattern, int64_t phase) {
-  if (pattern.empty()) return true;
-  int total = 0;
-  for (int v : pattern) total += v;
-  int64_t p = phase % total;
-  if (p < 0) p += total;
-  for (size_t k = 0; k < pattern.size(); ++k) {
-    if (p < pattern[k]) return (k % 2) == 0;
-    p -= pattern[k];
-  }
-  return true;
 }
 
 void Plot(const Target &t, const RECT &box, int64_t x, int64_t y, uint32_t rgb, int rop2) {
@@ -103,24 +91,80 @@ void DrawLineDevice(DC *dc, const Target &t, const RECT &box, int64_t x0, int64_
   iHi = std::min<int64_t>(iHi, last);
   if (iLo > iHi) return;
   const int64_t minLo = (xMajor ? box.top : box.left) - grow, minHi = (xMajor ? box.bottom : box.right) - 1 + grow;
-  auto minorAt = [&](int64_t i) -> int64_t {
-    if (n == 0) return n0;
-    return n0 + FloorDiv(static_cast<i128>(2) * i * dMinor + n, static_cast<i128>(2) * n);
+  // The minor coordinate of step i is n0 + floor((2 i dMinor + n) / 2n): one division for
+  // the first step, then a running remainder (|2 dMinor| <= 2n, so one carry per step).
+  struct MinorWalk {
+    i128 den = 0, stepNum = 0, r = 0;
+    int64_t q = 0;
+    void Start(int64_t i, int64_t n, int64_t dMinor) {
+      if (n == 0) return;
+      den = static_cast<i128>(2) * n;
+      stepNum = static_cast<i128>(2) * dMinor;
+      const i128 num = static_cast<i128>(2) * i * dMinor + n;
+      q = FloorDiv(num, den);
+      r = num - static_cast<i128>(q) * den;
+    }
+    void Next() {
+      r += stepNum;
+      if (r >= den) {
+        r -= den;
+        ++q;
+      } else if (r < 0) {
+        r += den;
+        --q;
+      }
+    }
   };
+  MinorWalk walk;
+  walk.Start(iLo, n, dMinor);
 
   if (width <= 1) {
+    // Major and minor coordinates are kept inside the box above, so every pixel drawn
+    // lies inside it.
     const auto &pattern = StylePattern(pen->style);
     const bool opaqueGaps = !pattern.empty() && dc->st.bkMode == OPAQUE;
     const uint32_t bk = Px(dc->st.bkColor);
+    auto put = [&](int64_t x, int64_t y, uint32_t c) {
+      const int xi = static_cast<int>(x), yi = static_cast<int>(y);
+      t.Put(xi, yi, rop2 == R2_COPYPEN ? c : Rop2Apply(rop2, c, t.Get(xi, yi)));
+    };
+    if (pattern.empty() && dMinor == 0) {  // horizontal or vertical: one span
+      if (n0 < minLo || n0 > minHi) return;
+      const int64_t a = ms > 0 ? m0 + iLo : m0 - iHi, b = ms > 0 ? m0 + iHi : m0 - iLo;
+      if (xMajor && rop2 == R2_COPYPEN && t.bpp == 4) {
+        auto *row = reinterpret_cast<uint32_t *>(t.At(static_cast<int>(a), static_cast<int>(n0)));
+        std::fill(row, row + (b - a + 1), rgb & 0xFFFFFFu);
+        return;
+      }
+      for (int64_t mj = a; mj <= b; ++mj) put(xMajor ? mj : n0, xMajor ? n0 : mj, rgb);
+      return;
+    }
+    // The place in the dash pattern of step iLo: its entry and the pixels left in it.
+    size_t entry = 0;
+    int64_t left = 0;
+    if (!pattern.empty()) {
+      int total = 0;
+      for (int v : pattern) total += v;
+      int64_t p = (phaseStart + iLo) % total;
+      if (p < 0) p += total;
+      while (p >= pattern[entry]) p -= pattern[entry++];
+      left = pattern[entry] - p;
+    }
     for (int64_t i = iLo; i <= iHi; ++i) {
-      const int64_t mn = minorAt(i);
+      const int64_t mn = n0 + walk.q;
+      walk.Next();
+      const bool on = pattern.empty() || (entry % 2) == 0;
+      if (!pattern.empty() && --left == 0) {
+        entry = (entry + 1) % pattern.size();
+        left = pattern[entry];
+      }
       if (mn < minLo || mn > minHi) continue;
       const int64_t mj = m0 + ms * i;
       const int64_t x = xMajor ? mj : mn, y = xMajor ? mn : mj;
-      if (PatternOn(pattern, phaseStart + i))
-        Plot(t, box, x, y, rgb, rop2);
+      if (on)
+        put(x, y, rgb);
       else if (opaqueGaps)
-        Plot(t, box, x, y, bk, rop2);
+        put(x, y, bk);
     }
     return;
   }
@@ -144,7 +188,8 @@ void DrawLineDevice(DC *dc, const Target &t, const RECT &box, int64_t x0, int64_
   }
   RowCover cover(box.top, box.bottom);
   for (int64_t i = iLo; i <= iHi; ++i) {
-    const int64_t mn = minorAt(i);
+    const int64_t mn = n0 + walk.q;
+    walk.Next();
     if (mn < minLo || mn > minHi) continue;
     const int64_t mj = m0 + ms * i;
     const int64_t cx = xMajor ? mj : mn, cy = xMajor ? mn : mj;
@@ -564,8 +609,7 @@ BOOL Blit(DC *dst, int64_t x, int64_t y, int64_t w, int64_t h, DC *src, int64_t 
   const bool needPat = UsesPattern(rop);
   const Brush *brush = dst->st.brush;
   const bool stretch = sw != w || sh != h;
-  const bool plainCopy = r3 == 0xCC && !stretch && !mirrorX && !mirrorY && sv.copy.empty() && t.bpp == 4 &&
-                         sv.t.bpp == 4;
+  const bool plainCopy = r3 == 0xCC && !stretch && !mirrorX && !mirrorY && sv.copy.empty();
   for (int64_t yy = y0; yy < y1; ++yy) {
     int64_t syy = 0;
     if (needSrc) {
@@ -580,9 +624,15 @@ BOOL Blit(DC *dst, int64_t x, int64_t y, int64_t w, int64_t h, DC *src, int64_t 
         sa = 0;
       }
       if (sa + (b - a) > sv.width) b = a + (sv.width - sa);
-      if (a < b)
-        std::copy_n(reinterpret_cast<const uint32_t *>(sv.t.At(static_cast<int>(sa), static_cast<int>(syy))), b - a,
-                    reinterpret_cast<uint32_t *>(t.At(static_cast<int>(a), static_cast<int>(yy))));
+      if (a < b) {
+        const int si = static_cast<int>(sa), ai = static_cast<int>(a), yi = static_cast<int>(yy);
+        const int n = static_cast<int>(b - a);
+        if (t.bpp == sv.t.bpp) {  // same layout: the row's bytes as they are
+          std::memcpy(t.At(ai, yi), sv.t.At(si, static_cast<int>(syy)), static_cast<size_t>(n) * t.bpp);
+        } else {
+          for (int k = 0; k < n; ++k) t.Put(ai + k, yi, sv.t.Get(si + k, static_cast<int>(syy)));
+        }
+      }
       continue;
     }
     for (int64_t xx = x0; xx < x1; ++xx) {

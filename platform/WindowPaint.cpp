@@ -2,6 +2,8 @@
 // WM_ERASEBKGND, device contexts on the windows' back bitmaps, composing a window with its
 // children, and handing changed top-level windows to the screen backend.
 #include <algorithm>
+#include <iterator>
+#include <mutex>
 #include <set>
 
 #include "platform/DrawnTexts.h"
@@ -22,6 +24,10 @@ struct DcInfo {
 struct PaintGlobals {
   std::map<HDC, DcInfo> dcs;
   std::set<HWND> dirty;
+  // The last picture composed of each top-level window shown: composing into the same
+  // memory again costs no fresh pages.
+  std::map<HWND, Surface> pictures;
+  std::mutex presenting;  // guards pictures; held while presenting
 };
 
 PaintGlobals &P() {
@@ -243,9 +249,13 @@ void PresentDirty() {
   }
   ScreenBackend &screen = platform::Screen();
   if (!screen.WantsFrames()) return;
+  std::lock_guard<std::mutex> hold(P().presenting);
   for (HWND h : roots) {
-    Surface s;
+    Surface &s = P().pictures[h];
     if (platform::ComposeWindow(h, &s) && IsWindowVisible(h)) screen.Present(h, s);
+  }
+  for (auto it = P().pictures.begin(); it != P().pictures.end();) {
+    it = IsWindow(it->first) ? std::next(it) : P().pictures.erase(it);
   }
 }
 

@@ -186,9 +186,17 @@ void SortRowsByValue(ReportRow *rows, double *keys, int count, int d) {
       }
     }
   }
-  CocktailSort(
-      count, [&](int i) -> int { return KeyOutOfOrder(keys[i], keys[i + 1], d); },
-      [&](int i) { SwapRows(rows, keys, i, i + 1); });
+  // The exchange of neighbours that follows ends in the stable order of the keys, except
+  // that a key that is not a number is out of order with nothing: it stays where it is and
+  // no row passes it. So each run between such keys is stably sorted on its own.
+  int start = 0;
+  while (start < count) {
+    int end = start;
+    while (end < count && !std::isnan(keys[end])) ++end;
+    StableSortRows(rows + start, keys + start, end - start,
+                   [&, base = keys + start](int a, int b) { return KeyOutOfOrder(base[b], base[a], d); });
+    start = end + 1;
+  }
 }
 
 void SortContractsByValue(STKPTR *handles, double *keys, int count, int places, int d) {

@@ -158,6 +158,11 @@ HFONT CreateTableFont(int n) {
 
 void TTechForm::PaintChart() {
   ++Painted.paintChart;
+  PaintChartLayers();
+}
+
+void TTechForm::PaintChartLayers() {
+  LastPaint.valid = false;
   if (DrawGrid1->Visible()) {
     // Bar-table mode: only the table grows.
     const int rows = static_cast<int>(std::min<uint32_t>(chart.BarCount, 0x7FFFFFFE)) + 1;
@@ -465,6 +470,73 @@ void TTechForm::PaintChart() {
   SetTextColor(dc, oldText);
   SetBkMode(dc, oldMode);
   if (LineHooks.relayout) LineHooks.relayout();
+  LastPaint = PaintedView{true, c, va.first, va.count, chart.TimeAxisCount, chart.ZoomLevel};
+}
+
+// ---------------------------------------------------------------------------------------
+// A live bar: what the last paint showed is kept, and only what the changed bars can reach
+// is painted again, clipped, by the same painting: the title row with the main pane's
+// legend row, and the columns from the bar before the first changed one to the right edge.
+// When a pane's value range comes out different, everything is painted after all.
+
+namespace {
+
+// Room left of the bar before the first changed bar for what a bar's drawing puts left of
+// it (the price labels of the highest and lowest bar).
+constexpr int kLiveBarMargin = 128;
+
+bool SameRect(const RECT &a, const RECT &b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+}  // namespace
+
+void TTechForm::PaintChartClipped(const RECT &r) {
+  HDC dc = BackBuffer.dc;
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+  BackBuffer.clip = r;
+  PaintChartLayers();
+  BackBuffer.clip = RECT{0, 0, 0, 0};
+  RestoreDC(dc, saved);
+}
+
+void TTechForm::PaintLiveBars(uint32_t from) {
+  const ChartValueArea va = ChartValueAreaOf(chart);
+  const RECT c = chart.ChartRect;
+  const bool kept = LastPaint.valid && !DrawGrid1->Visible() && BackBuffer.bitmap != nullptr &&
+                    BackBuffer.dc != nullptr && HandleAllocated() && (PaintFlags & 2) == 0 &&
+                    chart.Overlays == nullptr && !chart.SpreadMode() && !CrossHairOn && !SpiralCalendarOn &&
+                    chart.LoadProgress == 100 && chart.CursorBar < 0 && SameRect(LastPaint.rect, c) &&
+                    LastPaint.first == va.first && LastPaint.count == va.count &&
+                    LastPaint.axisCount == chart.TimeAxisCount && LastPaint.zoom == chart.ZoomLevel &&
+                    static_cast<int64_t>(from) > va.first;
+  if (!kept) {
+    PaintChart();
+    RefreshChart();
+    return;
+  }
+  ++Painted.paintChart;
+  TTechChart::Range ranges[kMaxChartPanes];
+  std::copy(std::begin(chart.PaneRanges), std::end(chart.PaneRanges), ranges);
+  const int left = std::max<int>(c.left, va.X(static_cast<int64_t>(from) - 1) - static_cast<int>(va.width) - kLiveBarMargin);
+  const RECT parts[2] = {
+      RECT{c.left, c.top, c.right, std::min<LONG>(c.bottom, chart.PaneRects[0].top + kPaneLegendHeight + 1)},
+      RECT{left, std::min<LONG>(c.bottom, chart.PaneRects[0].top + kPaneLegendHeight + 1), c.right, c.bottom}};
+  for (const RECT &r : parts) PaintChartClipped(r);
+  bool moved = false;
+  for (int i = 0; i < kMaxChartPanes; ++i) {
+    moved = moved || ranges[i].min != chart.PaneRanges[i].min || ranges[i].max != chart.PaneRanges[i].max;
+  }
+  if (moved) {
+    PaintChartLayers();
+    RefreshChart(true);
+    return;
+  }
+  ++Painted.refreshChart;
+  HDC dc = GetDC(Handle());
+  for (const RECT &r : parts) ComposeChart(dc, 1, &r);
+  ReleaseDC(Handle(), dc);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -493,15 +565,28 @@ void TTechForm::RefreshChart(bool direct) {
   ReleaseDC(Handle(), dc);
 }
 
-void TTechForm::ComposeChart(HDC target, BYTE handles) {
+void TTechForm::ComposeChart(HDC target, BYTE handles, const RECT *part) {
   if (BackBuffer.bitmap == nullptr || BackBuffer.dc == nullptr || target == nullptr) return;
-  const RECT c = chart.ChartRect;
+  // Only `part` of the chart when given: the layers are clipped to it and only it is copied.
+  RECT c = chart.ChartRect;
   const int width = std::max<int>(c.right, 1), height = std::max<int>(c.bottom, 1);
-  EDibBitmap scratch;
-  scratch.dc = CreateCompatibleDC(nullptr);
+  // The scratch bitmap is kept from one composition to the next: a fresh one of the chart's
+  // size costs more in new memory than the composition itself.
+  EDibBitmap &scratch = ComposeScratch;
+  if (scratch.dc == nullptr) scratch.dc = CreateCompatibleDC(nullptr);
   ResizeBackBuffer(scratch, scratch.dc, width, height);
   if (scratch.bitmap == nullptr) return;
   HDC s = scratch.dc;
+  const int saved = SaveDC(s);
+  if (part != nullptr) {
+    c = RECT{std::max(c.left, part->left), std::max(c.top, part->top), std::min(c.right, part->right),
+             std::min(c.bottom, part->bottom)};
+    if (c.right <= c.left || c.bottom <= c.top) {
+      RestoreDC(s, saved);
+      return;
+    }
+    IntersectClipRect(s, c.left, c.top, c.right, c.bottom);
+  }
   // 1.
   BitBlt(s, c.left, c.top, c.right - c.left, c.bottom - c.top, BackBuffer.dc, c.left, c.top, SRCCOPY);
   // 2. The current sub-pane's axis column.
@@ -529,6 +614,7 @@ void TTechForm::ComposeChart(HDC target, BYTE handles) {
   DrawLoadProgress(s);
   // 5.
   BitBlt(target, c.left, c.top, c.right - c.left, c.bottom - c.top, s, c.left, c.top, SRCCOPY);
+  RestoreDC(s, saved);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -10,6 +10,8 @@ namespace {
 // Byte offset of pixel (x, y), or -1 when the pixel lies outside the buffer.
 int64_t PixelOffset(const EDibBitmap &dib, int x, int y) {
   if (!dib.bitmap || !dib.bits || x < 0 || y < 0 || x >= dib.width || y >= dib.height) return -1;
+  const RECT &c = dib.clip;
+  if (c.right > c.left && (x < c.left || x >= c.right || y < c.top || y >= c.bottom)) return -1;
   const int64_t offset = static_cast<int64_t>(dib.height - 1 - y) * dib.bytesPerRow + static_cast<int64_t>(x) * 3;
   return offset + 3 <= static_cast<int64_t>(dib.size) ? offset : -1;
 }

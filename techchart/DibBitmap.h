@@ -19,6 +19,7 @@ struct EDibBitmap {
   int32_t height = 0;
   int32_t bytesPerRow = 0;  // width x 3, padded up to a multiple of 4
   uint32_t size = 0;        // height x bytesPerRow
+  RECT clip{0, 0, 0, 0};    // when not empty, the direct pixel work stays inside it
 
   EDibBitmap() = default;
   // Deletes the bitmap; a device context still set (the buffer's own memory DC) is deleted

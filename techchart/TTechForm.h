@@ -90,6 +90,7 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   RECT ChartArea() override;
   void PaintChart() override;
   void RefreshChart() override;
+  void PaintLiveBars(uint32_t from) override;
   void SetLoadProgress(int percent) override;
   void FillInfoBox() override;
   void DrawQuoteLine() override { DrawQuoteLine(nullptr); }
@@ -211,7 +212,12 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   void XorRubberBand(HDC dc);
   // The back buffer with the transient layers onto `target` (handles: the placed drawn
   // lines show their handles).
-  void ComposeChart(HDC target, BYTE handles);
+  // With `part`, only that rectangle of the chart.
+  void ComposeChart(HDC target, BYTE handles, const RECT *part = nullptr);
+  // PaintChart's layers into the back buffer (without counting a paint); clipped:
+  // only inside r, the back buffer elsewhere as it was.
+  void PaintChartLayers();
+  void PaintChartClipped(const RECT &r);
   // direct false only asks for a repaint; RefreshChart() is direct.
   void RefreshChart(bool direct);
   // Lays out the info box's captions and values (the 股本 row stays below its height).
@@ -344,6 +350,17 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
     uint32_t Total() const { return paintChart + refreshChart + loadProgress + infoBox; }
   };
   PaintCounters Painted;
+  // The composition's scratch bitmap, kept between compositions.
+  EDibBitmap ComposeScratch;
+  // What the last complete paint of the back buffer showed.
+  struct PaintedView {
+    bool valid = false;
+    RECT rect{0, 0, 0, 0};
+    int64_t first = 0;
+    int count = 0;
+    uint32_t axisCount = 0;
+    uint32_t zoom = 0;
+  } LastPaint;
 
   // The frame's shared tool tip (made on first use; deleted with DeleteChartToolTip).
   static EToolTip *SharedToolTip;

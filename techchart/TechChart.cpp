@@ -396,7 +396,8 @@ bool TTechChart::LoadBarSeries(bool withLines, bool resetPosition, int historyMo
   return true;
 }
 
-bool TTechChart::LoadBarSeriesLive() {
+bool TTechChart::LoadBarSeriesLive(uint32_t *changedFrom) {
+  if (changedFrom != nullptr) *changedFrom = 0;
   // Only the main series' own axis can be extended in place; overlays merge their times.
   const bool axisIsMain = Overlays == nullptr || SpreadMode();
   if (Bars == nullptr || MainAgent < 0 || BarCount == 0 || TimeAxis == nullptr || !axisIsMain ||
@@ -421,6 +422,7 @@ bool TTechChart::LoadBarSeriesLive() {
   for (uint32_t i = stable; i < count; ++i) TimeAxis[i] = Bars[i].time;
   TimeAxisCount = count;
   ValidatePositions(false);
+  if (changedFrom != nullptr) *changedFrom = stable;
   return true;
 }
 

@@ -104,6 +104,13 @@ class IChartHost {
   // Painting and the info box.
   virtual void PaintChart() = 0;
   virtual void RefreshChart() = 0;
+  // After a live notice that changed bars `from` onward (and nothing before): by default
+  // PaintChart and RefreshChart; a host may paint only what those bars reach.
+  virtual void PaintLiveBars(uint32_t from) {
+    (void)from;
+    PaintChart();
+    RefreshChart();
+  }
   virtual void SetLoadProgress(int percent) = 0;
   virtual void FillInfoBox() = 0;
   virtual void DrawQuoteLine() = 0;
@@ -155,7 +162,8 @@ class TTechChart {
   // The live path of a main-series notice: copies and adjusts only the bars after the
   // series' stable part and extends the axis in place; falls back to LoadBarSeries when
   // it cannot tell what changed. Same result as LoadBarSeries(false, false, 2).
-  bool LoadBarSeriesLive();
+  // changedFrom (may be null) gets the first bar that was copied anew (0 after a reload).
+  bool LoadBarSeriesLive(uint32_t *changedFrom = nullptr);
   bool BuildMergedTimeAxis();
   int32_t UsableWidth() const;
   // The value axis, by the view's property bits (the user's choice, and from the settings

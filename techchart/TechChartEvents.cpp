@@ -1,6 +1,8 @@
 // What the technical chart's model does on the messages and notifications that reach its
 // view: series data from the agents (2559), a period's parameters changed (2126), the
 // frame's notifications (change of instrument, periodic refresh, data arrived).
+#include <algorithm>
+
 #include "formula/CNrIndex.h"
 #include "techchart/TechChart.h"
 
@@ -25,14 +27,22 @@ void TTechChart::OnSeriesData(WPARAM wParam, LPARAM lParam) {
     host_.QuotePanelPaint();
   } else if (agent == MainAgent) {
     MarkPending(wParam);
+    // The first bar whose bars or values may differ: a live notice copies from the last
+    // stable bar and recalculates from two bars before the previous end.
+    const uint32_t before = PaneFormulas[0] != nullptr ? std::min(BarCount, PaneFormulas[0]->barCount) : 0;
+    uint32_t changed = 0;
     if (live) {
-      LoadBarSeriesLive();
+      LoadBarSeriesLive(&changed);
     } else {
       LoadBarSeries(false, false, 2);
     }
     RecalculateFormulas(&attributes.stk, live);
-    host_.PaintChart();
-    host_.RefreshChart();
+    if (live) {
+      host_.PaintLiveBars(std::min(changed, before >= 2 ? before - 2 : 0));
+    } else {
+      host_.PaintChart();
+      host_.RefreshChart();
+    }
     host_.FillInfoBox();
   } else if (agent == base_.TickAgent || (base_.TickAgent < 0 && agent == base_.NntAgent)) {
     host_.TickListRefill(wParam == 100);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -363,6 +364,26 @@ TEST(Gdi, ObjectsHandlesAndDibSections) {
   EXPECT_EQ(p[2 * 16 + 3], 0x33);  // top row is stored last: blue, green, red
   EXPECT_EQ(p[2 * 16 + 4], 0x22);
   EXPECT_EQ(p[2 * 16 + 5], 0x11);
+  // Fills of a row reach their pixels and no further; copies to a 24-bit and to a 32-bit
+  // target give the same pixels.
+  for (int width = 1; width <= 4; ++width) {
+    std::memset(bits, 0xAB, 48);
+    HBRUSH fill = CreateSolidBrush(RGB(0x44, 0x55, 0x66));
+    const RECT r{1, 1, 1 + width, 2};
+    FillRect(mem, &r, fill);
+    DeleteObject(fill);
+    for (int x = 0; x < 16; ++x) {
+      const bool inside = x >= 3 && x < 3 * (1 + width);
+      const uint8_t want = inside ? (x % 3 == 0 ? 0x66 : x % 3 == 1 ? 0x55 : 0x44) : 0xAB;
+      EXPECT_EQ(p[16 + x], want) << "width " << width << " byte " << x;
+    }
+    platform::Surface s;
+    s.Resize(5, 3, 0);
+    HDC to32 = platform::CreateSurfaceDC(&s);
+    BitBlt(to32, 0, 0, 5, 3, mem, 0, 0, SRCCOPY);
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(s.Pixel(x, 1), GetPixel(mem, x, 1) == RGB(0x44, 0x55, 0x66) ? 0x445566u : 0xABABABu);
+    platform::DeleteSurfaceDC(to32);
+  }
   // A bitmap selected into one memory DC cannot go into a second.
   HDC mem2 = CreateCompatibleDC(nullptr);
   EXPECT_EQ(SelectObject(mem2, dib), nullptr);

@@ -58,6 +58,62 @@ TEST(ReportSortTest, ValueSortGivesTheExactOrderOfTiesInBothDirections) {
   SortRowsByValue(nullptr, nullptr, 3, 1);  // nothing to sort
 }
 
+// The value order as the plain exchange sort makes it: one compare-exchange pass per
+// halving gap, then the cocktail sort of neighbours with its shrinking bounds. The
+// board's sort must give exactly this order, ties and keys that are not numbers included.
+void ReferenceValueSort(std::vector<ReportRow> &rows, std::vector<double> &keys, int d) {
+  const int n = static_cast<int>(rows.size());
+  auto bad = [&](int i, int j) { return d != 0 ? keys[j] > keys[i] : keys[j] < keys[i]; };
+  auto exchange = [&](int i, int j) {
+    std::swap(rows[i], rows[j]);
+    std::swap(keys[i], keys[j]);
+  };
+  for (int gap = n / 2; gap >= 1; gap /= 2)
+    for (int s = 0; s < gap; ++s)
+      for (int k = s + gap; k < n; k += gap)
+        if (bad(k - gap, k)) exchange(k - gap, k);
+  int lo = 0, hi = n - 1;
+  while (lo < hi) {
+    int b = lo;
+    for (int i = lo; i < hi; ++i)
+      if (bad(i, i + 1)) exchange(i, i + 1), b = i;
+    int c = b;
+    for (int i = b; i > lo; --i)
+      if (bad(i - 1, i)) exchange(i - 1, i), c = i;
+    lo = c;
+    hi = b;
+  }
+}
+
+TEST(ReportSortTest, ValueSortMatchesTheExchangeSortOnRandomTablesWithTiesAndNaNs) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  unsigned seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xffff; };
+  for (int table = 0; table < 300; ++table) {
+    const int n = static_cast<int>(next() % (table < 200 ? 40 : 700));
+    const int distinct = 1 + static_cast<int>(next() % 12);  // few values: many ties
+    const int nanPercent = static_cast<int>(next() % 4) * 5;  // none, or 5 to 15 in 100
+    std::vector<double> keys(static_cast<size_t>(n));
+    for (double &k : keys) {
+      const unsigned r = next();
+      if (static_cast<int>(r % 100) < nanPercent) k = nan;
+      else if (r % 97 == 0) k = (r & 1) ? inf : -inf;
+      else if (r % 89 == 0) k = -0.0;
+      else k = static_cast<double>(static_cast<int>(next() % distinct) - 3) / 2;
+    }
+    for (int d = 0; d <= 1; ++d) {
+      std::vector<ReportRow> rows = NumberedRows(n), want = rows;
+      std::vector<double> got = keys, wantKeys = keys;
+      SortRowsByValue(rows.data(), got.data(), n, d);
+      ReferenceValueSort(want, wantKeys, d);
+      ASSERT_EQ(Ordinals(rows), Ordinals(want)) << "table " << table << " n=" << n << " d=" << d;
+      for (int i = 0; i < n; ++i)
+        EXPECT_EQ(std::isnan(got[static_cast<size_t>(i)]), std::isnan(wantKeys[static_cast<size_t>(i)]));
+    }
+  }
+}
+
 TEST(ReportSortTest, PositionSortIsTurnedRoundByTheDirection) {
   std::vector<ReportRow> rows = NumberedRows(9);
   const std::vector<int> shuffled = {4, 8, 0, 3, 7, 1, 6, 2, 5};

@@ -82,6 +82,29 @@ class LiveChartTest : public RequestLinkTest {
     RequestLinkTest::TearDown();
   }
 
+  // A chart of the fixture instrument in the period on a new page, once its bars and
+  // formulas are in, laid out without the information panel.
+  TTechForm *OpenChart(int period) {
+    page = NewForm<TMultiViewMain>(*frame, 1, "");
+    platform::PumpUntilIdle();
+    VIEW_ATTR_12 a;
+    DefaultViewAttr(VIEW_TECH, &a);
+    a.stk = STKPTR(kMarket, 0, kIndex);
+    a.period = period;
+    auto *chart = dynamic_cast<TTechForm *>(page->ReplaceView(page->views.GetAt(0)->node, a, false));
+    if (chart == nullptr) return nullptr;
+    const bool in = Pump([&] {
+      return chart->chart.BarCount > 0 && chart->chart.PaneFormulas[0] != nullptr &&
+             chart->chart.PaneFormulas[0]->barCount == chart->chart.BarCount && RequestRing().Count() == 0;
+    });
+    if (!in) return nullptr;
+    platform::PumpUntilIdle();
+    chart->N5->Checked = false;
+    chart->Panel1->SetVisible(false);
+    chart->TechFormResize(chart);
+    return chart;
+  }
+
   TMFrame *frame = nullptr;
   TMultiViewMain *page = nullptr;
   forms::FormsDriver driver_;
@@ -92,22 +115,9 @@ class LiveChartTest : public RequestLinkTest {
 }  // namespace
 
 TEST_F(LiveChartTest, PaintsTheServersBarsAndFormulas) {
-  page = NewForm<TMultiViewMain>(*frame, 1, "");
-  platform::PumpUntilIdle();
-  VIEW_ATTR_12 a;
-  DefaultViewAttr(VIEW_TECH, &a);
-  a.stk = STKPTR(kMarket, 0, kIndex);
-  a.period = 6;  // 30 minutes
-  auto *chart = dynamic_cast<TTechForm *>(page->ReplaceView(page->views.GetAt(0)->node, a, false));
+  TTechForm *chart = OpenChart(6);  // 30 minutes
   ASSERT_NE(chart, nullptr);
-  ASSERT_TRUE(Pump([&] {
-    return chart->chart.BarCount > 0 && chart->chart.PaneFormulas[0] != nullptr &&
-           chart->chart.PaneFormulas[0]->barCount == chart->chart.BarCount && RequestRing().Count() == 0;
-  }));
-  platform::PumpUntilIdle();
-  chart->N5->Checked = false;
-  chart->Panel1->SetVisible(false);
-  chart->TechFormResize(chart);
+  const STKPTR stk(kMarket, 0, kIndex);
   TTechChart &m = chart->chart;
   const ChartValueArea va = ChartValueAreaOf(m);
 
@@ -118,7 +128,7 @@ TEST_F(LiveChartTest, PaintsTheServersBarsAndFormulas) {
     for (int x = va.left + 1; x < va.right; x += 2) drawn += driver_.PixelAt(chart, POINT{x, y}) != ColorTable[0];
   }
   EXPECT_GT(drawn, 200);
-  const STKNAME *e = TDataIO::GetNameEntry(a.stk.Packed());
+  const STKNAME *e = TDataIO::GetNameEntry(stk.Packed());
   ASSERT_NE(e, nullptr);
   char title[64];
   std::snprintf(title, sizeof title, "%.9s(%.7s)<30分>", e->name, e->code);
@@ -148,7 +158,7 @@ TEST_F(LiveChartTest, PaintsTheServersBarsAndFormulas) {
   q.last = m.Bars[m.BarCount - 1].close + 30;
   q.volume += 5;
   q.lastVolume = 5;
-  CDataAgent::DispatchRealData(a.stk, &q, CHANGE_LAST | CHANGE_NEWDEAL);
+  CDataAgent::DispatchRealData(stk, &q, CHANGE_LAST | CHANGE_NEWDEAL);
   platform::PumpUntilIdle();
   EXPECT_EQ(m.Bars[m.BarCount - 1].close, q.last);
   chart->PaintChart();
@@ -282,4 +292,56 @@ TEST_F(LiveExRightsTest, WeightsAndInformationMinesFromTheServerAdjustAndMarkThe
   EXPECT_EQ(driver_.PixelAt(chart, POINT{va.X(mineBar), pane.top + 20}), marker);
   driver_.Pump();
   EXPECT_TRUE(driver_.SavePng(chart, pngFolder_ + "/techchart_exrights_live.png"));
+}
+
+// Quote pushes that move the last bar inside the shown range, past its top, and not at all:
+// after each, the back buffer and the window hold what a full paint of the same state
+// gives (with the quote line that the deal series' notice draws on the window after it).
+TEST_F(LiveChartTest, ALiveBarPaintsWhatAFullPaintPaints) {
+  TTechForm *chart = OpenChart(1);  // 1 minute
+  ASSERT_NE(chart, nullptr);
+  // Wide enough for the whole quote line and the legends.
+  page->SetBounds(0, 0, 1000, 600);
+  platform::PumpUntilIdle();
+  chart->N5->Checked = false;
+  chart->Panel1->SetVisible(false);
+  chart->TechFormResize(chart);
+  platform::PumpUntilIdle();
+  const STKPTR stk(kMarket, 0, kIndex);
+  TTechChart &m = chart->chart;
+
+  auto backBuffer = [&] {
+    return std::vector<BYTE>(chart->BackBuffer.bits, chart->BackBuffer.bits + chart->BackBuffer.size);
+  };
+  auto window = [&] { return platform::WindowSurface(chart->Handle())->pixels; };
+  STKREAL &q = TDataIO::markets[kMarket]->quotes[kIndex];
+  struct Push {
+    const char *what;
+    int64_t move;  // from the last bar's close, in shown price units
+  };
+  const int64_t unit = TDataIO::GetNameEntry(stk.Packed())->priceDivisor;
+  q.reference = m.Bars[m.BarCount - 1].close;  // the quote line shows prices and changes
+  const Push pushes[] = {{"inside the range", -1}, {"past the top", 0x7FFF}, {"no move", 0}, {"down again", -3}};
+  for (const Push &p : pushes) {
+    const double top = m.PaneRanges[0].max;
+    const uint32_t close = m.Bars[m.BarCount - 1].close;
+    q.last = p.move == 0x7FFF ? static_cast<DWORD>(top * 2 * unit)
+                              : static_cast<DWORD>(static_cast<int64_t>(close) + p.move * unit);
+    q.volume += 5;
+    q.lastVolume = 5;
+    CDataAgent::DispatchRealData(stk, &q, CHANGE_LAST | CHANGE_NEWDEAL);
+    platform::PumpUntilIdle();
+    ASSERT_EQ(m.Bars[m.BarCount - 1].close, q.last) << p.what;
+    const auto liveBuffer = backBuffer();
+    const auto liveWindow = window();
+    // The full paint, and the quote line the deal series' notice draws on the window.
+    chart->PaintChart();
+    chart->RefreshChart();
+    chart->DrawQuoteLine(nullptr);
+    platform::PumpUntilIdle();
+    EXPECT_TRUE(liveBuffer == backBuffer()) << p.what;
+    EXPECT_TRUE(liveWindow == window()) << p.what;
+  }
+  driver_.Pump();
+  EXPECT_TRUE(driver_.SavePng(chart, pngFolder_ + "/techchart_live_bar.png"));
 }
