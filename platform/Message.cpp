@@ -195,6 +195,7 @@ bool TakeMessage(MSG *msg, HWND filter, UINT minMsg, UINT maxMsg, UINT flags, bo
   std::shared_ptr<ThreadQueue> q = CurrentQueue();
   const bool remove = (flags & PM_REMOVE) != 0;
   bool hooked = false;
+  bool presented = false;
   for (;;) {
     ProcessIncomingSent(q);
     if (Q().socketsSet.load(std::memory_order_acquire) && Q().sockets.hasSockets(q->threadId))
@@ -231,6 +232,16 @@ bool TakeMessage(MSG *msg, HWND filter, UINT minMsg, UINT maxMsg, UINT flags, bo
         found = true;
         break;
       }
+    }
+    if (!found && !presented && ScreenShowsPictures() && NextTimerDue(q.get()) <= TickNow()) {
+      // A timer comes only when nothing else waits, as the queue's sleep does: a loop that
+      // always finds a due timer (a busy program, a slow machine) never sleeps, so what was
+      // painted and the caret's blink reach the screen here as well.
+      presented = true;
+      CaretBlinkDueLocked(q.get());
+      lk.unlock();
+      PresentDirty();
+      continue;
     }
     if (!found) found = TakeTimer(q.get(), filter, minMsg, maxMsg, remove, msg);
     if (!found) found = TakeHover(q.get(), filter, minMsg, maxMsg, remove, msg);
