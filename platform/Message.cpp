@@ -195,7 +195,7 @@ bool TakeMessage(MSG *msg, HWND filter, UINT minMsg, UINT maxMsg, UINT flags, bo
   std::shared_ptr<ThreadQueue> q = CurrentQueue();
   const bool remove = (flags & PM_REMOVE) != 0;
   bool hooked = false;
-  bool presented = false;
+  bool polled = false;
   for (;;) {
     ProcessIncomingSent(q);
     if (Q().socketsSet.load(std::memory_order_acquire) && Q().sockets.hasSockets(q->threadId))
@@ -233,14 +233,15 @@ bool TakeMessage(MSG *msg, HWND filter, UINT minMsg, UINT maxMsg, UINT flags, bo
         break;
       }
     }
-    if (!found && !presented && ScreenShowsPictures() && NextTimerDue(q.get()) <= TickNow()) {
-      // A timer comes only when nothing else waits, as the queue's sleep does: a loop that
-      // always finds a due timer (a busy program, a slow machine) never sleeps, so what was
-      // painted and the caret's blink reach the screen here as well.
-      presented = true;
-      CaretBlinkDueLocked(q.get());
-      lk.unlock();
-      PresentDirty();
+    if (!found && !polled && NextTimerDue(q.get()) <= TickNow()) {
+      // A timer comes only when nothing else waits. A loop that always finds one due (a busy
+      // program, a slow machine) would never sleep, and so never read the screen's events
+      // (a map, an expose) nor show what it painted and the caret's blink: it looks once
+      // without waiting, as its sleep does, before it takes the timer.
+      polled = true;
+      if (ScreenShowsPictures()) CaretBlinkDueLocked(q.get());
+      q->sleeping = true;
+      SleepOnQueue(lk, q, 0, true);
       continue;
     }
     if (!found) found = TakeTimer(q.get(), filter, minMsg, maxMsg, remove, msg);
