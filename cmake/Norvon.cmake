@@ -31,6 +31,13 @@ set(NORVON_TEST_PCH_HEADERS
   <gtest/gtest.h> <string> <vector> <cstring> <cstdio> <cstdint> <algorithm> <memory>
   <functional> <map> <set> <fstream> <cmath> <thread> <atomic>)
 
+# Extra compile options of the test programs and of their precompiled header (which must be
+# built with the same optimisation level to be used). The test command compiles the tests'
+# own code without optimisation: it is most of the build's compile time, and the code under
+# test keeps the build's level.
+set(NORVON_TEST_COMPILE_OPTIONS "" CACHE STRING "Extra compile options of the test programs")
+separate_arguments(NORVON_TEST_OPTIONS_LIST UNIX_COMMAND "${NORVON_TEST_COMPILE_OPTIONS}")
+
 # Called once from the top-level list, after GoogleTest is found.
 function(norvon_test_pch_setup)
   if(NOT NORVON_PCH OR NOT NORVON_TESTS)
@@ -41,12 +48,15 @@ function(norvon_test_pch_setup)
   add_executable(norvon_test_pch EXCLUDE_FROM_ALL ${CMAKE_BINARY_DIR}/norvon_test_pch.cpp)
   target_link_libraries(norvon_test_pch PRIVATE GTest::gtest)
   target_precompile_headers(norvon_test_pch PRIVATE ${NORVON_TEST_PCH_HEADERS})
+  target_compile_options(norvon_test_pch PRIVATE ${NORVON_TEST_OPTIONS_LIST})
 endfunction()
 
+# Every test program: the shared precompiled header and the tests' compile options.
 function(norvon_test_pch_for target)
   if(TARGET norvon_test_pch)
     target_precompile_headers(${target} REUSE_FROM norvon_test_pch)
   endif()
+  target_compile_options(${target} PRIVATE ${NORVON_TEST_OPTIONS_LIST})
 endfunction()
 
 function(norvon_tests name)

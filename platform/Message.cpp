@@ -195,6 +195,7 @@ bool TakeMessage(MSG *msg, HWND filter, UINT minMsg, UINT maxMsg, UINT flags, bo
   std::shared_ptr<ThreadQueue> q = CurrentQueue();
   const bool remove = (flags & PM_REMOVE) != 0;
   bool hooked = false;
+  bool polled = false;
   for (;;) {
     ProcessIncomingSent(q);
     if (Q().socketsSet.load(std::memory_order_acquire) && Q().sockets.hasSockets(q->threadId))
@@ -231,6 +232,17 @@ bool TakeMessage(MSG *msg, HWND filter, UINT minMsg, UINT maxMsg, UINT flags, bo
         found = true;
         break;
       }
+    }
+    if (!found && !polled && NextTimerDue(q.get()) <= TickNow()) {
+      // A timer comes only when nothing else waits. A loop that always finds one due (a busy
+      // program, a slow machine) would never sleep, and so never read the screen's events
+      // (a map, an expose) nor show what it painted and the caret's blink: it looks once
+      // without waiting, as its sleep does, before it takes the timer.
+      polled = true;
+      if (ScreenShowsPictures()) CaretBlinkDueLocked(q.get());
+      q->sleeping = true;
+      SleepOnQueue(lk, q, 0, true);
+      continue;
     }
     if (!found) found = TakeTimer(q.get(), filter, minMsg, maxMsg, remove, msg);
     if (!found) found = TakeHover(q.get(), filter, minMsg, maxMsg, remove, msg);

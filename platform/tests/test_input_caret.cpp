@@ -3,6 +3,8 @@
 // screen backend) and class longs.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/Caret.h"
@@ -11,6 +13,7 @@
 #include "platform/Gdi.h"
 #include "platform/Message.h"
 #include "platform/ScreenBackend.h"
+#include "platform/Timer.h"
 #include "platform/Window.h"
 
 namespace {
@@ -175,6 +178,47 @@ TEST_F(InputCaretTest, ClassLongsReachEveryWindowOfTheClass) {
   ASSERT_TRUE(GetClassInfo(nullptr, "InputCaretTestWindow", &wc));
   EXPECT_EQ(wc.style, CS_DBLCLKS);
   SetClassLong(hwnd_, GCL_STYLE, 0);
+}
+
+// A screen that keeps the last picture presented of each window, as a real one shows it.
+class KeepingScreen : public platform::HeadlessScreen {
+ public:
+  bool WantsFrames() const override { return true; }
+  void Present(HWND hwnd, const platform::Surface &picture) override { shown[hwnd] = picture; }
+  std::map<HWND, platform::Surface> shown;
+};
+
+TEST_F(InputCaretTest, ALoopThatAlwaysFindsADueTimerStillShowsTheCaretsBlink) {
+  auto keeping = std::make_unique<KeepingScreen>();
+  KeepingScreen *screen = keeping.get();
+  platform::SetScreenBackend(std::move(keeping));
+  HWND w = CreateWindowEx(0, "InputCaretTestWindow", "", WS_POPUP | WS_VISIBLE, 10, 10, 120, 60, nullptr, nullptr,
+                          nullptr, nullptr);
+  ASSERT_TRUE(CreateCaret(w, nullptr, 2, 14));
+  SetCaretPos(30, 20);
+  ShowCaret(w);
+  const UINT_PTR ticker = SetTimer(w, 7, 10, nullptr);
+  platform::PumpUntilIdle();
+  ASSERT_EQ(screen->shown.count(w), 1u);
+  EXPECT_EQ(screen->shown[w].Pixel(30, 20), 0x000000u);  // shown, inverted white
+
+  // A loaded machine: every time the loop looks, a timer is already due, so it never sleeps.
+  for (int half = 1; half <= 4; ++half) {
+    platform::AdvanceTestClock(GetCaretBlinkTime());
+    MSG m;
+    ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, static_cast<UINT>(WM_TIMER));
+    DispatchMessage(&m);
+    platform::Surface composed;
+    ASSERT_TRUE(platform::ComposeWindow(w, &composed));
+    EXPECT_EQ(screen->shown[w].Pixel(30, 20), composed.Pixel(30, 20)) << "half " << half;
+    EXPECT_EQ(composed.Pixel(30, 20), half % 2 ? 0xFFFFFFu : 0x000000u);
+  }
+  KillTimer(w, ticker);
+  DestroyCaret();
+  DestroyWindow(w);
+  platform::PumpUntilIdle();
+  platform::SetScreenBackend(nullptr);
 }
 
 }  // namespace
