@@ -5,8 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "datacore/QuoteProto.h"
 #include "elib/EFile.h"
 #include "elib/EMem.h"
+#include "elib/FileReplace.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Gbk.h"
@@ -336,17 +338,14 @@ void InitUtilData(const char *programFolder) {
   if (static_cast<int>(GetPrivateProfileInt("Parameter", "ThemeVer", 0, g_userSettingFile)) < 1) {
     WriteThemeDefaults(g_userSettingFile);
   }
-  // 7. The user block file.
+  // 7. The user block file. It is written whole or not at all, so a write cut short leaves
+  // no file and the next start writes it again.
   char blocks[300];
   UserFilePath(blocks, sizeof blocks, "blocks.ini");
   if (GetFileAttributes(blocks) == INVALID_FILE_ATTRIBUTES) {
     static const char kBlocks[] = "[FileInfo]\r\nVersion=1\r\n\r\n[我的板块]\r\n";
     static_assert(sizeof kBlocks - 1 == 37);
-    const int32_t h = EFileOpen(blocks, "wb");
-    if (h != -1) {
-      EFileWrite(h, kBlocks, 1, sizeof kBlocks - 1);
-      EFileClose(h);
-    }
+    if (!ReplaceFileWith(blocks, kBlocks, sizeof kBlocks - 1)) DebugLog("用户板块文件 blocks.ini 写入失败 (InitUtilData)");
   }
   // 8, 9.
   TUtilData::UpdateDate();

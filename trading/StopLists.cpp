@@ -176,9 +176,16 @@ int TrimStopOrders(EArray<InvestorPosition_Lite> &positions, StopList *list) {
       }
     }
   };
-  const int64_t stops = SumStopLossVolume(list);
+  // The totals in full: a damaged file can hold quantities whose sum passes INT32_MAX, and
+  // a total held at that bound leaves an excess that the next load would trim again.
+  auto total = [&](bool (*counts)(const StopEntry &)) {
+    int64_t sum = 0;
+    for (const StopEntry *e = list->first; e; e = e->next) sum += counts(*e) ? e->quantity : 0;
+    return sum;
+  };
+  const int64_t stops = total([](const StopEntry &e) { return PriceSet(e.stopLoss); });
   if (stops > size) trim(stops - size, [](const StopEntry &e) { return PriceSet(e.stopLoss); });
-  const int64_t profits = SumTakeProfitVolume(list);
+  const int64_t profits = total([](const StopEntry &e) { return PriceSet(e.takeProfit); });
   if (profits > size) {
     trim(profits - size, [](const StopEntry &e) { return PriceSet(e.takeProfit) && !PriceSet(e.stopLoss); });
   }

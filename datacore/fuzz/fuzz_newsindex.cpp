@@ -4,6 +4,7 @@
 // Input: the file.
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "datacore/TNewsIndex.h"
@@ -20,6 +21,7 @@ void Seeds(fuzz::Seeds &seeds) {
   const std::string path = folder + "/news.ntl";
   if (sim::WriteNewsIndexFile(path, sim::MakeNewsItems(20, 100))) seeds.Add("twenty", fuzz::ReadFile(path));
   if (sim::WriteNewsIndexFile(path, sim::MakeNewsItems(2, 7, 1))) seeds.Add("two", fuzz::ReadFile(path));
+  if (sim::WriteNewsIndexFile(path, {})) seeds.Add("empty", fuzz::ReadFile(path));
   sim::RemoveTree(folder);
 }
 
@@ -29,8 +31,12 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
   fuzz::WriteSeedsIfAsked(*argc, *argv, Seeds);
   g_root = fuzz::ScratchFolder("news");
   if (g_root.empty()) return 1;
-  sim::MakeInstallTree(g_root);
-  g_list = g_root + "/data/info/news.ntl";
+  // The list's folder is made here: the input is written into it before the reader runs.
+  const sim::InstallTree tree = sim::MakeInstallTree(g_root);
+  g_list = sim::NewsIndexPath(tree);
+  std::error_code error;
+  std::filesystem::create_directories(tree.data + "/info", error);
+  if (error) return 1;
   return 0;
 }
 

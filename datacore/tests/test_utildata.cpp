@@ -1,11 +1,13 @@
 // Start-up paths and program settings: the user folder and its fall-backs, the user files
 // prepared at start-up, the theme tables, the period list, the series length, the clock.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "DataTestSupport.h"
 #include "elib/EMem.h"
 #include "platform/Clock.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -123,6 +125,37 @@ TEST_F(DataTest, UserFilesArePreparedOnce) {
   EXPECT_EQ(sim::ReadFileText(user + "/blocks.ini"), "[FileInfo]\r\nVersion=1\r\n");
   GetPrivateProfileString("Report", "Font", "", value, sizeof value, userIni.c_str());
   EXPECT_STREQ(value, "3");
+}
+
+TEST_F(DataTest, ACutBlockFileWriteIsWrittenAgainAtTheNextStart) {
+  const std::string full("[FileInfo]\r\nVersion=1\r\n\r\n[我的板块]\r\n");
+  const std::string blocks = DefaultUserFolder() + "/blocks.ini";
+  Init();  // the user folder and its settings are in place from here on
+  ASSERT_EQ(std::remove(blocks.c_str()), 0);
+  platform::ClearFileFault();
+  Init();
+  const int calls = platform::FileCallCount();
+  ASSERT_EQ(sim::ReadFileText(blocks), full);
+  ASSERT_GT(calls, 0);
+  for (platform::FileFault fault : {platform::FileFault::Fail, platform::FileFault::Stop, platform::FileFault::HalfWrite}) {
+    for (int call = 1; call <= calls; ++call) {
+      SCOPED_TRACE(testing::Message() << "fault " << static_cast<int>(fault) << " at call " << call << " of " << calls);
+      std::remove(blocks.c_str());
+      platform::InjectFileFault(call, fault);
+      Init();
+      platform::ClearFileFault();
+      // The whole file or none, never a piece of it, and no temporary file left behind
+      // by a failure the program lives through.
+      if (Exists(blocks)) {
+        EXPECT_EQ(sim::ReadFileText(blocks), full);
+      }
+      if (fault == platform::FileFault::Fail) {
+        EXPECT_FALSE(Exists(blocks + ".tmp"));
+      }
+      Init();
+      EXPECT_EQ(sim::ReadFileText(blocks), full);
+    }
+  }
 }
 
 TEST_F(DataTest, ThemeAndFontsFollowLastTheme) {

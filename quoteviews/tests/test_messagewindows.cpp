@@ -182,11 +182,16 @@ TEST_F(MessageWindowsTest, InstantMessagePopUpZones) {
   driver_.Click(dlg->Image1, POINT{380, 10});
   EXPECT_FALSE(dlg->Visible());
 
-  // Without a link the link zone is covered; opening again replaces the pop-up.
+  // Opening again replaces the pop-up: the old window is gone and the new one shows the
+  // new message. Without a link the link zone is covered.
+  const HWND old = dlg->Handle();
   WriteMessage("rtmsg.txt", "消息\r\n");
   windows_->ShowInstantMessages(0);
-  EXPECT_NE(QQMsgDlg, dlg);
   driver_.Pump();
+  EXPECT_FALSE(IsWindow(old));
+  ASSERT_NE(QQMsgDlg, nullptr);
+  EXPECT_TRUE(IsWindowVisible(QQMsgDlg->Handle()));
+  EXPECT_EQ(FirstLine(QQMsgDlg->RichEdit1), "消息");
   EXPECT_EQ(driver_.PixelAt(QQMsgDlg->Image1, POINT{330, 268}), cover);
   driver_.Click(QQMsgDlg->Image1, POINT{330, 268});
   EXPECT_EQ(opened_.size(), 1u);

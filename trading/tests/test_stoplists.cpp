@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -167,6 +168,26 @@ TEST_F(StopListTest, TrimmingTable) {
     EXPECT_EQ(TrimStopOrders(positions_, At(0).stopList), c.reduced);
     EXPECT_EQ(Quantities(At(0)), c.after);
   }
+}
+
+TEST_F(StopListTest, ASecondLoadOfADamagedFileTrimsNoFurther) {
+  // Quantities whose totals pass the 32-bit range, on a long position of 10.
+  const int huge = std::numeric_limits<int32_t>::max();
+  WriteFile(StoFile("cu260121.sto"), std::string("nrstop2\0", 8) + Record(huge, 95, 0, 0, 0, 0) +
+                                        Record(huge, 0, 0, 120, 0, 0) + Record(huge, 99, 0, 0, 0, 0) +
+                                        Record(huge, 0, 0, 110, 0, 0));
+  Position("cu2601", '2', 0, 10);
+  EXPECT_EQ(LoadStopOrders(positions_, folder_, 20261215), 0);
+  // The stop and the take-profit nearest the market are used up; the next ones keep 10.
+  EXPECT_EQ(Quantities(At(0)), (std::vector<int>{10, 10}));
+  EXPECT_EQ(At(0).stopList->first->stopLoss, 95);
+  EXPECT_EQ(At(0).stopList->first->next->takeProfit, 120);
+  const std::string first = ReadAll(StoFile("cu260121.sto"));
+  ASSERT_EQ(first.size(), 8u + 2 * kStopRecordSize);
+
+  EXPECT_EQ(LoadStopOrders(positions_, folder_, 20261215), 0);
+  EXPECT_EQ(Quantities(At(0)), (std::vector<int>{10, 10}));
+  EXPECT_EQ(ReadAll(StoFile("cu260121.sto")), first);
 }
 
 TEST_F(StopListTest, LegacyIniIsReadOnceAndDeleted) {
