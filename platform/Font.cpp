@@ -333,8 +333,8 @@ bool FontInstance::LoadFrom(void *faceHandle, bool synthBold, bool synthItalic, 
 
 namespace {
 
-// Squeezes a glyph's coverage into `width` columns (each new column the mean of the source
-// columns it covers), so that a wide letter stays inside its cell.
+// Squeezes a glyph's coverage into `width` columns (each new column the strongest of the
+// source columns it covers), so that a wide letter stays inside its cell.
 void SqueezeGlyph(Glyph *g, int width) {
   if (width <= 0 || g->width <= width) return;
   std::vector<uint8_t> alpha(static_cast<size_t>(width) * static_cast<size_t>(g->rows), 0);
@@ -342,14 +342,11 @@ void SqueezeGlyph(Glyph *g, int width) {
     const uint8_t *row = g->alpha.data() + static_cast<size_t>(y) * static_cast<size_t>(g->width);
     for (int x = 0; x < width; ++x) {
       const int from = x * g->width / width, to = std::max(from + 1, (x + 1) * g->width / width);
-      int sum = 0, most = 0;
-      for (int k = from; k < to; ++k) {
-        sum += row[k];
-        most = std::max<int>(most, row[k]);
-      }
-      // Between the mean and the strongest source pixel, so that thin strokes stay visible.
+      int most = 0;
+      for (int k = from; k < to; ++k) most = std::max<int>(most, row[k]);
+      // The strongest source pixel, so that strokes keep their full ink.
       alpha[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
-          static_cast<uint8_t>((sum / (to - from) + most) / 2);
+          static_cast<uint8_t>(most);
     }
   }
   g->alpha = std::move(alpha);
