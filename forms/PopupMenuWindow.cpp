@@ -182,9 +182,6 @@ class TPopupMenuWindow : public TCustomControl {
         c->FillRect(r);
       }
       const TColor text = !it.Enabled() ? clGrayText : isHot ? clHighlightText : clMenuText;
-      HDC dc = c->Handle();
-      SetBkMode(dc, TRANSPARENT);
-      SetTextColor(dc, ColorToRGB(text));
       if (it.state & MFS_CHECKED) {
         const int cx = r.left + kCheckWidth / 2, cy = (r.top + r.bottom) / 2;
         c->Pen()->SetColor(text);
@@ -196,6 +193,11 @@ class TPopupMenuWindow : public TCustomControl {
           c->Polyline({POINT{cx - 4, cy + 1}, POINT{cx - 1, cy + 4}, POINT{cx + 4, cy - 2}});
         }
       }
+      // The text is drawn after the mark: the mark's solid brush would otherwise leave the
+      // canvas filling the text's background in the text colour.
+      HDC dc = c->Handle();
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, ColorToRGB(text));
       RECT tr{r.left + kCheckWidth, r.top, r.right - kArrowWidth, r.bottom};
       DrawText(dc, it.text.c_str(), static_cast<int>(it.text.size()), &tr, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
       if (!it.keyText.empty())

@@ -152,6 +152,13 @@ void TMFrame::RouteChar(MSG &msg, bool &handled) {
   SetModalDialogOpen(false);
   // 5. and 6.
   handled = ActOnWizardChoice(*wizard);
+  // The keys go on to the view the wizard acted on (or that was typed on), not to the
+  // frame the closed tool window handed the focus back to.
+  IView *after = pageHost_ ? pageHost_->ActiveView() : nullptr;
+  HWND target = after ? after->Window() : focus;
+  // Inside the same view the control that had the focus (a board's grid) takes it again.
+  if (target && focus && IsWindow(focus) && (focus == target || IsChild(target, focus))) target = focus;
+  if (target && IsWindow(target) && IsWindowVisible(target) && GetFocus() != target) ::SetFocus(target);
 }
 
 // Acts on the wizard's choice; false in the two cases where the character stays unhandled.

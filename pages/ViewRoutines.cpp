@@ -41,6 +41,8 @@ int QuoteFieldValue(const STKPTR &stk, int code, double *out) {
   if (m == nullptr || m->quotes == nullptr || m->names == nullptr || stk.index >= m->count) return 0;
   const STKREAL &q = m->quotes[stk.index];
   if (q.last == 0 && (code == FIELD_CHANGE || code == FIELD_CHANGEPCT)) return 0;
+  // Without a previous close there is no change (not the last price itself).
+  if (q.reference == 0 && code == FIELD_CHANGE) return 0;
   if ((code == FIELD_CHANGEPCT || code == FIELD_RANGEPCT || code == FIELD_STRENGTH) && q.reference == 0) {
     *out = 0;
     return 0;

@@ -237,7 +237,7 @@ std::shared_ptr<FontInstance> FontInstance::For(const LOGFONT &lfIn) {
     fi->descent = em - fi->ascent;
     fi->height = em;
     fi->internalLeading = 0;
-    fi->aveCharWidth = fi->cellWidth_ ? fi->cellWidth_ : (em + 1) / 2;
+    fi->aveCharWidth = fi->cellWidth_ ? fi->cellWidth_ : std::max(1, em / 2);
     fi->maxCharWidth = fi->cellWidth_ ? 2 * fi->cellWidth_ : em;
   } else {
     double winAscent = 0.93, winDescent = 0.24, upem = 1.0;
@@ -331,6 +331,30 @@ bool FontInstance::LoadFrom(void *faceHandle, bool synthBold, bool synthItalic, 
   return true;
 }
 
+namespace {
+
+// Squeezes a glyph's coverage into `width` columns (each new column the strongest of the
+// source columns it covers), so that a wide letter stays inside its cell.
+void SqueezeGlyph(Glyph *g, int width) {
+  if (width <= 0 || g->width <= width) return;
+  std::vector<uint8_t> alpha(static_cast<size_t>(width) * static_cast<size_t>(g->rows), 0);
+  for (int y = 0; y < g->rows; ++y) {
+    const uint8_t *row = g->alpha.data() + static_cast<size_t>(y) * static_cast<size_t>(g->width);
+    for (int x = 0; x < width; ++x) {
+      const int from = x * g->width / width, to = std::max(from + 1, (x + 1) * g->width / width);
+      int most = 0;
+      for (int k = from; k < to; ++k) most = std::max<int>(most, row[k]);
+      // The strongest source pixel, so that strokes keep their full ink.
+      alpha[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+          static_cast<uint8_t>(most);
+    }
+  }
+  g->alpha = std::move(alpha);
+  g->width = width;
+}
+
+}  // namespace
+
 const FontInstance::Loaded &FontInstance::Load(uint32_t cp) {
   auto it = cache_.find(cp);
   if (it != cache_.end()) return it->second;
@@ -339,12 +363,24 @@ const FontInstance::Loaded &FontInstance::Load(uint32_t cp) {
     l = Loaded{};
     if (!LoadFrom(fallback_, weight >= FW_SEMIBOLD, italic, cp, &l)) l = Loaded{};
   }
+  // In the Chinese system fonts a single-byte character keeps to its half-em cell: a wider
+  // letter ("m", "W") is squeezed into it instead of spilling over its neighbours.
+  if (cells && l.ok && cp < 0x80) {
+    const int half = cellWidth_ ? cellWidth_ : std::max(1, em / 2);
+    if (l.glyph.width > half || l.glyph.left < 0 || l.glyph.left + l.glyph.width > half) {
+      SqueezeGlyph(&l.glyph, half);
+      l.glyph.left = std::max(0, std::min(l.glyph.left, half - l.glyph.width));
+      l.advance = half;
+    }
+  }
   return cache_.emplace(cp, std::move(l)).first->second;
 }
 
 int FontInstance::Advance(const TextUnit &unit) {
   if (cells) {
-    const int half = cellWidth_ ? cellWidth_ : (em + 1) / 2;
+    // A single byte takes half the em in whole pixels (an odd em leaves the odd pixel to
+    // the double-byte character), so that two of them never outgrow one Chinese character.
+    const int half = cellWidth_ ? cellWidth_ : std::max(1, em / 2);
     return unit.bytes == 2 ? (cellWidth_ ? 2 * cellWidth_ : em) : half;
   }
   if (unit.bytes == 2) {

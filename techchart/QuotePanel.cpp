@@ -97,7 +97,8 @@ int FormatQuoteField(const QuoteFieldSource &s, char *text, size_t size, int kin
       return TUtilData::PriceColor(static_cast<DWORD>(std::max(0.0, std::trunc(a * D))), P);
     }
     case 2:
-      if (L == 0) return 19;
+      // Without a previous close there is no change to show (not the last price itself).
+      if (L == 0 || P == 0) return 19;
       price((static_cast<double>(L) - P) / D);
       return TUtilData::PriceColor(L, P);
     case 3:

@@ -235,6 +235,9 @@ void TDrawView::Notify(int code, const STKPTR &stk, DWORD, LPARAM) {
   if (code == 0 && stk.SameAs(attributes.stk)) {
     const TMarketData *m = TDataIO::Market(stk.market);
     if (m != nullptr && m->Kind() == 6) RequestBrokerQueue();
+    // The panel reads the quote record itself, which every push changes, also while the
+    // price series take no pushes (outside the sessions).
+    if (handlersInstalled && Panel1->Visible()) PaintQuotePanel();
   }
 }
 

@@ -340,6 +340,49 @@ void TOrderTradeLists::OnOrderRadioClick(TObject *) {
   FillRows(panel_.XPListView1, OrderRows(orders.GetItems(), orders.GetSize(), cancellableOnly));
 }
 
+namespace {
+
+void SetRowCells(TListItem *item, const std::vector<std::string> &cells, int index) {
+  item->SetCaption(cells.empty() ? std::string() : cells[0]);
+  item->SubItems()->Clear();
+  for (size_t c = 1; c < cells.size(); ++c) item->SubItems()->Add(cells[c]);
+  item->SetData(reinterpret_cast<void *>(static_cast<intptr_t>(index)));
+}
+
+}  // namespace
+
+void TOrderTradeLists::OrderChanged(int index) {
+  TTradingEngine *engine = panel_.Engine();
+  if (!engine || index < 0 || index >= engine->Arrays().orders.GetSize()) return;
+  const CNorvOrderField &order = engine->Arrays().orders.GetItems()[index];
+  const int page = panel_.PageId();
+  const bool cancellableOnly = FilterOf(page == kPageTrading ? kPageTrading : kPageTodayOrders) == 1;
+  TListItems *items = panel_.XPListView1->Items();
+  for (int r = 0; r < items->Count(); ++r) {
+    TListItem *item = items->Item(r);
+    if (static_cast<int>(reinterpret_cast<intptr_t>(item->Data())) != index) continue;
+    if (cancellableOnly && !IsOrderCancellable(order)) {
+      items->Delete(r);
+    } else {
+      SetRowCells(item, OrderCells(order), index);
+    }
+    panel_.XPListView1->Invalidate();
+    return;
+  }
+}
+
+void TOrderTradeLists::OrderAdded(int index) {
+  TTradingEngine *engine = panel_.Engine();
+  if (!engine || index < 0 || index >= engine->Arrays().orders.GetSize()) return;
+  const CNorvOrderField &order = engine->Arrays().orders.GetItems()[index];
+  const int page = panel_.PageId();
+  const bool cancellableOnly = FilterOf(page == kPageTrading ? kPageTrading : kPageTodayOrders) == 1;
+  if (cancellableOnly && !IsOrderCancellable(order)) return;
+  TListItem *item = panel_.XPListView1->Items()->Insert(0);
+  SetRowCells(item, OrderCells(order), index);
+  item->MakeVisible(false);
+}
+
 void TOrderTradeLists::OnTradeRadioClick(TObject *) {
   const int mode = XPRadioButton5->Checked() ? kTradeByContract : XPRadioButton4->Checked() ? kTradeByOrder : kTradeDetail;
   TTradingEngine *engine = panel_.Engine();

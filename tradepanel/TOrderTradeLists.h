@@ -99,6 +99,11 @@ class TOrderTradeLists {
   // Refill the lists from the engine's arrays (also called by the engine).
   void OnOrderRadioClick(TObject *Sender);
   void OnTradeRadioClick(TObject *Sender);
+  // An order return of the engine: the row of the stored order (Data = its index)
+  // rewritten, or taken out when the list shows only cancellable orders and it no longer
+  // is one; a new order's row at the top, unless the filter leaves it out.
+  void OrderChanged(int index);
+  void OrderAdded(int index);
 
   void OwnerDrawPanel2Draw(TObject *Sender, HDC dc, const RECT *rect);
   void OwnerDrawPanel2Click(TObject *Sender, int y);

@@ -211,6 +211,8 @@ void TTradePanel::MakeContainers() {
   XPMemo2 = dialogparts::Place<TXPMemo>(owner, XPTabControl5, "XPMemo2", 4, 28, 100, 60);
   XPMemo2->SetAlign(alClient);
   XPMemo2->SetReadOnly(true);
+  XPMemo2->SetScrollBars(ssVertical);
+  XPTabControl5->OnChange = [this](TObject *s) { XPTabControl5Change(s); };
 
   // The quick-deal bar belongs to the frame, above the pages.
   PanelQuickDeal = PagePanel(owner, host_.form, "PanelQuickDeal");
@@ -240,6 +242,10 @@ void TTradePanel::SelectFirstBank() { bank_->SelectFirstBank(); }
 void TTradePanel::OnOrderRadioClick() { lists_->OnOrderRadioClick(nullptr); }
 
 void TTradePanel::OnTradeRadioClick() { lists_->OnTradeRadioClick(nullptr); }
+
+void TTradePanel::OrderChanged(int index) { lists_->OrderChanged(index); }
+
+void TTradePanel::OrderAdded(int index) { lists_->OrderAdded(index); }
 
 void TTradePanel::RefillPositions() { positions_->RefillPositions(); }
 
@@ -501,18 +507,27 @@ void TTradePanel::XPTabControl1Change(TObject *) {
   TradeNavigate(XPTabControl1->TabIndex());
 }
 
+void TTradePanel::XPTabControl5Change(TObject *) {
+  XPMemo2->Clear();
+  if (XPMemo2->CanFocus()) XPMemo2->SetFocus();
+  // The caret goes to the end of the text, which brings the newest lines into view.
+  XPMemo2->SetText(TradeLogViewerText(XPTabControl5->TabIndex()));
+  XPMemo2->SetSelStart(static_cast<int>(XPMemo2->Text().size()));
+}
+
 void TTradePanel::TradeNavigate(int entry) {
   static const int pages[10] = {kPageTrading, kPageTodayOrders, kPageTodayTrades, kPagePositions, kPageConditions,
                                 kPageQueries, kPageEventLog,    -1,               -1,             kPageBank};
   if (entry < 0 || entry > 9 || pages[entry] < 0) return;
   if (entry == 4 && conditionPage_) conditionPage_->XPTabControl4Change(nullptr);
-  if (entry == 6) XPMemo2->SetText(TradeLogViewerText(XPTabControl5->TabIndex()));
   if (entry == 5) queries_->XPTabControl2Change(nullptr);
   if (entry == 9) {
     bank_->Reset();
     bank_->XPTabControl3Change(nullptr);
   }
   SetPageId(pages[entry]);
+  // Loaded once the page is laid out, so that the newest lines come into view.
+  if (entry == 6) XPTabControl5Change(nullptr);
 }
 
 bool TTradePanel::TradeNavigateAway(int entry) {

@@ -141,8 +141,8 @@ class TTradePanel : public ITradingPanel, public ITradePanel, public ITradingPan
   int BankCount() const override;
   void SelectFirstBank() override;
   void SetTransferLimit(int limit) override { transferLimit_ = limit; }
-  void OrderChanged(int) override {}
-  void OrderAdded(int) override {}
+  void OrderChanged(int index) override;
+  void OrderAdded(int index) override;
   // A trade that comes in during the session shows in the trade list at once.
   void TradeAdded(int) override { OnTradeRadioClick(); }
   void SetText(const char *control, const std::string &text, int colour) override;
@@ -189,6 +189,8 @@ class TTradePanel : public ITradingPanel, public ITradePanel, public ITradingPan
   void XPTreeView1Change(TObject *Sender, TTreeNode *Node);
   void XPTabControl1Changing(TObject *Sender, bool &AllowChange);
   void XPTabControl1Change(TObject *Sender);
+  // The event log's tabs: the category's day file in XPMemo2, its newest line in view.
+  void XPTabControl5Change(TObject *Sender);
   // Entries 0-6 and 9; TradeNavigateAway: true when it took the entry (7, 8, 10).
   void TradeNavigate(int entry);
   bool TradeNavigateAway(int entry);

@@ -126,6 +126,65 @@ TEST_F(ScreenHandlers, APopupMenuIsADrawnWindowForMouseAndKeys) {
   delete f;
 }
 
+// A checked item reads as text on the menu's ground with its mark beside it, both while
+// the pointer is elsewhere and while it highlights the item.
+TEST_F(ScreenHandlers, ACheckedMenuItemShowsItsTextAndMarkInBothStates) {
+  auto *f = NewForm<TForm>(Application);
+  f->SetBounds(50, 50, 300, 200);
+  f->Show();
+  driver_.Pump();
+  auto *menu = new TPopupMenu(f);
+  for (const char *caption : {"日线", "周线", "月线"}) {
+    auto *item = new TMenuItem(f);
+    item->Caption = caption;
+    item->Checked = std::string(caption) == "周线";
+    menu->Items()->Add(item);
+  }
+  struct Look {
+    const char *state;
+    int downs;  // Down presses before the picture: 0 none hot, 2 the checked item hot
+    TColor ground, ink;
+  };
+  const Look looks[] = {{"plain", 0, clMenu, clMenuText}, {"hot", 2, clHighlight, clHighlightText}};
+  for (const Look &look : looks) {
+    SCOPED_TRACE(look.state);
+    driver_.AnswerNextModal([&] {
+      for (int i = 0; i < look.downs; ++i) driver_.PressKey("Down");
+      HWND popup = WindowFromPoint(POINT{130, 110});
+      ASSERT_NE(popup, nullptr);
+      TWinControl *window = FindControl(popup);
+      ASSERT_NE(window, nullptr);
+      driver_.Pump();
+      platform::SaveSurfacePng(driver_.Picture(window), (std::string("forms_popup_checked_") + look.state + ".png").c_str());
+      const auto text = driver_.FindText(window, "周线");
+      ASSERT_TRUE(text.has_value());
+      const RECT &box = text->rect;
+      int ground = 0, ink = 0, other = 0;
+      for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x) {
+          const TColor c = driver_.PixelAt(window, POINT{x, y});
+          if (c == ColorToRGB(look.ground)) ++ground;
+          else if (c == ColorToRGB(look.ink)) ++ink;
+          else ++other;
+        }
+      const int all = (box.right - box.left) * (box.bottom - box.top);
+      // The item's ground between the strokes of its text (not a block of one colour).
+      EXPECT_GT(ground, all / 5) << ink << " ink, " << other << " other of " << all;
+      EXPECT_GT(ink + other, all / 5);
+      // The mark: ink left of the text, on the item's row.
+      int mark = 0;
+      for (int y = box.top; y < box.bottom; ++y)
+        for (int x = 0; x < box.left; ++x) mark += driver_.PixelAt(window, POINT{x, y}) == ColorToRGB(look.ink);
+      EXPECT_GT(mark, 4);
+      EXPECT_LT(mark, (box.bottom - box.top) * box.left / 2);
+      driver_.PressKey("Esc");
+    });
+    menu->Popup(120, 100);
+  }
+  driver_.Pump();
+  delete f;
+}
+
 // Paints its caption into a bitmap first and copies the bitmap to the window.
 class TBufferedCaption : public TCustomControl {
  public:

@@ -88,6 +88,34 @@ TEST(Text, ChineseFacesMeasureByCharacter) {
   EXPECT_EQ(fit, 2);
 }
 
+TEST(Text, ChineseFacesKeepTwoSingleBytesWithinOneCharacterAtEverySize) {
+  // A single byte is half the em in whole pixels, a double-byte character the em: a field
+  // measured in half characters of "字" holds as many single bytes as it counts.
+  for (const char *face : {"宋体", "System", "黑体"}) {
+    for (int em : {9, 10, 11, 12, 13, 14, 15, 16, 19}) {
+      SCOPED_TRACE(std::string(face) + " " + std::to_string(em));
+      Canvas c(10, 10, face, em);
+      const int whole = c.Extent("字").cx;
+      EXPECT_EQ(whole, em);
+      EXPECT_EQ(c.Extent("0").cx, em / 2);
+      EXPECT_EQ(c.Extent("W").cx, em / 2);
+      EXPECT_LE(c.Extent("沪铜2405").cx, 4 * whole);
+      TEXTMETRIC tm{};
+      ASSERT_TRUE(GetTextMetrics(c.dc, &tm));
+      EXPECT_EQ(tm.tmAveCharWidth, em / 2);
+      // Wide letters keep to their cell and leave their neighbours' alone.
+      for (const char *wide : {"m", "W", "M", "@"}) {
+        Canvas one(3 * em, 2 * em, face, em);
+        TextOut(one.dc, em, 0, wide, 1);
+        const RECT ink = one.Ink();
+        EXPECT_LT(ink.left, ink.right) << wide;
+        EXPECT_GE(ink.left, em) << wide;
+        EXPECT_LE(ink.right, em + em / 2) << wide;
+      }
+    }
+  }
+}
+
 TEST(Text, LatinFacesAreProportionalAndStillDrawChinese) {
   if (platform::FontFileForFace("Tahoma", false, false).empty()) GTEST_SKIP() << "no fonts installed";
   Canvas c(120, 30, "Tahoma", -13);

@@ -96,6 +96,16 @@ TEST(QuoteFieldFormat, MissingValuesIndexLevelsAndZeroUnits) {
   }
   EXPECT_EQ(FormatQuoteField(s, text, sizeof text, 4), 19);
   EXPECT_STREQ(text, "0.00%");
+  // A deal but no previous close: no change, no previous close (never the last price).
+  q.last = 12100;
+  const DWORD reference = q.reference;
+  q.reference = 0;
+  for (int kind : {2, 3}) {
+    EXPECT_EQ(FormatQuoteField(s, text, sizeof text, kind), 19) << kind;
+    EXPECT_STREQ(text, "---") << kind;
+  }
+  q.reference = reference;
+  q.last = 0;
   // Outer and inner without a trade-detail agent.
   FormatQuoteField(s, text, sizeof text, 12);
   EXPECT_STREQ(text, "---");

@@ -243,3 +243,47 @@ TEST_F(PanelTest, OrderTagAndPagesOfTheNavigation) {
   EXPECT_TRUE(panel_->XPTabControl1->Visible());
   EXPECT_FALSE(panel_->XPTreeView1->Visible());
 }
+
+TEST_F(PanelTest, EventLogShowsItsNewestLinesScrollsAndKeepsItsCategories) {
+  Show(form_, *panel_);
+  ASSERT_TRUE(LogInToTrading());
+  // Far more general lines than the page shows, and a few of the stop-loss category.
+  for (int i = 1; i <= 120; ++i) WriteTradeLog('c', ("一般事件 " + std::to_string(i)).c_str(), 1);
+  for (int i = 1; i <= 3; ++i) WriteTradeLog('1', ("止损事件 " + std::to_string(i)).c_str(), 1);
+  panel_->XPTreeView1->Items()->Item(6)->SetSelected(true);  // "事件日志"
+  driver_.Pump();
+  ASSERT_EQ(panel_->PageId(), 21);
+  TXPMemo *memo = panel_->XPMemo2;
+  const HWND w = memo->Handle();
+  EXPECT_NE(GetWindowLongPtr(w, GWL_STYLE) & WS_VSCROLL, 0);
+  // The newest line is on the screen, the first is not.
+  auto endsWith = [](const std::string &text, const std::string &end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+  };
+  bool newest = false, oldest = false;
+  for (const auto &t : driver_.DrawnTexts(memo)) {
+    newest = newest || endsWith(t.text, "一般事件 120");
+    oldest = oldest || endsWith(t.text, "一般事件 1");
+  }
+  EXPECT_TRUE(newest);
+  EXPECT_FALSE(oldest);
+  driver_.SavePng(panel_->Panel7, Png("tradepanel_event_log.png"));
+  // The wheel scrolls back towards the older lines.
+  const LRESULT first = SendMessage(w, EM_GETFIRSTVISIBLELINE, 0, 0);
+  EXPECT_GT(first, 0);
+  driver_.Wheel(memo, 120);
+  driver_.Pump();
+  EXPECT_LT(SendMessage(w, EM_GETFIRSTVISIBLELINE, 0, 0), first);
+  // The "止损止盈" tab shows its own category only.
+  const RECT tab = panel_->XPTabControl5->TabRect(2);
+  driver_.Click(panel_->XPTabControl5, POINT{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2});
+  driver_.Pump();
+  EXPECT_EQ(panel_->XPTabControl5->TabIndex(), 2);
+  EXPECT_NE(memo->Text().find("止损事件 3"), std::string::npos);
+  EXPECT_EQ(memo->Text().find("一般事件"), std::string::npos);
+  // "全部" again: every general line.
+  const RECT all = panel_->XPTabControl5->TabRect(0);
+  driver_.Click(panel_->XPTabControl5, POINT{(all.left + all.right) / 2, (all.top + all.bottom) / 2});
+  driver_.Pump();
+  EXPECT_NE(memo->Text().find("一般事件 120"), std::string::npos);
+}

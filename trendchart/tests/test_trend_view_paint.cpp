@@ -36,9 +36,9 @@ TEST_F(TrendPaintTest, NarrowChartDropsThePercentAxis) {
   EXPECT_GT(view->MultiTrend.Margins().rightAxis, 2);
   EXPECT_GT(PercentLabels(view), 0);
 
-  view->SetBounds(view->Left(), view->Top(), 100, view->Height());
+  view->SetBounds(view->Left(), view->Top(), 80, view->Height());
   driver_.Pump();
-  ASSERT_EQ(view->ChartRect.right - view->ChartRect.left, 100);
+  ASSERT_EQ(view->ChartRect.right - view->ChartRect.left, 80);
   EXPECT_EQ(view->MultiTrend.Margins().rightAxis, 2);
   EXPECT_EQ(PercentLabels(view), 0);
 }
