@@ -261,6 +261,25 @@ BrokerAccount BrokerAccount::Generate(uint32_t seed, const std::string &tradingD
       a.trades.push_back(TradeOfOrder(o, Format("%ld", tradeNo++), o.traded, o.price, c.multiplier, a.tradingDate));
     }
   }
+  // The day's fills so far hold as positions (they open, on the speculation side).
+  for (const BrokerTrade &t : a.trades) {
+    BrokerPosition *pos = nullptr;
+    for (BrokerPosition &p : a.positions) {
+      if (p.contract == t.contract && p.hedge == t.hedge) pos = &p;
+    }
+    if (pos == nullptr) {
+      BrokerPosition p;
+      p.exchange = t.exchange;
+      p.contract = t.contract;
+      p.hedge = t.hedge;
+      p.openAverage = p.positionAverage = t.price;
+      a.positions.push_back(p);
+      pos = &a.positions.back();
+    }
+    const bool buy = t.direction == '0';
+    (buy ? pos->longVolume : pos->shortVolume) += t.volume;
+    (buy ? pos->longToday : pos->shortToday) += t.volume;
+  }
   // Earlier trades, one, two and five days back.
   const int back[] = {1, 2, 5};
   for (int k = 0; k < 3; ++k) {
@@ -338,14 +357,18 @@ BrokerAccount BrokerAccount::Generate(uint32_t seed, const std::string &tradingD
     a.moneyMoves.push_back(m);
   }
 
-  a.settlementLines = {
-      "                    交易结算单",
-      "客户号: " + a.account + "    客户名称: " + a.login.customerName,
-      "日期: " + AddDays(a.tradingDate, -1),
-      Format("上日结存: %ld", static_cast<long>(f.previousBalance)),
-      Format("可用资金: %ld", static_cast<long>(f.available)),
-  };
   return a;
+}
+
+std::vector<std::string> BrokerAccount::Statement() const {
+  if (!settlementLines.empty()) return settlementLines;
+  return {
+      "                    交易结算单",
+      "客户号: " + account + "    客户名称: " + login.customerName,
+      "日期: " + AddDays(tradingDate, -1),
+      Format("上日结存: %ld", static_cast<long>(funds.previousBalance)),
+      Format("可用资金: %ld", static_cast<long>(funds.available)),
+  };
 }
 
 const BrokerExchange *BrokerAccount::FindExchange(const std::string &code) const {

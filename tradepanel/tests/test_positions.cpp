@@ -486,7 +486,7 @@ TEST_F(PositionsTest, ReverseSendsTheOpeningOnlyAfterTheCloseFilled) {
   // The working close freezes the long row at once.
   ASSERT_TRUE(PumpUntil([&] { return Cell(longRow, kPosAvailable) == "0"; }));
   EXPECT_EQ(Cell(RowOf(dce_, "卖"), kPosAvailable), "3");
-  peer_.SetMatchMode(sim::MatchMode::Immediate);
+  peer_.SetMatchMode(sim::MatchMode::Market);
   ASSERT_TRUE(peer_.FillOrder(close.ref, 3));
   ASSERT_TRUE(PumpUntil([&] { return peer_.RequestsOf("6021").size() == 2; }));
   ASSERT_TRUE(ScriptsDone());

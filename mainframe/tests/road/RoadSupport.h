@@ -154,7 +154,7 @@ class RoadTradingTest : public RoadTest {
     peer.EditData([this](sim::quote::GeneratedQuoteData &d) { sim::ListBrokerContracts(d, account); });
     // Only the deals the road pushes move the trading market.
     peer.SetPushOnSubscribe(false);
-    quotes = std::make_unique<sim::ContractQuotes>(peer, account);
+    quotes = std::make_unique<sim::ContractQuotes>(peer, account, broker.get());
     const std::string ini = "[jsd]\r\nBroker=" + account.brokerId + "\r\ns1=本机交易服务器\r\ns1a=127.0.0.1\r\ns1p=" +
                             std::to_string(broker->Port()) + "\r\n";
     ASSERT_TRUE(sim::WriteBytes(tree.cfg + "/Consign.ini", ini.data(), ini.size()));
