@@ -34,9 +34,13 @@ class ScriptTest : public EngineTest {
       *ask = ask_;
       (void)c;
     });
-    // A contract the account trades, with its exchange, whose market at the broker is the
-    // one the engine sees.
-    contract_ = account_.contracts[0].code;
+    // A contract the account trades, with its exchange, in which it holds no position at
+    // the broker, whose market at the broker is the one the engine sees.
+    for (const sim::BrokerContract &c : account_.contracts) {
+      bool held = false;
+      for (const sim::BrokerPosition &p : account_.positions) held |= p.contract == c.code;
+      if (!held && contract_.empty()) contract_ = c.code;
+    }
     peer_.SetBook(contract_, sim::BrokerBook{ask_, bid_, ask_, 100, 100});
   }
   void TearDown() override {
