@@ -152,6 +152,9 @@ class RoadTradingTest : public RoadTest {
     ASSERT_TRUE(broker->Start(0));
     account = broker->Account();
     peer.EditData([this](sim::quote::GeneratedQuoteData &d) { sim::ListBrokerContracts(d, account); });
+    // The installation knows no market table yet, as at a first start: the login fetches
+    // the world's.
+    std::remove(sim::MarketTablePath(tree).c_str());
     // Only the deals the road pushes move the trading market.
     peer.SetPushOnSubscribe(false);
     quotes = std::make_unique<sim::ContractQuotes>(peer, account, broker.get());

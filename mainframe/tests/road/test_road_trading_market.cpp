@@ -9,6 +9,7 @@
 #include "mainframe/tests/road/RoadTradingSupport.h"
 #include "platform/MessageBox.h"
 #include "tradepanel/OrderEntry.h"
+#include "tradepanel/TOrderTradeLists.h"
 #include "tradepanel/TPositionList.h"
 #include "tradepanel/TSetStopOrderDlg.h"
 
@@ -114,7 +115,8 @@ TEST_F(RoadTradingMarket, AnOrderRestsUntilTheMarketCrossesItAndAStopFiresOnARea
   EXPECT_LT(Position(code, '2'), 0);
   ASSERT_TRUE(Navigate(panel, "当日委托"));
   Run(1000);
-  EXPECT_TRUE(ListHas(panel->XPListView1, {code, "买入", "开仓", PriceText(code, limit), "未成交"}));
+  EXPECT_TRUE(ListHas(panel->XPListView1, {code, "买入", "开仓", PriceText(code, limit)}));
+  EXPECT_FALSE(ListHas(panel->XPListView1, {code, "全部成交"}));
   Shot(panel->Panel7, "market_order_resting");
 
   // A deal that is still above it leaves it; the market falls through it: it fills at the
@@ -129,11 +131,17 @@ TEST_F(RoadTradingMarket, AnOrderRestsUntilTheMarketCrossesItAndAStopFiresOnARea
   EXPECT_EQ(PositionList().GetItems()[Position(code, '2')].volume, 2);
   EXPECT_EQ(BrokerOrderOf(ref).letter, 'c');
   EXPECT_EQ(broker->RequestsOf("6021").size(), 1u);  // nothing sent again
-  EXPECT_TRUE(ListHas(panel->XPListView1, {code, "买入", "全部成交"}));
   ASSERT_TRUE(Navigate(panel, "当日成交"));
   Run(1000);
   EXPECT_TRUE(ListHas(panel->XPListView2, {code, "买入", "开仓", PriceText(code, fill)}));
   Shot(panel->Panel7, "market_order_filled");
+  // The order list as its "刷新" shows it: the order all traded.
+  ASSERT_TRUE(Navigate(panel, "当日委托"));
+  Run(1000);
+  driver.Click(panel->Lists()->XPButton4);
+  EXPECT_TRUE(Until([&] { return ListHas(panel->XPListView1, {code, "买入", "开仓", PriceText(code, limit), "全部成交"}); }));
+  Run(1000);
+  Shot(panel->Panel7, "market_order_filled_orders");
 
   // A stop-loss three ticks below the fill through the positions page's dialog; the market
   // falls below it twice (StopTrigger 2): the close goes out once and fills at the bid.
