@@ -324,6 +324,9 @@ class PositionsTest : public PanelTest {
       a.orders.push_back(close);
       a.trades.push_back(sim::TradeOfOrder(open, "810001", 2, 17100, 5, a.tradingDate));
     });
+    // The broker's market is the one the quick actions price at.
+    peer_.SetBook(dce_, sim::BrokerBook{102, 101, 102, 100, 100});
+    peer_.SetBook(shfe_, sim::BrokerBook{17000, 17000, 17010, 100, 100});
     ASSERT_TRUE(ShowAndLogIn());
     ASSERT_TRUE(PumpUntil([&] { return panel_->XPListView3->Items()->Count() == 4; }));
     Params().SimpleUI = 0;
