@@ -1,5 +1,6 @@
 #include "sim/broker/BrokerAccount.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <strings.h>
@@ -261,25 +262,8 @@ BrokerAccount BrokerAccount::Generate(uint32_t seed, const std::string &tradingD
       a.trades.push_back(TradeOfOrder(o, Format("%ld", tradeNo++), o.traded, o.price, c.multiplier, a.tradingDate));
     }
   }
-  // The day's fills so far hold as positions (they open, on the speculation side).
-  for (const BrokerTrade &t : a.trades) {
-    BrokerPosition *pos = nullptr;
-    for (BrokerPosition &p : a.positions) {
-      if (p.contract == t.contract && p.hedge == t.hedge) pos = &p;
-    }
-    if (pos == nullptr) {
-      BrokerPosition p;
-      p.exchange = t.exchange;
-      p.contract = t.contract;
-      p.hedge = t.hedge;
-      p.openAverage = p.positionAverage = t.price;
-      a.positions.push_back(p);
-      pos = &a.positions.back();
-    }
-    const bool buy = t.direction == '0';
-    (buy ? pos->longVolume : pos->shortVolume) += t.volume;
-    (buy ? pos->longToday : pos->shortToday) += t.volume;
-  }
+  // The day's fills so far hold as positions.
+  for (const BrokerTrade &t : a.trades) a.HoldTrade(t);
   // Earlier trades, one, two and five days back.
   const int back[] = {1, 2, 5};
   for (int k = 0; k < 3; ++k) {
@@ -390,6 +374,32 @@ BrokerOrder *BrokerAccount::FindOrder(const std::string &ref) {
     if (o.ref == ref) return &o;
   }
   return nullptr;
+}
+
+void BrokerAccount::HoldTrade(const BrokerTrade &t) {
+  BrokerPosition *pos = nullptr;
+  for (BrokerPosition &p : positions) {
+    if (p.contract == t.contract && p.hedge == t.hedge) pos = &p;
+  }
+  if (pos == nullptr) {
+    BrokerPosition p;
+    p.exchange = t.exchange;
+    p.contract = t.contract;
+    p.hedge = t.hedge;
+    p.openAverage = p.positionAverage = t.price;
+    positions.push_back(p);
+    pos = &positions.back();
+  }
+  const bool buy = t.direction == '0';
+  if (t.openClose == '0') {
+    (buy ? pos->longVolume : pos->shortVolume) += t.volume;
+    (buy ? pos->longToday : pos->shortToday) += t.volume;
+  } else {
+    int &side = buy ? pos->shortVolume : pos->longVolume;
+    int &today = buy ? pos->shortToday : pos->longToday;
+    side = std::max(0, side - t.volume);
+    today = t.openClose == '2' ? std::max(0, today - t.volume) : std::min(today, side);
+  }
 }
 
 BrokerBank *BrokerAccount::FindBank(const std::string &id, const std::string &acct) {

@@ -151,6 +151,9 @@ struct BrokerAccount {
   const BrokerExchange *FindExchange(const std::string &code) const;
   const BrokerContract *FindContract(const std::string &exchange, const std::string &code) const;
   BrokerOrder *FindOrder(const std::string &ref);
+  // What a trade does to the positions: an opening adds to its side (and to today's part),
+  // a closing takes from the other side (selling closes the long side).
+  void HoldTrade(const BrokerTrade &trade);
   BrokerBank *FindBank(const std::string &id, const std::string &account);
 };
 

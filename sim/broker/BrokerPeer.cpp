@@ -1051,30 +1051,7 @@ std::string BrokerPeer::ApplyFill(BrokerOrder &o, int volume, double price) {
   account_.funds.fee += t.fee;
   account_.funds.available -= t.fee;
 
-  BrokerPosition *pos = nullptr;
-  for (BrokerPosition &p : account_.positions) {
-    if (p.contract == o.contract && p.hedge == o.hedge) pos = &p;
-  }
-  if (pos == nullptr) {
-    BrokerPosition p;
-    p.exchange = o.exchange;
-    p.contract = o.contract;
-    p.hedge = o.hedge;
-    p.openAverage = p.positionAverage = price;
-    account_.positions.push_back(p);
-    pos = &account_.positions.back();
-  }
-  bool buy = o.direction == '0';
-  if (o.openClose == '0') {
-    (buy ? pos->longVolume : pos->shortVolume) += volume;
-    (buy ? pos->longToday : pos->shortToday) += volume;
-  } else {
-    // Selling closes the long side, buying the short side.
-    int &side = buy ? pos->shortVolume : pos->longVolume;
-    int &today = buy ? pos->shortToday : pos->longToday;
-    side = std::max(0, side - volume);
-    today = o.openClose == '2' ? std::max(0, today - volume) : std::min(today, side);
-  }
+  account_.HoldTrade(t);
   return TradeReturnText(account_.account, o, t);
 }
 

@@ -182,9 +182,11 @@ class RoadTradingTest : public RoadTest {
   }
   TTradingEngine *Engine() { return frame ? dynamic_cast<TTradingEngine *>(frame->TradingEngine()) : nullptr; }
 
-  // A contract of the account that has no position, no order and no trade yet.
-  std::string FreshContract() const {
+  // A contract of the account (of the exchange, when one is named) that has no position,
+  // no order and no trade yet.
+  std::string FreshContract(const std::string &exchange = std::string()) const {
     for (const auto &c : account.contracts) {
+      if (!exchange.empty() && c.exchange != exchange) continue;
       bool used = false;
       for (const auto &p : account.positions) used |= p.contract == c.code;
       for (const auto &o : account.orders) used |= o.contract == c.code;

@@ -17,18 +17,6 @@ namespace {
 
 class RoadTradingMarket : public RoadTradingViews {
  protected:
-  // A contract of the exchange with no position, order or trade yet.
-  std::string FreshContractOf(const std::string &exchange) const {
-    for (const auto &c : account.contracts) {
-      if (c.exchange != exchange) continue;
-      bool used = false;
-      for (const auto &p : account.positions) used |= p.contract == c.code;
-      for (const auto &o : account.orders) used |= o.contract == c.code;
-      for (const auto &t : account.trades) used |= t.contract == c.code;
-      if (!used) return c.code;
-    }
-    return std::string();
-  }
   // The broker's order of the reference.
   sim::BrokerOrder BrokerOrderOf(const std::string &ref) {
     sim::BrokerAccount now = broker->Account();
@@ -49,7 +37,7 @@ class RoadTradingMarket : public RoadTradingViews {
 };
 
 TEST_F(RoadTradingMarket, AnOrderRestsUntilTheMarketCrossesItAndAStopFiresOnARealFall) {
-  const std::string code = FreshContractOf("SHFE");
+  const std::string code = FreshContract("SHFE");
   ASSERT_FALSE(code.empty());
   const sim::BrokerContract *contract = Contract(code);
   const double tick = contract->tick, price = contract->price;
@@ -86,24 +74,8 @@ TEST_F(RoadTradingMarket, AnOrderRestsUntilTheMarketCrossesItAndAStopFiresOnARea
   // A limit buy of 2 three ticks below the last price, the ask one tick above it: the broker
   // takes it and it rests.
   const double limit = price - 3 * tick;
-  TOrderEntry *entry = panel->OrderEntry();
-  ASSERT_NE(entry, nullptr);
-  const EntryLayout shown = entry->Shown();
-  const bool simple = entry->Simple();
-  shown.contract->SetText(code);
-  if (simple) {
-    entry->ComboBox1001Exit(nullptr);
-    entry->ComboBox1002->SetItemIndex(0);  // 开仓
-  } else {
-    entry->ComboBox1Exit(nullptr);
-  }
-  shown.price->SetText(PriceText(code, limit));
-  shown.volume->SetText("2");
-  shown.oneClick->SetChecked(false);
-  platform::MessageBoxScript::Clear();
-  platform::MessageBoxScript::QueueAnswer(IDYES);
   broker->ClearRequestLog();
-  driver.Click(simple ? entry->XPButton1032 : entry->XPButton32);
+  BuyToOpen(panel, code, PriceText(code, limit), "2");
   ASSERT_TRUE(Until([&] {
     const sim::BrokerAccount now = broker->Account();
     return now.orders.size() > account.orders.size() && now.orders.back().letter == 'a';
