@@ -1,9 +1,10 @@
-// The quote peer and the broker peer made to agree on the contracts: the quote peer's
-// market 3 (the market whose trade codes name the broker's contracts) lists a broker
-// account's contracts in account order, each with its contract code as the instrument
-// code and as the trade code, so that the terminal finds every tradable contract's
-// instrument; and quotes of those contracts pushed with chosen prices, each push one deal
-// (the cumulative volume grows) unless asked otherwise.
+// The quote peer and the broker peer made to agree on one world: the quote peer's market 3
+// (the market whose trade codes name the broker's contracts) is a futures market listing a
+// broker account's contracts in account order, each with its contract code as the
+// instrument code and as the trade code, so that the terminal finds every tradable
+// contract's instrument; and quotes of those contracts pushed with chosen prices, each push
+// one deal (the cumulative volume grows) unless asked otherwise, which the broker peer, when
+// given, also takes as the contract's market.
 //
 // Used by the end-to-end tests of the trading engine and by the road tests that run the
 // whole terminal against both peers. Header only: it needs the quote peer (quotepeer) and
@@ -16,6 +17,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "sim/broker/BrokerAccount.h"
+#include "sim/broker/BrokerPeer.h"
 #include "sim/quote/GeneratedQuoteData.h"
 #include "sim/quote/QuotePeer.h"
 #include "sim/quote/QuoteRecords.h"
@@ -50,20 +53,119 @@ inline uint32_t ScaledContractPrice(const BrokerContract &c, double price) {
   return price > 0 ? static_cast<uint32_t>(std::llround(price * ContractDivisor(c.tick))) : 0;
 }
 
-// The trading market's name in the market table and as its category's name (8 GBK bytes).
-inline constexpr const char *kTradingMarketName = "期货交易";
+// The trading market's name in the market table. Its categories are the exchanges, each
+// named as the board's default tabs name the exchange's market, so that those tabs list
+// the contracts one can trade.
+inline constexpr const char *kTradingMarketName = "国内期货";
 
-// Replaces market 3's name table and trade codes with the account's contracts (index i is
-// the account's contract i), each with the price divisor and decimals of its tick; their
-// generated histories and live quotes centre on the contract's price and move in ticks.
+struct WorldSession {
+  uint16_t start, end;
+};
+// One exchange of the trading market: its category name and sessions in the market's
+// clock (UTC+11, so that 21:00 Beijing time is minute 0 and a night session stays within
+// the market day).
+struct WorldExchange {
+  const char *exchange;
+  const char *category;
+  std::vector<WorldSession> sessions;
+};
+inline const std::vector<WorldExchange> &WorldExchanges() {
+  static const std::vector<WorldExchange> exchanges = {
+      {"SHFE", "上海期货", {{0, 240}, {720, 795}, {810, 870}, {990, 1080}}},
+      {"DCE", "大连商品", {{0, 120}, {720, 795}, {810, 870}, {990, 1080}}},
+      {"CZCE", "郑州商品", {{720, 795}, {810, 870}, {990, 1080}}},
+      {"CFFEX", "中金所", {{750, 870}, {960, 1080}}},
+  };
+  return exchanges;
+}
+constexpr int kWorldHourShift = 11;
+
+inline void CopyWorldText(char *field, size_t size, const char *text, bool terminated = true) {
+  std::memset(field, 0, size);
+  std::memcpy(field, text, std::min(std::strlen(text), terminated ? size - 1 : size));
+}
+
+// A market record of the world: name, folder and extension, kind, the world's hour shift
+// and one category per (name, sessions).
+inline void SetWorldMarket(quote::WireMkInfo &m, const char *name, const char *folder, uint8_t kind,
+                           const std::vector<std::pair<const char *, std::vector<WorldSession>>> &categories) {
+  CopyWorldText(m.name, sizeof m.name, name);
+  CopyWorldText(m.folder, sizeof m.folder, folder);
+  std::string extension;
+  for (const char *p = folder; *p && extension.size() < 3; ++p)
+    extension.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*p))));
+  CopyWorldText(m.extension, sizeof m.extension, extension.c_str());
+  m.kind = kind;
+  m.hourShift = kWorldHourShift;
+  std::memset(m.categories, 0, sizeof m.categories);
+  const size_t n = std::min(categories.size(), std::size(m.categories));
+  m.categoryCount = static_cast<uint16_t>(n);
+  for (size_t c = 0; c < n; ++c) {
+    quote::WireMkCategory &mc = m.categories[c];
+    // The category field need not be terminated: a name may fill its 8 bytes.
+    CopyWorldText(mc.name, sizeof mc.name, categories[c].first, false);
+    const std::vector<WorldSession> &sessions = categories[c].second;
+    const size_t k = std::min(sessions.size(), std::size(mc.starts));
+    mc.sessionCount = static_cast<uint8_t>(k);
+    for (size_t s = 0; s < k; ++s) {
+      mc.starts[s] = sessions[s].start;
+      mc.ends[s] = sessions[s].end;
+    }
+    mc.openMinute = sessions.front().start;
+    mc.closeMinute = sessions[k - 1].end;
+  }
+}
+
+// An instrument of the world's other markets.
+struct WorldInstrument {
+  const char *code;
+  const char *name;
+  double price;
+  double tick;
+};
+
+// Replaces a market's instruments (category 0 each) with the given ones, each with the
+// price divisor and decimals of its tick, its price as base and its tick as step.
+inline void ListWorldInstruments(quote::GeneratedQuoteData &data, int market,
+                                 const std::vector<WorldInstrument> &instruments) {
+  std::vector<quote::WireStkName> table;
+  std::vector<quote::WireTradeCode> codes;
+  for (auto it = data.priceScales.begin(); it != data.priceScales.end();)
+    it = it->first.first == market ? data.priceScales.erase(it) : std::next(it);
+  for (const WorldInstrument &w : instruments) {
+    const int index = static_cast<int>(table.size());
+    table.push_back(data.MakeName(market, 0, w.code, w.name, ContractDivisor(w.tick), ContractDecimals(w.tick)));
+    data.priceScales[{market, index}] = {static_cast<uint32_t>(std::llround(w.price * ContractDivisor(w.tick))),
+                                         static_cast<uint32_t>(std::llround(w.tick * ContractDivisor(w.tick)))};
+  }
+  data.names[market] = table;
+  if (data.tradeCodes.count(market)) data.tradeCodes[market] = codes;
+}
+
+// Makes the quote peer's data the world of the broker account: market 3, the market of the
+// trade codes, becomes a futures market (open interest, settlement, sessions per exchange)
+// whose categories are the account's exchanges and which lists the account's contracts in
+// account order (index i is contract i), each with its contract code as instrument and
+// trade code and the price divisor and decimals of its tick; their histories and live
+// quotes centre on the contract's price and move in ticks. Markets 0 to 2 become the other
+// markets the board shows by default (美汇, 上海黄金, LME), so that the exchange names
+// lead to the trading market's categories.
 inline void ListBrokerContracts(quote::GeneratedQuoteData &data, const BrokerAccount &account) {
+  if (data.markets.size() <= static_cast<size_t>(kBrokerContractMarket)) data.markets.resize(kBrokerContractMarket + 1);
+  std::vector<std::pair<const char *, std::vector<WorldSession>>> categories;
+  for (const WorldExchange &e : WorldExchanges()) categories.emplace_back(e.category, e.sessions);
+  SetWorldMarket(data.markets[kBrokerContractMarket], kTradingMarketName, "FUTURES", 2, categories);
+
   std::vector<quote::WireStkName> table;
   std::vector<quote::WireTradeCode> codes;
   for (auto it = data.priceScales.begin(); it != data.priceScales.end();)
     it = it->first.first == kBrokerContractMarket ? data.priceScales.erase(it) : std::next(it);
   for (const BrokerContract &c : account.contracts) {
     const int index = static_cast<int>(table.size());
-    table.push_back(data.MakeName(kBrokerContractMarket, 0, c.code, c.name, ContractDivisor(c.tick),
+    int category = 0;
+    for (size_t k = 0; k < WorldExchanges().size(); ++k)
+      if (c.exchange == WorldExchanges()[k].exchange) category = static_cast<int>(k);
+    table.push_back(data.MakeName(kBrokerContractMarket, category, c.code, c.name, ContractDivisor(c.tick),
                                   ContractDecimals(c.tick)));
     quote::WireTradeCode tc{};
     std::strncpy(tc.tradeCode, c.code.c_str(), sizeof tc.tradeCode);
@@ -74,25 +176,28 @@ inline void ListBrokerContracts(quote::GeneratedQuoteData &data, const BrokerAcc
   }
   data.names[kBrokerContractMarket] = table;
   data.tradeCodes[kBrokerContractMarket] = codes;
-  // The market and its one category get a name of their own: the block menu and the
-  // board's tab show the trading market as such, not as the index market it replaces.
-  if (kBrokerContractMarket < static_cast<int>(data.markets.size())) {
-    quote::WireMkInfo &m = data.markets[kBrokerContractMarket];
-    std::memset(m.name, 0, sizeof m.name);
-    std::memcpy(m.name, kTradingMarketName, std::min(std::strlen(kTradingMarketName), sizeof m.name - 1));
-    for (int c = 0; c < m.categoryCount && c < static_cast<int>(std::size(m.categories)); ++c) {
-      // The category field need not be terminated: the whole name fits its 8 bytes.
-      std::memset(m.categories[c].name, 0, sizeof m.categories[c].name);
-      std::memcpy(m.categories[c].name, kTradingMarketName,
-                  std::min(std::strlen(kTradingMarketName), sizeof m.categories[c].name));
-    }
-  }
+
+  SetWorldMarket(data.markets[0], "美汇", "FOREX", 1, {{"外汇", {{0, 1380}}}});
+  ListWorldInstruments(data, 0, {{"EURUSD", "欧元美元", 1.085, 0.0001}, {"GBPUSD", "英镑美元", 1.27, 0.0001},
+                                 {"USDJPY", "美元日元", 150.25, 0.01}, {"AUDUSD", "澳元美元", 0.66, 0.0001}});
+  SetWorldMarket(data.markets[1], "上海黄金", "SGE", 2,
+                 {{"黄金白银", {{0, 330}, {720, 795}, {810, 870}, {990, 1080}}}});
+  ListWorldInstruments(data, 1, {{"AUTD", "黄金延期", 560.0, 0.01}, {"AGTD", "白银延期", 7400, 1},
+                                 {"MAUTD", "迷你黄金", 560.0, 0.01}, {"AU9999", "黄金9999", 559.5, 0.01}});
+  SetWorldMarket(data.markets[2], "LME", "LME", 2, {{"金属", {{0, 360}, {1080, 1440}}}});
+  ListWorldInstruments(data, 2, {{"CA3M", "伦铜三月", 9300, 0.5}, {"AH3M", "伦铝三月", 2500, 0.5},
+                                 {"ZS3M", "伦锌三月", 2800, 0.5}, {"NI3M", "伦镍三月", 16500, 5}});
+  data.SetServerTime(data.ServerTime());  // the live quotes start again from the new world
 }
 
-// Pushes quotes of the account's contracts through the quote peer's push link.
+// Pushes quotes of the account's contracts through the quote peer's push link; with a
+// broker peer, each pushed quote is also the contract's market at the broker (its best
+// prices with kBookVolume lots each), so that orders meet the prices the terminal shows.
 class ContractQuotes {
  public:
-  ContractQuotes(quote::QuotePeer &peer, const BrokerAccount &account) : peer_(peer), account_(account) {}
+  static constexpr int kBookVolume = 5;
+  ContractQuotes(quote::QuotePeer &peer, const BrokerAccount &account, BrokerPeer *broker = nullptr)
+      : peer_(peer), account_(account), broker_(broker) {}
 
   // The contract's instrument index in market 3, or -1.
   int Index(const std::string &contract) const {
@@ -136,9 +241,9 @@ class ContractQuotes {
     q.volume = volume;
     q.lastVolume = 1;
     q.bids[0].price = Scaled(contract, bid);
-    q.bids[0].volume = 5;
+    q.bids[0].volume = kBookVolume;
     q.asks[0].price = Scaled(contract, ask);
-    q.asks[0].volume = 5;
+    q.asks[0].volume = kBookVolume;
     std::strncpy(q.code, contract.c_str(), sizeof q.code);
     return q;
   }
@@ -161,11 +266,18 @@ class ContractQuotes {
     const quote::WirePushQuote q = Record(contract, last, bid, ask, volume);
     std::vector<uint8_t> bytes(sizeof q);
     std::memcpy(bytes.data(), &q, sizeof q);
-    return peer_.PushRecords(bytes);
+    const int written = peer_.PushRecords(bytes);
+    if (broker_ != nullptr) {
+      const double tick = Tick(contract);
+      broker_->SetBook(contract, BrokerBook{last, bid == 0 ? last - tick : bid, ask == 0 ? last + tick : ask,
+                                            kBookVolume, kBookVolume});
+    }
+    return written;
   }
 
   quote::QuotePeer &peer_;
   BrokerAccount account_;
+  BrokerPeer *broker_;
   std::map<std::string, float> volumes_;
 };
 

@@ -1,5 +1,6 @@
 #include "sim/broker/BrokerAccount.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <strings.h>
@@ -261,6 +262,8 @@ BrokerAccount BrokerAccount::Generate(uint32_t seed, const std::string &tradingD
       a.trades.push_back(TradeOfOrder(o, Format("%ld", tradeNo++), o.traded, o.price, c.multiplier, a.tradingDate));
     }
   }
+  // The day's fills so far hold as positions.
+  for (const BrokerTrade &t : a.trades) a.HoldTrade(t);
   // Earlier trades, one, two and five days back.
   const int back[] = {1, 2, 5};
   for (int k = 0; k < 3; ++k) {
@@ -338,14 +341,18 @@ BrokerAccount BrokerAccount::Generate(uint32_t seed, const std::string &tradingD
     a.moneyMoves.push_back(m);
   }
 
-  a.settlementLines = {
-      "                    交易结算单",
-      "客户号: " + a.account + "    客户名称: " + a.login.customerName,
-      "日期: " + AddDays(a.tradingDate, -1),
-      Format("上日结存: %ld", static_cast<long>(f.previousBalance)),
-      Format("可用资金: %ld", static_cast<long>(f.available)),
-  };
   return a;
+}
+
+std::vector<std::string> BrokerAccount::Statement() const {
+  if (!settlementLines.empty()) return settlementLines;
+  return {
+      "                    交易结算单",
+      "客户号: " + account + "    客户名称: " + login.customerName,
+      "日期: " + AddDays(tradingDate, -1),
+      Format("上日结存: %ld", static_cast<long>(funds.previousBalance)),
+      Format("可用资金: %ld", static_cast<long>(funds.available)),
+  };
 }
 
 const BrokerExchange *BrokerAccount::FindExchange(const std::string &code) const {
@@ -367,6 +374,32 @@ BrokerOrder *BrokerAccount::FindOrder(const std::string &ref) {
     if (o.ref == ref) return &o;
   }
   return nullptr;
+}
+
+void BrokerAccount::HoldTrade(const BrokerTrade &t) {
+  BrokerPosition *pos = nullptr;
+  for (BrokerPosition &p : positions) {
+    if (p.contract == t.contract && p.hedge == t.hedge) pos = &p;
+  }
+  if (pos == nullptr) {
+    BrokerPosition p;
+    p.exchange = t.exchange;
+    p.contract = t.contract;
+    p.hedge = t.hedge;
+    p.openAverage = p.positionAverage = t.price;
+    positions.push_back(p);
+    pos = &positions.back();
+  }
+  const bool buy = t.direction == '0';
+  if (t.openClose == '0') {
+    (buy ? pos->longVolume : pos->shortVolume) += t.volume;
+    (buy ? pos->longToday : pos->shortToday) += t.volume;
+  } else {
+    int &side = buy ? pos->shortVolume : pos->longVolume;
+    int &today = buy ? pos->shortToday : pos->longToday;
+    side = std::max(0, side - t.volume);
+    today = t.openClose == '2' ? std::max(0, today - t.volume) : std::min(today, side);
+  }
 }
 
 BrokerBank *BrokerAccount::FindBank(const std::string &id, const std::string &acct) {

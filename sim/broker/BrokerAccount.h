@@ -130,6 +130,8 @@ struct BrokerAccount {
   std::vector<BrokerBank> banks;
   std::vector<BrokerTransfer> transfers;
   std::vector<BrokerMoneyMove> moneyMoves;
+  // The settlement statement as a test sets it; when empty, Statement() makes it from the
+  // account as it is when asked.
   std::vector<std::string> settlementLines;
   double statFee = 0, statProfit = 0, statTurnover = 0;  // 6015
 
@@ -142,9 +144,16 @@ struct BrokerAccount {
   // True for a yyyymmdd text of a real calendar date.
   static bool IsDate(const std::string &yyyymmdd);
 
+  // The lines of the settlement statement: settlementLines, or else the statement of the
+  // account's own number, customer, previous trading day and funds.
+  std::vector<std::string> Statement() const;
+
   const BrokerExchange *FindExchange(const std::string &code) const;
   const BrokerContract *FindContract(const std::string &exchange, const std::string &code) const;
   BrokerOrder *FindOrder(const std::string &ref);
+  // What a trade does to the positions: an opening adds to its side (and to today's part),
+  // a closing takes from the other side (selling closes the long side).
+  void HoldTrade(const BrokerTrade &trade);
   BrokerBank *FindBank(const std::string &id, const std::string &account);
 };
 

@@ -591,10 +591,74 @@ bool BrokerPeer::WaitForConnections(size_t count, int timeoutMs) const {
                            [&] { return LiveConnections().size() == count; });
 }
 
-void BrokerPeer::SetMatchMode(MatchMode mode, int partialVolume) {
+void BrokerPeer::SetMatchMode(MatchMode mode) {
   std::lock_guard<std::mutex> lock(mutex_);
   matchMode_ = mode;
-  partialVolume_ = partialVolume;
+}
+
+void BrokerPeer::SetBook(const std::string &contract, const BrokerBook &book) {
+  std::vector<std::string> pushes;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    books_[contract] = book;
+    if (book.last > 0) {
+      for (BrokerContract &c : account_.contracts) {
+        if (c.code == contract) c.price = book.last;
+      }
+    }
+    if (matchMode_ == MatchMode::Market) {
+      // Working orders meet the new market in the order they came.
+      for (BrokerOrder &o : account_.orders) {
+        if (o.contract == contract && (o.letter == 'a' || o.letter == 'p')) MatchAgainstBook(o, &pushes);
+      }
+    }
+  }
+  if (!pushes.empty()) Deliver(std::move(pushes));
+}
+
+BrokerBook BrokerPeer::Book(const std::string &contract) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (auto it = books_.find(contract); it != books_.end()) return it->second;
+  const BrokerContract *c = account_.FindContract("", contract);
+  if (c == nullptr) return BrokerBook{};
+  return BrokerBook{c->price, c->price - c->tick, c->price + c->tick, kDefaultBookVolume, kDefaultBookVolume};
+}
+
+BrokerBook &BrokerPeer::BookOf(const BrokerContract &c) {
+  auto it = books_.find(c.code);
+  if (it == books_.end()) {
+    it = books_.emplace(c.code, BrokerBook{c.price, c.price - c.tick, c.price + c.tick, kDefaultBookVolume,
+                                           kDefaultBookVolume}).first;
+  }
+  return it->second;
+}
+
+void BrokerPeer::MatchAgainstBook(BrokerOrder &o, std::vector<std::string> *pushes) {
+  const BrokerContract *c = account_.FindContract(o.exchange, o.contract);
+  if (c == nullptr || o.remaining <= 0) return;
+  BrokerBook &book = BookOf(*c);
+  const bool buy = o.direction == '0';
+  const double opposite = buy ? book.ask : book.bid;
+  int &shown = buy ? book.askVolume : book.bidVolume;
+  if (opposite <= 0) return;
+  int volume = 0;
+  if (o.price <= 0) {
+    volume = o.remaining;  // at any price: the whole order at the opposite best
+  } else {
+    // Half a tick of room for prices that came through decimal text.
+    const double slack = c->tick / 2;
+    const bool crosses = buy ? opposite <= o.price + slack : opposite >= o.price - slack;
+    if (!crosses) return;
+    volume = std::min(o.remaining, shown);
+  }
+  if (volume <= 0) return;
+  shown = std::max(0, shown - volume);
+  pushes->push_back(ApplyFill(o, volume, opposite));
+}
+
+void BrokerPeer::SetClock(std::function<int()> secondsOfDay) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  clock_ = std::move(secondsOfDay);
 }
 
 void BrokerPeer::SetTransferOutcome(int pollsInProgress, bool succeeds, const std::string &resultText,
@@ -639,10 +703,18 @@ bool BrokerPeer::CancelOrder(const std::string &ref) {
 // Requests
 
 std::string BrokerPeer::NextTime() {
-  clockSeconds_ += 7;
+  int seconds = 0;
+  if (clock_) {
+    seconds = clock_();
+  } else {
+    // Beijing time of the system clock, the time the markets keep.
+    const int64_t utc = std::chrono::duration_cast<std::chrono::seconds>(
+                            std::chrono::system_clock::now().time_since_epoch()).count();
+    seconds = static_cast<int>((utc + 8 * 3600) % 86400);
+  }
+  seconds = (seconds % 86400 + 86400) % 86400;
   char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", clockSeconds_ / 3600 % 24, clockSeconds_ / 60 % 60,
-                clockSeconds_ % 60);
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
   return buf;
 }
 
@@ -719,7 +791,7 @@ BrokerPeer::Outcome BrokerPeer::HandleLocked(Connection &conn, const std::vector
   }
   if (function == "6072") {
     std::vector<FieldText> list;
-    for (const std::string &line : a.settlementLines) list.push_back(FieldText().Set(4, line));
+    for (const std::string &line : a.Statement()) list.push_back(FieldText().Set(4, line));
     return rows(list);
   }
   if (function == "6071") {
@@ -960,12 +1032,7 @@ BrokerPeer::Outcome BrokerPeer::OrderInsert(const std::vector<std::string> &f) {
   stored.statusText = OrderStateText('a');
   stored.updateTime = NextTime();
   out.pushes.push_back(OrderReturnText(account_.account, stored, '2'));
-  if (matchMode_ == MatchMode::Immediate) {
-    out.pushes.push_back(ApplyFill(stored, stored.remaining, 0));
-  } else if (matchMode_ == MatchMode::Partial) {
-    int v = std::min(partialVolume_, stored.remaining);
-    if (v > 0) out.pushes.push_back(ApplyFill(stored, v, 0));
-  }
+  if (matchMode_ == MatchMode::Market) MatchAgainstBook(stored, &out.pushes);
   return out;
 }
 
@@ -984,30 +1051,7 @@ std::string BrokerPeer::ApplyFill(BrokerOrder &o, int volume, double price) {
   account_.funds.fee += t.fee;
   account_.funds.available -= t.fee;
 
-  BrokerPosition *pos = nullptr;
-  for (BrokerPosition &p : account_.positions) {
-    if (p.contract == o.contract && p.hedge == o.hedge) pos = &p;
-  }
-  if (pos == nullptr) {
-    BrokerPosition p;
-    p.exchange = o.exchange;
-    p.contract = o.contract;
-    p.hedge = o.hedge;
-    p.openAverage = p.positionAverage = price;
-    account_.positions.push_back(p);
-    pos = &account_.positions.back();
-  }
-  bool buy = o.direction == '0';
-  if (o.openClose == '0') {
-    (buy ? pos->longVolume : pos->shortVolume) += volume;
-    (buy ? pos->longToday : pos->shortToday) += volume;
-  } else {
-    // Selling closes the long side, buying the short side.
-    int &side = buy ? pos->shortVolume : pos->longVolume;
-    int &today = buy ? pos->shortToday : pos->longToday;
-    side = std::max(0, side - volume);
-    today = o.openClose == '2' ? std::max(0, today - volume) : std::min(today, side);
-  }
+  account_.HoldTrade(t);
   return TradeReturnText(account_.account, o, t);
 }
 

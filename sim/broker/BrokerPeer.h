@@ -20,7 +20,9 @@
 //   connection   DropOnNext, DropConnections, SendConnectionState, DisconnectByServer;
 //                the library's own reconnection after a loss: SetReconnects,
 //                ReconnectAttempts (delays and holds of "6011" apply to it)
-//   matching     SetMatchMode (immediate, partial, held), FillOrder, CancelOrder
+//   matching     SetMatchMode (at the market, held), SetBook / Book (the market the orders
+//                meet), SetClock (the time of day of order and trade times), FillOrder,
+//                CancelOrder
 //   pushes       SetPushMode(Manual) queues the pushes the peer makes itself;
 //                PendingPushes / ReleasePushes(any order, duplicates allowed); Push (raw),
 //                PushSystemMessage, PushSeatNotice, PushNewTradingDay and the text builders
@@ -44,9 +46,18 @@
 namespace sim {
 
 enum class MatchMode {
-  Immediate,  // the accepted return, then one trade return for the whole volume
-  Partial,    // the accepted return, then one trade return for partialVolume
-  Hold,       // the accepted return only; FillOrder / CancelOrder later
+  // As an exchange matches: the accepted return, then a trade return for what the
+  // contract's book can fill at once; the rest works until the book crosses its price.
+  Market,
+  Hold,  // the accepted return only; FillOrder / CancelOrder later
+};
+
+// The best prices of a contract's market with the volume at each. A price of 0 is no
+// price on that side.
+struct BrokerBook {
+  double last = 0;
+  double bid = 0, ask = 0;
+  int bidVolume = 0, askVolume = 0;
 };
 
 enum class PushMode {
@@ -161,10 +172,25 @@ class BrokerPeer {
   size_t ReconnectAttempts() const;
 
   // ---- Matching ----
-  // How new orders are matched (default Immediate). partialVolume applies to Partial.
-  void SetMatchMode(MatchMode mode, int partialVolume = 1);
-  // Fills a working order; price 0 takes the order's price (or the contract's for an
-  // order at any price). Makes a trade return. False when the order cannot trade so.
+  // How new orders are matched (default Market). In Market mode a limit buy fills only
+  // while the ask is at or below its price (a sell while the bid is at or above it), at
+  // the better of its price and the ask (bid), for at most the volume shown there; an
+  // order at any price (price 0) fills whole at the opposite best price. What is not
+  // filled works on and fills, with a pushed trade return, when a later book crosses it.
+  void SetMatchMode(MatchMode mode);
+  // The market of a contract: matches the working orders of the contract against it
+  // (their trade returns are pushed) and is what later orders meet. Its last price, when
+  // given, becomes the contract's price. A contract without a book of its own meets one
+  // tick either side of its price with kDefaultBookVolume lots on each.
+  void SetBook(const std::string &contract, const BrokerBook &book);
+  BrokerBook Book(const std::string &contract) const;
+  static constexpr int kDefaultBookVolume = 100;
+  // The time of day (seconds after midnight) of new order, trade and transfer times; the
+  // default is the system clock in Beijing time (UTC+8).
+  void SetClock(std::function<int()> secondsOfDay);
+  // Fills a working order whatever the market; price 0 takes the order's price (or the
+  // contract's for an order at any price). Makes a trade return. False when the order
+  // cannot trade so.
   bool FillOrder(const std::string &ref, int volume, double price = 0);
   // Cancels a working order at the exchange. Makes a cancel return.
   bool CancelOrder(const std::string &ref);
@@ -233,6 +259,9 @@ class BrokerPeer {
   Outcome BankRequest(const std::vector<std::string> &f);
   Outcome BankPoll(Connection &conn, const std::vector<std::string> &f);
   std::string ApplyFill(BrokerOrder &order, int volume, double price);
+  // Fills what the contract's book can of the order; the trade returns go to pushes.
+  void MatchAgainstBook(BrokerOrder &order, std::vector<std::string> *pushes);
+  BrokerBook &BookOf(const BrokerContract &contract);
   std::string NextTime();
 
   mutable std::mutex mutex_;
@@ -247,8 +276,9 @@ class BrokerPeer {
   uint64_t releaseGeneration_ = 0;
   size_t heldNow_ = 0;
   std::function<uint64_t()> now_;
-  MatchMode matchMode_ = MatchMode::Immediate;
-  int partialVolume_ = 1;
+  MatchMode matchMode_ = MatchMode::Market;
+  std::map<std::string, BrokerBook> books_;
+  std::function<int()> clock_;
   PushMode pushMode_ = PushMode::Auto;
   std::vector<std::string> pending_;
   int transferPolls_ = 0;
@@ -259,7 +289,6 @@ class BrokerPeer {
   size_t reconnectAttempts_ = 0;
   int nextRef_ = 2001;
   int nextNumber_ = 1;
-  int clockSeconds_ = 9 * 3600 + 30 * 60;
 
   int listenFd_ = -1;
   uint16_t port_ = 0;

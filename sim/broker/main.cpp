@@ -1,19 +1,25 @@
 // brokerpeer: runs the simulated broker back office on a loopback port for the demo.
 //
 //   brokerpeer [--port N] [--seed S] [--date YYYYMMDD] [--account A] [--password P]
-//              [--fund-password P] [--match immediate|partial|hold] [--cancel-form N]
+//              [--fund-password P] [--match market|hold] [--cancel-form N]
 //
 // The account is the one of the seed, on the trading date given (quotepeer with the same
-// --seed and --date lists its contracts in the trading market). Prints the port it listens on and the account, then serves until interrupted. Passwords
+// --seed and --date lists its contracts in the trading market). Orders meet the market of
+// that world: every second the contracts' books are the quotes quotepeer shows at that
+// time (the world's quotes follow the clock), and working orders fill when they cross.
+// Prints the port it listens on and the account, then serves until interrupted. Passwords
 // are never printed: give them with --password / --fund-password to know them.
 #include <signal.h>
+#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "sim/BrokerContractMarket.h"
 #include "sim/broker/BrokerPeer.h"
+#include "sim/quote/GeneratedQuoteData.h"
 
 namespace {
 
@@ -21,7 +27,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: brokerpeer [--port N] [--seed S] [--date YYYYMMDD] [--account A] [--password P]\n"
                "                  [--fund-password P]\n"
-               "                  [--match immediate|partial|hold] [--cancel-form N]\n");
+               "                  [--match market|hold] [--cancel-form N]\n");
   return 2;
 }
 
@@ -29,7 +35,7 @@ int Usage() {
 
 int main(int argc, char **argv) {
   long port = 0, seed = 1, cancelForm = -1;
-  std::string account, password, fundPassword, match = "immediate", date = "20110307";
+  std::string account, password, fundPassword, match = "market", date = "20110307";
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (i + 1 >= argc) return Usage();
@@ -64,13 +70,46 @@ int main(int argc, char **argv) {
   if (cancelForm >= 0) a.cancelFormVersion = static_cast<int>(cancelForm);
 
   sim::BrokerPeer peer(a);
-  if (match == "partial") {
-    peer.SetMatchMode(sim::MatchMode::Partial, 1);
-  } else if (match == "hold") {
+  if (match == "hold") {
     peer.SetMatchMode(sim::MatchMode::Hold);
-  } else if (match != "immediate") {
+  } else if (match != "market") {
     return Usage();
   }
+
+  // The world's quotes, as quotepeer of the same seed and date shows them.
+  sim::quote::GeneratedQuoteData world;
+  sim::ListBrokerContracts(world, a);
+  world.quotesFollowClock = true;
+  const long dateNumber = std::atol(a.tradingDate.c_str());
+  const sim::quote::PackedTime marketDate = sim::quote::PackTime(
+      static_cast<int>(dateNumber / 10000), static_cast<int>(dateNumber / 100 % 100), static_cast<int>(dateNumber % 100));
+  std::vector<sim::BrokerBook> shown(a.contracts.size());
+  auto followMarket = [&] {
+    const time_t now = std::time(nullptr);
+    struct tm utc {};
+    gmtime_r(&now, &utc);
+    world.SetServerTime(world.ServerTimeOnMarketDate(marketDate, utc.tm_hour * 60 + utc.tm_min), false);
+    for (size_t i = 0; i < a.contracts.size(); ++i) {
+      const sim::BrokerContract &c = a.contracts[i];
+      sim::quote::WirePushQuote q{};
+      if (!world.Quote(sim::kBrokerContractMarket, static_cast<int>(i), &q)) continue;
+      const double divisor = sim::ContractDivisor(c.tick);
+      sim::BrokerBook book;
+      book.last = q.last / divisor;
+      book.bid = q.bids[0].price / divisor;
+      book.ask = q.asks[0].price / divisor;
+      book.bidVolume = static_cast<int>(q.bids[0].volume);
+      book.askVolume = static_cast<int>(q.asks[0].volume);
+      const sim::BrokerBook &before = shown[i];
+      if (book.last == before.last && book.bid == before.bid && book.ask == before.ask &&
+          book.bidVolume == before.bidVolume && book.askVolume == before.askVolume) {
+        continue;  // the same minute's book: what it could fill has been filled
+      }
+      shown[i] = book;
+      peer.SetBook(c.code, book);
+    }
+  };
+  followMarket();
 
   sigset_t signals;
   sigemptyset(&signals);
@@ -85,8 +124,8 @@ int main(int argc, char **argv) {
   std::printf("brokerpeer listening on 127.0.0.1:%u\naccount %s, broker %s, trading date %s, cancel form %d\n",
               peer.Port(), a.account.c_str(), a.brokerId.c_str(), a.tradingDate.c_str(), a.cancelFormVersion);
   std::fflush(stdout);
-  int received = 0;
-  sigwait(&signals, &received);
+  const timespec second{1, 0};
+  while (sigtimedwait(&signals, nullptr, &second) < 0) followMarket();
   peer.Stop();
   return 0;
 }

@@ -588,19 +588,28 @@ GeneratedQuoteData::Live &GeneratedQuoteData::LiveOf(int market, int index, cons
   int until;
   const PackedTime day = TradingDay(market, index, &until);
   const QuoteHistory h = HistoryOf(info);
-  const DayPath path = h.Day(day);
   slot = std::make_shared<Live>(SimHash(info.code, day, 0x11));
   Live &l = *slot;
   l.tick = h.Tick();
   l.interest = h.CarriesInterest();
-  WirePushQuote &q = l.q;
+  const uint32_t centre = QuoteOfHistory(h, market, index, info, day, until, &l.q);
+  SetBook(l.q, centre, l.tick, l.rng);
+  for (uint32_t &e : l.earlier) e = centre;
+  return l;
+}
+
+uint32_t GeneratedQuoteData::QuoteOfHistory(const QuoteHistory &h, int market, int index, const InstrumentInfo &info,
+                                            PackedTime day, int until, WirePushQuote *out) const {
+  const DayPath path = h.Day(day);
+  const bool interest = h.CarriesInterest();
+  WirePushQuote q{};
   q.market = static_cast<uint16_t>(market);
   q.index = static_cast<uint16_t>(index);
   CopyField(q.code, sizeof q.code, info.code);
   q.reference = h.Reference(day);
   q.settlement = q.reference;
   uint32_t open = 0, high = 0, low = 0, last = 0;
-  float volume = 0, money = 0, third = l.interest ? path.startInterest : 0.0f, lastVolume = 0;
+  float volume = 0, money = 0, third = interest ? path.startInterest : 0.0f, lastVolume = 0;
   for (const PathMinute &p : path.minutes) {
     if (p.minuteOfDay >= until) break;
     if (open == 0) {
@@ -613,7 +622,7 @@ GeneratedQuoteData::Live &GeneratedQuoteData::LiveOf(int market, int index, cons
     last = p.close;
     volume += p.volume;
     money += p.money;
-    third = l.interest ? p.interest : money;
+    third = interest ? p.interest : money;
     lastVolume = std::max(1.0f, std::floor(p.volume / static_cast<float>(std::max(1, ticksPerMinute))));
   }
   q.open = open;
@@ -623,15 +632,25 @@ GeneratedQuoteData::Live &GeneratedQuoteData::LiveOf(int market, int index, cons
   q.volume = volume;
   q.third = third;
   q.lastVolume = lastVolume;
-  const uint32_t centre = last ? last : q.reference;
-  SetBook(q, centre, l.tick, l.rng);
-  for (uint32_t &e : l.earlier) e = centre;
-  return l;
+  *out = q;
+  return last ? last : q.reference;
+}
+
+bool GeneratedQuoteData::ClockQuote(int market, int index, const InstrumentInfo &info, WirePushQuote *out) const {
+  int until;
+  const PackedTime day = TradingDay(market, index, &until);
+  const QuoteHistory h = HistoryOf(info);
+  const uint32_t centre = QuoteOfHistory(h, market, index, info, day, until, out);
+  // The book of the minute: the same for everyone who asks at the same market time.
+  SimRng rng(SimHash(info.code, day, 0x200u + static_cast<uint32_t>(until)));
+  SetBook(*out, centre, h.Tick(), rng);
+  return true;
 }
 
 bool GeneratedQuoteData::Quote(int market, int index, WirePushQuote *out) {
   InstrumentInfo info;
   if (!Instrument(market, index, &info)) return false;
+  if (quotesFollowClock) return ClockQuote(market, index, info, out);
   *out = LiveOf(market, index, info).q;
   return true;
 }
@@ -639,6 +658,7 @@ bool GeneratedQuoteData::Quote(int market, int index, WirePushQuote *out) {
 bool GeneratedQuoteData::StepQuote(int market, int index, WirePushQuote *out) {
   InstrumentInfo info;
   if (!Instrument(market, index, &info)) return false;
+  if (quotesFollowClock) return ClockQuote(market, index, info, out);
   Live &l = LiveOf(market, index, info);
   WirePushQuote &q = l.q;
   const uint32_t ref = q.reference;
@@ -687,7 +707,9 @@ bool GeneratedQuoteData::SortValues(int market, int index, int field, float *val
   InstrumentInfo info;
   if (!Instrument(market, index, &info)) return false;
   const Live &l = LiveOf(market, index, info);
-  const WirePushQuote &q = l.q;
+  WirePushQuote now = l.q;
+  if (quotesFollowClock) ClockQuote(market, index, info, &now);
+  const WirePushQuote &q = now;
   WireDayRecord d{};
   DayRecord(market, index, &d);
   auto f = [](uint32_t v) { return static_cast<float>(v); };

@@ -121,6 +121,10 @@ class GeneratedQuoteData : public QuoteDataSource {
   int advicePerInstrument = 3;
   int baseSections = 6;           // records of an instrument's F10 index (section 1)
   uint32_t limitPercent = 5;      // live quotes stay within the reference price +/- this
+  // Live quotes that are the history's up to the clock's minute, with a book that depends
+  // on that minute alone, instead of a walk of their own: two programs that keep the same
+  // world on the same clock see the same quotes.
+  bool quotesFollowClock = false;
   // An instrument's base index and text of one section as a test sets them (any records,
   // bad ones too); they take the place of the generated ones.
   struct BaseOverride {
@@ -140,6 +144,11 @@ class GeneratedQuoteData : public QuoteDataSource {
  private:
   struct Live;
   Live &LiveOf(int market, int index, const InstrumentInfo &info);
+  // The day's quote from the history up to the minute `until`; returns the price the book
+  // centres on.
+  uint32_t QuoteOfHistory(const QuoteHistory &h, int market, int index, const InstrumentInfo &info, PackedTime day,
+                          int until, WirePushQuote *out) const;
+  bool ClockQuote(int market, int index, const InstrumentInfo &info, WirePushQuote *out) const;
 
   PackedTime serverTime_ = PackTime(2024, 5, 6, 8, 0);
   std::map<std::pair<int, int>, std::shared_ptr<Live>> live_;

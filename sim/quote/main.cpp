@@ -12,10 +12,12 @@
 // --tick-ms milliseconds (default 500; 0: no ticker) in the given encoding (default plain).
 // The server's clock follows the system clock (UTC) and goes out as clock records, unless
 // --time fixes it (UTC). --seed and --date make the world the broker peer serves with the
-// same options: market 3, the trading market, lists the contracts of the broker account of
-// that seed (their trade codes, price divisor and decimals of each tick, prices around the
-// contract's), and the markets' clocks stay on that date (the broker's trading date) while
-// their time of day follows the system clock. The ports are printed one per line as "<role> <host>:<port>",
+// same options: market 3, the trading market, is a futures market that lists the contracts
+// of the broker account of that seed under their exchanges (their trade codes, price
+// divisor and decimals of each tick, prices around the contract's), markets 0 to 2 are the
+// board's other default markets, the markets' clocks stay on that date (the broker's
+// trading date) while their time of day follows the system clock, and the live quotes are
+// the history's up to the clock's minute, as the broker peer computes them too. The ports are printed one per line as "<role> <host>:<port>",
 // then "ready"; after that one line per frame received (role, connection, type, length;
 // never a body, which may hold a password). SIGINT or SIGTERM stops it.
 #include <algorithm>
@@ -135,6 +137,8 @@ int main(int argc, char **argv) {
     // The broker peer's account for the same seed and date: its contracts are market 3's.
     const sim::BrokerAccount account = sim::BrokerAccount::Generate(seed, date.empty() ? "20110307" : date);
     sim::ListBrokerContracts(*peer.Generated(), account);
+    // The broker peer of the same world computes the same quotes at the same time.
+    peer.Generated()->quotesFollowClock = true;
   }
   if (!IsLoopbackAddress(endpoints.host)) {
     std::fprintf(stderr, "quotepeer serves loopback addresses only\n");

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -315,7 +316,8 @@ TEST_F(BrokerPeerTest, OrderReturnsArriveInTheOrderTheTestAsks) {
   const sim::BrokerExchange *e = account_.FindExchange(c.exchange);
   ASSERT_NE(e, nullptr);
   std::string reply;
-  ASSERT_EQ(Send(Head("6021") + c.exchange + "|" + c.code + "|0|0|0|3|" + std::to_string(c.price) + "|" +
+  // A buy at the ask: it fills at once.
+  ASSERT_EQ(Send(Head("6021") + c.exchange + "|" + c.code + "|0|0|0|3|" + std::to_string(c.price + c.tick) + "|" +
                      e->secondSeat + "|" + e->firstSeat + "|",
                  &reply),
             0);
@@ -370,14 +372,19 @@ TEST_F(BrokerPeerTest, CancelAcceptsOnlyTheFormOfTheCancelVersion) {
     bool newerForm;
     bool accepted;
   } cases[] = {{0, false, true}, {0, true, false}, {8, true, true}, {8, false, false}};
+  size_t next = 2;
   for (const Case &k : cases) {
     SCOPED_TRACE(std::to_string(k.version) + (k.newerForm ? " newer" : " older"));
     peer_->Edit([&](BrokerAccount &a) { a.cancelFormVersion = k.version; });
     ASSERT_EQ(Login(account_.password, nullptr), 0);
-    peer_->SetMatchMode(sim::MatchMode::Partial, 1);
-    const sim::BrokerContract &c = account_.contracts[2];
+    // A sell of 4 at the bid, where one lot is bid: one fills, three work on (a contract
+    // of its own for each case, as a refused cancel leaves the order working).
+    const sim::BrokerContract &c = account_.contracts[next++];
+    peer_->SetBook(c.code, sim::BrokerBook{c.price, c.price - c.tick, c.price + c.tick, 1, 1});
     std::string reply;
-    ASSERT_EQ(Send(Head("6021") + c.exchange + "|" + c.code + "|1|0|0|4|0.00|||", &reply), 0);
+    ASSERT_EQ(Send(Head("6021") + c.exchange + "|" + c.code + "|1|0|0|4|" + std::to_string(c.price - c.tick) + "|||",
+                   &reply),
+              0);
     std::string ref = SplitFields(reply)[5];
     sim::BrokerOrder o = *peer_->Account().FindOrder(ref);
     ReceiveAll();
@@ -407,6 +414,150 @@ TEST_F(BrokerPeerTest, CancelAcceptsOnlyTheFormOfTheCancelVersion) {
     }
     ksi_.Close();
   }
+}
+
+// Prices in ticks from a contract's price.
+struct Fill {
+  int volume;
+  int ticks;
+};
+
+TEST_F(BrokerPeerTest, OrdersMeetTheBookAsAnExchangeMatches) {
+  // No working order of the generated day meets the books of this test.
+  peer_->Edit([](BrokerAccount &a) { a.orders.clear(); });
+  ASSERT_EQ(Login(account_.password, nullptr), 0);
+  struct Book {
+    int bidTicks, bidVolume, askTicks, askVolume;
+  };
+  struct Case {
+    const char *name;
+    Book book;
+    char direction;
+    int priceTicks;  // from the contract's price; kAny: at any price
+    int volume;
+    std::vector<Fill> atOnce;
+    const char *letter;  // after the fills at once
+    bool later;          // a second book follows
+    Book next;
+    std::vector<Fill> thenFills;
+    int cancel;  // 0 none, 1 accepted, 2 refused as final
+  };
+  constexpr int kAny = 1000;
+  const Case cases[] = {
+      {"buy below the ask rests", {-1, 10, 1, 10}, '0', 0, 2, {}, "a", false, {}, {}, 1},
+      {"buy above the ask fills at the ask", {-1, 10, 1, 10}, '0', 3, 2, {{2, 1}}, "c", false, {}, {}, 2},
+      {"buy at the ask fills", {-1, 10, 1, 10}, '0', 1, 2, {{2, 1}}, "c", false, {}, {}, 0},
+      {"sell above the bid rests", {-1, 10, 1, 10}, '1', 0, 2, {}, "a", false, {}, {}, 1},
+      {"sell below the bid fills at the bid", {-1, 10, 1, 10}, '1', -3, 2, {{2, -1}}, "c", false, {}, {}, 2},
+      {"part filled by the ask's volume, the rest when more is offered",
+       {-1, 10, 1, 2}, '0', 1, 5, {{2, 1}}, "p", true, {0, 10, 1, 10}, {{3, 1}}, 2},
+      {"resting buy fills at the lower ask once the market falls",
+       {-1, 10, 1, 10}, '0', 0, 2, {}, "a", true, {-3, 10, -2, 10}, {{2, -2}}, 0},
+      {"resting sell fills at the higher bid once the market rises",
+       {-1, 10, 1, 10}, '1', 1, 3, {}, "a", true, {2, 1, 3, 10}, {{1, 2}}, 1},
+      {"a book that does not reach a resting buy leaves it", {-1, 10, 1, 10}, '0', -1, 2, {}, "a", true,
+       {-2, 10, 0, 10}, {}, 1},
+      {"at any price fills whole at the opposite best", {-1, 10, 1, 2}, '1', kAny, 4, {{4, -1}}, "c", false, {}, {}, 0},
+  };
+  size_t next = 1;
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    const sim::BrokerContract c = account_.contracts[next++];
+    auto price = [&](int ticks) { return c.price + ticks * c.tick; };
+    auto book = [&](const Book &b) {
+      peer_->SetBook(c.code, sim::BrokerBook{c.price, price(b.bidTicks), price(b.askTicks), b.bidVolume, b.askVolume});
+    };
+    // The trade returns that arrived: (volume, price in ticks); the order's last letter.
+    auto fills = [&](std::string *letter) {
+      Sync();
+      std::vector<Fill> out;
+      for (const std::string &p : ReceiveAll()) {
+        const std::vector<std::string> f = SplitFields(p);
+        if (f[4] == "16005") {
+          out.push_back({std::stoi(f[22]), static_cast<int>(std::lround((std::stod(f[24]) - c.price) / c.tick))});
+          *letter = f[12];
+        } else if (f[4] == "16002" && letter->empty()) {
+          *letter = f[14];
+        }
+      }
+      return out;
+    };
+    auto same = [](const std::vector<Fill> &a, const std::vector<Fill> &b) {
+      if (a.size() != b.size()) return false;
+      for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].volume != b[i].volume || a[i].ticks != b[i].ticks) return false;
+      return true;
+    };
+    book(k.book);
+    const double limit = k.priceTicks == kAny ? 0 : price(k.priceTicks);
+    char order[256];
+    std::snprintf(order, sizeof order, "%s|%s|%c|0|0|%d|%.2f|||", c.exchange.c_str(), c.code.c_str(), k.direction,
+                  k.volume, limit);
+    std::string reply;
+    ASSERT_EQ(Send(Head("6021") + order, &reply), 0);
+    ASSERT_EQ(SplitFields(reply)[4], "Y");
+    const std::string ref = SplitFields(reply)[5];
+    std::string letter;
+    EXPECT_TRUE(same(fills(&letter), k.atOnce));
+    EXPECT_EQ(letter, k.letter);
+    if (k.later) {
+      book(k.next);
+      std::string after;
+      EXPECT_TRUE(same(fills(&after), k.thenFills));
+    }
+    const sim::BrokerOrder o = *peer_->Account().FindOrder(ref);
+    int traded = 0;
+    for (const Fill &f : k.atOnce) traded += f.volume;
+    for (const Fill &f : k.thenFills) traded += f.volume;
+    EXPECT_EQ(o.traded, traded);
+    EXPECT_EQ(o.remaining, k.volume - traded);
+    if (k.cancel == 0) continue;
+    char cancel[512];
+    std::snprintf(cancel, sizeof cancel, "%s%s|%s|%c|%c|%c|%i|%.2f|%s|%i|%s|%s|", Head("6022").c_str(),
+                  o.exchange.c_str(), o.contract.c_str(), o.direction, o.openClose, o.hedge, o.volume, o.price,
+                  o.ref.c_str(), o.remaining, o.sysNo.c_str(), o.brokerText.c_str());
+    ASSERT_EQ(Send(cancel, &reply), 0);
+    const std::vector<std::string> f = SplitFields(reply);
+    Sync();
+    const std::vector<std::string> pushed = ReceiveAll();
+    if (k.cancel == 1) {
+      EXPECT_EQ(f[4], "Y");
+      ASSERT_EQ(pushed.size(), 1u);
+      EXPECT_EQ(SplitFields(pushed[0])[4], "16004");
+      EXPECT_EQ(SplitFields(pushed[0])[26], std::to_string(o.remaining));
+    } else {
+      EXPECT_EQ(f[4], "N");
+      EXPECT_EQ(f[5], std::to_string(sim::kErrOrderFinal));
+      EXPECT_TRUE(pushed.empty());
+    }
+  }
+}
+
+TEST_F(BrokerPeerTest, OrderAndTradeTimesAreTheClocksAndTheStatementNamesTheAccount) {
+  // The account the demo gives on the command line, set after the account was generated.
+  peer_->Edit([](BrokerAccount &a) { a.account = "80012345"; });
+  account_ = peer_->Account();
+  peer_->SetClock([] { return 20 * 3600 + 31 * 60 + 5; });
+  ASSERT_EQ(Login(account_.password, nullptr), 0);
+  std::string reply;
+  ASSERT_EQ(Send(Head("6072") + account_.tradingDate + "|", &reply), 0);
+  std::string statement;
+  for (const auto &row : FetchRows(reply)) statement += row[4] + "\n";
+  EXPECT_NE(statement.find("客户号: 80012345"), std::string::npos) << statement;
+  EXPECT_NE(statement.find(account_.login.customerName), std::string::npos);
+
+  const sim::BrokerContract &c = account_.contracts[3];
+  ASSERT_EQ(Send(Head("6021") + c.exchange + "|" + c.code + "|0|0|0|1|" + std::to_string(c.price + c.tick) + "|||",
+                 &reply),
+            0);
+  EXPECT_EQ(SplitFields(reply)[26], "20:31:05");
+  Sync();
+  const std::vector<std::string> pushed = ReceiveAll();
+  ASSERT_EQ(pushed.size(), 2u);
+  EXPECT_EQ(SplitFields(pushed[0])[8], "80012345");
+  EXPECT_EQ(SplitFields(pushed[1])[4], "16005");
+  EXPECT_EQ(SplitFields(pushed[1])[8], "80012345");
+  EXPECT_EQ(SplitFields(pushed[1])[31], "20:31:05");
 }
 
 TEST_F(BrokerPeerTest, TransferIsPolledUntilItsFinalStatus) {
@@ -581,7 +732,7 @@ TEST(BrokerAccount, GeneratedAccountIsRepeatableAndFreeOfSeparators) {
   std::vector<std::string> texts = {a.login.customerName};
   for (const auto &x : a.contracts) texts.push_back(x.name);
   for (const auto &x : a.banks) texts.push_back(x.name);
-  for (const auto &x : a.settlementLines) texts.push_back(x);
+  for (const auto &x : a.Statement()) texts.push_back(x);
   for (const auto &x : a.moneyMoves) texts.push_back(x.memo + x.currency);
   for (const std::string &t : texts) EXPECT_EQ(t.find('|'), std::string::npos) << t;
   for (const auto &x : a.contracts) EXPECT_LE(x.name.size(), 15u);

@@ -5,7 +5,9 @@
 // trading date.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "sim/BrokerContractMarket.h"
@@ -92,15 +94,78 @@ TEST(ContractWorldTest, TheTradingMarketListsTheAccountsContractsAndQuotesThemIn
       ASSERT_TRUE(data.StepQuote(kBrokerContractMarket, static_cast<int>(i), &q));
     }
   }
-  // The market has a name of its own, whole in the market table and in its category.
+  // A futures market whose categories are the exchanges under the names of the board's
+  // default tabs; each contract is in its exchange's category. No other market bears
+  // those names, so the tabs lead to the contracts one can trade.
   const WireMkInfo &m = data.markets[kBrokerContractMarket];
   EXPECT_EQ(Text(m.name, sizeof m.name), kTradingMarketName);
+  EXPECT_EQ(m.kind, 2);
   const int categories = m.categoryCount;  // a packed field: read by value
-  ASSERT_GE(categories, 1);
-  EXPECT_EQ(Text(m.categories[0].name, sizeof m.categories[0].name), kTradingMarketName);
+  ASSERT_EQ(categories, 4);
+  const char *names[] = {"上海期货", "大连商品", "郑州商品", "中金所"};
+  const char *exchanges[] = {"SHFE", "DCE", "CZCE", "CFFEX"};
+  for (int k = 0; k < 4; ++k)
+    EXPECT_EQ(std::string(m.categories[k].name, strnlen(m.categories[k].name, 8)), names[k]);
+  for (size_t i = 0; i < account.contracts.size(); ++i)
+    EXPECT_EQ(exchanges[table[i].category], account.contracts[i].exchange) << account.contracts[i].code;
+  EXPECT_EQ(Text(data.markets[0].name, sizeof data.markets[0].name), "美汇");
+  EXPECT_EQ(Text(data.markets[1].name, sizeof data.markets[1].name), "上海黄金");
+  EXPECT_EQ(Text(data.markets[2].name, sizeof data.markets[2].name), "LME");
   // The market date is the trading date.
   EXPECT_EQ(PackDate(data.MarketNow(kBrokerContractMarket)), PackTime(2026, 12, 15));
   EXPECT_EQ(data.TradingDay(kBrokerContractMarket, 0), PackTime(2026, 12, 15));
+}
+
+TEST(ContractWorldTest, QuotesThatFollowTheClockAreTheSameForEveryoneAndCarryOpenInterest) {
+  const BrokerAccount account = BrokerAccount::Generate(1, "20261215");
+  GeneratedQuoteData quotePeer, brokerPeer;
+  for (GeneratedQuoteData *d : {&quotePeer, &brokerPeer}) {
+    ListBrokerContracts(*d, account);
+    d->quotesFollowClock = true;
+  }
+  const BrokerContract &c = account.contracts[0];
+  const uint32_t tick = ScaledContractPrice(c, c.tick);
+  float volume = 0;
+  std::vector<uint32_t> lasts;
+  // 09:30 to 10:00 Beijing time, minute by minute (UTC 01:30 on).
+  for (int minute = 90; minute < 120; ++minute) {
+    WirePushQuote a{}, b{}, stepped{};
+    for (GeneratedQuoteData *d : {&quotePeer, &brokerPeer})
+      d->SetServerTime(d->ServerTimeOnMarketDate(PackTime(2026, 12, 15), minute), false);
+    ASSERT_TRUE(quotePeer.StepQuote(kBrokerContractMarket, 0, &stepped));
+    ASSERT_TRUE(quotePeer.Quote(kBrokerContractMarket, 0, &a));
+    ASSERT_TRUE(brokerPeer.Quote(kBrokerContractMarket, 0, &b));
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << minute;
+    EXPECT_EQ(std::memcmp(&a, &stepped, sizeof a), 0) << minute;
+    EXPECT_EQ(a.last % tick, 0u);
+    EXPECT_EQ(a.bids[0].price % tick, 0u);
+    EXPECT_LT(a.bids[0].price, a.asks[0].price);
+    EXPECT_GT(a.third, 0.0f);  // open interest
+    EXPECT_GT(a.settlement, 0u);
+    EXPECT_GE(a.volume, volume);
+    volume = a.volume;
+    lasts.push_back(a.last);
+  }
+  // The market moves.
+  EXPECT_NE(*std::min_element(lasts.begin(), lasts.end()), *std::max_element(lasts.begin(), lasts.end()));
+}
+
+TEST(ContractWorldTest, TheDaysFillsSoFarAreTheAccountsPositions) {
+  const BrokerAccount a = BrokerAccount::Generate(1, "20261215");
+  for (const BrokerTrade &t : a.trades) {
+    if (t.date != a.tradingDate) continue;
+    SCOPED_TRACE(t.contract);
+    int today = 0;
+    for (const BrokerTrade &u : a.trades)
+      if (u.date == a.tradingDate && u.contract == t.contract && u.direction == t.direction) today += u.volume;
+    bool found = false;
+    for (const BrokerPosition &p : a.positions) {
+      if (p.contract != t.contract) continue;
+      found = true;
+      EXPECT_GE(t.direction == '0' ? p.longToday : p.shortToday, today);
+    }
+    EXPECT_TRUE(found);
+  }
 }
 
 TEST(ContractWorldTest, TheMarketDateHoldsAtEveryTimeOfDay) {

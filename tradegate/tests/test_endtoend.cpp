@@ -39,7 +39,6 @@ class EndToEndTest : public BrokerTest {
 TEST_F(EndToEndTest, LoginContractsOrderPushesCancelAndFinalizeGiveEveryBlockBack) {
   ASSERT_TRUE(tradegate::Pool().Create());
   const size_t liveBefore = LiveBlocks();
-  peer_.SetMatchMode(sim::MatchMode::Partial, 1);
 
   // As in a library freshly loaded (the close-today exchange outlives sessions).
   std::memset(tradegate::Session().closeTodayExchange, 0, sizeof(tradegate::Session().closeTodayExchange));
@@ -55,7 +54,10 @@ TEST_F(EndToEndTest, LoginContractsOrderPushesCancelAndFinalizeGiveEveryBlockBac
 
   // The order: accepted at once, then its returns arrive through the push thread.
   char ref[13] = {}, text[256] = {};
-  const double price = account_.FindContract("SHFE", "cu1105")->price;
+  const sim::BrokerContract &cu = *account_.FindContract("SHFE", "cu1105");
+  const double price = cu.price;
+  // One lot offered at the order's price: one fills, two work on.
+  peer_.SetBook("cu1105", sim::BrokerBook{price, price - cu.tick, price, 1, 1});
   ASSERT_EQ(tradegate::OrderInsert("cu1105", "SHFE", price, 3, 1, 0, 1, ref, text), kResultOk) << text;
   ASSERT_TRUE(AwaitReturn(ref, [](const CNorvOrderField &o) { return o.tradeNo[0] != '\0'; }));
   const CNorvOrderField traded = OrderReturns(ref).back();

@@ -25,7 +25,15 @@ class CheckTest : public PanelTest {
     panel_->FollowTradeButton();
     ASSERT_TRUE(LogInToTrading());
     ASSERT_GT(TradableContracts().count, 0);
-    contract_ = TradableContracts().items[0];
+    // A contract in which the account holds no position (its records are the test's own).
+    const sim::BrokerAccount account = peer_.Account();
+    for (int i = TradableContracts().count - 1; i >= 0; --i) {
+      bool held = false;
+      for (const sim::BrokerPosition &p : account.positions)
+        held |= p.contract == std::string(TradableContracts().items[i].contract);
+      if (!held) contract_ = TradableContracts().items[i];
+    }
+    ASSERT_NE(contract_.contract[0], '\0');
     platform::PopupMenuScript::Clear();
   }
 

@@ -324,6 +324,9 @@ class PositionsTest : public PanelTest {
       a.orders.push_back(close);
       a.trades.push_back(sim::TradeOfOrder(open, "810001", 2, 17100, 5, a.tradingDate));
     });
+    // The broker's market is the one the quick actions price at.
+    peer_.SetBook(dce_, sim::BrokerBook{102, 101, 102, 100, 100});
+    peer_.SetBook(shfe_, sim::BrokerBook{17000, 17000, 17010, 100, 100});
     ASSERT_TRUE(ShowAndLogIn());
     ASSERT_TRUE(PumpUntil([&] { return panel_->XPListView3->Items()->Count() == 4; }));
     Params().SimpleUI = 0;
@@ -486,7 +489,7 @@ TEST_F(PositionsTest, ReverseSendsTheOpeningOnlyAfterTheCloseFilled) {
   // The working close freezes the long row at once.
   ASSERT_TRUE(PumpUntil([&] { return Cell(longRow, kPosAvailable) == "0"; }));
   EXPECT_EQ(Cell(RowOf(dce_, "卖"), kPosAvailable), "3");
-  peer_.SetMatchMode(sim::MatchMode::Immediate);
+  peer_.SetMatchMode(sim::MatchMode::Market);
   ASSERT_TRUE(peer_.FillOrder(close.ref, 3));
   ASSERT_TRUE(PumpUntil([&] { return peer_.RequestsOf("6021").size() == 2; }));
   ASSERT_TRUE(ScriptsDone());

@@ -63,6 +63,9 @@ class StopDialogTest : public PanelTest {
       s.shortVolume = 3;
       a.positions = {l, s};
     });
+    // Both contracts trade at 3000 at the broker.
+    for (const std::string &code : {longCode_, shortCode_})
+      peer_.SetBook(code, sim::BrokerBook{3000, 3000, 3000, 100, 100});
     form_->ToolButton17->SetDown(true);
     panel_->FollowTradeButton();
     ASSERT_TRUE(LogInToTrading());

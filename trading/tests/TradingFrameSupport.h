@@ -53,7 +53,7 @@ class TradingFrameTest : public ConnectedFrameTest {
     peer.EditData([this](sim::quote::GeneratedQuoteData &d) { sim::ListBrokerContracts(d, account); });
     // Only the deals a test pushes move the contracts' quotes.
     peer.SetPushOnSubscribe(false);
-    quotes = std::make_unique<sim::ContractQuotes>(peer, account);
+    quotes = std::make_unique<sim::ContractQuotes>(peer, account, &broker);
     // The plug-in's broker servers: "..\CFG\Consign.ini" from the program folder.
     const std::string ini = "[jsd]\r\nBroker=" + account.brokerId + "\r\ns1=电信一\r\ns1a=127.0.0.1\r\ns1p=" +
                             std::to_string(broker.Port()) + "\r\n";

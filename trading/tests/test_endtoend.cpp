@@ -249,7 +249,7 @@ TEST_F(TradingEndToEndTest, WhileTheBrokerLinkIsBrokenNothingFiresAndAFillDuring
   EXPECT_EQ(engine->Arrays().scripts.GetSize(), 2);
 
   // Back: the re-queried orders end the first step without a failure; the second runs.
-  broker.SetMatchMode(sim::MatchMode::Immediate);
+  broker.SetMatchMode(sim::MatchMode::Market);
   broker.SetReconnects(true);
   ASSERT_TRUE(Until([&] { return panel->connection > 0 && panel->refreshMark == 0; }));
   ASSERT_TRUE(ScriptsDone());

@@ -34,8 +34,14 @@ class ScriptTest : public EngineTest {
       *ask = ask_;
       (void)c;
     });
-    // A contract the account trades, with its exchange.
-    contract_ = account_.contracts[0].code;
+    // A contract the account trades, with its exchange, in which it holds no position at
+    // the broker, whose market at the broker is the one the engine sees.
+    for (const sim::BrokerContract &c : account_.contracts) {
+      bool held = false;
+      for (const sim::BrokerPosition &p : account_.positions) held |= p.contract == c.code;
+      if (!held && contract_.empty()) contract_ = c.code;
+    }
+    peer_.SetBook(contract_, sim::BrokerBook{ask_, bid_, ask_, 100, 100});
   }
   void TearDown() override {
     Params() = saved_;
@@ -98,7 +104,7 @@ TEST_F(ScriptTest, AllTradedEndsTheQueueAndGoesBack) {
 TEST_F(ScriptTest, TimeOutCancelsAndSendsTheRemainderAgain) {
   Params().TimeOut = 5;
   Params().ReInputOrder = 1;
-  peer_.SetMatchMode(sim::MatchMode::Partial, 2);
+  peer_.SetMatchMode(sim::MatchMode::Hold);
   engine_->Arrays().scripts.Add(Step('0', '0', 5));
   SYSTEMTIME t{};
   GetLocalTime(&t);
@@ -107,12 +113,15 @@ TEST_F(ScriptTest, TimeOutCancelsAndSendsTheRemainderAgain) {
   engine_->StartOrderScript();
   ASSERT_EQ(engine_->Arrays().scripts.GetSize(), 1);
   EXPECT_EQ(engine_->Arrays().scripts.GetItems()[0].sendTick, 1u);
-  // The partial fill of 2 is in.
+  // Two of the five fill; the market then offers enough for what is sent next.
+  ASSERT_TRUE(PumpUntil([&] { return peer_.Account().orders.size() > account_.orders.size(); }));
+  ASSERT_TRUE(peer_.FillOrder(peer_.Account().orders.back().ref, 2));
+  peer_.SetBook(contract_, sim::BrokerBook{ask_, bid_, ask_, 100, 100});
   ASSERT_TRUE(PumpUntil([&] {
     const int oi = FindOrderIndex(engine_->Arrays().orders, engine_->Arrays().scripts.GetItems()[0].orderRef);
     return oi >= 0 && engine_->Arrays().orders.GetItems()[oi].tradedVolume == 2;
   }));
-  peer_.SetMatchMode(sim::MatchMode::Immediate);
+  peer_.SetMatchMode(sim::MatchMode::Market);
   platform::AdvanceTestClock(4000);
   engine_->TradingTick();
   EXPECT_FALSE(panel_.PaneHas("秒内未全部成交"));

@@ -152,9 +152,12 @@ class RoadTradingTest : public RoadTest {
     ASSERT_TRUE(broker->Start(0));
     account = broker->Account();
     peer.EditData([this](sim::quote::GeneratedQuoteData &d) { sim::ListBrokerContracts(d, account); });
+    // The installation knows no market table yet, as at a first start: the login fetches
+    // the world's.
+    std::remove(sim::MarketTablePath(tree).c_str());
     // Only the deals the road pushes move the trading market.
     peer.SetPushOnSubscribe(false);
-    quotes = std::make_unique<sim::ContractQuotes>(peer, account);
+    quotes = std::make_unique<sim::ContractQuotes>(peer, account, broker.get());
     const std::string ini = "[jsd]\r\nBroker=" + account.brokerId + "\r\ns1=本机交易服务器\r\ns1a=127.0.0.1\r\ns1p=" +
                             std::to_string(broker->Port()) + "\r\n";
     ASSERT_TRUE(sim::WriteBytes(tree.cfg + "/Consign.ini", ini.data(), ini.size()));
@@ -179,9 +182,11 @@ class RoadTradingTest : public RoadTest {
   }
   TTradingEngine *Engine() { return frame ? dynamic_cast<TTradingEngine *>(frame->TradingEngine()) : nullptr; }
 
-  // A contract of the account that has no position, no order and no trade yet.
-  std::string FreshContract() const {
+  // A contract of the account (of the exchange, when one is named) that has no position,
+  // no order and no trade yet.
+  std::string FreshContract(const std::string &exchange = std::string()) const {
     for (const auto &c : account.contracts) {
+      if (!exchange.empty() && c.exchange != exchange) continue;
       bool used = false;
       for (const auto &p : account.positions) used |= p.contract == c.code;
       for (const auto &o : account.orders) used |= o.contract == c.code;

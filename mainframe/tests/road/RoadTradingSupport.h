@@ -6,8 +6,10 @@
 #include <string>
 
 #include "datacore/TBlockGroup.h"
+#include "platform/MessageBox.h"
 #include "mainframe/tests/road/RoadSupport.h"
 #include "quoteviews/TReport.h"
+#include "tradepanel/OrderEntry.h"
 #include "tradepanel/TTradePanel.h"
 #include "tradepanel/tests/PanelLoginSupport.h"
 
@@ -40,6 +42,29 @@ class RoadTradingViews : public RoadTradingTest {
       if (stk.market == sim::kBrokerContractMarket && stk.index == index) return r + 1;
     }
     return -1;
+  }
+
+  // A buy to open of `volume` lots at `price` (a price, or "当前价") from the order entry
+  // the user sees, the confirmation answered yes.
+  void BuyToOpen(TTradePanel *panel, const std::string &code, const std::string &price, const std::string &volume) {
+    TOrderEntry *entry = panel->OrderEntry();
+    ASSERT_NE(entry, nullptr);
+    // The entry the user sees: the simple layout by default.
+    const EntryLayout shown = entry->Shown();
+    const bool simple = entry->Simple();
+    shown.contract->SetText(code);
+    if (simple) {
+      entry->ComboBox1001Exit(nullptr);
+      entry->ComboBox1002->SetItemIndex(0);  // 开仓
+    } else {
+      entry->ComboBox1Exit(nullptr);
+    }
+    shown.price->SetText(price);
+    shown.volume->SetText(volume);
+    shown.oneClick->SetChecked(false);
+    platform::MessageBoxScript::Clear();
+    platform::MessageBoxScript::QueueAnswer(IDYES);
+    driver.Click(simple ? entry->XPButton1032 : entry->XPButton32);
   }
 
   // Chooses the panel's navigation entry with that caption, as a click on the tree does.

@@ -156,24 +156,7 @@ TEST_F(RoadTradingRun, RoadFromTheBoardThroughAChartToAnOrderItsStopAndARestart)
 
   // 5. Two lots bought to open at the ask from the order entry, confirmed: the order list
   // shows it filled, the trade list the trade, the position list a long position of 2.
-  TOrderEntry *entry = panel->OrderEntry();
-  ASSERT_NE(entry, nullptr);
-  // The entry the user sees: the simple layout by default.
-  const EntryLayout shown = entry->Shown();
-  const bool simple = entry->Simple();
-  shown.contract->SetText(code);
-  if (simple) {
-    entry->ComboBox1001Exit(nullptr);
-    entry->ComboBox1002->SetItemIndex(0);  // 开仓
-  } else {
-    entry->ComboBox1Exit(nullptr);
-  }
-  shown.price->SetText("当前价");
-  shown.volume->SetText("2");
-  shown.oneClick->SetChecked(false);
-  platform::MessageBoxScript::Clear();
-  platform::MessageBoxScript::QueueAnswer(IDYES);
-  driver.Click(simple ? entry->XPButton1032 : entry->XPButton32);
+  BuyToOpen(panel, code, "当前价", "2");
   const std::string ask = PriceText(code, price + tick);
   const auto boxes = platform::MessageBoxScript::Records();
   ASSERT_EQ(boxes.size(), 1u);
