@@ -155,21 +155,22 @@ void TFrameMenus::BuildFixedMenus() {
   Add(analysisMenu, "-");
   Add(analysisMenu, "商品叠加", "N65", &TFrameMenus::N65Click);
   Add(analysisMenu, "套利分析", "A1", &TFrameMenus::A1Click);
-  TMenuItem *overlay = Add(analysisMenu, "叠加坐标(&D)", "D1");
-  Add(overlay, "相对坐标(&R)", "R1", &TFrameMenus::R1Click)->SetTag(0);
-  Add(overlay, "绝对坐标(&A)", "A2", &TFrameMenus::R1Click)->SetTag(1);
+  overlayMenu = Add(analysisMenu, "叠加坐标(&D)", "D1");
+  Add(overlayMenu, "相对坐标(&R)", "R1", &TFrameMenus::R1Click)->SetTag(0);
+  Add(overlayMenu, "绝对坐标(&A)", "A2", &TFrameMenus::R1Click)->SetTag(1);
   Add(analysisMenu, "数值坐标(&V)", "V1", &TFrameMenus::V1Click)->SetTag(0);
-  Add(analysisMenu, "百分比坐标(&P)", "P1", &TFrameMenus::V1Click)->SetTag(1);
+  percentItem = Add(analysisMenu, "百分比坐标(&P)", "P1", &TFrameMenus::V1Click);
+  percentItem->SetTag(1);
   Add(analysisMenu, "对数坐标(&L)", "L2", &TFrameMenus::V1Click)->SetTag(2);
-  TMenuItem *invert = Add(analysisMenu, "坐标反转(&E)", "G1");
-  Add(invert, "启用", "CtrlR1", &TFrameMenus::CtrlR1Click);
-  Add(invert, "反转副图(&S)", "S2", &TFrameMenus::S2Click);
-  TMenuItem *exRights = Add(analysisMenu, "除权状态(&W)", "W1");
-  Add(exRights, "不除权(&R)", "N40", &TFrameMenus::N40Click);
-  Add(exRights, "前复权", "N41", &TFrameMenus::N40Click);
-  Add(exRights, "后复权", "N42", &TFrameMenus::N40Click);
+  invertMenu = Add(analysisMenu, "坐标反转(&E)", "G1", &TFrameMenus::G1Click);
+  Add(invertMenu, "启用", "CtrlR1", &TFrameMenus::CtrlR1Click);
+  Add(invertMenu, "反转副图(&S)", "S2", &TFrameMenus::S2Click);
+  exRightsMenu = Add(analysisMenu, "除权状态(&W)", "W1");
+  Add(exRightsMenu, "不除权(&R)", "N40", &TFrameMenus::N40Click);
+  Add(exRightsMenu, "前复权", "N41", &TFrameMenus::N40Click);
+  Add(exRightsMenu, "后复权", "N42", &TFrameMenus::N40Click);
   Add(analysisMenu, "-");
-  TMenuItem *lines = Add(analysisMenu, "画线工具", "MenuItem128");
+  TMenuItem *lines = lineToolMenu = Add(analysisMenu, "画线工具", "MenuItem128", &TFrameMenus::MenuItem128Click);
   for (int i = 0; i < 29; ++i) {
     const bool spiral = i + 1 == 28;
     Add(lines, kLineTools[i], spiral ? "Line28" : nullptr, spiral ? &TFrameMenus::Line28Click : &TFrameMenus::LineClick)
@@ -372,6 +373,8 @@ void TFrameMenus::SetChecked(FrameMenuFlag flag, bool checked) {
   for (TMenuItem *item : flagItems_[static_cast<int>(flag)]) {
     if (item) item->SetChecked(checked);
   }
+  // The hidden 全屏 button shows full-screen display as pressed.
+  if (flag == FrameMenuFlag::FullScreen && fullScreenButton_) fullScreenButton_->SetDown(checked);
 }
 
 void TFrameMenus::MarkPeriod(int code) {
@@ -381,16 +384,20 @@ void TFrameMenus::MarkPeriod(int code) {
     TMenuItem *item = periodMenu->Items(i);
     item->SetChecked(item->Tag() == code);
   }
+  for (TSpeedButton *b : periodButtons_) b->SetDown(b->Tag() == code);
 }
 
 void TFrameMenus::ShowToolGroup(bool visible, int group) {
   switch (group) {
     case 0:
       if (frame_.LineBtn) frame_.LineBtn->SetVisible(visible);
+      LayoutToolButtons();
       analysisMenu->Visible = visible;
       break;
     case 2:
       // The chart-period buttons belong to the tool bar; the menus do not change.
+      for (TSpeedButton *b : periodButtons_) b->SetVisible(visible);
+      LayoutToolButtons();
       return;
     case 3:
       blockMenu->Visible = visible;
@@ -406,30 +413,38 @@ void TFrameMenus::ShowToolGroup(bool visible, int group) {
 
 // ---- Handlers ----
 
-// No field code: a board shown a block keeps the field it is sorted by.
-constexpr LPARAM kKeepSortField = -1;
-
 void TFrameMenus::NClick(TObject *Sender) {
   auto *item = dynamic_cast<TMenuItem *>(Sender);
   IPageHost *page = frame_.PageHost();
   if (!item || !page) return;
   const int block = static_cast<int>(item->Tag());
-  // A board on the page (the active view when it is one) takes the block as a tab and shows
-  // it, keeping its sort; without one the active view becomes a board of the block.
-  IView *board = page->ActiveView() && page->ActiveView()->Kind() == VIEW_REPORT ? page->ActiveView() : nullptr;
-  for (int i = 0; !board && i < page->ViewCount(); ++i) {
-    if (IView *view = page->ViewAt(i); view && view->Kind() == VIEW_REPORT) board = view;
-  }
-  if (board) {
-    MakeViewActive(board);
-    board->Notify(kNotifyLinked, STKPTR(), static_cast<DWORD>(block), kKeepSortField);
+  IView *board = FindViewOfKind(page, VIEW_REPORT, false);
+  if (!board) {
+    // The active view becomes a board of the block: its view data (which the new board is
+    // made from, unsaved) and the attributes both name the block.
+    IView *active = page->ActiveView();
+    VIEW_ATTR_12 attributes;
+    DefaultViewAttr(VIEW_REPORT, &attributes);
+    attributes.itemCount = 1;
+    attributes.items[0] = static_cast<WORD>(block);
+    if (MVCDATA_12 *data = active ? active->ViewData() : nullptr) {
+      data->tabCount = 1;
+      data->tabs[0] = static_cast<WORD>(block);
+      data->blockNo = 0;
+    }
+    page->ReplaceView(active, attributes, false);
     return;
   }
-  VIEW_ATTR_12 attributes;
-  DefaultViewAttr(VIEW_REPORT, &attributes);
-  attributes.itemCount = 1;
-  attributes.items[0] = static_cast<WORD>(block);
-  page->ReplaceView(page->ActiveView(), attributes, false);
+  // The board shows the block's tab, appended when it has none; nothing else changes.
+  MakeViewActive(board);
+  IViewCommands *c = CommandsOf(board);
+  if (!c || SelectBoardTab(*c, block)) return;
+  if (c->TabCount() >= kMaxBlockTabs) {
+    MessageBox(frame_.Handle(), "最多只能同时显示 64 个板块。要添加板块，请先移除一些不使用的板块。  ", "提示",
+               MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  AppendBoardTab(*c, block);
 }
 
 void TFrameMenus::OrderProgramMessage(const char *format, const char *name) {
@@ -529,23 +544,7 @@ void TFrameMenus::N50Click(TObject *) {
 
 void TFrameMenus::ApplyScheme(int theme) {
   CurrentTheme = theme;
-  TUtilData::ReadColors(theme);
-  TUtilData::ReadFonts(theme);
-  IPageHost *page = frame_.PageHost();
-  if (page) {
-    page->RecreateViewFonts();
-    for (int i = page->ViewCount() - 1; i >= 0; --i) {
-      if (IView *view = page->ViewAt(i)) view->ApplyColors();
-    }
-  }
-  if (frame_.Panel3) frame_.Panel3->Invalidate();
-  if (page) page->Repaint();
-  if (IQuoteStrip *strip = frame_.QuoteStrip()) {
-    strip->SetGridColor(static_cast<COLORREF>(frame_.skinBorder));
-    strip->Layout();
-    frame_.UpdatePushSubscription(false);
-    strip->Repaint();
-  }
+  frame_.ApplyColourScheme();
 }
 
 void TFrameMenus::ColorClick(TObject *Sender) {
@@ -576,7 +575,7 @@ void TFrameMenus::ReferZoneClick(TObject *Sender) {
     IView *view = page->ViewAt(i);
     if (!view) continue;
     // A chart lays itself out for the new trading times as at its first showing.
-    if (view->Kind() == VIEW_TREND || view->Kind() == VIEW_TECH) view->Reload();
+    if (view->Kind() == VIEW_TREND || view->Kind() == VIEW_TECH) view->OnFirstShow();
     else if (IQuoteBoardView *board = view->AsQuoteBoard()) board->RepaintGrid();
   }
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "mainframe/FrameMenus.h"
 #include "mainframe/LineToolBox.h"
@@ -25,6 +26,8 @@ class TForm;
 class TTimer;
 class TMenuItem;
 class TObject;
+class TControl;
+class TSpeedButton;
 
 class TFrameMenus : public IFrameMenus {
  public:
@@ -91,7 +94,11 @@ class TFrameMenus : public IFrameMenus {
   void CtrlR1Click(TObject *Sender);        // 坐标反转: 启用
   void S2Click(TObject *Sender);            // 反转副图(&S)
   void MenuItem127Click(TObject *Sender);   // 指标参数(&P)
-  void MenuItem117Click(TObject *Sender);   // opening "分析": "选择指标(&I)" rebuilt from the store
+  // Opening "分析": 除权状态 and 叠加坐标 after the active chart, "选择指标(&I)" rebuilt from
+  // the store.
+  void MenuItem117Click(TObject *Sender);
+  void G1Click(TObject *Sender);            // opening 坐标反转: the chart's checks
+  void MenuItem128Click(TObject *Sender);   // opening 画线工具: the tool box's pressed buttons
   void RefreshIndex(const std::string &name);  // an indicator of "选择指标(&I)" chosen
   void R3Click(TObject *Sender);            // 参考线(&R)
   void N81Click(TObject *Sender);           // 指标管理: the formula manager
@@ -160,6 +167,11 @@ class TFrameMenus : public IFrameMenus {
   TMenuItem *blockMenu = nullptr;      // "板块"
   TMenuItem *analysisMenu = nullptr;   // "分析"
   TMenuItem *indicatorMenu = nullptr;  // "选择指标(&I)"
+  TMenuItem *overlayMenu = nullptr;    // "叠加坐标(&D)": 相对坐标 (R1), 绝对坐标 (A2)
+  TMenuItem *percentItem = nullptr;    // "百分比坐标(&P)"
+  TMenuItem *invertMenu = nullptr;     // "坐标反转(&E)": 启用 (CtrlR1), 反转副图 (S2)
+  TMenuItem *exRightsMenu = nullptr;   // "除权状态(&W)": 不除权 (N40), 前复权 (N41), 后复权 (N42)
+  TMenuItem *lineToolMenu = nullptr;   // "画线工具": the 29 tools (Tag = tool number)
   TMenuItem *periodMenu = nullptr;     // "变换周期(&C)" (item Tags: period codes)
   TMenuItem *webMenu = nullptr;        // the web menu (after 新闻)
   TMenuItem *mobileItem = nullptr;     // "手机行情"
@@ -205,9 +217,15 @@ class TFrameMenus : public IFrameMenus {
   bool AskAlarmSwitch();
   void PostToActiveViewPage(UINT message);
   void BuildToolButtons();
+  void LayoutToolButtons();
 
   TMFrame &frame_;
   std::unique_ptr<ILineToolBox> lineToolBox_;
+  // The tool bar's buttons in their order (the frame's own first), the 14 chart-period
+  // buttons (Tag = period code) and the hidden 全屏 button.
+  std::vector<TControl *> toolButtons_;
+  std::vector<TSpeedButton *> periodButtons_;
+  TSpeedButton *fullScreenButton_ = nullptr;
   TForm *hotKeyHelp_ = nullptr;  // Thotkeydlg, owned by the frame
   TTimer *captureTimer_ = nullptr;  // owned by the frame
   // The frame as full-screen mode found it.

@@ -9,6 +9,8 @@ TFrameToolButton::TFrameToolButton(TComponent *owner, const TMFrame &frame) : TS
 }
 
 void TFrameToolButton::Paint() {
+  // A button cut off at the bar's right end is not drawn at all.
+  if (Parent() && Left() + Width() > Parent()->ClientWidth()) return;
   TCanvas *c = Canvas();
   const RECT r = ClientRect();
   const bool pressed = State() == bsDown || State() == bsExclusive;

@@ -2,7 +2,7 @@
 // Background with a line in Border at its right edge): while pressed, checked or under the
 // mouse a rounded rectangle (corner 5 x 5) in HotBackground outlined in CtrlBorder, then
 // its caption centred, one pixel right and down while pressed. The default button face is
-// never drawn.
+// never drawn, nor a button that does not fit wholly into the bar's width.
 #pragma once
 
 #include "platform/Gdi.h"

@@ -3,6 +3,8 @@
 // notes lists, the formula manager and the drawing tools.
 #include <cstring>
 
+#include "datacore/TDataIO.h"
+#include "datacore/TMarketData.h"
 #include "formula/CNrIndexManager.h"
 #include "formulaui/IndicatorMenu.h"
 #include "formulaui/TIndexManagerDlg.h"
@@ -58,39 +60,96 @@ void TFrameMenus::BuildToolButtons() {
   if (!frame_.ToolBar1) return;
   struct ButtonDef {
     const char *name;
-    const char *caption;
+    const char *caption;  // also the hint, which the hot-key captions may complete
     void (TFrameMenus::*handler)(TObject *);
+    int tag;
   };
   static const ButtonDef kButtons[] = {
-      {"ToolButton1", "后退", &TFrameMenus::ToolButton1Click},
-      {"ToolButton4", "起始页", &TFrameMenus::ToolButton4Click},
-      {"ToolButton2", "走势图", &TFrameMenus::ToolButton2Click},
-      {"ToolButton3", "K线图", &TFrameMenus::ToolButton3Click},
-      {"ToolButton6", "放大", &TFrameMenus::ToolButton6Click},
-      {"ToolButton7", "缩小", &TFrameMenus::ToolButton7Click},
-      {"ToolButton5", "新闻", &TFrameMenus::ToolButton5Click},
-      {"ToolButton14", "背景资料", &TFrameMenus::ToolButton14Click},
-      {"ToolButton9", "数据刷新", &TFrameMenus::ToolButton9Click},
-      {"ToolButton22", "信息窗口", &TFrameMenus::ToolButton22Click},
+      {"ToolButton1", "后退", &TFrameMenus::ToolButton1Click, 0},
+      {"ToolButton4", "起始页", &TFrameMenus::ToolButton4Click, 0},
+      {"ToolButton2", "走势图", &TFrameMenus::ToolButton2Click, 0},
+      {"ToolButton3", "K线图", &TFrameMenus::ToolButton3Click, 0},
+      {"ToolButton6", "放大", &TFrameMenus::ToolButton6Click, 0},
+      {"ToolButton7", "缩小", &TFrameMenus::ToolButton7Click, 0},
+      {"ToolButton5", "新闻", &TFrameMenus::ToolButton5Click, 0},
+      {"ToolButton14", "背景资料", &TFrameMenus::ToolButton14Click, 0},
+      {"ToolButton9", "数据刷新", &TFrameMenus::ToolButton9Click, 0},
+      {"ToolButton22", "信息窗口", &TFrameMenus::ToolButton22Click, 0},
+      {"ToolButton15", "显示风格", &TFrameMenus::ToolButton15Click, 0},
+      {"ToolButton19", "预警设置", &TFrameMenus::L1Click, 0},
+      {"ToolButton18", "在线技术支持", &TFrameMenus::N64Click, 0},
+      // The chart periods (Tag = period code), shown while a technical chart is active.
+      {"CycleButton8", "日线", &TFrameMenus::CycleClick, 8},
+      {"CycleButton9", "周线", &TFrameMenus::CycleClick, 9},
+      {"CycleButton10", "月线", &TFrameMenus::CycleClick, 10},
+      {"CycleButton11", "季线", &TFrameMenus::CycleClick, 11},
+      {"CycleButton12", "任意天", &TFrameMenus::CycleClick, 12},
+      {"CycleButton1", "1分钟", &TFrameMenus::CycleClick, 1},
+      {"CycleButton2", "3分钟", &TFrameMenus::CycleClick, 2},
+      {"CycleButton4", "5分钟", &TFrameMenus::CycleClick, 4},
+      {"CycleButton5", "15分钟", &TFrameMenus::CycleClick, 5},
+      {"CycleButton6", "30分钟", &TFrameMenus::CycleClick, 6},
+      {"CycleButton7", "60分钟", &TFrameMenus::CycleClick, 7},
+      {"CycleButton13", "120分钟", &TFrameMenus::CycleClick, 13},
+      {"CycleButton14", "240分钟", &TFrameMenus::CycleClick, 14},
+      {"CycleButton3", "任意分钟", &TFrameMenus::CycleClick, 3},
+      // Hidden (their commands are in the menus and the hot keys).
+      {"ToolButton8", "全屏", &TFrameMenus::MenuItem95Click, 0},
+      {"ToolButton11", "帮助", &TFrameMenus::N47Click, 0},
+      {"ToolButton13", "连接", nullptr, 0},
   };
-  // After the frame's own buttons, each as wide as its caption.
-  int left = frame_.LineBtn ? frame_.LineBtn->Left() + frame_.LineBtn->Width() + 2 : 2;
+  static const char *const kHidden[] = {"ToolButton8", "ToolButton11", "ToolButton13"};
+  toolButtons_.clear();
+  for (TControl *own : {static_cast<TControl *>(frame_.ToolButton17), static_cast<TControl *>(frame_.ToolButton21),
+                        static_cast<TControl *>(frame_.ToolButton23), static_cast<TControl *>(frame_.LineBtn)}) {
+    if (own) toolButtons_.push_back(own);
+  }
   for (const ButtonDef &d : kButtons) {
     auto *b = new TFrameToolButton(&frame_, frame_);
     b->SetParent(frame_.ToolBar1);
     b->SetName(d.name);
     b->SetCaption(d.caption);
+    b->SetHint(d.caption);
     b->SetFlat(true);
-    const int width = static_cast<int>(std::strlen(d.caption)) * 6 + 12;
-    b->SetBounds(left, 1, width, 24);
-    b->OnClick = Method(this, d.handler);
-    left += width + 2;
+    b->SetTag(d.tag);
+    // Each as wide as its caption.
+    b->SetBounds(0, 1, static_cast<int>(std::strlen(d.caption)) * 6 + 12, 24);
+    if (d.handler) b->OnClick = Method(this, d.handler);
+    if (d.tag) {
+      // One period pressed at a time: the active chart's (MarkPeriod).
+      b->SetGroupIndex(2);
+      b->SetAllowAllUp(true);
+      periodButtons_.push_back(b);
+    }
+    toolButtons_.push_back(b);
   }
+  for (const char *name : kHidden) {
+    if (auto *b = dynamic_cast<TSpeedButton *>(frame_.FindComponent(name))) b->SetVisible(false);
+  }
+  // 全屏 is down while full-screen display is on; 连接 is the frame's connect command.
+  fullScreenButton_ = dynamic_cast<TSpeedButton *>(frame_.FindComponent("ToolButton8"));
+  if (fullScreenButton_) {
+    fullScreenButton_->SetGroupIndex(59);
+    fullScreenButton_->SetAllowAllUp(true);
+  }
+  if (auto *connect = dynamic_cast<TSpeedButton *>(frame_.FindComponent("ToolButton13")))
+    connect->OnClick = Method(&frame_, &TMFrame::C1Click);
   if (frame_.LineBtn) {
     // A check button: down while the drawing-tool box is wanted.
     frame_.LineBtn->SetGroupIndex(69);
     frame_.LineBtn->SetAllowAllUp(true);
     frame_.LineBtn->OnClick = Method(this, &TFrameMenus::LineBtnClick);
+  }
+  LayoutToolButtons();
+}
+
+void TFrameMenus::LayoutToolButtons() {
+  // The shown buttons side by side in their order, as a tool bar lines them up.
+  int left = 2;
+  for (TControl *b : toolButtons_) {
+    if (!b->Visible()) continue;
+    b->SetLeft(left);
+    left += b->Width() + 2;
   }
 }
 
@@ -230,7 +289,7 @@ void TFrameMenus::MenuItem144Click(TObject *) {
   const BlockChooserFn &edit = BlockChooser();
   if (!edit) return;
   frame_.SetModalDialogOpen(true);
-  edit(frame_, "板块设置", kBlockDialogEdit);
+  edit(frame_, "编辑板块", kBlockDialogEdit);
   frame_.SetModalDialogOpen(false);
 }
 
@@ -257,11 +316,64 @@ void TFrameMenus::V1Click(TObject *Sender) { RunOnTechChart(ViewMenuCommand::Val
 
 void TFrameMenus::S2Click(TObject *) { RunOnTechChart(ViewMenuCommand::InvertSubChart, 0); }
 
-// Opening "分析": "选择指标(&I)" lists the formula store as it is now, one submenu per group.
+namespace {
+
+// The items of a submenu checked by their names: the named one alone.
+void CheckOneOf(TMenuItem *menu, const char *name) {
+  for (int i = 0; menu && i < menu->Count(); ++i) menu->Items(i)->SetChecked(menu->Items(i)->Name() == name);
+}
+
+TMenuItem *Named(TMenuItem *menu, const char *name) {
+  for (int i = 0; menu && i < menu->Count(); ++i)
+    if (menu->Items(i)->Name() == name) return menu->Items(i);
+  return nullptr;
+}
+
+}  // namespace
+
+// Opening "分析": the ex-rights and overlay items follow the active technical chart;
+// "选择指标(&I)" lists the formula store as it is now, one submenu per group.
 void TFrameMenus::MenuItem117Click(TObject *) {
+  IView *view = ActiveView();
+  IViewCommands *chart = view && view->Kind() == VIEW_TECH ? CommandsOf(view) : nullptr;
+  if (exRightsMenu) {
+    exRightsMenu->Visible = false;
+    if (chart) {
+      // Ex-rights are offered only for the instruments of markets of kind 1.
+      const TMarketData *market = TDataIO::Market(view->Instrument().market);
+      exRightsMenu->Visible = market && market->Kind() == 1;
+      const int mode = chart->ExRightsMode();
+      CheckOneOf(exRightsMenu, mode == 1 ? "N41" : mode == 2 ? "N42" : "N40");
+    }
+  }
+  if (chart && overlayMenu && percentItem) {
+    bool hasFormula = false;
+    int mode = 0;
+    const bool overlaid = chart->FirstOverlay(&hasFormula, &mode);
+    overlayMenu->Visible = overlaid && hasFormula;
+    if (overlayMenu->Visible) CheckOneOf(overlayMenu, mode != 0 ? "R1" : "A2");
+    // A spread chart (an overlay without a formula object) has no percentage scale.
+    percentItem->Visible = !(overlaid && !hasFormula);
+  }
   if (!indicatorMenu) return;
   while (indicatorMenu->Count() > 0) delete indicatorMenu->Items(indicatorMenu->Count() - 1);
   AddIndicatorGroupMenus(indicatorMenu, [this](const std::string &name) { RefreshIndex(name); });
+}
+
+void TFrameMenus::G1Click(TObject *) {
+  IView *view = ActiveView();
+  IViewCommands *chart = view && view->Kind() == VIEW_TECH ? CommandsOf(view) : nullptr;
+  if (!chart) return;
+  if (TMenuItem *on = Named(invertMenu, "CtrlR1")) on->SetChecked(chart->AxisInverted());
+  if (TMenuItem *sub = Named(invertMenu, "S2")) sub->SetChecked(chart->SubChartInverted());
+}
+
+void TFrameMenus::MenuItem128Click(TObject *) {
+  if (ActiveKind() != VIEW_TECH || !lineToolBox_ || !lineToolBox_->Form() || !lineToolMenu) return;
+  for (int i = 0; i < lineToolMenu->Count(); ++i) {
+    TMenuItem *item = lineToolMenu->Items(i);
+    item->SetChecked(lineToolBox_->ButtonDown(static_cast<int>(item->Tag())));
+  }
 }
 
 // The chosen indicator goes into the active technical chart, calculated at once.

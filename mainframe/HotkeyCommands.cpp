@@ -441,19 +441,27 @@ IView *ShowBlockInBoard(IMainFrame &frame, int block) {
   }
   if (block == -1) return board;
   IViewCommands *c = CommandsOf(board);
-  if (!c) return board;
-  for (int t = 0; t < c->TabCount(); ++t) {
-    if (c->TabBlock(t) == block) {
-      c->SelectTab(t);
-      return board;
+  if (!c || SelectBoardTab(*c, block)) return board;
+  if (c->TabCount() >= kMaxTabs) c->DropLastTab();
+  AppendBoardTab(*c, block);
+  return board;
+}
+
+bool SelectBoardTab(IViewCommands &board, int block) {
+  for (int t = 0; t < board.TabCount(); ++t) {
+    if (board.TabBlock(t) == block) {
+      board.SelectTab(t);
+      return true;
     }
   }
-  if (c->TabCount() >= kMaxTabs) c->DropLastTab();
+  return false;
+}
+
+void AppendBoardTab(IViewCommands &board, int block) {
   char text[32];
   const BLOCKINFO *info = TBlockGroup::GetBlock(block);
   BoardTabText(info ? info->name : "", text, sizeof text);
-  c->AppendTab(block, text);
-  return board;
+  board.AppendTab(block, text);
 }
 
 void SwitchChartPeriod(IMainFrame &frame, int period) {

@@ -15,6 +15,7 @@
 #include "pages/ViewRecords.h"
 
 class TWinControl;
+class IViewCommands;
 
 // Runs command `id` (read as a signed byte: only 1..82 do something).
 void ExecuteHotkeyCommand(IMainFrame &frame, int id);
@@ -58,6 +59,10 @@ DWORD InstrumentListOf(IView *view, int32_t *position);
 IView *ShowInLinkedView(IMainFrame &frame, int16_t kind, VIEW_ATTR_12 &attributes, bool withRecord);
 // The block's name as a board tab shows it: without a trailing "市场".
 void BoardTabText(const char *blockName, char *out, size_t outSize);
+// A quote board's tab of the block selected; false when the board has none.
+bool SelectBoardTab(IViewCommands &board, int block);
+// The block appended to the board's tabs with its tab text and selected.
+void AppendBoardTab(IViewCommands &board, int block);
 // The period the cycle steps to from `current` (forward or back) over the shown codes;
 // -1 when no code is shown.
 int NextCyclePeriod(int current, bool forward);

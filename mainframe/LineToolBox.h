@@ -17,4 +17,6 @@ class ILineToolBox {
   virtual void SetButtonDown(int tool, bool down) = 0;
   // TLineToolBox::ReleaseButton: its pressed button (if any) released.
   virtual void ReleaseButton() = 0;
+  // The button of a tool is down.
+  virtual bool ButtonDown(int /*tool*/) const { return false; }
 };

@@ -45,6 +45,11 @@ class IView {
   virtual void Notify(int code, const STKPTR &stk, DWORD param, LPARAM extra) = 0;
   // Reloads what it shows (charts: their series).
   virtual void Reload() = 0;
+  // Its view data (the state a page save keeps), or null.
+  virtual MVCDATA_12 *ViewData() { return nullptr; }
+  // The view operation OnFirstShow: a chart subscribes and lays itself out from its
+  // attributes (run again when the trading times change). The default does nothing.
+  virtual void OnFirstShow() {}
   // Appends its instruments to the push list (the caller applies rights, repeats and caps).
   virtual void CollectSubscriptions(EArray<STKMS> *list) = 0;
   // Takes the colours of the colour table again.

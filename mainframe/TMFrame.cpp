@@ -171,21 +171,25 @@ void TMFrame::MakeControls() {
     MoveWindow(menuBar->m_hWnd, 0, 0, Panel9->Width(), Panel9->Height(), TRUE);
     menuBar->Resize(Panel9->Width(), Panel9->Height());
   };
-  auto button = [this](const char *name, const char *caption, int left, int width) {
+  // Each button's hint names it; the hot-key captions add the keys of those that have a
+  // command (UpdateMenuHotKeys).
+  auto button = [this](const char *name, const char *caption, const char *hint, int left, int width) {
     auto *b = new TFrameToolButton(this, *this);
     b->SetParent(ToolBar1);
     b->SetName(name);
     b->SetCaption(caption);
+    b->SetHint(hint);
     b->SetFlat(true);
     b->SetBounds(left, 1, width, 24);
     return b;
   };
-  ToolButton17 = button("ToolButton17", "交易", 2, 40);
+  ToolButton17 = button("ToolButton17", "交易", "交易", 2, 40);
   ToolButton17->SetGroupIndex(17);
   ToolButton17->SetAllowAllUp(true);
-  ToolButton21 = button("ToolButton21", "报价排", 44, 52);
-  ToolButton23 = button("ToolButton23", "页面循环 Ctrl+S", 98, 104);
-  LineBtn = button("LineBtn", "画线工具 Alt+F12", 204, 110);
+  ToolButton21 = button("ToolButton21", "报价排", "报价排", 44, 52);
+  ToolButton23 = button("ToolButton23", "页面循环 Ctrl+S", "页面循环", 98, 104);
+  ToolButton23->OnClick = Method(this, &TMFrame::ToolButton23Click);
+  LineBtn = button("LineBtn", "画线工具 Alt+F12", "画线工具", 204, 110);
 
   // The status bar first, so that it stays below the trading panel.
   StatusBar = panel(this, "StatusBar", alBottom, 15);
@@ -351,12 +355,12 @@ void TMFrame::ApplyViewSettings() {
   auto flag = [this](FrameMenuFlag f, const char *key, int def) {
     menus_->SetChecked(f, ReadSettingInt("Parameter", key, def) != 0);
   };
-  flag(FrameMenuFlag::TickFirst, "TickFirst", 0);
+  flag(FrameMenuFlag::TickFirst, "TickFirst", 1);
   flag(FrameMenuFlag::TrendFirst, "TrendFirst", 1);
-  flag(FrameMenuFlag::ReportGridding, "ReportGridding", 1);
+  flag(FrameMenuFlag::ReportGridding, "ReportGridding", 0);
   flag(FrameMenuFlag::ToolBar, "ToolBar", 1);
   flag(FrameMenuFlag::StatusBar, "StatusBar", 1);
-  flag(FrameMenuFlag::AutoSavePage, "AutoSavePage", 0);
+  flag(FrameMenuFlag::AutoSavePage, "AutoSavePage", 1);
   if (ReadSettingInt("PARAMETER", "Directbysell", 0) != 0) {
     tradingPanel_->SetTradeButtonDown(true);
     ToolButton17->SetDown(true);

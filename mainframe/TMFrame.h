@@ -127,6 +127,10 @@ class TMFrame : public TForm, public IMainFrame, public IFrameHandlers, private 
   bool HasMarketRight(int market, int category) override;
   bool HasServiceRight(int service) override;
   void UpdatePushSubscription(bool incremental) override;
+  // The current colour scheme (CurrentTheme) read again and applied: fonts, every view,
+  // the information-mine window, the page panel and host, the quote strip (its grid in the
+  // scheme's grid colour, laid out, the subscription rebuilt incrementally, repainted).
+  void ApplyColourScheme();
   // The two lists of a rebuild from the seven sources in order (positions, condition
   // orders, armed alerts, the views last to first with their snapshots, live price series,
   // the index instruments, the quote strip): rights and repeats checked, at most 256 each.

@@ -189,6 +189,19 @@ void TMFrame::NotifyViews(int code, const STKPTR &stk, DWORD param, DWORD extra)
   });
 }
 
+void TMFrame::ApplyColourScheme() {
+  TUtilData::ReadColors(CurrentTheme);
+  TUtilData::ReadFonts(CurrentTheme);
+  if (pageHost_) pageHost_->RecreateViewFonts();
+  ForEachView(pageHost_, [](IView *v) { v->ApplyColors(); });
+  if (infoWindows_) infoWindows_->ApplyColors();
+  Panel3->Invalidate();
+  if (pageHost_) pageHost_->Repaint();
+  // The strip's grid in COLOR17 of the scheme, as at creation.
+  quoteStrip_->SetGridColor(ColorTable[16]);
+  StripChanged();
+}
+
 void TMFrame::StripChanged() {
   quoteStrip_->Layout();
   UpdatePushSubscription(true);
@@ -438,15 +451,7 @@ void TMFrame::SendToTechCharts(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void TMFrame::OnStyleChanged(LPARAM lParam) {
   if (lParam == 0 || lParam == 1) {
-    TUtilData::ReadColors(CurrentTheme);
-    TUtilData::ReadFonts(CurrentTheme);
-    if (pageHost_) pageHost_->RecreateViewFonts();
-    ForEachView(pageHost_, [](IView *v) { v->ApplyColors(); });
-    if (infoWindows_) infoWindows_->ApplyColors();
-    Panel3->Invalidate();
-    if (pageHost_) pageHost_->Repaint();
-    quoteStrip_->SetGridColor(ColorTable[16]);
-    StripChanged();
+    ApplyColourScheme();
     return;
   }
   if (lParam == 3) {

@@ -69,6 +69,13 @@ class IViewCommands {
   // (TTechForm::N25Click) given the item of that mode.
   virtual int ExRightsMode() const = 0;
   virtual void SetExRights(int mode) = 0;
+  // Technical chart: its first overlaid instrument (false: none), whether that has a
+  // formula object of its own and its mode byte (non-zero: relative axis).
+  virtual bool FirstOverlay(bool * /*hasFormula*/, int * /*mode*/) const { return false; }
+  // Technical chart: the check of its own axis-inversion item ("启用") and the program-wide
+  // sub-chart inversion ("反转副图").
+  virtual bool AxisInverted() const { return false; }
+  virtual bool SubChartInverted() const { return false; }
   // Technical chart: its own menu handlers of commands 67 商品叠加, 68 套利分析, 69 画线工具,
   // 72 指标管理, 73 坐标反转, each given the chart's own item.
   virtual void ChartMenuCommand(int id) = 0;

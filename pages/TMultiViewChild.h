@@ -92,7 +92,7 @@ class TMultiViewChild : public IView, public TForm {
   // 1. Code 1: show this instrument (param its block, extra a VIEW_ATTR_12 * or 0).
   void Notify(int /*code*/, const STKPTR & /*stk*/, DWORD /*param*/, LPARAM /*extra*/) override {}
   virtual void Print() {}
-  virtual void OnFirstShow() {}
+  void OnFirstShow() override {}
   // Strip background = colour 0 of the colour table, strip redrawn, view repainted.
   void ApplyColors() override;
   void CollectSubscriptions(EArray<STKMS> * /*list*/) override {}
@@ -125,6 +125,7 @@ class TMultiViewChild : public IView, public TForm {
   DWORD BlockNumber() const override { return attributes.blockNo; }
   bool IsLinked() const override { return linked != 0; }
   void SetLinked(bool on) override { linked = on ? 1 : 0; }
+  MVCDATA_12 *ViewData() override { return viewData; }
   // A view's own "联动(&S)": inverts its linked flag; turning it off also clears the check
   // mark of the frame's "联动(&S)" (the page is then no longer linked as a whole).
   void ToggleLinked();

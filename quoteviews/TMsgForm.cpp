@@ -71,7 +71,9 @@ TMsgForm::TMsgForm(TMultiViewMain *owner, TreeNode *place, ViewHistory *givenHis
 
   PopupMenu1 = new TPopupMenu(this);
   PopupMenu1->SetName("PopupMenu1");
-  AddMenuItem(PopupMenu1, "NMSGS1", "联动(&S)", Method(this, &TMsgForm::NMSGSClick))->Visible = false;
+  NMSGS1 = AddMenuItem(PopupMenu1, "NMSGS1", "联动(&S)", Method(this, &TMsgForm::NMSGSClick));
+  NMSGS1->Visible = false;
+  PopupMenu1->OnPopup = Method(this, &TMsgForm::PopupMenu1Popup);
   AddMenuItem(PopupMenu1, "B1", "后退        ESC", Method(this, &TMsgForm::B1Click));
   AddMenuItem(PopupMenu1, "P1", "打印(&P)", [this](TObject *) { Print(); });
   PopupMenu2 = new TPopupMenu(this);
@@ -80,7 +82,9 @@ TMsgForm::TMsgForm(TMultiViewMain *owner, TreeNode *place, ViewHistory *givenHis
   AddMenuItem(PopupMenu2, "N3", "复制(&C)", Method(this, &TMsgForm::N3Click));
   AddMenuItem(PopupMenu2, "N4", "另存为(&A)", Method(this, &TMsgForm::N4Click));
   AddMenuItem(PopupMenu2, "N7", "打印(&P)", [this](TObject *) { Print(); });
-  AddMenuItem(PopupMenu2, "NMSGS2", "联动(&S)", Method(this, &TMsgForm::NMSGSClick))->Visible = false;
+  NMSGS2 = AddMenuItem(PopupMenu2, "NMSGS2", "联动(&S)", Method(this, &TMsgForm::NMSGSClick));
+  NMSGS2->Visible = false;
+  PopupMenu2->OnPopup = Method(this, &TMsgForm::PopupMenu2Popup);
   PopupMenu3 = new TPopupMenu(this);
   PopupMenu3->SetName("PopupMenu3");
   AddMenuItem(PopupMenu3, "NSelTypes", "新闻类型(&T)", Method(this, &TMsgForm::NSelTypesClick));
@@ -342,6 +346,10 @@ void TMsgForm::N3Click(TObject *) { CopyTextPane(RichEdit1, true); }
 void TMsgForm::N4Click(TObject *) { SaveTextPaneAs(this, RichEdit1); }
 
 void TMsgForm::NMSGSClick(TObject *) { ToggleLinked(); }
+
+void TMsgForm::PopupMenu1Popup(TObject *) { NMSGS1->SetChecked(IsLinked()); }
+
+void TMsgForm::PopupMenu2Popup(TObject *) { NMSGS2->SetChecked(IsLinked()); }
 
 void TMsgForm::Print() {
   TPrintDialog dialog(this);

@@ -72,6 +72,9 @@ class TMsgForm : public TListTextView, public INewsView {
   void N3Click(TObject *Sender);  // "复制(&C)"
   void N4Click(TObject *Sender);  // "另存为(&A)"
   void NMSGSClick(TObject *Sender);  // "联动(&S)"
+  // The menus' "联动(&S)" checked when the view is linked.
+  void PopupMenu1Popup(TObject *Sender);
+  void PopupMenu2Popup(TObject *Sender);
   void NSelTypesClick(TObject *Sender);  // "新闻类型(&T)"
   void XPButton1Click(TObject *Sender);  // "查找"
   void ComboBox1KeyDown(TObject *Sender, WORD &Key, TShiftState Shift);
@@ -88,6 +91,8 @@ class TMsgForm : public TListTextView, public INewsView {
   TXPButton *XPButton1 = nullptr;
   TPopupMenu *PopupMenu1 = nullptr;  // on the list
   TPopupMenu *PopupMenu2 = nullptr;  // on the text
+  TMenuItem *NMSGS1 = nullptr;       // "联动(&S)" of the list menu (hidden)
+  TMenuItem *NMSGS2 = nullptr;       // "联动(&S)" of the text menu (hidden)
   TPopupMenu *PopupMenu3 = nullptr;  // on the type tabs
 
   // ---- State ----

@@ -48,6 +48,9 @@ TTextForm::TTextForm(TMultiViewMain *owner, TreeNode *place, ViewHistory *givenH
   TextMenu = new TPopupMenu(this);
   TextMenu->SetName("TextMenu");
   auto add = [this](const char *caption, TNotifyEvent click) { AddMenuItem(TextMenu, nullptr, caption, std::move(click)); };
+  NTXTS1 = AddMenuItem(TextMenu, "NTXTS1", "联动(&S)", Method(this, &TTextForm::NTXTS1Click));
+  NTXTS1->Visible = false;
+  TextMenu->OnPopup = Method(this, &TTextForm::PopupMenu1Popup);
   add("后退        ESC", Method(this, &TTextForm::B1Click));
   add("-", nullptr);
   add("复制(&C)", Method(this, &TTextForm::N1Click));
@@ -377,6 +380,10 @@ void TTextForm::RichEdit1KeyDown(TObject *, WORD &key, TShiftState) {
 void TTextForm::B1Click(TObject *) {
   if (page != nullptr) PostMessage(page->Handle(), WM_PAGE_BACK, 0, reinterpret_cast<LPARAM>(static_cast<TMultiViewChild *>(this)));
 }
+
+void TTextForm::NTXTS1Click(TObject *) { ToggleLinked(); }
+
+void TTextForm::PopupMenu1Popup(TObject *) { NTXTS1->SetChecked(IsLinked()); }
 
 void TTextForm::N1Click(TObject *) { CopyTextPane(RichEdit1, false); }
 

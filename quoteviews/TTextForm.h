@@ -64,6 +64,10 @@ class TTextForm : public TChildView, public IF10View {
   void RichEdit1MouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   void KeyDown(WORD &key, TShiftState shift) override;
   void B1Click(TObject *Sender);
+  // "联动(&S)" (hidden): the linked flag inverted; turning it off unchecks the frame's item.
+  void NTXTS1Click(TObject *Sender);
+  // The menu opening: "联动(&S)" checked when the view is linked.
+  void PopupMenu1Popup(TObject *Sender);
   // Copy: the selection, or without one the whole text.
   void N1Click(TObject *Sender);
   // Save as: the save dialog, then SaveTextLines (TextPane.h) of the rich edit's lines.
@@ -73,7 +77,9 @@ class TTextForm : public TChildView, public IF10View {
 
   // ---- Controls ----
   TXPRichEdit *RichEdit1 = nullptr;
-  TPopupMenu *TextMenu = nullptr;  // "后退        ESC", "复制(&C)", "另存为(&A)", "打印(&P)"
+  // "联动(&S)" (NTXTS1, hidden), "后退        ESC", "复制(&C)", "另存为(&A)", "打印(&P)"
+  TPopupMenu *TextMenu = nullptr;
+  TMenuItem *NTXTS1 = nullptr;
 
   // ---- State ----
   BaseIndexRecord index[kBaseSections] = {};

@@ -66,7 +66,9 @@ TZQNote::TZQNote(TMultiViewMain *owner, TreeNode *place, ViewHistory *givenHisto
 
   PopupMenu1 = new TPopupMenu(this);
   PopupMenu1->SetName("PopupMenu1");
-  AddMenuItem(PopupMenu1, "NMSGS1", "联动(&S)", Method(this, &TZQNote::NMSGSClick))->Visible = false;
+  NMSGS1 = AddMenuItem(PopupMenu1, "NMSGS1", "联动(&S)", Method(this, &TZQNote::NMSGSClick));
+  NMSGS1->Visible = false;
+  PopupMenu1->OnPopup = Method(this, &TZQNote::PopupMenu1Popup);
   AddMenuItem(PopupMenu1, "B1", "后退(&B)", Method(this, &TZQNote::B1Click));
   AddMenuItem(PopupMenu1, "P1", "打印(&P)", [this](TObject *) { Print(); });
   PopupMenu2 = new TPopupMenu(this);
@@ -75,7 +77,9 @@ TZQNote::TZQNote(TMultiViewMain *owner, TreeNode *place, ViewHistory *givenHisto
   AddMenuItem(PopupMenu2, "N3", "复制(&C)", Method(this, &TZQNote::N3Click));
   AddMenuItem(PopupMenu2, "N4", "另存为(&A)", Method(this, &TZQNote::N4Click));
   AddMenuItem(PopupMenu2, "N7", "打印(&P)", [this](TObject *) { Print(); });
-  AddMenuItem(PopupMenu2, "NMSGS2", "联动(&S)", Method(this, &TZQNote::NMSGSClick))->Visible = false;
+  NMSGS2 = AddMenuItem(PopupMenu2, "NMSGS2", "联动(&S)", Method(this, &TZQNote::NMSGSClick));
+  NMSGS2->Visible = false;
+  PopupMenu2->OnPopup = Method(this, &TZQNote::PopupMenu2Popup);
   NoteList->SetPopupMenu(PopupMenu1);
   RichEdit1->SetPopupMenu(PopupMenu2);
 
@@ -185,6 +189,10 @@ void TZQNote::B1Click(TObject *) { PostBack(); }
 void TZQNote::N3Click(TObject *) { CopyTextPane(RichEdit1, true); }
 void TZQNote::N4Click(TObject *) { SaveTextPaneAs(this, RichEdit1); }
 void TZQNote::NMSGSClick(TObject *) { ToggleLinked(); }
+
+void TZQNote::PopupMenu1Popup(TObject *) { NMSGS1->SetChecked(IsLinked()); }
+
+void TZQNote::PopupMenu2Popup(TObject *) { NMSGS2->SetChecked(IsLinked()); }
 
 void TZQNote::Print() { PrintShown("Notes"); }
 

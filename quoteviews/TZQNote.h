@@ -70,6 +70,9 @@ class TZQNote : public TListTextView, public INotesView {
   void N3Click(TObject *Sender);  // "复制(&C)"
   void N4Click(TObject *Sender);  // "另存为(&A)"
   void NMSGSClick(TObject *Sender);  // "联动(&S)"
+  // The menus' "联动(&S)" checked when the view is linked.
+  void PopupMenu1Popup(TObject *Sender);
+  void PopupMenu2Popup(TObject *Sender);
   void FormClose(TObject *Sender, TCloseAction &Action);
 
   // ---- Controls ----
@@ -78,6 +81,8 @@ class TZQNote : public TListTextView, public INotesView {
   TXPRadioButton *RadioButton2 = nullptr;  // "深圳信息", tag 2
   TPopupMenu *PopupMenu1 = nullptr;  // on the list
   TPopupMenu *PopupMenu2 = nullptr;  // on the text
+  TMenuItem *NMSGS1 = nullptr;       // "联动(&S)" of the list menu (hidden)
+  TMenuItem *NMSGS2 = nullptr;       // "联动(&S)" of the text menu (hidden)
 
   // ---- State ----
   std::vector<NoteRecord> records;  // as read, oldest first (at most 3,000)

@@ -70,6 +70,16 @@ void TTechForm::SetExRights(int mode) {
   ClickItem(mode == kExRightsForward ? N27 : mode == kExRightsBackward ? N28 : N25);
 }
 
+bool TTechForm::FirstOverlay(bool *hasFormula, int *mode) const {
+  const COverlappedStock *o = chart.Overlays;
+  if (o == nullptr) return false;
+  if (hasFormula != nullptr) *hasFormula = o->formula != nullptr;
+  if (mode != nullptr) *mode = o->mode;
+  return true;
+}
+
+bool TTechForm::SubChartInverted() const { return ReverseSub != 0; }
+
 void TTechForm::ChartMenuCommand(int id) {
   switch (id) {
     case 67: ClickItem(N29); return;

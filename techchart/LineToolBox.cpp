@@ -354,6 +354,11 @@ class FrameLineToolBox : public ILineToolBox {
   void ReleaseButton() override {
     if (TLineToolBox *box = Box()) box->ReleaseButton();
   }
+  bool ButtonDown(int tool) const override {
+    TLineToolBox *box = Box();
+    TSpeedButton *button = box ? box->Button(tool) : nullptr;
+    return button != nullptr && button->Down();
+  }
 
  private:
   TLineToolBox *Box() const { return alive_.expired() ? nullptr : box_; }

@@ -113,6 +113,9 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   void SetPaneIndicator(const char *formula) override { chart.SetPaneIndicator(formula, true); }
   int ExRightsMode() const override { return chart.ExRightsMode; }
   void SetExRights(int mode) override;
+  bool FirstOverlay(bool *hasFormula, int *mode) const override;
+  bool AxisInverted() const override { return N37 != nullptr && N37->Checked; }
+  bool SubChartInverted() const override;
   // 67 商品叠加, 68 套利分析, 69 画线工具, 72 指标管理, 73 坐标反转: the chart's own item.
   void ChartMenuCommand(int id) override;
   void RunMenuCommand(ViewMenuCommand command, int arg) override;

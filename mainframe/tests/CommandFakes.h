@@ -102,6 +102,14 @@ class CommandView : public FakeView, public IViewCommands {
     Trace(Name() + ".SetExRights " + std::to_string(mode));
     exRights = mode;
   }
+  bool FirstOverlay(bool *hasFormula, int *mode) const override {
+    if (!overlaid) return false;
+    *hasFormula = overlayFormula;
+    *mode = overlayMode;
+    return true;
+  }
+  bool AxisInverted() const override { return axisInverted; }
+  bool SubChartInverted() const override { return subChartInverted; }
   void ChartMenuCommand(int id) override { Trace(Name() + ".ChartMenuCommand " + std::to_string(id)); }
   void AddBlockTab() override { Trace(Name() + ".AddBlockTab"); }
   void CloseBlockTab() override { Trace(Name() + ".CloseBlockTab"); }
@@ -139,6 +147,11 @@ class CommandView : public FakeView, public IViewCommands {
   bool hasStrip = true;
   bool browsing = false;
   int exRights = 0;
+  bool overlaid = false;  // a first overlaid instrument
+  bool overlayFormula = false;
+  int overlayMode = 0;
+  bool axisInverted = false;
+  bool subChartInverted = false;
   std::vector<std::pair<int, std::string>> tabs;
   int selectedTab = -1;
 
@@ -170,6 +183,8 @@ class CommandPageHost : public FakePageHost {
       made->host = this;
       made->index = static_cast<int>(i);
       made->attributes = a;
+      // The new view takes over the old one's view data, as a page hands it on.
+      std::memcpy(made->viewData.Bytes(), static_cast<FakeView *>(view)->viewData.Bytes(), sizeof made->viewData);
       if (onMake) onMake(*made);
       made->tickMode = a.kind == VIEW_TREND && (a.options & kTrendTickMode) != 0;
       if (a.list) {

@@ -134,6 +134,11 @@ class FakeView : public IView,
     ++reloads;
     Trace(Name() + ".Reload");
   }
+  void OnFirstShow() override {
+    ++firstShows;
+    Trace(Name() + ".OnFirstShow");
+  }
+  MVCDATA_12 *ViewData() override { return &viewData; }
   void CollectSubscriptions(EArray<STKMS> *list) override {
     for (const STKMS &e : subscriptions) list->Add(e);
   }
@@ -195,6 +200,8 @@ class FakeView : public IView,
 
   std::vector<NotifyCall> notices;
   int reloads = 0, colourChanges = 0, resorts = 0, gridRepaints = 0, newsRefreshes = 0, newsTextShows = 0;
+  int firstShows = 0;
+  MVCDATA_12 viewData{kZeroFilled};
   int infoBoxRepaints = 0, zoomLevel = 0, reloadAlls = 0, noteListLoads = 0;
   std::vector<int> deletedBlocks;
   std::vector<std::pair<std::string, DWORD>> headlines;

@@ -148,31 +148,6 @@ TEST_F(FrameMenusTest, BlockItemWithoutBoardReplacesTheActiveViewByABoardOfTheBl
   EXPECT_NE(FrameTrace().back().find("page.ReplaceView view0"), std::string::npos) << FrameTrace().back();
 }
 
-TEST_F(FrameMenusTest, BlockItemWithABoardShowsTheBlockOnTheBoardKeepingItsSort) {
-  Start();
-  FakePageHost *page = Show();
-  page->Add(VIEW_TREND);
-  page->Add(VIEW_REPORT);
-  page->active = 0;
-  Menus()->ShowToolGroup(true, 3);
-  TMenuItem *all = frame->MainMenu1->Items()->Find("板块")->Items(1)->Items(0);
-  ASSERT_EQ(all->Caption, "所有品种");
-  FrameTrace().clear();
-  ASSERT_TRUE(driver.ChooseMenu(frame, all->Command()));
-  // The board (not the active chart) takes the block; no sort field goes with it.
-  bool notified = false;
-  for (const std::string &line : FrameTrace()) {
-    EXPECT_EQ(line.find("page.ReplaceView"), std::string::npos) << line;
-    notified = notified || line.find("view1.Notify 1 ") != std::string::npos;
-  }
-  EXPECT_TRUE(notified);
-  ASSERT_FALSE(page->views[1]->notices.empty());
-  const auto &n = page->views[1]->notices.back();
-  EXPECT_EQ(n.code, kNotifyLinked);
-  EXPECT_EQ(n.param, static_cast<DWORD>(all->Tag()));
-  EXPECT_GE(static_cast<DWORD>(n.extra), static_cast<DWORD>(FIELD_COUNT));
-}
-
 // Order programs: TRADING.INI [CONSIGN] Name%d/Exe%d.
 TEST_F(FrameMenusTest, OrderProgramsStartOnlyExecutablesInTheirFolder) {
   const std::string programs = tree.root + "/trade";
@@ -225,27 +200,28 @@ TEST_F(FrameMenusTest, WebMenuSplitsAtTheFirstColonAndSkipsValuesWithoutOne) {
   EXPECT_EQ(Boxes("无法启动浏览器。  "), 1u);
 }
 
-TEST_F(FrameMenusTest, SchemeButtonWrapsToTheFirstAndZoneClickReloadsCharts) {
+TEST_F(FrameMenusTest, SchemeButtonWrapsToTheFirstAndZoneItemsLayChartsOutAnew) {
   std::string text;
   for (int n = 0; n < 4; ++n) text += "[Color" + std::to_string(n) + "]\r\nName=风格" + std::to_string(n) + "\r\n";
   WriteFile(UserFileNative("SETTING.INI"), text);
   Start();
+  FakePageHost *page = Show();
   ASSERT_EQ(Menus()->schemeMenu->Count(), 4);
-  Menus()->ColorClick(Menus()->schemeMenu->Items(3));
+  Choose("工具/显示风格(&S)/风格3");
   EXPECT_EQ(CurrentTheme, 3);
-  Menus()->ToolButton15Click(nullptr);
+  driver.Click(dynamic_cast<TControl *>(frame->FindComponent("ToolButton15")));
+  driver.Pump();
   EXPECT_EQ(CurrentTheme, 0);
   EXPECT_TRUE(Menus()->schemeMenu->Items(0)->Checked);
   EXPECT_FALSE(Menus()->schemeMenu->Items(3)->Checked);
 
-  FakePageHost *page = Show();
+  // A new time zone: the charts lay themselves out as at their first showing.
   FakeView *trend = page->Add(VIEW_TREND);
   FakeView *board = page->Add(VIEW_REPORT);
-  auto zone = std::make_unique<TMenuItem>(nullptr);
-  zone->SetTag(0);
-  Menus()->ReferZoneClick(zone.get());
-  EXPECT_EQ(trend->reloads, 1);
-  EXPECT_EQ(board->reloads, 0);
+  ASSERT_GT(Menus()->zoneMenu->Count(), 0);
+  ASSERT_TRUE(driver.ChooseMenu(frame, Menus()->zoneMenu->Items(0)->Command()));
+  EXPECT_EQ(trend->firstShows, 1);
+  EXPECT_EQ(board->firstShows, 0);
   EXPECT_EQ(board->gridRepaints, 1);
 }
 

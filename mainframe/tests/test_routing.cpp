@@ -367,7 +367,6 @@ TEST_F(RoutingTest, ARebindKeyShowsInThePeriodItemsCaption) {
   auto *news = new TMenuItem(frame);
   news->Caption = "即时新闻";
   title->Add(news);
-  frame->ToolButton23->SetHint("页面循环 Ctrl+S");
   Bind(3, 10, HK_FKEY(8), "");
   Bind(4, 44, HK_CTRL | HK_ENTER, "");
   Bind(5, 61, HK_CTRL, "S");

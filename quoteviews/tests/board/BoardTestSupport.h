@@ -12,6 +12,7 @@
 
 #include "../ColorProbe.h"
 #include "pages/tests/PageGuiSupport.h"
+#include "platform/Menu.h"
 #include "quoteviews/ColumnSchemes.h"
 #include "quoteviews/TReport.h"
 #include "sim/MarketFixtures.h"
@@ -35,6 +36,34 @@ class BoardTest : public PageGuiTest {
   void TearDown() override {
     PageGuiTest::TearDown();
     FreeColumnSchemes();
+  }
+
+  // A text view's hidden "联动(&S)" (`item`) in the context menu that `open` opens: never
+  // offered, checked as the view's linked flag at each opening; it inverts the flag and,
+  // turning it off, clears the check of the frame's "联动(&S)".
+  void CheckHiddenLinkedItem(TMultiViewChild *view, TMenuItem *item, const std::function<void()> &open) {
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Caption, "联动(&S)");
+    EXPECT_FALSE(item->Visible);
+    for (bool linked : {true, false, true}) {
+      view->SetLinked(linked);
+      platform::PopupMenuScript::Clear();
+      driver_.AnswerPopupMenuNothing();
+      open();
+      driver_.Pump();
+      EXPECT_EQ(item->Checked, linked);
+      const auto shown = platform::PopupMenuScript::Shown();
+      ASSERT_FALSE(shown.empty());
+      for (const auto &i : shown.back().items) EXPECT_NE(platform::PlainMenuText(i.text), "联动");
+    }
+    frame_->Menus()->SetChecked(FrameMenuFlag::Linked, true);
+    item->Click();  // off: the frame's item loses its check
+    EXPECT_FALSE(view->IsLinked());
+    EXPECT_FALSE(frame_->Menus()->Checked(FrameMenuFlag::Linked));
+    frame_->Menus()->SetChecked(FrameMenuFlag::Linked, true);
+    item->Click();  // on: the frame's item stays
+    EXPECT_TRUE(view->IsLinked());
+    EXPECT_TRUE(frame_->Menus()->Checked(FrameMenuFlag::Linked));
   }
 
  public:

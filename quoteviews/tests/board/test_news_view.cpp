@@ -351,4 +351,13 @@ TEST_F(NewsViewTest, TheNewsTypeCommandSavesTheFilterAndRebuildsTheTypeTabs) {
   EXPECT_STREQ(value, "2,0,0,0");
 }
 
+// The hidden "联动(&S)" of the list's and of the text's context menus shows and inverts the
+// linked flag.
+TEST_F(NewsViewTest, TheHiddenLinkedItemsShowAndInvertTheLinkedFlag) {
+  TMsgForm *view = OpenNews();
+  ASSERT_NE(view, nullptr);
+  CheckHiddenLinkedItem(view, view->NMSGS1, [&] { driver_.RightClick(view->NewsList); });
+  CheckHiddenLinkedItem(view, view->NMSGS2, [&] { view->PopupMenu2->Popup(100, 100); });
+}
+
 }  // namespace

@@ -230,4 +230,13 @@ TEST_F(InfoMineTest, ShowsTheNewest128RecordsNewestFirstAndAnItemFromTheText) {
   EXPECT_FALSE(w->Visible());
 }
 
+// The hidden "联动(&S)" of the list's and of the text's context menus shows and inverts the
+// linked flag.
+TEST_F(NotesViewTest, TheHiddenLinkedItemsShowAndInvertTheLinkedFlag) {
+  TZQNote *view = OpenNotes();
+  ASSERT_NE(view, nullptr);
+  CheckHiddenLinkedItem(view, view->NMSGS1, [&] { driver_.RightClick(view->NoteList); });
+  CheckHiddenLinkedItem(view, view->NMSGS2, [&] { view->PopupMenu2->Popup(100, 100); });
+}
+
 }  // namespace

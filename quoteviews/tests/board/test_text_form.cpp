@@ -361,4 +361,11 @@ TEST_F(TextFormTest, ALinkClickInTheTextReachesTheOpener) {
   EXPECT_EQ(opened.size(), 1u);
 }
 
+// The hidden "联动(&S)" of the text's context menu shows and inverts the linked flag.
+TEST_F(TextFormTest, TheHiddenLinkedItemShowsAndInvertsTheLinkedFlag) {
+  TTextForm *view = OpenText(STKPTR(0, 0, 1));
+  ASSERT_NE(view, nullptr);
+  CheckHiddenLinkedItem(view, view->NTXTS1, [&] { driver_.RightClick(view->RichEdit1); });
+}
+
 }  // namespace

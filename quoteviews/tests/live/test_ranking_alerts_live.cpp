@@ -283,6 +283,8 @@ TEST_F(RankingAlertsLiveTest, APushedQuoteFiresTwoAlertsEndToEnd) {
     delete AlarmEngine;
     AlarmEngine = new TAlarm(&alarmFrame, &sounds);
     f.Menus()->SetChecked(FrameMenuFlag::AlarmSwitch, true);
+    // "闪电图优先" off (a fresh user has it on), so that a trend chart shown leaves tick mode.
+    f.Menus()->SetChecked(FrameMenuFlag::TickFirst, false);
     const int index = 3;
     alerted = STKPTR(0, 0, index);
     const STKNAME *name = TDataIO::GetNameEntry(alerted.Packed());
