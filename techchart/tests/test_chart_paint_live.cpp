@@ -151,3 +151,50 @@ TEST_F(LiveChartTest, PaintsTheServersBarsAndFormulas) {
   std::snprintf(close, sizeof close, "%.*f", static_cast<int>(e->decimals), q.last / divisor);
   EXPECT_EQ(chart->Labels[14 - 2]->Caption(), close);
 }
+
+// The tick list under the quote panel keeps following the pushed deals after more of them
+// came than the list holds: its newest row shows the newest deal, not the one at which the
+// list filled up.
+TEST_F(LiveChartTest, TheTickListFollowsDealsPastAFullList) {
+  page = NewForm<TMultiViewMain>(*frame, 1, "");
+  platform::PumpUntilIdle();
+  VIEW_ATTR_12 a;
+  DefaultViewAttr(VIEW_TECH, &a);
+  a.stk = STKPTR(kMarket, 0, kIndex);
+  auto *chart = dynamic_cast<TTechForm *>(page->ReplaceView(page->views.GetAt(0)->node, a, false));
+  ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(Pump([&] {
+    return chart->chart.BarCount > 0 && chart->NntAgent >= 0 && CDataAgent::At(chart->NntAgent) != nullptr &&
+           CDataAgent::At(chart->NntAgent)->IsLive() && RequestRing().Count() == 0;
+  }));
+  platform::PumpUntilIdle();
+  ASSERT_TRUE(chart->Panel1->Visible());
+  const STKNAME *e = TDataIO::GetNameEntry(a.stk.Packed());
+  ASSERT_NE(e, nullptr);
+  const double divisor = e->priceDivisor != 0 ? e->priceDivisor : 1;
+  auto priceText = [&](DWORD price) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", static_cast<int>(e->decimals), price / divisor);
+    return std::string(text);
+  };
+  STKREAL &q = TDataIO::markets[kMarket]->quotes[kIndex];
+  const DWORD base = q.last;
+  const int pushes = kLatestDealsShown + 30;
+  for (int k = 1; k <= pushes; ++k) {
+    q.last = base + static_cast<DWORD>(k) * static_cast<DWORD>(divisor);
+    q.volume += 1;
+    q.lastVolume = 1;
+    CDataAgent::DispatchRealData(a.stk, &q, CHANGE_LAST | CHANGE_NEWDEAL);
+    platform::PumpUntilIdle();
+  }
+  EXPECT_EQ(chart->StringGrid1->RowCount(), kLatestDealsShown + 1);
+  const auto texts = platform::DrawnTexts(chart->StringGrid1->Handle(), false);
+  const platform::DrawnText *newest = platform::FindDrawnText(texts, priceText(q.last));
+  ASSERT_NE(newest, nullptr) << "the newest deal is not in the list";
+  // It stands in the bottom row, and the deal the list filled up with is out of view.
+  for (const platform::DrawnText &t : texts) EXPECT_LE(t.rect.top, newest->rect.top) << t.text;
+  EXPECT_EQ(platform::FindDrawnText(texts, priceText(base + static_cast<DWORD>(kLatestDealsShown) *
+                                                                static_cast<DWORD>(divisor))),
+            nullptr);
+  EXPECT_TRUE(driver_.SavePng(chart, pngFolder_ + "/techchart_ticklist_live.png"));
+}
