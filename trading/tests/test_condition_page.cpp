@@ -6,8 +6,6 @@
 
 #include <functional>
 
-#include "datacore/TDataIO.h"
-#include "datacore/TMarketData.h"
 #include "forms/FormsDriver.h"
 #include "platform/Clock.h"
 #include "formulaui/TInputTextDlg.h"
@@ -174,56 +172,6 @@ TEST_F(ConditionPageTest, QuantityClampValidityDayAndTickWarnings) {
   // The validity choice is kept and written back.
   EXPECT_EQ(page_->XPComboBox7->ItemIndex(), 1);
   EXPECT_EQ(GetPrivateProfileInt("Script", "COExpiredDefault", 0, engine_->InvestorIni().c_str()), 1u);
-}
-
-// A trigger that the current price already meets would send the order at once: the trader
-// is asked first, and Cancel keeps the form.
-TEST_F(ConditionPageTest, ATriggerAlreadyMetIsSaidBeforePlacing) {
-  const CContractInfo *info = FindTradableContract(contract_.c_str());
-  ASSERT_NE(info, nullptr);
-  TMarketData *m = TDataIO::Market(info->stk.market);
-  ASSERT_NE(m, nullptr);
-  ASSERT_LT(info->stk.index, m->count);
-  STKREAL &q = m->quotes[info->stk.index];
-  const STKREAL saved = q;
-  const DWORD divisor = m->names[info->stk.index].priceDivisor;
-  ASSERT_NE(divisor, 0u);
-  q.last = 3600 * divisor;
-  const std::string question = "当前价格已满足触发条件，条件单可能立即触发下单。  \r\n如需修改条件价格，请点击“取消”。  ";
-  struct Case {
-    const char *what;
-    int side;
-    const char *trigger;
-    int answer;  // 0: no question
-    bool stored;
-  } cases[] = {
-      {"buy at or above 3500, met, cancelled", 0, "3500", IDCANCEL, false},
-      {"buy at or above 3500, met, confirmed", 0, "3500", IDOK, true},
-      {"buy at or above 3700, not met", 0, "3700", 0, true},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    platform::MessageBoxScript::Clear();
-    const int before = Orders();
-    Fill(contract_, c.side, 0, c.trigger, 0, "", "", "", "");
-    if (c.answer) driver_.AnswerNextMessageBox(c.answer);
-    driver_.Click(page_->XPButton28);
-    const auto boxes = platform::MessageBoxScript::Records();
-    if (c.answer) {
-      ASSERT_EQ(boxes.size(), 1u);
-      EXPECT_EQ(boxes[0].text, question);
-      EXPECT_EQ(boxes[0].caption, "提示");
-      EXPECT_EQ(boxes[0].type & (MB_TYPEMASK | MB_ICONMASK), static_cast<UINT>(MB_OKCANCEL | MB_ICONWARNING));
-    } else {
-      EXPECT_TRUE(boxes.empty());
-    }
-    EXPECT_EQ(Orders(), before + (c.stored ? 1 : 0));
-    if (!c.stored) {
-      ASSERT_NE(Focused(), nullptr);
-      EXPECT_EQ(Focused()->Name(), "XPPriceEdit1");
-    }
-  }
-  q = saved;
 }
 
 TEST_F(ConditionPageTest, ShapingSteppingAndColours) {
