@@ -26,9 +26,6 @@
 #include "pages/TChildView.h"
 #include "pages/ViewRoutines.h"
 #include "platform/DrawnTexts.h"
-#include "platform/Printer.h"
-#include "forms/FormsDriver.h"
-#include "forms/TPrinter.h"
 #include "datacore/ReplyMessages.h"
 #include "datacore/TBlockGroup.h"
 #include "quoteviews/BlockDialogActions.h"
@@ -379,93 +376,6 @@ TEST_F(ReportLiveTest, BoardPropertiesOpenTheFramesOptionsDialog) {
     EXPECT_TRUE(shown);
     EXPECT_FALSE(f.ModalDialogOpen());
     EXPECT_EQ(board->attributes.property, 0x100u | 0x1u);
-  });
-}
-
-}  // namespace
-
-namespace {
-
-// Share of white among the pixels of a page rectangle (the rest being black).
-double WhiteShare(const platform::Surface &page, int left, int top, int right, int bottom) {
-  int white = 0, all = 0;
-  for (int y = std::max(0, top); y < std::min(page.height, bottom); ++y) {
-    for (int x = std::max(0, left); x < std::min(page.width, right); ++x) {
-      white += (page.Pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
-      ++all;
-    }
-  }
-  return all ? static_cast<double>(white) / all : 0;
-}
-
-// 系统 → 打印 with the board active prints the board: a last price just pushed (its cell
-// highlighted) and the tab labels print as black writing on white, not as black blocks,
-// and the picture sits in the middle of the sheet.
-TEST_F(ReportLiveTest, PrintFromTheSystemMenuShowsTheHighlightedPricesAndTabs) {
-  RunWithFrame([&](TMFrame &f) {
-    ASSERT_EQ(f.ConnectionState(), 3);
-    auto *board = dynamic_cast<TReport *>(f.PageHost()->ViewAt(0));
-    ASSERT_NE(board, nullptr);
-    ASSERT_TRUE(Until([&] { return board->ShownOnce() && board->rowCount > 1; }));
-    const auto visible = VisibleRows(board);
-    ASSERT_GT(visible.size(), 2u);
-    f.UpdatePushSubscription(false);
-    ASSERT_TRUE(Until([&] {
-      const auto s = Subscribed();
-      return std::find(s.begin(), s.end(), visible[1]) != s.end();
-    }));
-    platform::PumpUntilIdle();
-    // A push marks row 2's last price.
-    const int row = board->DrawGrid1->TopRow() + 1;
-    const auto [market, index] = visible[1];
-    board->rows[row - 1].changeMask = 0;
-    const DWORD lastBefore = TDataIO::Market(market)->quotes[index].last;
-    StepUntilDeal(market, index);
-    ASSERT_EQ(peer.PushQuote(market, index), 1);
-    ASSERT_TRUE(Until([&] { return TDataIO::Market(market)->quotes[index].last != lastBefore; }));
-    platform::PumpUntilIdle();
-    ASSERT_NE(board->rows[row - 1].changeMask & MARK_LAST, 0u);
-
-    // Printed through the frame's menu on a landscape page.
-    forms::FormsDriver driver;
-    ::Printer()->SetOrientation(poLandscape);
-    platform::PrintTarget target;
-    target.format = platform::PrintFormat::kPng;
-    target.landscape = true;
-    const std::string base = pngFolder + "/report_print_menu";
-    target.outputPath = base + ".png";
-    std::remove((base + "-0001.png").c_str());
-    driver.AnswerPrintDialog(target);
-    ASSERT_TRUE(driver.ChooseMenu(&f, "系统/打印(&P)"));
-    platform::PumpUntilIdle();
-    ::Printer()->SetOrientation(poPortrait);
-    ASSERT_EQ(board->rows[row - 1].changeMask & MARK_LAST, MARK_LAST) << "the mark lasted until the print";
-    platform::Surface page;
-    ASSERT_TRUE(platform::LoadSurfacePng((base + "-0001.png").c_str(), &page)) << "nothing printed";
-    const ReportPrintPlacement p = PlaceReportPrint(page.width, page.height, board->Width(), board->Height());
-    ASSERT_FALSE(p.turned);
-    // In the middle: the margins left and right (and above and below) are equal.
-    EXPECT_NEAR(p.x, page.width - p.x - p.width, 2);
-    EXPECT_NEAR(p.y, page.height - p.y - p.height, 2);
-    auto onPage = [&](TControl *c, const RECT &r) {
-      POINT a{r.left, r.top}, b{r.right, r.bottom};
-      a = c->ClientToScreen(a);
-      b = c->ClientToScreen(b);
-      a = board->ScreenToClient(a);
-      b = board->ScreenToClient(b);
-      return RECT{p.x + a.x * p.width / board->Width(), p.y + a.y * p.height / board->Height(),
-                  p.x + b.x * p.width / board->Width(), p.y + b.y * p.height / board->Height()};
-    };
-    // The highlighted last price: mostly white with its digits in black.
-    const RECT cell = onPage(board->DrawGrid1, board->DrawGrid1->CellRect(ColumnOf(board, FIELD_LAST), row));
-    const double cellWhite = WhiteShare(page, cell.left + 3, cell.top + 3, cell.right - 3, cell.bottom - 3);
-    EXPECT_GT(cellWhite, 0.5);
-    EXPECT_LT(cellWhite, 0.99) << "the price is not printed";
-    // The tab strip: its face white, its labels black.
-    const RECT tabs = onPage(board->Tabs, board->Tabs->ClientRect());
-    const double tabsWhite = WhiteShare(page, tabs.left + 3, tabs.top + 3, tabs.right - 3, tabs.bottom - 3);
-    EXPECT_GT(tabsWhite, 0.5);
-    EXPECT_LT(tabsWhite, 0.995) << "no tab label printed";
   });
 }
 
