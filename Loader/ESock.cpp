@@ -5,6 +5,7 @@
 
 #include "Loader/PackageSignature.h"
 #include "Loader/UpdateFiles.h"
+#include "platform/Files.h"
 #include "platform/Message.h"
 #include "platform/MessageBox.h"
 
@@ -136,6 +137,8 @@ int ESock::HandleEndOfFile() {
   CloseTempFile();
   // Downloaded code replaces the package only when it carries a good signature.
   if (VerifyPackageFile(kTempFile) != Verdict::Good) {
+    // Refused code does not stay on disk.
+    DeleteFile(kTempFile);
     PostEnd(0);
     return kFramesStop;
   }

@@ -22,6 +22,14 @@ bool TXPPriceEdit::AcceptsPaste(const std::string &text, const std::string &past
 void TXPPriceEdit::WndProc(TMessage &m) {
   switch (m.Msg) {
     case WM_CHAR:
+      // The edit's own commands are no characters of the text: Ctrl+A, Ctrl+C, Ctrl+X and
+      // Ctrl+Z work as in any edit; Ctrl+V pastes through the paste check below.
+      if (m.WParam == 1 || m.WParam == 3 || m.WParam == 24 || m.WParam == 26) break;
+      if (m.WParam == 22) {
+        Perform(WM_PASTE);
+        m.Result = 0;
+        return;
+      }
       if (!AcceptsChar(Text(), static_cast<unsigned char>(m.WParam))) {
         m.Result = 0;
         return;

@@ -106,8 +106,10 @@ int TTradeTime::HourOffset(int market, int category) {
   return shiftedEntries[market * kCategories + category].offset;
 }
 
-void TTradeTime::ShiftTime(int market, int category, PACKTIME &time) {
-  const int offset = HourOffset(market, category);
+namespace {
+
+// Moves a packed date-time by whole hours, rolling the date across midnight.
+void MoveHours(PACKTIME &time, int offset) {
   if (offset == 0) return;
   int hour = static_cast<int>(PackTimeHour(time)) + offset;
   while (hour >= 24) {
@@ -121,8 +123,22 @@ void TTradeTime::ShiftTime(int market, int category, PACKTIME &time) {
   time = (time & ~static_cast<PACKTIME>(0x1F << 6)) | (static_cast<PACKTIME>(hour) << 6);
 }
 
+// The hour offset of the program's local time (the markets' time) from UTC.
+constexpr int kLocalUtcOffsetHours = 8;
+
+}  // namespace
+
+void TTradeTime::ShiftTime(int market, int category, PACKTIME &time) {
+  MoveHours(time, HourOffset(market, category));
+}
+
 PACKTIME TTradeTime::PackSystemTime(int market, int category, const SYSTEMTIME &st) {
   PACKTIME t = PackTimeFromSystemTime(st);
+  // A local time is first put into the market's own clock, the clock the table shifts from
+  // (without a table nothing is shifted).
+  if (zoneCount > 0 && market >= 0 && market < kMarkets && category >= 0 && category < kCategories) {
+    MoveHours(t, marketOffsets[market] - kLocalUtcOffsetHours);
+  }
   ShiftTime(market, category, t);
   return t;
 }

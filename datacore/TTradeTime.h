@@ -52,7 +52,8 @@ class TTradeTime {
   // Moves `time` by the shifted offset of (market, category), rolling the date across
   // midnight; the minute is kept. A market or category outside the table shifts nothing.
   static void ShiftTime(int market, int category, PACKTIME &time);
-  // `st` packed to a PACKTIME and shifted as ShiftTime does.
+  // `st`, a local date-time of the program (UTC+8), packed, put into the clock of the
+  // market (its offset from UTC) and shifted as ShiftTime does.
   static PACKTIME PackSystemTime(int market, int category, const SYSTEMTIME &st);
   // hour := (hour + offset) modulo 24; result 1 the previous day, 2 the same day, 3 the
   // next day.

@@ -15,6 +15,7 @@
 #include "platform/Library.h"
 #include "platform/Message.h"
 #include "platform/Paths.h"
+#include "platform/Printer.h"
 #include "platform/Profile.h"
 
 // ---- Program-wide data ----
@@ -196,6 +197,8 @@ std::string UserFolderBase() {
 void SetUserPath(const std::string &path) {
   platform::CopyGbkField(UserPath, sizeof UserPath, path);
   std::snprintf(g_userSettingFile, sizeof g_userSettingFile, "%sSETTING.INI", UserPath);
+  // Printed documents go to the user's own folder unless the print dialog names another.
+  platform::SetDefaultPrintFolder(platform::ResolvePath(std::string(UserPath) + "PRINT"));
 }
 
 // Steps 2 to 4 of the start-up: the user folder.

@@ -3,6 +3,7 @@
 #include "forms/Dialogs.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <deque>
 #include <iterator>
@@ -16,6 +17,8 @@
 #include "forms/TPaintBox.h"
 #include "forms/TPrinter.h"
 #include "platform/Gbk.h"
+#include "platform/MessageBox.h"
+#include "platform/Printer.h"
 #include "platform/ScreenBackend.h"
 #include "platform/Window.h"
 
@@ -441,6 +444,21 @@ std::string ShownDefaultPath(const std::string &title, platform::PrintFormat for
   return platform::Utf8ToGbk(platform::DefaultPrintPath(title.c_str(), format));
 }
 
+// Why a folder could not be made, for the user.
+std::string FolderErrorText(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM: return "没有权限";
+    case ENOTDIR:
+    case EEXIST: return "已有同名文件";
+    case EROFS: return "磁盘只读";
+    case ENOSPC:
+    case EDQUOT: return "磁盘已满";
+    case ENAMETOOLONG: return "路径太长";
+    default: return "系统错误 " + std::to_string(error);
+  }
+}
+
 class TPrintForm : public TDialogForm {
  public:
   TPrintForm(const std::string &title, int copies) : TDialogForm("PrintDialog", "打印", 460, 200), title_(title) {
@@ -588,6 +606,18 @@ bool TPrintDialog::Execute() {
     if (!ok) return false;
   } else {
     return false;
+  }
+  // A folder of the user's own that is missing is made now; one that cannot be made is
+  // said, and nothing is printed.
+  if (!chosen.outputPath.empty()) {
+    std::string folder;
+    int error = 0;
+    if (!platform::MakeOutputFolder(chosen.outputPath, &folder, &error)) {
+      const std::string text = "无法创建输出文件夹 " + platform::Utf8ToGbk(folder) + "（" +
+                               forms::FolderErrorText(error) + "），无法打印。  ";
+      MessageBox(nullptr, text.c_str(), "错误", MB_ICONERROR | MB_TOPMOST);
+      return false;
+    }
   }
   chosen.copies = std::max(1, chosen.copies);
   copies_ = chosen.copies;

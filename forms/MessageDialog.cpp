@@ -60,6 +60,10 @@ class TMessageForm : public TForm {
   TMessageForm(HWND owner, const char *text, const char *caption, UINT type) : TForm(Application) {
     SetBorderStyle(bsDialog);
     SetPosition(owner ? poMainFormCenter : poScreenCenter);
+    // Over its owner even when the owner stays on top of other windows: a box under a
+    // topmost owner could be answered by keys only, never by a click.
+    const HWND root = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
+    if ((type & MB_TOPMOST) || (root && (GetWindowLong(root, GWL_EXSTYLE) & WS_EX_TOPMOST))) SetFormStyle(fsStayOnTop);
     SetCaption(caption);
     Font()->SetName("宋体");
     Font()->SetHeight(-12);

@@ -211,6 +211,8 @@ void TFrameMenus::BuildFixedMenus() {
   Add(tools, "预警列表(&L)", "L1", &TFrameMenus::L1Click);
   flag(FrameMenuFlag::AlarmSwitch, Add(tools, "预警开关(&O)", "O1"));
   flagItems_[static_cast<int>(FrameMenuFlag::AlarmSwitch)][0]->AutoCheck = true;
+  // Alerts are armed from the start: saved alerts fire without a visit to the settings.
+  flagItems_[static_cast<int>(FrameMenuFlag::AlarmSwitch)][0]->SetChecked(true);
   Add(tools, "-");
   cycleItem_ = Add(tools, "循环报价", "N55", &TFrameMenus::N55Click);
   Add(tools, "周期设置(&Y)", "Y1", &TFrameMenus::Y1Click);

@@ -38,12 +38,10 @@ int64_t RealUnixMillis() {
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-int RealOffsetMinutesAt(int64_t unixMillis) {
-  time_t t = static_cast<time_t>(unixMillis / 1000);
-  struct tm local;
-  if (!localtime_r(&t, &local)) return 0;
-  return static_cast<int>(local.tm_gmtoff / 60);
-}
+// The program's local time is the markets' time, China Standard Time (UTC+8, no summer
+// time), whatever zone the machine is set to: the frame's clock, the alerts, the orders and
+// the logs must agree on one time.
+constexpr int kProgramUtcOffsetMinutes = 480;
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
@@ -168,7 +166,7 @@ int LocalUtcOffsetMinutes() {
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.test) return s.offsetMinutes;
   }
-  return RealOffsetMinutesAt(RealUnixMillis());
+  return kProgramUtcOffsetMinutes;
 }
 
 int64_t NowUnixMillis() {
@@ -206,7 +204,7 @@ void GetSystemTime(SYSTEMTIME *time) {
 void GetLocalTime(SYSTEMTIME *time) {
   if (!time) return;
   int64_t utc = platform::NowUnixMillis();
-  int offset = platform::IsTestClock() ? platform::LocalUtcOffsetMinutes() : platform::RealOffsetMinutesAt(utc);
+  const int offset = platform::LocalUtcOffsetMinutes();
   *time = platform::SystemTimeFromUnixMillis(utc + static_cast<int64_t>(offset) * 60000);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <errno.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -329,7 +330,55 @@ HDC CreatePrinterDC(const PrintTarget &target) {
   return CreateDeviceDC(page, std::move(job));
 }
 
+namespace {
+std::mutex &PrintFolderLock() {
+  static std::mutex m;
+  return m;
+}
+std::string &PrintFolderSetting() {
+  static std::string folder;
+  return folder;
+}
+}  // namespace
+
+void SetDefaultPrintFolder(const std::string &nativeFolder) {
+  std::lock_guard<std::mutex> lk(PrintFolderLock());
+  PrintFolderSetting() = nativeFolder;
+}
+
+bool MakeOutputFolder(const std::string &outputPath, std::string *failedFolder, int *error) {
+  std::string folder, name;
+  SplitNativePath(ResolvePath(outputPath), &folder, &name);
+  if (folder.empty()) folder = "/";
+  // Each missing folder from the top down, private to the user like the default one.
+  for (size_t end = 1; end <= folder.size(); ++end) {
+    if (end < folder.size() && folder[end] != '/') continue;
+    const std::string part = folder.substr(0, end);
+    struct stat st;
+    if (stat(part.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) continue;
+      if (failedFolder) *failedFolder = part;
+      if (error) *error = ENOTDIR;
+      return false;
+    }
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+      if (failedFolder) *failedFolder = part;
+      if (error) *error = errno;
+      return false;
+    }
+  }
+  return true;
+}
+
 std::string DefaultPrintFolder() {
+  {
+    std::lock_guard<std::mutex> lk(PrintFolderLock());
+    if (!PrintFolderSetting().empty()) {
+      const std::string folder = PrintFolderSetting();
+      MakeOutputFolder(folder + "/x", nullptr, nullptr);
+      return folder;
+    }
+  }
   std::string home;
   if (const char *h = std::getenv("HOME"); h && *h) {
     home = h;

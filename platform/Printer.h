@@ -109,8 +109,15 @@ PrintTarget DefaultPrintTarget();
 // A printer DC for the target; DeleteDC ends it.
 HDC CreatePrinterDC(const PrintTarget &target);
 
-// "<home>/norvon-print" (the folder is made, private to the user, when missing).
+// The folder set by SetDefaultPrintFolder, else "<home>/norvon-print" (the folder is made,
+// private to the user, when missing).
 std::string DefaultPrintFolder();
+// The program names where its documents go by default (a native path; empty: the home one).
+void SetDefaultPrintFolder(const std::string &nativeFolder);
+// Makes the folder an output file (Windows or native spelling) lies in, with every missing
+// folder above it, private to the user. False when one cannot be made: that folder and the
+// system's error number (errno) in *failedFolder and *error.
+bool MakeOutputFolder(const std::string &outputPath, std::string *failedFolder, int *error);
 // A new file in DefaultPrintFolder() named after the document title (GBK; turned into a
 // plain file name) and the local time: "<title>-YYYYMMDD-HHMMSS.pdf" (or the PNG base name
 // without ending), with "-2", "-3" ... added when that name is taken. Native spelling.

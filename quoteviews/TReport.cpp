@@ -1609,7 +1609,42 @@ ReportPrintPlacement PlaceReportPrint(int pageWidth, int pageHeight, int w, int 
   const float scale = std::min(static_cast<float>(aw) / static_cast<float>(iw), static_cast<float>(ah) / static_cast<float>(ih));
   p.width = static_cast<int>(static_cast<float>(iw) * scale);
   p.height = static_cast<int>(static_cast<float>(ih) * scale);
+  // Centred between the margins: the side the picture does not fill is shared out evenly.
+  p.x += (aw - p.width) / 2;
+  p.y += (ah - p.height) / 2;
   return p;
+}
+
+bool IsBoardPrintFill(const platform::Surface &picture, int x, int y) {
+  // A pixel is background when its colour is the most common one around it (ties count as
+  // background): cell fills of any colour, highlighted or not, and the tab strip's face
+  // print white; the texts, lines and marks on them print black.
+  constexpr int kRadius = 3;
+  const uint32_t own = picture.Pixel(x, y) & 0xFFFFFFu;
+  struct Count {
+    uint32_t colour;
+    int n;
+  };
+  Count seen[(2 * kRadius + 1) * (2 * kRadius + 1)];
+  int kinds = 0;
+  int ownCount = 0;
+  for (int j = std::max(0, y - kRadius); j <= std::min(picture.height - 1, y + kRadius); ++j) {
+    for (int i = std::max(0, x - kRadius); i <= std::min(picture.width - 1, x + kRadius); ++i) {
+      const uint32_t c = picture.Pixel(i, j) & 0xFFFFFFu;
+      if (c == own) {
+        ++ownCount;
+        continue;
+      }
+      int k = 0;
+      while (k < kinds && seen[k].colour != c) ++k;
+      if (k == kinds) seen[kinds++] = Count{c, 0};
+      ++seen[k].n;
+    }
+  }
+  for (int k = 0; k < kinds; ++k) {
+    if (seen[k].n > ownCount) return false;
+  }
+  return true;
 }
 
 void TReport::Print() {
@@ -1625,10 +1660,7 @@ void TReport::Print() {
       const int pw = printer->PageWidth();
       const int ph = printer->PageHeight();
       const ReportPrintPlacement place = PlaceReportPrint(pw, ph, picture.width, picture.height);
-      // Black on white: the board's background colours (and the button face when turned)
-      // become white, everything else black.
-      std::vector<COLORREF> white = {ColorTable[16], ColorTable[33], ColorTable[62], ColorTable[63]};
-      if (place.turned) white.push_back(GetSysColor(COLOR_BTNFACE));
+      // Black on white: the fills become white, what is drawn on them black.
       const int bw = place.turned ? picture.height : picture.width;
       const int bh = place.turned ? picture.width : picture.height;
       BITMAPINFO info{};
@@ -1647,9 +1679,7 @@ void TReport::Print() {
         auto *pixels = static_cast<uint32_t *>(bits);
         for (int j = 0; j < picture.height; ++j) {
           for (int i = 0; i < picture.width; ++i) {
-            const uint32_t rgb = picture.Pixel(i, j);  // 0x00RRGGBB
-            const COLORREF c = RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-            const bool isWhite = c == CLR_INVALID || std::find(white.begin(), white.end(), c) != white.end();
+            const bool isWhite = IsBoardPrintFill(picture, i, j);
             const int tx = place.turned ? picture.height - 1 - j : i;
             const int ty = place.turned ? i : j;
             pixels[static_cast<size_t>(ty) * static_cast<size_t>(bw) + static_cast<size_t>(tx)] = isWhite ? 0x00FFFFFFu : 0u;

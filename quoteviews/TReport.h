@@ -23,6 +23,7 @@
 #include "mainframe/PageHost.h"
 #include "mainframe/ViewCommands.h"
 #include "platform/Ole.h"
+#include "platform/Surface.h"
 #include "pages/TChildView.h"
 #include "quoteviews/ReportCells.h"
 #include "quoteviews/ReportRows.h"
@@ -45,8 +46,8 @@ void AddReportServices(FrameServices &services);
 extern BYTE ReportScrolling;
 
 // Where the board's picture (w x h) goes on a page: inside margins of a twentieth of the
-// page on each side, scaled (single precision) to fit, turned a quarter when the page and
-// the picture differ in orientation (a square one never turns).
+// page on each side, scaled (single precision) to fit and centred, turned a quarter when
+// the page and the picture differ in orientation (a square one never turns).
 struct ReportPrintPlacement {
   int x = 0;
   int y = 0;
@@ -55,6 +56,9 @@ struct ReportPrintPlacement {
   bool turned = false;
 };
 ReportPrintPlacement PlaceReportPrint(int pageWidth, int pageHeight, int w, int h);
+// Whether a pixel of the board's picture prints white: it has the most common colour of
+// the pixels around it (a fill), not a text or line drawn on one.
+bool IsBoardPrintFill(const platform::Surface &picture, int x, int y);
 
 // The wheel choice of the options dialog ("滚动一行" 0, "滚动一页" 1, "滚动至下一品种" 2)
 // from the board's property bits 0x80 and 0x100, and the bits after a choice.
@@ -122,6 +126,10 @@ class TReport : public TChildView, public IQuoteBoardView, public IViewCommands 
   void AppendTab(int block, const char *text) override;
   void DropLastTab() override;
   void NewsBack() override {}
+  // 系统 → 打印 of the frame prints the board.
+  void RunMenuCommand(ViewMenuCommand command, int) override {
+    if (command == ViewMenuCommand::Print) Print();
+  }
 
   // ---- Operations ----
   // The tab strip's change event; LoadTab(index, false) is the same without a sender.

@@ -129,8 +129,9 @@ void TDrawView::FillTickList(bool full) {
   StringGrid1->SetRowCount(rows);
   StringGrid1->SetFixedRows(rows > 1 ? 1 : 0);
   if (!TickListScrolling || full) ShowNewestTickRow();
-  // 8.
-  if ((attributes.property & 0x01) != 0) StringGrid1->Invalidate();
+  // 8. The rows are drawn anew: once the series holds as many deals as it shows, a new
+  // deal changes neither the row count nor the top row, yet every row moves up by one.
+  StringGrid1->Invalidate();
   if (StringGrid1->HandleAllocated()) UpdateWindow(StringGrid1->Handle());
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "datacore/TDataIO.h"
+#include "datacore/TMarketData.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Gdi.h"
@@ -23,6 +24,8 @@
 
 namespace {
 
+constexpr const char *kTextAlreadyMet =
+    "当前价格已满足触发条件，条件单可能立即触发下单。  \r\n如需修改条件价格，请点击“取消”。  ";
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kGreen = RGB(0, 128, 0);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
@@ -397,6 +400,23 @@ void TConditionOrderPage::XPButton28Click(TObject *) {
     if (answer != IDOK) {
       if (XPPriceEdit4->CanFocus()) XPPriceEdit4->SetFocus();
       return;
+    }
+  }
+  // A condition the current price already meets fires the order on the next quote: the
+  // trader is told before it is placed.
+  TMarketData *market = TDataIO::Market(info->stk.market);
+  StopQuote now;
+  if (market && market->quotes && info->stk.index < market->count &&
+      StopQuoteOf(info->stk, market->quotes[info->stk.index], &now) && now.last != 0) {
+    ConditionOrder_Save_14 once = o;
+    once.consecutive = 1;
+    if (ConditionMet(once, now)) {
+      const int answer = MessageBox(engine_.OwnerWindow(), kTextAlreadyMet, "提示", MB_OKCANCEL | MB_ICONWARNING | MB_TOPMOST);
+      if (focusClick) focusClick();
+      if (answer != IDOK) {
+        if (XPPriceEdit1->CanFocus()) XPPriceEdit1->SetFocus();
+        return;
+      }
     }
   }
   // 12: stamped and appended.

@@ -320,6 +320,27 @@ int InstrumentDecimals(const STKPTR &stk) {
 
 const char *WatchedPriceName(int kind) { return kind == 1 ? "买一价" : (kind == 2 ? "卖一价" : "最新价"); }
 
+bool StopQuoteOf(const STKPTR &stk, const STKREAL &real, StopQuote *out) {
+  TMarketData *m = TDataIO::Market(stk.market);
+  if (!m || stk.index >= m->count || !m->names) return false;
+  const DWORD divisor = m->names[stk.index].priceDivisor;
+  if (divisor == 0) return false;  // no price
+  StopQuote q;
+  q.last = static_cast<double>(real.last) / divisor;
+  q.bid = static_cast<double>(real.bid[0].price) / divisor;
+  q.ask = static_cast<double>(real.ask[0].price) / divisor;
+  if (m->histories) {
+    const STKHIST &h = m->histories[stk.index];
+    for (int i = 0; i < 5; ++i) {
+      q.prevLast[i] = static_cast<double>(h.last[i]) / divisor;
+      q.prevBid[i] = static_cast<double>(h.bid[i]) / divisor;
+      q.prevAsk[i] = static_cast<double>(h.ask[i]) / divisor;
+    }
+  }
+  *out = q;
+  return true;
+}
+
 bool ConditionMet(const ConditionOrder_Save_14 &o, const StopQuote &q) {
   auto holds = [&](double v) { return o.comparison == 0 ? v >= o.triggerPrice : v <= o.triggerPrice; };
   double current = q.last;

@@ -134,6 +134,9 @@ const char *WatchedPriceName(int kind);
 // The trigger rule: the watched price (a best bid or ask of 0 replaced by the last price)
 // and the same price at the N - 1 deals before meet the comparison; an earlier 0 fails.
 bool ConditionMet(const ConditionOrder_Save_14 &order, const StopQuote &quote);
+// The quote of an instrument with the five previous deals of its history, in prices of the
+// name table (divided by its price divisor); false when the instrument has no prices.
+bool StopQuoteOf(const STKPTR &stk, const STKREAL &real, StopQuote *out);
 
 // The order-script step of a fired order (kind 2) with the contract's tick.
 OrderScript ConditionStep(const ConditionOrder_Save_14 &order, double tick, int decimals);

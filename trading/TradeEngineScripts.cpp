@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/Gbk.h"
 #include "platform/Profile.h"
+#include "trading/ConditionOrders.h"
 #include "trading/PendingOrders.h"
 #include "trading/StopEngine.h"
 #include "trading/TradeEngine.h"
@@ -445,23 +446,8 @@ void TTradingEngine::CheckStops(const STKPTR &stk, const StopQuote &quote) {
 }
 
 void TTradingEngine::CheckStopsOnQuote(const STKPTR &stk, const STKREAL *real) {
-  if (!real) return;
-  TMarketData *m = TDataIO::Market(stk.market);
-  if (!m || stk.index >= m->count || !m->names) return;
-  const DWORD divisor = m->names[stk.index].priceDivisor;
-  if (divisor == 0) return;  // no price
   StopQuote q;
-  q.last = static_cast<double>(real->last) / divisor;
-  q.bid = static_cast<double>(real->bid[0].price) / divisor;
-  q.ask = static_cast<double>(real->ask[0].price) / divisor;
-  if (m->histories) {
-    const STKHIST &h = m->histories[stk.index];
-    for (int i = 0; i < 5; ++i) {
-      q.prevLast[i] = static_cast<double>(h.last[i]) / divisor;
-      q.prevBid[i] = static_cast<double>(h.bid[i]) / divisor;
-      q.prevAsk[i] = static_cast<double>(h.ask[i]) / divisor;
-    }
-  }
+  if (!real || !StopQuoteOf(stk, *real, &q)) return;
   CheckStops(stk, q);
   while (!checkingStops_ && !quotesWaiting_.empty()) {
     const STKPTR next = quotesWaiting_.front();

@@ -399,9 +399,12 @@ void CMultiTrend::ChooseVolumeRange(const STKPTR &stk) {
   const int g = chartHeight - e - margins_.bottomAxis - 3 * margins_.title;
   const int lines = VolumeIntervals(g);
   // 8.
+  // Volumes labelled in hundreds take whole hundreds per line, so that every label is a
+  // whole number of its own (not 1, 1, 1, 0 for a highest volume of 120).
+  const double unit = inst.VolumeInHundreds() ? 100.0 : 1.0;
   double volume = ranges_.highestVolume;
-  if (lines > volume) volume = inst.VolumeInHundreds() ? lines * 100.0 : lines;
-  ranges_.highestVolume = static_cast<float>(RaiseToMultiple(volume, lines));
+  if (lines > volume) volume = lines * unit;
+  ranges_.highestVolume = static_cast<float>(RaiseToMultiple(volume, lines * unit));
   // 9.
   const double h = lines / 2;
   double high = ranges_.highestOI;

@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 
 #include "Loader/UpdateMain.h"
+#include "Loader/tests/ScreenUser.h"
 #include "datacore/tests/QuoteLinkTestSupport.h"
+#include "platform/tests/VirtualDisplay.h"
 
 extern char **environ;
 
@@ -161,6 +163,51 @@ TEST_F(EntryTest, TheBuiltProgramUpdatesAgainstThePeerProgram) {
   EXPECT_EQ(run.args, std::vector<std::string>{"-Silently"});
   EXPECT_EQ(run.cwd, folder);
   EXPECT_EQ(server.ReadLine(), "conn 1 request size 0 time 0");
+  unsetenv("XDG_RUNTIME_DIR");
+}
+
+// Run from the terminal's menu (not silent), the built loader shows its wizard on the
+// display, and the user clicks it through to the end: 下一步 on the welcome page, 下一步
+// on the server page, the download, the package started and the program gone.
+TEST_F(EntryTest, TheBuiltProgramShowsItsWizardOnTheDisplay) {
+  VirtualDisplay display;
+  std::string why;
+  if (!display.Start(&why)) GTEST_SKIP() << why;
+  ShareRuntimeFolder(scratch.root);
+  InstallLoader(folder);
+  bool ok = false;
+  peer.SetPackage(Signed(sim::update::ReadAll(NORVON_UPDATE_PACKAGE_STANDIN, &ok)), kPackageTime);
+  ASSERT_TRUE(ok);
+  ASSERT_TRUE(WriteText(Path("SERVER.ini"),
+                        "[UPDATESERVER]\r\nIP=127.0.0.1\r\nPORT=" + std::to_string(peer.Port()) + "\r\n"));
+  ScreenUser user;
+  ASSERT_TRUE(user.Open(display.Name()));
+
+  setenv("DISPLAY", display.Name().c_str(), 1);
+  Child loader;
+  const bool started = loader.Start({folder + "/update", "-runbynorv"}, false);
+  unsetenv("DISPLAY");
+  ASSERT_TRUE(started);
+  const long pid = loader.pid;
+  ScreenUser::Place place;
+  ASSERT_TRUE(user.WaitForWindow(pid, 20000, &place)) << "the wizard never showed";
+  // The form's client area is 360 x 180 inside an even border under its caption; 下一步 is
+  // the button at (94, 148) of size 75 x 23 there.
+  const int border = (place.width - 360) / 2;
+  const int top = place.height - 180 - border;
+  ASSERT_GE(border, 0);
+  ASSERT_GE(top, border);
+  const int x = place.x + border + 94 + 37, y = place.y + top + 148 + 11;
+  user.Click(x, y);
+  user.Click(x, y);
+
+  ASSERT_TRUE(WaitForFile(folder, "UpdatePackageRun.txt", 20000));
+  const PackageRun run = ReadPackageRun(folder);
+  EXPECT_EQ(run.args, std::vector<std::string>{"-runbynorv"});
+  EXPECT_EQ(run.cwd, folder);
+  EXPECT_EQ(loader.Wait(), 0);
+  EXPECT_FALSE(user.Shows(pid));
+  EXPECT_EQ(Bytes("Update.Dll"), Signed(sim::update::ReadAll(NORVON_UPDATE_PACKAGE_STANDIN, &ok)));
   unsetenv("XDG_RUNTIME_DIR");
 }
 

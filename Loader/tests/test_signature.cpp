@@ -69,6 +69,7 @@ TEST_F(SignatureTest, BadPackagesAreNeitherCopiedNorStarted) {
     peer.SetPackage(c.bytes, kPackageTime);
     EXPECT_EQ(Run(), std::vector<std::string>{"更新失败。  "}) << c.what;
     EXPECT_FALSE(Exists(Path("Update.Dll"))) << c.what;
+    EXPECT_FALSE(Exists(Path("nutmp.tmp"))) << c.what;
     EXPECT_TRUE(starts.empty()) << c.what;
   }
 }

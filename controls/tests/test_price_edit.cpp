@@ -50,6 +50,37 @@ TEST_F(PriceEdit, TypedCharactersFollowTheRule) {
   EXPECT_FALSE(TXPPriceEdit::AcceptsChar("1", 22));  // Ctrl+V as a character
 }
 
+TEST_F(PriceEdit, EditingKeysWorkAsInAnyEdit) {
+  stdtest::FakeClipboard clip;
+  forms::SetStdClipboard(&clip);
+  auto *edit = Put<TXPPriceEdit>(10, 10, 100, 21);
+  Show();
+  driver_.Click(edit);
+  driver_.TypeText("3850.25");
+  // Ctrl+A selects everything, Ctrl+C copies it, a digit replaces it.
+  driver_.PressKey("Ctrl+A");
+  EXPECT_EQ(edit->SelLength(), 7);
+  driver_.PressKey("Ctrl+C");
+  EXPECT_EQ(clip.text, "3850.25");
+  driver_.TypeText("7");
+  EXPECT_EQ(edit->Text(), "7");
+  // Ctrl+V pastes what passes the rule, and only that.
+  clip.text = "1,5";
+  driver_.PressKey("Ctrl+V");
+  EXPECT_EQ(edit->Text(), "7");
+  clip.text = ".5";
+  driver_.PressKey("Ctrl+V");
+  EXPECT_EQ(edit->Text(), "7.5");
+  // Ctrl+X cuts the selection; Ctrl+Z takes it back.
+  driver_.PressKey("Ctrl+A");
+  driver_.PressKey("Ctrl+X");
+  EXPECT_EQ(edit->Text(), "");
+  EXPECT_EQ(clip.text, "7.5");
+  driver_.PressKey("Ctrl+Z");
+  EXPECT_EQ(edit->Text(), "7.5");
+  forms::SetStdClipboard(nullptr);
+}
+
 TEST_F(PriceEdit, PastedTextPassesWholeOrNotAtAll) {
   stdtest::FakeClipboard clip;
   forms::SetStdClipboard(&clip);

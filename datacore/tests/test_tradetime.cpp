@@ -86,6 +86,29 @@ TEST_F(TradeTimeTest, ZoneShiftsAcrossMidnight) {
   EXPECT_EQ(TTradeTime::PackSystemTime(sim::kFixtureIndex, 0, st), PackTime(2024, 5, 6, 0, 45));
 }
 
+// A local time of the program (UTC+8) shows as the same moment in every zone, whatever
+// clock the market keeps: the futures' clock at +11 shifts it no further than the index's.
+TEST_F(TradeTimeTest, ALocalTimeShowsAsTheSameMomentForEveryMarket) {
+  ASSERT_EQ(TTradeTime::Load(path.c_str()), 1);
+  const SYSTEMTIME local = platform::MakeSystemTime(2024, 5, 6, 20, 54, 10);
+  struct Case {
+    int zone;
+    PACKTIME shown;
+  };
+  const Case cases[] = {
+      {sim::kFixtureZoneExchange, PackTime(2024, 5, 6, 20, 54)},
+      {sim::kFixtureZoneBeijing, PackTime(2024, 5, 6, 20, 54)},
+      {sim::kFixtureZoneTokyo, PackTime(2024, 5, 6, 21, 54)},
+      {sim::kFixtureZoneNewYork, PackTime(2024, 5, 6, 7, 54)},
+  };
+  for (const Case &c : cases) {
+    TTradeTime::SetTimeZone(c.zone);
+    for (int market : {sim::kFixtureShfe, sim::kFixtureDce, sim::kFixtureCzce, sim::kFixtureIndex}) {
+      EXPECT_EQ(TTradeTime::PackSystemTime(market, 0, local), c.shown) << "zone " << c.zone << " market " << market;
+    }
+  }
+}
+
 TEST_F(TradeTimeTest, SetTimeZoneChecksItsArgumentAndStoresTheZone) {
   ASSERT_EQ(TTradeTime::Load(path.c_str()), 1);
   TTradeTime::SetTimeZone(sim::kFixtureZoneNewYork);

@@ -311,3 +311,63 @@ TEST_F(DialogTest, FontColourAndPrintFormsShowAndAnswer) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file named in a folder that does not exist yet: the folder is made when the dialog is
+// confirmed, and the document lands there. One that cannot be made is said, and the dialog
+// answers cancel.
+TEST_F(DialogTest, PrintingIntoAMissingFolderMakesItOrSaysWhyNot) {
+  TPrintDialog pd(nullptr);
+  pd.SetTitle("报价");
+  const std::string target = Path("out/2026/board.pdf");
+  driver_.ShowNextDialog([&](TCustomForm *) {
+    driver_.Find<TEdit>("PrintDialog.FileEdit")->SetText(target);
+    driver_.Click("PrintDialog.OkButton");
+  });
+  platform::MessageBoxScript::Clear();
+  ASSERT_TRUE(pd.Execute());
+  EXPECT_TRUE(platform::MessageBoxScript::Records().empty());
+  struct stat st;
+  ASSERT_EQ(stat(Path("out/2026").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  TPrinter *printer = Printer();
+  ASSERT_TRUE(printer->BeginDoc());
+  printer->Canvas()->TextOut(100, 100, "最新");
+  ASSERT_TRUE(printer->EndDoc());
+  EXPECT_EQ(stat(target.c_str(), &st), 0);
+
+  // Under a file of that name no folder can be made.
+  const std::string blocked = Path("report.txt/out/board.pdf");
+  driver_.ShowNextDialog([&](TCustomForm *) {
+    driver_.Find<TEdit>("PrintDialog.FileEdit")->SetText(blocked);
+    driver_.Click("PrintDialog.OkButton");
+  });
+  EXPECT_FALSE(pd.Execute());
+  const auto boxes = platform::MessageBoxScript::Records();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "无法创建输出文件夹 " + Path("report.txt") + "（已有同名文件），无法打印。  ");
+  EXPECT_EQ(boxes[0].caption, "错误");
+  EXPECT_EQ(boxes[0].type & (MB_ICONMASK | MB_TOPMOST), static_cast<UINT>(MB_ICONERROR | MB_TOPMOST));
+}
+
+// The program names where documents go by default: there, made when missing, private.
+TEST_F(DialogTest, TheDefaultPrintFolderIsTheOneTheProgramNames) {
+  platform::SetDefaultPrintFolder(Path("user/PRINT"));
+  TPrintDialog pd(nullptr);
+  pd.SetTitle("报价");
+  std::string shown;
+  driver_.ShowNextDialog([&](TCustomForm *) {
+    shown = driver_.Find<TEdit>("PrintDialog.FileEdit")->Text();
+    driver_.Click("PrintDialog.OkButton");
+  });
+  ASSERT_TRUE(pd.Execute());
+  platform::SetDefaultPrintFolder("");
+  EXPECT_EQ(shown.rfind(Path("user/PRINT/报价-"), 0), 0u) << shown;
+  struct stat st;
+  ASSERT_EQ(stat(Path("user/PRINT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // started with the frame's handle number, announces itself through the channel, gets the
 // 128-byte account block and the quit notice; announcements from anywhere else are ignored.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -64,10 +65,18 @@ TEST_F(MessengerTest, OnlineTheBlockCarriesTheUserAndThePassword) {
   ASSERT_TRUE(LogHas("copydata"));
   SetRequestLink(nullptr);
   delete link;
-  BYTE block[128] = {};
-  std::memcpy(block, "trader", 6);
-  std::memcpy(block + 64, "secret1", 7);
-  EXPECT_NE(Log().find("copydata 0 128 " + Hex(block, sizeof block) + "\n"), std::string::npos) << Log();
+  // The user in the first half; the password's seven bytes in the second, masked in the
+  // log, which only its owner can read.
+  BYTE user[64] = {};
+  std::memcpy(user, "trader", 6);
+  const std::string masked = std::string(7 * 2, '*') + std::string(57 * 2, '0');
+  EXPECT_NE(Log().find("copydata 0 128 " + Hex(user, sizeof user) + masked + "\n"), std::string::npos) << Log();
+  const BYTE secret[] = {'s', 'e', 'c', 'r', 'e', 't', '1'};
+  EXPECT_EQ(Log().find(Hex(secret, sizeof secret)), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("secret1"), std::string::npos);
+  struct stat st;
+  ASSERT_EQ(stat((tree.bin + "/messenger.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(MessengerTest, AnnouncementsFromElsewhereAreIgnored) {

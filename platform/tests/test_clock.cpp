@@ -2,7 +2,10 @@
 // 32-bit tick, and tells its listener.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
 
 #include "platform/Clock.h"
 
@@ -81,6 +84,31 @@ TEST_F(ClockTest, RealClockAgreesWithItself) {
   ULONGLONG a = GetTickCount64();
   ULONGLONG b = GetTickCount64();
   EXPECT_GE(b, a);
+}
+
+// The program's local time is the markets' (UTC+8) whatever zone the machine is set to.
+TEST_F(ClockTest, LocalTimeIsChinaTimeInEveryMachineZone) {
+  const char *before = std::getenv("TZ");
+  const std::string saved = before ? before : "";
+  for (const char *zone : {"<-03>3", "UTC0", "EST5EDT,M3.2.0,M11.1.0", "<+0930>-9:30", "CST-8"}) {
+    SCOPED_TRACE(zone);
+    setenv("TZ", zone, 1);
+    tzset();
+    SYSTEMTIME utc, local;
+    GetSystemTime(&utc);
+    GetLocalTime(&local);
+    int64_t utcMs = 0, localMs = 0;
+    ASSERT_TRUE(platform::UnixMillisFromSystemTime(utc, &utcMs));
+    ASSERT_TRUE(platform::UnixMillisFromSystemTime(local, &localMs));
+    EXPECT_NEAR(static_cast<double>(localMs - utcMs) / 60000.0, 480.0, 1.0);
+    EXPECT_EQ(platform::LocalUtcOffsetMinutes(), 480);
+  }
+  if (before) {
+    setenv("TZ", saved.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
 }
 
 TEST_F(ClockTest, CalendarConversionsRoundTrip) {

@@ -5,11 +5,14 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "forms/FormsDriver.h"
 #include "pages/ViewRecords.h"
+#include "platform/Clock.h"
 #include "platform/DrawnTexts.h"
 #include "platform/Gbk.h"
 #include "platform/MessageBox.h"
@@ -72,8 +75,9 @@ class AlertWindowsTest : public AlarmTest {
 };
 
 TEST_F(AlertWindowsTest, FiredWindowListsTheNewestFirst) {
-  // Prices in tenths shown with one decimal; the fired time (10:05 local) is shown in the
-  // time of market 0, which the fixture's trading-time table puts 3 hours back.
+  // Prices in tenths shown with one decimal; the fired time (10:05 local, the markets'
+  // time) is shown as 10:05 in the exchange's zone, although market 0 keeps its own clock
+  // 3 hours ahead.
   for (int i = 0; i < M(0)->count; ++i) M(0)->names[i].decimals = 1;
   AddFired(1, ALARM_PRICE_UPPER, 34567);
   AlarmData armed = Alert(2, 5000);
@@ -88,9 +92,9 @@ TEST_F(AlertWindowsTest, FiredWindowListsTheNewestFirst) {
   EXPECT_EQ(AlarmWin->Caption(), "预警系统");
   EXPECT_EQ(Row(grid, 0), (std::vector<std::string>{"商品名称", "报警时间", "当前价格", "报警原因"}));
   ASSERT_EQ(grid->RowCount(), 4);
-  EXPECT_EQ(Row(grid, 1), (std::vector<std::string>{Name(5), "2024-05-07 07:05", "3100.0", "高出单笔上限"}));
-  EXPECT_EQ(Row(grid, 2), (std::vector<std::string>{Name(4), "2024-05-07 07:05", "2999.0", "低于价格下限"}));
-  EXPECT_EQ(Row(grid, 3), (std::vector<std::string>{Name(1), "2024-05-07 07:05", "3456.7", "超过价格上限"}));
+  EXPECT_EQ(Row(grid, 1), (std::vector<std::string>{Name(5), "2024-05-07 10:05", "3100.0", "高出单笔上限"}));
+  EXPECT_EQ(Row(grid, 2), (std::vector<std::string>{Name(4), "2024-05-07 10:05", "2999.0", "低于价格下限"}));
+  EXPECT_EQ(Row(grid, 3), (std::vector<std::string>{Name(1), "2024-05-07 10:05", "3456.7", "超过价格上限"}));
   EXPECT_EQ(AlarmWin->RowInstruments().GetSize(), 3);
   const auto texts = driver_.DrawnTexts(AlarmWin);
   for (const char *t : {"商品名称", "报警原因", "低于价格下限", "3456.7", "中止声音", "查看走势", "设置", "关闭"})
@@ -280,6 +284,86 @@ class AlertListTest : public AlertWindowsTest {
   }
   size_t Resubscribes() const { return frame_->Messages(WM_FRAME_RESUBSCRIBE).size(); }
 };
+
+// On a machine set to another zone (here UTC-3) the fired alert is stamped, and listed, in
+// the markets' time: the frame's clock, UTC + 8, for the same moment.
+TEST_F(AlertWindowsTest, AFiredAlertShowsTheMarketsTimeInAnyMachineZone) {
+  for (int i = 0; i < M(0)->count; ++i) M(0)->names[i].decimals = 1;
+  const char *zone = std::getenv("TZ");
+  const std::string savedZone = zone ? zone : "";
+  setenv("TZ", "<-03>3", 1);
+  tzset();
+  engine->StopSoundThread();
+  platform::UseRealClock();
+  // The frame's clock of the moment, as its status bar shows it: UTC + 8 hours.
+  auto frameClock = [] {
+    SYSTEMTIME utc;
+    GetSystemTime(&utc);
+    int64_t ms = 0;
+    platform::UnixMillisFromSystemTime(utc, &ms);
+    const SYSTEMTIME t = platform::SystemTimeFromUnixMillis(ms + 8 * 3600000LL);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute);
+    return std::string(text);
+  };
+  const std::string before = frameClock();
+  AlarmData a = Alert(1, 3000);
+  engine->Add(a);
+  const STKREAL q = Quote(34567);
+  engine->CheckQuote(Stk(0, 1), &q);
+  const std::string after = frameClock();
+  if (zone) {
+    setenv("TZ", savedZone.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+  ASSERT_EQ(engine->At(0).reasons, static_cast<DWORD>(ALARM_PRICE_UPPER));
+  windows_->ShowFiredAlerts();
+  ASSERT_NE(AlarmWin, nullptr);
+  driver_.Pump();
+  const std::string shown = AlarmWin->StringGrid1->Cells(1, 1);
+  EXPECT_TRUE(shown == before || shown == after) << shown << " against " << before;
+}
+
+// On a screen that shows pictures the questions are small forms: the one of "删除" stands
+// over the list window, which stays on top, and takes a click on 是.
+class PicturesScreen : public platform::HeadlessScreen {
+ public:
+  bool WantsFrames() const override { return true; }
+  void Present(HWND, const platform::Surface &) override {}
+};
+
+TEST_F(AlertListTest, TheDeleteQuestionTakesAClickOnYes) {
+  AlarmData a = Alert(1, 5000), b = Alert(2, 5000);
+  engine->Add(a);
+  engine->Add(b);
+  platform::SetScreenBackend(std::make_unique<PicturesScreen>());
+  TAlartfm *w = Open();
+  w->BaseGrid->SetRow(2);
+  bool overWindow = false;
+  bool clickAnswered = false;
+  driver_.AnswerNextModal([&] {
+    TCustomForm *box = driver_.ActiveForm();
+    ASSERT_NE(box, nullptr);
+    RECT both;
+    const RECT boxRect = box->BoundsRect(), listRect = w->BoundsRect();
+    overWindow = IntersectRect(&both, &boxRect, &listRect) != 0;
+    Save(box, "alert_delete_question.png");
+    driver_.Click(driver_.FindByCaption("是(&Y)", box));
+    driver_.Pump();
+    clickAnswered = box->ModalResult() != 0;
+    if (!clickAnswered) driver_.PressKey("Esc");  // the box must not stay up
+  });
+  driver_.Click(w->BEraise);
+  platform::SetScreenBackend(nullptr);
+  EXPECT_TRUE(overWindow);
+  EXPECT_TRUE(clickAnswered);
+  ASSERT_EQ(driver_.MessageBoxes().size(), 1u);
+  EXPECT_EQ(driver_.MessageBoxes()[0].result, IDYES);
+  ASSERT_EQ(engine->Count(), 1);
+  EXPECT_EQ(engine->At(0).instrument, Stk(0, 1));
+}
 
 TEST_F(AlertListTest, GridShowsEveryAlertWithItsState) {
   for (int i = 0; i < M(0)->count; ++i) M(0)->names[i].decimals = 1;

@@ -1,14 +1,20 @@
 // Stand-in of the messenger NorvMsgr that the terminal starts with its main window's handle
 // number as its one argument. It connects to the terminal's outside channel, announces its
 // own window to the terminal's window (message 2564, wParam 0, lParam its handle number) and
-// writes every message it gets into "messenger.log" of its working folder, one line each:
+// writes every message it gets into "messenger.log" of its working folder (made anew at
+// each start, readable by its owner only), one line each:
 //   start <its argument>
 //   announce <own handle number>
-//   copydata <dwData> <length> <hex bytes>
+//   copydata <dwData> <length> <hex bytes>   (the password field of the 128-byte account
+//                                              block masked: "**" for each byte that is set)
 //   message <number> <wParam> <lParam>
 //   forward
 //   quit                      (2564 with wParam 3, after which it ends)
 // It ends as well when the channel closes or after a minute.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +29,8 @@
 namespace {
 
 constexpr UINT kMessenger = 2564;
+constexpr DWORD kAccountBlockSize = 128;
+constexpr DWORD kPasswordOffset = 64;
 FILE *g_log = nullptr;
 DWORD g_started = 0;
 
@@ -39,6 +47,12 @@ LRESULT CALLBACK MessengerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     static const char kHex[] = "0123456789abcdef";
     const auto *p = static_cast<const unsigned char *>(cds->lpData);
     for (DWORD i = 0; i < cds->cbData; ++i) {
+      // The account block: the user in bytes 0 to 63, the password in 64 to 127. The
+      // password never reaches the log; what is seen is where it is set and its length.
+      if (cds->cbData == kAccountBlockSize && i >= kPasswordOffset && p[i] != 0) {
+        line += "**";
+        continue;
+      }
       line.push_back(kHex[p[i] >> 4]);
       line.push_back(kHex[p[i] & 15]);
     }
@@ -70,7 +84,13 @@ LRESULT CALLBACK MessengerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
 int main(int argc, char **argv) {
   if (argc < 2) return 2;
   const DWORD frame = static_cast<DWORD>(std::strtoul(argv[1], nullptr, 10));
-  g_log = std::fopen("messenger.log", "a");
+  // Owner-only from its creation; one left by an earlier run is cut and made private too.
+  const int fd = open("messenger.log", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    fchmod(fd, 0600);
+    g_log = fdopen(fd, "w");
+    if (!g_log) close(fd);
+  }
   g_started = GetTickCount();
   Log(std::string("start ") + argv[1]);
   WNDCLASS wc;

@@ -139,6 +139,8 @@ TEST_F(MultiTrendTest, VolumeFloorAndOpenInterestRange) {
     float highest;
   } volumes[] = {
       {kDay, 0, 1, 2}, {kIndex, 0, 1, 200}, {kDay, 1, 1, 200}, {kDay, 0, 5, 6}, {kDay, 0, 6, 6},
+      // Volumes labelled in hundreds: whole hundreds per line (labels 2 and 1, not 1 and 1).
+      {kIndex, 0, 120, 200}, {kDay, 1, 350, 400},
   };
   for (const Volume &v : volumes) {
     SCOPED_TRACE(v.market * 10 + v.flag);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -443,7 +444,11 @@ TEST_F(ReportMenuTest, PrintWritesTheBoardBlackOnWhiteTurnedOnAPortraitPage) {
     ASSERT_TRUE(platform::LoadSurfacePng((base + "-0001.png").c_str(), &page));
     const ReportPrintPlacement p = PlaceReportPrint(page.width, page.height, board->Width(), board->Height());
     EXPECT_EQ(p.turned, !landscape);
-    EXPECT_EQ(p.x, page.width / 20);
+    // Inside the margins and in the middle of the sheet.
+    EXPECT_GE(p.x, page.width / 20);
+    EXPECT_GE(p.y, page.height / 20);
+    EXPECT_NEAR(p.x, page.width - p.x - p.width, 2);
+    EXPECT_NEAR(p.y, page.height - p.y - p.height, 2);
     // The frame one pixel outside the picture; the margin white.
     EXPECT_EQ(page.Pixel(p.x - 1, p.y + p.height / 2) & 0xFFFFFF, 0u);
     EXPECT_EQ(page.Pixel(p.x / 2, p.y / 2) & 0xFFFFFF, 0xFFFFFFu);
@@ -466,18 +471,23 @@ TEST_F(ReportMenuTest, PrintWritesTheBoardBlackOnWhiteTurnedOnAPortraitPage) {
 
   ::Printer()->SetOrientation(poPortrait);
 
-  // A page that cannot be written: the message, nothing printed.
+  // A folder that cannot be made (a file has its name): the reason, nothing printed.
+  const std::string blocker = pngFolder_ + "/quoteviews_report_print_blocker";
+  { std::ofstream(blocker) << "x"; }
   platform::PrintTarget nowhere;
   nowhere.format = platform::PrintFormat::kPng;
-  nowhere.outputPath = pngFolder_ + "/no-such-folder/print.png";
+  nowhere.outputPath = blocker + "/print.png";
   platform::MessageBoxScript::Clear();
+  platform::ClearPrintedDocuments();
   driver_.AnswerPrintDialog(nowhere);
   board->Print();
   const auto boxes = platform::MessageBoxScript::Records();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "资源不足，无法打印。  ");
-  EXPECT_EQ(boxes[0].caption, "提示");
+  EXPECT_EQ(boxes[0].text, "无法创建输出文件夹 " + blocker + "（已有同名文件），无法打印。  ");
+  EXPECT_EQ(boxes[0].caption, "错误");
   EXPECT_EQ(boxes[0].type & (MB_ICONERROR | MB_TOPMOST), static_cast<UINT>(MB_ICONERROR | MB_TOPMOST));
+  EXPECT_TRUE(platform::PrintedDocuments().empty());
+  std::remove(blocker.c_str());
 
   // Turned only when page and picture differ in orientation, always inside the margins.
   const struct {
