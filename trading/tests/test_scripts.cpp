@@ -270,7 +270,7 @@ TEST_F(ScriptTest, ATimeOutWaitsWhileTheLinkIsDownAndAFillDuringTheBreakEndsItsS
 
   // Back: the refreshed orders end the first step, and its dependent one runs.
   platform::UseRealClock();
-  peer_.SetMatchMode(sim::MatchMode::Immediate);
+  peer_.SetMatchMode(sim::MatchMode::Market);
   peer_.SetReconnects(true);
   ASSERT_TRUE(PumpUntil([&] { return panel_.connection > 0 && panel_.refreshMark == 0; }));
   engine_->TradingTick();

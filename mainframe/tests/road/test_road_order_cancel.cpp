@@ -41,9 +41,10 @@ TEST_F(RoadOrderCancel, RoadACancelledLiveOrderReadsCancelledAtOnce) {
   ASSERT_TRUE(LogInToTrading(panel));
   driver.Pump();
 
-  // A buy of two lots of which the broker fills one: the rest stays live.
-  broker->SetMatchMode(sim::MatchMode::Partial, 1);
+  // A buy of two lots of which the broker fills one: one lot offered at the limit, so the
+  // rest stays live.
   const double limit = Contract(code)->price - 20 * Contract(code)->tick;
+  broker->SetBook(code, sim::BrokerBook{limit, limit - Contract(code)->tick, limit, 100, 1});
   const std::string typed = PriceText(code, limit);
   char price[32];  // as the list shows it
   std::snprintf(price, sizeof price, "%.2f", limit);
