@@ -26,6 +26,9 @@ class RoadChartPanel : public RoadTradingViews {
         if (TControl *close = driver.FindByCaption("关闭", form)) driver.Click(close);
     }
     driver.Pump();
+    // A fresh user has 闪电图优先 on, which opens the trend chart on its ticks; switched off,
+    // Enter on the board opens the minute trend with its quote panel and tick list.
+    if (!technical && !ChooseFromMenuBar("工具", "闪电图优先(&T)")) return nullptr;
     TMenuItem *item = TradingMarketMenuItem();
     if (!item || !driver.ChooseMenu(frame, item->Command())) return nullptr;
     Run(2000);

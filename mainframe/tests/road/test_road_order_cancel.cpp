@@ -48,23 +48,7 @@ TEST_F(RoadOrderCancel, RoadACancelledLiveOrderReadsCancelledAtOnce) {
   const std::string typed = PriceText(code, limit);
   char price[32];  // as the list shows it
   std::snprintf(price, sizeof price, "%.2f", limit);
-  TOrderEntry *entry = panel->OrderEntry();
-  ASSERT_NE(entry, nullptr);
-  const EntryLayout shown = entry->Shown();
-  const bool simple = entry->Simple();
-  shown.contract->SetText(code);
-  if (simple) {
-    entry->ComboBox1001Exit(nullptr);
-    entry->ComboBox1002->SetItemIndex(0);  // 开仓
-  } else {
-    entry->ComboBox1Exit(nullptr);
-  }
-  shown.price->SetText(typed);
-  shown.volume->SetText("2");
-  shown.oneClick->SetChecked(false);
-  platform::MessageBoxScript::Clear();
-  platform::MessageBoxScript::QueueAnswer(IDYES);
-  driver.Click(simple ? entry->XPButton1032 : entry->XPButton32);
+  BuyToOpen(panel, code, typed, "2");
   ASSERT_TRUE(Navigate(panel, "当日委托"));
   TXPListView *list = panel->XPListView1;
   ASSERT_TRUE(Until([&] {

@@ -129,17 +129,14 @@ TEST_F(RoadViews, RoadOpensTheTickChartItsDetailsF10NewsRankingAndTheAlertWindow
         << "panel " << i;
   Shot(ViewControl(ranking), "ranking");
 
-  // "工具" / "预警列表(&L)": the question to switch alerts on answered "是", then the
-  // fired-alert window.
+  // "工具" / "预警列表(&L)": alerts are armed from the start, so no question comes before
+  // the fired-alert window.
   platform::MessageBoxScript::Clear();
-  platform::MessageBoxScript::QueueAnswer(IDYES);
   ASSERT_TRUE(ChooseFromMenuBar("工具", "预警列表(&L)"));
   Run(1000);
   TCustomForm *alerts = VisibleForm("预警系统");
   ASSERT_NE(alerts, nullptr);
-  const auto asked = platform::MessageBoxScript::Records();
-  ASSERT_EQ(asked.size(), 1u);
-  EXPECT_NE(asked[0].text.find("预警功能已禁用"), std::string::npos) << asked[0].text;
+  EXPECT_TRUE(platform::MessageBoxScript::Records().empty());
   EXPECT_TRUE(DrewText(alerts));
   Shot(alerts, "alert_window");
   alerts->Close();
