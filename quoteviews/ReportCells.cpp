@@ -194,7 +194,8 @@ void ReportCellContent(const STKPTR &stk, int field, int gridRow, const CellMark
         Copy(c->text, "---");
         return;  // nothing to colour or mark
       }
-      if (v == 0 && field != FIELD_CHANGE) {
+      // A price of 0 is no price; a change (in price or in percent) of 0 is a value.
+      if (v == 0 && field != FIELD_CHANGE && field != FIELD_CHANGEPCT) {
         Copy(c->text, "---");
       } else if (field == FIELD_CHANGEPCT) {
         std::snprintf(c->text, sizeof c->text, "%.2f", v);

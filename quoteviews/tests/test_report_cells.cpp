@@ -61,6 +61,8 @@ TEST_F(ReportCellTest, TextsAndColoursByFieldGroup) {
       {"change", false, 10, nullptr, "50.00", 20},
       {"change 0 shows 0", false, 10, [](ReportCellTest &t) { t.Quote(t.futures).last = 500000; }, "0.00", 19},
       {"change% two decimals", false, 11, [](ReportCellTest &t) { t.Name(t.futures).decimals = 0; }, "1.00", 20},
+      {"change% 0 shows 0.00", false, 11, [](ReportCellTest &t) { t.Quote(t.futures).last = 500000; }, "0.00", 19},
+      {"change% without a last price", false, 11, [](ReportCellTest &t) { t.Quote(t.futures).last = 0; }, "---", 19},
       {"volume", false, 7, nullptr, "1200", 47},
       {"volume unit 10", false, 7, [](ReportCellTest &t) { t.Name(t.futures).volumeUnit = 10; }, "120", 47},
       {"volume unit 0", false, 7, [](ReportCellTest &t) { t.Name(t.futures).volumeUnit = 0; }, "1200", 47},

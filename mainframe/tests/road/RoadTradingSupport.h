@@ -44,6 +44,50 @@ class RoadTradingViews : public RoadTradingTest {
     return -1;
   }
 
+  // Logs in and shows the frame with its page; the system message window, when it came up,
+  // closed. False when the login failed.
+  bool LogInAndShow() {
+    if (!LogIn()) return false;
+    frame->Show();
+    driver.Pump();
+    Run(3000);
+    for (int i = 0; i < Screen->FormCount(); ++i) {
+      TCustomForm *form = Screen->Forms(i);
+      if (form && form != frame && form->Visible() && form->Caption() == "系统消息")
+        if (TControl *close = driver.FindByCaption("关闭", form)) driver.Click(close);
+    }
+    driver.Pump();
+    return true;
+  }
+  // Logs in and shows the trading market's block on the board; with `minuteTrend` also
+  // switches 闪电图优先 off (on for a fresh user, which opens the trend chart on its ticks),
+  // so that Enter on a row opens the minute trend with its quote panel and tick list.
+  TReport *ShowTradingMarket(bool minuteTrend) {
+    if (!LogInAndShow()) return nullptr;
+    if (minuteTrend && !ChooseFromMenuBar("工具", "闪电图优先(&T)")) return nullptr;
+    TMenuItem *item = TradingMarketMenuItem();
+    if (!item || !driver.ChooseMenu(frame, item->Command())) return nullptr;
+    Run(2000);
+    return Board();
+  }
+  // Logs in, shows the trading market's block on the board and opens the contract's chart
+  // from its row (Enter: the minute trend), then "K线图" when `technical`.
+  IView *OpenChart(const std::string &code, bool technical) {
+    TReport *board = ShowTradingMarket(!technical);
+    const int row = BoardRow(board, code);
+    if (row <= 0) return nullptr;
+    const RECT cell = board->DrawGrid1->CellRect(1, row);
+    driver.Click(board->DrawGrid1, POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+    board->DrawGrid1->SetFocus();
+    driver.PressKey("Enter");
+    Run(3000);
+    if (!technical) return FindView(VIEW_TREND);
+    TControl *kline = driver.FindByCaption("K线图", frame);
+    if (!kline) return nullptr;
+    driver.Click(kline);
+    Run(3000);
+    return FindView(VIEW_TECH);
+  }
   // A buy to open of `volume` lots at `price` (a price, or "当前价") from the order entry
   // the user sees, the confirmation answered yes.
   void BuyToOpen(TTradePanel *panel, const std::string &code, const std::string &price, const std::string &volume) {

@@ -153,6 +153,14 @@ TEST_F(DemoScriptTest, RoadTheDemoRunsTheTerminalWritesScreenshotsAndLeavesNothi
   std::ifstream consign(demo + "/cfg/Consign.ini");
   const std::string ini((std::istreambuf_iterator<char>(consign)), std::istreambuf_iterator<char>());
   EXPECT_NE(ini.find("Broker=" + id + "\r\n"), std::string::npos) << ini;
+  // The web menu's links are in the shared settings the terminal reads them from.
+  std::ifstream shared(demo + "/cfg/SETTING.INI");
+  const std::string settings((std::istreambuf_iterator<char>(shared)), std::istreambuf_iterator<char>());
+  const size_t web = settings.find("[WEB]\r\n");
+  ASSERT_NE(web, std::string::npos);
+  for (const char *entry : {"Web1=上海期货交易所:http://www.shfe.com.cn\r\n", "Web2=大连商品交易所:http://www.dce.com.cn\r\n",
+                            "Web3=郑州商品交易所:http://www.czce.com.cn\r\n"})
+    EXPECT_NE(settings.find(entry, web), std::string::npos) << entry;
   EXPECT_FALSE(AnyProcessMentions(demo));
 }
 

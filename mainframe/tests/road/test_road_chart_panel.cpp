@@ -13,40 +13,6 @@ namespace {
 
 class RoadChartPanel : public RoadTradingViews {
  protected:
-  // Logs in, shows the trading market's block on the board and opens the contract's chart
-  // from its row (Enter: the trend chart), then "K线图" when `technical`.
-  IView *OpenChart(const std::string &code, bool technical) {
-    if (!LogIn()) return nullptr;
-    frame->Show();
-    driver.Pump();
-    Run(3000);
-    for (int i = 0; i < Screen->FormCount(); ++i) {
-      TCustomForm *form = Screen->Forms(i);
-      if (form && form != frame && form->Visible() && form->Caption() == "系统消息")
-        if (TControl *close = driver.FindByCaption("关闭", form)) driver.Click(close);
-    }
-    driver.Pump();
-    // A fresh user has 闪电图优先 on, which opens the trend chart on its ticks; switched off,
-    // Enter on the board opens the minute trend with its quote panel and tick list.
-    if (!technical && !ChooseFromMenuBar("工具", "闪电图优先(&T)")) return nullptr;
-    TMenuItem *item = TradingMarketMenuItem();
-    if (!item || !driver.ChooseMenu(frame, item->Command())) return nullptr;
-    Run(2000);
-    TReport *board = Board();
-    const int row = BoardRow(board, code);
-    if (row <= 0) return nullptr;
-    const RECT cell = board->DrawGrid1->CellRect(1, row);
-    driver.Click(board->DrawGrid1, POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
-    board->DrawGrid1->SetFocus();
-    driver.PressKey("Enter");
-    Run(3000);
-    if (!technical) return FindView(VIEW_TREND);
-    TControl *kline = driver.FindByCaption("K线图", frame);
-    if (!kline) return nullptr;
-    driver.Click(kline);
-    Run(3000);
-    return FindView(VIEW_TECH);
-  }
   static TDrawView *Chart(IView *view) { return dynamic_cast<TDrawView *>(ViewControl(view)); }
 
   // The value drawn in the quote panel right of the label, on the label's row.
