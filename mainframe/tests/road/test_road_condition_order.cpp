@@ -17,6 +17,13 @@ class RoadConditionOrder : public RoadTradingViews {
  protected:
   // A buy-to-open order at or above `trigger`, at the market, typed into the page.
   void FillBuyAbove(TConditionOrderPage *page, const std::string &code, const std::string &trigger) {
+    // The entry tab (a placed order shows the list).
+    if (page->XPTabControl4->TabIndex() != 0) {
+      const RECT tab = page->XPTabControl4->TabRect(0);
+      driver.Click(page->XPTabControl4, POINT{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2});
+      driver.Pump();
+    }
+    ASSERT_EQ(page->XPTabControl4->TabIndex(), 0);
     page->ResetForm();
     driver.Click(page->XPComboBox6);
     page->XPComboBox6->SetText("");
@@ -57,7 +64,7 @@ TEST_F(RoadConditionOrder, RoadATriggerAlreadyMetIsAskedBeforeItIsPlaced) {
   // Met (last price above the trigger), Cancel: nothing placed, nothing sent, the trigger
   // field focused for a new price.
   const std::string met = PriceText(code, price - 5 * tick);
-  FillBuyAbove(page, code, met);
+  ASSERT_NO_FATAL_FAILURE(FillBuyAbove(page, code, met));
   ASSERT_EQ(page->XPComboBox6->Text(), code);
   ASSERT_EQ(page->XPPriceEdit1->Text(), met);
   platform::MessageBoxScript::Clear();
@@ -78,7 +85,7 @@ TEST_F(RoadConditionOrder, RoadATriggerAlreadyMetIsAskedBeforeItIsPlaced) {
 
   // Not met (trigger above the last price): no question, placed, nothing sent.
   const std::string above = PriceText(code, price + 30 * tick);
-  FillBuyAbove(page, code, above);
+  ASSERT_NO_FATAL_FAILURE(FillBuyAbove(page, code, above));
   platform::MessageBoxScript::Clear();
   driver.Click(page->XPButton28);
   driver.Pump();
@@ -90,7 +97,7 @@ TEST_F(RoadConditionOrder, RoadATriggerAlreadyMetIsAskedBeforeItIsPlaced) {
   EXPECT_EQ(Orders(), 1);
 
   // Met, OK: placed, and the next deal sends it to the broker.
-  FillBuyAbove(page, code, met);
+  ASSERT_NO_FATAL_FAILURE(FillBuyAbove(page, code, met));
   platform::MessageBoxScript::Clear();
   driver.AnswerNextMessageBox(IDOK);
   driver.Click(page->XPButton28);

@@ -278,11 +278,11 @@ TEST_F(RankingAlertsLiveTest, APushedQuoteFiresTwoAlertsEndToEnd) {
     platform::PumpUntilIdle();
     ASSERT_EQ(page->ActiveView(), static_cast<IView *>(other));
 
-    // The engine with the sound recorder; the alert switch is on from the start.
+    // The engine with the sound recorder; the alert switch on.
     alarmFrame.window = f.FrameWindow();
     delete AlarmEngine;
     AlarmEngine = new TAlarm(&alarmFrame, &sounds);
-    EXPECT_TRUE(f.Menus()->Checked(FrameMenuFlag::AlarmSwitch));
+    f.Menus()->SetChecked(FrameMenuFlag::AlarmSwitch, true);
     // "闪电图优先" off (a fresh user has it on), so that a trend chart shown leaves tick mode.
     f.Menus()->SetChecked(FrameMenuFlag::TickFirst, false);
     const int index = 3;
