@@ -19,27 +19,7 @@
 
 namespace {
 
-class RoadAlerts : public RoadTest {
- protected:
-  TCustomForm *VisibleForm(const std::string &caption) {
-    for (int i = 0; i < Screen->FormCount(); ++i) {
-      TCustomForm *form = Screen->Forms(i);
-      if (form && form != frame && form->Visible() && form->Caption() == caption) return form;
-    }
-    return nullptr;
-  }
-  // Logs in, shows the frame and closes the system message when it comes.
-  bool StartShown() {
-    if (!LogIn()) return false;
-    frame->Show();
-    driver.Pump();
-    Run(3000);
-    if (TCustomForm *message = VisibleForm("系统消息"))
-      if (TControl *close = driver.FindByCaption("关闭", message)) driver.Click(close);
-    driver.Pump();
-    return true;
-  }
-};
+class RoadAlerts : public RoadTest {};
 
 TEST_F(RoadAlerts, RoadSavedAlertsFireAfterARestartWithNoVisitToTheSettings) {
   // The first session sets an upper price limit no generated quote reaches and ends.

@@ -17,16 +17,7 @@ class RoadChartPanel : public RoadTradingViews {
   // Logs in, shows the trading market's block on the board and opens the contract's chart
   // from its row (Enter: the trend chart), then "K线图" when `technical`.
   IView *OpenChart(const std::string &code, bool technical) {
-    if (!LogIn()) return nullptr;
-    frame->Show();
-    driver.Pump();
-    Run(3000);
-    for (int i = 0; i < Screen->FormCount(); ++i) {
-      TCustomForm *form = Screen->Forms(i);
-      if (form && form != frame && form->Visible() && form->Caption() == "系统消息")
-        if (TControl *close = driver.FindByCaption("关闭", form)) driver.Click(close);
-    }
-    driver.Pump();
+    if (!StartShown()) return nullptr;
     // A fresh user has 闪电图优先 on, which opens the trend chart on its ticks; switched off,
     // Enter on the board opens the minute trend with its quote panel and tick list.
     if (!technical && !ChooseFromMenuBar("工具", "闪电图优先(&T)")) return nullptr;

@@ -39,16 +39,7 @@ class RoadPrint : public RoadTest {
 };
 
 TEST_F(RoadPrint, RoadTheSystemMenuPrintsTheBoardWithReadablePricesAndTabsInTheMiddle) {
-  ASSERT_NE(LogIn(), nullptr);
-  frame->Show();
-  driver.Pump();
-  Run(3000);
-  for (int i = 0; i < Screen->FormCount(); ++i) {
-    TCustomForm *form = Screen->Forms(i);
-    if (form && form != frame && form->Visible() && form->Caption() == "系统消息")
-      if (TControl *close = driver.FindByCaption("关闭", form)) driver.Click(close);
-  }
-  driver.Pump();
+  ASSERT_TRUE(StartShown());
   IView *view = FindView(VIEW_REPORT);
   ASSERT_NE(view, nullptr);
   auto *board = dynamic_cast<TReport *>(ViewControl(view));
