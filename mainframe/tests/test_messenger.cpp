@@ -56,24 +56,30 @@ TEST_F(MessengerTest, OfflineTheMessengerGetsTheHandleAndAZeroBlockThenTheQuitNo
 
 TEST_F(MessengerTest, OnlineTheBlockCarriesTheUserAndThePassword) {
   ASSERT_TRUE(LinkStandIn(tree.bin, "NorvMsgr"));
+  // A log of an earlier run that anyone could read, with the password of then in it: the
+  // new start cuts it and makes it private.
+  const std::string earlier = "copydata 0 128 73656372657431\n";
+  ASSERT_TRUE(sim::WriteBytes(tree.bin + "/messenger.log", earlier.data(), earlier.size()));
+  ASSERT_EQ(chmod((tree.bin + "/messenger.log").c_str(), 0644), 0);
   Start();
   // A quote link exists (it need not be connected for the block).
   auto *link = new TNormalClnt;
   SetRequestLink(link);
   std::strcpy(frame->quoteUser, "trader");
   std::strcpy(frame->quotePassword, "secret1");
-  ASSERT_TRUE(LogHas("copydata"));
-  SetRequestLink(nullptr);
-  delete link;
   // The user in the first half; the password's seven bytes in the second, masked in the
   // log, which only its owner can read.
   BYTE user[64] = {};
   std::memcpy(user, "trader", 6);
+  ASSERT_TRUE(LogHas("copydata 0 128 " + Hex(user, sizeof user))) << Log();
+  SetRequestLink(nullptr);
+  delete link;
   const std::string masked = std::string(7 * 2, '*') + std::string(57 * 2, '0');
   EXPECT_NE(Log().find("copydata 0 128 " + Hex(user, sizeof user) + masked + "\n"), std::string::npos) << Log();
   const BYTE secret[] = {'s', 'e', 'c', 'r', 'e', 't', '1'};
   EXPECT_EQ(Log().find(Hex(secret, sizeof secret)), std::string::npos) << Log();
   EXPECT_EQ(Log().find("secret1"), std::string::npos);
+  EXPECT_EQ(Log().find(earlier), std::string::npos) << "the earlier run's lines are kept";
   struct stat st;
   ASSERT_EQ(stat((tree.bin + "/messenger.log").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);

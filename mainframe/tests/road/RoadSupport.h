@@ -70,6 +70,26 @@ class RoadTest : public ConnectedFrameTest {
     });
     return Start<TMFrame>();
   }
+  // A visible form of the program other than the frame, by caption.
+  TCustomForm *VisibleForm(const std::string &caption) {
+    for (int i = 0; i < Screen->FormCount(); ++i) {
+      TCustomForm *form = Screen->Forms(i);
+      if (form && form != frame && form->Visible() && form->Caption() == caption) return form;
+    }
+    return nullptr;
+  }
+  // Logs in, shows the frame, lets it run for 3 s and closes the system message that the
+  // server sends at the login.
+  bool StartShown() {
+    if (!LogIn()) return false;
+    frame->Show();
+    driver.Pump();
+    Run(3000);
+    if (TCustomForm *message = VisibleForm("系统消息"))
+      if (TControl *close = driver.FindByCaption("关闭", message)) driver.Click(close);
+    driver.Pump();
+    return true;
+  }
   IView *FindView(int kind) {
     IPageHost *host = frame ? frame->PageHost() : nullptr;
     for (int i = 0; host && i < host->ViewCount(); ++i)

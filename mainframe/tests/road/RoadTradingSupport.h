@@ -44,26 +44,11 @@ class RoadTradingViews : public RoadTradingTest {
     return -1;
   }
 
-  // Logs in and shows the frame with its page; the system message window, when it came up,
-  // closed. False when the login failed.
-  bool LogInAndShow() {
-    if (!LogIn()) return false;
-    frame->Show();
-    driver.Pump();
-    Run(3000);
-    for (int i = 0; i < Screen->FormCount(); ++i) {
-      TCustomForm *form = Screen->Forms(i);
-      if (form && form != frame && form->Visible() && form->Caption() == "系统消息")
-        if (TControl *close = driver.FindByCaption("关闭", form)) driver.Click(close);
-    }
-    driver.Pump();
-    return true;
-  }
   // Logs in and shows the trading market's block on the board; with `minuteTrend` also
   // switches 闪电图优先 off (on for a fresh user, which opens the trend chart on its ticks),
   // so that Enter on a row opens the minute trend with its quote panel and tick list.
   TReport *ShowTradingMarket(bool minuteTrend) {
-    if (!LogInAndShow()) return nullptr;
+    if (!StartShown()) return nullptr;
     if (minuteTrend && !ChooseFromMenuBar("工具", "闪电图优先(&T)")) return nullptr;
     TMenuItem *item = TradingMarketMenuItem();
     if (!item || !driver.ChooseMenu(frame, item->Command())) return nullptr;

@@ -4,6 +4,7 @@
 // chart opens the keyboard wizard, and after its choice the keys reach the chart again.
 #include <string>
 
+#include "datacore/CDataAgent.h"
 #include "mainframe/tests/road/RoadTradingSupport.h"
 #include "platform/DrawnTexts.h"
 #include "techchart/TDrawView.h"
@@ -89,6 +90,33 @@ TEST_F(RoadChartPanel, RoadTheInformationPanelFollowsPushedDealsInBothCharts) {
   ASSERT_TRUE(Deal(code, late));
   Run(1000);
   EXPECT_EQ(PanelValue(chart, "最新"), PriceText(code, late));
+}
+
+// A long session: more deals than the tick list holds. Once it is full a new deal changes
+// neither its row count nor its top row, yet the rows keep moving up: the newest deal stands
+// in the bottom row, the one before it right above.
+TEST_F(RoadChartPanel, RoadTheTickListKeepsMovingOnceItIsFull) {
+  const std::string code = FreshContract();
+  ASSERT_FALSE(code.empty());
+  IView *view = OpenChart(code, true);
+  ASSERT_NE(view, nullptr);
+  TDrawView *chart = Chart(view);
+  ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(chart->Panel1->Visible());
+  const double tick = Contract(code)->tick;
+  const double base = Contract(code)->price - 40 * tick;
+  const int deals = kLatestDealsShown + 15;
+  for (int k = 1; k <= deals; ++k) ASSERT_TRUE(Deal(code, base + k * tick)) << k;
+  Run(1000);
+  EXPECT_EQ(chart->StringGrid1->RowCount(), kLatestDealsShown + 1);
+  const auto texts = driver.DrawnTexts(chart->StringGrid1);
+  const platform::DrawnText *newest = platform::FindDrawnText(texts, PriceText(code, base + deals * tick));
+  ASSERT_NE(newest, nullptr) << "the newest deal is not drawn";
+  const platform::DrawnText *before = platform::FindDrawnText(texts, PriceText(code, base + (deals - 1) * tick));
+  ASSERT_NE(before, nullptr) << "the deal before it is not drawn";
+  EXPECT_LT(before->rect.top, newest->rect.top);
+  for (const platform::DrawnText &t : texts) EXPECT_LE(t.rect.top, newest->rect.top) << t.text;
+  Shot(chart, "tech_chart_full_tick_list");
 }
 
 TEST_F(RoadChartPanel, RoadPagingTheTechnicalChartListsTheNewContractsTicks) {

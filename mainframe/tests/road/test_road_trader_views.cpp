@@ -167,7 +167,7 @@ TEST_F(RoadTraderViews, RoadTheChangesOfAPageTheUserSavedComeBackAfterTheExit) {
 
   // The next start shows that page; the user changes it (the trend becomes the K-line chart)
   // and exits, answering the one question.
-  ASSERT_TRUE(LogInAndShow());
+  ASSERT_TRUE(StartShown());
   IView *trend = FindView(VIEW_TREND);
   ASSERT_NE(trend, nullptr);
   ASSERT_EQ(trend->Instrument().index, quotes->Index(code));
@@ -189,7 +189,7 @@ TEST_F(RoadTraderViews, RoadTheChangesOfAPageTheUserSavedComeBackAfterTheExit) {
 
   // The start after shows the changed page.
   platform::MessageBoxScript::Clear();
-  ASSERT_TRUE(LogInAndShow());
+  ASSERT_TRUE(StartShown());
   IView *chart = FindView(VIEW_TECH);
   ASSERT_NE(chart, nullptr);
   EXPECT_EQ(chart->Instrument().index, quotes->Index(code));

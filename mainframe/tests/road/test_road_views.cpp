@@ -30,14 +30,6 @@ class RoadViews : public RoadTest {
     EXPECT_TRUE(Shot(ViewControl(view), name)) << name;
     return view;
   }
-  // A visible form of the program other than the frame, by caption.
-  TCustomForm *VisibleForm(const std::string &caption) {
-    for (int i = 0; i < Screen->FormCount(); ++i) {
-      TCustomForm *form = Screen->Forms(i);
-      if (form && form != frame && form->Visible() && form->Caption() == caption) return form;
-    }
-    return nullptr;
-  }
   // True when the control drew some non-blank text.
   bool DrewText(TWinControl *control) {
     for (const auto &t : driver.DrawnTexts(control))
@@ -47,13 +39,7 @@ class RoadViews : public RoadTest {
 };
 
 TEST_F(RoadViews, RoadOpensTheTickChartItsDetailsF10NewsRankingAndTheAlertWindow) {
-  ASSERT_NE(LogIn(), nullptr);
-  frame->Show();
-  driver.Pump();
-  Run(3000);
-  if (TCustomForm *message = VisibleForm("系统消息"))
-    if (TControl *close = driver.FindByCaption("关闭", message)) driver.Click(close);
-  driver.Pump();
+  ASSERT_TRUE(StartShown());
 
   // The board's first row, then "图表" / "闪电图(&T)": the trend chart of that instrument in
   // tick mode; F1 shows its trade details, F2 the price distribution.

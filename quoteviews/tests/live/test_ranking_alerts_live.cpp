@@ -278,7 +278,8 @@ TEST_F(RankingAlertsLiveTest, APushedQuoteFiresTwoAlertsEndToEnd) {
     platform::PumpUntilIdle();
     ASSERT_EQ(page->ActiveView(), static_cast<IView *>(other));
 
-    // The engine with the sound recorder; the alert switch on.
+    // The engine with the sound recorder; the alert switch on (this fixture's menus are the
+    // recording stand-in, whose checks all start off; the real menus start with it on).
     alarmFrame.window = f.FrameWindow();
     delete AlarmEngine;
     AlarmEngine = new TAlarm(&alarmFrame, &sounds);
