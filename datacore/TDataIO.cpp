@@ -94,6 +94,31 @@ int Group(const BarRecord *source, int count, BarRecord *out, bool sumAmount, Sa
   return written;
 }
 
+// Days of a month of a valid year (31 for a month outside 1-12), without a table.
+constexpr uint32_t DaysOfMonth(uint32_t year, uint32_t month) {
+  return month == 2 ? 28 + (IsLeapYear(year) ? 1 : 0) : month - 1 < 12 ? 30 + ((0xAD5u >> (month - 1)) & 1) : 31;
+}
+
+// A date of the years WeekOfDate takes (1601 to 4094).
+constexpr bool PlainDate(PACKTIME d) {
+  const uint32_t year = PackTimeYear(d), month = PackTimeMonth(d), day = PackTimeDay(d);
+  return year >= 1601 && year <= 4094 && month >= 1 && month <= 12 && day >= 1 && day <= DaysOfMonth(year, month);
+}
+
+// The date k days (1 to 28) after a valid date d (hour and minute dropped).
+constexpr PACKTIME DaysLater(PACKTIME d, uint32_t k) {
+  uint32_t year = PackTimeYear(d), month = PackTimeMonth(d), day = PackTimeDay(d) + k;
+  const uint32_t length = DaysOfMonth(year, month);
+  if (day > length) {
+    day -= length;
+    if (++month > 12) {
+      month = 1;
+      ++year;
+    }
+  }
+  return PackTime(year, month, day);
+}
+
 // Same week (Sunday to Saturday) as the running bar. The running bar's week is worked out
 // once per group, so a bar costs two comparisons instead of two walks to a Saturday.
 struct SameWeek {
@@ -140,6 +165,62 @@ struct SameWeek {
     return false;
   }
 };
+
+// Whether the week after the one that ends on Saturday `end` (a valid date) holds d, a
+// date after it; that week in *sunday and *saturday. What WeekOfDate gives for d, by adding
+// days.
+inline bool NextWeekHolds(PACKTIME end, PACKTIME d, PACKTIME *sunday, PACKTIME *saturday) {
+  constexpr PACKTIME kDay = PACKTIME{1} << 11;
+  if (PackTimeDay(end) + 7 <= DaysOfMonth(PackTimeYear(end), PackTimeMonth(end))) {
+    *sunday = end + kDay;
+    *saturday = end + 7 * kDay;
+    return d <= *saturday;  // (then a day of end's month: a date)
+  }
+  *sunday = DaysLater(end, 1);
+  *saturday = DaysLater(end, 7);
+  return d <= *saturday && PlainDate(d);
+}
+
+// Groups by weeks as Group with SameWeek does: each week's range is worked out once, at the
+// bar that opens it, and the bars that follow are joined while their dates lie in it. From a
+// bar that opens a week and is not a date on, Group goes on with the same state.
+int GroupWeeks(const BarRecord *source, int count, BarRecord *out, bool sumAmount) {
+  SameWeek week;
+  int written = 0;
+  int i = 0;
+  while (i < count) {
+    const BarRecord &first = source[i];
+    const PACKTIME d0 = PackTimeDate(first.time);
+    PACKTIME sunday = 0, saturday = 0;
+    if (week.plain && d0 > week.end && NextWeekHolds(week.end, d0, &sunday, &saturday)) {
+      week.start = sunday;
+      week.end = saturday;
+    } else {
+      week.SetWeekOf(first.time);
+      if (!PlainDate(d0)) return written + Group(source + i, count - i, out + written, sumAmount, week, nullptr);
+    }
+    const PACKTIME start = week.start, end = week.end;
+    PACKTIME time = first.time;
+    DWORD close = first.close, open = first.open, high = first.high, low = first.low, carried = first.carried;
+    float volume = first.volume, amount = first.amount;
+    int j = i + 1;
+    for (; j < count; ++j) {
+      const BarRecord &b = source[j];
+      const PACKTIME d = PackTimeDate(b.time);
+      if (d < start || d > end) break;
+      time = b.time;
+      close = b.close;
+      carried = b.carried;
+      high = std::max(high, b.high);
+      low = std::min(low, b.low);
+      volume += b.volume;
+      amount = sumAmount ? amount + b.amount : b.amount;
+    }
+    out[written++] = BarRecord{time, close, open, high, low, volume, amount, carried};
+    i = j;
+  }
+  return written;
+}
 
 // IsSameMonth and IsSameQuarter in line (the grouping asks once per bar).
 inline bool SameMonth(PACKTIME a, PACKTIME b) { return a >> 16 == b >> 16; }  // year and month bits
@@ -554,7 +635,7 @@ int TDataIO::AggregateBars(const BarRecord *source, int count, BarRecord *out, i
     case PERIOD_DAY:
       return CopyBars(source, count, out);
     case PERIOD_WEEK:
-      return Group(source, count, out, sumAmount, SameWeek{}, nullptr);
+      return GroupWeeks(source, count, out, sumAmount);
     case PERIOD_MONTH:
       return Group(source, count, out, sumAmount,
                    [](PACKTIME run, PACKTIME b, int) { return SameMonth(run, b); },
