@@ -47,50 +47,73 @@ bool EmptyCode(const char *code) { return code == nullptr || code[0] == '\0'; }
   *out = BarRecord{time, close, open, high, low, volume, amount, carried};
 }
 
-// Groups consecutive bars while sameGroup(running bar's time, bar's time, barsInRun) holds;
-// a bar joins the running bar: time, close and carried value become the bar's; open stays;
-// high and low widen; volume adds up; the amount adds up in markets of kinds 1 and 6 and is
-// otherwise open interest, taken from the bar. The running bar is kept field by field so
-// that it stays in registers. `out` may be `source`: a bar is read before any slot at or
-// before it is written. With runStarts, the source bar each written bar begins with.
+// The bar being grouped, field by field so that it stays in registers: a bar joins it as
+// the grouping says (time, close and carried value become the bar's; open stays; high and
+// low widen; volume adds up; the amount adds up in markets of kinds 1 and 6 and is
+// otherwise open interest, taken from the bar).
+struct RunningBar {
+  PACKTIME time;
+  DWORD close, open, high, low, carried;
+  float volume, amount;
+
+  explicit RunningBar(const BarRecord &b)
+      : time(b.time), close(b.close), open(b.open), high(b.high), low(b.low), carried(b.carried),
+        volume(b.volume), amount(b.amount) {}
+  void Join(const BarRecord &b, bool sumAmount) {
+    time = b.time;
+    close = b.close;
+    carried = b.carried;
+    high = std::max(high, b.high);
+    low = std::min(low, b.low);
+    volume += b.volume;
+    amount = sumAmount ? amount + b.amount : b.amount;
+  }
+  // Written by a call (Group: the bar stays in registers) or in line (a run at a time).
+  void Store(BarRecord *out) const { StoreBar(out, time, close, open, high, low, volume, amount, carried); }
+  BarRecord Bar() const { return BarRecord{time, close, open, high, low, volume, amount, carried}; }
+};
+
+// Groups consecutive bars while sameGroup(running bar's time, bar's time, barsInRun) holds
+// (see RunningBar). `out` may be `source`: a bar is read before any slot at or before it is
+// written. With runStarts, the source bar each written bar begins with.
 template <typename SameGroup>
 int Group(const BarRecord *source, int count, BarRecord *out, bool sumAmount, SameGroup sameGroup, int *lastRun,
           int *runStarts = nullptr) {
   if (count <= 0) return 0;
   int written = 0;
-  PACKTIME time = source[0].time;
-  DWORD close = source[0].close, open = source[0].open, high = source[0].high, low = source[0].low;
-  float volume = source[0].volume, amount = source[0].amount;
-  DWORD carried = source[0].carried;
+  RunningBar run(source[0]);
   int inRun = 1;
   if (runStarts) runStarts[0] = 0;
   for (int i = 1; i < count; ++i) {
     const BarRecord b = source[i];
-    if (sameGroup(time, b.time, inRun)) {
-      time = b.time;
-      close = b.close;
-      carried = b.carried;
-      high = std::max(high, b.high);
-      low = std::min(low, b.low);
-      volume += b.volume;
-      amount = sumAmount ? amount + b.amount : b.amount;
+    if (sameGroup(run.time, b.time, inRun)) {
+      run.Join(b, sumAmount);
       ++inRun;
     } else {
-      StoreBar(out + written++, time, close, open, high, low, volume, amount, carried);
+      run.Store(out + written++);
       if (runStarts) runStarts[written] = i;
-      time = b.time;
-      close = b.close;
-      open = b.open;
-      high = b.high;
-      low = b.low;
-      volume = b.volume;
-      amount = b.amount;
-      carried = b.carried;
+      run = RunningBar(b);
       inRun = 1;
     }
   }
-  StoreBar(out + written++, time, close, open, high, low, volume, amount, carried);
+  run.Store(out + written++);
   if (lastRun) *lastRun = inRun;
+  return written;
+}
+
+// Groups runs of up to `group` bars of the same date, as Group with that test does, a run at
+// a time.
+int GroupInDay(const BarRecord *source, int count, BarRecord *out, bool sumAmount, int group) {
+  int written = 0;
+  for (int i = 0; i < count;) {
+    RunningBar run(source[i]);
+    const PACKTIME date = PackTimeDate(source[i].time);
+    const int last = count - i > group ? i + group : count;
+    int j = i + 1;
+    for (; j < last && PackTimeDate(source[j].time) == date; ++j) run.Join(source[j], sumAmount);
+    out[written++] = run.Bar();
+    i = j;
+  }
   return written;
 }
 
@@ -200,23 +223,14 @@ int GroupWeeks(const BarRecord *source, int count, BarRecord *out, bool sumAmoun
       if (!PlainDate(d0)) return written + Group(source + i, count - i, out + written, sumAmount, week, nullptr);
     }
     const PACKTIME start = week.start, end = week.end;
-    PACKTIME time = first.time;
-    DWORD close = first.close, open = first.open, high = first.high, low = first.low, carried = first.carried;
-    float volume = first.volume, amount = first.amount;
+    RunningBar run(first);
     int j = i + 1;
     for (; j < count; ++j) {
-      const BarRecord &b = source[j];
-      const PACKTIME d = PackTimeDate(b.time);
+      const PACKTIME d = PackTimeDate(source[j].time);
       if (d < start || d > end) break;
-      time = b.time;
-      close = b.close;
-      carried = b.carried;
-      high = std::max(high, b.high);
-      low = std::min(low, b.low);
-      volume += b.volume;
-      amount = sumAmount ? amount + b.amount : b.amount;
+      run.Join(source[j], sumAmount);
     }
-    out[written++] = BarRecord{time, close, open, high, low, volume, amount, carried};
+    out[written++] = run.Bar();
     i = j;
   }
   return written;
@@ -672,11 +686,7 @@ int TDataIO::AggregateBars(const BarRecord *source, int count, BarRecord *out, i
   }
   group = std::max(group, 1);
   if (group == 1) return CopyBars(source, count, out);
-  return Group(source, count, out, sumAmount,
-               [group](PACKTIME run, PACKTIME b, int inRun) {
-                 return inRun < group && PackTimeDate(run) == PackTimeDate(b);
-               },
-               nullptr);
+  return GroupInDay(source, count, out, sumAmount, group);
 }
 
 int TDataIO::AggregateTodayBars(const BarRecord *source, int count, BarRecord *out, int period, int n,
