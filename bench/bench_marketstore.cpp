@@ -5,7 +5,8 @@
 //    week and month series from the day file, each against a plain read of the same bars
 //    of the same file into a buffer;
 //  - building the store (mkinfo.cfg, 48 markets of 2,000 instruments: name tables and
-//    snapshots) against a plain read of the same files.
+//    snapshots) against a plain read of the same files into a reused buffer and into fresh
+//    pages.
 // At the end the ratios to the baselines are printed.
 #include <benchmark/benchmark.h>
 
@@ -177,9 +178,8 @@ void BM_StoreStartup(benchmark::State &state) {
   state.SetLabel("48 markets x 2,000 instruments");
 }
 
-// The same files read whole into memory: the market table, each name table and snapshot.
-void BM_PlainStartupRead(benchmark::State &state) {
-  EnsureStartupTree();
+// The files the store reads at start: the market table, each name table and snapshot.
+std::vector<std::string> StartupPaths() {
   std::vector<std::string> paths = {"..\\cfg\\mkinfo.cfg"};
   for (const MKINFO &m : g_startRecords) {
     const std::string folder(m.folder, strnlen(m.folder, sizeof m.folder));
@@ -187,6 +187,13 @@ void BM_PlainStartupRead(benchmark::State &state) {
     paths.push_back("..\\data\\" + folder + "\\nametbl." + ext);
     paths.push_back("..\\data\\" + folder + "\\real." + ext);
   }
+  return paths;
+}
+
+// The same files read whole into one buffer that every pass reuses (pages touched before).
+void BM_PlainStartupRead(benchmark::State &state) {
+  EnsureStartupTree();
+  const std::vector<std::string> paths = StartupPaths();
   std::vector<unsigned char> buffer(kStartupInstruments * sizeof(STKREAL) + 1024);
   for (auto _ : state) {
     for (const std::string &p : paths) {
@@ -200,8 +207,34 @@ void BM_PlainStartupRead(benchmark::State &state) {
   state.SetLabel("same files read whole");
 }
 
+// The same files each read whole into a block of fresh pages, as the store's arrays are
+// fresh when it starts; the blocks are given back untimed, as the store's teardown is.
+void BM_PlainStartupReadFresh(benchmark::State &state) {
+  EnsureStartupTree();
+  const std::vector<std::string> paths = StartupPaths();
+  std::vector<void *> blocks;
+  blocks.reserve(paths.size());
+  for (auto _ : state) {
+    for (const std::string &p : paths) {
+      const int32_t h = EFileOpen(p.c_str(), "rb");
+      const uint32_t size = EFileSize(h);
+      void *block = EMemAllocPages(size);
+      if (block != nullptr) EFileRead(h, block, 1, static_cast<int32_t>(size));
+      EFileClose(h);
+      blocks.push_back(block);
+    }
+    benchmark::DoNotOptimize(blocks.data());
+    state.PauseTiming();
+    for (void *b : blocks) EMemFree(b);
+    blocks.clear();
+    state.ResumeTiming();
+  }
+  state.SetLabel("same files read whole into fresh pages");
+}
+
 BENCHMARK(BM_StoreStartup)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainStartupRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainStartupReadFresh)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -211,5 +244,7 @@ int main(int argc, char **argv) {
     ratios.push_back({"BM_LoadPeriodBars/" + std::to_string(i), "BM_PlainRead/" + std::to_string(i),
                       std::string("LoadPeriodBars vs plain read, ") + kPeriodCases[i].name});
   ratios.push_back({"BM_StoreStartup", "BM_PlainStartupRead", "store start-up vs plain read, 48 x 2,000"});
+  ratios.push_back({"BM_StoreStartup", "BM_PlainStartupReadFresh",
+                    "store start-up vs plain read into fresh pages, 48 x 2,000"});
   return RunBenchmarksWithRatios(argc, argv, ratios);
 }

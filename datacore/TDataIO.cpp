@@ -47,51 +47,99 @@ bool EmptyCode(const char *code) { return code == nullptr || code[0] == '\0'; }
   *out = BarRecord{time, close, open, high, low, volume, amount, carried};
 }
 
-// Groups consecutive bars while sameGroup(running bar's time, bar's time, barsInRun) holds;
-// a bar joins the running bar: time, close and carried value become the bar's; open stays;
-// high and low widen; volume adds up; the amount adds up in markets of kinds 1 and 6 and is
-// otherwise open interest, taken from the bar. The running bar is kept field by field so
-// that it stays in registers. `out` may be `source`: a bar is read before any slot at or
-// before it is written. With runStarts, the source bar each written bar begins with.
+// The bar being grouped, field by field so that it stays in registers: a bar joins it as
+// the grouping says (time, close and carried value become the bar's; open stays; high and
+// low widen; volume adds up; the amount adds up in markets of kinds 1 and 6 and is
+// otherwise open interest, taken from the bar).
+struct RunningBar {
+  PACKTIME time;
+  DWORD close, open, high, low, carried;
+  float volume, amount;
+
+  explicit RunningBar(const BarRecord &b)
+      : time(b.time), close(b.close), open(b.open), high(b.high), low(b.low), carried(b.carried),
+        volume(b.volume), amount(b.amount) {}
+  void Join(const BarRecord &b, bool sumAmount) {
+    time = b.time;
+    close = b.close;
+    carried = b.carried;
+    high = std::max(high, b.high);
+    low = std::min(low, b.low);
+    volume += b.volume;
+    amount = sumAmount ? amount + b.amount : b.amount;
+  }
+  // Written by a call (Group: the bar stays in registers) or in line (a run at a time).
+  void Store(BarRecord *out) const { StoreBar(out, time, close, open, high, low, volume, amount, carried); }
+  BarRecord Bar() const { return BarRecord{time, close, open, high, low, volume, amount, carried}; }
+};
+
+// Groups consecutive bars while sameGroup(running bar's time, bar's time, barsInRun) holds
+// (see RunningBar). `out` may be `source`: a bar is read before any slot at or before it is
+// written. With runStarts, the source bar each written bar begins with.
 template <typename SameGroup>
 int Group(const BarRecord *source, int count, BarRecord *out, bool sumAmount, SameGroup sameGroup, int *lastRun,
           int *runStarts = nullptr) {
   if (count <= 0) return 0;
   int written = 0;
-  PACKTIME time = source[0].time;
-  DWORD close = source[0].close, open = source[0].open, high = source[0].high, low = source[0].low;
-  float volume = source[0].volume, amount = source[0].amount;
-  DWORD carried = source[0].carried;
+  RunningBar run(source[0]);
   int inRun = 1;
   if (runStarts) runStarts[0] = 0;
   for (int i = 1; i < count; ++i) {
     const BarRecord b = source[i];
-    if (sameGroup(time, b.time, inRun)) {
-      time = b.time;
-      close = b.close;
-      carried = b.carried;
-      high = std::max(high, b.high);
-      low = std::min(low, b.low);
-      volume += b.volume;
-      amount = sumAmount ? amount + b.amount : b.amount;
+    if (sameGroup(run.time, b.time, inRun)) {
+      run.Join(b, sumAmount);
       ++inRun;
     } else {
-      StoreBar(out + written++, time, close, open, high, low, volume, amount, carried);
+      run.Store(out + written++);
       if (runStarts) runStarts[written] = i;
-      time = b.time;
-      close = b.close;
-      open = b.open;
-      high = b.high;
-      low = b.low;
-      volume = b.volume;
-      amount = b.amount;
-      carried = b.carried;
+      run = RunningBar(b);
       inRun = 1;
     }
   }
-  StoreBar(out + written++, time, close, open, high, low, volume, amount, carried);
+  run.Store(out + written++);
   if (lastRun) *lastRun = inRun;
   return written;
+}
+
+// Groups runs of up to `group` bars of the same date, as Group with that test does, a run at
+// a time.
+int GroupInDay(const BarRecord *source, int count, BarRecord *out, bool sumAmount, int group) {
+  int written = 0;
+  for (int i = 0; i < count;) {
+    RunningBar run(source[i]);
+    const PACKTIME date = PackTimeDate(source[i].time);
+    const int last = count - i > group ? i + group : count;
+    int j = i + 1;
+    for (; j < last && PackTimeDate(source[j].time) == date; ++j) run.Join(source[j], sumAmount);
+    out[written++] = run.Bar();
+    i = j;
+  }
+  return written;
+}
+
+// Days of a month of a valid year (31 for a month outside 1-12), without a table.
+constexpr uint32_t DaysOfMonth(uint32_t year, uint32_t month) {
+  return month == 2 ? 28 + (IsLeapYear(year) ? 1 : 0) : month - 1 < 12 ? 30 + ((0xAD5u >> (month - 1)) & 1) : 31;
+}
+
+// A date of the years WeekOfDate takes (1601 to 4094).
+constexpr bool PlainDate(PACKTIME d) {
+  const uint32_t year = PackTimeYear(d), month = PackTimeMonth(d), day = PackTimeDay(d);
+  return year >= 1601 && year <= 4094 && month >= 1 && month <= 12 && day >= 1 && day <= DaysOfMonth(year, month);
+}
+
+// The date k days (1 to 28) after a valid date d (hour and minute dropped).
+constexpr PACKTIME DaysLater(PACKTIME d, uint32_t k) {
+  uint32_t year = PackTimeYear(d), month = PackTimeMonth(d), day = PackTimeDay(d) + k;
+  const uint32_t length = DaysOfMonth(year, month);
+  if (day > length) {
+    day -= length;
+    if (++month > 12) {
+      month = 1;
+      ++year;
+    }
+  }
+  return PackTime(year, month, day);
 }
 
 // Same week (Sunday to Saturday) as the running bar. The running bar's week is worked out
@@ -140,6 +188,53 @@ struct SameWeek {
     return false;
   }
 };
+
+// Whether the week after the one that ends on Saturday `end` (a valid date) holds d, a
+// date after it; that week in *sunday and *saturday. What WeekOfDate gives for d, by adding
+// days.
+inline bool NextWeekHolds(PACKTIME end, PACKTIME d, PACKTIME *sunday, PACKTIME *saturday) {
+  constexpr PACKTIME kDay = PACKTIME{1} << 11;
+  if (PackTimeDay(end) + 7 <= DaysOfMonth(PackTimeYear(end), PackTimeMonth(end))) {
+    *sunday = end + kDay;
+    *saturday = end + 7 * kDay;
+    return d <= *saturday;  // (then a day of end's month: a date)
+  }
+  *sunday = DaysLater(end, 1);
+  *saturday = DaysLater(end, 7);
+  return d <= *saturday && PlainDate(d);
+}
+
+// Groups by weeks as Group with SameWeek does: each week's range is worked out once, at the
+// bar that opens it, and the bars that follow are joined while their dates lie in it. From a
+// bar that opens a week and is not a date on, Group goes on with the same state.
+int GroupWeeks(const BarRecord *source, int count, BarRecord *out, bool sumAmount) {
+  SameWeek week;
+  int written = 0;
+  int i = 0;
+  while (i < count) {
+    const BarRecord &first = source[i];
+    const PACKTIME d0 = PackTimeDate(first.time);
+    PACKTIME sunday = 0, saturday = 0;
+    if (week.plain && d0 > week.end && NextWeekHolds(week.end, d0, &sunday, &saturday)) {
+      week.start = sunday;
+      week.end = saturday;
+    } else {
+      week.SetWeekOf(first.time);
+      if (!PlainDate(d0)) return written + Group(source + i, count - i, out + written, sumAmount, week, nullptr);
+    }
+    const PACKTIME start = week.start, end = week.end;
+    RunningBar run(first);
+    int j = i + 1;
+    for (; j < count; ++j) {
+      const PACKTIME d = PackTimeDate(source[j].time);
+      if (d < start || d > end) break;
+      run.Join(source[j], sumAmount);
+    }
+    out[written++] = run.Bar();
+    i = j;
+  }
+  return written;
+}
 
 // IsSameMonth and IsSameQuarter in line (the grouping asks once per bar).
 inline bool SameMonth(PACKTIME a, PACKTIME b) { return a >> 16 == b >> 16; }  // year and month bits
@@ -554,7 +649,7 @@ int TDataIO::AggregateBars(const BarRecord *source, int count, BarRecord *out, i
     case PERIOD_DAY:
       return CopyBars(source, count, out);
     case PERIOD_WEEK:
-      return Group(source, count, out, sumAmount, SameWeek{}, nullptr);
+      return GroupWeeks(source, count, out, sumAmount);
     case PERIOD_MONTH:
       return Group(source, count, out, sumAmount,
                    [](PACKTIME run, PACKTIME b, int) { return SameMonth(run, b); },
@@ -591,11 +686,7 @@ int TDataIO::AggregateBars(const BarRecord *source, int count, BarRecord *out, i
   }
   group = std::max(group, 1);
   if (group == 1) return CopyBars(source, count, out);
-  return Group(source, count, out, sumAmount,
-               [group](PACKTIME run, PACKTIME b, int inRun) {
-                 return inRun < group && PackTimeDate(run) == PackTimeDate(b);
-               },
-               nullptr);
+  return GroupInDay(source, count, out, sumAmount, group);
 }
 
 int TDataIO::AggregateTodayBars(const BarRecord *source, int count, BarRecord *out, int period, int n,

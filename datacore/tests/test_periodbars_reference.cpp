@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <tuple>
 #include <vector>
@@ -141,6 +142,63 @@ TEST(PeriodBarsReference, EveryPeriodGroupsAsTheCalendarSays) {
                                               c.period, c.n, kind, nullptr),
                        c.what);
       }
+    }
+  }
+}
+
+TEST(PeriodBarsReference, WeeksAcrossYearEndsLeapDaysAndMonthEnds) {
+  // Day series over the dates where a week's range is hardest to get right: weeks that span
+  // a month's or a year's end, February of leap years and of century years, and the last
+  // years a week is worked out for; with every day, working days only, gaps of more than a
+  // week, and values that are not dates inside and between the weeks.
+  struct Span {
+    PACKTIME from;
+    int days;
+  } const spans[] = {
+      {PackTime(1999, 12, 1), 120},  {PackTime(2000, 2, 20), 20},  {PackTime(2100, 2, 15), 30},
+      {PackTime(2023, 12, 20), 50}, {PackTime(2024, 2, 24), 14},  {PackTime(1900, 2, 20), 20},
+      {PackTime(1601, 1, 1), 40},   {PackTime(4094, 12, 10), 22}, {PackTime(2019, 4, 25), 12},
+  };
+  const PACKTIME notDates[] = {PackTime(2024, 4, 31), PackTime(2023, 2, 29), PackTime(2024, 13, 2),
+                               PackTime(2024, 6, 0), PackTime(1600, 12, 31), PackTime(4095, 1, 2)};
+  std::mt19937 rng(1230);
+  for (int variant = 0; variant < 6; ++variant) {
+    std::vector<BarRecord> source;
+    for (const Span &span : spans) {
+      PACKTIME t = span.from | (15u << 6);
+      for (int i = 0; i < span.days; ++i, PackedDateNextDay(t)) {
+        if (variant >= 1 && (DayOfWeek(t) == 0 || DayOfWeek(t) == 6)) continue;  // working days
+        if (variant >= 2 && rng() % 9 == 0) {
+          for (int k = 0; k < 8; ++k) PackedDateNextDay(t);  // a gap past the next week
+        }
+        BarRecord b{};
+        b.time = t;
+        if (variant >= 3 && rng() % 13 == 0) b.time = notDates[rng() % std::size(notDates)];
+        b.open = 1000 + rng() % 100;
+        b.close = 1000 + rng() % 100;
+        b.high = 1100 + rng() % 100;
+        b.low = 900 + rng() % 100;
+        b.volume = static_cast<float>(rng() % 1000);
+        b.amount = static_cast<float>(rng() % 10000) / 3.0f;
+        b.carried = rng();
+        source.push_back(b);
+        if (variant >= 4 && rng() % 4 == 0) source.push_back(b);  // the same day again
+      }
+      if (variant == 5) source.push_back(BarRecord{notDates[rng() % std::size(notDates)], 1, 1, 1, 1, 1, 1, 1});
+    }
+    SCOPED_TRACE(variant);
+    for (const bool sumAmount : {false, true}) {
+      const std::vector<BarRecord> expected = Reference(source, sumAmount, Same(WalkedWeek{}));
+      std::vector<BarRecord> out(source.size());
+      ExpectSameBars(expected, out.data(),
+                     TDataIO::AggregateBars(source.data(), static_cast<int>(source.size()), out.data(), PERIOD_WEEK,
+                                            0, sumAmount ? 1 : 2, nullptr),
+                     "weeks");
+      std::vector<BarRecord> inPlace = source;
+      ExpectSameBars(expected, inPlace.data(),
+                     TDataIO::AggregateBars(inPlace.data(), static_cast<int>(inPlace.size()), inPlace.data(),
+                                            PERIOD_WEEK, 0, sumAmount ? 1 : 2, nullptr),
+                     "weeks in place");
     }
   }
 }

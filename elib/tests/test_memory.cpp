@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "elib/EMem.h"
 
@@ -62,6 +63,45 @@ TEST(EMem, PageBlocksAreLikeHeapBlocks) {
   EMemFree(heap);
   EMemFree(pages);
   EXPECT_EQ(EMemAllocPages(SIZE_MAX - 8), nullptr);
+}
+
+TEST(EMem, LargeBlocksAreLikeHeapBlocksAndComeBackCleared) {
+  // Around the size from which blocks are mapped on their own, and well above it.
+  for (size_t n : {(size_t{4} << 20) - 1, size_t{4} << 20, (size_t{8} << 20) + 12345, size_t{40} << 20}) {
+    auto *p = static_cast<unsigned char *>(EMemAlloc(n));
+    ASSERT_NE(p, nullptr) << n;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u) << n;
+    EXPECT_EQ(EMemSize(p), n);
+    EXPECT_EQ(std::memcmp(p - 4, "$$$$", 4), 0);
+    EXPECT_EQ(std::memcmp(p + n, "$$$$", 4), 0);
+    for (size_t i = 0; i < n; i += 4093) ASSERT_EQ(p[i], 0) << n << " " << i;
+    ASSERT_EQ(p[n - 1], 0);
+    std::memset(p, 0xA5, n);
+    EMemFree(p);
+    // A freed block is handed out again for a block of about its size, cleared as far as
+    // the new block goes, with its own size and guards.
+    const size_t m = n - n / 4;
+    auto *q = static_cast<unsigned char *>(EMemAlloc(m));
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(EMemSize(q), m);
+    EXPECT_EQ(std::memcmp(q + m, "$$$$", 4), 0);
+    for (size_t i = 0; i < m; i += 4093) ASSERT_EQ(q[i], 0) << m << " " << i;
+    ASSERT_EQ(q[m - 1], 0);
+    std::memset(q, 0x5A, m);
+    EMemFree(q);
+  }
+  // More than are kept: the rest go back to the system.
+  std::vector<void *> many;
+  for (int i = 0; i < 40; ++i) {
+    many.push_back(EMemAlloc(size_t{9} << 20));
+    ASSERT_NE(many.back(), nullptr);
+    static_cast<unsigned char *>(many.back())[i] = 1;
+  }
+  for (void *p : many) EMemFree(p);
+  auto *again = static_cast<unsigned char *>(EMemAlloc(size_t{9} << 20));
+  ASSERT_NE(again, nullptr);
+  for (size_t i = 0; i < 64; ++i) ASSERT_EQ(again[i], 0);
+  EMemFree(again);
 }
 
 }  // namespace
