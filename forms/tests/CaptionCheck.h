@@ -16,9 +16,9 @@ namespace caption_check {
 struct CaptionInk {
   int titles = 0;       // entries of the frame's drawn texts equal to the window's title
   RECT box{};           // the box of the last of them, in window coordinates
-  int inkInside = 0;    // pixels of the strip that differ from its fill, inside the box
-                        // (and two columns right of it, where a bold face reaches)
-  int inkOutside = 0;   // the same outside the box, up to 24 pixels right of it
+  int inkInside = 0;    // pixels of the strip that differ from its fill in the columns of
+                        // the box (and two more right of it, where a bold face reaches)
+  int inkOutside = 0;   // the same left of those columns and up to 24 pixels right of them
   POINT firstOutside{-1, -1};
 };
 
@@ -48,8 +48,8 @@ inline CaptionInk ReadCaption(HWND hwnd) {
   for (int y = frame; y < frame + height; ++y) {
     for (int x = frame; x < right; ++x) {
       if (s.Pixel(x, y) == fill) continue;
-      // A bold face may reach two pixels past its box on the right.
-      const bool inside = x >= out.box.left && x < out.box.right + 2 && y >= out.box.top && y < out.box.bottom;
+      // A bold face may reach two pixels past its box on the right, and above or below it.
+      const bool inside = x >= out.box.left && x < out.box.right + 2;
       ++(inside ? out.inkInside : out.inkOutside);
       if (!inside && out.firstOutside.x < 0) out.firstOutside = POINT{x, y};
     }

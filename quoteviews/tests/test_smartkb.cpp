@@ -207,11 +207,11 @@ TEST_F(SmartKBTest, FrameWizardShowsTheWindowAndCarriesTheChoiceBack) {
     driver_.AnswerNextModal([&] {
       shown = wizard.Visible();
       // The caption strip holds the title once, nothing else.
+      driver_.SavePng(SmartKB, "quoteviews_keyboard_wizard.png");
       const caption_check::CaptionInk caption = caption_check::ReadCaption(SmartKB->Handle());
       EXPECT_EQ(caption.titles, 1);
       EXPECT_GT(caption.inkInside, 20);
       EXPECT_EQ(caption.inkOutside, 0);
-      driver_.SavePng(SmartKB, "quoteviews_keyboard_wizard.png");
       // Typing goes on in the edit line, after the posted first character.
       EXPECT_EQ(driver_.FocusedControl(), SmartKB->Edit1);
       EXPECT_EQ(SmartKB->Edit1->Text(), "8");
