@@ -207,7 +207,7 @@ TEST_F(SmartKBTest, FrameWizardShowsTheWindowAndCarriesTheChoiceBack) {
     driver_.AnswerNextModal([&] {
       shown = wizard.Visible();
       // The caption strip holds the title once, nothing else.
-      driver_.SavePng(SmartKB, "quoteviews_keyboard_wizard.png");
+      ui_.Save(SmartKB, "quoteviews_keyboard_wizard.png");
       const caption_check::CaptionInk caption = caption_check::ReadCaption(SmartKB->Handle());
       EXPECT_EQ(caption.titles, 1);
       EXPECT_GT(caption.inkInside, 20);
