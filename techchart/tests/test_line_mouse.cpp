@@ -68,6 +68,23 @@ class LineMouseTest : public ChartMouseTest {
     return line;
   }
   int Top() const { return area.top + 40; }
+  // The first object is a finished segment from visible slot 10 to slot 40, saved, and the
+  // tool is up again; its middle pixel as the window shows it.
+  COLORREF ExpectFinishedSegment() {
+    const TLine *line = chart->DrawnLines.Lines[0];
+    EXPECT_EQ(line->state, 1);
+    EXPECT_EQ(chart->DrawState, 0);
+    EXPECT_EQ(chart->DrawnLines.EditLine, 1u);
+    EXPECT_EQ(chart->chart.CursorIndex, 0u);
+    EXPECT_EQ(CurrentLineTool, -1);
+    EXPECT_FALSE(toolBox->Button(2)->Down());
+    EXPECT_EQ(SavedCount(), 1u);
+    EXPECT_EQ(line->anchors[0].time, chart->chart.TimeAxis[Area(chart).first + 10]);
+    EXPECT_EQ(line->anchors[1].time, chart->chart.TimeAxis[Area(chart).first + 40]);
+    chart->RefreshChart();
+    const POINT mid = Middle(line);
+    return Window(chart, mid.x, mid.y);
+  }
   int Bottom() const { return area.bottom - 40; }
 
   TTechForm *chart = nullptr;
@@ -86,19 +103,7 @@ TEST_F(LineMouseTest, TwoAnchorObjectIsPlacedByTwoPressesAndSaved) {
   // The rubber band follows the pointer to the second press.
   driver_.MouseMove(chart, b);
   Click(chart, b.x, b.y);
-  const TLine *line = chart->DrawnLines.Lines[0];
-  EXPECT_EQ(line->state, 1);
-  EXPECT_EQ(chart->DrawState, 0);
-  EXPECT_EQ(chart->DrawnLines.EditLine, 1u);
-  EXPECT_EQ(chart->chart.CursorIndex, 0u);
-  EXPECT_EQ(CurrentLineTool, -1);
-  EXPECT_FALSE(toolBox->Button(2)->Down());
-  EXPECT_EQ(SavedCount(), 1u);
-  EXPECT_EQ(line->anchors[0].time, chart->chart.TimeAxis[Area(chart).first + 10]);
-  EXPECT_EQ(line->anchors[1].time, chart->chart.TimeAxis[Area(chart).first + 40]);
-  chart->RefreshChart();
-  const POINT mid = Middle(line);
-  EXPECT_NE(Window(chart, mid.x, mid.y), kBack);
+  EXPECT_NE(ExpectFinishedSegment(), kBack);
   SavePng(chart, "techchart_line_placed.png");
 }
 
@@ -480,17 +485,7 @@ TEST_F(LineMouseTest, PressDragReleaseFinishesTheLineAndLeavesNoToolForAnotherCh
   const POINT a{SlotX(chart, 10), Top()}, b{SlotX(chart, 40), Bottom()};
   Drag(chart, a, {POINT{SlotX(chart, 15), Top() + 10}, POINT{SlotX(chart, 30), Bottom() - 20}, b});
   ASSERT_EQ(chart->DrawnLines.LineCount, 1u);
-  const TLine *line = chart->DrawnLines.Lines[0];
-  EXPECT_EQ(line->state, 1);
-  EXPECT_EQ(chart->DrawState, 0);
-  EXPECT_EQ(CurrentLineTool, -1);
-  EXPECT_FALSE(toolBox->Button(2)->Down());
-  EXPECT_EQ(SavedCount(), 1u);
-  EXPECT_EQ(line->anchors[0].time, chart->chart.TimeAxis[Area(chart).first + 10]);
-  EXPECT_EQ(line->anchors[1].time, chart->chart.TimeAxis[Area(chart).first + 40]);
-  chart->RefreshChart();
-  const POINT mid = Middle(line);
-  EXPECT_EQ(Window(chart, mid.x, mid.y), kDrawn);
+  EXPECT_EQ(ExpectFinishedSegment(), kDrawn);
   SavePng(chart, "techchart_line_press_drag_release.png");
 
   // A click places only the first anchor; the release at the press changes nothing.
