@@ -510,34 +510,6 @@ void TCustomForm::ControlGoing(TWinControl *control) {
     if (auto *f = dynamic_cast<TCustomForm *>(c)) forget(f);
 }
 
-void TCustomForm::PaintCaptionText() {
-  if (!HandleAllocated()) return;
-  const DWORD style = static_cast<DWORD>(GetWindowLongPtr(Handle(), GWL_STYLE));
-  if ((style & WS_CAPTION) != WS_CAPTION) return;
-  const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtr(Handle(), GWL_EXSTYLE));
-  RECT win;
-  GetWindowRect(Handle(), &win);
-  POINT origin{0, 0};
-  ::ClientToScreen(Handle(), &origin);
-  const int edge = (exStyle & WS_EX_CLIENTEDGE) ? 2 : 0;
-  const int left = origin.x - win.left - edge;
-  const int bottom = origin.y - win.top - edge - MenuBarHeight();
-  const int height = GetSystemMetrics((exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
-  RECT r{left + 4, bottom - height, (win.right - win.left) - left - 4, bottom};
-  const std::string title = Caption();
-  if (title.empty() || r.right <= r.left) return;
-  static HFONT font = CreateFont(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, "宋体");
-  HDC dc = GetWindowDC(Handle());
-  if (!dc) return;
-  HGDIOBJ old = SelectObject(dc, font);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, GetSysColor(GetActiveWindow() == Handle() ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
-  DrawText(dc, title.c_str(), static_cast<int>(title.size()), &r,
-           DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
-  SelectObject(dc, old);
-  ReleaseDC(Handle(), dc);
-}
-
 void TCustomForm::Activate() { Fire(OnActivate, this); }
 void TCustomForm::Deactivate() { Fire(OnDeactivate, this); }
 
@@ -625,12 +597,6 @@ void TCustomForm::Dispatch(TMessage &m) {
       }
       break;
     case WM_NCPAINT:
-      if (!UsesMenuBar() && !TControl::Parent()) {
-        DefaultHandler(m);
-        if (alive.Alive()) PaintCaptionText();
-        return;
-      }
-      [[fallthrough]];
     case WM_NCCALCSIZE:
     case WM_NCHITTEST:
     case WM_NCLBUTTONDOWN:
@@ -642,7 +608,7 @@ void TCustomForm::Dispatch(TMessage &m) {
                              : reinterpret_cast<RECT *>(m.LParam);
           if (r) r->top = std::min(r->bottom, r->top + MenuBarHeight());
         } else if (m.Msg == WM_NCPAINT) {
-          PaintCaptionText();
+          // The frame drew the caption with its title; the menu bar goes below it.
           PaintMenuBar();
         } else if (m.Msg == WM_NCHITTEST) {
           if (MenuBarItemAt(POINT{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)}) >= -1) m.Result = HTMENU;

@@ -186,8 +186,6 @@ class TCustomForm : public TWinControl {
   TCustomForm *MDIFrame() const;
   bool UsesMenuBar() const;
   void PaintMenuBar();
-  // The title in the caption strip of the frame.
-  void PaintCaptionText();
   RECT MenuBarRect();
   int MenuBarItemAt(POINT screen);
   bool MenuBarKey(WORD key, bool down);

@@ -167,6 +167,13 @@ void TTechForm::DrawCrossHairLabels(bool erase, HDC given) {
   DeleteObject(font);
 }
 
+void TTechForm::EraseCrossHairAndLabels() {
+  ChartDc window(*this, nullptr);
+  DrawCrossHairLabels(true, window.get());
+  if (CrossHairOn) DrawCrossHair(false, window.get());
+  CrossX = CrossY = -1;
+}
+
 void TTechForm::XorSplitLine(HDC given) {
   if (SplitDragPane == 0 || CrossX == -1 || CrossY == -1) return;
   ChartDc dc(*this, given, true);

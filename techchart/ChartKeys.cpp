@@ -152,6 +152,7 @@ void TTechForm::EnterKey() {
 
 void TTechForm::HideInfoBox() {
   SwitchCrossHairOff();
+  EraseCrossHairAndLabels();
   Panel2->SetVisible(false);
 }
 

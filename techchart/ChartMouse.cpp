@@ -373,6 +373,7 @@ void TTechForm::FormMouseMove(TObject *Sender, TShiftState Shift, int X, int Y) 
 
 void TTechForm::FormMouseUp(TObject *, TMouseButton, TShiftState, int X, int Y) {
   if (DrawGrid1->Visible()) return;
+  if (LineMouseUp(X, Y)) return;
   const ChartValueArea va = ChartValueAreaOf(chart);
 
   if (SplitDragPane != 0) {

@@ -462,6 +462,9 @@ void TTechForm::PaintChartLayers() {
       PointerY >= c.top + kChartTitleHeight && PointerY < c.bottom - kChartTimeAxisHeight) {
     chart.CursorBar = va.EntryAt(PointerX, chart.TimeAxisCount);
   }
+  // The info box shows the bar now under the cursor (a zoom, a scroll or another
+  // instrument puts another one there).
+  if (Panel2->Visible()) FillInfoBox();
 
   // 14.
   DrawQuoteLine(dc);

@@ -7,6 +7,7 @@
 // (which picks it up), pointer moves, and a second press (which drops it). While an
 // object is placed or moved the pointer is kept where the object stays inside its area.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -24,6 +25,8 @@ namespace {
 constexpr int kDeleteLineTool = 18;
 constexpr int kDeleteAllTool = 19;
 constexpr int kSpiralCalendarTool = 28;
+// How far the pointer may go between press and release for the two to count as a click.
+constexpr int kDragSlack = 4;
 
 // The tool pressed in the drawing-tool box; -1 when there is no box or no tool.
 int PressedTool() { return TheLineToolBox() != nullptr ? CurrentLineTool : -1; }
@@ -160,6 +163,7 @@ bool TTechForm::LineMouseDown(int x, int y, int pane) {
     return true;
   }
   DrawState = 1;
+  LinePress = POINT{x, y};
   if (line->state == 1) {
     ReleaseTool();
     chart.CursorIndex = 0;
@@ -170,6 +174,22 @@ bool TTechForm::LineMouseDown(int x, int y, int pane) {
     chart.CursorIndex = 1;
   }
   return true;
+}
+
+bool TTechForm::LineMouseUp(int x, int y) {
+  DrawnLineList &list = DrawnLines;
+  if (DrawState != 1 || list.EditLine >= list.LineCount) return false;
+  TLine *line = list.Lines[list.EditLine];
+  if (line == nullptr || line->state != 0) return false;
+  // Released where it was pressed: a click, the next press places the next anchor.
+  if (std::abs(x - LinePress.x) <= kDragSlack && std::abs(y - LinePress.y) <= kDragSlack) return false;
+  // Released after a drag: the release places the next anchor, inside the object's area.
+  const RECT &area = line->context.area;
+  if (area.right > area.left && area.bottom > area.top) {
+    x = std::clamp<int>(x, area.left, area.right - 1);
+    y = std::clamp<int>(y, area.top, area.bottom - 1);
+  }
+  return LineMouseDown(x, y, static_cast<int>(line->context.pane));
 }
 
 void TTechForm::LineMouseMove(int x, int y) {

@@ -518,7 +518,7 @@ void TTechForm::WndProc(TMessage &m) {
         HideTip();
         MouseTracking = 0;
         PointerX = PointerY = -1;
-        if (CrossHairOn) CrossX = CrossY = -1;
+        EraseCrossHairAndLabels();
       }
       TDrawView::WndProc(m);
       m.Result = 0;

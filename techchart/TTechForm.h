@@ -210,6 +210,9 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   void DrawLegends(HDC dc, bool eraseOverlays);
   void DrawCrossHair(bool ignored, HDC dc);
   void DrawCrossHairLabels(bool erase, HDC dc);
+  // Takes the labels and the cross-hair (when on) off the window and forgets where they
+  // were, so that no repaint puts them back before the pointer shows a place again.
+  void EraseCrossHairAndLabels();
   // Without a context the split line goes into the back buffer.
   void XorSplitLine(HDC dc);
   void XorRubberBand(HDC dc);
@@ -281,6 +284,7 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   // object is placed or moved, the hover cursor.
   bool LineMouseDown(int x, int y, int pane);
   void LineMouseMove(int x, int y);
+  bool LineMouseUp(int x, int y);
   void LineHoverCursor(int x, int y);
   // Shows or removes a drawn object's hover mark.
   void MarkLineHover(TLine *line, bool hovered);
@@ -339,6 +343,9 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   uint32_t LineCount = 0;
   int32_t DrawTool = -1;
   int32_t DrawState = 0;
+  // Where the press that placed the last anchor of the object being placed was: a release
+  // away from it ends a drag, which places the next anchor there.
+  POINT LinePress{-1, -1};
   EDibBitmap BackBuffer;
   // The last composition up to the drawn lines (back buffer, pane mark, lines), without the
   // cross-hair, labels and band: what the labels are erased from.

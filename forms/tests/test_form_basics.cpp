@@ -1,6 +1,7 @@
 // Forms on the window system: the window is made on demand from CreateParams and bound to
 // the object at its first message; aligned children are laid out top, bottom, left,
 // right, client on every size or visibility change; colour and font come from the parent.
+#include "forms/tests/CaptionCheck.h"
 #include "forms/tests/FormsTestSupport.h"
 
 namespace {
@@ -192,4 +193,42 @@ TEST_F(FormBasics, ChildWindowMadeBeforeTheFormsOwnIsTheOnlyOneAndTheFormDeletes
   EXPECT_EQ(platform::LiveWindowCount(), before);
 }
 
+// The frame draws a caption's title once, in the caption's own font and place; a new title
+// or a change of the active window repaints the strip, so no older ink stays behind.
+TEST_F(FormBasics, CaptionTitleIsDrawnOnceAndRedrawnWithoutLeftovers) {
+  struct Case {
+    TFormBorderStyle style;
+    const char *title;
+  } cases[] = {{bsToolWindow, "画线工具"}, {bsDialog, "止损止盈设置"}, {bsSingle, "键盘精灵"}};
+  for (const Case &c : cases) {
+    auto *f = NewForm<TForm>(Application);
+    f->SetBorderStyle(c.style);
+    f->SetBounds(40, 40, 260, 120);
+    f->SetCaption("一个更长的标题 CTRL+M m2405");
+    f->Show();
+    driver_.Pump();
+    f->SetCaption(c.title);
+    driver_.Pump();
+    auto check = [&](const char *when) {
+      const caption_check::CaptionInk ink = caption_check::ReadCaption(f->Handle());
+      EXPECT_EQ(ink.titles, 1) << c.title << " " << when;
+      EXPECT_GT(ink.inkInside, 20) << c.title << " " << when;
+      EXPECT_EQ(ink.inkOutside, 0) << c.title << " " << when << " first at " << ink.firstOutside.x << ","
+                                   << ink.firstOutside.y << " box " << ink.box.left << "," << ink.box.top << ","
+                                   << ink.box.right << "," << ink.box.bottom;
+    };
+    check("active");
+    driver_.SavePng(f, "forms_caption_" + std::to_string(static_cast<int>(c.style)) + ".png");
+    auto *other = NewForm<TForm>(Application);
+    other->SetBounds(400, 300, 100, 80);
+    other->Show();
+    driver_.Pump();
+    check("inactive");
+    delete other;
+    delete f;
+    driver_.Pump();
+  }
+}
+
 }  // namespace
+

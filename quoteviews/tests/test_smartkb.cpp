@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/tests/CaptionCheck.h"
 #include "datacore/TUtilData.h"
 #include "datacore/tests/BlockTestSupport.h"
 #include "forms/FormsDriver.h"
@@ -205,6 +206,12 @@ TEST_F(SmartKBTest, FrameWizardShowsTheWindowAndCarriesTheChoiceBack) {
     bool shown = false;
     driver_.AnswerNextModal([&] {
       shown = wizard.Visible();
+      // The caption strip holds the title once, nothing else.
+      ui_.Save(SmartKB, "quoteviews_keyboard_wizard.png");
+      const caption_check::CaptionInk caption = caption_check::ReadCaption(SmartKB->Handle());
+      EXPECT_EQ(caption.titles, 1);
+      EXPECT_GT(caption.inkInside, 20);
+      EXPECT_EQ(caption.inkOutside, 0);
       // Typing goes on in the edit line, after the posted first character.
       EXPECT_EQ(driver_.FocusedControl(), SmartKB->Edit1);
       EXPECT_EQ(SmartKB->Edit1->Text(), "8");

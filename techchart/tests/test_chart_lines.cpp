@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/tests/CaptionCheck.h"
 #include "forms/DateUtils.h"
 #include "pages/tests/PageGuiSupport.h"
 #include "techchart/LineDialogs.h"
@@ -215,6 +216,11 @@ TEST_F(ChartLinesTest, PaletteButtonsDeleteAllAndSpiralCalendar) {
   // It never takes the focus: a click answers "no activation".
   EXPECT_EQ(SendMessage(box->Handle(), WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(box->Handle()), 0), MA_NOACTIVATE);
   SavePng(box, "line_tool_box.png");
+  // Its caption strip holds the title once, nothing else.
+  const caption_check::CaptionInk caption = caption_check::ReadCaption(box->Handle());
+  EXPECT_EQ(caption.titles, 1);
+  EXPECT_GT(caption.inkInside, 20);
+  EXPECT_EQ(caption.inkOutside, 0);
 
   // Closing only hides.
   driver_.Click(box->Button(2));

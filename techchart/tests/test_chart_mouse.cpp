@@ -428,4 +428,117 @@ TEST_F(ChartNavigationTest, InformationMineRangeReachesAxisEntriesBeyondTheMainS
   SetInfoMineWindow(nullptr);
 }
 
+// The cross-hair's labels and the info box after what changes the chart under them: Esc
+// takes the labels away with the cross-hair; a zoom and a switch to the next contract
+// (PageDown, which the wheel sends too) show the bar now under the pointer in the time
+// label and in the info box; after the pointer left, a repaint brings no label back.
+class CrossHairLeftoversTest : public ChartNavigationTest {
+ protected:
+  void SetUp() override {
+    ChartNavigationTest::SetUp();
+    // The info box's value colours: falling, unchanged, rising, volume.
+    ColorTable[COLOR_PRICE_DOWN] = 0x54FF54;
+    ColorTable[COLOR_PRICE_EQUAL] = 0xFFFFFF;
+    ColorTable[COLOR_PRICE_UP] = 0x5454FF;
+    ColorTable[32] = 0x00FFFF;
+  }
+  // The window shows the back buffer (no label) over the whole of `r`.
+  bool Erased(TTechForm *chart, const RECT &r) {
+    int differing = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+      for (int x = r.left; x < r.right; ++x) {
+        if (Window(chart, x, y) != (GetPixel(chart->BackBuffer.dc, x, y) & 0xFFFFFF)) ++differing;
+      }
+    }
+    return differing == 0;
+  }
+  // The time label's text for axis entry `bar` of a day chart.
+  static std::string DayLabel(TTechForm *chart, int bar) {
+    const PACKTIME t = chart->chart.TimeAxis[bar];
+    static const char *const kWeekdays[7] = {"日", "一", "二", "三", "四", "五", "六"};
+    char text[48];
+    std::snprintf(text, sizeof text, "%u-%02u-%02u(%s)", PackTimeYear(t), PackTimeMonth(t), PackTimeDay(t),
+                  kWeekdays[DayOfWeek(t)]);
+    return text;
+  }
+  static std::string InfoBoxDay(TTechForm *chart, int bar) {
+    const PACKTIME t = chart->chart.TimeAxis[bar];
+    char text[16];
+    std::snprintf(text, sizeof text, "%04u%02u%02u", PackTimeYear(t), PackTimeMonth(t), PackTimeDay(t));
+    return text;
+  }
+  static std::string InfoBoxShown(TTechForm *chart) { return chart->Labels[11 - 2]->Caption(); }
+  // Time label and info box both show the entry under pointer x.
+  void ExpectBarUnder(TTechForm *chart, int x, const char *when) {
+    const int bar = Area(chart).EntryAt(x, chart->chart.TimeAxisCount);
+    ASSERT_GE(bar, 0) << when;
+    EXPECT_EQ(chart->chart.CursorBar, bar) << when;
+    EXPECT_TRUE(driver_.FindText(chart, DayLabel(chart, bar)).has_value()) << when << ": " << DayLabel(chart, bar);
+    EXPECT_EQ(InfoBoxShown(chart), InfoBoxDay(chart, bar)) << when;
+  }
+};
+
+TEST_F(CrossHairLeftoversTest, EscZoomAndContractSwitchLeaveNoStaleLabelsOrInfoBox) {
+  data.series[Key(kOther)] = WeekdayBars(PackTime(2021, 6, 1), 260);
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  chart->attributes.blockNo = 0xFFFF;  // no block: PageDown takes the market's next contract
+  ::SetFocus(chart->Handle());
+  driver_.Pump();
+  const POINT p{SlotX(chart, 60), PaneMiddle(chart, 0)};
+  driver_.MouseMove(chart, p);
+  driver_.DoubleClick(chart, p);
+  ASSERT_EQ(chart->CrossHairOn, 1);
+  ASSERT_TRUE(chart->Panel2->Visible());
+  ExpectBarUnder(chart, p.x, "cross-hair on");
+  const RECT price = chart->PriceLabelRect, time = chart->TimeLabelRect;
+  ASSERT_GT(price.right, price.left);
+  ASSERT_GT(time.right, time.left);
+  EXPECT_FALSE(Erased(chart, price));
+  EXPECT_FALSE(Erased(chart, time));
+
+  // A zoom: the chart moves under the pointer, labels and info box follow.
+  const std::string before = InfoBoxShown(chart);
+  ASSERT_TRUE(driver_.PressKey("Up"));
+  ASSERT_TRUE(driver_.PressKey("Up"));
+  EXPECT_NE(InfoBoxShown(chart), before);
+  ExpectBarUnder(chart, p.x, "after a zoom");
+  SavePng(chart, "techchart_crosshair_after_zoom.png");
+
+  // The next contract: its bars under the pointer.
+  driver_.KeyDown(VK_NEXT);
+  driver_.KeyUp(VK_NEXT);
+  driver_.Pump();
+  ASSERT_TRUE(chart->attributes.stk.SameAs(kOther));
+  ExpectBarUnder(chart, p.x, "after PageDown");
+
+  // Esc: the cross-hair, its labels and the info box go.
+  const RECT price2 = chart->PriceLabelRect, time2 = chart->TimeLabelRect;
+  ASSERT_TRUE(driver_.PressKey("Esc"));
+  EXPECT_EQ(chart->CrossHairOn, 0);
+  EXPECT_FALSE(chart->Panel2->Visible());
+  EXPECT_TRUE(Erased(chart, price2));
+  EXPECT_TRUE(Erased(chart, time2));
+  EXPECT_EQ(Window(chart, p.x, PaneMiddle(chart, 2)), GetPixel(chart->BackBuffer.dc, p.x, PaneMiddle(chart, 2)) & 0xFFFFFF);
+  SavePng(chart, "techchart_crosshair_after_esc.png");
+
+  // Labels follow a pointer over the chart; once it left, a zoom or a contract switch
+  // brings none back.
+  driver_.MouseMove(chart, POINT{p.x + 30, p.y});
+  const RECT price3 = chart->PriceLabelRect;
+  EXPECT_FALSE(Erased(chart, price3));
+  RECT screen{};
+  GetWindowRect(chart->Handle(), &screen);
+  driver_.MouseAt(WM_MOUSEMOVE, POINT{screen.right + 40, screen.bottom + 40});
+  driver_.Pump();
+  EXPECT_EQ(chart->PointerX, -1);
+  EXPECT_TRUE(Erased(chart, price3));
+  ASSERT_TRUE(driver_.PressKey("Down"));
+  EXPECT_TRUE(Erased(chart, price3));
+  driver_.KeyDown(VK_PRIOR);
+  driver_.KeyUp(VK_PRIOR);
+  driver_.Pump();
+  EXPECT_TRUE(Erased(chart, price3));
+}
+
 }  // namespace

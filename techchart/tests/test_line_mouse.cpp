@@ -68,6 +68,23 @@ class LineMouseTest : public ChartMouseTest {
     return line;
   }
   int Top() const { return area.top + 40; }
+  // The first object is a finished segment from visible slot 10 to slot 40, saved, and the
+  // tool is up again; its middle pixel as the window shows it.
+  COLORREF ExpectFinishedSegment() {
+    const TLine *line = chart->DrawnLines.Lines[0];
+    EXPECT_EQ(line->state, 1);
+    EXPECT_EQ(chart->DrawState, 0);
+    EXPECT_EQ(chart->DrawnLines.EditLine, 1u);
+    EXPECT_EQ(chart->chart.CursorIndex, 0u);
+    EXPECT_EQ(CurrentLineTool, -1);
+    EXPECT_FALSE(toolBox->Button(2)->Down());
+    EXPECT_EQ(SavedCount(), 1u);
+    EXPECT_EQ(line->anchors[0].time, chart->chart.TimeAxis[Area(chart).first + 10]);
+    EXPECT_EQ(line->anchors[1].time, chart->chart.TimeAxis[Area(chart).first + 40]);
+    chart->RefreshChart();
+    const POINT mid = Middle(line);
+    return Window(chart, mid.x, mid.y);
+  }
   int Bottom() const { return area.bottom - 40; }
 
   TTechForm *chart = nullptr;
@@ -86,19 +103,7 @@ TEST_F(LineMouseTest, TwoAnchorObjectIsPlacedByTwoPressesAndSaved) {
   // The rubber band follows the pointer to the second press.
   driver_.MouseMove(chart, b);
   Click(chart, b.x, b.y);
-  const TLine *line = chart->DrawnLines.Lines[0];
-  EXPECT_EQ(line->state, 1);
-  EXPECT_EQ(chart->DrawState, 0);
-  EXPECT_EQ(chart->DrawnLines.EditLine, 1u);
-  EXPECT_EQ(chart->chart.CursorIndex, 0u);
-  EXPECT_EQ(CurrentLineTool, -1);
-  EXPECT_FALSE(toolBox->Button(2)->Down());
-  EXPECT_EQ(SavedCount(), 1u);
-  EXPECT_EQ(line->anchors[0].time, chart->chart.TimeAxis[Area(chart).first + 10]);
-  EXPECT_EQ(line->anchors[1].time, chart->chart.TimeAxis[Area(chart).first + 40]);
-  chart->RefreshChart();
-  const POINT mid = Middle(line);
-  EXPECT_NE(Window(chart, mid.x, mid.y), kBack);
+  EXPECT_NE(ExpectFinishedSegment(), kBack);
   SavePng(chart, "techchart_line_placed.png");
 }
 
@@ -462,6 +467,60 @@ TEST_F(LineMouseTest, PropertyDialogPutsThePointsOnBars) {
   chart->DelLine->SetTag(5);
   chart->N35Click(nullptr);
   EXPECT_EQ(line->anchors[0].time, kept.time);
+}
+
+// A line drawn by pressing, dragging and releasing is finished at the release, like one
+// placed by two presses: the tool goes up, so a press-drag-release on another chart later
+// draws nothing there. A press and release at one point still places one anchor.
+TEST_F(LineMouseTest, PressDragReleaseFinishesTheLineAndLeavesNoToolForAnotherChart) {
+  constexpr COLORREF kDrawn = RGB(255, 0, 200);
+  ColorTable[34] = kDrawn;
+  PressTool(-1);
+  toolBox->Show();
+  driver_.Pump();
+  driver_.Click(toolBox->Button(2));
+  ASSERT_EQ(CurrentLineTool, 2);
+  ASSERT_TRUE(toolBox->Button(2)->Down());
+
+  const POINT a{SlotX(chart, 10), Top()}, b{SlotX(chart, 40), Bottom()};
+  Drag(chart, a, {POINT{SlotX(chart, 15), Top() + 10}, POINT{SlotX(chart, 30), Bottom() - 20}, b});
+  ASSERT_EQ(chart->DrawnLines.LineCount, 1u);
+  EXPECT_EQ(ExpectFinishedSegment(), kDrawn);
+  SavePng(chart, "techchart_line_press_drag_release.png");
+
+  // A click places only the first anchor; the release at the press changes nothing.
+  driver_.Click(toolBox->Button(2));
+  Click(chart, SlotX(chart, 50), Top());
+  ASSERT_EQ(chart->DrawnLines.LineCount, 2u);
+  EXPECT_EQ(chart->DrawState, 1);
+  EXPECT_EQ(chart->DrawnLines.Lines[1]->state, 0);
+  EXPECT_EQ(CurrentLineTool, 2);
+  driver_.MouseMove(chart, POINT{SlotX(chart, 60), Bottom()});
+  Click(chart, SlotX(chart, 60), Bottom());
+  EXPECT_EQ(chart->DrawnLines.Lines[1]->state, 1);
+  EXPECT_EQ(CurrentLineTool, -1);
+
+  // Another contract's chart on another page: the same gesture zooms there, no object
+  // is made.
+  data.series[Key(kOther)] = WeekdayBars(PackTime(2023, 1, 2), 300);
+  TMultiViewMain *other = NewForm<TMultiViewMain>(*frame_, 1, "");
+  driver_.Pump();
+  TTechForm *second = chart_test::OpenChartView(other, driver_, kOther, 8, {"K", "VOL", "MACD"});
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(second->DrawnLines.LineCount, 0u);
+  Drag(second, a, {POINT{SlotX(second, 15), Top() + 10}, b});
+  EXPECT_EQ(second->DrawnLines.LineCount, 0u);
+  EXPECT_EQ(second->DrawState, 0);
+  second->RefreshChart();
+  driver_.Pump();
+  const platform::Surface shown = driver_.Picture(second);
+  int drawn = 0;
+  for (uint32_t px : shown.pixels) drawn += (px & 0xFFFFFF) == platform::PixelFromColor(kDrawn) ? 1 : 0;
+  EXPECT_EQ(drawn, 0);
+  SavePng(second, "techchart_line_other_chart.png");
+  SendMessage(other->Handle(), WM_CLOSE, 0, 0);
+  delete other;
+  driver_.Pump();
 }
 
 }  // namespace

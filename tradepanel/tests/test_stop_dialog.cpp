@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 
+#include "forms/tests/CaptionCheck.h"
 #include "elib/EMem.h"
 #include "mainframe/FrameServices.h"
 #include "tradepanel/StopDialog.h"
@@ -166,6 +167,11 @@ TEST_F(StopDialogTest, ProposalAndAddingWithTheAdjustment) {
     EXPECT_EQ(d.XPEdit1->Text(), "1");  // nothing left to cover: the least quantity
     driver_.Pump();
     driver_.SavePng(&d, Png("tradepanel_stop_dialog.png"));
+    // The caption strip holds the title once, nothing else.
+    const caption_check::CaptionInk caption = caption_check::ReadCaption(d.Handle());
+    EXPECT_EQ(caption.titles, 1);
+    EXPECT_GT(caption.inkInside, 20);
+    EXPECT_EQ(caption.inkOutside, 0);
     // The list's header is painted flat: white with the 0xB99D7F rule at its bottom.
     HWND header = reinterpret_cast<HWND>(SendMessage(d.XPListView1->Handle(), LVM_GETHEADER, 0, 0));
     ASSERT_NE(header, nullptr);
