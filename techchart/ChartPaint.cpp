@@ -154,7 +154,50 @@ HFONT CreateTableFont(int n) {
                     FF_SWISS, face);
 }
 
+namespace {
 void PriceLabelBars(const TTechChart &chart, const ChartValueArea &va, std::vector<int64_t> *out);
+
+// The frame lines and the title; `period` gets the period's name.
+void DrawFrameAndTitle(TTechForm &form, HDC dc, const STKNAME &entry, const ChartValueArea &va, int panes,
+                       char *period, size_t size) {
+  const TTechChart &chart = form.chart;
+  const RECT c = chart.ChartRect;
+  // 3. Frame lines.
+  {
+    NrPenScope pen(dc, 1, SchemeColour(14));
+    if (form.Panel1->Visible()) {
+      const int x = form.Panel1->Align() == alLeft ? c.left : c.right - 1;
+      NrLine(dc, x, c.top, x, c.bottom);
+    }
+    NrLine(dc, c.left, c.top + kChartTitleHeight, c.right, c.top + kChartTitleHeight);
+    NrLine(dc, c.left, c.bottom - kChartTimeAxisHeight, c.right, c.bottom - kChartTimeAxisHeight);
+    if (va.axis != 0) {
+      const int x = va.axisLeft ? va.left : va.right;
+      NrLine(dc, x, c.top + kChartTitleHeight, x, c.bottom);
+    }
+    for (int i = 0; i + 1 < panes; ++i) NrLine(dc, c.left, chart.PaneRects[i].bottom, c.right, chart.PaneRects[i].bottom);
+  }
+
+  // 4. Title.
+  ChartPeriodName(form.attributes.period, chart.PeriodMultiple, period, size);
+  {
+    HFONT font = CreateTableFont(16);
+    HGDIOBJ old = SelectObject(dc, font);
+    SetTextColor(dc, SchemeColour(30));
+    char title[96];
+    const char *mode = form.N27->Checked ? "前复权" : (form.N28->Checked ? "后复权" : nullptr);
+    if (mode != nullptr) {
+      std::snprintf(title, sizeof title, "%.9s(%.7s)<%s %s>", entry.name, entry.code, period, mode);
+    } else {
+      std::snprintf(title, sizeof title, "%.9s(%.7s)<%s>", entry.name, entry.code, period);
+    }
+    DrawString(dc, c.left + 2, 3, title);
+    SelectObject(dc, old);
+    DeleteObject(font);
+  }
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------
 // PaintChart.
@@ -196,40 +239,9 @@ void TTechForm::PaintChartLayers() {
   const bool reverse = N37->Checked;
   const bool reverseSub = reverse && ReverseSub != 0;
 
-  // 3. Frame lines.
-  {
-    NrPenScope pen(dc, 1, SchemeColour(14));
-    if (Panel1->Visible()) {
-      const int x = Panel1->Align() == alLeft ? c.left : c.right - 1;
-      NrLine(dc, x, c.top, x, c.bottom);
-    }
-    NrLine(dc, c.left, c.top + kChartTitleHeight, c.right, c.top + kChartTitleHeight);
-    NrLine(dc, c.left, c.bottom - kChartTimeAxisHeight, c.right, c.bottom - kChartTimeAxisHeight);
-    if (va.axis != 0) {
-      const int x = va.axisLeft ? va.left : va.right;
-      NrLine(dc, x, c.top + kChartTitleHeight, x, c.bottom);
-    }
-    for (int i = 0; i + 1 < panes; ++i) NrLine(dc, c.left, chart.PaneRects[i].bottom, c.right, chart.PaneRects[i].bottom);
-  }
-
-  // 4. Title.
+  // 3, 4.
   char period[16];
-  ChartPeriodName(attributes.period, chart.PeriodMultiple, period, sizeof period);
-  {
-    HFONT font = CreateTableFont(16);
-    HGDIOBJ old = SelectObject(dc, font);
-    SetTextColor(dc, SchemeColour(30));
-    char title[96];
-    const char *mode = N27->Checked ? "前复权" : (N28->Checked ? "后复权" : nullptr);
-    if (mode != nullptr) {
-      std::snprintf(title, sizeof title, "%.9s(%.7s)<%s %s>", entry->name, entry->code, period, mode);
-    } else {
-      std::snprintf(title, sizeof title, "%.9s(%.7s)<%s>", entry->name, entry->code, period);
-    }
-    DrawString(dc, c.left + 2, 3, title);
-    SelectObject(dc, old);
-    DeleteObject(font);
-  }
+  DrawFrameAndTitle(*this, dc, *entry, va, panes, period, sizeof period);
 
   // 5. The period name on the time-axis row; FONT07 stays selected for the panes.
   HFONT font07 = CreateTableFont(7);
@@ -483,6 +495,8 @@ void TTechForm::PaintChartLayers() {
   PriceLabelBars(chart, va, &LastLabelBars);
 }
 
+namespace {
+
 // For each formula of each pane, the positions of the first highest and the first lowest
 // bar of its first shown candle or bar output, where the formula puts its price labels.
 void PriceLabelBars(const TTechChart &chart, const ChartValueArea &va, std::vector<int64_t> *out) {
@@ -516,6 +530,8 @@ void PriceLabelBars(const TTechChart &chart, const ChartValueArea &va, std::vect
     }
   }
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------
 // A live bar: what the last paint showed is kept, and only what the changed bars can reach
@@ -609,6 +625,24 @@ void TTechForm::PaintChartClipped(const RECT &r) {
 }
 
 void TTechForm::PaintLiveTexts(const RECT &r) {
+  // The quote line's text reaches beyond its own background: the title row above the frame
+  // line is painted again as PaintChart paints it before the quote line.
+  const RECT c = chart.ChartRect;
+  const RECT title = Intersection(r, RECT{c.left, c.top, c.right, std::min(c.top + kChartTitleHeight, chart.PaneRects[0].top)});
+  const STKNAME *entry = ViewChartData().NameEntry(attributes.stk);
+  if (!Empty(title) && entry != nullptr) {
+    PaintInside(BackBuffer, title, [&](HDC dc) {
+      Fill(dc, c, SchemeColour(1));
+      const int oldMode = SetBkMode(dc, TRANSPARENT);
+      const COLORREF oldText = GetTextColor(dc);
+      char period[16];
+      DrawFrameAndTitle(*this, dc, *entry, ChartValueAreaOf(chart),
+                        std::clamp<int>(static_cast<int>(attributes.paneCount), 1, kMaxChartPanes), period,
+                        sizeof period);
+      SetTextColor(dc, oldText);
+      SetBkMode(dc, oldMode);
+    });
+  }
   PaintInside(BackBuffer, r, [this](HDC dc) {
     DrawQuoteLine(dc);
     DrawLegends(dc, false);
@@ -687,12 +721,16 @@ void TTechForm::PaintLiveBars(uint32_t from) {
   // Composed are only the pixels that changed, found band by band (the title row, and in
   // each pane its legend row and the rest) so that a change at the top of a pane and one
   // at its bottom do not compose all between them.
+  // The title row is composed whole: the quote line that the deal notices draw straight onto
+  // the window reaches beyond its background, and the composition puts the row back.
   ++Painted.refreshChart;
+  const RECT titleRow{c.left, c.top, c.right, rows[1]};
   const BYTE *saved = LiveSaved.data();
   HDC dc = GetDC(Handle());
+  if (!Empty(titleRow)) ComposeChart(dc, 1, &titleRow);
   for (int i = 0; i < LiveBandCount; ++i) {
     const RECT changed = ChangedPixels(BackBuffer, LiveBands[i], &saved);
-    if (!Empty(changed)) ComposeChart(dc, 1, &changed);
+    if (!Empty(changed) && LiveBands[i].top >= titleRow.bottom) ComposeChart(dc, 1, &changed);
   }
   ReleaseDC(Handle(), dc);
 }

@@ -341,6 +341,9 @@ TEST_F(LiveChartTest, ALiveBarPaintsWhatAFullPaintPaints) {
     q.volume += 5;
     q.lastVolume = 5;
     if (p.nextMinute) {
+      // The market's clock moves into the next minute.
+      ProgramClock = ChartNextMinute(ProgramClock);
+      TDataIO::markets[kMarket]->SetClock(ProgramClock);
       const int minute = q.Minute() + 1;
       q.SetTime(q.Hour() + minute / 60, minute % 60, 0);
     }
