@@ -625,10 +625,10 @@ void TTechForm::PaintChartClipped(const RECT &r) {
 }
 
 void TTechForm::PaintLiveTexts(const RECT &r) {
-  // The quote line's text reaches beyond its own background: the title row above the frame
-  // line is painted again as PaintChart paints it before the quote line.
+  // The title row above the frame line, whole, as PaintChart paints it: the quote line's
+  // text reaches beyond its own background.
   const RECT c = chart.ChartRect;
-  const RECT title = Intersection(r, RECT{c.left, c.top, c.right, std::min(c.top + kChartTitleHeight, chart.PaneRects[0].top)});
+  const RECT title{c.left, c.top, c.right, std::min(c.top + kChartTitleHeight, chart.PaneRects[0].top)};
   const STKNAME *entry = ViewChartData().NameEntry(attributes.stk);
   if (!Empty(title) && entry != nullptr) {
     PaintInside(BackBuffer, title, [&](HDC dc) {
@@ -641,12 +641,10 @@ void TTechForm::PaintLiveTexts(const RECT &r) {
                         sizeof period);
       SetTextColor(dc, oldText);
       SetBkMode(dc, oldMode);
+      DrawQuoteLine(dc);
     });
   }
-  PaintInside(BackBuffer, r, [this](HDC dc) {
-    DrawQuoteLine(dc);
-    DrawLegends(dc, false);
-  });
+  if (!Empty(r)) PaintInside(BackBuffer, r, [this](HDC dc) { DrawLegends(dc, false); });
 }
 
 void TTechForm::PaintLiveBars(uint32_t from) {
@@ -681,7 +679,8 @@ void TTechForm::PaintLiveBars(uint32_t from) {
   const int left = std::clamp<int>(va.X(static_cast<int64_t>(from) - 1) - static_cast<int>(va.width) - margin,
                                    c.left, c.right);
   const LONG axisLine = std::min<LONG>(c.bottom, c.bottom - kChartTimeAxisHeight + 1);
-  const RECT columns{left, c.top, c.right, axisLine};
+  // The value axis on the right stays as it is while the ranges do.
+  const RECT columns{left, c.top, va.axisRight && va.axis != 0 ? va.right : c.right, axisLine};
   // What the columns and the rows of texts left of them hold now, band by band.
   LONG rows[2 + 2 * kMaxChartPanes];
   int nRows = 0;
@@ -715,9 +714,8 @@ void TTechForm::PaintLiveBars(uint32_t from) {
     RefreshChart(true);
     return;
   }
-  // Left of the columns only the quote line and the legend rows change.
-  const RECT rest{c.left, c.top, left, axisLine};
-  if (!Empty(rest)) PaintLiveTexts(rest);
+  // Outside the columns only the title row with the quote line and the legend rows change.
+  PaintLiveTexts(RECT{c.left, c.top, left, axisLine});
   // Composed are only the pixels that changed, found band by band (the title row, and in
   // each pane its legend row and the rest) so that a change at the top of a pane and one
   // at its bottom do not compose all between them.

@@ -221,7 +221,7 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   // only inside r, the back buffer elsewhere as it was.
   void PaintChartLayers();
   void PaintChartClipped(const RECT &r);
-  // The quote line and the legend rows into the back buffer, only inside r.
+  // The title row with the quote line, whole, and the legend rows only inside r, into the back buffer.
   void PaintLiveTexts(const RECT &r);
   // direct false only asks for a repaint; RefreshChart() is direct.
   void RefreshChart(bool direct);
