@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "datacore/CDataAgent.h"
 #include "datacore/TTradeTime.h"
@@ -153,6 +154,51 @@ HFONT CreateTableFont(int n) {
                     FF_SWISS, face);
 }
 
+namespace {
+void PriceLabelBars(const TTechChart &chart, const ChartValueArea &va, std::vector<int64_t> *out);
+
+// The frame lines and the title; `period` gets the period's name.
+void DrawFrameAndTitle(TTechForm &form, HDC dc, const STKNAME &entry, const ChartValueArea &va, int panes,
+                       char *period, size_t size) {
+  const TTechChart &chart = form.chart;
+  const RECT c = chart.ChartRect;
+  // 3. Frame lines.
+  {
+    NrPenScope pen(dc, 1, SchemeColour(14));
+    if (form.Panel1->Visible()) {
+      const int x = form.Panel1->Align() == alLeft ? c.left : c.right - 1;
+      NrLine(dc, x, c.top, x, c.bottom);
+    }
+    NrLine(dc, c.left, c.top + kChartTitleHeight, c.right, c.top + kChartTitleHeight);
+    NrLine(dc, c.left, c.bottom - kChartTimeAxisHeight, c.right, c.bottom - kChartTimeAxisHeight);
+    if (va.axis != 0) {
+      const int x = va.axisLeft ? va.left : va.right;
+      NrLine(dc, x, c.top + kChartTitleHeight, x, c.bottom);
+    }
+    for (int i = 0; i + 1 < panes; ++i) NrLine(dc, c.left, chart.PaneRects[i].bottom, c.right, chart.PaneRects[i].bottom);
+  }
+
+  // 4. Title.
+  ChartPeriodName(form.attributes.period, chart.PeriodMultiple, period, size);
+  {
+    HFONT font = CreateTableFont(16);
+    HGDIOBJ old = SelectObject(dc, font);
+    SetTextColor(dc, SchemeColour(30));
+    char title[96];
+    const char *mode = form.N27->Checked ? "前复权" : (form.N28->Checked ? "后复权" : nullptr);
+    if (mode != nullptr) {
+      std::snprintf(title, sizeof title, "%.9s(%.7s)<%s %s>", entry.name, entry.code, period, mode);
+    } else {
+      std::snprintf(title, sizeof title, "%.9s(%.7s)<%s>", entry.name, entry.code, period);
+    }
+    DrawString(dc, c.left + 2, 3, title);
+    SelectObject(dc, old);
+    DeleteObject(font);
+  }
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------------------
 // PaintChart.
 
@@ -193,40 +239,9 @@ void TTechForm::PaintChartLayers() {
   const bool reverse = N37->Checked;
   const bool reverseSub = reverse && ReverseSub != 0;
 
-  // 3. Frame lines.
-  {
-    NrPenScope pen(dc, 1, SchemeColour(14));
-    if (Panel1->Visible()) {
-      const int x = Panel1->Align() == alLeft ? c.left : c.right - 1;
-      NrLine(dc, x, c.top, x, c.bottom);
-    }
-    NrLine(dc, c.left, c.top + kChartTitleHeight, c.right, c.top + kChartTitleHeight);
-    NrLine(dc, c.left, c.bottom - kChartTimeAxisHeight, c.right, c.bottom - kChartTimeAxisHeight);
-    if (va.axis != 0) {
-      const int x = va.axisLeft ? va.left : va.right;
-      NrLine(dc, x, c.top + kChartTitleHeight, x, c.bottom);
-    }
-    for (int i = 0; i + 1 < panes; ++i) NrLine(dc, c.left, chart.PaneRects[i].bottom, c.right, chart.PaneRects[i].bottom);
-  }
-
-  // 4. Title.
+  // 3, 4.
   char period[16];
-  ChartPeriodName(attributes.period, chart.PeriodMultiple, period, sizeof period);
-  {
-    HFONT font = CreateTableFont(16);
-    HGDIOBJ old = SelectObject(dc, font);
-    SetTextColor(dc, SchemeColour(30));
-    char title[96];
-    const char *mode = N27->Checked ? "前复权" : (N28->Checked ? "后复权" : nullptr);
-    if (mode != nullptr) {
-      std::snprintf(title, sizeof title, "%.9s(%.7s)<%s %s>", entry->name, entry->code, period, mode);
-    } else {
-      std::snprintf(title, sizeof title, "%.9s(%.7s)<%s>", entry->name, entry->code, period);
-    }
-    DrawString(dc, c.left + 2, 3, title);
-    SelectObject(dc, old);
-    DeleteObject(font);
-  }
+  DrawFrameAndTitle(*this, dc, *entry, va, panes, period, sizeof period);
 
   // 5. The period name on the time-axis row; FONT07 stays selected for the panes.
   HFONT font07 = CreateTableFont(7);
@@ -269,12 +284,19 @@ void TTechForm::PaintChartLayers() {
                         static_cast<BYTE>(i == 0 ? reverse : reverseSub), static_cast<BYTE>(i == 0 ? !overlays : 1));
     }
 
+    // A clipped paint (a live bar) skips the bars and labels that fall outside the clip.
+    const RECT &clip = BackBuffer.clip;
+    const bool clipped = clip.right > clip.left;
+
     // 8. Event markers.
     {
       NrPenScope pen(dc, 1, SchemeColour(20));
       const RECT &main = chart.PaneRects[0];
       const bool days = chart.DayOrLonger();
       for (uint32_t j = first; j < end; ++j) {
+        const int x = va.X(j);
+        // A marker reaches three pixels either side of its bar.
+        if (clipped && (x + 4 < clip.left || x - 4 >= clip.right)) continue;
         const PACKTIME t = chart.TimeAxis[j];
         PACKTIME from, to;
         if (days) {
@@ -285,7 +307,6 @@ void TTechForm::PaintChartLayers() {
           from = j == 0 ? t : ChartNextMinute(chart.TimeAxis[j - 1]);
           to = t;
         }
-        const int x = va.X(j);
         if (chart.HasWeightEvent(from, to)) {
           static constexpr int kHeights[7] = {1, 3, 5, 6, 5, 3, 1};
           for (int k = 0; k < 7; ++k) NrLine(dc, x - 3 + k, main.bottom - 3, x - 3 + k, main.bottom - 3 - kHeights[k]);
@@ -306,7 +327,7 @@ void TTechForm::PaintChartLayers() {
     }
 
     // 9. Time-axis labels.
-    {
+    if (!clipped || clip.bottom > axisRowY) {
       SetTextColor(dc, SchemeColour(30));
       const bool days = chart.DayOrLonger();
       const int category = entry->category;
@@ -474,34 +495,159 @@ void TTechForm::PaintChartLayers() {
   SetBkMode(dc, oldMode);
   if (LineHooks.relayout) LineHooks.relayout();
   LastPaint = PaintedView{true, c, va.first, va.count, chart.TimeAxisCount, chart.ZoomLevel};
+  PriceLabelBars(chart, va, &LastLabelBars);
 }
+
+namespace {
+
+// For each formula of each pane, the positions of the first highest and the first lowest
+// bar of its first shown candle or bar output, where the formula puts its price labels.
+void PriceLabelBars(const TTechChart &chart, const ChartValueArea &va, std::vector<int64_t> *out) {
+  out->clear();
+  if (chart.TimeAxisCount == 0 || va.first < 0) return;
+  const NrPaneView view{RECT{0, 0, 0, 0}, static_cast<uint32_t>(va.first), static_cast<uint32_t>(va.count),
+                        chart.TimeAxis, chart.TimeAxisCount, chart.Bars, chart.BarCount};
+  for (const CNrIndex *head : chart.PaneFormulas) {
+    for (const CNrIndex *f = head; f != nullptr; f = f->next) {
+      for (const CNrIndexVariable *v = f->variables; v != nullptr; v = v->next) {
+        if (!NrOutputShown(*v) || (v->style != kNrStyleKStick && v->style != kNrStyleBarStick)) continue;
+        const BarRecord *copies = NrOutputValues<BarRecord>(*v, f->barCount);
+        int64_t high = -1, low = -1;
+        uint32_t highest = 0, lowest = 0;
+        for (uint32_t p = view.first; copies != nullptr && p < view.End(); ++p) {
+          const int b = NrBarOf(*f, view, p);
+          if (b < 0) continue;
+          if (high < 0 || copies[b].high > highest) {
+            high = p;
+            highest = copies[b].high;
+          }
+          if (low < 0 || copies[b].low < lowest) {
+            low = p;
+            lowest = copies[b].low;
+          }
+        }
+        out->push_back(high);
+        out->push_back(low);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------
 // A live bar: what the last paint showed is kept, and only what the changed bars can reach
-// is painted again, clipped, by the same painting: the title row with the main pane's
-// legend row, and the columns from the bar before the first changed one to the right edge.
-// When a pane's value range comes out different, everything is painted after all.
+// is painted again, clipped, by the same painting: the columns from the bar before the first
+// changed one to the right edge, down to the time axis's line; left of them only the quote
+// line and the panes' legend rows, which show the newest bar. Only those parts are composed
+// onto the window. When a pane's value range comes out different, everything is painted
+// after all.
 
 namespace {
 
 // Room left of the bar before the first changed bar for what a bar's drawing puts left of
-// it (the price labels of the highest and lowest bar).
+// it: the price label of the highest or lowest bar when one of those bars holds it, else
+// wide lines and the event markers.
 constexpr int kLiveBarMargin = 128;
+constexpr int kLiveBarSlack = 16;
 
 bool SameRect(const RECT &a, const RECT &b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+RECT Intersection(const RECT &a, const RECT &b) {
+  return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+              std::min(a.bottom, b.bottom)};
+}
+
+bool Empty(const RECT &r) { return r.right <= r.left || r.bottom <= r.top; }
+
+// The first byte of pixel (x, y) of a 24-bit bottom-up DIB.
+BYTE *PixelAt(const EDibBitmap &dib, int x, int y) {
+  return dib.bits + static_cast<size_t>(dib.height - 1 - y) * dib.bytesPerRow + static_cast<size_t>(x) * 3;
+}
+
+// The rectangle inside the buffer.
+RECT InsideDib(const EDibBitmap &dib, const RECT &r) { return Intersection(r, RECT{0, 0, dib.width, dib.height}); }
+
+// Appends the pixels of r to `saved`, row by row.
+void SavePixels(const EDibBitmap &dib, const RECT &r, std::vector<BYTE> *saved) {
+  const RECT in = InsideDib(dib, r);
+  if (Empty(in)) return;
+  const size_t row = static_cast<size_t>(in.right - in.left) * 3;
+  for (int y = in.top; y < in.bottom; ++y) {
+    const BYTE *p = PixelAt(dib, in.left, y);
+    saved->insert(saved->end(), p, p + row);
+  }
+}
+
+// The smallest rectangle holding every pixel of r that differs from its copy at `saved`
+// (which moves past the copy); empty when none does.
+RECT ChangedPixels(const EDibBitmap &dib, const RECT &r, const BYTE **saved) {
+  const RECT in = InsideDib(dib, r);
+  RECT box{0, 0, 0, 0};
+  if (Empty(in)) return box;
+  const size_t row = static_cast<size_t>(in.right - in.left) * 3;
+  for (int y = in.top; y < in.bottom; ++y, *saved += row) {
+    const BYTE *now = PixelAt(dib, in.left, y);
+    if (std::memcmp(now, *saved, row) == 0) continue;
+    size_t a = 0, b = row;
+    while (now[a] == (*saved)[a]) ++a;
+    while (now[b - 1] == (*saved)[b - 1]) --b;
+    const int left = in.left + static_cast<int>(a / 3), right = in.left + static_cast<int>((b - 1) / 3) + 1;
+    if (Empty(box)) {
+      box = RECT{left, y, right, y + 1};
+    } else {
+      box = RECT{std::min<LONG>(box.left, left), box.top, std::max<LONG>(box.right, right), y + 1};
+    }
+  }
+  return box;
+}
+
+}  // namespace
+
+namespace {
+
+// paint() into the back buffer with its drawing and its direct pixel work clipped to r.
+template <typename Paint>
+void PaintInside(EDibBitmap &buffer, const RECT &r, Paint paint) {
+  HDC dc = buffer.dc;
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+  buffer.clip = r;
+  paint(dc);
+  buffer.clip = RECT{0, 0, 0, 0};
+  RestoreDC(dc, saved);
+}
+
 }  // namespace
 
 void TTechForm::PaintChartClipped(const RECT &r) {
-  HDC dc = BackBuffer.dc;
-  const int saved = SaveDC(dc);
-  IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
-  BackBuffer.clip = r;
-  PaintChartLayers();
-  BackBuffer.clip = RECT{0, 0, 0, 0};
-  RestoreDC(dc, saved);
+  PaintInside(BackBuffer, r, [this](HDC) { PaintChartLayers(); });
+}
+
+void TTechForm::PaintLiveTexts(const RECT &r) {
+  // The title row above the frame line, whole, as PaintChart paints it: the quote line's
+  // text reaches beyond its own background.
+  const RECT c = chart.ChartRect;
+  const RECT title{c.left, c.top, c.right, std::min(c.top + kChartTitleHeight, chart.PaneRects[0].top)};
+  const STKNAME *entry = ViewChartData().NameEntry(attributes.stk);
+  if (!Empty(title) && entry != nullptr) {
+    PaintInside(BackBuffer, title, [&](HDC dc) {
+      Fill(dc, c, SchemeColour(1));
+      const int oldMode = SetBkMode(dc, TRANSPARENT);
+      const COLORREF oldText = GetTextColor(dc);
+      char period[16];
+      DrawFrameAndTitle(*this, dc, *entry, ChartValueAreaOf(chart),
+                        std::clamp<int>(static_cast<int>(attributes.paneCount), 1, kMaxChartPanes), period,
+                        sizeof period);
+      SetTextColor(dc, oldText);
+      SetBkMode(dc, oldMode);
+      DrawQuoteLine(dc);
+    });
+  }
+  if (!Empty(r)) PaintInside(BackBuffer, r, [this](HDC dc) { DrawLegends(dc, false); });
 }
 
 void TTechForm::PaintLiveBars(uint32_t from) {
@@ -519,26 +665,74 @@ void TTechForm::PaintLiveBars(uint32_t from) {
     RefreshChart();
     return;
   }
+  // A price label that moves to another bar is painted with everything; one at a changed
+  // bar (or the one before) widens the columns by its room.
+  PriceLabelBars(chart, va, &LiveLabelBars);
+  if (LiveLabelBars != LastLabelBars) {
+    PaintChart();
+    RefreshChart();
+    return;
+  }
+  const bool labelled = std::any_of(LiveLabelBars.begin(), LiveLabelBars.end(),
+                                    [from](int64_t p) { return p + 1 >= static_cast<int64_t>(from); });
   ++Painted.paintChart;
   TTechChart::Range ranges[kMaxChartPanes];
   std::copy(std::begin(chart.PaneRanges), std::end(chart.PaneRanges), ranges);
-  const int left = std::max<int>(c.left, va.X(static_cast<int64_t>(from) - 1) - static_cast<int>(va.width) - kLiveBarMargin);
-  const RECT parts[2] = {
-      RECT{c.left, c.top, c.right, std::min<LONG>(c.bottom, chart.PaneRects[0].top + kPaneLegendHeight + 1)},
-      RECT{left, std::min<LONG>(c.bottom, chart.PaneRects[0].top + kPaneLegendHeight + 1), c.right, c.bottom}};
-  for (const RECT &r : parts) PaintChartClipped(r);
+  const int margin = labelled ? kLiveBarMargin : kLiveBarSlack;
+  const int left = std::clamp<int>(va.X(static_cast<int64_t>(from) - 1) - static_cast<int>(va.width) - margin,
+                                   c.left, c.right);
+  const LONG axisLine = std::min<LONG>(c.bottom, c.bottom - kChartTimeAxisHeight + 1);
+  // The value axis on the right stays as it is while the ranges do.
+  const RECT columns{left, c.top, va.axisRight && va.axis != 0 ? va.right : c.right, axisLine};
+  // What the columns and the rows of texts left of them hold now, band by band.
+  LONG rows[2 + 2 * kMaxChartPanes];
+  int nRows = 0;
+  const int panes = std::clamp<int>(static_cast<int>(attributes.paneCount), 1, kMaxChartPanes);
+  auto addRow = [&](LONG y) {
+    rows[nRows] = std::clamp<LONG>(y, nRows > 0 ? rows[nRows - 1] : c.top, axisLine);
+    ++nRows;
+  };
+  addRow(c.top);
+  for (int i = 0; i < panes; ++i) {
+    addRow(chart.PaneRects[i].top);
+    addRow(chart.PaneRects[i].top + kPaneLegendHeight);
+  }
+  addRow(axisLine);
+  LiveBandCount = 0;
+  for (int k = 0; k + 1 < nRows; ++k) {
+    // Left of the columns: the title row (the first band) and the legend rows (the odd ones).
+    if (k == 0 || k % 2 == 1) LiveBands[LiveBandCount++] = RECT{c.left, rows[k], left, rows[k + 1]};
+    LiveBands[LiveBandCount++] = RECT{left, rows[k], c.right, rows[k + 1]};
+  }
+  LiveSaved.clear();
+  for (int i = 0; i < LiveBandCount; ++i) SavePixels(BackBuffer, LiveBands[i], &LiveSaved);
+  PaintChartClipped(columns);
   bool moved = false;
   for (int i = 0; i < kMaxChartPanes; ++i) {
     moved = moved || ranges[i].min != chart.PaneRanges[i].min || ranges[i].max != chart.PaneRanges[i].max;
   }
   if (moved) {
+    LiveBandCount = 0;
     PaintChartLayers();
     RefreshChart(true);
     return;
   }
+  // Outside the columns only the title row with the quote line and the legend rows change.
+  PaintLiveTexts(RECT{c.left, c.top, left, axisLine});
+  // Composed are only the pixels that changed, found band by band (the title row, and in
+  // each pane its legend row and the rest) so that a change at the top of a pane and one
+  // at its bottom do not compose all between them.
+  // The title row is composed whole: the quote line that the deal notices draw straight onto
+  // the window reaches beyond its background, and the composition puts the row back.
   ++Painted.refreshChart;
+  const RECT titleRow{c.left, c.top, c.right, rows[1]};
+  const BYTE *saved = LiveSaved.data();
   HDC dc = GetDC(Handle());
-  for (const RECT &r : parts) ComposeChart(dc, 1, &r);
+  if (!Empty(titleRow)) ComposeChart(dc, 1, &titleRow);
+  for (int i = 0; i < LiveBandCount; ++i) {
+    const RECT changed = ChangedPixels(BackBuffer, LiveBands[i], &saved);
+    if (!Empty(changed) && LiveBands[i].top >= titleRow.bottom) ComposeChart(dc, 1, &changed);
+  }
   ReleaseDC(Handle(), dc);
 }
 

@@ -147,6 +147,13 @@ void DibDottedLine(EDibBitmap &dib, int x0, int x1, int y, COLORREF colour) {
 
 void DibDrawLineAA(EDibBitmap &dib, int x1, int y1, int x2, int y2, COLORREF colour) {
   if (!dib.bitmap || !dib.bits) return;
+  // Every pixel of the line lies within a pixel or two of its end points' box: a line whose
+  // box misses the clip has nothing to set.
+  const RECT &c = dib.clip;
+  if (c.right > c.left && (std::max(x1, x2) + 2 < c.left || std::min(x1, x2) - 2 >= c.right ||
+                           std::max(y1, y2) + 2 < c.top || std::min(y1, y2) - 2 >= c.bottom)) {
+    return;
+  }
   auto outside = [&dib](int x, int y) { return x < -1 || y < -1 || x > dib.width || y > dib.height; };
   if (outside(x1, y1) || outside(x2, y2)) {
     // The end points a clipped line gets lie just outside the buffer, so the full-colour

@@ -224,6 +224,8 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   // only inside r, the back buffer elsewhere as it was.
   void PaintChartLayers();
   void PaintChartClipped(const RECT &r);
+  // The title row with the quote line, whole, and the legend rows only inside r, into the back buffer.
+  void PaintLiveTexts(const RECT &r);
   // direct false only asks for a repaint; RefreshChart() is direct.
   void RefreshChart(bool direct);
   // Lays out the info box's captions and values (the 股本 row stays below its height).
@@ -362,6 +364,13 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   PaintCounters Painted;
   // The composition's scratch bitmap, kept between compositions.
   EDibBitmap ComposeScratch;
+  // A live bar's bands of the back buffer, and their pixels before it was painted (kept
+  // between live bars).
+  RECT LiveBands[3 + 4 * kMaxChartPanes];
+  int LiveBandCount = 0;
+  std::vector<BYTE> LiveSaved;
+  // Where the price labels of the highest and lowest bars were at the last paint, and are now.
+  std::vector<int64_t> LastLabelBars, LiveLabelBars;
   // What the last complete paint of the back buffer showed.
   struct PaintedView {
     bool valid = false;

@@ -47,4 +47,31 @@ TEST(FindBarByTime, EveryTimeOfALongSeries) {
   }
 }
 
+// Lookups in the orders a painting makes them (one shown time after another, the newest
+// bar, going back) and at random give the bar with the time, also right after a lookup in
+// another series and where two bars share a time; times between bars give -1.
+TEST(FindBarByTime, LookupsInAnyOrder) {
+  std::vector<BarRecord> bars(1000), other(10);
+  for (size_t i = 0; i < bars.size(); ++i) bars[i].time = static_cast<PACKTIME>(100 + 3 * i);
+  bars[501].time = bars[500].time;  // a shared time
+  for (size_t i = 0; i < other.size(); ++i) other[i].time = static_cast<PACKTIME>(100 + 3 * i);
+  const int n = static_cast<int>(bars.size());
+  auto check = [&](int i) {
+    const PACKTIME t = bars[static_cast<size_t>(i)].time;
+    const int at = FindBarByTime(bars.data(), n, t);
+    ASSERT_GE(at, 0) << i;
+    EXPECT_EQ(bars[static_cast<size_t>(at)].time, t) << i;
+    if (i != 500 && i != 501) EXPECT_EQ(at, i);
+    EXPECT_EQ(FindBarByTime(bars.data(), n, t + 1), -1) << i;
+  };
+  for (int i = 0; i < n; ++i) check(i);
+  for (int i = n - 1; i >= 0; --i) check(i);
+  for (int i = 0; i < 2000; ++i) {
+    check((i * 7919) % n);
+    check(n - 1);
+    EXPECT_EQ(FindBarByTime(other.data(), 10, other[static_cast<size_t>(i % 10)].time), i % 10);
+  }
+  EXPECT_EQ(FindBarByTime(bars.data(), 500, bars[500].time), -1) << "past the count";
+}
+
 }  // namespace

@@ -294,9 +294,11 @@ TEST_F(LiveExRightsTest, WeightsAndInformationMinesFromTheServerAdjustAndMarkThe
   EXPECT_TRUE(driver_.SavePng(chart, pngFolder_ + "/techchart_exrights_live.png"));
 }
 
-// Quote pushes that move the last bar inside the shown range, past its top, and not at all:
-// after each, the back buffer and the window hold what a full paint of the same state
-// gives (with the quote line that the deal series' notice draws on the window after it).
+// Quote pushes that move the last bar inside the shown range, past its top, not at all,
+// down again, and into the next minute (a new bar): after each, the back buffer and the
+// window hold what a full paint of the same state gives (with the quote line that the deal
+// series' notice draws on the window after it). The pushes that keep the range and the bar
+// paint only part of the chart again.
 TEST_F(LiveChartTest, ALiveBarPaintsWhatAFullPaintPaints) {
   TTechForm *chart = OpenChart(1);  // 1 minute
   ASSERT_NE(chart, nullptr);
@@ -309,6 +311,8 @@ TEST_F(LiveChartTest, ALiveBarPaintsWhatAFullPaintPaints) {
   platform::PumpUntilIdle();
   const STKPTR stk(kMarket, 0, kIndex);
   TTechChart &m = chart->chart;
+  // More bars than the chart shows, so that a live bar's columns leave most of it alone.
+  ASSERT_GT(ChartValueAreaOf(m).first, 0);
 
   auto backBuffer = [&] {
     return std::vector<BYTE>(chart->BackBuffer.bits, chart->BackBuffer.bits + chart->BackBuffer.size);
@@ -318,20 +322,37 @@ TEST_F(LiveChartTest, ALiveBarPaintsWhatAFullPaintPaints) {
   struct Push {
     const char *what;
     int64_t move;  // from the last bar's close, in shown price units
+    bool nextMinute;
+    bool partial;  // only part of the chart is painted again
   };
   const int64_t unit = TDataIO::GetNameEntry(stk.Packed())->priceDivisor;
   q.reference = m.Bars[m.BarCount - 1].close;  // the quote line shows prices and changes
-  const Push pushes[] = {{"inside the range", -1}, {"past the top", 0x7FFF}, {"no move", 0}, {"down again", -3}};
+  const Push pushes[] = {{"inside the range", -1, false, true},
+                         {"past the top", 0x7FFF, false, false},
+                         {"no move", 0, false, true},
+                         {"down again", -3, false, true},
+                         {"a new bar", 0, true, false}};
   for (const Push &p : pushes) {
     const double top = m.PaneRanges[0].max;
     const uint32_t close = m.Bars[m.BarCount - 1].close;
+    const uint32_t bars = m.BarCount;
     q.last = p.move == 0x7FFF ? static_cast<DWORD>(top * 2 * unit)
                               : static_cast<DWORD>(static_cast<int64_t>(close) + p.move * unit);
     q.volume += 5;
     q.lastVolume = 5;
+    if (p.nextMinute) {
+      // The market's clock moves into the next minute.
+      ProgramClock = ChartNextMinute(ProgramClock);
+      TDataIO::markets[kMarket]->SetClock(ProgramClock);
+      const int minute = q.Minute() + 1;
+      q.SetTime(q.Hour() + minute / 60, minute % 60, 0);
+    }
+    chart->LiveBandCount = 0;
     CDataAgent::DispatchRealData(stk, &q, CHANGE_LAST | CHANGE_NEWDEAL);
     platform::PumpUntilIdle();
     ASSERT_EQ(m.Bars[m.BarCount - 1].close, q.last) << p.what;
+    EXPECT_EQ(m.BarCount, bars + (p.nextMinute ? 1 : 0)) << p.what;
+    EXPECT_EQ(chart->LiveBandCount > 0, p.partial) << p.what;
     const auto liveBuffer = backBuffer();
     const auto liveWindow = window();
     // The full paint, and the quote line the deal series' notice draws on the window.
