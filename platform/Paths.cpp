@@ -169,13 +169,14 @@ namespace {
 
 // The names in folders read lately. A folder is looked in again and again for a name that is
 // not there in that spelling (a library that is not installed, a file spelt in other case),
-// so its names are kept with the folder's identity and change time and read again only when
-// those differ. A listing read in the same second as the folder's last change is not kept:
-// a change later in that second might not move the change time.
+// so its names are kept with the folder's identity and times and read again only when those
+// differ. The status change time moves with every change of the names and cannot be set
+// back by anyone. A listing read in the same second as the folder's last change is not
+// kept: a change later in that second might not move the time.
 struct Listing {
   dev_t dev = 0;
   ino_t ino = 0;
-  struct timespec changed {};
+  struct timespec modified {}, changed {};
   std::shared_ptr<const std::vector<std::string>> names;
 };
 
@@ -190,8 +191,9 @@ std::unordered_map<std::string, Listing> &Listings() {
 constexpr size_t kMaxListings = 64;
 
 bool SameFolder(const Listing &l, const struct stat &st) {
-  return l.dev == st.st_dev && l.ino == st.st_ino && l.changed.tv_sec == st.st_mtim.tv_sec &&
-         l.changed.tv_nsec == st.st_mtim.tv_nsec;
+  return l.dev == st.st_dev && l.ino == st.st_ino && l.modified.tv_sec == st.st_mtim.tv_sec &&
+         l.modified.tv_nsec == st.st_mtim.tv_nsec && l.changed.tv_sec == st.st_ctim.tv_sec &&
+         l.changed.tv_nsec == st.st_ctim.tv_nsec;
 }
 
 // The names in folder (without "." and ".."); null when it cannot be read.
@@ -201,7 +203,10 @@ std::shared_ptr<const std::vector<std::string>> FolderNames(const std::string &f
   {
     std::lock_guard<std::mutex> lock(ListingLock());
     auto it = Listings().find(folder);
-    if (it != Listings().end() && SameFolder(it->second, st)) return it->second.names;
+    if (it != Listings().end()) {
+      if (SameFolder(it->second, st)) return it->second.names;
+      Listings().erase(it);
+    }
   }
   DIR *dir = opendir(folder.c_str());
   if (!dir) return nullptr;
@@ -213,10 +218,10 @@ std::shared_ptr<const std::vector<std::string>> FolderNames(const std::string &f
   closedir(dir);
   struct timespec now {};
   clock_gettime(CLOCK_REALTIME, &now);
-  if (st.st_mtim.tv_sec + 1 < now.tv_sec) {
+  if (std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec) + 1 < now.tv_sec) {
     std::lock_guard<std::mutex> lock(ListingLock());
     if (Listings().size() >= kMaxListings) Listings().clear();
-    Listings()[folder] = Listing{st.st_dev, st.st_ino, st.st_mtim, names};
+    Listings()[folder] = Listing{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, names};
   }
   return names;
 }
