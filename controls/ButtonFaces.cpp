@@ -2,25 +2,77 @@
 #include "controls/ButtonFaces.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <mutex>
 
 namespace buttonfaces {
 
 namespace {
 
 using flatlook::Face;
-using flatlook::Line;
 
 // num / den, or 0 when den is 0 (the gradient term of a face loop that runs once).
 int Term(int num, int den) { return den == 0 ? 0 : num / den; }
 
-void Row(HDC dc, int y, int x1, int x2, COLORREF c) { Line(dc, x1, y, x2, y, c); }
+// The face's lines in the DC pen, each as flatlook::Line draws it (from the first point up
+// to the second). The pen is chosen once for all the lines instead of once a line, and the
+// last line goes through the DC's position, so the DC is left as single lines leave it.
+class Lines {
+ public:
+  explicit Lines(HDC dc) : dc_(dc), oldPen_(SelectObject(dc, GetStockObject(DC_PEN))), oldColor_(SetDCPenColor(dc, 0)) {}
+  ~Lines() {
+    Flush();
+    SetDCPenColor(dc_, oldColor_);
+    SelectObject(dc_, oldPen_);
+  }
+  Lines(const Lines &) = delete;
+  Lines &operator=(const Lines &) = delete;
+
+  void operator()(int x1, int y1, int x2, int y2, COLORREF c) {
+    if (pending_) {
+      SetDCPenColor(dc_, colour_);
+      const POINT points[2] = {from_, to_};
+      Polyline(dc_, points, 2);
+    }
+    pending_ = true;
+    from_ = POINT{x1, y1};
+    to_ = POINT{x2, y2};
+    colour_ = c;
+  }
+  void Row(int y, int x1, int x2, COLORREF c) { (*this)(x1, y, x2, y, c); }
+  // Draws the line held back; before pixels are set over the lines.
+  void Flush() {
+    if (!pending_) return;
+    pending_ = false;
+    SetDCPenColor(dc_, colour_);
+    MoveToEx(dc_, from_.x, from_.y, nullptr);
+    LineTo(dc_, to_.x, to_.y);
+    drewLast_ = true;
+  }
+  // The last line drawn through the DC's position; false when none was.
+  bool Last(POINT *from, POINT *to, COLORREF *colour) const {
+    *from = from_;
+    *to = to_;
+    *colour = colour_;
+    return drewLast_;
+  }
+
+ private:
+  HDC dc_;
+  HGDIOBJ oldPen_;
+  COLORREF oldColor_;
+  bool pending_ = false;
+  bool drewLast_ = false;
+  POINT from_{}, to_{};
+  COLORREF colour_ = 0;
+};
 
 // The four lines of the border.
-void Border(HDC dc, int w, int h, COLORREF c) {
-  Line(dc, 3, 1, w - 3, 1, c);
-  Line(dc, 3, h - 2, w - 3, h - 2, c);
-  Line(dc, 1, 3, 1, h - 3, c);
-  Line(dc, w - 2, 3, w - 2, h - 3, c);
+void Border(Lines &line, int w, int h, COLORREF c) {
+  line(3, 1, w - 3, 1, c);
+  line(3, h - 2, w - 3, h - 2, c);
+  line(1, 3, 1, h - 3, c);
+  line(w - 2, 3, w - 2, h - 3, c);
 }
 
 // A place counted from the left or top (far false) or from W or H (far true).
@@ -96,35 +148,46 @@ void SetSpot(HDC dc, const Spot &s, int w, int h, COLORREF c) {
   SetPixelV(dc, (s.farX ? w : 0) + s.x, (s.farY ? h : 0) + s.y, c);
 }
 
-// Steps 1 to 4 of the frame the four enabled faces share; gives the rings' colours.
-void CommonFrame(HWND hwnd, HDC dc, int w, int h, COLORREF *dark, COLORREF *light) {
-  flatlook::FillParentBackground(hwnd, dc, w, h);
-  const COLORREF bg = GetPixel(dc, 0, 0);
+// What painting a face's body leaves to the steps after the caption.
+struct Body {
+  COLORREF dark = 0, light = 0;  // the rings' colours
+  bool lastLine = false;         // the last line drawn through the DC's position
+  POINT from{}, to{};
+  COLORREF colour = 0;
+};
+
+// The rings' colours from the background colour seen at (0, 0).
+void RingColours(COLORREF bg, Body *body) {
   const int r = GetRValue(bg), g = GetGValue(bg), b = GetBValue(bg);
-  *dark = RGB(static_cast<BYTE>(r > 12 ? r - 12 : 0), static_cast<BYTE>(g > 14 ? g - 14 : 0),
-              static_cast<BYTE>(b > 15 ? b - 15 : 0));
-  *light = RGB(static_cast<BYTE>(std::min(r + 14, 254)), static_cast<BYTE>(std::min(g + 16, 254)),
-               static_cast<BYTE>(std::min(b + 29, 254)));
-  Line(dc, 1, 0, w - 2, 0, *dark);
-  Line(dc, 0, 1, 0, h - 2, *dark);
-  Line(dc, 2, h - 1, w - 1, h - 1, *light);
-  Line(dc, w - 1, 2, w - 1, h - 1, *light);
-  Border(dc, w, h, flatlook::kButtonBorder);
+  body->dark = RGB(static_cast<BYTE>(r > 12 ? r - 12 : 0), static_cast<BYTE>(g > 14 ? g - 14 : 0),
+                   static_cast<BYTE>(b > 15 ? b - 15 : 0));
+  body->light = RGB(static_cast<BYTE>(std::min(r + 14, 254)), static_cast<BYTE>(std::min(g + 16, 254)),
+                    static_cast<BYTE>(std::min(b + 29, 254)));
+}
+
+// Steps 3 and 4: the rings and the border.
+void Rings(Lines &line, int w, int h, COLORREF dark, COLORREF light) {
+  line(1, 0, w - 2, 0, dark);
+  line(0, 1, 0, h - 2, dark);
+  line(2, h - 1, w - 1, h - 1, light);
+  line(w - 1, 2, w - 1, h - 1, light);
+  Border(line, w, h, flatlook::kButtonBorder);
 }
 
 COLORREF Rgb(int r, int g, int b) {
   return RGB(static_cast<BYTE>(r), static_cast<BYTE>(g), static_cast<BYTE>(b));
 }
 
-void NormalRows(HDC dc, int w, int h) {
-  Row(dc, h - 3, 4, w - 4, 0xC5D0D6);
-  Row(dc, h - 4, 3, w - 3, 0xD6DFE2);
-  Row(dc, h - 5, 2, w - 4, 0xE6EBEC);
+void NormalRows(Lines &line, HDC dc, int w, int h) {
+  line.Row(h - 3, 4, w - 4, 0xC5D0D6);
+  line.Row(h - 4, 3, w - 3, 0xD6DFE2);
+  line.Row(h - 5, 2, w - 4, 0xE6EBEC);
   const int n8 = h - 8, n9 = h - 9;
   for (int j = 0; j <= n8; ++j) {
     const int x0 = j == 0 ? 4 : (j == 1 ? 3 : 2);
-    Row(dc, j + 2, x0, w - 4, Rgb(255 - Term(15 * j, n8), 255 - Term(15 * j, n8), 255 - Term(21 * j, n8)));
+    line.Row(j + 2, x0, w - 4, Rgb(255 - Term(15 * j, n8), 255 - Term(15 * j, n8), 255 - Term(21 * j, n8)));
   }
+  line.Flush();
   for (int i = 0; i <= n8; ++i)
     SetPixelV(dc, w - 4, i + 3, Rgb(254 - Term(21 * i, n8), 254 - Term(23 * i, n8), 253 - Term(29 * i, n8)));
   for (int k = 0; k <= n9; ++k)
@@ -132,84 +195,205 @@ void NormalRows(HDC dc, int w, int h) {
 }
 
 // The default (blue inner frame) and hot (orange inner frame) faces share their shape.
-void FramedRows(HDC dc, int w, int h, bool hot) {
-  Row(dc, 2, 3, w - 3, hot ? 0xCFF0FF : 0xFFE7CE);
-  Row(dc, h - 3, 3, w - 3, hot ? 0x0097E5 : 0xEE8269);
-  Row(dc, h - 5, 3, w - 3, 0xE6EBEC);
+void FramedRows(Lines &line, int w, int h, bool hot) {
+  line.Row(2, 3, w - 3, hot ? 0xCFF0FF : 0xFFE7CE);
+  line.Row(h - 3, 3, w - 3, hot ? 0x0097E5 : 0xEE8269);
+  line.Row(h - 5, 3, w - 3, 0xE6EBEC);
   const int n = h - 7;
   for (int r = 0; r <= n; ++r) {
     const COLORREF c = hot ? Rgb(253 - Term(5 * r, n), 216 - Term(38 * r, n), 137 - Term(89 * r, n))
                            : Rgb(188 - Term(51 * r, n), 212 - Term(39 * r, n), 246 - Term(18 * r, n));
     if (r == 0 || r == n) {
-      Row(dc, r + 3, 2, w - 2, c);
+      line.Row(r + 3, 2, w - 2, c);
     } else {
-      Row(dc, r + 3, 2, 4, c);
-      Row(dc, r + 3, w - 4, w - 2, c);
+      line.Row(r + 3, 2, 4, c);
+      line.Row(r + 3, w - 4, w - 2, c);
     }
   }
   const int n10 = h - 10;
   for (int i = 0; i <= n10; ++i)
-    Row(dc, i + 4, 4, w - 4, Rgb(252 - Term(12 * i, n10), 252 - Term(12 * i, n10), 251 - Term(17 * i, n10)));
+    line.Row(i + 4, 4, w - 4, Rgb(252 - Term(12 * i, n10), 252 - Term(12 * i, n10), 251 - Term(17 * i, n10)));
 }
 
-void PressedRows(HDC dc, int w, int h) {
-  Row(dc, h - 3, 3, w - 3, 0xEEF1F2);
-  Row(dc, h - 4, 3, w - 3, 0xE3E9EA);
-  Row(dc, 2, 4, w - 4, 0xC1CCD1);
+void PressedRows(Lines &line, HDC dc, int w, int h) {
+  line.Row(h - 3, 3, w - 3, 0xEEF1F2);
+  line.Row(h - 4, 3, w - 3, 0xE3E9EA);
+  line.Row(2, 4, w - 4, 0xC1CCD1);
   const int n9 = h - 9;
   for (int j = 0; j <= h - 8; ++j) {
     const COLORREF c = j == 0 ? 0xCFD8DC
                               : Rgb(229 - Term(5 * (j - 1), n9), 228 - Term(4 * (j - 1), n9), 221 - Term(6 * (j - 1), n9));
-    Row(dc, j + 3, 3, w - 3, c);
+    line.Row(j + 3, 3, w - 3, c);
   }
+  line.Flush();
   for (int i = 0; i <= n9; ++i) {
     SetPixelV(dc, 2, i + 4, Rgb(218 - Term(4 * i, n9), 216 - Term(4 * i, n9), 207 - Term(6 * i, n9)));
     SetPixelV(dc, w - 3, i + 4, Rgb(230 - Term(4 * i, n9), 230 - Term(4 * i, n9), 225 - Term(7 * i, n9)));
   }
 }
 
-void PaintDisabled(HWND hwnd, HDC dc, int w, int h, const CaptionPainter &drawCaption) {
-  flatlook::FillParentBackground(hwnd, dc, w, h);
-  flatlook::FillSolid(dc, RECT{2, 2, w - 1, h - 1}, 0xEAF4F5);
-  Border(dc, w, h, 0xBAC7C9);
-  if (drawCaption) drawCaption(dc);
-  for (const DisabledCorners &set : kDisabledCorners)
-    for (int i = 0; i < set.count; ++i) SetSpot(dc, set.at[i], w, h, set.colour);
+// Fills the background and gives the colour GetPixel then reads at (0, 0).
+using BackgroundPainter = std::function<COLORREF(HDC)>;
+
+// The face up to its caption: background, rings, border and rows (the disabled face: its
+// background, inside and border).
+Body PaintBody(HDC dc, Face face, int w, int h, const BackgroundPainter &background) {
+  Body body;
+  if (face == Face::Disabled) {
+    background(dc);
+    flatlook::FillSolid(dc, RECT{2, 2, w - 1, h - 1}, 0xEAF4F5);
+    Lines line(dc);
+    Border(line, w, h, 0xBAC7C9);
+    line.Flush();
+    body.lastLine = line.Last(&body.from, &body.to, &body.colour);
+    return body;
+  }
+  RingColours(background(dc), &body);
+  Lines line(dc);
+  Rings(line, w, h, body.dark, body.light);
+  switch (face) {
+    case Face::Normal: NormalRows(line, dc, w, h); break;
+    case Face::Default: FramedRows(line, w, h, false); break;
+    case Face::Hot: FramedRows(line, w, h, true); break;
+    default: PressedRows(line, dc, w, h); break;
+  }
+  line.Flush();
+  body.lastLine = line.Last(&body.from, &body.to, &body.colour);
+  return body;
+}
+
+// The corner pixels, after the caption.
+void PaintCorners(HDC dc, Face face, int w, int h, const Body &body) {
+  if (face == Face::Disabled) {
+    for (const DisabledCorners &set : kDisabledCorners)
+      for (int i = 0; i < set.count; ++i) SetSpot(dc, set.at[i], w, h, set.colour);
+    return;
+  }
+  const int column = face == Face::Normal ? 0 : face == Face::Default ? 1 : face == Face::Hot ? 2 : 3;
+  for (const Corner &c : kCorners)
+    if (c.colour[column]) SetSpot(dc, c.at, w, h, c.colour[column]);
+  SetPixelV(dc, 1, 1, body.dark);
+  SetPixelV(dc, w - 2, h - 2, body.light);
+}
+
+// Bodies painted before, by face, size, background colour and whether (0, 0) could be
+// read. A button repaints the same few bodies over and over (hover, press, focus), so a
+// body is painted once into a bitmap and copied after that.
+class BodyCache {
+ public:
+  struct Entry {
+    Face face = Face::Normal;
+    int w = 0, h = 0;
+    COLORREF background = 0;
+    bool seen = false;
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ oldBitmap = nullptr;
+    Body body;
+    uint64_t used = 0;
+  };
+
+  // Copies the body onto dc at (0, 0) when it is kept or can be made; false when not.
+  bool Paint(HDC dc, Face face, int w, int h, HBRUSH brush, COLORREF background, bool seen, Body *body) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Entry *e = Find(face, w, h, background, seen);
+    if (!e && !(e = Make(dc, face, w, h, brush, background, seen))) return false;
+    e->used = ++clock_;
+    BitBlt(dc, 0, 0, w, h, e->dc, 0, 0, SRCCOPY);
+    *body = e->body;
+    return true;
+  }
+
+ private:
+  static constexpr size_t kEntries = 32;
+
+  Entry *Find(Face face, int w, int h, COLORREF background, bool seen) {
+    for (Entry &e : entries_)
+      if (e.dc && e.face == face && e.w == w && e.h == h && e.background == background && e.seen == seen) return &e;
+    return nullptr;
+  }
+
+  // Paints a body into the entry used longest ago.
+  Entry *Make(HDC like, Face face, int w, int h, HBRUSH brush, COLORREF background, bool seen) {
+    Entry *e = &entries_[0];
+    for (Entry &x : entries_)
+      if (x.used < e->used) e = &x;
+    if (e->dc) {
+      SelectObject(e->dc, e->oldBitmap);
+      DeleteObject(e->bitmap);
+      DeleteDC(e->dc);
+      *e = Entry{};
+    }
+    HDC dc = CreateCompatibleDC(like);
+    HBITMAP bitmap = dc ? CreateCompatibleBitmap(like, w, h) : nullptr;
+    if (!bitmap) {
+      if (dc) DeleteDC(dc);
+      return nullptr;
+    }
+    e->oldBitmap = SelectObject(dc, bitmap);
+    e->dc = dc;
+    e->bitmap = bitmap;
+    e->face = face;
+    e->w = w;
+    e->h = h;
+    e->background = background;
+    e->seen = seen;
+    const RECT all{0, 0, w, h};
+    e->body = PaintBody(dc, face, w, h, [&](HDC d) {
+      FillRect(d, &all, brush);
+      return seen ? GetPixel(d, 0, 0) : CLR_INVALID;
+    });
+    return e;
+  }
+
+  std::mutex mutex_;
+  Entry entries_[kEntries];
+  uint64_t clock_ = 0;
+};
+
+BodyCache &Bodies() {
+  static BodyCache *cache = new BodyCache;  // lives for the whole run
+  return *cache;
+}
+
+// Paints the body straight onto dc.
+Body PaintFaceBody(HDC dc, Face face, int w, int h, HBRUSH brush) {
+  const RECT all{0, 0, w, h};
+  return PaintBody(dc, face, w, h, [&](HDC d) {
+    FillRect(d, &all, brush);
+    return GetPixel(d, 0, 0);
+  });
+}
+
+// Bodies larger than this are painted each time.
+constexpr int kMaxCachedArea = 320 * 64;
+
+// Paints the body from the cache when the result is the same as painting it: a plain
+// colour behind it and lines that overwrite. The DC's pen position ends where painting
+// leaves it.
+bool PaintBodyCached(HDC dc, Face face, int w, int h, HBRUSH brush, Body *body) {
+  if (w <= 0 || h <= 0 || w * h > kMaxCachedArea || GetROP2(dc) != R2_COPYPEN) return false;
+  LOGBRUSH lb{};
+  if (!brush || brush == GetStockObject(DC_BRUSH) || GetObject(brush, sizeof lb, &lb) != sizeof lb ||
+      lb.lbStyle != BS_SOLID)
+    return false;
+  const bool seen = GetPixel(dc, 0, 0) != CLR_INVALID;
+  if (!Bodies().Paint(dc, face, w, h, brush, lb.lbColor, seen, body)) return false;
+  if (body->lastLine) {
+    Lines line(dc);
+    line(body->from.x, body->from.y, body->to.x, body->to.y, body->colour);
+  }
+  return true;
 }
 
 }  // namespace
 
 void PaintFace(HWND hwnd, HDC dc, Face face, int w, int h, const CaptionPainter &drawCaption) {
-  if (face == Face::Disabled) {
-    PaintDisabled(hwnd, dc, w, h, drawCaption);
-    return;
-  }
-  COLORREF dark, light;
-  CommonFrame(hwnd, dc, w, h, &dark, &light);
-  int column = 0;
-  switch (face) {
-    case Face::Normal:
-      NormalRows(dc, w, h);
-      column = 0;
-      break;
-    case Face::Default:
-      FramedRows(dc, w, h, false);
-      column = 1;
-      break;
-    case Face::Hot:
-      FramedRows(dc, w, h, true);
-      column = 2;
-      break;
-    default:
-      PressedRows(dc, w, h);
-      column = 3;
-      break;
-  }
+  HBRUSH brush = flatlook::ParentButtonBrush(hwnd, dc);
+  Body body;
+  if (!PaintBodyCached(dc, face, w, h, brush, &body)) body = PaintFaceBody(dc, face, w, h, brush);
   if (drawCaption) drawCaption(dc);
-  for (const Corner &c : kCorners)
-    if (c.colour[column]) SetSpot(dc, c.at, w, h, c.colour[column]);
-  SetPixelV(dc, 1, 1, dark);
-  SetPixelV(dc, w - 2, h - 2, light);
+  PaintCorners(dc, face, w, h, body);
 }
 
 void DrawPushCaption(TWinControl *control, HDC dc, const flatlook::TDrawEvent &onDrawCaption) {

@@ -63,20 +63,27 @@ void ForgetWindowCaret(HWND hwnd) {
   if (c.owner == hwnd) c.owner = nullptr;
 }
 
+namespace {
+
+// The caret's owner when the caret is drawn over w now (the owner is w or inside it).
+const Window *CaretOwnerIn(const Window *w) {
+  CaretGlobals &c = C();
+  if (!c.owner || c.hideCount > 0 || !BlinkOnLocked(c)) return nullptr;
+  const Window *o = Find(c.owner);
+  if (!o || !VisibleChain(o)) return nullptr;
+  for (const Window *x = o; x; x = (x->style & WS_CHILD) ? Find(x->parent) : nullptr)
+    if (x == w) return o;
+  return nullptr;
+}
+
+}  // namespace
+
+bool CaretDrawnOver(const Window *w) { return CaretOwnerIn(w) != nullptr; }
+
 void DrawCaretOver(const Window *w, POINT originOnScreen, Surface *out) {
   CaretGlobals &c = C();
-  if (!c.owner || c.hideCount > 0 || !BlinkOnLocked(c)) return;
-  const Window *o = Find(c.owner);
-  if (!o || !VisibleChain(o)) return;
-  // The owner must be w or lie inside it.
-  bool inside = false;
-  for (const Window *x = o; x; x = (x->style & WS_CHILD) ? Find(x->parent) : nullptr) {
-    if (x == w) {
-      inside = true;
-      break;
-    }
-  }
-  if (!inside) return;
+  const Window *o = CaretOwnerIn(w);
+  if (!o) return;
   const POINT org = ClientOrigin(o);
   const int ox = org.x - originOnScreen.x, oy = org.y - originOnScreen.y;
   // Inside the owner's client area only.

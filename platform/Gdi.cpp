@@ -10,19 +10,60 @@
 
 namespace platform::gdi {
 
-std::recursive_mutex &Lock() {
-  static std::recursive_mutex m;
+DrawingLock &Lock() {
+  static DrawingLock m;
   return m;
+}
+
+void DrawingLock::Wait(uintptr_t me) {
+  // The count goes up before the owner is looked at again, so an owner letting go either
+  // sees the waiter or the waiter sees the lock free.
+  waiters_.fetch_add(1, std::memory_order_seq_cst);
+  for (;;) {
+    uintptr_t seen = 0;
+    if (owner_.compare_exchange_strong(seen, me, std::memory_order_seq_cst, std::memory_order_seq_cst)) break;
+    owner_.wait(seen, std::memory_order_seq_cst);
+  }
+  waiters_.fetch_sub(1, std::memory_order_relaxed);
 }
 
 namespace {
 
-std::unordered_set<const void *> &LiveObjects() {
-  static std::unordered_set<const void *> live;
+// The live handles of one kind. Every drawing call looks its handles up, mostly the same
+// few DCs, pens, brushes and fonts over and over, so a small table of handles found lately
+// answers before the hash set; an entry leaves the table with its handle.
+class LiveSet {
+ public:
+  void insert(const void *p) { set_.insert(p); }
+  void erase(const void *p) {
+    const void *&slot = recent_[Slot(p)];
+    if (slot == p) slot = nullptr;
+    set_.erase(p);
+  }
+  bool count(const void *p) {
+    const void *&slot = recent_[Slot(p)];
+    if (slot == p) return true;
+    if (!set_.count(p)) return false;
+    slot = p;
+    return true;
+  }
+
+ private:
+  static size_t Slot(const void *p) {
+    const auto v = reinterpret_cast<uintptr_t>(p);
+    return ((v >> 4) ^ (v >> 9)) & (kRecent - 1);
+  }
+  static constexpr size_t kRecent = 32;
+  const void *recent_[kRecent] = {};
+  std::unordered_set<const void *> set_;
+};
+
+LiveSet &LiveObjects() {
+  static LiveSet live;
   return live;
 }
-std::unordered_set<const void *> &LiveDCs() {
-  static std::unordered_set<const void *> live;
+LiveSet &LiveDCs() {
+  static LiveSet live;
   return live;
 }
 
@@ -512,9 +553,16 @@ BOOL GdiFlush() { return TRUE; }
 // ---- Objects ----
 
 HGDIOBJ GetStockObject(int object) {
-  GDI_LOCK;
   if (object < 0 || object >= 20) return nullptr;
-  return Stocks().objects[object];
+  // The stock objects never change once made, so only their making needs the lock.
+  static std::atomic<Stock *> made{nullptr};
+  Stock *stock = made.load(std::memory_order_acquire);
+  if (!stock) {
+    GDI_LOCK;
+    stock = &Stocks();
+    made.store(stock, std::memory_order_release);
+  }
+  return stock->objects[object];
 }
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ handle) {

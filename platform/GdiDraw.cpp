@@ -116,7 +116,6 @@ void DrawLineDevice(DC *dc, const Target &t, const RECT &box, int64_t x0, int64_
     }
   };
   MinorWalk walk;
-  walk.Start(iLo, n, dMinor);
 
   if (width <= 1) {
     // Major and minor coordinates are kept inside the box above, so every pixel drawn
@@ -136,9 +135,19 @@ void DrawLineDevice(DC *dc, const Target &t, const RECT &box, int64_t x0, int64_
         std::fill(row, row + (b - a + 1), rgb & 0xFFFFFFu);
         return;
       }
+      if (xMajor && rop2 == R2_COPYPEN) {  // three bytes a pixel
+        uint8_t *p = t.At(static_cast<int>(a), static_cast<int>(n0));
+        for (int64_t mj = a; mj <= b; ++mj, p += 3) {
+          p[0] = static_cast<uint8_t>(rgb);
+          p[1] = static_cast<uint8_t>(rgb >> 8);
+          p[2] = static_cast<uint8_t>(rgb >> 16);
+        }
+        return;
+      }
       for (int64_t mj = a; mj <= b; ++mj) put(xMajor ? mj : n0, xMajor ? n0 : mj, rgb);
       return;
     }
+    walk.Start(iLo, n, dMinor);
     // The place in the dash pattern of step iLo: its entry and the pixels left in it.
     size_t entry = 0;
     int64_t left = 0;
@@ -187,6 +196,7 @@ void DrawLineDevice(DC *dc, const Target &t, const RECT &box, int64_t x0, int64_
     disk.emplace_back(a, b);
   }
   RowCover cover(box.top, box.bottom);
+  walk.Start(iLo, n, dMinor);
   for (int64_t i = iLo; i <= iHi; ++i) {
     const int64_t mn = n0 + walk.q;
     walk.Next();

@@ -13,9 +13,42 @@
 
 namespace platform::gdi {
 
+// A recursive lock for the drawing calls. Nearly every call comes from the GUI thread with
+// no one else waiting, so taking it is one compare-and-swap and giving it back one swap; a
+// thread that finds it taken sleeps until the owner lets go.
+class DrawingLock {
+ public:
+  void lock() {
+    const uintptr_t me = Self();
+    if (owner_.load(std::memory_order_relaxed) == me) {
+      ++depth_;
+      return;
+    }
+    uintptr_t none = 0;
+    if (!owner_.compare_exchange_strong(none, me, std::memory_order_acquire, std::memory_order_relaxed)) Wait(me);
+    depth_ = 1;
+  }
+  void unlock() {
+    if (--depth_ > 0) return;
+    owner_.store(0, std::memory_order_seq_cst);
+    if (waiters_.load(std::memory_order_seq_cst) > 0) owner_.notify_all();
+  }
+
+ private:
+  static uintptr_t Self() {
+    static thread_local char tag;
+    return reinterpret_cast<uintptr_t>(&tag);
+  }
+  void Wait(uintptr_t me);
+
+  std::atomic<uintptr_t> owner_{0};  // the owning thread's tag, 0 when free
+  int depth_ = 0;                    // the owner's nesting; only the owner touches it
+  std::atomic<int> waiters_{0};
+};
+
 // All drawing calls hold this lock, so handles may be used from any thread.
-std::recursive_mutex &Lock();
-#define GDI_LOCK std::lock_guard<std::recursive_mutex> gdiLockGuard_(::platform::gdi::Lock())
+DrawingLock &Lock();
+#define GDI_LOCK std::lock_guard<::platform::gdi::DrawingLock> gdiLockGuard_(::platform::gdi::Lock())
 
 constexpr uint32_t kObjectMagic = 0x47444930u;  // "GDI0"
 constexpr uint32_t kDCMagic = 0x47444344u;      // "GDCD"

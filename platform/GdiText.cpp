@@ -29,8 +29,37 @@ int Sum(const std::vector<int> &v, size_t from = 0, size_t to = SIZE_MAX) {
   return s;
 }
 
-inline uint8_t Mix(uint32_t a, uint32_t b, uint32_t alpha) {
-  return static_cast<uint8_t>((a * (255 - alpha) + b * alpha + 127) / 255);
+// The three bytes of a pixel (blue, green, red) in 16-bit lanes of a word, so that one
+// multiplication blends all three.
+inline uint64_t Lanes(uint32_t b, uint32_t g, uint32_t r) {
+  return b | static_cast<uint64_t>(g) << 16 | static_cast<uint64_t>(r) << 32;
+}
+
+// Blends one row of glyph coverage into pixels of Bpp bytes: full coverage writes the
+// colour, partial coverage mixes it with what is there, (d (255 - a) + c a + 127) / 255 in each
+// lane ((x + 1 + (x >> 8)) >> 8 is x / 255 for every x a lane holds, and no lane carries
+// into the next).
+template <int Bpp>
+void BlendRow(uint8_t *p, const uint8_t *a, int n, uint32_t rgb) {
+  const uint32_t r = rgb >> 16 & 255, g = rgb >> 8 & 255, b = rgb & 255;
+  const uint64_t colour = Lanes(b, g, r);
+  constexpr uint64_t kLow = 0x00FF00FF00FFull, kOne = 0x000100010001ull, kHalf = 0x007F007F007Full;
+  for (int i = 0; i < n; ++i, p += Bpp) {
+    const uint32_t al = a[i];
+    if (!al) continue;
+    if (al == 255) {
+      p[0] = static_cast<uint8_t>(b);
+      p[1] = static_cast<uint8_t>(g);
+      p[2] = static_cast<uint8_t>(r);
+    } else {
+      const uint64_t x = Lanes(p[0], p[1], p[2]) * (255 - al) + colour * al + kHalf;
+      const uint64_t q = ((x + kOne + ((x >> 8) & kLow)) >> 8) & kLow;
+      p[0] = static_cast<uint8_t>(q);
+      p[1] = static_cast<uint8_t>(q >> 16);
+      p[2] = static_cast<uint8_t>(q >> 32);
+    }
+    if constexpr (Bpp == 4) p[3] = 0;
+  }
 }
 
 // Draws glyphs with their pen positions; (x, baseline) in device coordinates.
@@ -42,27 +71,17 @@ void DrawGlyphs(const Target &t, const RECT &box, FontInstance *fi, const std::v
     const Glyph *g = fi->GlyphFor(units[i], &off);
     if (g) {
       const int64_t gx = pen + off + g->left, gy = baseline - g->top;
-      if (gx < box.right && gx + g->width > box.left && gy < box.bottom && gy + g->rows > box.top) {
-        for (int row = 0; row < g->rows; ++row) {
-          const int64_t yy = gy + row;
-          if (yy < box.top || yy >= box.bottom) continue;
-          const uint8_t *a = g->alpha.data() + static_cast<size_t>(row) * static_cast<size_t>(g->width);
-          for (int col = 0; col < g->width; ++col) {
-            const uint32_t al = a[col];
-            if (!al) continue;
-            const int64_t xx = gx + col;
-            if (xx < box.left || xx >= box.right) continue;
-            const int xi = static_cast<int>(xx), yi = static_cast<int>(yy);
-            if (al == 255) {
-              t.Put(xi, yi, rgb);
-            } else {
-              const uint32_t d = t.Get(xi, yi);
-              t.Put(xi, yi, (static_cast<uint32_t>(Mix(d >> 16 & 255, rgb >> 16 & 255, al)) << 16) |
-                                (static_cast<uint32_t>(Mix(d >> 8 & 255, rgb >> 8 & 255, al)) << 8) |
-                                Mix(d & 255, rgb & 255, al));
-            }
-          }
-        }
+      // The part of the glyph inside the clip box.
+      const int64_t c0 = std::max<int64_t>(0, box.left - gx), c1 = std::min<int64_t>(g->width, box.right - gx);
+      const int64_t r0 = std::max<int64_t>(0, box.top - gy), r1 = std::min<int64_t>(g->rows, box.bottom - gy);
+      for (int64_t row = r0; c0 < c1 && row < r1; ++row) {
+        const uint8_t *a = g->alpha.data() + static_cast<size_t>(row) * static_cast<size_t>(g->width) + c0;
+        uint8_t *p = t.At(static_cast<int>(gx + c0), static_cast<int>(gy + row));
+        const int n = static_cast<int>(c1 - c0);
+        if (t.bpp == 4)
+          BlendRow<4>(p, a, n, rgb);
+        else
+          BlendRow<3>(p, a, n, rgb);
       }
     }
     pen += adv[i];

@@ -223,9 +223,10 @@ bool TakeMessage(MSG *msg, HWND filter, UINT minMsg, UINT maxMsg, UINT flags, bo
       found = true;
     }
     if (!found && q->paintCount > 0 && RangeHas(WM_PAINT, minMsg, maxMsg)) {
-      for (auto &kv : Windows()) {
-        Window *w = kv.second.get();
-        if (!w->needsPaint || w->queue != q) continue;
+      // The thread's windows that need painting, in the order of their handles.
+      for (HWND h : q->needPaint) {
+        Window *w = Find(h);
+        if (!w || !w->needsPaint || w->queue != q) continue;
         if (filter && filter != w->hwnd) continue;
         if (!VisibleChain(w)) continue;
         *msg = MSG{w->hwnd, WM_PAINT, 0, 0, static_cast<DWORD>(TickNow()), POINT{0, 0}};
@@ -303,13 +304,18 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   std::shared_ptr<ThreadQueue> target;
+  WNDPROC proc = nullptr;
   {
+    // One look-up gives the window procedure for a window of this thread, the usual case.
     Lock lk(WinLock());
     Window *w = FindOrFail(hwnd);
     if (!w) return 0;
-    target = w->queue;
+    if (w->queue->threadId != GetCurrentThreadId())
+      target = w->queue;
+    else if (!(proc = w->proc))
+      return 0;
   }
-  if (target->threadId == GetCurrentThreadId()) return CallProc(hwnd, message, wParam, lParam);
+  if (proc) return proc(hwnd, message, wParam, lParam);
 
   // Another thread's window: queue the message there and wait, handling what is sent to us.
   std::shared_ptr<ThreadQueue> me = CurrentQueue();

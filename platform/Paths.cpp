@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +10,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Files.h"
@@ -162,21 +165,82 @@ std::string DriveRoot() {
   return g_driveRoot;
 }
 
+namespace {
+
+// The names in folders read lately. A folder is looked in again and again for a name that is
+// not there in that spelling (a library that is not installed, a file spelt in other case),
+// so its names are kept with the folder's identity and times and read again only when those
+// differ. The status change time moves with every change of the names and cannot be set
+// back by anyone. A listing read in the same second as the folder's last change is not
+// kept: a change later in that second might not move the time.
+struct Listing {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  struct timespec modified {}, changed {};
+  std::shared_ptr<const std::vector<std::string>> names;
+};
+
+std::mutex &ListingLock() {
+  static std::mutex m;
+  return m;
+}
+std::unordered_map<std::string, Listing> &Listings() {
+  static auto *listings = new std::unordered_map<std::string, Listing>;  // lives for the whole run
+  return *listings;
+}
+constexpr size_t kMaxListings = 64;
+
+bool SameFolder(const Listing &l, const struct stat &st) {
+  return l.dev == st.st_dev && l.ino == st.st_ino && l.modified.tv_sec == st.st_mtim.tv_sec &&
+         l.modified.tv_nsec == st.st_mtim.tv_nsec && l.changed.tv_sec == st.st_ctim.tv_sec &&
+         l.changed.tv_nsec == st.st_ctim.tv_nsec;
+}
+
+// The names in folder (without "." and ".."); null when it cannot be read.
+std::shared_ptr<const std::vector<std::string>> FolderNames(const std::string &folder) {
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0) return nullptr;
+  {
+    std::lock_guard<std::mutex> lock(ListingLock());
+    auto it = Listings().find(folder);
+    if (it != Listings().end()) {
+      if (SameFolder(it->second, st)) return it->second.names;
+      Listings().erase(it);
+    }
+  }
+  DIR *dir = opendir(folder.c_str());
+  if (!dir) return nullptr;
+  auto names = std::make_shared<std::vector<std::string>>();
+  while (struct dirent *e = readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    names->emplace_back(e->d_name);
+  }
+  closedir(dir);
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  if (std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec) + 1 < now.tv_sec) {
+    std::lock_guard<std::mutex> lock(ListingLock());
+    if (Listings().size() >= kMaxListings) Listings().clear();
+    Listings()[folder] = Listing{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, names};
+  }
+  return names;
+}
+
+}  // namespace
+
 std::string FindEntryNoCase(const std::string &folder, std::string_view name) {
   std::string exact = Join(folder, std::string(name));
   struct stat st;
   if (lstat(exact.c_str(), &st) == 0) return std::string(name);
-  DIR *dir = opendir(folder.c_str());
-  if (!dir) return std::string();
+  const auto names = FolderNames(folder);
+  if (!names) return std::string();
   std::string best;
-  while (struct dirent *e = readdir(dir)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    if (GbkEqualNoCase(e->d_name, name)) {
+  for (const std::string &n : *names) {
+    if (GbkEqualNoCase(n.c_str(), name)) {
       // Several spellings may exist on a case-sensitive file system: take the first by bytes.
-      if (best.empty() || std::strcmp(e->d_name, best.c_str()) < 0) best = e->d_name;
+      if (best.empty() || n < best) best = n;
     }
   }
-  closedir(dir);
   return best;
 }
 

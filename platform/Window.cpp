@@ -33,6 +33,19 @@ struct Globals {
   HWND active = nullptr;
   HWND capture = nullptr;
   bool taskBarHidden = false;
+  // Windows found lately, by handle: every message looks its window up, mostly the same
+  // few windows, so this table answers before the map. An entry leaves with its window.
+  struct Recent {
+    uintptr_t handle = 0;
+    Window *window = nullptr;
+  };
+  static constexpr size_t kRecent = 64;
+  Recent recent[kRecent];
+  static size_t Slot(uintptr_t handle) { return (handle >> 2) & (kRecent - 1); }  // handles go up by 4
+  void Forget(uintptr_t handle) {
+    Recent &r = recent[Slot(handle)];
+    if (r.handle == handle) r = Recent{};
+  }
 };
 
 Globals &G() {
@@ -158,6 +171,7 @@ void RemoveLocked(Window *w) {
   if (g.capture == h) g.capture = nullptr;
   for (auto &kv : g.windows)
     if (kv.second->owner == h) kv.second->owner = nullptr;
+  g.Forget(reinterpret_cast<uintptr_t>(h));
   g.windows.erase(reinterpret_cast<uintptr_t>(h));
 }
 
@@ -267,9 +281,14 @@ std::map<uintptr_t, std::unique_ptr<Window>> &Windows() { return G().windows; }
 std::vector<HWND> &TopLevels() { return G().topLevels; }
 
 Window *Find(HWND hwnd) {
-  auto &m = G().windows;
-  auto it = m.find(reinterpret_cast<uintptr_t>(hwnd));
-  return it == m.end() ? nullptr : it->second.get();
+  Globals &g = G();
+  const auto handle = reinterpret_cast<uintptr_t>(hwnd);
+  Globals::Recent &r = g.recent[Globals::Slot(handle)];
+  if (r.handle == handle && handle) return r.window;
+  auto it = g.windows.find(handle);
+  if (it == g.windows.end()) return nullptr;
+  r = Globals::Recent{handle, it->second.get()};
+  return r.window;
 }
 
 Window *FindOrFail(HWND hwnd) {
@@ -571,6 +590,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     w->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
     w->client = NewWindowSurface();
     Window *raw = w.get();
+    G().Forget(reinterpret_cast<uintptr_t>(hwnd));
     G().windows[reinterpret_cast<uintptr_t>(hwnd)] = std::move(w);
     if (!messageOnly) LinkFront(raw);
   }

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,7 @@ struct ThreadQueue {
   int wakeFd = -1;          // eventfd; written when something arrives while the thread sleeps
   bool sleeping = false;
   int paintCount = 0;       // windows of this thread that need WM_PAINT (visible or not)
+  std::set<HWND> needPaint; // those windows, in the order of their handles
   int modalDepth = 0;
   int inSend = 0;           // depth of messages from other threads being handled
   DWORD messageTime = 0;
@@ -198,6 +200,9 @@ bool TakeMessage(MSG *msg, HWND filter, UINT minMsg, UINT maxMsg, UINT flags, bo
 uint64_t SteadyMillis();
 // Marks the root window of hwnd as changed on screen (WinLock held).
 void MarkScreenDirty(HWND hwnd);
+// Marks only the rectangle r of w's client area (client coordinates) as changed (WinLock
+// held).
+void MarkScreenDirtyIn(const Window *w, const RECT &r);
 // Presents the changed top-level windows through the backend (no lock held).
 void PresentDirty();
 
@@ -240,6 +245,8 @@ void ForgetWindowScrollTrack(HWND hwnd);
 // Inverts the caret over a composed picture of window w whose top-left corner lies at
 // originOnScreen (WinLock held).
 void DrawCaretOver(const Window *w, POINT originOnScreen, Surface *out);
+// True when the caret is drawn over w's picture now.
+bool CaretDrawnOver(const Window *w);
 // A fresh surface for a window (its record of drawn texts starts empty).
 std::shared_ptr<Surface> NewWindowSurface();
 

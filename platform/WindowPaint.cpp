@@ -2,6 +2,8 @@
 // WM_ERASEBKGND, device contexts on the windows' back bitmaps, composing a window with its
 // children, and handing changed top-level windows to the screen backend.
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <iterator>
 #include <mutex>
 #include <set>
@@ -19,11 +21,13 @@ namespace {
 struct DcInfo {
   HWND hwnd;
   std::shared_ptr<Surface> surface;
+  RECT part{0, 0, 0, 0};  // a paint DC's invalid part (client coordinates); empty: all of it
 };
 
 struct PaintGlobals {
   std::map<HDC, DcInfo> dcs;
-  std::set<HWND> dirty;
+  // The changed part of each top-level window, in the coordinates of its picture.
+  std::map<HWND, RECT> dirty;
   // The last picture composed of each top-level window shown: composing into the same
   // memory again costs no fresh pages.
   std::map<HWND, Surface> pictures;
@@ -221,6 +225,10 @@ void SetNeedsPaint(Window *w, bool needs) {
   w->needsPaint = needs;
   if (w->queue) {
     w->queue->paintCount += needs ? 1 : -1;
+    if (needs)
+      w->queue->needPaint.insert(w->hwnd);
+    else
+      w->queue->needPaint.erase(w->hwnd);
     if (needs) w->queue->Wake();
   }
 }
@@ -234,13 +242,54 @@ void SyncSurfaces(Window *w) {
   }
 }
 
+namespace {
+
+constexpr RECT kWhole{INT32_MIN / 2, INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2};
+
+void MarkRootDirty(HWND root, const RECT &r) {
+  auto it = P().dirty.find(root);
+  if (it == P().dirty.end())
+    P().dirty.emplace(root, r);
+  else
+    it->second = Union(it->second, r);
+}
+
+// Composes again only the part r (picture coordinates) of the top-level window's picture
+// kept from the last present; false when that cannot give the picture a whole composition
+// would (no picture of the window's size yet, a caret drawn over it).
+bool ComposePart(HWND hwnd, Surface *picture, const RECT &r) {
+  Lock lk(WinLock());
+  Window *w = Find(hwnd);
+  if (!w) return false;
+  SyncSurfaces(w);
+  const int W = w->rect.right - w->rect.left, H = w->rect.bottom - w->rect.top;
+  if (picture->width != W || picture->height != H || picture->pixels.size() != static_cast<size_t>(W) * H ||
+      CaretDrawnOver(w))
+    return false;
+  const RECT part = Intersect(r, RECT{0, 0, W, H});
+  if (Empty(part)) return true;
+  ComposeLocked(w, picture, 0, 0, part);
+  return true;
+}
+
+}  // namespace
+
 void MarkScreenDirty(HWND hwnd) {
   HWND root = RootOf(hwnd);
-  if (root) P().dirty.insert(root);
+  if (root) MarkRootDirty(root, kWhole);
+}
+
+void MarkScreenDirtyIn(const Window *w, const RECT &r) {
+  HWND root = RootOf(w->hwnd);
+  const Window *rw = root ? Find(root) : nullptr;
+  if (!rw) return;
+  const POINT org = ClientOrigin(w);
+  const int dx = org.x - rw->rect.left, dy = org.y - rw->rect.top;
+  MarkRootDirty(root, RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy});
 }
 
 void PresentDirty() {
-  std::vector<HWND> roots;
+  std::vector<std::pair<HWND, RECT>> roots;
   {
     Lock lk(WinLock());
     if (P().dirty.empty()) return;
@@ -250,9 +299,12 @@ void PresentDirty() {
   ScreenBackend &screen = platform::Screen();
   if (!screen.WantsFrames()) return;
   std::lock_guard<std::mutex> hold(P().presenting);
-  for (HWND h : roots) {
+  for (const auto &[h, part] : roots) {
     Surface &s = P().pictures[h];
-    if (platform::ComposeWindow(h, &s) && IsWindowVisible(h)) screen.Present(h, s);
+    // Only the changed part is composed again over the picture kept from the last present.
+    const bool whole = part.left <= kWhole.left && part.right >= kWhole.right;
+    const bool composed = (!whole && ComposePart(h, &s, part)) || platform::ComposeWindow(h, &s);
+    if (composed && IsWindowVisible(h)) screen.Present(h, s);
   }
   for (auto it = P().pictures.begin(); it != P().pictures.end();) {
     it = IsWindow(it->first) ? std::next(it) : P().pictures.erase(it);
@@ -411,7 +463,13 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT *paint) {
     cw = ClientWidth(w);
     ch = ClientHeight(w);
     dc = MakeDC(hwnd, w->client);
-    MarkScreenDirty(hwnd);
+    // Painting reaches only the invalid part (all of the client for an internal paint).
+    if (Empty(rc)) {
+      MarkScreenDirty(hwnd);
+    } else {
+      MarkScreenDirtyIn(w, rc);
+      if (dc) P().dcs[dc].part = rc;
+    }
   }
   if (!dc) return nullptr;
   // Painting reaches only the part that was invalid, as on Windows.
@@ -466,7 +524,13 @@ int ReleaseDC(HWND hwnd, HDC dc) {
     Lock lk(WinLock());
     auto it = P().dcs.find(dc);
     if (it == P().dcs.end()) return 0;
-    if (it->second.hwnd) MarkScreenDirty(it->second.hwnd);
+    if (it->second.hwnd) {
+      const Window *w = Empty(it->second.part) ? nullptr : Find(it->second.hwnd);
+      if (w)
+        MarkScreenDirtyIn(w, it->second.part);
+      else
+        MarkScreenDirty(it->second.hwnd);
+    }
     P().dcs.erase(it);
   }
   (void)hwnd;

@@ -2,6 +2,9 @@
 // gives (press, drag out and back, leave, double click), Default keeping owner drawing, the
 // short buttons whose face loops would divide by zero, the focus mark's OnEnter and OnExit,
 // and OnDrawCaption in place of the caption.
+#include <vector>
+
+#include "controls/ButtonFaces.h"
 #include "controls/TXPButton.h"
 #include "controls/TXPPushRadioButton.h"
 #include "controls/tests/ControlsTestSupport.h"
@@ -165,6 +168,82 @@ TEST_F(XPButton, ShortButtonsPaintEveryFaceWithoutDividingByZero) {
     EXPECT_EQ(Client(b, 3, 1), 0xBAC7C9u) << h;
     delete b;
   }
+}
+
+// The panel answers WM_CTLCOLORBTN with its own solid brush, and the faces are copied from
+// the bodies kept for that colour; answered with the DC brush in the same colour, they are
+// painted line by line. Both must give the same pixels and leave the DC's pen where it was
+// left: every face, short to wide sizes, a clip that hides (0, 0), a moved origin, a
+// 24-bit target, the first paint (kept after) and the next (copied).
+WNDPROC g_panelProc = nullptr;
+bool g_answerDcBrush = false;
+LRESULT CALLBACK DcBrushPanel(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CTLCOLORBTN && g_answerDcBrush) {
+    SetDCBrushColor(reinterpret_cast<HDC>(wParam), RGB(0xE0, 0xE8, 0xF0));
+    return reinterpret_cast<LRESULT>(GetStockObject(DC_BRUSH));
+  }
+  return CallWindowProc(g_panelProc, hwnd, message, wParam, lParam);
+}
+
+TEST_F(XPButton, KeptFacesGiveThePixelsOfFacesPaintedLineByLine) {
+  panel_->SetColor(static_cast<TColor>(RGB(0xE0, 0xE8, 0xF0)));
+  auto *b = Put<TXPButton>(10, 10, 75, 23);
+  b->SetCaption("买入");
+  Show();
+  g_panelProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtr(panel_->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DcBrushPanel)));
+  const buttonfaces::CaptionPainter caption = [b](HDC dc) { buttonfaces::DrawPushCaption(b, dc, nullptr); };
+  enum Variant { Plain, ClipHidesCorner, MovedOrigin, Dib24 };
+  struct Painted {
+    std::vector<uint8_t> pixels;
+    POINT pen{};
+  };
+  // Paints the face on a fresh DIB section of 130 x 40 filled with grey; its bytes after.
+  auto paint = [&](flatlook::Face face, int w, int h, Variant v, bool dcBrush) {
+    g_answerDcBrush = dcBrush;
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = 130;
+    bi.bmiHeader.biHeight = 40;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = v == Dib24 ? 24 : 32;
+    void *bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const RECT all{0, 0, 130, 40};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+    if (v == ClipHidesCorner) IntersectClipRect(dc, 1, 1, 130, 40);
+    if (v == MovedOrigin) SetViewportOrgEx(dc, 7, 5, nullptr);
+    buttonfaces::PaintFace(b->Handle(), dc, face, w, h, caption);
+    Painted p;
+    GetCurrentPositionEx(dc, &p.pen);
+    const size_t bytes = static_cast<size_t>((130 * bi.bmiHeader.biBitCount / 8 + 3) / 4 * 4) * 40;
+    p.pixels.assign(static_cast<const uint8_t *>(bits), static_cast<const uint8_t *>(bits) + bytes);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    g_answerDcBrush = false;
+    return p;
+  };
+  const POINT sizes[] = {{75, 23}, {40, 9}, {120, 30}, {12, 7}};
+  for (int f = 0; f <= 4; ++f)
+    for (POINT size : sizes)
+      for (Variant v : {Plain, ClipHidesCorner, MovedOrigin, Dib24}) {
+        const auto face = static_cast<flatlook::Face>(f);
+        const Painted lines = paint(face, size.x, size.y, v, true);
+        for (int round = 0; round < 2; ++round) {
+          const Painted kept = paint(face, size.x, size.y, v, false);
+          int differ = 0;
+          ASSERT_EQ(lines.pixels.size(), kept.pixels.size());
+          for (size_t i = 0; i < lines.pixels.size(); ++i) differ += lines.pixels[i] != kept.pixels[i];
+          EXPECT_EQ(differ, 0) << "face " << f << " size " << size.x << "x" << size.y << " variant " << v
+                               << " round " << round;
+          EXPECT_EQ(lines.pen.x, kept.pen.x) << f << " " << v;
+          EXPECT_EQ(lines.pen.y, kept.pen.y) << f << " " << v;
+        }
+      }
+  SetWindowLongPtr(panel_->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_panelProc));
 }
 
 using XPButtonFocus = FocusProbe;

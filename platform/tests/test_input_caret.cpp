@@ -221,4 +221,86 @@ TEST_F(InputCaretTest, ALoopThatAlwaysFindsADueTimerStillShowsTheCaretsBlink) {
   platform::SetScreenBackend(nullptr);
 }
 
+// Each paint fills what it may paint in a colour of its own and draws a line across, so a
+// part of the picture composed from an old paint shows.
+int g_paints = 0;
+LRESULT CALLBACK StripesProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    ++g_paints;
+    HBRUSH b = CreateSolidBrush(RGB(g_paints * 37 & 255, g_paints * 91 & 255, g_paints * 53 & 255));
+    RECT all;
+    GetClientRect(h, &all);
+    FillRect(dc, &all, b);
+    DeleteObject(b);
+    MoveToEx(dc, 0, 0, nullptr);
+    LineTo(dc, all.right, all.bottom);
+    EndPaint(h, &ps);
+    return 0;
+  }
+  return DefWindowProc(h, m, wp, lp);
+}
+
+// Presenting only what changed: after each change the picture the screen was given equals
+// a whole composition of the window (frame, parent, overlapping children, a caret).
+TEST_F(InputCaretTest, APartialPresentShowsWhatAWholeCompositionShows) {
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = StripesProc;
+    wc.lpszClassName = "PartialPresentStripes";
+    ASSERT_NE(RegisterClass(&wc), 0);
+    registered = true;
+  }
+  auto keeping = std::make_unique<KeepingScreen>();
+  KeepingScreen *screen = keeping.get();
+  platform::SetScreenBackend(std::move(keeping));
+  HWND top = CreateWindowEx(0, "PartialPresentStripes", "t", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 300, 200,
+                            nullptr, nullptr, nullptr, nullptr);
+  HWND a = CreateWindowEx(0, "PartialPresentStripes", "", WS_CHILD | WS_VISIBLE, 10, 10, 120, 80, top, nullptr,
+                          nullptr, nullptr);
+  HWND b = CreateWindowEx(0, "PartialPresentStripes", "", WS_CHILD | WS_VISIBLE, 90, 50, 120, 80, top, nullptr,
+                          nullptr, nullptr);
+  HWND inner = CreateWindowEx(0, "PartialPresentStripes", "", WS_CHILD | WS_VISIBLE, 5, 5, 30, 20, b, nullptr,
+                              nullptr, nullptr);
+  auto same = [&](const char *what) {
+    platform::PumpUntilIdle();
+    platform::Surface whole;
+    ASSERT_TRUE(platform::ComposeWindow(top, &whole));
+    ASSERT_EQ(screen->shown.count(top), 1u) << what;
+    const platform::Surface &shown = screen->shown[top];
+    ASSERT_EQ(shown.width, whole.width) << what;
+    ASSERT_EQ(shown.height, whole.height) << what;
+    int differ = 0;
+    for (int y = 0; y < whole.height; ++y)
+      for (int x = 0; x < whole.width; ++x) differ += shown.Pixel(x, y) != whole.Pixel(x, y);
+    EXPECT_EQ(differ, 0) << what;
+  };
+  same("first show");
+  const RECT inA{20, 30, 60, 70}, inTop{100, 5, 250, 40}, inInner{0, 0, 10, 10};
+  InvalidateRect(a, &inA, TRUE);
+  same("a part of a child under another");
+  InvalidateRect(top, &inTop, TRUE);
+  same("a part of the parent");
+  InvalidateRect(inner, &inInner, TRUE);
+  InvalidateRect(a, nullptr, TRUE);
+  same("a grandchild and a whole child in one present");
+  SetWindowPos(b, nullptr, 40, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  same("a child moved");
+  ASSERT_TRUE(CreateCaret(a, nullptr, 2, 14));
+  SetCaretPos(30, 20);
+  ShowCaret(a);
+  same("the caret shown");
+  InvalidateRect(a, &inA, TRUE);
+  same("a part under the caret");
+  DestroyCaret();
+  same("the caret gone");
+  DestroyWindow(b);
+  same("a child destroyed");
+  DestroyWindow(top);
+  platform::PumpUntilIdle();
+  platform::SetScreenBackend(nullptr);
+}
+
 }  // namespace

@@ -1,6 +1,10 @@
 // Windows paths on the Linux file system: case-insensitive components, relative and
 // drive paths, the current folder and the program's own path.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
 
 #include "platform/Files.h"
 #include "platform/Library.h"
@@ -47,6 +51,32 @@ TEST_F(PathsTest, CreatedFileKeepsItsCaseUnlessAnotherCaseExists) {
   CloseHandle(h);
   EXPECT_EQ(ListNative("app/Data"), std::vector<std::string>{"NewFile.Txt"});
   EXPECT_EQ(ReadNative("app/Data/NewFile.Txt"), "abc");
+}
+
+// A folder's names are kept between look-ups while it is unchanged: a file added, removed or
+// renamed later, in the same second as the folder's last change or long after it, is seen.
+TEST_F(PathsTest, LookUpsSeeFilesAddedRemovedAndRenamedAfterThem) {
+  MakeDirs("lib");
+  WriteNative("lib/Other.txt", "x");
+  const std::string folder = Native("lib");
+  // The folder's modification time set back, as a copy that keeps times sets it.
+  const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), old, 0), 0);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(platform::FindEntryNoCase(folder, "PLUGIN.SO"), "");
+    EXPECT_EQ(platform::FindEntryNoCase(folder, "OTHER.TXT"), "Other.txt");
+  }
+  WriteNative("lib/Plugin.so", "x");
+  EXPECT_EQ(platform::FindEntryNoCase(folder, "PLUGIN.SO"), "Plugin.so");
+  // Renamed now, in the same second as the change before.
+  ASSERT_EQ(std::rename(Native("lib/Plugin.so").c_str(), Native("lib/plugin2.so").c_str()), 0);
+  EXPECT_EQ(platform::FindEntryNoCase(folder, "PLUGIN.SO"), "");
+  EXPECT_EQ(platform::FindEntryNoCase(folder, "PLUGIN2.SO"), "plugin2.so");
+  ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), old, 0), 0);
+  EXPECT_EQ(platform::FindEntryNoCase(folder, "PLUGIN2.SO"), "plugin2.so");
+  ASSERT_EQ(std::remove(Native("lib/plugin2.so").c_str()), 0);
+  EXPECT_EQ(platform::FindEntryNoCase(folder, "PLUGIN2.SO"), "");
 }
 
 TEST_F(PathsTest, GbkTrailBytesAreNeverFolded) {
