@@ -38,6 +38,13 @@ set(NORVON_TEST_PCH_HEADERS
 set(NORVON_TEST_COMPILE_OPTIONS "" CACHE STRING "Extra compile options of the test programs")
 separate_arguments(NORVON_TEST_OPTIONS_LIST UNIX_COMMAND "${NORVON_TEST_COMPILE_OPTIONS}")
 
+# The test programs' files are compiled a few at a time as one unit: most of a test file's
+# compile time is the headers and templates it shares with its neighbours, so a batch of
+# eight compiles in little more than the time of two. Turn it off to compile a single test
+# file alone while working on it.
+option(NORVON_TEST_UNITY "Compile the test programs' files in batches" ON)
+set(NORVON_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled together as one unit")
+
 # Called once from the top-level list, after GoogleTest is found.
 function(norvon_test_pch_setup)
   if(NOT NORVON_PCH OR NOT NORVON_TESTS)
@@ -57,6 +64,10 @@ function(norvon_test_pch_for target)
     target_precompile_headers(${target} REUSE_FROM norvon_test_pch)
   endif()
   target_compile_options(${target} PRIVATE ${NORVON_TEST_OPTIONS_LIST})
+  if(NORVON_TEST_UNITY)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${NORVON_TEST_UNITY_BATCH})
+  endif()
 endfunction()
 
 function(norvon_tests name)
@@ -68,6 +79,14 @@ function(norvon_tests name)
   if(NOT srcs)
     return()
   endif()
+  # X11's headers define short macros (Below, None, Status ...) that would reach the files
+  # compiled after them in one unit: a test file that includes them is compiled alone.
+  foreach(src ${srcs})
+    file(STRINGS ${src} x11 REGEX "^#include <X11/" LIMIT_COUNT 1)
+    if(x11)
+      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
   add_executable(${name}_tests ${srcs})
   norvon_test_pch_for(${name}_tests)
   target_link_libraries(${name}_tests PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)

@@ -13,7 +13,7 @@ namespace {
 
 using Grids = FormsTest;
 
-TForm *HostForm(int w = 360, int h = 260) {
+TForm *GridHostForm(int w = 360, int h = 260) {
   auto *f = NewForm<TForm>(Application);
   f->SetBorderStyle(bsNone);
   f->SetBounds(30, 30, w, h);
@@ -38,7 +38,7 @@ Grid *PlainGrid(TForm *f, int cols, int rows, int w, int h) {
 }
 
 TEST_F(Grids, MouseToCellAndCellRectFollowTheScrolledGrid) {
-  TForm *f = HostForm();
+  TForm *f = GridHostForm();
   auto *g = PlainGrid<TDrawGrid>(f, 5, 30, 260, 200);
   f->Show();
   driver_.Pump();
@@ -85,7 +85,7 @@ TEST_F(Grids, MouseToCellAndCellRectFollowTheScrolledGrid) {
 }
 
 TEST_F(Grids, PageDownScrollsByTheVisibleRowsAndTellsTheTopLeftChange) {
-  TForm *f = HostForm();
+  TForm *f = GridHostForm();
   auto *g = PlainGrid<TDrawGrid>(f, 3, 1000, 200, 200);
   std::vector<std::pair<int, int>> topLefts;
   g->OnTopLeftChanged = [&](TObject *) { topLefts.push_back({g->LeftCol(), g->TopRow()}); };
@@ -134,7 +134,7 @@ TEST_F(Grids, PageDownScrollsByTheVisibleRowsAndTellsTheTopLeftChange) {
 }
 
 TEST_F(Grids, KeysTakenByOnKeyDownAndCellsRefusedByOnSelectCellLeaveTheCursor) {
-  TForm *f = HostForm();
+  TForm *f = GridHostForm();
   auto *g = PlainGrid<TDrawGrid>(f, 4, 10, 260, 200);
   g->OnSelectCell = [](TObject *, int col, int row, bool &can) { can = !(row == 3 && col == 1); };
   g->OnKeyDown = [](TObject *, WORD &key, TShiftState) {
@@ -160,7 +160,7 @@ TEST_F(Grids, KeysTakenByOnKeyDownAndCellsRefusedByOnSelectCellLeaveTheCursor) {
 }
 
 TEST_F(Grids, RangeSelectionByShiftAndByDragging) {
-  TForm *f = HostForm();
+  TForm *f = GridHostForm();
   auto *g = PlainGrid<TDrawGrid>(f, 5, 10, 260, 200);
   f->Show();
   g->SetFocus();
@@ -187,7 +187,7 @@ TEST_F(Grids, RangeSelectionByShiftAndByDragging) {
 }
 
 TEST_F(Grids, ColumnsAreMovedAndSizedByDraggingInTheFixedRow) {
-  TForm *f = HostForm();
+  TForm *f = GridHostForm();
   auto *g = PlainGrid<TStringGrid>(f, 5, 6, 300, 200);
   g->SetOptions(g->Options() | goColMoving | goColSizing);
   for (int c = 0; c < 5; ++c) g->SetCells(c, 0, "列" + std::to_string(c));
@@ -225,7 +225,7 @@ TEST_F(Grids, ColumnsAreMovedAndSizedByDraggingInTheFixedRow) {
 }
 
 TEST_F(Grids, OnlyTheCellsShownArePainted) {
-  TForm *f = HostForm();
+  TForm *f = GridHostForm();
   auto *g = PlainGrid<TDrawGrid>(f, 4, 1000, 230, 200);
   g->SetDefaultDrawing(false);
   std::set<std::pair<int, int>> drawn;
@@ -266,7 +266,7 @@ TEST_F(Grids, OnlyTheCellsShownArePainted) {
 }
 
 TEST_F(Grids, TheWindowsScrollBarsCountScrollingRows) {
-  TForm *f = HostForm();
+  TForm *f = GridHostForm();
   auto *g = new TDrawGrid(f);
   g->SetParent(f);
   g->SetBounds(0, 0, 300, 220);
@@ -304,7 +304,7 @@ TEST_F(Grids, TheWindowsScrollBarsCountScrollingRows) {
 }
 
 TEST_F(Grids, StringGridCellsLinesAndDefaultDrawing) {
-  TForm *f = HostForm(420, 220);
+  TForm *f = GridHostForm(420, 220);
   auto *g = PlainGrid<TStringGrid>(f, 4, 6, 420, 200);
   g->SetColWidths(1, 90);
   g->Rows(0)->SetCommaText("代码,名称,最新价,涨跌");
@@ -350,7 +350,7 @@ TEST_F(Grids, StringGridCellsLinesAndDefaultDrawing) {
 }
 
 TEST_F(Grids, StringGridInPlaceEditing) {
-  TForm *f = HostForm();
+  TForm *f = GridHostForm();
   auto *g = PlainGrid<TStringGrid>(f, 4, 8, 300, 200);
   g->SetOptions(g->Options() | goEditing);
   g->SetCells(1, 1, "旧值");
@@ -449,7 +449,7 @@ class TFirstLookGrid : public TDrawGrid {
 };
 
 TEST_F(Grids, ASubclassSeesPressesAndKeysFirst) {
-  TForm *f = HostForm();
+  TForm *f = GridHostForm();
   auto *g = PlainGrid<TFirstLookGrid>(f, 4, 20, 260, 200);
   std::vector<std::pair<int, int>> presses;
   g->OnLButtonDown2 = [&](int x, int y, bool &handled) {
@@ -482,7 +482,7 @@ TEST_F(Grids, ASubclassSeesPressesAndKeysFirst) {
 }
 
 TEST_F(Grids, AnEditorThatStaysOpen) {
-  TForm *f = HostForm();
+  TForm *f = GridHostForm();
   auto *g = PlainGrid<TStringGrid>(f, 3, 8, 300, 200);
   g->SetOptions(g->Options() | goEditing | goAlwaysShowEditor);
   g->SetCells(1, 1, "一");
@@ -512,7 +512,7 @@ TEST_F(Grids, AnEditorThatStaysOpen) {
 }
 
 TEST_F(Grids, ChineseGridPicture) {
-  TForm *f = HostForm(420, 230);
+  TForm *f = GridHostForm(420, 230);
   auto *g = new TStringGrid(f);
   g->SetParent(f);
   g->SetBounds(5, 5, 410, 220);

@@ -11,7 +11,7 @@ namespace {
 
 using Pickers = FormsTest;
 
-TForm *HostForm(int w = 320, int h = 240) {
+TForm *PickerHostForm(int w = 320, int h = 240) {
   auto *f = NewForm<TForm>(Application);
   f->SetBorderStyle(bsNone);
   f->SetBounds(50, 50, w, h);
@@ -52,7 +52,7 @@ TEST(DateUtils, EncodeDecodeWeekdaysAndMonths) {
 }
 
 TEST_F(Pickers, MonthCalendarPageButtonsAndKeys) {
-  TForm *f = HostForm();
+  TForm *f = PickerHostForm();
   auto *cal = new TMonthCalendar(f);
   cal->SetParent(f);
   cal->SetBounds(0, 0, 267, 154);
@@ -100,7 +100,7 @@ TEST_F(Pickers, MonthCalendarPageButtonsAndKeys) {
 }
 
 TEST_F(Pickers, DropDownCalendarPicksADate) {
-  TForm *f = HostForm();
+  TForm *f = PickerHostForm();
   auto *picker = new TDateTimePicker(f);
   picker->SetParent(f);
   picker->SetBounds(10, 10, 120, 21);
@@ -167,7 +167,7 @@ TEST_F(Pickers, DropDownCalendarPicksADate) {
 }
 
 TEST_F(Pickers, FieldsAreEditedWithKeysAndDigits) {
-  TForm *f = HostForm();
+  TForm *f = PickerHostForm();
   auto *picker = new TDateTimePicker(f);
   picker->SetParent(f);
   picker->SetBounds(10, 10, 140, 21);
@@ -228,7 +228,7 @@ TEST_F(Pickers, FieldsAreEditedWithKeysAndDigits) {
 }
 
 TEST_F(Pickers, TrackBarKeysThumbAndChannel) {
-  TForm *f = HostForm();
+  TForm *f = PickerHostForm();
   auto *tb = new TTrackBar(f);
   tb->SetParent(f);
   tb->SetBounds(10, 10, 200, 45);

@@ -10,7 +10,7 @@ namespace {
 
 using StdControls = FormsTest;
 
-TForm *HostForm() {
+TForm *ControlHostForm() {
   auto *f = NewForm<TForm>(Application);
   f->SetBorderStyle(bsNone);
   f->SetBounds(40, 40, 320, 240);
@@ -41,7 +41,7 @@ class TOwnerCheck : public TCheckBox {
 };
 
 TEST_F(StdControls, OwnerDrawnCheckBoxStillToggles) {
-  TForm *f = HostForm();
+  TForm *f = ControlHostForm();
   auto *box = Put<TOwnerCheck>(f, f, 10, 10, 100, 20);
   int clicks = 0;
   box->OnClick = [&](TObject *) { ++clicks; };
@@ -69,7 +69,7 @@ class TLoggedRadio : public TRadioButton {
 };
 
 TEST_F(StdControls, RadioButtonsAreExclusiveAndSendTheirNotices) {
-  TForm *f = HostForm();
+  TForm *f = ControlHostForm();
   auto *r1 = Put<TLoggedRadio>(f, f, 10, 10, 80, 17);
   auto *r2 = Put<TLoggedRadio>(f, f, 10, 30, 80, 17);
   auto *r3 = Put<TLoggedRadio>(f, f, 10, 50, 80, 17);
@@ -104,7 +104,7 @@ TEST_F(StdControls, RadioButtonsAreExclusiveAndSendTheirNotices) {
 }
 
 TEST_F(StdControls, CtlColorBtnOnAWhitePanelIsWhite) {
-  TForm *f = HostForm();
+  TForm *f = ControlHostForm();
   auto *panel = Put<TPanel>(f, f, 0, 0, 300, 200);
   panel->SetColor(clWhite);
   panel->SetBevelOuter(bvNone);
@@ -130,7 +130,7 @@ TEST_F(StdControls, CtlColorBtnOnAWhitePanelIsWhite) {
 }
 
 TEST_F(StdControls, MaxLengthNeverCutsAGbkCharacterTypedPastedOrSet) {
-  TForm *f = HostForm();
+  TForm *f = ControlHostForm();
   auto *edit = Put<TEdit>(f, f, 10, 10, 200, 21);
   edit->SetMaxLength(8);
   int changes = 0;
@@ -162,7 +162,7 @@ TEST_F(StdControls, MaxLengthNeverCutsAGbkCharacterTypedPastedOrSet) {
 }
 
 TEST_F(StdControls, PasswordDigitsOnlyReadOnlyAndMemoLines) {
-  TForm *f = HostForm();
+  TForm *f = ControlHostForm();
   auto *pass = Put<TEdit>(f, f, 10, 10, 120, 21);
   pass->SetPasswordChar('*');
   auto *digits = Put<TEdit>(f, f, 10, 40, 120, 21);
@@ -206,7 +206,7 @@ TEST_F(StdControls, PasswordDigitsOnlyReadOnlyAndMemoLines) {
 }
 
 TEST_F(StdControls, ScrollBarCodesFromArrowsTroughAndThumb) {
-  TForm *f = HostForm();
+  TForm *f = ControlHostForm();
   auto *bar = Put<TScrollBar>(f, f, 10, 10, 17, 200);
   bar->SetKind(sbVertical);
   bar->SetBounds(10, 10, 17, 200);
@@ -263,7 +263,7 @@ TEST_F(StdControls, ScrollBarCodesFromArrowsTroughAndThumb) {
 }
 
 TEST_F(StdControls, UpDownStepsItsEditAndAsksOnChangingEx) {
-  TForm *f = HostForm();
+  TForm *f = ControlHostForm();
   auto *edit = Put<TEdit>(f, f, 10, 10, 80, 21);
   auto *ud = Put<TUpDown>(f, f, 90, 10, 16, 21);
   ud->SetMin(0);
@@ -307,7 +307,7 @@ TEST_F(StdControls, UpDownStepsItsEditAndAsksOnChangingEx) {
 }
 
 TEST_F(StdControls, StaticTextTakesTheFontColourAndItsAccelFocuses) {
-  TForm *f = HostForm();
+  TForm *f = ControlHostForm();
   auto *st = Put<TStaticText>(f, f, 10, 10, 200, 17);
   st->SetCaption("测试通过(&T)");
   st->Font()->SetColor(clRed);

@@ -11,7 +11,7 @@ namespace {
 
 using Tabs = FormsTest;
 
-TForm *HostForm(int w = 360, int h = 240) {
+TForm *TabHostForm(int w = 360, int h = 240) {
   auto *f = NewForm<TForm>(Application);
   f->SetBorderStyle(bsNone);
   f->SetBounds(30, 30, w, h);
@@ -30,7 +30,7 @@ TTabControl *MakeTabs(TForm *f, std::initializer_list<const char *> tabs) {
 POINT Centre(const RECT &r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
 TEST_F(Tabs, TheWindowClassKeepsItsItemsAndRectangles) {
-  TForm *f = HostForm();
+  TForm *f = TabHostForm();
   TTabControl *t = MakeTabs(f, {"资金状况", "结算单", "持仓明细"});
   f->Show();
   driver_.Pump();
@@ -81,7 +81,7 @@ TEST_F(Tabs, TheWindowClassKeepsItsItemsAndRectangles) {
 }
 
 TEST_F(Tabs, OnChangingRefusesTheUsersChangeOnly) {
-  TForm *f = HostForm();
+  TForm *f = TabHostForm();
   TTabControl *t = MakeTabs(f, {"委托", "成交", "持仓"});
   bool allow = false;
   std::vector<std::string> events;
@@ -169,7 +169,7 @@ class TOwnPaintedTabs : public TTabControl {
 };
 
 TEST_F(Tabs, ASubclassPaintsTheTabsAndSeesThePressFirst) {
-  TForm *f = HostForm();
+  TForm *f = TabHostForm();
   auto *t = new TOwnPaintedTabs(f);
   t->SetParent(f);
   t->SetBounds(10, 10, 320, 200);
@@ -196,7 +196,7 @@ TEST_F(Tabs, ASubclassPaintsTheTabsAndSeesThePressFirst) {
 }
 
 TEST_F(Tabs, PageControlShowsTheActiveSheet) {
-  TForm *f = HostForm(380, 260);
+  TForm *f = TabHostForm(380, 260);
   auto *pc = new TPageControl(f);
   pc->SetParent(f);
   pc->SetBounds(10, 10, 350, 230);
@@ -258,7 +258,7 @@ TEST_F(Tabs, PageControlShowsTheActiveSheet) {
 }
 
 TEST_F(Tabs, TabSetAsksOnChangeForEveryChange) {
-  TForm *f = HostForm(300, 60);
+  TForm *f = TabHostForm(300, 60);
   auto *ts = new TTabSet(f);
   ts->SetParent(f);
   ts->SetBounds(0, 20, 300, 21);

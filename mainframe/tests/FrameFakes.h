@@ -22,16 +22,13 @@
 #include <thread>
 #include <vector>
 
+#include "mainframe/tests/FrameTrace.h"
 #include "mainframe/FrameServices.h"
 #include "mainframe/PlainParts.h"
 #include "platform/Message.h"
 #include "platform/Window.h"
 
 // ---- The trace ----
-inline std::vector<std::string> &FrameTrace() {
-  static std::vector<std::string> trace;
-  return trace;
-}
 inline void Trace(const std::string &entry) { FrameTrace().push_back(entry); }
 inline std::string StkText(const STKPTR &s) { return std::to_string(s.market) + ":" + std::to_string(s.index); }
 // Entries of the trace that start with prefix, in order.

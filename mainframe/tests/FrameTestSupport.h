@@ -37,6 +37,9 @@ inline bool LinkStandIn(const std::string &programFolder, const char *name) {
   return symlink(target.c_str(), link.c_str()) == 0;
 }
 
+// Where a test saves a picture of what it drew: the build's tests folder.
+inline std::string PngPath(const std::string &name) { return std::string(NORVON_STANDIN_FOLDER) + "/../tests/" + name; }
+
 inline std::string ReadText(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;

@@ -34,8 +34,6 @@
 
 namespace {
 
-std::string PngPath(const std::string &name) { return std::string(NORVON_STANDIN_FOLDER) + "/../tests/" + name; }
-
 // A drawing-tool box whose pressed buttons a test sets.
 class PressedToolBox : public ILineToolBox {
  public:

@@ -11,9 +11,6 @@
 
 namespace {
 
-// Pictures go to the test folder of the build (the test itself runs in a temporary one).
-std::string PngPath(const char *name) { return std::string(NORVON_STANDIN_FOLDER) + "/../tests/" + name; }
-
 TEST_F(LoginDialogTest, TheListEndsAtAnEntryWithoutNameAndTheLastIndexIsSelected) {
   WriteEntries(5, 1);
   WritePrivateProfileString("RIGHT", "company3", "", kProgramServerIni);

@@ -18,8 +18,6 @@
 
 namespace {
 
-std::string PngPath(const std::string &name) { return std::string(NORVON_STANDIN_FOLDER) + "/../tests/" + name; }
-
 class OrderContractPanel : public RecordingTradingPanel {
  public:
   bool SetOrderContract(const STKPTR &stk) override {

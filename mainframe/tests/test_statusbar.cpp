@@ -19,9 +19,6 @@ constexpr COLORREF kRed = 255;
 constexpr COLORREF kBlue = 0xFF0000;
 constexpr COLORREF kDarkGreen = 0x7F00;
 
-// Into the tests folder of the build (the working folder here is the installation).
-std::string PngPath(const std::string &name) { return std::string(NORVON_STANDIN_FOLDER) + "/../tests/" + name; }
-
 class StatusBarTest : public CommandFrameTest {
  protected:
   void Customise(FrameServices &s) override {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "mainframe/tests/FrameTrace.h"
 #include "datacore/TUtilData.h"
 #include "forms/Forms.h"
 #include "forms/FormsDriver.h"
@@ -33,10 +34,6 @@
 #include "platform/ScreenBackend.h"
 #include "platform/Window.h"
 
-inline std::vector<std::string> &FrameTrace() {
-  static std::vector<std::string> trace;
-  return trace;
-}
 
 class TraceMenus : public PlainFrameMenus {
  public:

@@ -10,6 +10,8 @@
 
 #include <climits>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 struct ScratchFolder {
@@ -38,3 +40,11 @@ struct ScratchFolder {
     return back;
   }
 };
+
+// The whole of a file as bytes; empty when it can't be read.
+inline std::string ReadAll(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}

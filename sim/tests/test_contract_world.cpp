@@ -15,6 +15,9 @@
 #include "sim/quote/GeneratedQuoteData.h"
 #include "sim/quote/QuoteRecords.h"
 
+// The using-directives stay in a namespace of this file's own, so that files compiled
+// together with it do not see them.
+namespace contract_world_test {
 using namespace sim;
 using namespace sim::quote;
 
@@ -177,3 +180,5 @@ TEST(ContractWorldTest, TheMarketDateHoldsAtEveryTimeOfDay) {
 }
 
 }  // namespace
+
+}  // namespace contract_world_test

@@ -74,7 +74,7 @@ std::vector<BarRecord> Bars(PACKTIME first, int n, bool weekdaysOnly = false) {
   return out;
 }
 
-constexpr COLORREF kBack = RGB(0, 0, 0);
+constexpr COLORREF kPaintBack = RGB(0, 0, 0);
 constexpr COLORREF kFrameLine = RGB(160, 0, 0);
 constexpr COLORREF kMarker = RGB(255, 255, 0);
 constexpr COLORREF kCaption = RGB(192, 192, 192);
@@ -207,13 +207,13 @@ TEST_F(ChartPaintTest, WithoutBarsOnlyFrameTitleAndPeriodName) {
   // The panes hold nothing below their legend rows.
   int drawn = 0;
   for (int y = c.top + 40; y < chart->chart.PaneRects[0].bottom - 1; y += 3) {
-    for (int x = c.left + 70; x < c.right - 2; x += 3) drawn += DibPixel(chart->BackBuffer, x, y) != kBack;
+    for (int x = c.left + 70; x < c.right - 2; x += 3) drawn += DibPixel(chart->BackBuffer, x, y) != kPaintBack;
   }
   EXPECT_EQ(drawn, 0);
   // No instrument entry: background only.
   data.names.erase(Key(kMain));
   chart->PaintChart();
-  EXPECT_EQ(DibPixel(chart->BackBuffer, c.right - 3, c.top + 18), kBack);
+  EXPECT_EQ(DibPixel(chart->BackBuffer, c.right - 3, c.top + 18), kPaintBack);
 }
 
 TEST_F(ChartPaintTest, DailyTimeLabels) {
@@ -328,8 +328,8 @@ TEST_F(ChartPaintTest, ReversedMainPaneAndUprightSubPanes) {
   const RECT &p1 = m.PaneRects[1];
   int low = 0, high = 0;
   for (int x = va.left + 2; x < va.right - 2; x += 2) {
-    low += DibPixel(chart->BackBuffer, x, p1.bottom - 5) != kBack;
-    high += DibPixel(chart->BackBuffer, x, p1.top + 20) != kBack;
+    low += DibPixel(chart->BackBuffer, x, p1.bottom - 5) != kPaintBack;
+    high += DibPixel(chart->BackBuffer, x, p1.top + 20) != kPaintBack;
   }
   EXPECT_GT(low, high);
   chart->RefreshChart();

@@ -11,7 +11,7 @@
 
 namespace {
 
-TickRecord Tick(float volume, float openInterest, int side) {
+TickRecord ListTick(float volume, float openInterest, int side) {
   TickRecord t{};
   t.price = 551000;
   t.volume = volume;
@@ -35,7 +35,7 @@ TEST(TickListNature, TestedInOrder) {
 }
 
 TEST(TickListNature, FirstTickChangeWaitsForTheDayRecord) {
-  const TickRecord ticks[] = {Tick(5, 1005, 0), Tick(3, 1003, 1)};
+  const TickRecord ticks[] = {ListTick(5, 1005, 0), ListTick(3, 1003, 1)};
   EXPECT_EQ(OpenInterestChange(ticks, 0, false, 1000), 0);
   EXPECT_EQ(OpenInterestChange(ticks, 0, true, 1000), 5);
   EXPECT_EQ(OpenInterestChange(ticks, 1, false, 1000), -2);
@@ -43,7 +43,7 @@ TEST(TickListNature, FirstTickChangeWaitsForTheDayRecord) {
 }
 
 TEST(TickListFilter, KeepsTicksAtTheThresholdAndGrowsTheTable) {
-  std::vector<TickRecord> ticks = {Tick(9.5f, 0, 0), Tick(10, 0, 0), Tick(1, 0, 1), Tick(30, 0, 1)};
+  std::vector<TickRecord> ticks = {ListTick(9.5f, 0, 0), ListTick(10, 0, 0), ListTick(1, 0, 1), ListTick(30, 0, 1)};
   int32_t *rows = static_cast<int32_t *>(std::calloc(1, sizeof(int32_t)));
   uint32_t capacity = 1;
   ASSERT_EQ(FilterBigOrders(ticks.data(), 4, 10, 1, &rows, &capacity), 2);
@@ -51,7 +51,7 @@ TEST(TickListFilter, KeepsTicksAtTheThresholdAndGrowsTheTable) {
   EXPECT_EQ(rows[1], 3);
   EXPECT_GE(capacity, 2u);
   // In lots of 10 units: 9.5 lots hidden, 10 shown.
-  ticks = {Tick(95, 0, 0), Tick(100, 0, 0)};
+  ticks = {ListTick(95, 0, 0), ListTick(100, 0, 0)};
   EXPECT_EQ(FilterBigOrders(ticks.data(), 2, 10, 10, &rows, &capacity), 1);
   EXPECT_EQ(rows[0], 1);
   // A unit of 0 counts as 1.

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -72,6 +73,19 @@ inline HWND CreateHostWindow() {
     RegisterClass(&wc);
   });
   return CreateWindowEx(0, "TradeGateTestHost", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+}
+
+// A reply or row text with the given fields (1-based), every field up to the highest closed
+// by '|', the missing ones empty.
+inline std::string ReplyText(const std::map<int, std::string> &fields) {
+  int last = fields.empty() ? 0 : fields.rbegin()->first;
+  std::string text;
+  for (int i = 1; i <= last; ++i) {
+    auto it = fields.find(i);
+    if (it != fields.end()) text += it->second;
+    text += '|';
+  }
+  return text;
 }
 
 inline std::string ReadFileBytes(const std::string &nativePath) {

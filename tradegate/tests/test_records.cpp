@@ -9,23 +9,12 @@
 
 #include "tradegate/BrokerReply.h"
 #include "tradegate/RecordParsers.h"
+#include "tradegate/tests/TradeGateTestSupport.h"
 
 namespace {
 
 using namespace tradegate;
-
-// A reply text: the given fields by number, every other field up to the highest empty,
-// each closed by '|'.
-std::string Reply(const std::map<int, std::string> &fields) {
-  int last = fields.empty() ? 0 : fields.rbegin()->first;
-  std::string text;
-  for (int i = 1; i <= last; ++i) {
-    auto it = fields.find(i);
-    if (it != fields.end()) text += it->second;
-    text += '|';
-  }
-  return text;
-}
+using tgtest::ReplyText;
 
 // An expected record built byte by byte.
 struct Bytes {
@@ -59,7 +48,7 @@ std::vector<unsigned char> BytesOf(const T &record) {
 
 TEST(RecordLayoutTest, OrderFromAnInsertAnswer) {
   const std::string text =
-      Reply({{4, "Y"},         {5, "2001"},     {6, "SHFE"},     {8, "cu1105"},   {10, "a"},
+      ReplyText({{4, "Y"},         {5, "2001"},     {6, "SHFE"},     {8, "cu1105"},   {10, "a"},
              {11, "已报入"},   {12, "1"},       {14, "0"},       {16, "0"},       {18, "3"},
              {19, "61250.5"},  {20, "0"},       {22, "3"},       {26, "09:30:01"}, {30, "09:30:02"},
              {32, "BT01"},     {34, "77"}});
@@ -74,7 +63,7 @@ TEST(RecordLayoutTest, OrderFromAnInsertAnswer) {
 }
 
 TEST(RecordLayoutTest, OrderFromATradePushHasNoPriceTypeAndNoOrderVolume) {
-  const std::string text = Reply({{4, "16005"},
+  const std::string text = ReplyText({{4, "16005"},
                                   {9, "DCE"},
                                   {11, "2002"},
                                   {12, "f"},
@@ -110,7 +99,7 @@ TEST(RecordLayoutTest, OrderQueryRowsUseTheLaterStatusTextAndNeedContractAndVolu
                                {15, "1"},   {17, "4"},    {18, "0"},  {19, "0"},  {21, "4"}, {22, "S1"},
                                {25, "09:00:00"}, {29, "09:00:05"}, {31, "B"}, {33, "撤单中"}, {36, "12"}, {4, "CZCE"}};
   CNorvOrderField order;
-  ASSERT_TRUE(FillOrder(BrokerReply(Reply(f)), OrderSource::QueryRow, &order));
+  ASSERT_TRUE(FillOrder(BrokerReply(ReplyText(f)), OrderSource::QueryRow, &order));
   EXPECT_STREQ(order.statusText, "撤单中");
   EXPECT_EQ(order.submitStatus, '1');
   EXPECT_EQ(order.orderStatus, '3');  // cancel submitted, nothing traded
@@ -120,13 +109,13 @@ TEST(RecordLayoutTest, OrderQueryRowsUseTheLaterStatusTextAndNeedContractAndVolu
 
   auto noContract = f;
   noContract[7] = "";
-  EXPECT_FALSE(FillOrder(BrokerReply(Reply(noContract)), OrderSource::QueryRow, &order));
+  EXPECT_FALSE(FillOrder(BrokerReply(ReplyText(noContract)), OrderSource::QueryRow, &order));
   auto noVolume = f;
   noVolume[17] = "0";
-  EXPECT_FALSE(FillOrder(BrokerReply(Reply(noVolume)), OrderSource::QueryRow, &order));
+  EXPECT_FALSE(FillOrder(BrokerReply(ReplyText(noVolume)), OrderSource::QueryRow, &order));
   // An empty field 33 leaves the text of field 10.
   f[33] = "  ";
-  ASSERT_TRUE(FillOrder(BrokerReply(Reply(f)), OrderSource::QueryRow, &order));
+  ASSERT_TRUE(FillOrder(BrokerReply(ReplyText(f)), OrderSource::QueryRow, &order));
   EXPECT_STREQ(order.statusText, "old");
 }
 
@@ -135,23 +124,23 @@ TEST(RecordLayoutTest, TradeRow) {
                                {13, "0"},    {15, "2"},     {16, "61300"},   {19, "SYS9"},
                                {20, "T77"},  {22, "09:31:00"}};
   CNorvTradeField trade;
-  ASSERT_TRUE(FillTrade(BrokerReply(Reply(f)), &trade));
+  ASSERT_TRUE(FillTrade(BrokerReply(ReplyText(f)), &trade));
   Bytes expected(96);
   expected.Text(0, "cu1105").Text(8, "2001").Text(21, "T77").Char(42, '1').Text(43, "SYS9");
   expected.Char(64, '1').Char(65, '1').Double(72, 61300).Int(80, 2).Text(84, "09:31:00");
   EXPECT_EQ(BytesOf(trade), expected.data);
   f[15] = "0";
-  EXPECT_FALSE(FillTrade(BrokerReply(Reply(f)), &trade));
+  EXPECT_FALSE(FillTrade(BrokerReply(ReplyText(f)), &trade));
   f[15] = "2";
   f[7] = "";
-  EXPECT_FALSE(FillTrade(BrokerReply(Reply(f)), &trade));
+  EXPECT_FALSE(FillTrade(BrokerReply(ReplyText(f)), &trade));
 }
 
 TEST(RecordLayoutTest, PositionRowGivesOneRecordPerSideWithAVolume) {
   std::map<int, std::string> f{{6, "ru1109"}, {7, "1"}, {8, "0"}, {10, "3"}, {23, "30000.5"}, {24, "29950"}};
   CNorvPositionField side;
-  EXPECT_FALSE(FillPositionSide(BrokerReply(Reply(f)), '2', &side));
-  ASSERT_TRUE(FillPositionSide(BrokerReply(Reply(f)), '3', &side));
+  EXPECT_FALSE(FillPositionSide(BrokerReply(ReplyText(f)), '2', &side));
+  ASSERT_TRUE(FillPositionSide(BrokerReply(ReplyText(f)), '3', &side));
   Bytes expected(32);
   expected.Text(0, "ru1109").Char(8, '3').Char(9, '3').Int(12, 3).Double(16, 29950).Double(24, 30000.5);
   EXPECT_EQ(BytesOf(side), expected.data);
@@ -160,7 +149,7 @@ TEST(RecordLayoutTest, PositionRowGivesOneRecordPerSideWithAVolume) {
 TEST(RecordLayoutTest, ContractRow) {
   std::map<int, std::string> f{{4, "SHFE"}, {6, "au1106"}, {7, "黄金1106"}, {8, "1000"}, {16, "0.01"}};
   CNorvContractField contract;
-  ASSERT_TRUE(FillContract(BrokerReply(Reply(f)), &contract));
+  ASSERT_TRUE(FillContract(BrokerReply(ReplyText(f)), &contract));
   Bytes expected(56);
   expected.Text(0, "au1106").Text(8, "SHFE").Text(16, "黄金1106").Int(32, 1000).Double(40, 0.01).Int(48, 1);
   EXPECT_EQ(BytesOf(contract), expected.data);
@@ -169,19 +158,19 @@ TEST(RecordLayoutTest, ContractRow) {
 TEST(RecordLayoutTest, BankRowAndTheSummaryRow) {
   std::map<int, std::string> f{{5, "YH1"}, {6, "银行一"}, {7, "9001020200112233445"}};
   CNorvTransferBankField bank;
-  ASSERT_TRUE(FillBank(BrokerReply(Reply(f)), &bank));
+  ASSERT_TRUE(FillBank(BrokerReply(ReplyText(f)), &bank));
   Bytes expected(89);
   expected.Text(0, "YH1").Text(9, "银行一").Text(57, "9001020200112233445");
   EXPECT_EQ(BytesOf(bank), expected.data);
   // A long account is cut to 30 characters, so its text ends by byte 87 and a flag that
   // the main program sets in byte 88 never runs into it.
   f[7] = std::string(40, '9');
-  ASSERT_TRUE(FillBank(BrokerReply(Reply(f)), &bank));
+  ASSERT_TRUE(FillBank(BrokerReply(ReplyText(f)), &bank));
   EXPECT_EQ(std::string(bank.bankAccount), std::string(30, '9'));
   bank.hostFlag = 1;
   EXPECT_EQ(std::strlen(bank.bankAccount), 30u);
   f[5] = "合计";
-  EXPECT_FALSE(FillBank(BrokerReply(Reply(f)), &bank));
+  EXPECT_FALSE(FillBank(BrokerReply(ReplyText(f)), &bank));
 }
 
 TEST(ReplyFieldTest, NextFieldCutsToTheWidthThenTrims) {

@@ -14,15 +14,7 @@ using tradegate::BrokerReply;
 using tradegate::kResultOk;
 
 // A reply or row with the given fields (1-based), every field closed by '|'.
-BrokerReply Reply(const std::map<int, std::string> &fields) {
-  int last = fields.empty() ? 0 : fields.rbegin()->first;
-  std::string text;
-  for (int i = 1; i <= last; ++i) {
-    auto it = fields.find(i);
-    text += (it == fields.end() ? std::string() : it->second) + "|";
-  }
-  return BrokerReply(text);
-}
+BrokerReply Reply(const std::map<int, std::string> &fields) { return BrokerReply(ReplyText(fields)); }
 
 std::string Sp(size_t n) { return std::string(n, ' '); }
 

@@ -22,12 +22,6 @@
 
 namespace {
 
-std::string ReadAll(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 void WriteAll(const std::string &path, const std::string &data) {
   std::ofstream out(path, std::ios::binary);
   out << data;

@@ -20,13 +20,6 @@
 
 namespace {
 
-std::string ReadAll(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::vector<std::string> g_sent;
 // The store's file when each order goes out (when a path is watched).
 std::string g_watched;

@@ -19,13 +19,6 @@
 
 namespace {
 
-std::string ReadAll(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class TradeLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
