@@ -225,10 +225,13 @@ void SetNeedsPaint(Window *w, bool needs) {
   w->needsPaint = needs;
   if (w->queue) {
     w->queue->paintCount += needs ? 1 : -1;
-    if (needs)
+    if (needs) {
       w->queue->needPaint.insert(w->hwnd);
-    else
+      w->queue->paintable.insert(w->hwnd);
+    } else {
       w->queue->needPaint.erase(w->hwnd);
+      w->queue->paintable.erase(w->hwnd);
+    }
     if (needs) w->queue->Wake();
   }
 }
