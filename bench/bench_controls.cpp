@@ -77,7 +77,9 @@ void BM_ButtonFaces(benchmark::State &state) {
   const auto face = static_cast<flatlook::Face>(state.range(0));
   Canvas c(kW, kH);
   const buttonfaces::CaptionPainter caption = [b](HDC dc) { buttonfaces::DrawPushCaption(b, dc, nullptr); };
-  Repeat(state, [&] { buttonfaces::PaintFace(b->Handle(), c.dc, face, kW, kH, caption); });
+  // The plain caption, which a button without a caption handler declares to stay inside
+  // its rectangle, as TXPButton does.
+  Repeat(state, [&] { buttonfaces::PaintFace(b->Handle(), c.dc, face, kW, kH, caption, true); });
 }
 
 void BM_ButtonFillBaseline(benchmark::State &state) {

@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -56,16 +57,23 @@ class KeepingScreen : public platform::HeadlessScreen {
   KeepingScreen() : HeadlessScreen(1920, 1080) {}
   bool WantsFrames() const override { return true; }
   void Present(HWND hwnd, const platform::Surface &picture) override {
+    PresentPart(hwnd, picture, RECT{0, 0, picture.width, picture.height});
+  }
+  // As the X11 screen does, only the part that can have changed is compared.
+  void PresentPart(HWND hwnd, const platform::Surface &picture, const RECT &part) override {
     platform::Surface &kept = kept_[hwnd];
     if (kept.width != picture.width || kept.height != picture.height) {
       kept = picture;
       return;
     }
-    const size_t row = static_cast<size_t>(picture.width);
-    for (int y = 0; y < picture.height; ++y) {
-      const uint32_t *a = picture.pixels.data() + row * static_cast<size_t>(y);
-      uint32_t *b = kept.pixels.data() + row * static_cast<size_t>(y);
-      if (std::memcmp(a, b, row * 4) != 0) std::memcpy(b, a, row * 4);
+    const int x0 = std::max(0, static_cast<int>(part.left)), x1 = std::min(picture.width, static_cast<int>(part.right));
+    const int y0 = std::max(0, static_cast<int>(part.top)), y1 = std::min(picture.height, static_cast<int>(part.bottom));
+    if (x0 >= x1 || y0 >= y1) return;
+    const size_t row = static_cast<size_t>(picture.width), n = static_cast<size_t>(x1 - x0) * 4;
+    for (int y = y0; y < y1; ++y) {
+      const uint32_t *a = picture.pixels.data() + row * static_cast<size_t>(y) + x0;
+      uint32_t *b = kept.pixels.data() + row * static_cast<size_t>(y) + x0;
+      if (std::memcmp(a, b, n) != 0) std::memcpy(b, a, n);
     }
   }
 

@@ -276,8 +276,34 @@ void PaintCorners(HDC dc, Face face, int w, int h, const Body &body) {
   SetPixelV(dc, w - 2, h - 2, body.light);
 }
 
+// Whether a pixel the corners set lies in the box of the body's last line (drawn again
+// through the DC after the body is copied, which would paint over a corner copied with it).
+bool LastLineMeetsCorner(Face face, int w, int h, const Body &body) {
+  if (!body.lastLine) return false;
+  int left = std::min(body.from.x, body.to.x), right = std::max(body.from.x, body.to.x);
+  int top = std::min(body.from.y, body.to.y), bottom = std::max(body.from.y, body.to.y);
+  // A row or a column stops before its end point; a slanted line keeps the whole box.
+  if (body.from.y == body.to.y) {
+    (body.to.x > body.from.x ? right : left) += body.to.x > body.from.x ? -1 : 1;
+  } else if (body.from.x == body.to.x) {
+    (body.to.y > body.from.y ? bottom : top) += body.to.y > body.from.y ? -1 : 1;
+  }
+  auto meets = [&](int x, int y) { return x >= left && x <= right && y >= top && y <= bottom; };
+  auto meetsSpot = [&](const Spot &s) { return meets((s.farX ? w : 0) + s.x, (s.farY ? h : 0) + s.y); };
+  if (face == Face::Disabled) {
+    for (const DisabledCorners &set : kDisabledCorners)
+      for (int i = 0; i < set.count; ++i)
+        if (meetsSpot(set.at[i])) return true;
+    return false;
+  }
+  for (const Corner &c : kCorners)
+    if (meetsSpot(c.at)) return true;
+  return meets(1, 1) || meets(w - 2, h - 2);
+}
+
 // Bodies painted before, by face, size, background colour and whether (0, 0) could be
-// read. A button repaints the same few bodies over and over (hover, press, focus), so a
+// read. For a caption that stays inside its rectangle the corner pixels, which lie outside
+// it, are kept with the body too. A button repaints the same few bodies over and over (hover, press, focus), so a
 // body is painted once into a bitmap and copied after that.
 class BodyCache {
  public:
@@ -286,6 +312,8 @@ class BodyCache {
     int w = 0, h = 0;
     COLORREF background = 0;
     bool seen = false;
+    bool withCorners = false;  // asked for with the corners
+    bool cornersKept = false;  // and they are in the bitmap
     HDC dc = nullptr;
     HBITMAP bitmap = nullptr;
     HGDIOBJ oldBitmap = nullptr;
@@ -294,27 +322,32 @@ class BodyCache {
   };
 
   // Copies the body onto dc at (0, 0) when it is kept or can be made; false when not.
-  bool Paint(HDC dc, Face face, int w, int h, HBRUSH brush, COLORREF background, bool seen, Body *body) {
+  // *cornersCopied tells whether the corner pixels came with it.
+  bool Paint(HDC dc, Face face, int w, int h, HBRUSH brush, COLORREF background, bool seen, bool withCorners,
+             Body *body, bool *cornersCopied) {
     std::lock_guard<std::mutex> lock(mutex_);
-    Entry *e = Find(face, w, h, background, seen);
-    if (!e && !(e = Make(dc, face, w, h, brush, background, seen))) return false;
+    Entry *e = Find(face, w, h, background, seen, withCorners);
+    if (!e && !(e = Make(dc, face, w, h, brush, background, seen, withCorners))) return false;
     e->used = ++clock_;
     BitBlt(dc, 0, 0, w, h, e->dc, 0, 0, SRCCOPY);
     *body = e->body;
+    *cornersCopied = e->cornersKept;
     return true;
   }
 
  private:
   static constexpr size_t kEntries = 32;
 
-  Entry *Find(Face face, int w, int h, COLORREF background, bool seen) {
+  Entry *Find(Face face, int w, int h, COLORREF background, bool seen, bool withCorners) {
     for (Entry &e : entries_)
-      if (e.dc && e.face == face && e.w == w && e.h == h && e.background == background && e.seen == seen) return &e;
+      if (e.dc && e.face == face && e.w == w && e.h == h && e.background == background && e.seen == seen &&
+          e.withCorners == withCorners)
+        return &e;
     return nullptr;
   }
 
   // Paints a body into the entry used longest ago.
-  Entry *Make(HDC like, Face face, int w, int h, HBRUSH brush, COLORREF background, bool seen) {
+  Entry *Make(HDC like, Face face, int w, int h, HBRUSH brush, COLORREF background, bool seen, bool withCorners) {
     Entry *e = &entries_[0];
     for (Entry &x : entries_)
       if (x.used < e->used) e = &x;
@@ -343,6 +376,11 @@ class BodyCache {
       FillRect(d, &all, brush);
       return seen ? GetPixel(d, 0, 0) : CLR_INVALID;
     });
+    e->withCorners = withCorners;
+    if (withCorners && !LastLineMeetsCorner(face, w, h, e->body)) {
+      PaintCorners(dc, face, w, h, e->body);
+      e->cornersKept = true;
+    }
     return e;
   }
 
@@ -371,14 +409,15 @@ constexpr int kMaxCachedArea = 320 * 64;
 // Paints the body from the cache when the result is the same as painting it: a plain
 // colour behind it and lines that overwrite. The DC's pen position ends where painting
 // leaves it.
-bool PaintBodyCached(HDC dc, Face face, int w, int h, HBRUSH brush, Body *body) {
+bool PaintBodyCached(HDC dc, Face face, int w, int h, HBRUSH brush, bool withCorners, Body *body,
+                     bool *cornersCopied) {
   if (w <= 0 || h <= 0 || w * h > kMaxCachedArea || GetROP2(dc) != R2_COPYPEN) return false;
   LOGBRUSH lb{};
   if (!brush || brush == GetStockObject(DC_BRUSH) || GetObject(brush, sizeof lb, &lb) != sizeof lb ||
       lb.lbStyle != BS_SOLID)
     return false;
   const bool seen = GetPixel(dc, 0, 0) != CLR_INVALID;
-  if (!Bodies().Paint(dc, face, w, h, brush, lb.lbColor, seen, body)) return false;
+  if (!Bodies().Paint(dc, face, w, h, brush, lb.lbColor, seen, withCorners, body, cornersCopied)) return false;
   if (body->lastLine) {
     Lines line(dc);
     line(body->from.x, body->from.y, body->to.x, body->to.y, body->colour);
@@ -388,12 +427,17 @@ bool PaintBodyCached(HDC dc, Face face, int w, int h, HBRUSH brush, Body *body) 
 
 }  // namespace
 
-void PaintFace(HWND hwnd, HDC dc, Face face, int w, int h, const CaptionPainter &drawCaption) {
+void PaintFace(HWND hwnd, HDC dc, Face face, int w, int h, const CaptionPainter &drawCaption, bool captionInside) {
   HBRUSH brush = flatlook::ParentButtonBrush(hwnd, dc);
   Body body;
-  if (!PaintBodyCached(dc, face, w, h, brush, &body)) body = PaintFaceBody(dc, face, w, h, brush);
+  bool cornersDone = false;
+  // Without a caption or with one inside {4, 4, W - 4, H - 4} nothing covers the corner
+  // pixels after the body, so a kept body may bring them along.
+  const bool withCorners = captionInside || !drawCaption;
+  if (!PaintBodyCached(dc, face, w, h, brush, withCorners, &body, &cornersDone))
+    body = PaintFaceBody(dc, face, w, h, brush);
   if (drawCaption) drawCaption(dc);
-  PaintCorners(dc, face, w, h, body);
+  if (!cornersDone) PaintCorners(dc, face, w, h, body);
 }
 
 void DrawPushCaption(TWinControl *control, HDC dc, const flatlook::TDrawEvent &onDrawCaption) {

@@ -16,8 +16,12 @@ namespace buttonfaces {
 using CaptionPainter = std::function<void(HDC)>;
 
 // Paints face on dc for the control's window hwnd of width x height; drawCaption runs after
-// the rows and before the corner pixels (the disabled face: after its border).
-void PaintFace(HWND hwnd, HDC dc, flatlook::Face face, int width, int height, const CaptionPainter &drawCaption);
+// the rows and before the corner pixels (the disabled face: after its border). With
+// captionInside the caller promises that drawCaption paints only inside {4, 4, W - 4, H - 4}
+// (as DrawPushCaption does without a handler), which lets the corner pixels be copied with
+// a kept body.
+void PaintFace(HWND hwnd, HDC dc, flatlook::Face face, int width, int height, const CaptionPainter &drawCaption,
+               bool captionInside = false);
 
 // The caption of a push button: {4, 4, W - 4, H - 4}; nothing when that is empty; the
 // handler when one is set; else the caption centred on one line with an ellipsis in the

@@ -1,6 +1,8 @@
 // TXPButton.
 #include "controls/TXPButton.h"
 
+#include <typeinfo>
+
 #include "controls/ButtonFaces.h"
 
 TXPButton::TXPButton(TComponent *AOwner) : TOwnerDrawnButton<TButton>(AOwner) {}
@@ -23,7 +25,10 @@ void TXPButton::OnPaint(HDC paintDC) {
 }
 
 void TXPButton::DrawFace(HDC dc, flatlook::Face face) {
-  buttonfaces::PaintFace(Handle(), dc, face, Width(), Height(), [this](HDC d) { DrawCaption(d); });
+  // The plain caption stays inside its rectangle; a handler or a derived class's caption
+  // may paint anywhere.
+  const bool captionInside = !OnDrawCaption && typeid(*this) == typeid(TXPButton);
+  buttonfaces::PaintFace(Handle(), dc, face, Width(), Height(), [this](HDC d) { DrawCaption(d); }, captionInside);
 }
 
 void TXPButton::DrawCaption(HDC dc) { buttonfaces::DrawPushCaption(this, dc, OnDrawCaption); }

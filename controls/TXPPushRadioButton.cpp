@@ -14,7 +14,8 @@ void TXPPushRadioButton::OnPaint(HDC paintDC) {
 }
 
 void TXPPushRadioButton::DrawFace(HDC dc, flatlook::Face face) {
-  buttonfaces::PaintFace(Handle(), dc, face, Width(), Height(), [this](HDC d) { DrawCaption(d); });
+  // The plain caption stays inside its rectangle; a handler may paint anywhere.
+  buttonfaces::PaintFace(Handle(), dc, face, Width(), Height(), [this](HDC d) { DrawCaption(d); }, !OnDrawCaption);
 }
 
 void TXPPushRadioButton::DrawCaption(HDC dc) { buttonfaces::DrawPushCaption(this, dc, OnDrawCaption); }

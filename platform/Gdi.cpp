@@ -254,6 +254,27 @@ Bitmap *NewBitmap(int width, int height, int bpp, bool topDown, bool dibSection)
 Font *DefaultFont() { return static_cast<Font *>(Stocks().objects[SYSTEM_FONT]); }
 
 bool TargetOf(const DC *dc, Target *t) {
+  if (dc->surface) dc->touchedAll = true;
+  return TargetOfPart(dc, t);
+}
+
+void NoteTouched(const DC *dc, const RECT &box, int64_t l, int64_t t, int64_t r, int64_t b) {
+  if (!dc->surface || dc->touchedAll) return;
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  const RECT part{static_cast<LONG>(std::max<int64_t>(l, box.left)), static_cast<LONG>(std::max<int64_t>(t, box.top)),
+                  static_cast<LONG>(std::min<int64_t>(r, box.right)), static_cast<LONG>(std::min<int64_t>(b, box.bottom))};
+  if (part.left >= part.right || part.top >= part.bottom) return;
+  RECT &u = dc->touched;
+  if (u.left >= u.right || u.top >= u.bottom) {
+    u = part;
+  } else {
+    u = RECT{std::min(u.left, part.left), std::min(u.top, part.top), std::max(u.right, part.right),
+             std::max(u.bottom, part.bottom)};
+  }
+}
+
+bool TargetOfPart(const DC *dc, Target *t) {
   *t = Target{};
   if (dc->surface) {
     Surface *s = dc->surface;
@@ -460,6 +481,14 @@ DeviceExtension *DeviceOfDC(HDC hdc) {
   return dc ? dc->device.get() : nullptr;
 }
 
+bool SurfaceDCTouched(HDC hdc, RECT *touched) {
+  GDI_LOCK;
+  DC *dc = AsDC(hdc);
+  if (!dc || !dc->surface || dc->touchedAll) return false;
+  *touched = dc->touched;
+  return true;
+}
+
 void DeleteSurfaceDC(HDC hdc) {
   GDI_LOCK;
   DC *dc = AsDC(hdc);
@@ -470,7 +499,7 @@ SIZE DCSize(HDC hdc) {
   GDI_LOCK;
   DC *dc = AsDC(hdc);
   Target t;
-  if (!dc || !TargetOf(dc, &t)) return SIZE{0, 0};
+  if (!dc || !TargetOfPart(dc, &t)) return SIZE{0, 0};
   return SIZE{t.width, t.height};
 }
 
@@ -541,7 +570,7 @@ int GetDeviceCaps(HDC hdc, int index) {
     case VERTRES: {
       DC *dc = AsDC(hdc);
       Target t;
-      if (!dc || !TargetOf(dc, &t)) return 0;
+      if (!dc || !TargetOfPart(dc, &t)) return 0;
       return index == HORZRES ? t.width : t.height;
     }
     default: return 0;
@@ -990,7 +1019,7 @@ int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
     r = o;
   } else {
     Target t;
-    if (TargetOf(dc, &t)) {
+    if (TargetOfPart(dc, &t)) {
       RECT all{0, 0, t.width, t.height}, o;
       IntersectRect(&o, &all, &r);
       r = o;
@@ -1007,7 +1036,7 @@ int GetClipBox(HDC hdc, RECT *rect) {
   if (!dc || !rect) return ERROR;
   Target t;
   RECT box{0, 0, 0, 0};
-  if (TargetOf(dc, &t)) {
+  if (TargetOfPart(dc, &t)) {
     ClipBox(dc, t, &box);
   } else if (dc->st.hasClip) {
     box = dc->st.clip;

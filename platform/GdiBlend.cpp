@@ -19,7 +19,7 @@ BOOL CombineBlit(HDC hdst, int x, int y, int width, int height, HDC hsrc, int sr
   DC *src = AsDC(hsrc);
   if (!dst || !src || width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0) return FALSE;
   Target s;
-  if (!TargetOf(src, &s)) return FALSE;
+  if (!TargetOfPart(src, &s)) return FALSE;
   const int64_t sx = DevX(src, srcX), sy = DevY(src, srcY);
   if (sx < 0 || sy < 0 || sx + srcWidth > s.width || sy + srcHeight > s.height) return FALSE;
   Target t;

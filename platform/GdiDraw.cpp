@@ -72,6 +72,11 @@ void DrawLineDevice(DC *dc, const Target &t, const RECT &box, int64_t x0, int64_
   const int64_t ms = (xMajor ? dx : dy) < 0 ? -1 : 1;
   const int64_t dMinor = xMajor ? dy : dx;
   const int width = pen->width;
+  {
+    const int64_t reach = std::max(width, 1) + 1;
+    NoteTouched(dc, box, std::min(x0, x1) - reach, std::min(y0, y1) - reach, std::max(x0, x1) + reach + 1,
+                std::max(y0, y1) + reach + 1);
+  }
   // Wide lines have round ends and include their end point.
   const int64_t last = (includeLast || width > 1) ? n : n - 1;
   const int64_t phaseStart = dc->stylePhase;
@@ -307,7 +312,7 @@ void StartLine(DC *dc) { dc->stylePhase = 0; }
 // inside the DC's clip box; false otherwise. Called with the GDI lock held.
 bool PixelAt(DC *dc, int x, int y, Target *t, int *dx, int *dy) {
   RECT box;
-  if (!dc || !TargetOf(dc, t) || !ClipBox(dc, *t, &box)) return false;
+  if (!dc || !TargetOfPart(dc, t) || !ClipBox(dc, *t, &box)) return false;
   const int64_t px = DevX(dc, x), py = DevY(dc, y);
   if (px < box.left || px >= box.right || py < box.top || py >= box.bottom) return false;
   *dx = static_cast<int>(px);
@@ -332,7 +337,9 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
   GDI_LOCK;
   Target t;
   int dx, dy;
-  if (!PixelAt(AsDC(hdc), x, y, &t, &dx, &dy)) return CLR_INVALID;
+  DC *dc = AsDC(hdc);
+  if (!PixelAt(dc, x, y, &t, &dx, &dy)) return CLR_INVALID;
+  NoteTouched(dc, RECT{dx, dy, dx + 1, dy + 1}, dx, dy, dx + 1, dy + 1);
   t.Put(dx, dy, Px(color));
   return color & 0xFFFFFFu;
 }
@@ -373,7 +380,7 @@ BOOL LineTo(HDC hdc, int x, int y) {
   if (!dc) return FALSE;
   Target t;
   RECT box;
-  if (TargetOf(dc, &t) && ClipBox(dc, t, &box))
+  if (TargetOfPart(dc, &t) && ClipBox(dc, t, &box))
     DrawLineDevice(dc, t, box, DevX(dc, dc->st.pos.x), DevY(dc, dc->st.pos.y), DevX(dc, x), DevY(dc, y), false);
   dc->st.pos = POINT{x, y};
   return TRUE;
@@ -385,7 +392,7 @@ BOOL Polyline(HDC hdc, const POINT *points, int count) {
   if (!dc || !points || count < 2) return FALSE;
   Target t;
   RECT box;
-  if (!TargetOf(dc, &t) || !ClipBox(dc, t, &box)) return TRUE;
+  if (!TargetOfPart(dc, &t) || !ClipBox(dc, t, &box)) return TRUE;
   const int64_t savedPhase = dc->stylePhase;
   StartLine(dc);
   for (int i = 1; i < count; ++i)
@@ -489,7 +496,8 @@ int FillRect(HDC hdc, const RECT *rect, HBRUSH brush) {
   if (!dc || !rect || !b) return 0;
   Target t;
   RECT box;
-  if (!TargetOf(dc, &t) || !ClipBox(dc, t, &box)) return 1;
+  if (!TargetOfPart(dc, &t) || !ClipBox(dc, t, &box)) return 1;
+  NoteTouched(dc, box, DevX(dc, rect->left), DevY(dc, rect->top), DevX(dc, rect->right), DevY(dc, rect->bottom));
   FillRectDevice(dc, t, box, b, DevX(dc, rect->left), DevY(dc, rect->top), DevX(dc, rect->right),
                  DevY(dc, rect->bottom), -1);
   if (RecordingTexts() && b->style != BS_NULL)
@@ -579,13 +587,13 @@ BOOL Blit(DC *dst, int64_t x, int64_t y, int64_t w, int64_t h, DC *src, int64_t 
           int64_t sh, DWORD rop) {
   Target t;
   RECT box;
-  if (!TargetOf(dst, &t) || !ClipBox(dst, t, &box)) return TRUE;
+  if (!TargetOfPart(dst, &t) || !ClipBox(dst, t, &box)) return TRUE;
   const int r3 = static_cast<int>((rop >> 16) & 0xFF);
   const bool needSrc = UsesSource(rop);
   SourceView sv;
   if (needSrc) {
     if (!src) return FALSE;
-    if (!TargetOf(src, &sv.t)) return FALSE;
+    if (!TargetOfPart(src, &sv.t)) return FALSE;
     sv.width = sv.t.width;
     sv.height = sv.t.height;
     if (sv.t.base == t.base) {
@@ -616,6 +624,7 @@ BOOL Blit(DC *dst, int64_t x, int64_t y, int64_t w, int64_t h, DC *src, int64_t 
   const int64_t x0 = std::max<int64_t>(x, box.left), x1 = std::min<int64_t>(x + w, box.right);
   const int64_t y0 = std::max<int64_t>(y, box.top), y1 = std::min<int64_t>(y + h, box.bottom);
   if (x0 >= x1 || y0 >= y1) return TRUE;
+  NoteTouched(dst, box, x0, y0, x1, y1);
   const bool needPat = UsesPattern(rop);
   const Brush *brush = dst->st.brush;
   const bool stretch = sw != w || sh != h;

@@ -154,6 +154,10 @@ struct DC {
   std::vector<DCState> saved;
   int64_t stylePhase = 0;  // position in the pen's dash pattern
   std::unique_ptr<DeviceExtension> device;  // a printer's page DC
+  // What drawing through a surface DC has touched, in device pixels, so that the window
+  // layer composes again only that part; touchedAll when a drawing call did not tell.
+  mutable RECT touched{0, 0, 0, 0};
+  mutable bool touchedAll = false;
 };
 
 // ---- Handles ----
@@ -176,7 +180,12 @@ Bitmap *NewBitmap(int width, int height, int bpp, bool topDown, bool dibSection)
 Font *DefaultFont();
 
 // ---- Targets and coordinates ----
+// The DC's drawing target; false when it has none. A surface DC counts all of its target as
+// touched: a call that draws only a known part takes TargetOfPart and notes that part.
 bool TargetOf(const DC *dc, Target *target);
+bool TargetOfPart(const DC *dc, Target *target);
+// Adds the device rectangle [l, r) x [t, b), limited to box, to what a surface DC touched.
+void NoteTouched(const DC *dc, const RECT &box, int64_t l, int64_t t, int64_t r, int64_t b);
 // Intersection of the target's bounds and the clip (device coordinates); false when empty.
 bool ClipBox(const DC *dc, const Target &target, RECT *box);
 inline int64_t DevX(const DC *dc, int64_t x) { return x - dc->st.windowOrg.x + dc->st.viewportOrg.x; }

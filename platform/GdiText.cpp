@@ -63,7 +63,8 @@ void BlendRow(uint8_t *p, const uint8_t *a, int n, uint32_t rgb) {
 }
 
 // Draws glyphs with their pen positions; (x, baseline) in device coordinates.
-void DrawGlyphs(const Target &t, const RECT &box, FontInstance *fi, const std::vector<TextUnit> &units,
+// Each glyph's part drawn is noted on dc's touched part.
+void DrawGlyphs(const DC *dc, const Target &t, const RECT &box, FontInstance *fi, const std::vector<TextUnit> &units,
                 const std::vector<int> &adv, int64_t x, int64_t baseline, uint32_t rgb) {
   int64_t pen = x;
   for (size_t i = 0; i < units.size(); ++i) {
@@ -74,6 +75,7 @@ void DrawGlyphs(const Target &t, const RECT &box, FontInstance *fi, const std::v
       // The part of the glyph inside the clip box.
       const int64_t c0 = std::max<int64_t>(0, box.left - gx), c1 = std::min<int64_t>(g->width, box.right - gx);
       const int64_t r0 = std::max<int64_t>(0, box.top - gy), r1 = std::min<int64_t>(g->rows, box.bottom - gy);
+      if (c0 < c1 && r0 < r1) NoteTouched(dc, box, gx + c0, gy + r0, gx + c1, gy + r1);
       for (int64_t row = r0; c0 < c1 && row < r1; ++row) {
         const uint8_t *a = g->alpha.data() + static_cast<size_t>(row) * static_cast<size_t>(g->width) + c0;
         uint8_t *p = t.At(static_cast<int>(gx + c0), static_cast<int>(gy + row));
@@ -88,7 +90,9 @@ void DrawGlyphs(const Target &t, const RECT &box, FontInstance *fi, const std::v
   }
 }
 
-void FillDevice(const Target &t, const RECT &box, int64_t l, int64_t tp, int64_t r, int64_t b, uint32_t rgb) {
+void FillDevice(const DC *dc, const Target &t, const RECT &box, int64_t l, int64_t tp, int64_t r, int64_t b,
+                uint32_t rgb) {
+  NoteTouched(dc, box, l, tp, r, b);
   const int64_t x0 = std::max<int64_t>(l, box.left), x1 = std::min<int64_t>(r, box.right);
   const int64_t y0 = std::max<int64_t>(tp, box.top), y1 = std::min<int64_t>(b, box.bottom);
   for (int64_t y = y0; y < y1; ++y)
@@ -96,16 +100,16 @@ void FillDevice(const Target &t, const RECT &box, int64_t l, int64_t tp, int64_t
 }
 
 // Underline and strike-out lines of the font across [x, x + width).
-void Decorate(const Target &t, const RECT &box, FontInstance *fi, int64_t x, int64_t width, int64_t baseline,
+void Decorate(const DC *dc, const Target &t, const RECT &box, FontInstance *fi, int64_t x, int64_t width, int64_t baseline,
               uint32_t rgb) {
   const int thick = std::max(1, fi->em / 14);
   if (fi->underline) {
     const int64_t y = baseline + std::max(1, fi->descent / 2);
-    FillDevice(t, box, x, y, x + width, y + thick, rgb);
+    FillDevice(dc, t, box, x, y, x + width, y + thick, rgb);
   }
   if (fi->strikeOut) {
     const int64_t y = baseline - fi->ascent / 3;
-    FillDevice(t, box, x, y, x + width, y + thick, rgb);
+    FillDevice(dc, t, box, x, y, x + width, y + thick, rgb);
   }
 }
 
@@ -147,12 +151,12 @@ BOOL TextOutImpl(HDC hdc, int x, int y, UINT options, const RECT *rect, const ch
   }
   Target t;
   RECT box;
-  if (!TargetOf(dc, &t) || !ClipBox(dc, t, &box)) return TRUE;
+  if (!TargetOfPart(dc, &t) || !ClipBox(dc, t, &box)) return TRUE;
   if (rect && (options & (ETO_OPAQUE | ETO_CLIPPED))) {
     RECT r{static_cast<LONG>(DevX(dc, rect->left)), static_cast<LONG>(DevY(dc, rect->top)),
            static_cast<LONG>(DevX(dc, rect->right)), static_cast<LONG>(DevY(dc, rect->bottom))};
     if (options & ETO_OPAQUE) {
-      FillDevice(t, box, r.left, r.top, r.right, r.bottom, Px(dc->st.bkColor));
+      FillDevice(dc, t, box, r.left, r.top, r.right, r.bottom, Px(dc->st.bkColor));
       if (RecordingTexts()) NotePaint(dc, box, r.left, r.top, r.right, r.bottom);
     }
     if (options & ETO_CLIPPED) {
@@ -163,10 +167,10 @@ BOOL TextOutImpl(HDC hdc, int x, int y, UINT options, const RECT *rect, const ch
   }
   const int64_t dl = DevX(dc, left), dt = DevY(dc, top);
   if (dc->st.bkMode == OPAQUE && !(rect && (options & ETO_OPAQUE)))
-    FillDevice(t, box, dl, dt, dl + width, dt + fi->height, Px(dc->st.bkColor));
+    FillDevice(dc, t, box, dl, dt, dl + width, dt + fi->height, Px(dc->st.bkColor));
   const uint32_t rgb = Px(dc->st.textColor);
-  DrawGlyphs(t, box, fi, units, adv, dl, dt + fi->ascent, rgb);
-  Decorate(t, box, fi, dl, width, dt + fi->ascent, rgb);
+  DrawGlyphs(dc, t, box, fi, units, adv, dl, dt + fi->ascent, rgb);
+  Decorate(dc, t, box, fi, dl, width, dt + fi->ascent, rgb);
   if (RecordingTexts()) NoteText(dc, box, text, length, dl, dt, width, fi->height);
   return TRUE;
 }
@@ -457,7 +461,7 @@ int DrawText(HDC hdc, LPCSTR text, int length, RECT *rect, UINT format) {
 
   Target t;
   RECT box;
-  if (!TargetOf(dc, &t) || !ClipBox(dc, t, &box)) return result;
+  if (!TargetOfPart(dc, &t) || !ClipBox(dc, t, &box)) return result;
   if (!(format & DT_NOCLIP)) {
     RECT r{static_cast<LONG>(DevX(dc, rect->left)), static_cast<LONG>(DevY(dc, rect->top)),
            static_cast<LONG>(DevX(dc, rect->right)), static_cast<LONG>(DevY(dc, rect->bottom))};
@@ -476,9 +480,9 @@ int DrawText(HDC hdc, LPCSTR text, int length, RECT *rect, UINT format) {
     else if (format & DT_RIGHT)
       x = rect->right - w;
     const int64_t dx = DevX(dc, x), dy = DevY(dc, y);
-    if (dc->st.bkMode == OPAQUE) FillDevice(t, box, dx, dy, dx + w, dy + lineHeight, Px(dc->st.bkColor));
-    DrawGlyphs(t, box, fi, l.units, adv, dx, dy + fi->ascent, rgb);
-    Decorate(t, box, fi, dx, w, dy + fi->ascent, rgb);
+    if (dc->st.bkMode == OPAQUE) FillDevice(dc, t, box, dx, dy, dx + w, dy + lineHeight, Px(dc->st.bkColor));
+    DrawGlyphs(dc, t, box, fi, l.units, adv, dx, dy + fi->ascent, rgb);
+    Decorate(dc, t, box, fi, dx, w, dy + fi->ascent, rgb);
     if (RecordingTexts()) {
       std::string drawn;
       for (const TextUnit &u : l.units) {
@@ -492,7 +496,7 @@ int DrawText(HDC hdc, LPCSTR text, int length, RECT *rect, UINT format) {
     if (l.underline >= 0 && l.underline < static_cast<int>(l.units.size())) {
       const int64_t ux = dx + Sum(adv, 0, static_cast<size_t>(l.underline));
       const int64_t uy = dy + fi->ascent + std::max(1, fi->descent / 2);
-      FillDevice(t, box, ux, uy, ux + adv[static_cast<size_t>(l.underline)], uy + 1, rgb);
+      FillDevice(dc, t, box, ux, uy, ux + adv[static_cast<size_t>(l.underline)], uy + 1, rgb);
     }
   }
   return result;

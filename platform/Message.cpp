@@ -223,12 +223,26 @@ bool TakeMessage(MSG *msg, HWND filter, UINT minMsg, UINT maxMsg, UINT flags, bo
       found = true;
     }
     if (!found && q->paintCount > 0 && RangeHas(WM_PAINT, minMsg, maxMsg)) {
-      // The thread's windows that need painting, in the order of their handles.
-      for (HWND h : q->needPaint) {
-        Window *w = Find(h);
-        if (!w || !w->needsPaint || w->queue != q) continue;
-        if (filter && filter != w->hwnd) continue;
-        if (!VisibleChain(w)) continue;
+      // The thread's windows that need painting, in the order of their handles; those
+      // found hidden are left out until a window is shown, hidden, moved or destroyed.
+      if (q->paintableEpoch != VisibilityEpoch()) {
+        q->paintable = q->needPaint;
+        q->paintableEpoch = VisibilityEpoch();
+      }
+      for (auto it = q->paintable.begin(); it != q->paintable.end();) {
+        Window *w = Find(*it);
+        if (!w || !w->needsPaint || w->queue != q) {
+          ++it;
+          continue;
+        }
+        if (filter && filter != w->hwnd) {
+          ++it;
+          continue;
+        }
+        if (!VisibleChain(w)) {
+          it = q->paintable.erase(it);
+          continue;
+        }
         *msg = MSG{w->hwnd, WM_PAINT, 0, 0, static_cast<DWORD>(TickNow()), POINT{0, 0}};
         found = true;
         break;

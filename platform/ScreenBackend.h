@@ -64,6 +64,14 @@ class ScreenBackend {
   // from the message loop of its thread when it has nothing else to do.
   virtual bool WantsFrames() const = 0;
   virtual void Present(HWND hwnd, const Surface &picture) = 0;
+  // Present when only part (picture coordinates) of the picture can differ from the one
+  // this backend was last given for the window; a backend that keeps the last picture
+  // need look only there (one that has none of that size takes the picture whole). By
+  // default the whole picture is presented.
+  virtual void PresentPart(HWND hwnd, const Surface &picture, const RECT &part) {
+    (void)part;
+    Present(hwnd, picture);
+  }
 
   // A backend with an event source gives a descriptor that message loops wait on too,
   // and reads its events (delivering input) when it is readable or when EventsQueued says

@@ -38,5 +38,8 @@ constexpr COLORREF ColorFromPixel(uint32_t p) {
 // layer uses these for GetDC/BeginPaint on a window's own back bitmap.
 HDC CreateSurfaceDC(Surface *surface);
 void DeleteSurfaceDC(HDC dc);
+// The part of the surface that drawing through dc has touched so far (empty: nothing);
+// false when some drawing did not tell its part, so all of the surface may have changed.
+bool SurfaceDCTouched(HDC dc, RECT *touched);
 
 }  // namespace platform

@@ -33,6 +33,7 @@ struct Globals {
   HWND active = nullptr;
   HWND capture = nullptr;
   bool taskBarHidden = false;
+  uint64_t visibilityEpoch = 1;
   // Windows found lately, by handle: every message looks its window up, mostly the same
   // few windows, so this table answers before the map. An entry leaves with its window.
   struct Recent {
@@ -173,6 +174,7 @@ void RemoveLocked(Window *w) {
     if (kv.second->owner == h) kv.second->owner = nullptr;
   g.Forget(reinterpret_cast<uintptr_t>(h));
   g.windows.erase(reinterpret_cast<uintptr_t>(h));
+  VisibilityChanged();
 }
 
 LPARAM PointParam(int x, int y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); }
@@ -303,6 +305,9 @@ int ClientWidth(const Window *w) {
 int ClientHeight(const Window *w) {
   return std::max(0, static_cast<int>(w->rect.bottom - w->rect.top - w->insets.top - w->insets.bottom));
 }
+
+void VisibilityChanged() { G().visibilityEpoch++; }
+uint64_t VisibilityEpoch() { return G().visibilityEpoch; }
 
 bool VisibleChain(const Window *w) {
   while (w) {
@@ -747,6 +752,7 @@ BOOL DestroyWindow(HWND hwnd) {
       }
     }
     if (w) w->style &= ~WS_VISIBLE;
+    VisibilityChanged();
   }
   for (HWND o : owned)
     if (IsWindow(o)) DestroyWindow(o);
@@ -1175,6 +1181,7 @@ static LONG_PTR SetStyleLong(HWND hwnd, int index, DWORD value) {
       DWORD keep = WS_CHILD;  // a window does not change between child and top-level here
       w->style = (ss.styleNew & ~keep) | (w->style & keep);
       w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+      VisibilityChanged();
     } else {
       DWORD keep = WS_EX_TOPMOST;  // SetWindowPos changes the topmost band
       w->exStyle = (ss.styleNew & ~keep) | (w->exStyle & keep);
@@ -1310,6 +1317,7 @@ HWND SetParent(HWND child, HWND newParent) {
       w->style &= ~WS_CHILD;
       w->style |= WS_POPUP;
     }
+    VisibilityChanged();
     LinkFront(w);
   }
   InvalidateRect(child, nullptr, TRUE);
@@ -1509,6 +1517,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
         if (!w->minimized && !w->maximized) w->restoreRect = w->rect;
         w->minimized = true;
         w->style |= WS_VISIBLE;
+        VisibilityChanged();
       }
       if (topLevel && !minimized) platform::Screen().OnMinimize(hwnd, true);
       SendMessage(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
@@ -1728,10 +1737,12 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
     if ((flags & SWP_SHOWWINDOW) && !(w->style & WS_VISIBLE)) {
       w->style |= WS_VISIBLE;
       showing = true;
+      VisibilityChanged();
     }
     if ((flags & SWP_HIDEWINDOW) && (w->style & WS_VISIBLE)) {
       w->style &= ~WS_VISIBLE;
       hiding = true;
+      VisibilityChanged();
     }
     w->rect = newRect;
   }

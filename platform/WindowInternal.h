@@ -82,6 +82,11 @@ struct ThreadQueue {
   bool sleeping = false;
   int paintCount = 0;       // windows of this thread that need WM_PAINT (visible or not)
   std::set<HWND> needPaint; // those windows, in the order of their handles
+  // The windows of needPaint not found hidden since the visibility of windows last
+  // changed (paintableEpoch): the loop looks for one to paint only among these, so hidden
+  // windows waiting for paint cost nothing while nothing is shown or hidden.
+  std::set<HWND> paintable;
+  uint64_t paintableEpoch = 0;
   int modalDepth = 0;
   int inSend = 0;           // depth of messages from other threads being handled
   DWORD messageTime = 0;
@@ -152,6 +157,10 @@ int ClientHeight(const Window *w);
 void SyncSurfaces(Window *w);
 // True when the window and all its ancestors are visible.
 bool VisibleChain(const Window *w);
+// Called whenever a window's visibility, child style or parent changes, or a window goes:
+// VisibleChain may then answer otherwise for any window. VisibilityEpoch counts the calls.
+void VisibilityChanged();
+uint64_t VisibilityEpoch();
 // Client origin in screen coordinates.
 POINT ClientOrigin(const Window *w);
 HWND RootOf(HWND hwnd);

@@ -31,6 +31,9 @@ struct PaintGlobals {
   // The last picture composed of each top-level window shown: composing into the same
   // memory again costs no fresh pages.
   std::map<HWND, Surface> pictures;
+  // The windows whose picture the screen was given as it is now, and the screen given it:
+  // their next present may say which part changed.
+  std::map<HWND, const ScreenBackend *> shownAsIs;
   std::mutex presenting;  // guards pictures; held while presenting
 };
 
@@ -225,10 +228,13 @@ void SetNeedsPaint(Window *w, bool needs) {
   w->needsPaint = needs;
   if (w->queue) {
     w->queue->paintCount += needs ? 1 : -1;
-    if (needs)
+    if (needs) {
       w->queue->needPaint.insert(w->hwnd);
-    else
+      w->queue->paintable.insert(w->hwnd);
+    } else {
       w->queue->needPaint.erase(w->hwnd);
+      w->queue->paintable.erase(w->hwnd);
+    }
     if (needs) w->queue->Wake();
   }
 }
@@ -303,11 +309,26 @@ void PresentDirty() {
     Surface &s = P().pictures[h];
     // Only the changed part is composed again over the picture kept from the last present.
     const bool whole = part.left <= kWhole.left && part.right >= kWhole.right;
-    const bool composed = (!whole && ComposePart(h, &s, part)) || platform::ComposeWindow(h, &s);
-    if (composed && IsWindowVisible(h)) screen.Present(h, s);
+    const bool composedPart = !whole && ComposePart(h, &s, part);
+    const bool composed = composedPart || platform::ComposeWindow(h, &s);
+    auto shown = P().shownAsIs.find(h);
+    const bool asIs = shown != P().shownAsIs.end() && shown->second == &screen;
+    if (composed && IsWindowVisible(h)) {
+      // The screen needs to look only at the part composed again when it has the rest.
+      if (composedPart && asIs)
+        screen.PresentPart(h, s, Intersect(part, RECT{0, 0, s.width, s.height}));
+      else
+        screen.Present(h, s);
+      P().shownAsIs[h] = &screen;
+    } else if (composed) {
+      P().shownAsIs.erase(h);  // composed but not shown: the screen's picture is older
+    }
   }
   for (auto it = P().pictures.begin(); it != P().pictures.end();) {
     it = IsWindow(it->first) ? std::next(it) : P().pictures.erase(it);
+  }
+  for (auto it = P().shownAsIs.begin(); it != P().shownAsIs.end();) {
+    it = IsWindow(it->first) ? std::next(it) : P().shownAsIs.erase(it);
   }
 }
 
@@ -520,16 +541,23 @@ HDC GetWindowDC(HWND hwnd) { return WindowDC(hwnd, true); }
 HDC GetDCEx(HWND hwnd, HRGN, DWORD flags) { return WindowDC(hwnd, (flags & DCX_WINDOW) != 0); }
 
 int ReleaseDC(HWND hwnd, HDC dc) {
+  RECT touched{0, 0, 0, 0};
+  const bool known = platform::SurfaceDCTouched(dc, &touched);
   {
     Lock lk(WinLock());
     auto it = P().dcs.find(dc);
     if (it == P().dcs.end()) return 0;
     if (it->second.hwnd) {
-      const Window *w = Empty(it->second.part) ? nullptr : Find(it->second.hwnd);
-      if (w)
-        MarkScreenDirtyIn(w, it->second.part);
-      else
-        MarkScreenDirty(it->second.hwnd);
+      const DcInfo &info = it->second;
+      const Window *w = Find(info.hwnd);
+      if (w && !Empty(info.part)) {
+        MarkScreenDirtyIn(w, info.part);
+      } else if (w && known && info.surface == w->client) {
+        // A client DC that told what its drawing touched: only that changed.
+        if (!Empty(touched)) MarkScreenDirtyIn(w, touched);
+      } else {
+        MarkScreenDirty(info.hwnd);
+      }
     }
     P().dcs.erase(it);
   }

@@ -1038,6 +1038,10 @@ bool X11Screen::ReadScreen(Surface *out) {
 }
 
 void X11Screen::Present(HWND hwnd, const Surface &picture) {
+  PresentPart(hwnd, picture, RECT{0, 0, picture.width, picture.height});
+}
+
+void X11Screen::PresentPart(HWND hwnd, const Surface &picture, const RECT &part) {
   std::lock_guard<std::mutex> lk(d_->mu);
   Impl &d = *d_;
   XWin *w = d.Find(hwnd);
@@ -1049,15 +1053,19 @@ void X11Screen::Present(HWND hwnd, const Surface &picture) {
     if (!w->pixels) return;
     std::copy(picture.pixels.begin(), picture.pixels.end(), w->pixels);
   } else {
-    // Only the band of rows that changed, and in it the columns that changed.
+    // Only the band of rows that changed, and in it the columns that changed, looked for
+    // in the part that can have changed.
+    const int x0 = std::max(0, static_cast<int>(part.left)), x1 = std::min(W, static_cast<int>(part.right));
+    const int y0 = std::max(0, static_cast<int>(part.top)), y1 = std::min(H, static_cast<int>(part.bottom));
+    if (x0 >= x1 || y0 >= y1) return;
     int top = -1, bottom = -1, left = W, right = 0;
-    for (int y = 0; y < H; ++y) {
+    for (int y = y0; y < y1; ++y) {
       const uint32_t *a = picture.pixels.data() + static_cast<size_t>(y) * W;
       uint32_t *b = w->pixels + static_cast<size_t>(y) * W;
-      if (std::memcmp(a, b, static_cast<size_t>(W) * 4) == 0) continue;
+      if (std::memcmp(a + x0, b + x0, static_cast<size_t>(x1 - x0) * 4) == 0) continue;
       if (top < 0) top = y;
       bottom = y;
-      int l = 0, r = W - 1;
+      int l = x0, r = x1 - 1;
       while (a[l] == b[l]) ++l;
       while (a[r] == b[r]) --r;
       left = std::min(left, l);

@@ -50,6 +50,7 @@ class X11Screen : public ScreenBackend, public ClipboardShare {
   bool ReadScreen(Surface *out) override;
   bool WantsFrames() const override { return true; }
   void Present(HWND hwnd, const Surface &picture) override;
+  void PresentPart(HWND hwnd, const Surface &picture, const RECT &part) override;
   int EventFd() const override;
   bool EventsQueued() override;
   void ProcessEvents() override;

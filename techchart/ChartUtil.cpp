@@ -1,6 +1,11 @@
 #include "techchart/ChartUtil.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstring>
+#include <ctime>
+#include <mutex>
 #include <string>
 
 #include "platform/Library.h"
@@ -18,6 +23,25 @@ ConvertBitmapFn g_convertBitmap = nullptr;
 
 const char kLibraryFile[] = ".\\aaline.dll";
 
+// The working folder as it was when the library file was last looked for and not found.
+// Text is drawn through the binding many times a paint; while the folder keeps its
+// identity and times it holds the same names, so the file is still missing and the look-up
+// through the folder's listing is skipped. A folder changed within the second before the
+// look-up is not remembered: a later change in that second might leave its times as they
+// were.
+struct MissingFile {
+  bool known = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  struct timespec modified {}, changed {};
+};
+MissingFile g_missing;
+std::mutex g_missingLock;
+
+bool SameTime(const struct timespec &a, const struct timespec &b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 }  // namespace
 
 bool HasAntialiasing() {
@@ -28,7 +52,24 @@ void BindAntialiasing() {
   if (HasAntialiasing()) return;
   // The platform is always of the NT family, and its drawing layer stands in for GDI+,
   // so only the library file itself decides.
-  if (platform::LibraryPathFor(kLibraryFile).empty()) return;
+  struct stat folder;
+  const bool folderKnown = stat(".", &folder) == 0;
+  {
+    std::lock_guard<std::mutex> lock(g_missingLock);
+    if (folderKnown && g_missing.known && g_missing.dev == folder.st_dev && g_missing.ino == folder.st_ino &&
+        SameTime(g_missing.modified, folder.st_mtim) && SameTime(g_missing.changed, folder.st_ctim))
+      return;
+    g_missing.known = false;
+  }
+  if (platform::LibraryPathFor(kLibraryFile).empty()) {
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (folderKnown && std::max(folder.st_mtim.tv_sec, folder.st_ctim.tv_sec) + 1 < now.tv_sec) {
+      std::lock_guard<std::mutex> lock(g_missingLock);
+      g_missing = MissingFile{true, folder.st_dev, folder.st_ino, folder.st_mtim, folder.st_ctim};
+    }
+    return;
+  }
   HMODULE module = GetModuleHandle(kLibraryFile);
   if (!module) module = LoadLibrary(kLibraryFile);
   if (!module) return;

@@ -174,7 +174,8 @@ TEST_F(XPButton, ShortButtonsPaintEveryFaceWithoutDividingByZero) {
 // the bodies kept for that colour; answered with the DC brush in the same colour, they are
 // painted line by line. Both must give the same pixels and leave the DC's pen where it was
 // left: every face, short to wide sizes, a clip that hides (0, 0), a moved origin, a
-// 24-bit target, the first paint (kept after) and the next (copied).
+// 24-bit target, the first paint (kept after) and the next (copied), with the caption
+// declared to stay inside its rectangle (the corner pixels then kept with the body) or not.
 WNDPROC g_panelProc = nullptr;
 bool g_answerDcBrush = false;
 LRESULT CALLBACK DcBrushPanel(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -199,7 +200,7 @@ TEST_F(XPButton, KeptFacesGiveThePixelsOfFacesPaintedLineByLine) {
     POINT pen{};
   };
   // Paints the face on a fresh DIB section of 130 x 40 filled with grey; its bytes after.
-  auto paint = [&](flatlook::Face face, int w, int h, Variant v, bool dcBrush) {
+  auto paint = [&](flatlook::Face face, int w, int h, Variant v, bool dcBrush, bool inside) {
     g_answerDcBrush = dcBrush;
     HDC dc = CreateCompatibleDC(nullptr);
     BITMAPINFO bi{};
@@ -215,7 +216,7 @@ TEST_F(XPButton, KeptFacesGiveThePixelsOfFacesPaintedLineByLine) {
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
     if (v == ClipHidesCorner) IntersectClipRect(dc, 1, 1, 130, 40);
     if (v == MovedOrigin) SetViewportOrgEx(dc, 7, 5, nullptr);
-    buttonfaces::PaintFace(b->Handle(), dc, face, w, h, caption);
+    buttonfaces::PaintFace(b->Handle(), dc, face, w, h, caption, inside);
     Painted p;
     GetCurrentPositionEx(dc, &p.pen);
     const size_t bytes = static_cast<size_t>((130 * bi.bmiHeader.biBitCount / 8 + 3) / 4 * 4) * 40;
@@ -231,9 +232,9 @@ TEST_F(XPButton, KeptFacesGiveThePixelsOfFacesPaintedLineByLine) {
     for (POINT size : sizes)
       for (Variant v : {Plain, ClipHidesCorner, MovedOrigin, Dib24}) {
         const auto face = static_cast<flatlook::Face>(f);
-        const Painted lines = paint(face, size.x, size.y, v, true);
-        for (int round = 0; round < 2; ++round) {
-          const Painted kept = paint(face, size.x, size.y, v, false);
+        const Painted lines = paint(face, size.x, size.y, v, true, false);
+        for (int round = 0; round < 4; ++round) {
+          const Painted kept = paint(face, size.x, size.y, v, false, round >= 2);
           int differ = 0;
           ASSERT_EQ(lines.pixels.size(), kept.pixels.size());
           for (size_t i = 0; i < lines.pixels.size(); ++i) differ += lines.pixels[i] != kept.pixels[i];

@@ -192,6 +192,9 @@ TEST_F(CaptureTest, WithTheLibraryAPngIsWrittenAndNothingElseIsLeft) {
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   const std::string link = std::string(cwd) + "/aaline.so";
   unlink(link.c_str());
+  // Looked for while missing, then found once it is there.
+  BindAntialiasing();
+  ASSERT_FALSE(HasAntialiasing());
   ASSERT_EQ(symlink((std::string(NORVON_STANDIN_FOLDER) + "/aaline/aaline.so").c_str(), link.c_str()), 0);
   BindAntialiasing();
   ASSERT_TRUE(HasAntialiasing());

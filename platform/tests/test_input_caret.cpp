@@ -3,6 +3,8 @@
 // screen backend) and class longs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -180,12 +182,26 @@ TEST_F(InputCaretTest, ClassLongsReachEveryWindowOfTheClass) {
   SetClassLong(hwnd_, GCL_STYLE, 0);
 }
 
-// A screen that keeps the last picture presented of each window, as a real one shows it.
+// A screen that keeps the last picture presented of each window, as a real one shows it;
+// told which part changed, it takes only that part, so a change the window layer leaves
+// out stays out of what it shows.
 class KeepingScreen : public platform::HeadlessScreen {
  public:
   bool WantsFrames() const override { return true; }
   void Present(HWND hwnd, const platform::Surface &picture) override { shown[hwnd] = picture; }
+  void PresentPart(HWND hwnd, const platform::Surface &picture, const RECT &part) override {
+    platform::Surface &kept = shown[hwnd];
+    if (kept.width != picture.width || kept.height != picture.height) {
+      kept = picture;
+      return;
+    }
+    ++parts;
+    for (int y = std::max<int>(0, part.top); y < std::min<int>(picture.height, part.bottom); ++y)
+      for (int x = std::max<int>(0, part.left); x < std::min<int>(picture.width, part.right); ++x)
+        kept.SetPixel(x, y, picture.Pixel(x, y));
+  }
   std::map<HWND, platform::Surface> shown;
+  int parts = 0;
 };
 
 TEST_F(InputCaretTest, ALoopThatAlwaysFindsADueTimerStillShowsTheCaretsBlink) {
@@ -296,6 +312,68 @@ TEST_F(InputCaretTest, APartialPresentShowsWhatAWholeCompositionShows) {
   same("a part under the caret");
   DestroyCaret();
   same("the caret gone");
+
+  // Drawing through GetDC outside a paint: only what the drawing touched is composed and
+  // presented again, in a moved origin and a clip too; a drawing call that does not tell
+  // its part (an ellipse) counts the whole window.
+  const int partsBefore = screen->parts;
+  auto draw = [&](HWND w, const std::function<void(HDC)> &f) {
+    HDC dc = GetDC(w);
+    f(dc);
+    ReleaseDC(w, dc);
+  };
+  draw(a, [](HDC dc) {
+    HBRUSH br = CreateSolidBrush(RGB(200, 10, 10));
+    const RECT r{5, 5, 25, 15};
+    FillRect(dc, &r, br);
+    DeleteObject(br);
+  });
+  same("a rectangle filled");
+  draw(inner, [](HDC dc) {
+    SetBkMode(dc, OPAQUE);
+    SetBkColor(dc, RGB(0, 0, 90));
+    SetTextColor(dc, RGB(250, 250, 0));
+    TextOut(dc, -3, 2, "Wj\xb9\xfa", 4);  // starts left of the window, a double-byte character
+  });
+  same("a text over a grandchild's edge");
+  draw(a, [](HDC dc) {
+    SetViewportOrgEx(dc, 30, 20, nullptr);
+    IntersectClipRect(dc, -10, -10, 40, 30);
+    HPEN pen = CreatePen(PS_SOLID, 5, RGB(0, 120, 0));
+    HGDIOBJ old = SelectObject(dc, pen);
+    MoveToEx(dc, -20, -15, nullptr);
+    LineTo(dc, 60, 25);  // a wide line, clipped
+    SelectObject(dc, old);
+    DeleteObject(pen);
+    SetPixelV(dc, 0, 0, RGB(1, 2, 3));
+    SetPixelV(dc, 100, 100, RGB(1, 2, 3));  // outside the clip: nothing
+  });
+  same("a wide line and pixels in a moved origin and a clip");
+  draw(b, [&](HDC dc) {
+    HDC from = GetDC(a);
+    BitBlt(dc, 60, 40, 50, 30, from, 0, 0, SRCCOPY);
+    ReleaseDC(a, from);
+    RECT text{2, 50, 80, 70};
+    SetBkMode(dc, TRANSPARENT);
+    DrawText(dc, "&Drawn text", -1, &text, DT_SINGLELINE | DT_NOCLIP);
+  });
+  same("a copy from another window and a drawn text");
+  EXPECT_GT(screen->parts, partsBefore);
+  draw(a, [](HDC dc) { Ellipse(dc, 10, 10, 70, 50); });
+  same("an ellipse");
+  draw(a, [](HDC) {});
+  same("nothing drawn");
+  ShowWindow(top, SW_HIDE);
+  platform::PumpUntilIdle();
+  draw(a, [](HDC dc) {
+    const RECT r{0, 0, 40, 40};
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  });
+  InvalidateRect(inner, nullptr, TRUE);
+  platform::PumpUntilIdle();
+  ShowWindow(top, SW_SHOWNA);
+  same("changed while hidden, then shown");
+
   DestroyWindow(b);
   same("a child destroyed");
   DestroyWindow(top);

@@ -147,6 +147,58 @@ TEST_F(WindowPaintTest, ShowingAWindowPaintsEveryLevelOfItsChildren) {
   DestroyWindow(inner);
 }
 
+// The loop passes over a window that waits for paint while it is hidden; whatever later
+// makes it visible (its parent shown, its parent's style, a new parent) lets its paint
+// come, though the window itself was not invalidated again.
+TEST_F(WindowPaintTest, AWindowPassedOverWhileHiddenIsPaintedOnceItCanBeSeen) {
+  enum class Way { ShowParent, ParentStyle, NewParent };
+  for (Way way : {Way::ShowParent, Way::ParentStyle, Way::NewParent}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    HWND seen = Make(WS_POPUP | WS_VISIBLE, 0, 0, 60, 40, RGB(255, 0, 0));
+    HWND parent = Make(WS_POPUP, 0, 0, 60, 40, RGB(0, 255, 0));
+    HWND child = Make(WS_CHILD | WS_VISIBLE, 5, 5, 20, 20, RGB(0, 0, 255), parent);
+    HWND other = Make(WS_POPUP, 0, 0, 10, 10, RGB(0, 0, 0));  // stays hidden throughout
+    platform::PumpUntilIdle();
+    InvalidateRect(child, nullptr, TRUE);
+    InvalidateRect(other, nullptr, TRUE);
+    g_log.clear();
+    platform::PumpUntilIdle();
+    EXPECT_TRUE(g_log.empty());
+    // A paint elsewhere in between: the hidden ones are still passed over.
+    InvalidateRect(seen, nullptr, TRUE);
+    platform::PumpUntilIdle();
+    ASSERT_FALSE(g_log.empty());
+    EXPECT_EQ(g_log.front().first, seen);
+    g_log.clear();
+
+    switch (way) {
+      case Way::ShowParent:
+        ShowWindow(parent, SW_SHOWNA);
+        break;
+      case Way::ParentStyle:
+        SetWindowLongPtr(parent, GWL_STYLE, static_cast<LONG_PTR>(WS_POPUP | WS_VISIBLE));
+        break;
+      case Way::NewParent:
+        SetParent(child, seen);
+        break;
+    }
+    platform::PumpUntilIdle();
+    bool childPainted = false, otherPainted = false;
+    for (const auto &e : g_log) {
+      childPainted |= e.first == child && e.second == WM_PAINT;
+      otherPainted |= e.first == other;
+    }
+    EXPECT_TRUE(childPainted);
+    EXPECT_FALSE(otherPainted);
+    EXPECT_EQ(platform::WindowSurface(child)->Pixel(3, 3), 0x0000FFu);
+    RECT upd;
+    EXPECT_FALSE(GetUpdateRect(child, &upd, FALSE));
+    EXPECT_TRUE(GetUpdateRect(other, &upd, FALSE));
+    for (HWND h : {child, other, parent, seen}) DestroyWindow(h);
+    platform::PumpUntilIdle();
+  }
+}
+
 TEST_F(WindowPaintTest, ComposedPictureShowsVisibleChildrenAndSavesAsPng) {
   HWND top = Make(WS_POPUP | WS_VISIBLE | WS_BORDER, 0, 0, 60, 40, RGB(255, 0, 0));
   HWND child = Make(WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, RGB(0, 0, 255), top);
