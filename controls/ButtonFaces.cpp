@@ -144,10 +144,6 @@ constexpr DisabledCorners kDisabledCorners[] = {
      8},
 };
 
-void SetSpot(HDC dc, const Spot &s, int w, int h, COLORREF c) {
-  SetPixelV(dc, (s.farX ? w : 0) + s.x, (s.farY ? h : 0) + s.y, c);
-}
-
 // What painting a face's body leaves to the steps after the caption.
 struct Body {
   COLORREF dark = 0, light = 0;  // the rings' colours
@@ -262,18 +258,24 @@ Body PaintBody(HDC dc, Face face, int w, int h, const BackgroundPainter &backgro
   return body;
 }
 
-// The corner pixels, after the caption.
+// The corner pixels, after the caption; those dc cannot show are passed over.
 void PaintCorners(HDC dc, Face face, int w, int h, const Body &body) {
+  RECT shown{0, 0, w, h};
+  if (GetClipBox(dc, &shown) == NULLREGION) return;
+  auto put = [&](int x, int y, COLORREF c) {
+    if (x >= shown.left && x < shown.right && y >= shown.top && y < shown.bottom) SetPixelV(dc, x, y, c);
+  };
+  auto spot = [&](const Spot &s, COLORREF c) { put((s.farX ? w : 0) + s.x, (s.farY ? h : 0) + s.y, c); };
   if (face == Face::Disabled) {
     for (const DisabledCorners &set : kDisabledCorners)
-      for (int i = 0; i < set.count; ++i) SetSpot(dc, set.at[i], w, h, set.colour);
+      for (int i = 0; i < set.count; ++i) spot(set.at[i], set.colour);
     return;
   }
   const int column = face == Face::Normal ? 0 : face == Face::Default ? 1 : face == Face::Hot ? 2 : 3;
   for (const Corner &c : kCorners)
-    if (c.colour[column]) SetSpot(dc, c.at, w, h, c.colour[column]);
-  SetPixelV(dc, 1, 1, body.dark);
-  SetPixelV(dc, w - 2, h - 2, body.light);
+    if (c.colour[column]) spot(c.at, c.colour[column]);
+  put(1, 1, body.dark);
+  put(w - 2, h - 2, body.light);
 }
 
 // Whether a pixel the corners set lies in the box of the body's last line (drawn again
@@ -453,8 +455,19 @@ void DrawPushCaption(TWinControl *control, HDC dc, const flatlook::TDrawEvent &o
 }
 
 void PaintBuffered(HDC dc, int w, int h, const std::function<void(HDC)> &draw) {
+  // Only the part of dc that can be drawn on is drawn and copied (a repaint of part of a
+  // button): the bitmap reaches from (0, 0), where a face reads the colour behind it, to
+  // that part's far corner. The drawing still runs whole, for what it does besides pixels.
+  RECT part{0, 0, w, h}, clip;
+  const int kind = GetClipBox(dc, &clip);
+  if (kind == NULLREGION) part = RECT{0, 0, 0, 0};
+  if (kind == SIMPLEREGION || kind == COMPLEXREGION)
+    part = RECT{std::max<LONG>(clip.left, 0), std::max<LONG>(clip.top, 0), std::min<LONG>(clip.right, w),
+                std::min<LONG>(clip.bottom, h)};
+  const bool some = part.right > part.left && part.bottom > part.top;
   HDC mem = CreateCompatibleDC(dc);
-  HBITMAP bitmap = mem && w > 0 && h > 0 ? CreateCompatibleBitmap(dc, w, h) : nullptr;
+  HBITMAP bitmap = mem && w > 0 && h > 0 ? CreateCompatibleBitmap(dc, some ? part.right : 1, some ? part.bottom : 1)
+                                         : nullptr;
   if (!bitmap) {
     if (mem) DeleteDC(mem);
     draw(dc);
@@ -462,7 +475,8 @@ void PaintBuffered(HDC dc, int w, int h, const std::function<void(HDC)> &draw) {
   }
   HGDIOBJ old = SelectObject(mem, bitmap);
   draw(mem);
-  BitBlt(dc, 0, 0, w, h, mem, 0, 0, SRCCOPY);
+  if (some)
+    BitBlt(dc, part.left, part.top, part.right - part.left, part.bottom - part.top, mem, part.left, part.top, SRCCOPY);
   SelectObject(mem, old);
   DeleteObject(bitmap);
   DeleteDC(mem);

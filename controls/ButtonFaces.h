@@ -29,7 +29,7 @@ void PaintFace(HWND hwnd, HDC dc, flatlook::Face face, int width, int height, co
 void DrawPushCaption(TWinControl *control, HDC dc, const flatlook::TDrawEvent &onDrawCaption);
 
 // Draws into a memory bitmap of width x height and copies it to dc (straight onto dc when
-// no bitmap can be made).
+// no bitmap can be made); only the part dc can show is drawn and copied.
 void PaintBuffered(HDC dc, int width, int height, const std::function<void(HDC)> &draw);
 
 }  // namespace buttonfaces

@@ -333,3 +333,56 @@ TEST_F(XPPushRadio, CheckedLooksPressedAndNeverHot) {
 }
 
 }  // namespace
+
+namespace {
+
+// Paints the button's whole window in one colour without asking for a repaint.
+void Scribble(TWinControl *c, COLORREF colour) {
+  HDC dc = GetDC(c->Handle());
+  const RECT all{0, 0, c->Width(), c->Height()};
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(dc, &all, brush);
+  DeleteObject(brush);
+  ReleaseDC(c->Handle(), dc);
+}
+
+}  // namespace
+
+// A repaint of part of a button (a window moved off it, a part asked for) shows there what a
+// whole repaint shows, the face's colours read from behind it included, and leaves the rest.
+TEST_F(XPButton, APartRepaintedShowsWhatAWholeRepaintShowsAndLeavesTheRest) {
+  panel_->SetColor(static_cast<TColor>(RGB(120, 160, 200)));  // the rings are made from it
+  auto *b = Put<TXPButton>(10, 10, 80, 30);
+  b->SetCaption("卖出");
+  Show();
+  const COLORREF kScribble = RGB(255, 0, 255);
+  for (bool handler : {false, true}) {
+    SCOPED_TRACE(handler ? "caption handler" : "plain caption");
+    if (handler)
+      b->OnDrawCaption = [](TObject *, HDC dc, RECT *r) {
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(200, 0, 0));
+        TextOut(dc, r->left - 3, r->top + 2, "3850.00 卖出", 12);  // over the corners too
+      };
+    for (bool focused : {false, true}) {
+      if (focused) b->SetFocus();
+      b->Invalidate();
+      driver_.Pump();
+      const platform::Surface whole = *platform::WindowSurface(b->Handle());
+      const RECT parts[] = {{0, 0, 80, 12}, {30, 8, 60, 20}, {50, 15, 80, 30}, {0, 25, 80, 30}, {79, 29, 80, 30}};
+      for (const RECT &part : parts) {
+        SCOPED_TRACE(testing::Message() << (focused ? "focused " : "") << part.left << "," << part.top << ","
+                                        << part.right << "," << part.bottom);
+        Scribble(b, kScribble);
+        InvalidateRect(b->Handle(), &part, TRUE);
+        driver_.Pump();
+        for (int y = 0; y < 30; ++y)
+          for (int x = 0; x < 80; ++x) {
+            const bool inside = x >= part.left && x < part.right && y >= part.top && y < part.bottom;
+            const COLORREF want = inside ? platform::ColorFromPixel(whole.Pixel(x, y)) : kScribble;
+            ASSERT_EQ(Client(b, x, y), want) << x << "," << y;
+          }
+      }
+    }
+  }
+}
