@@ -2,6 +2,8 @@
 // gives (press, drag out and back, leave, double click), Default keeping owner drawing, the
 // short buttons whose face loops would divide by zero, the focus mark's OnEnter and OnExit,
 // and OnDrawCaption in place of the caption.
+#include <functional>
+#include <iterator>
 #include <vector>
 
 #include "controls/ButtonFaces.h"
@@ -200,7 +202,8 @@ TEST_F(XPButton, KeptFacesGiveThePixelsOfFacesPaintedLineByLine) {
     POINT pen{};
   };
   // Paints the face on a fresh DIB section of 130 x 40 filled with grey; its bytes after.
-  auto paint = [&](flatlook::Face face, int w, int h, Variant v, bool dcBrush, bool inside) {
+  // kept: as the button paints itself, its caption kept with the face.
+  auto paint = [&](flatlook::Face face, int w, int h, Variant v, bool dcBrush, bool inside, bool kept = false) {
     g_answerDcBrush = dcBrush;
     HDC dc = CreateCompatibleDC(nullptr);
     BITMAPINFO bi{};
@@ -216,7 +219,10 @@ TEST_F(XPButton, KeptFacesGiveThePixelsOfFacesPaintedLineByLine) {
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
     if (v == ClipHidesCorner) IntersectClipRect(dc, 1, 1, 130, 40);
     if (v == MovedOrigin) SetViewportOrgEx(dc, 7, 5, nullptr);
-    buttonfaces::PaintFace(b->Handle(), dc, face, w, h, caption, inside);
+    if (kept)
+      buttonfaces::PaintPlainFace(b, dc, face);
+    else
+      buttonfaces::PaintFace(b->Handle(), dc, face, w, h, caption, inside);
     Painted p;
     GetCurrentPositionEx(dc, &p.pen);
     const size_t bytes = static_cast<size_t>((130 * bi.bmiHeader.biBitCount / 8 + 3) / 4 * 4) * 40;
@@ -232,9 +238,10 @@ TEST_F(XPButton, KeptFacesGiveThePixelsOfFacesPaintedLineByLine) {
     for (POINT size : sizes)
       for (Variant v : {Plain, ClipHidesCorner, MovedOrigin, Dib24}) {
         const auto face = static_cast<flatlook::Face>(f);
+        b->SetBounds(10, 10, size.x, size.y);
         const Painted lines = paint(face, size.x, size.y, v, true, false);
-        for (int round = 0; round < 4; ++round) {
-          const Painted kept = paint(face, size.x, size.y, v, false, round >= 2);
+        for (int round = 0; round < 6; ++round) {
+          const Painted kept = paint(face, size.x, size.y, v, false, round >= 2, round >= 4);
           int differ = 0;
           ASSERT_EQ(lines.pixels.size(), kept.pixels.size());
           for (size_t i = 0; i < lines.pixels.size(); ++i) differ += lines.pixels[i] != kept.pixels[i];
@@ -244,6 +251,24 @@ TEST_F(XPButton, KeptFacesGiveThePixelsOfFacesPaintedLineByLine) {
           EXPECT_EQ(lines.pen.y, kept.pen.y) << f << " " << v;
         }
       }
+  // A kept caption follows what it is made of: the text, the font and its colour, and the
+  // grey of a disabled button.
+  b->SetBounds(10, 10, 75, 23);
+  const std::function<void()> changes[] = {[&] { b->SetCaption("卖出"); },
+                                           [&] { b->Font()->SetColor(clBlue); },
+                                           [&] { b->Font()->SetHeight(-16); },
+                                           [&] { b->Font()->SetStyle(fsBold); },
+                                           [&] { b->SetEnabled(false); },
+                                           [&] { b->SetCaption("买入"); }};
+  Painted before = paint(flatlook::Face::Normal, 75, 23, Plain, false, true, true);
+  for (size_t i = 0; i < std::size(changes); ++i) {
+    changes[i]();
+    const Painted lines = paint(flatlook::Face::Normal, 75, 23, Plain, true, false);
+    const Painted kept = paint(flatlook::Face::Normal, 75, 23, Plain, false, true, true);
+    EXPECT_TRUE(kept.pixels == lines.pixels) << "change " << i;
+    EXPECT_FALSE(kept.pixels == before.pixels) << "change " << i;
+    before = kept;
+  }
   SetWindowLongPtr(panel_->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_panelProc));
 }
 
