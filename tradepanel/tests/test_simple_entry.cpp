@@ -230,6 +230,11 @@ TEST_F(SimpleEntryTest, ANewQuoteRepaintsOnlyThePriceRowsOfTheOrderButtons) {
       if (price) EXPECT_TRUE(driver_.FindText(b, price).has_value()) << price;
     }
   }
+  // As a trader sees the buttons after a quote repainted their price rows.
+  quote_ = {2995, 2998, 2};
+  panel_->UpdateOrderPanelQuote(nullptr);
+  driver_.Pump();
+  driver_.SavePng(entry_->Panel1012, Png("tradepanel_simple_entry_quote.png"));
 }
 
 TEST_F(SimpleEntryTest, OrdersResetToOpenAndOneClick) {
