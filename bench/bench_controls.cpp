@@ -76,10 +76,8 @@ void BM_ButtonFaces(benchmark::State &state) {
   TXPButton *b = Button();
   const auto face = static_cast<flatlook::Face>(state.range(0));
   Canvas c(kW, kH);
-  const buttonfaces::CaptionPainter caption = [b](HDC dc) { buttonfaces::DrawPushCaption(b, dc, nullptr); };
-  // The plain caption, which a button without a caption handler declares to stay inside
-  // its rectangle, as TXPButton does.
-  Repeat(state, [&] { buttonfaces::PaintFace(b->Handle(), c.dc, face, kW, kH, caption, true); });
+  // The plain caption, as TXPButton paints a button without a caption handler.
+  Repeat(state, [&] { buttonfaces::PaintPlainFace(b, c.dc, face); });
 }
 
 void BM_ButtonFillBaseline(benchmark::State &state) {

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
+#include <string>
 
 namespace buttonfaces {
 
@@ -144,10 +146,6 @@ constexpr DisabledCorners kDisabledCorners[] = {
      8},
 };
 
-void SetSpot(HDC dc, const Spot &s, int w, int h, COLORREF c) {
-  SetPixelV(dc, (s.farX ? w : 0) + s.x, (s.farY ? h : 0) + s.y, c);
-}
-
 // What painting a face's body leaves to the steps after the caption.
 struct Body {
   COLORREF dark = 0, light = 0;  // the rings' colours
@@ -262,49 +260,31 @@ Body PaintBody(HDC dc, Face face, int w, int h, const BackgroundPainter &backgro
   return body;
 }
 
-// The corner pixels, after the caption.
+// The corner pixels, after the caption; those dc cannot show are passed over.
 void PaintCorners(HDC dc, Face face, int w, int h, const Body &body) {
+  RECT shown{0, 0, w, h};
+  if (GetClipBox(dc, &shown) == NULLREGION) return;
+  auto put = [&](int x, int y, COLORREF c) {
+    if (x >= shown.left && x < shown.right && y >= shown.top && y < shown.bottom) SetPixelV(dc, x, y, c);
+  };
+  auto spot = [&](const Spot &s, COLORREF c) { put((s.farX ? w : 0) + s.x, (s.farY ? h : 0) + s.y, c); };
   if (face == Face::Disabled) {
     for (const DisabledCorners &set : kDisabledCorners)
-      for (int i = 0; i < set.count; ++i) SetSpot(dc, set.at[i], w, h, set.colour);
+      for (int i = 0; i < set.count; ++i) spot(set.at[i], set.colour);
     return;
   }
   const int column = face == Face::Normal ? 0 : face == Face::Default ? 1 : face == Face::Hot ? 2 : 3;
   for (const Corner &c : kCorners)
-    if (c.colour[column]) SetSpot(dc, c.at, w, h, c.colour[column]);
-  SetPixelV(dc, 1, 1, body.dark);
-  SetPixelV(dc, w - 2, h - 2, body.light);
-}
-
-// Whether a pixel the corners set lies in the box of the body's last line (drawn again
-// through the DC after the body is copied, which would paint over a corner copied with it).
-bool LastLineMeetsCorner(Face face, int w, int h, const Body &body) {
-  if (!body.lastLine) return false;
-  int left = std::min(body.from.x, body.to.x), right = std::max(body.from.x, body.to.x);
-  int top = std::min(body.from.y, body.to.y), bottom = std::max(body.from.y, body.to.y);
-  // A row or a column stops before its end point; a slanted line keeps the whole box.
-  if (body.from.y == body.to.y) {
-    (body.to.x > body.from.x ? right : left) += body.to.x > body.from.x ? -1 : 1;
-  } else if (body.from.x == body.to.x) {
-    (body.to.y > body.from.y ? bottom : top) += body.to.y > body.from.y ? -1 : 1;
-  }
-  auto meets = [&](int x, int y) { return x >= left && x <= right && y >= top && y <= bottom; };
-  auto meetsSpot = [&](const Spot &s) { return meets((s.farX ? w : 0) + s.x, (s.farY ? h : 0) + s.y); };
-  if (face == Face::Disabled) {
-    for (const DisabledCorners &set : kDisabledCorners)
-      for (int i = 0; i < set.count; ++i)
-        if (meetsSpot(set.at[i])) return true;
-    return false;
-  }
-  for (const Corner &c : kCorners)
-    if (meetsSpot(c.at)) return true;
-  return meets(1, 1) || meets(w - 2, h - 2);
+    if (c.colour[column]) spot(c.at, c.colour[column]);
+  put(1, 1, body.dark);
+  put(w - 2, h - 2, body.light);
 }
 
 // Bodies painted before, by face, size, background colour and whether (0, 0) could be
 // read. For a caption that stays inside its rectangle the corner pixels, which lie outside
-// it, are kept with the body too. A button repaints the same few bodies over and over (hover, press, focus), so a
-// body is painted once into a bitmap and copied after that.
+// it, are kept with the body too, and so is a plain caption, told by its key (its text,
+// font and colour). A button repaints the same few faces over and over (hover, press,
+// focus), so a face is painted once into a bitmap and copied after that.
 class BodyCache {
  public:
   struct Entry {
@@ -312,8 +292,8 @@ class BodyCache {
     int w = 0, h = 0;
     COLORREF background = 0;
     bool seen = false;
-    bool withCorners = false;  // asked for with the corners
-    bool cornersKept = false;  // and they are in the bitmap
+    bool withCorners = false;  // the corner pixels are in the bitmap
+    std::string caption;       // the key of the caption in the bitmap; empty: none is
     HDC dc = nullptr;
     HBITMAP bitmap = nullptr;
     HGDIOBJ oldBitmap = nullptr;
@@ -321,33 +301,35 @@ class BodyCache {
     uint64_t used = 0;
   };
 
-  // Copies the body onto dc at (0, 0) when it is kept or can be made; false when not.
-  // *cornersCopied tells whether the corner pixels came with it.
+  // Copies the face onto dc at (0, 0) when it is kept or can be made; false when not.
+  // A caption key asks for the caption drawCaption paints to be kept with it.
   bool Paint(HDC dc, Face face, int w, int h, HBRUSH brush, COLORREF background, bool seen, bool withCorners,
-             Body *body, bool *cornersCopied) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Entry *e = Find(face, w, h, background, seen, withCorners);
-    if (!e && !(e = Make(dc, face, w, h, brush, background, seen, withCorners))) return false;
+             const std::string &caption, const CaptionPainter &drawCaption, Body *body) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Entry *e = Find(face, w, h, background, seen, withCorners, caption);
+    if (!e && !(e = Make(dc, face, w, h, brush, background, seen, withCorners, caption, drawCaption))) return false;
     e->used = ++clock_;
     BitBlt(dc, 0, 0, w, h, e->dc, 0, 0, SRCCOPY);
     *body = e->body;
-    *cornersCopied = e->cornersKept;
     return true;
   }
 
  private:
-  static constexpr size_t kEntries = 32;
+  // Enough for the faces of a whole screen of buttons with their captions.
+  static constexpr size_t kEntries = 96;
 
-  Entry *Find(Face face, int w, int h, COLORREF background, bool seen, bool withCorners) {
+  Entry *Find(Face face, int w, int h, COLORREF background, bool seen, bool withCorners, const std::string &caption) {
     for (Entry &e : entries_)
       if (e.dc && e.face == face && e.w == w && e.h == h && e.background == background && e.seen == seen &&
-          e.withCorners == withCorners)
+          e.withCorners == withCorners && e.caption == caption)
         return &e;
     return nullptr;
   }
 
-  // Paints a body into the entry used longest ago.
-  Entry *Make(HDC like, Face face, int w, int h, HBRUSH brush, COLORREF background, bool seen, bool withCorners) {
+  // Paints a face into the entry used longest ago. The entry is marked used first and
+  // found only once it is whole, for a button painted while its caption is drawn.
+  Entry *Make(HDC like, Face face, int w, int h, HBRUSH brush, COLORREF background, bool seen, bool withCorners,
+              const std::string &caption, const CaptionPainter &drawCaption) {
     Entry *e = &entries_[0];
     for (Entry &x : entries_)
       if (x.used < e->used) e = &x;
@@ -355,36 +337,39 @@ class BodyCache {
       SelectObject(e->dc, e->oldBitmap);
       DeleteObject(e->bitmap);
       DeleteDC(e->dc);
-      *e = Entry{};
     }
+    *e = Entry{};
+    e->used = ++clock_;
     HDC dc = CreateCompatibleDC(like);
     HBITMAP bitmap = dc ? CreateCompatibleBitmap(like, w, h) : nullptr;
     if (!bitmap) {
       if (dc) DeleteDC(dc);
       return nullptr;
     }
-    e->oldBitmap = SelectObject(dc, bitmap);
-    e->dc = dc;
-    e->bitmap = bitmap;
+    const HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    const RECT all{0, 0, w, h};
+    const Body body = PaintBody(dc, face, w, h, [&](HDC d) {
+      FillRect(d, &all, brush);
+      return seen ? GetPixel(d, 0, 0) : CLR_INVALID;
+    });
+    if (!caption.empty()) drawCaption(dc);
+    if (withCorners) PaintCorners(dc, face, w, h, body);
     e->face = face;
     e->w = w;
     e->h = h;
     e->background = background;
     e->seen = seen;
-    const RECT all{0, 0, w, h};
-    e->body = PaintBody(dc, face, w, h, [&](HDC d) {
-      FillRect(d, &all, brush);
-      return seen ? GetPixel(d, 0, 0) : CLR_INVALID;
-    });
     e->withCorners = withCorners;
-    if (withCorners && !LastLineMeetsCorner(face, w, h, e->body)) {
-      PaintCorners(dc, face, w, h, e->body);
-      e->cornersKept = true;
-    }
+    e->caption = caption;
+    e->body = body;
+    e->bitmap = bitmap;
+    e->oldBitmap = oldBitmap;
+    e->dc = dc;
     return e;
   }
 
-  std::mutex mutex_;
+  // Recursive: a caption being kept runs the control's code, which could paint a button.
+  std::recursive_mutex mutex_;
   Entry entries_[kEntries];
   uint64_t clock_ = 0;
 };
@@ -406,38 +391,64 @@ Body PaintFaceBody(HDC dc, Face face, int w, int h, HBRUSH brush) {
 // Bodies larger than this are painted each time.
 constexpr int kMaxCachedArea = 320 * 64;
 
-// Paints the body from the cache when the result is the same as painting it: a plain
+// Paints the face from the cache when the result is the same as painting it: a plain
 // colour behind it and lines that overwrite. The DC's pen position ends where painting
-// leaves it.
-bool PaintBodyCached(HDC dc, Face face, int w, int h, HBRUSH brush, bool withCorners, Body *body,
-                     bool *cornersCopied) {
+// leaves it. *captionDone tells whether the caption came with it.
+bool PaintFaceCached(HDC dc, Face face, int w, int h, HBRUSH brush, bool withCorners, const std::string &caption,
+                     const CaptionPainter &drawCaption, Body *body, bool *captionDone) {
   if (w <= 0 || h <= 0 || w * h > kMaxCachedArea || GetROP2(dc) != R2_COPYPEN) return false;
   LOGBRUSH lb{};
   if (!brush || brush == GetStockObject(DC_BRUSH) || GetObject(brush, sizeof lb, &lb) != sizeof lb ||
       lb.lbStyle != BS_SOLID)
     return false;
   const bool seen = GetPixel(dc, 0, 0) != CLR_INVALID;
-  if (!Bodies().Paint(dc, face, w, h, brush, lb.lbColor, seen, withCorners, body, cornersCopied)) return false;
-  if (body->lastLine) {
-    Lines line(dc);
-    line(body->from.x, body->from.y, body->to.x, body->to.y, body->colour);
-  }
+  if (!Bodies().Paint(dc, face, w, h, brush, lb.lbColor, seen, withCorners, caption, drawCaption, body)) return false;
+  // The last line is in the copy; the pen stays where drawing it leaves the pen.
+  if (body->lastLine) MoveToEx(dc, body->to.x, body->to.y, nullptr);
+  *captionDone = !caption.empty();
   return true;
+}
+
+void PaintFace(HWND hwnd, HDC dc, Face face, int w, int h, const CaptionPainter &drawCaption, bool captionInside,
+               const std::string &captionKey) {
+  HBRUSH brush = flatlook::ParentButtonBrush(hwnd, dc);
+  Body body;
+  bool cached = false, captionDone = false;
+  // Without a caption or with one inside {4, 4, W - 4, H - 4} nothing covers the corner
+  // pixels after the body, so a kept body may bring them along.
+  const bool withCorners = captionInside || !drawCaption;
+  // A caption inside with a key is kept with the face as well.
+  static const std::string kNone;
+  const std::string &kept = captionInside && drawCaption ? captionKey : kNone;
+  if (!(cached = PaintFaceCached(dc, face, w, h, brush, withCorners, kept, drawCaption, &body, &captionDone)))
+    body = PaintFaceBody(dc, face, w, h, brush);
+  if (drawCaption && !captionDone) drawCaption(dc);
+  if (!(cached && withCorners)) PaintCorners(dc, face, w, h, body);
 }
 
 }  // namespace
 
 void PaintFace(HWND hwnd, HDC dc, Face face, int w, int h, const CaptionPainter &drawCaption, bool captionInside) {
-  HBRUSH brush = flatlook::ParentButtonBrush(hwnd, dc);
-  Body body;
-  bool cornersDone = false;
-  // Without a caption or with one inside {4, 4, W - 4, H - 4} nothing covers the corner
-  // pixels after the body, so a kept body may bring them along.
-  const bool withCorners = captionInside || !drawCaption;
-  if (!PaintBodyCached(dc, face, w, h, brush, withCorners, &body, &cornersDone))
-    body = PaintFaceBody(dc, face, w, h, brush);
-  if (drawCaption) drawCaption(dc);
-  if (!cornersDone) PaintCorners(dc, face, w, h, body);
+  PaintFace(hwnd, dc, face, w, h, drawCaption, captionInside, std::string());
+}
+
+std::string PlainCaptionKey(TWinControl *control) {
+  HFONT font = reinterpret_cast<HFONT>(SendMessage(control->Handle(), WM_GETFONT, 0, 0));
+  LOGFONT lf{};
+  if (!font || GetObject(font, sizeof lf, &lf) != sizeof lf) return std::string();
+  const size_t name = strnlen(lf.lfFaceName, LF_FACESIZE);
+  std::memset(lf.lfFaceName + name, 0, LF_FACESIZE - name);
+  const COLORREF colour = flatlook::CaptionColor(control);
+  std::string key = control->Caption();
+  key.push_back('\0');
+  key.append(reinterpret_cast<const char *>(&lf), sizeof lf);
+  key.append(reinterpret_cast<const char *>(&colour), sizeof colour);
+  return key;
+}
+
+void PaintPlainFace(TWinControl *control, HDC dc, Face face) {
+  const CaptionPainter caption = [control](HDC d) { DrawPushCaption(control, d, nullptr); };
+  PaintFace(control->Handle(), dc, face, control->Width(), control->Height(), caption, true, PlainCaptionKey(control));
 }
 
 void DrawPushCaption(TWinControl *control, HDC dc, const flatlook::TDrawEvent &onDrawCaption) {
@@ -453,8 +464,19 @@ void DrawPushCaption(TWinControl *control, HDC dc, const flatlook::TDrawEvent &o
 }
 
 void PaintBuffered(HDC dc, int w, int h, const std::function<void(HDC)> &draw) {
+  // Only the part of dc that can be drawn on is drawn and copied (a repaint of part of a
+  // button): the bitmap reaches from (0, 0), where a face reads the colour behind it, to
+  // that part's far corner. The drawing still runs whole, for what it does besides pixels.
+  RECT part{0, 0, w, h}, clip;
+  const int kind = GetClipBox(dc, &clip);
+  if (kind == NULLREGION) part = RECT{0, 0, 0, 0};
+  if (kind == SIMPLEREGION || kind == COMPLEXREGION)
+    part = RECT{std::max<LONG>(clip.left, 0), std::max<LONG>(clip.top, 0), std::min<LONG>(clip.right, w),
+                std::min<LONG>(clip.bottom, h)};
+  const bool some = part.right > part.left && part.bottom > part.top;
   HDC mem = CreateCompatibleDC(dc);
-  HBITMAP bitmap = mem && w > 0 && h > 0 ? CreateCompatibleBitmap(dc, w, h) : nullptr;
+  HBITMAP bitmap = mem && w > 0 && h > 0 ? CreateCompatibleBitmap(dc, some ? part.right : 1, some ? part.bottom : 1)
+                                         : nullptr;
   if (!bitmap) {
     if (mem) DeleteDC(mem);
     draw(dc);
@@ -462,7 +484,8 @@ void PaintBuffered(HDC dc, int w, int h, const std::function<void(HDC)> &draw) {
   }
   HGDIOBJ old = SelectObject(mem, bitmap);
   draw(mem);
-  BitBlt(dc, 0, 0, w, h, mem, 0, 0, SRCCOPY);
+  if (some)
+    BitBlt(dc, part.left, part.top, part.right - part.left, part.bottom - part.top, mem, part.left, part.top, SRCCOPY);
   SelectObject(mem, old);
   DeleteObject(bitmap);
   DeleteDC(mem);

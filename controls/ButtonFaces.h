@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "controls/FlatLook.h"
 
@@ -18,10 +19,17 @@ using CaptionPainter = std::function<void(HDC)>;
 // Paints face on dc for the control's window hwnd of width x height; drawCaption runs after
 // the rows and before the corner pixels (the disabled face: after its border). With
 // captionInside the caller promises that drawCaption paints only inside {4, 4, W - 4, H - 4}
-// (as DrawPushCaption does without a handler), which lets the corner pixels be copied with
-// a kept body.
+// (as DrawPushCaption does without a handler), which lets the corner pixels be kept with
+// the face.
 void PaintFace(HWND hwnd, HDC dc, flatlook::Face face, int width, int height, const CaptionPainter &drawCaption,
                bool captionInside = false);
+
+// Paints face on dc for the control with its plain caption (DrawPushCaption without a
+// handler) at the control's size; the caption may then be kept with the face.
+void PaintPlainFace(TWinControl *control, HDC dc, flatlook::Face face);
+// What the plain caption's pixels depend on besides the face and size: the caption, the
+// font and the caption colour; empty when the control has no font of its own.
+std::string PlainCaptionKey(TWinControl *control);
 
 // The caption of a push button: {4, 4, W - 4, H - 4}; nothing when that is empty; the
 // handler when one is set; else the caption centred on one line with an ellipsis in the
@@ -29,7 +37,7 @@ void PaintFace(HWND hwnd, HDC dc, flatlook::Face face, int width, int height, co
 void DrawPushCaption(TWinControl *control, HDC dc, const flatlook::TDrawEvent &onDrawCaption);
 
 // Draws into a memory bitmap of width x height and copies it to dc (straight onto dc when
-// no bitmap can be made).
+// no bitmap can be made); only the part dc can show is drawn and copied.
 void PaintBuffered(HDC dc, int width, int height, const std::function<void(HDC)> &draw);
 
 }  // namespace buttonfaces

@@ -27,8 +27,8 @@ void TXPButton::OnPaint(HDC paintDC) {
 void TXPButton::DrawFace(HDC dc, flatlook::Face face) {
   // The plain caption stays inside its rectangle; a handler or a derived class's caption
   // may paint anywhere.
-  const bool captionInside = !OnDrawCaption && typeid(*this) == typeid(TXPButton);
-  buttonfaces::PaintFace(Handle(), dc, face, Width(), Height(), [this](HDC d) { DrawCaption(d); }, captionInside);
+  if (!OnDrawCaption && typeid(*this) == typeid(TXPButton)) return buttonfaces::PaintPlainFace(this, dc, face);
+  buttonfaces::PaintFace(Handle(), dc, face, Width(), Height(), [this](HDC d) { DrawCaption(d); });
 }
 
 void TXPButton::DrawCaption(HDC dc) { buttonfaces::DrawPushCaption(this, dc, OnDrawCaption); }

@@ -15,7 +15,8 @@ void TXPPushRadioButton::OnPaint(HDC paintDC) {
 
 void TXPPushRadioButton::DrawFace(HDC dc, flatlook::Face face) {
   // The plain caption stays inside its rectangle; a handler may paint anywhere.
-  buttonfaces::PaintFace(Handle(), dc, face, Width(), Height(), [this](HDC d) { DrawCaption(d); }, !OnDrawCaption);
+  if (!OnDrawCaption) return buttonfaces::PaintPlainFace(this, dc, face);
+  buttonfaces::PaintFace(Handle(), dc, face, Width(), Height(), [this](HDC d) { DrawCaption(d); });
 }
 
 void TXPPushRadioButton::DrawCaption(HDC dc) { buttonfaces::DrawPushCaption(this, dc, OnDrawCaption); }

@@ -190,6 +190,19 @@ std::vector<TextUnit> DecodeGbk(const char *text, int length) {
 std::shared_ptr<FontInstance> FontInstance::For(const LOGFONT &lfIn) {
   LOGFONT lf = lfIn;
   lf.lfFaceName[LF_FACESIZE - 1] = 0;
+  // Programs create the same logical font again and again (one per paint, say): an equal
+  // request, byte for byte, finds its realised font without resolving the face again.
+  const size_t nameLength = std::strlen(lf.lfFaceName);
+  std::memset(lf.lfFaceName + nameLength, 0, LF_FACESIZE - nameLength);
+  static std::unordered_map<std::string, std::shared_ptr<FontInstance>> requests;
+  std::string request(reinterpret_cast<const char *>(&lf), sizeof lf);
+  if (auto known = requests.find(request); known != requests.end()) return known->second;
+  std::shared_ptr<FontInstance> realised = Realise(lf);
+  requests.emplace(std::move(request), realised);
+  return realised;
+}
+
+std::shared_ptr<FontInstance> FontInstance::Realise(const LOGFONT &lf) {
   const Family family = FamilyOf(lf.lfFaceName, lf.lfCharSet);
   const bool bold = lf.lfWeight >= FW_SEMIBOLD;
   const bool italic = lf.lfItalic != 0;

@@ -55,6 +55,9 @@ class FontInstance {
     int advance = 0;  // natural advance in pixels
     bool ok = false;
   };
+  // The realised font for a logical font whose face name is ended: from the face files,
+  // shared by requests that differ only in what the font does not use.
+  static std::shared_ptr<FontInstance> Realise(const LOGFONT &lf);
   const Loaded &Load(uint32_t codepoint);
   bool LoadFrom(void *face, bool synthBold, bool synthItalic, uint32_t codepoint, Loaded *out);
 

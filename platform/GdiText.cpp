@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include <emmintrin.h>
+
 #include "platform/FontInternal.h"
 #include "platform/Gdi.h"
 #include "platform/GdiInternal.h"
@@ -62,6 +64,44 @@ void BlendRow(uint8_t *p, const uint8_t *a, int n, uint32_t rgb) {
   }
 }
 
+// The same blend for four-byte pixels, four at a time in 16-bit lanes of SSE2 registers
+// (every lane's value stays below 65536, so the arithmetic is the scalar one). No coverage
+// leaves the four pixels as they are; coverage, partial or full, leaves the fourth byte 0.
+void BlendRow4(uint8_t *p, const uint8_t *a, int n, uint32_t rgb) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i colour = _mm_set_epi16(0, static_cast<short>(rgb >> 16 & 255), static_cast<short>(rgb >> 8 & 255),
+                                       static_cast<short>(rgb & 255), 0, static_cast<short>(rgb >> 16 & 255),
+                                       static_cast<short>(rgb >> 8 & 255), static_cast<short>(rgb & 255));
+  const __m128i full = _mm_set1_epi32(static_cast<int>(rgb & 0xFFFFFFu));
+  const __m128i max = _mm_set1_epi16(255), half = _mm_set1_epi16(127), one = _mm_set1_epi16(1);
+  const __m128i keepColour = _mm_set1_epi32(0x00FFFFFF);
+  int i = 0;
+  for (; i + 4 <= n; i += 4, p += 16) {
+    uint32_t cover;
+    std::memcpy(&cover, a + i, 4);
+    if (cover == 0) continue;
+    if (cover == 0xFFFFFFFFu) {
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(p), full);
+      continue;
+    }
+    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i a16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(cover)), zero);  // a0..a3
+    const __m128i a32 = _mm_unpacklo_epi16(a16, zero);                                         // one per pixel
+    const __m128i pairs = _mm_unpacklo_epi16(a16, a16);                      // a0 a0 a1 a1 a2 a2 a3 a3
+    const __m128i alo = _mm_unpacklo_epi32(pairs, pairs), ahi = _mm_unpackhi_epi32(pairs, pairs);
+    auto blend = [&](__m128i d, __m128i al) {
+      __m128i x = _mm_add_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(max, al)), _mm_mullo_epi16(colour, al));
+      x = _mm_add_epi16(x, half);
+      return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+    };
+    const __m128i lo = blend(_mm_unpacklo_epi8(px, zero), alo), hi = blend(_mm_unpackhi_epi8(px, zero), ahi);
+    // A pixel with coverage gets 0 in its fourth byte; one without keeps its four bytes.
+    const __m128i mask = _mm_or_si128(_mm_cmpeq_epi32(a32, zero), keepColour);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(p), _mm_and_si128(_mm_packus_epi16(lo, hi), mask));
+  }
+  BlendRow<4>(p, a + i, n - i, rgb);
+}
+
 // Draws glyphs with their pen positions; (x, baseline) in device coordinates.
 // Each glyph's part drawn is noted on dc's touched part.
 void DrawGlyphs(const DC *dc, const Target &t, const RECT &box, FontInstance *fi, const std::vector<TextUnit> &units,
@@ -81,7 +121,7 @@ void DrawGlyphs(const DC *dc, const Target &t, const RECT &box, FontInstance *fi
         uint8_t *p = t.At(static_cast<int>(gx + c0), static_cast<int>(gy + row));
         const int n = static_cast<int>(c1 - c0);
         if (t.bpp == 4)
-          BlendRow<4>(p, a, n, rgb);
+          BlendRow4(p, a, n, rgb);
         else
           BlendRow<3>(p, a, n, rgb);
       }

@@ -121,6 +121,8 @@ HFONT SystemFont(bool underline) {
   return CreateFontIndirect(&lf);
 }
 
+RECT PriceRowOf(int width, int height) { return RECT{0, 0, width, height * 5 / 14 + 3}; }
+
 }  // namespace orderentry
 
 using namespace orderentry;
@@ -363,6 +365,14 @@ void TOrderEntry::XPUpDown3ChangingEx(TObject *, bool &AllowChange, short NewVal
   StepShownPrice(Classic(), NewValue > 0 ? 1 : -1, XPEdit2);
 }
 
+void TOrderEntry::ShowPriceHint(TXPButton *button, const std::string &hint) {
+  if (button->Hint() == hint) return;
+  button->SetHint(hint);
+  if (!button->HandleAllocated()) return;
+  const RECT row = PriceRowOf(button->Width(), button->Height());
+  InvalidateRect(button->Handle(), &row, FALSE);
+}
+
 void TOrderEntry::UpdateOrderPanelQuote() {
   const EntryLayout l = Shown();
   const bool simple = Simple();
@@ -370,19 +380,14 @@ void TOrderEntry::UpdateOrderPanelQuote() {
       instrument_.market == 255 ? nullptr : FindTradableContract(l.contract->Text().substr(0, 31).c_str());
   // A control is written (and so repainted) only when its text changes: the quote of the
   // order instrument comes many times a second and mostly repeats.
-  auto setHint = [](TXPButton *b, const std::string &hint) {
-    if (b->Hint() == hint) return;
-    b->SetHint(hint);
-    b->Invalidate();
-  };
   auto setText = [](TControl *c, const std::string &text) {
     if (c->Text() != text) c->SetText(text);
   };
   if (!c) {
     setText(l.price, "");
     if (simple) {
-      setHint(XPButton1032, "");
-      setHint(XPButton1033, "");
+      ShowPriceHint(XPButton1032, "");
+      ShowPriceHint(XPButton1033, "");
     } else {
       setText(Label20, "");
       setText(Label36, "");
@@ -395,15 +400,15 @@ void TOrderEntry::UpdateOrderPanelQuote() {
     const double typed = PriceValue(l.price->Text());
     if (l.priceType->ItemIndex() == 1) {
       setText(l.price, kMarketPrice);
-      setHint(XPButton1032, "");
-      setHint(XPButton1033, "");
+      ShowPriceHint(XPButton1032, "");
+      ShowPriceHint(XPButton1033, "");
     } else if (PriceSet(typed)) {
-      setHint(XPButton1032, "^" + FormatPrice(typed + 1e-6, q.decimals));
-      setHint(XPButton1033, "^" + FormatPrice(typed + 1e-6, q.decimals));
+      ShowPriceHint(XPButton1032, "^" + FormatPrice(typed + 1e-6, q.decimals));
+      ShowPriceHint(XPButton1033, "^" + FormatPrice(typed + 1e-6, q.decimals));
     } else {
       setText(l.price, kCurrentPrice);
-      setHint(XPButton1032, "^" + FormatPrice(q.ask + 1e-6, q.decimals));
-      setHint(XPButton1033, "^" + FormatPrice(q.bid + 1e-6, q.decimals));
+      ShowPriceHint(XPButton1032, "^" + FormatPrice(q.ask + 1e-6, q.decimals));
+      ShowPriceHint(XPButton1033, "^" + FormatPrice(q.bid + 1e-6, q.decimals));
     }
   } else {
     setText(Label36, FormatPrice(q.ask + 1e-6, q.decimals));

@@ -61,6 +61,9 @@ TXPComboBox *MakePriceType(TComponent *owner, TWinControl *parent, const char *n
 bool OrderOfButton(const TObject *sender, std::initializer_list<const TObject *> buttons, bool *buy, int *kind);
 // The 16-pixel "system" font of the buttons' key numbers and price lines (delete it).
 HFONT SystemFont(bool underline);
+// The part of a simple entry's order button of width x height that its price line uses:
+// the price above the rule and the rule itself.
+RECT PriceRowOf(int width, int height);
 
 }  // namespace orderentry
 
@@ -239,6 +242,9 @@ class TOrderEntry {
 
  private:
   void MakeControls(TComponent *owner, TWinControl *panel);
+  // A simple entry's order button shows its price hint ("^" and the price) above its rule;
+  // a change repaints that row only.
+  static void ShowPriceHint(TXPButton *button, const std::string &hint);
   void PriceError(const std::string &text);
   void FocusButtons();
   // The simple panel's information line: 0 as it is, 1 blue, 2 red.

@@ -216,11 +216,8 @@ void TOrderEntry::XPEdit1002Change(TObject *) {
     buy = "^" + FormatPrice(q.ask + 1e-6, q.decimals);
     sell = "^" + FormatPrice(q.bid + 1e-6, q.decimals);
   }
-  for (auto [button, hint] : {std::pair{XPButton1032, buy}, std::pair{XPButton1033, sell}}) {
-    if (button->Hint() == hint) continue;
-    button->SetHint(hint);
-    button->Invalidate();
-  }
+  ShowPriceHint(XPButton1032, buy);
+  ShowPriceHint(XPButton1033, sell);
 }
 
 void TOrderEntry::XPEdit1002Exit(TObject *) { PriceExit(XPEdit1002); }
@@ -272,6 +269,9 @@ void TOrderEntry::XPButton1032DrawCaption(TObject *Sender, HDC dc, const RECT *r
   // The face is laid out on the whole button (the caption's rectangle is 4 pixels inside).
   const int width = rect->right + 4, height = rect->bottom + 4;
   const int top = height * 5 / 14;
+  // A repaint of the price row alone (a new quote) leaves the caption below it as it is.
+  RECT paint{0, 0, width, height};
+  if (GetClipBox(dc, &paint) == NULLREGION) return;
   const std::string hint = button->Hint();
   if (!hint.empty()) {
     HFONT font = SystemFont(false);
@@ -295,7 +295,11 @@ void TOrderEntry::XPButton1032DrawCaption(TObject *Sender, HDC dc, const RECT *r
   const std::string caption = button->Caption();
   SIZE size{};
   GetTextExtentPoint32(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
-  TextOutAA(dc, (width - size.cx) / 2, top + 7, caption.c_str(), static_cast<int>(caption.size()));
+  const int x = (width - size.cx) / 2, y = top + 7;
+  // The caption's cells with room for ink that overhangs them.
+  const RECT captionBox{x - size.cy, y - 2, x + size.cx + size.cy, y + size.cy + 2};
+  RECT shown;
+  if (IntersectRect(&shown, &captionBox, &paint)) TextOutAA(dc, x, y, caption.c_str(), static_cast<int>(caption.size()));
   SelectObject(dc, old);
 }
 

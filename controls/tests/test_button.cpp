@@ -2,6 +2,8 @@
 // gives (press, drag out and back, leave, double click), Default keeping owner drawing, the
 // short buttons whose face loops would divide by zero, the focus mark's OnEnter and OnExit,
 // and OnDrawCaption in place of the caption.
+#include <functional>
+#include <iterator>
 #include <vector>
 
 #include "controls/ButtonFaces.h"
@@ -200,7 +202,8 @@ TEST_F(XPButton, KeptFacesGiveThePixelsOfFacesPaintedLineByLine) {
     POINT pen{};
   };
   // Paints the face on a fresh DIB section of 130 x 40 filled with grey; its bytes after.
-  auto paint = [&](flatlook::Face face, int w, int h, Variant v, bool dcBrush, bool inside) {
+  // kept: as the button paints itself, its caption kept with the face.
+  auto paint = [&](flatlook::Face face, int w, int h, Variant v, bool dcBrush, bool inside, bool kept = false) {
     g_answerDcBrush = dcBrush;
     HDC dc = CreateCompatibleDC(nullptr);
     BITMAPINFO bi{};
@@ -216,7 +219,10 @@ TEST_F(XPButton, KeptFacesGiveThePixelsOfFacesPaintedLineByLine) {
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
     if (v == ClipHidesCorner) IntersectClipRect(dc, 1, 1, 130, 40);
     if (v == MovedOrigin) SetViewportOrgEx(dc, 7, 5, nullptr);
-    buttonfaces::PaintFace(b->Handle(), dc, face, w, h, caption, inside);
+    if (kept)
+      buttonfaces::PaintPlainFace(b, dc, face);
+    else
+      buttonfaces::PaintFace(b->Handle(), dc, face, w, h, caption, inside);
     Painted p;
     GetCurrentPositionEx(dc, &p.pen);
     const size_t bytes = static_cast<size_t>((130 * bi.bmiHeader.biBitCount / 8 + 3) / 4 * 4) * 40;
@@ -232,9 +238,10 @@ TEST_F(XPButton, KeptFacesGiveThePixelsOfFacesPaintedLineByLine) {
     for (POINT size : sizes)
       for (Variant v : {Plain, ClipHidesCorner, MovedOrigin, Dib24}) {
         const auto face = static_cast<flatlook::Face>(f);
+        b->SetBounds(10, 10, size.x, size.y);
         const Painted lines = paint(face, size.x, size.y, v, true, false);
-        for (int round = 0; round < 4; ++round) {
-          const Painted kept = paint(face, size.x, size.y, v, false, round >= 2);
+        for (int round = 0; round < 6; ++round) {
+          const Painted kept = paint(face, size.x, size.y, v, false, round >= 2, round >= 4);
           int differ = 0;
           ASSERT_EQ(lines.pixels.size(), kept.pixels.size());
           for (size_t i = 0; i < lines.pixels.size(); ++i) differ += lines.pixels[i] != kept.pixels[i];
@@ -244,6 +251,24 @@ TEST_F(XPButton, KeptFacesGiveThePixelsOfFacesPaintedLineByLine) {
           EXPECT_EQ(lines.pen.y, kept.pen.y) << f << " " << v;
         }
       }
+  // A kept caption follows what it is made of: the text, the font and its colour, and the
+  // grey of a disabled button.
+  b->SetBounds(10, 10, 75, 23);
+  const std::function<void()> changes[] = {[&] { b->SetCaption("卖出"); },
+                                           [&] { b->Font()->SetColor(clBlue); },
+                                           [&] { b->Font()->SetHeight(-16); },
+                                           [&] { b->Font()->SetStyle(fsBold); },
+                                           [&] { b->SetEnabled(false); },
+                                           [&] { b->SetCaption("买入"); }};
+  Painted before = paint(flatlook::Face::Normal, 75, 23, Plain, false, true, true);
+  for (size_t i = 0; i < std::size(changes); ++i) {
+    changes[i]();
+    const Painted lines = paint(flatlook::Face::Normal, 75, 23, Plain, true, false);
+    const Painted kept = paint(flatlook::Face::Normal, 75, 23, Plain, false, true, true);
+    EXPECT_TRUE(kept.pixels == lines.pixels) << "change " << i;
+    EXPECT_FALSE(kept.pixels == before.pixels) << "change " << i;
+    before = kept;
+  }
   SetWindowLongPtr(panel_->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_panelProc));
 }
 
@@ -333,3 +358,56 @@ TEST_F(XPPushRadio, CheckedLooksPressedAndNeverHot) {
 }
 
 }  // namespace
+
+namespace {
+
+// Paints the button's whole window in one colour without asking for a repaint.
+void Scribble(TWinControl *c, COLORREF colour) {
+  HDC dc = GetDC(c->Handle());
+  const RECT all{0, 0, c->Width(), c->Height()};
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(dc, &all, brush);
+  DeleteObject(brush);
+  ReleaseDC(c->Handle(), dc);
+}
+
+}  // namespace
+
+// A repaint of part of a button (a window moved off it, a part asked for) shows there what a
+// whole repaint shows, the face's colours read from behind it included, and leaves the rest.
+TEST_F(XPButton, APartRepaintedShowsWhatAWholeRepaintShowsAndLeavesTheRest) {
+  panel_->SetColor(static_cast<TColor>(RGB(120, 160, 200)));  // the rings are made from it
+  auto *b = Put<TXPButton>(10, 10, 80, 30);
+  b->SetCaption("卖出");
+  Show();
+  const COLORREF kScribble = RGB(255, 0, 255);
+  for (bool handler : {false, true}) {
+    SCOPED_TRACE(handler ? "caption handler" : "plain caption");
+    if (handler)
+      b->OnDrawCaption = [](TObject *, HDC dc, RECT *r) {
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(200, 0, 0));
+        TextOut(dc, r->left - 3, r->top + 2, "3850.00 卖出", 12);  // over the corners too
+      };
+    for (bool focused : {false, true}) {
+      if (focused) b->SetFocus();
+      b->Invalidate();
+      driver_.Pump();
+      const platform::Surface whole = *platform::WindowSurface(b->Handle());
+      const RECT parts[] = {{0, 0, 80, 12}, {30, 8, 60, 20}, {50, 15, 80, 30}, {0, 25, 80, 30}, {79, 29, 80, 30}};
+      for (const RECT &part : parts) {
+        SCOPED_TRACE(testing::Message() << (focused ? "focused " : "") << part.left << "," << part.top << ","
+                                        << part.right << "," << part.bottom);
+        Scribble(b, kScribble);
+        InvalidateRect(b->Handle(), &part, TRUE);
+        driver_.Pump();
+        for (int y = 0; y < 30; ++y)
+          for (int x = 0; x < 80; ++x) {
+            const bool inside = x >= part.left && x < part.right && y >= part.top && y < part.bottom;
+            const COLORREF want = inside ? platform::ColorFromPixel(whole.Pixel(x, y)) : kScribble;
+            ASSERT_EQ(Client(b, x, y), want) << x << "," << y;
+          }
+      }
+    }
+  }
+}

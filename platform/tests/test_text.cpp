@@ -303,3 +303,84 @@ TEST(Text, GbkTextSurvivesAPngRoundTrip) {
                           [](uint32_t p) { return (p >> 16) > 0xE0 && ((p >> 8) & 0xFF) > 0xE0; }),
             20);
 }
+
+// Glyph edges blend the text colour into what is there. Four-byte pixels are blended
+// several at a time, three-byte ones one by one: the same text over the same background
+// gives the same colours in both, at every offset of the text and for every text colour,
+// and a four-byte pixel keeps its fourth byte where no ink falls and has it cleared where
+// some does.
+TEST(Text, GlyphEdgesBlendAlikeIntoFourAndThreeBytePixels) {
+  constexpr int kW = 203, kH = 96;  // a width that leaves a remainder after groups of four
+  struct Dib {
+    HBITMAP bitmap = nullptr;
+    HDC dc = nullptr;
+    HGDIOBJ old = nullptr;
+    uint8_t *bits = nullptr;
+    int stride = 0, bpp = 0;
+    explicit Dib(int bitCount) : bpp(bitCount / 8) {
+      BITMAPINFO bi{};
+      bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+      bi.bmiHeader.biWidth = kW;
+      bi.bmiHeader.biHeight = -kH;
+      bi.bmiHeader.biPlanes = 1;
+      bi.bmiHeader.biBitCount = static_cast<WORD>(bitCount);
+      void *p = nullptr;
+      bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+      bits = static_cast<uint8_t *>(p);
+      stride = (kW * bpp + 3) & ~3;
+      dc = CreateCompatibleDC(nullptr);
+      old = SelectObject(dc, bitmap);
+    }
+    ~Dib() {
+      SelectObject(dc, old);
+      DeleteDC(dc);
+      DeleteObject(bitmap);
+    }
+    uint8_t *At(int x, int y) const { return bits + y * stride + x * bpp; }
+  };
+  const COLORREF colours[] = {RGB(0, 0, 0), RGB(255, 255, 255), RGB(200, 30, 90), RGB(1, 254, 128)};
+  for (COLORREF colour : colours) {
+    SCOPED_TRACE(colour);
+    Dib four(32), three(24);
+    ASSERT_NE(four.bits, nullptr);
+    ASSERT_NE(three.bits, nullptr);
+    // Every value in each channel across the width, shifted from row to row.
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const uint8_t b = static_cast<uint8_t>(x + y), g = static_cast<uint8_t>(x * 7 + y * 13),
+                      r = static_cast<uint8_t>(255 - x + y * 5);
+        for (Dib *d : {&four, &three}) {
+          uint8_t *p = d->At(x, y);
+          p[0] = b;
+          p[1] = g;
+          p[2] = r;
+        }
+        four.At(x, y)[3] = 0xA5;
+      }
+    HFONT font = CreateFont(-22, 0, 0, 0, FW_BOLD, 0, 0, 0, GB2312_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                            DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "黑体");
+    for (Dib *d : {&four, &three}) {
+      HGDIOBJ oldFont = SelectObject(d->dc, font);
+      SetBkMode(d->dc, TRANSPARENT);
+      SetTextColor(d->dc, colour);
+      for (int row = 0; row < 4; ++row) TextOut(d->dc, row - 3, row * 24, "买入卖出 Ag7,&", 14);
+      SelectObject(d->dc, oldFont);
+    }
+    DeleteObject(font);
+    int inked = 0, partial = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const uint8_t *a = four.At(x, y), *b = three.At(x, y);
+        ASSERT_TRUE(a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) << x << "," << y;
+        ASSERT_TRUE(a[3] == 0xA5 || a[3] == 0) << x << "," << y;
+        const bool changed = a[0] != static_cast<uint8_t>(x + y) || a[1] != static_cast<uint8_t>(x * 7 + y * 13) ||
+                             a[2] != static_cast<uint8_t>(255 - x + y * 5);
+        if (changed) EXPECT_EQ(a[3], 0) << x << "," << y;
+        inked += a[3] == 0;
+        partial += changed && RGB(a[2], a[1], a[0]) != colour;
+      }
+    // Enough ink, with many edge pixels between the text colour and the background.
+    EXPECT_GT(inked, 1500);
+    EXPECT_GT(partial, 300);
+  }
+}

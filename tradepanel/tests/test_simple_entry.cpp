@@ -4,6 +4,7 @@
 // ordering kept equal in all three boxes, the bar's copies and its order with the panel
 // hidden, and the contract and price handed over by other views.
 #include <cstring>
+#include <vector>
 
 #include "platform/Profile.h"
 #include "trading/TradeGateEntries.h"
@@ -175,6 +176,65 @@ TEST_F(SimpleEntryTest, ResetHintsAndFaces) {
   SetMode(2);
   driver_.SavePng(entry_->Panel1012, Png("tradepanel_simple_entry_close.png"));
   SetMode(0);
+}
+
+// A quote of the order contract changes only the prices above the order buttons' rules:
+// only those rows are repainted, and they show what a whole repaint shows, including the
+// rule going and coming back with the price.
+TEST_F(SimpleEntryTest, ANewQuoteRepaintsOnlyThePriceRowsOfTheOrderButtons) {
+  quote_ = {3000, 3004, 2};
+  entry_->XPEdit1002->SetText("当前价");
+  driver_.Pump();
+  TXPButton *const buttons[] = {entry_->XPButton1032, entry_->XPButton1033};
+  const COLORREF kScribble = RGB(255, 0, 255);
+  struct Step {
+    EntryQuote quote;
+    int priceType;  // 0 a price, 1 market (no price, no rule)
+    const char *buy, *sell;
+  };
+  const Step steps[] = {{{3010, 3014, 2}, 0, "3014.00", "3010.00"},
+                        {{3010, 3014, 2}, 1, nullptr, nullptr},
+                        {{2990, 2992, 2}, 0, "2992.00", "2990.00"}};
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.quote.ask);
+    for (TXPButton *b : buttons) {
+      HDC dc = GetDC(b->Handle());
+      const RECT all{0, 0, b->Width(), b->Height()};
+      HBRUSH brush = CreateSolidBrush(kScribble);
+      FillRect(dc, &all, brush);
+      DeleteObject(brush);
+      ReleaseDC(b->Handle(), dc);
+    }
+    quote_ = step.quote;
+    if (entry_->ComboBox1005->ItemIndex() != step.priceType) {
+      entry_->ComboBox1005->SetItemIndex(step.priceType);
+      entry_->ComboBox1005Change(nullptr);
+    }
+    panel_->UpdateOrderPanelQuote(nullptr);
+    driver_.Pump();
+    std::vector<platform::Surface> pushed;
+    for (TXPButton *b : buttons) pushed.push_back(*platform::WindowSurface(b->Handle()));
+    for (TXPButton *b : buttons) b->Invalidate();
+    driver_.Pump();
+    for (int i = 0; i < 2; ++i) {
+      TXPButton *b = buttons[i];
+      SCOPED_TRACE(b->Name());
+      const platform::Surface &whole = *platform::WindowSurface(b->Handle());
+      const int rowBottom = b->Height() * 5 / 14 + 3;
+      for (int y = 0; y < b->Height(); ++y)
+        for (int x = 0; x < b->Width(); ++x) {
+          const uint32_t want = y < rowBottom ? whole.Pixel(x, y) : platform::PixelFromColor(kScribble);
+          ASSERT_EQ(pushed[i].Pixel(x, y) & 0xFFFFFFu, want & 0xFFFFFFu) << x << "," << y;
+        }
+      const char *price = i == 0 ? step.buy : step.sell;
+      if (price) EXPECT_TRUE(driver_.FindText(b, price).has_value()) << price;
+    }
+  }
+  // As a trader sees the buttons after a quote repainted their price rows.
+  quote_ = {2995, 2998, 2};
+  panel_->UpdateOrderPanelQuote(nullptr);
+  driver_.Pump();
+  driver_.SavePng(entry_->Panel1012, Png("tradepanel_simple_entry_quote.png"));
 }
 
 TEST_F(SimpleEntryTest, OrdersResetToOpenAndOneClick) {
