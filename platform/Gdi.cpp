@@ -384,7 +384,19 @@ void FillRectDevice(const DC *dc, const Target &t, const RECT &box, const Brush 
                     int64_t r, int64_t b, int rop2) {
   const int y0 = static_cast<int>(std::max<int64_t>(tp, box.top));
   const int y1 = static_cast<int>(std::min<int64_t>(b, box.bottom));
-  for (int y = y0; y < y1; ++y) FillSpan(dc, t, box, brush, y, l, r, rop2);
+  if (y0 >= y1) return;
+  FillSpan(dc, t, box, brush, y0, l, r, rop2);
+  if (brush && brush->style == BS_SOLID && (rop2 < 0 || rop2 == R2_COPYPEN)) {
+    // A plain colour: every row is the first one again.
+    const int a = static_cast<int>(std::max<int64_t>(l, box.left));
+    const int e = static_cast<int>(std::min<int64_t>(r, box.right));
+    if (a >= e) return;
+    const uint8_t *first = t.At(a, y0);
+    const size_t bytes = static_cast<size_t>(e - a) * static_cast<size_t>(t.bpp);
+    for (int y = y0 + 1; y < y1; ++y) std::memcpy(t.At(a, y), first, bytes);
+    return;
+  }
+  for (int y = y0 + 1; y < y1; ++y) FillSpan(dc, t, box, brush, y, l, r, rop2);
 }
 
 }  // namespace platform::gdi

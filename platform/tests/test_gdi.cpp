@@ -192,6 +192,81 @@ TEST(Gdi, BrushesFillsAndFrames) {
   DeleteObject(red);
 }
 
+// A plain-coloured rectangle fills exactly its rows and columns inside the clip, in three-
+// and four-byte pixels, stored top down or bottom up, with the origin moved; a hatched
+// brush still fills row by row with its pattern.
+TEST(Gdi, FilledRectanglesReachTheirPixelsAndNoFurther) {
+  constexpr int kW = 23, kH = 17;
+  struct Case {
+    int bits;
+    bool topDown;
+    RECT fill, clip;
+    POINT origin;
+  };
+  const Case cases[] = {{24, false, {2, 3, 9, 14}, {0, 0, kW, kH}, {0, 0}},
+                        {24, true, {1, 1, 2, 16}, {0, 0, kW, kH}, {0, 0}},
+                        {32, false, {-5, -5, 40, 40}, {4, 6, 19, 11}, {0, 0}},
+                        {32, true, {0, 0, 5, 5}, {0, 0, kW, kH}, {3, 7}},
+                        {24, true, {3, 2, 20, 9}, {5, 0, 8, kH}, {-1, 2}},
+                        {24, false, {6, 6, 6, 12}, {0, 0, kW, kH}, {0, 0}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bits << (c.topDown ? " top down " : " bottom up ") << c.fill.left << ","
+                                    << c.fill.top << "," << c.fill.right << "," << c.fill.bottom);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = kW;
+    bi.bmiHeader.biHeight = c.topDown ? -kH : kH;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = static_cast<WORD>(c.bits);
+    void *bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(dib, nullptr);
+    const int bpp = c.bits / 8, stride = (kW * bpp + 3) & ~3;
+    std::memset(bits, 0xAB, static_cast<size_t>(stride) * kH);
+    HDC mem = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(mem, dib);
+    IntersectClipRect(mem, c.clip.left, c.clip.top, c.clip.right, c.clip.bottom);
+    SetViewportOrgEx(mem, c.origin.x, c.origin.y, nullptr);
+    HBRUSH brush = CreateSolidBrush(RGB(0x12, 0x34, 0x56));
+    FillRect(mem, &c.fill, brush);
+    DeleteObject(brush);
+    const auto *p = static_cast<const uint8_t *>(bits);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const int fx = x - c.origin.x, fy = y - c.origin.y;  // the logical point of the pixel
+        const bool inside = fx >= c.fill.left && fx < c.fill.right && fy >= c.fill.top && fy < c.fill.bottom &&
+                            x >= c.clip.left && x < c.clip.right && y >= c.clip.top && y < c.clip.bottom;
+        const uint8_t *px = p + (c.topDown ? y : kH - 1 - y) * stride + x * bpp;
+        const uint8_t want[3] = {static_cast<uint8_t>(inside ? 0x56 : 0xAB), static_cast<uint8_t>(inside ? 0x34 : 0xAB),
+                                 static_cast<uint8_t>(inside ? 0x12 : 0xAB)};
+        ASSERT_TRUE(px[0] == want[0] && px[1] == want[1] && px[2] == want[2]) << x << "," << y;
+      }
+    // Padding at the ends of the rows is never written.
+    for (int y = 0; y < kH; ++y)
+      for (int i = kW * bpp; i < stride; ++i) ASSERT_EQ(p[y * stride + i], 0xAB) << y;
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(dib);
+  }
+  // A hatched brush: its lines at their places on every row of the rectangle.
+  platform::Surface s;
+  s.Resize(16, 16, 0xFFFFFF);
+  HDC dc = platform::CreateSurfaceDC(&s);
+  HBRUSH hatch = CreateHatchBrush(HS_HORIZONTAL, RGB(0, 0, 0));
+  const RECT r{0, 0, 16, 16};
+  FillRect(dc, &r, hatch);
+  DeleteObject(hatch);
+  int blackRows = 0;
+  for (int y = 0; y < 16; ++y) {
+    const bool black = s.Pixel(0, y) == 0;
+    for (int x = 1; x < 16; ++x) ASSERT_EQ(s.Pixel(x, y) == 0, black) << x << "," << y;
+    blackRows += black;
+  }
+  EXPECT_GT(blackRows, 0);
+  EXPECT_LT(blackRows, 16);
+  platform::DeleteSurfaceDC(dc);
+}
+
 TEST(Gdi, RoundRectAndPolygon) {
   Canvas c(40, 40);
   Selected brush(c.dc, CreateSolidBrush(RGB(0, 255, 0)));
