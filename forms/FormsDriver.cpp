@@ -263,6 +263,17 @@ bool FormsDriver::SavePng(TWinControl *control, const std::string &path) const {
   return control && control->HandleAllocated() && platform::SaveWindowPng(control->Handle(), path.c_str());
 }
 
+void FormsDriver::PaintOver(TWinControl *control, COLORREF colour) const {
+  if (!control || !control->HandleAllocated()) return;
+  HDC dc = GetDC(control->Handle());
+  RECT all{};
+  GetClientRect(control->Handle(), &all);
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(dc, &all, brush);
+  DeleteObject(brush);
+  ReleaseDC(control->Handle(), dc);
+}
+
 TColor FormsDriver::PixelAt(TControl *control, POINT p) const {
   if (!control) return clNone;
   auto *w = dynamic_cast<TWinControl *>(control);

@@ -110,6 +110,9 @@ class FormsDriver {
   bool SavePng(TWinControl *control, const std::string &path) const;
   // The colour at a client point of a control (windowless ones: in their parent's window).
   TColor PixelAt(TControl *control, POINT p) const;
+  // Covers a control's client area with one colour through GetDC, without asking for a
+  // repaint, so that what a later repaint draws stands out against it.
+  void PaintOver(TWinControl *control, COLORREF colour) const;
   // The texts visible in a control's window and its children, with their rectangles in the
   // control's client coordinates, face, height and colour (platform::DrawnTexts).
   std::vector<platform::DrawnText> DrawnTexts(TWinControl *control) const;

@@ -359,20 +359,6 @@ TEST_F(XPPushRadio, CheckedLooksPressedAndNeverHot) {
 
 }  // namespace
 
-namespace {
-
-// Paints the button's whole window in one colour without asking for a repaint.
-void Scribble(TWinControl *c, COLORREF colour) {
-  HDC dc = GetDC(c->Handle());
-  const RECT all{0, 0, c->Width(), c->Height()};
-  HBRUSH brush = CreateSolidBrush(colour);
-  FillRect(dc, &all, brush);
-  DeleteObject(brush);
-  ReleaseDC(c->Handle(), dc);
-}
-
-}  // namespace
-
 // A repaint of part of a button (a window moved off it, a part asked for) shows there what a
 // whole repaint shows, the face's colours read from behind it included, and leaves the rest.
 TEST_F(XPButton, APartRepaintedShowsWhatAWholeRepaintShowsAndLeavesTheRest) {
@@ -398,7 +384,7 @@ TEST_F(XPButton, APartRepaintedShowsWhatAWholeRepaintShowsAndLeavesTheRest) {
       for (const RECT &part : parts) {
         SCOPED_TRACE(testing::Message() << (focused ? "focused " : "") << part.left << "," << part.top << ","
                                         << part.right << "," << part.bottom);
-        Scribble(b, kScribble);
+        driver_.PaintOver(b, kScribble);
         InvalidateRect(b->Handle(), &part, TRUE);
         driver_.Pump();
         for (int y = 0; y < 30; ++y)

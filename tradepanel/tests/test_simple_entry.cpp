@@ -197,14 +197,7 @@ TEST_F(SimpleEntryTest, ANewQuoteRepaintsOnlyThePriceRowsOfTheOrderButtons) {
                         {{2990, 2992, 2}, 0, "2992.00", "2990.00"}};
   for (const Step &step : steps) {
     SCOPED_TRACE(step.quote.ask);
-    for (TXPButton *b : buttons) {
-      HDC dc = GetDC(b->Handle());
-      const RECT all{0, 0, b->Width(), b->Height()};
-      HBRUSH brush = CreateSolidBrush(kScribble);
-      FillRect(dc, &all, brush);
-      DeleteObject(brush);
-      ReleaseDC(b->Handle(), dc);
-    }
+    for (TXPButton *b : buttons) driver_.PaintOver(b, kScribble);
     quote_ = step.quote;
     if (entry_->ComboBox1005->ItemIndex() != step.priceType) {
       entry_->ComboBox1005->SetItemIndex(step.priceType);
