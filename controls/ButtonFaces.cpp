@@ -51,11 +51,9 @@ class Lines {
     LineTo(dc_, to_.x, to_.y);
     drewLast_ = true;
   }
-  // The last line drawn through the DC's position; false when none was.
-  bool Last(POINT *from, POINT *to, COLORREF *colour) const {
-    *from = from_;
+  // Where the last line drawn through the DC's position ends; false when none was.
+  bool Last(POINT *to) const {
     *to = to_;
-    *colour = colour_;
     return drewLast_;
   }
 
@@ -149,9 +147,8 @@ constexpr DisabledCorners kDisabledCorners[] = {
 // What painting a face's body leaves to the steps after the caption.
 struct Body {
   COLORREF dark = 0, light = 0;  // the rings' colours
-  bool lastLine = false;         // the last line drawn through the DC's position
-  POINT from{}, to{};
-  COLORREF colour = 0;
+  bool lastLine = false;         // a last line was drawn through the DC's position,
+  POINT to{};                    // which it leaves here
 };
 
 // The rings' colours from the background colour seen at (0, 0).
@@ -243,7 +240,7 @@ Body PaintBody(HDC dc, Face face, int w, int h, const BackgroundPainter &backgro
     Lines line(dc);
     Border(line, w, h, 0xBAC7C9);
     line.Flush();
-    body.lastLine = line.Last(&body.from, &body.to, &body.colour);
+    body.lastLine = line.Last(&body.to);
     return body;
   }
   RingColours(background(dc), &body);
@@ -256,7 +253,7 @@ Body PaintBody(HDC dc, Face face, int w, int h, const BackgroundPainter &backgro
     default: PressedRows(line, dc, w, h); break;
   }
   line.Flush();
-  body.lastLine = line.Last(&body.from, &body.to, &body.colour);
+  body.lastLine = line.Last(&body.to);
   return body;
 }
 
@@ -426,12 +423,8 @@ void PaintFace(HWND hwnd, HDC dc, Face face, int w, int h, const CaptionPainter 
   if (!(cached && withCorners)) PaintCorners(dc, face, w, h, body);
 }
 
-}  // namespace
-
-void PaintFace(HWND hwnd, HDC dc, Face face, int w, int h, const CaptionPainter &drawCaption, bool captionInside) {
-  PaintFace(hwnd, dc, face, w, h, drawCaption, captionInside, std::string());
-}
-
+// What the plain caption's pixels depend on besides the face and size: the caption, the
+// font and the caption colour; empty when the control has no font of its own.
 std::string PlainCaptionKey(TWinControl *control) {
   HFONT font = reinterpret_cast<HFONT>(SendMessage(control->Handle(), WM_GETFONT, 0, 0));
   LOGFONT lf{};
@@ -444,6 +437,12 @@ std::string PlainCaptionKey(TWinControl *control) {
   key.append(reinterpret_cast<const char *>(&lf), sizeof lf);
   key.append(reinterpret_cast<const char *>(&colour), sizeof colour);
   return key;
+}
+
+}  // namespace
+
+void PaintFace(HWND hwnd, HDC dc, Face face, int w, int h, const CaptionPainter &drawCaption, bool captionInside) {
+  PaintFace(hwnd, dc, face, w, h, drawCaption, captionInside, std::string());
 }
 
 void PaintPlainFace(TWinControl *control, HDC dc, Face face) {

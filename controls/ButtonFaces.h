@@ -8,7 +8,6 @@
 #pragma once
 
 #include <functional>
-#include <string>
 
 #include "controls/FlatLook.h"
 
@@ -27,9 +26,6 @@ void PaintFace(HWND hwnd, HDC dc, flatlook::Face face, int width, int height, co
 // Paints face on dc for the control with its plain caption (DrawPushCaption without a
 // handler) at the control's size; the caption may then be kept with the face.
 void PaintPlainFace(TWinControl *control, HDC dc, flatlook::Face face);
-// What the plain caption's pixels depend on besides the face and size: the caption, the
-// font and the caption colour; empty when the control has no font of its own.
-std::string PlainCaptionKey(TWinControl *control);
 
 // The caption of a push button: {4, 4, W - 4, H - 4}; nothing when that is empty; the
 // handler when one is set; else the caption centred on one line with an ellipsis in the

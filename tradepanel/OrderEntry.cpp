@@ -121,7 +121,9 @@ HFONT SystemFont(bool underline) {
   return CreateFontIndirect(&lf);
 }
 
-RECT PriceRowOf(int width, int height) { return RECT{0, 0, width, height * 5 / 14 + 3}; }
+int PriceBottomOf(int height) { return height * 5 / 14; }
+
+RECT PriceRowOf(int width, int height) { return RECT{0, 0, width, PriceBottomOf(height) + 3}; }
 
 }  // namespace orderentry
 

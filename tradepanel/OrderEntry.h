@@ -61,8 +61,9 @@ TXPComboBox *MakePriceType(TComponent *owner, TWinControl *parent, const char *n
 bool OrderOfButton(const TObject *sender, std::initializer_list<const TObject *> buttons, bool *buy, int *kind);
 // The 16-pixel "system" font of the buttons' key numbers and price lines (delete it).
 HFONT SystemFont(bool underline);
-// The part of a simple entry's order button of width x height that its price line uses:
-// the price above the rule and the rule itself.
+// A simple entry's order button of height h draws its price above y = PriceBottomOf(h)
+// and its rule 2 pixels below that; PriceRowOf is the part both take.
+int PriceBottomOf(int height);
 RECT PriceRowOf(int width, int height);
 
 }  // namespace orderentry

@@ -268,7 +268,7 @@ void TOrderEntry::XPButton1032DrawCaption(TObject *Sender, HDC dc, const RECT *r
   SetBkMode(dc, TRANSPARENT);
   // The face is laid out on the whole button (the caption's rectangle is 4 pixels inside).
   const int width = rect->right + 4, height = rect->bottom + 4;
-  const int top = height * 5 / 14;
+  const int top = PriceBottomOf(height);
   // A repaint of the price row alone (a new quote) leaves the caption below it as it is.
   RECT paint{0, 0, width, height};
   if (GetClipBox(dc, &paint) == NULLREGION) return;
