@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/DataFixtures.h"
 #include "sim/broker/BrokerAccount.h"
 #include "sim/broker/BrokerPeer.h"
 #include "sim/quote/GeneratedQuoteData.h"
@@ -187,6 +188,11 @@ inline void ListBrokerContracts(quote::GeneratedQuoteData &data, const BrokerAcc
   SetWorldMarket(data.markets[2], "LME", "LME", 2, {{"金属", {{0, 360}, {1080, 1440}}}});
   ListWorldInstruments(data, 2, {{"CA3M", "伦铜三月", 9300, 0.5}, {"AH3M", "伦铝三月", 2500, 0.5},
                                  {"ZS3M", "伦锌三月", 2800, 0.5}, {"NI3M", "伦镍三月", 16500, 5}});
+  // The trading-time table agrees with the market table: every market of the world keeps
+  // its clock at UTC+11 and shows its times in Beijing time.
+  SysTimeFixture times = ExchangeSysTime();
+  for (int m = 0; m <= kBrokerContractMarket; ++m) SetMarketClock(times, m, kWorldHourShift);
+  data.sysTime = SysTimeBytes(times);
   data.SetServerTime(data.ServerTime());  // the live quotes start again from the new world
 }
 
@@ -251,19 +257,21 @@ class ContractQuotes {
  private:
   int Push(const std::string &contract, double last, double bid, double ask, int deals) {
     if (Index(contract) < 0) return 0;
-    auto found = volumes_.find(contract);
-    if (found == volumes_.end()) {
-      // The day's volume so far (the quote the peer serves), so that a deal adds to it.
-      float start = 0;
+    auto found = days_.find(contract);
+    if (found == days_.end()) {
+      // The day's volume and open interest so far (the quote the peer serves), so that a
+      // deal adds to the volume and leaves the interest as it stands.
+      Day day;
       peer_.EditData([&](quote::GeneratedQuoteData &d) {
         quote::WirePushQuote q{};
-        if (d.Quote(kBrokerContractMarket, Index(contract), &q)) start = q.volume;
+        if (d.Quote(kBrokerContractMarket, Index(contract), &q)) day = Day{q.volume, q.third};
       });
-      found = volumes_.emplace(contract, start).first;
+      found = days_.emplace(contract, day).first;
     }
-    float &volume = found->second;
+    float &volume = found->second.volume;
     volume += static_cast<float>(deals);
-    const quote::WirePushQuote q = Record(contract, last, bid, ask, volume);
+    quote::WirePushQuote q = Record(contract, last, bid, ask, volume);
+    q.third = found->second.interest;
     std::vector<uint8_t> bytes(sizeof q);
     std::memcpy(bytes.data(), &q, sizeof q);
     const int written = peer_.PushRecords(bytes);
@@ -278,7 +286,11 @@ class ContractQuotes {
   quote::QuotePeer &peer_;
   BrokerAccount account_;
   BrokerPeer *broker_;
-  std::map<std::string, float> volumes_;
+  struct Day {
+    float volume = 0;
+    float interest = 0;
+  };
+  std::map<std::string, Day> days_;
 };
 
 }  // namespace sim

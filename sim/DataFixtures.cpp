@@ -168,6 +168,14 @@ SysTimeFixture ExchangeSysTime() {
   return t;
 }
 
+void SetMarketClock(SysTimeFixture &table, int market, int clockShift) {
+  if (market < 0 || market >= TTradeTime::kMarkets) return;
+  constexpr int kExchangeUtcOffset = 8;
+  table.marketOffsets[market] = static_cast<int8_t>(clockShift);
+  for (int c = 0; c < TTradeTime::kCategories; ++c)
+    SetEntry(table.entries[market * TTradeTime::kCategories + c], kExchangeUtcOffset - clockShift, "北京时间");
+}
+
 std::vector<unsigned char> SysTimeBytes(const SysTimeFixture &table) {
   std::vector<unsigned char> bytes;
   bytes.reserve(TTradeTime::kFileSize);

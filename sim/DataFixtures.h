@@ -122,6 +122,9 @@ struct SysTimeFixture {
 };
 // The table of FixtureMarkets() with the zones above.
 SysTimeFixture ExchangeSysTime();
+// Gives a market of the table a clock at UTC + clockShift hours (its market offset) whose
+// times every category shows in exchange (Beijing, UTC+8) time (its entries).
+void SetMarketClock(SysTimeFixture &table, int market, int clockShift);
 // The 24,872 bytes of the file.
 std::vector<unsigned char> SysTimeBytes(const SysTimeFixture &table);
 bool WriteSysTime(const std::string &path, const SysTimeFixture &table);

@@ -172,9 +172,10 @@ class RoadTradingTest : public RoadTest {
     ASSERT_TRUE(broker->Start(0));
     account = broker->Account();
     peer.EditData([this](sim::quote::GeneratedQuoteData &d) { sim::ListBrokerContracts(d, account); });
-    // The installation knows no market table yet, as at a first start: the login fetches
-    // the world's.
+    // The installation knows no market table and no trading-time table yet, as at a first
+    // start: the login fetches the world's.
     std::remove(sim::MarketTablePath(tree).c_str());
+    std::remove((tree.cfg + "/systime.dat").c_str());
     // Only the deals the road pushes move the trading market.
     peer.SetPushOnSubscribe(false);
     quotes = std::make_unique<sim::ContractQuotes>(peer, account, broker.get());
