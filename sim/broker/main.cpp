@@ -89,6 +89,7 @@ int main(int argc, char **argv) {
     struct tm utc {};
     gmtime_r(&now, &utc);
     world.SetServerTime(world.ServerTimeOnMarketDate(marketDate, utc.tm_hour * 60 + utc.tm_min), false);
+    world.SetServerSecond(utc.tm_sec);
     for (size_t i = 0; i < a.contracts.size(); ++i) {
       const sim::BrokerContract &c = a.contracts[i];
       sim::quote::WirePushQuote q{};

@@ -361,8 +361,11 @@ bool GeneratedQuoteData::Instrument(int market, int index, InstrumentInfo *out) 
 
 void GeneratedQuoteData::SetServerTime(PackedTime utc, bool restartQuotes) {
   serverTime_ = utc;
+  serverSecond_ = 0;
   if (restartQuotes) live_.clear();
 }
+
+void GeneratedQuoteData::SetServerSecond(int second) { serverSecond_ = std::clamp(second, 0, 59); }
 
 PackedTime GeneratedQuoteData::ServerTimeOnMarketDate(PackedTime date, int utcMinute) const {
   const int shift = markets.empty() ? 0 : markets[0].hourShift * 60;
@@ -439,7 +442,7 @@ std::vector<WireTick> GeneratedQuoteData::Ticks(int market, int index) {
   const QuoteHistory h = HistoryOf(info);
   int until;
   const PackedTime day = TradingDay(market, index, &until);
-  return h.Ticks(h.Day(day), until);
+  return h.Ticks(h.Day(day), until, serverSecond_);
 }
 
 bool GeneratedQuoteData::TradeDetails(int market, int index, WireTrdHead *head, std::vector<WireMinute> *minutes) {
@@ -448,7 +451,7 @@ bool GeneratedQuoteData::TradeDetails(int market, int index, WireTrdHead *head, 
   const QuoteHistory h = HistoryOf(info);
   int until;
   const PackedTime day = TradingDay(market, index, &until);
-  h.TradeDetails(h.Day(day), until, h.Reference(day), head, minutes);
+  h.TradeDetails(h.Day(day), until, h.Reference(day), head, minutes, serverSecond_);
   return true;
 }
 
@@ -460,7 +463,7 @@ std::vector<WireTrend> GeneratedQuoteData::TrendDay(int market, int index, Packe
   const PackedTime current = TradingDay(market, index, &until);
   day = PackDate(day);
   if (day > current) return {};
-  return h.Trend(h.Day(day), day == current ? until : 1440);
+  return h.Trend(h.Day(day), day == current ? until : 1440, serverSecond_);
 }
 
 std::vector<WireBar> GeneratedQuoteData::Bars(int market, int index, int fileKind, PackedTime from, PackedTime to,
@@ -478,7 +481,7 @@ std::vector<WireBar> GeneratedQuoteData::Bars(int market, int index, int fileKin
     if (from != 0 && PackDays(day) + 1 < PackDays(PackDate(from))) break;
     if (to != 0 && day > PackDate(to)) continue;
     std::vector<WireBar> kept;
-    for (const WireBar &b : h.Bars(h.Day(day), day == current ? until : 1440, perBar)) {
+    for (const WireBar &b : h.Bars(h.Day(day), day == current ? until : 1440, perBar, serverSecond_)) {
       if ((from == 0 || b.time >= from) && (to == 0 || b.time <= to)) kept.push_back(b);
     }
     total += kept.size();
@@ -592,15 +595,15 @@ GeneratedQuoteData::Live &GeneratedQuoteData::LiveOf(int market, int index, cons
   Live &l = *slot;
   l.tick = h.Tick();
   l.interest = h.CarriesInterest();
-  const uint32_t centre = QuoteOfHistory(h, market, index, info, day, until, &l.q);
+  const uint32_t centre = QuoteOfHistory(h, market, index, info, day, until, serverSecond_, &l.q);
   SetBook(l.q, centre, l.tick, l.rng);
   for (uint32_t &e : l.earlier) e = centre;
   return l;
 }
 
 uint32_t GeneratedQuoteData::QuoteOfHistory(const QuoteHistory &h, int market, int index, const InstrumentInfo &info,
-                                            PackedTime day, int until, WirePushQuote *out) const {
-  const DayPath path = h.Day(day);
+                                            PackedTime day, int until, int second, WirePushQuote *out) const {
+  const DayPath whole = h.Day(day);
   const bool interest = h.CarriesInterest();
   WirePushQuote q{};
   q.market = static_cast<uint16_t>(market);
@@ -608,10 +611,8 @@ uint32_t GeneratedQuoteData::QuoteOfHistory(const QuoteHistory &h, int market, i
   CopyField(q.code, sizeof q.code, info.code);
   q.reference = h.Reference(day);
   q.settlement = q.reference;
-  uint32_t open = 0, high = 0, low = 0, last = 0;
-  float volume = 0, money = 0, third = interest ? path.startInterest : 0.0f, lastVolume = 0;
-  for (const PathMinute &p : path.minutes) {
-    if (p.minuteOfDay >= until) break;
+  uint32_t open = 0, high = 0, low = 0;
+  for (const PathMinute &p : h.Upto(whole, until, second).minutes) {
     if (open == 0) {
       open = p.open;
       high = p.high;
@@ -619,28 +620,29 @@ uint32_t GeneratedQuoteData::QuoteOfHistory(const QuoteHistory &h, int market, i
     }
     high = std::max(high, p.high);
     low = std::min(low, p.low);
-    last = p.close;
-    volume += p.volume;
-    money += p.money;
-    third = interest ? p.interest : money;
-    lastVolume = std::max(1.0f, std::floor(p.volume / static_cast<float>(std::max(1, ticksPerMinute))));
   }
   q.open = open;
   q.high = high;
   q.low = low;
-  q.last = last;
-  q.volume = volume;
-  q.third = third;
-  q.lastVolume = lastVolume;
+  q.third = interest ? whole.startInterest : 0.0f;
+  // The last deal so far, as the day's ticks list it.
+  const std::vector<WireTick> ticks = h.Ticks(whole, until, second);
+  if (!ticks.empty()) {
+    const WireTick &last = ticks.back();
+    q.last = last.price;
+    q.volume = last.volume;
+    q.third = last.third;
+    q.lastVolume = last.volume - (ticks.size() > 1 ? ticks[ticks.size() - 2].volume : 0.0f);
+  }
   *out = q;
-  return last ? last : q.reference;
+  return q.last ? q.last : q.reference;
 }
 
 bool GeneratedQuoteData::ClockQuote(int market, int index, const InstrumentInfo &info, WirePushQuote *out) const {
   int until;
   const PackedTime day = TradingDay(market, index, &until);
   const QuoteHistory h = HistoryOf(info);
-  const uint32_t centre = QuoteOfHistory(h, market, index, info, day, until, out);
+  const uint32_t centre = QuoteOfHistory(h, market, index, info, day, until, serverSecond_, out);
   // The book of the minute: the same for everyone who asks at the same market time.
   SimRng rng(SimHash(info.code, day, 0x200u + static_cast<uint32_t>(until)));
   SetBook(*out, centre, h.Tick(), rng);

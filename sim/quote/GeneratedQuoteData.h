@@ -9,7 +9,7 @@
 // Time: the server's clock is UTC (serverTime); a market's clock adds its hour shift.
 // The current trading day of an instrument is the market date when it is a weekday and
 // the category's first session has begun, else the trading day before; its data runs up
-// to the market clock's minute.
+// to the market clock's minute and, of that minute, the deals done by the server's second.
 #pragma once
 
 #include <cstdint>
@@ -58,17 +58,21 @@ class GeneratedQuoteData : public QuoteDataSource {
   bool SortValues(int market, int index, int field, float *values) override;
 
   // ---- Clock ----
-  // Sets the server's clock (UTC); the live quotes start again from the history unless
-  // told to walk on.
+  // Sets the server's clock (UTC) at the start of a minute; the live quotes start again
+  // from the history unless told to walk on.
   void SetServerTime(PackedTime utc, bool restartQuotes = true);
   PackedTime ServerTime() const { return serverTime_; }
+  // The second of the server clock's minute (0 to 59): the deals of the minute that have
+  // happened by then are in the day's data (QuoteHistory::DealsDone).
+  void SetServerSecond(int second);
+  int ServerSecond() const { return serverSecond_; }
   // The server time at which the markets' clocks (market 0's hour shift) show `date` at
   // the time of day the UTC minute of day shows there: a world kept on one market date.
   PackedTime ServerTimeOnMarketDate(PackedTime date, int utcMinute) const;
   // A market's clock: the server's clock plus the market's hour shift.
   PackedTime MarketNow(int market) const;
   // The current trading day of an instrument and the minute its data runs to (1,440: the
-  // whole day).
+  // whole day); of that minute the data holds the deals done by the server's second.
   PackedTime TradingDay(int market, int index, int *until = nullptr) const;
   // What the history generator knows of an instrument; false when there is none.
   bool Instrument(int market, int index, InstrumentInfo *out) const;
@@ -121,9 +125,10 @@ class GeneratedQuoteData : public QuoteDataSource {
   int advicePerInstrument = 3;
   int baseSections = 6;           // records of an instrument's F10 index (section 1)
   uint32_t limitPercent = 5;      // live quotes stay within the reference price +/- this
-  // Live quotes that are the history's up to the clock's minute, with a book that depends
-  // on that minute alone, instead of a walk of their own: two programs that keep the same
-  // world on the same clock see the same quotes.
+  // Live quotes that are the history's up to the clock (its last deal the day's last tick),
+  // with a book around the last price whose volumes depend on the minute alone, instead of
+  // a walk of their own: two programs that keep the same world on the same clock see the
+  // same quotes, and each deal is pushed as the tick the server lists for it.
   bool quotesFollowClock = false;
   // An instrument's base index and text of one section as a test sets them (any records,
   // bad ones too); they take the place of the generated ones.
@@ -144,13 +149,14 @@ class GeneratedQuoteData : public QuoteDataSource {
  private:
   struct Live;
   Live &LiveOf(int market, int index, const InstrumentInfo &info);
-  // The day's quote from the history up to the minute `until`; returns the price the book
-  // centres on.
+  // The day's quote from the history up to `second` of the minute `until`, its last deal
+  // the day's last tick; returns the price the book centres on.
   uint32_t QuoteOfHistory(const QuoteHistory &h, int market, int index, const InstrumentInfo &info, PackedTime day,
-                          int until, WirePushQuote *out) const;
+                          int until, int second, WirePushQuote *out) const;
   bool ClockQuote(int market, int index, const InstrumentInfo &info, WirePushQuote *out) const;
 
   PackedTime serverTime_ = PackTime(2024, 5, 6, 8, 0);
+  int serverSecond_ = 0;
   std::map<std::pair<int, int>, std::shared_ptr<Live>> live_;
 };
 

@@ -1,6 +1,7 @@
 #include "sim/quote/QuoteHistory.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace sim::quote {
 
@@ -81,9 +82,13 @@ DayPath QuoteHistory::Day(PackedTime date) const {
     }
     p.close = static_cast<uint32_t>(price);
     p.volume = static_cast<float>(1 + rng.Below(120));
-    interest = std::max(100.0f, interest + static_cast<float>(rng.Step(15)));
+    p.interestBefore = interest;
+    // The minute's deals open or close at most as many lots as they trade.
+    const int lots = static_cast<int>(p.volume);
+    interest = std::max(100.0f, interest + static_cast<float>(std::clamp(rng.Step(15), -lots, lots)));
     p.interest = interest;
-    p.money = p.volume * static_cast<float>(p.close);
+    p.money = 0;
+    for (const PathDeal &d : Deals(p)) p.money += d.volume * static_cast<float>(d.price);
     day.minutes.push_back(p);
   }
   return day;
@@ -94,57 +99,127 @@ uint32_t QuoteHistory::Reference(PackedTime date) const {
   return previous.minutes.empty() ? info_.base : previous.minutes.back().close;
 }
 
-std::vector<WireTick> QuoteHistory::Ticks(const DayPath &day, int until) const {
-  std::vector<WireTick> out;
+std::vector<PathDeal> QuoteHistory::Deals(const PathMinute &minute) const {
+  const int total = std::max(1, static_cast<int>(minute.volume));
+  const int k = std::max(1, std::min(ticksPerMinute_, total));
+  const float change = minute.interest - minute.interestBefore;
+  std::vector<PathDeal> out(static_cast<size_t>(k));
+  int traded = 0;
+  for (int j = 0; j < k; ++j) {
+    PathDeal &d = out[static_cast<size_t>(j)];
+    d.price = j == k - 1 ? minute.close : (j % 2 == 0 ? minute.high : minute.low);
+    const int v = j == k - 1 ? total - (total / k) * (k - 1) : total / k;
+    traded += v;
+    d.volume = static_cast<float>(v);
+    // The interest after the deal: the minute's change in proportion to the lots traded so
+    // far, in whole lots, so that no deal moves it by more than its own lots.
+    d.interest = minute.interestBefore + std::floor(change * static_cast<float>(traded) / static_cast<float>(total) + 0.5f);
+  }
+  return out;
+}
+
+int QuoteHistory::DealsDone(int k, int second) {
+  int done = 0;
+  while (done < k && 60 * (done + 1) / (k + 1) <= second) ++done;
+  return done;
+}
+
+DayPath QuoteHistory::Upto(const DayPath &day, int until, int second) const {
+  DayPath out;
+  out.date = day.date;
+  out.startInterest = day.startInterest;
+  for (const PathMinute &p : day.minutes) {
+    if (p.minuteOfDay < until) {
+      out.minutes.push_back(p);
+      continue;
+    }
+    if (p.minuteOfDay > until) break;
+    const std::vector<PathDeal> deals = Deals(p);
+    const int n = DealsDone(static_cast<int>(deals.size()), second);
+    if (n == 0) break;
+    PathMinute partial = p;
+    partial.high = partial.low = p.open;
+    partial.volume = 0;
+    partial.money = 0;
+    for (int j = 0; j < n; ++j) {
+      const PathDeal &d = deals[static_cast<size_t>(j)];
+      partial.high = std::max(partial.high, d.price);
+      partial.low = std::min(partial.low, d.price);
+      partial.close = d.price;
+      partial.volume += d.volume;
+      partial.money += d.volume * static_cast<float>(d.price);
+      partial.interest = d.interest;
+    }
+    out.minutes.push_back(partial);
+    break;
+  }
+  return out;
+}
+
+std::vector<QuoteHistory::DayDeal> QuoteHistory::DealsUpto(const DayPath &day, int until, int second) const {
+  std::vector<DayDeal> out;
   float volume = 0;
   float money = 0;
-  uint32_t previous = day.minutes.empty() ? 0 : day.minutes.front().open;
   for (const PathMinute &p : day.minutes) {
-    if (p.minuteOfDay >= until) break;
-    const int total = static_cast<int>(p.volume);
-    const int k = std::max(1, std::min(ticksPerMinute_, total));
-    for (int j = 0; j < k; ++j) {
-      WireTick t{};
-      t.time = AtMinute(day.date, p.minuteOfDay);
-      t.price = j == k - 1 ? p.close : (j % 2 == 0 ? p.high : p.low);
-      const int v = j == k - 1 ? total - (total / k) * (k - 1) : total / k;
-      volume += static_cast<float>(v);
-      money += static_cast<float>(v) * static_cast<float>(t.price);
-      t.volume = volume;
-      t.third = CarriesInterest() ? p.interest : money;
-      t.side = t.price > previous ? 0 : (t.price < previous ? 1 : 2);
-      previous = t.price;
-      out.push_back(t);
+    if (p.minuteOfDay > until) break;
+    const std::vector<PathDeal> deals = Deals(p);
+    const int n = p.minuteOfDay < until ? static_cast<int>(deals.size()) : DealsDone(static_cast<int>(deals.size()), second);
+    for (int j = 0; j < n; ++j) {
+      const PathDeal &d = deals[static_cast<size_t>(j)];
+      volume += d.volume;
+      money += d.volume * static_cast<float>(d.price);
+      out.push_back(DayDeal{p.minuteOfDay, d, volume, money});
     }
   }
   return out;
 }
 
+std::vector<WireTick> QuoteHistory::Ticks(const DayPath &day, int until, int second) const {
+  std::vector<WireTick> out;
+  uint32_t previous = day.minutes.empty() ? 0 : day.minutes.front().open;
+  for (const DayDeal &d : DealsUpto(day, until, second)) {
+    WireTick t{};
+    t.time = AtMinute(day.date, d.minuteOfDay);
+    t.price = d.deal.price;
+    t.volume = d.volume;
+    t.third = CarriesInterest() ? d.deal.interest : d.money;
+    t.side = t.price > previous ? 0 : (t.price < previous ? 1 : 2);
+    previous = t.price;
+    out.push_back(t);
+  }
+  return out;
+}
+
 void QuoteHistory::TradeDetails(const DayPath &day, int until, uint32_t reference, WireTrdHead *head,
-                                std::vector<WireMinute> *minutes) const {
+                                std::vector<WireMinute> *minutes, int second) const {
   *head = WireTrdHead{};
   minutes->clear();
-  float buy = 0, sell = 0, lastVolume = 0;
-  for (const WireTick &t : Ticks(day, until)) {
+  float buy = 0, sell = 0, neither = 0, lastVolume = 0;
+  for (const WireTick &t : Ticks(day, until, second)) {
     const float v = t.volume - lastVolume;
     lastVolume = t.volume;
-    if (t.side == 0) buy += v;
-    if (t.side == 1) sell += v;
+    if (t.side == 0) {
+      buy += v;
+    } else if (t.side == 1) {
+      sell += v;
+    } else {
+      neither += v;
+    }
   }
-  head->buyVolume = buy;
-  head->sellVolume = sell;
+  head->buyVolume = buy + neither / 2;
+  head->sellVolume = sell + neither / 2;
   head->fallbackPrice = reference;
   head->fallbackThird = CarriesInterest() ? day.startInterest : 0.0f;
-  float volume = 0, money = 0;
-  for (const PathMinute &p : day.minutes) {
-    if (p.minuteOfDay >= until) break;
-    volume += p.volume;
-    money += p.money;
+  // Each minute ends with its last deal's running totals.
+  const std::vector<DayDeal> deals = DealsUpto(day, until, second);
+  size_t next = 0;
+  for (const PathMinute &p : Upto(day, until, second).minutes) {
+    while (next + 1 < deals.size() && deals[next + 1].minuteOfDay <= p.minuteOfDay) ++next;
     WireMinute m{};
     m.close = p.close;
-    m.volume = volume;
-    m.third = CarriesInterest() ? p.interest : money;
-    m.money = money;
+    m.volume = next < deals.size() ? deals[next].volume : 0.0f;
+    m.money = next < deals.size() ? deals[next].money : 0.0f;
+    m.third = CarriesInterest() ? p.interest : m.money;
     m.open = p.open;
     m.high = p.high;
     m.low = p.low;
@@ -152,7 +227,9 @@ void QuoteHistory::TradeDetails(const DayPath &day, int until, uint32_t referenc
   }
 }
 
-std::vector<WireTrend> QuoteHistory::Trend(const DayPath &day, int until) const {
+std::vector<WireTrend> QuoteHistory::Trend(const DayPath &whole, int until, int second) const {
+  const DayPath day = Upto(whole, until, second);
+  until = 1440;
   std::vector<WireTrend> out;
   if (day.minutes.empty() || day.minutes.front().minuteOfDay >= until) return out;
   out.push_back(WireTrend{day.minutes.front().open, 0.0f, CarriesInterest() ? day.startInterest : 0.0f});
@@ -163,7 +240,9 @@ std::vector<WireTrend> QuoteHistory::Trend(const DayPath &day, int until) const 
   return out;
 }
 
-std::vector<WireBar> QuoteHistory::Bars(const DayPath &day, int until, int minutesPerBar) const {
+std::vector<WireBar> QuoteHistory::Bars(const DayPath &whole, int until, int minutesPerBar, int second) const {
+  const DayPath day = Upto(whole, until, second);
+  until = 1440;
   std::vector<WireBar> out;
   auto add = [&](const PathMinute *first, const PathMinute *last, PackedTime stamp) {
     WireBar b{};

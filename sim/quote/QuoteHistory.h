@@ -33,9 +33,17 @@ uint32_t SimHash(const std::string &text, uint32_t a, uint32_t b = 0);
 struct PathMinute {
   uint16_t minuteOfDay;
   uint32_t open, high, low, close;
-  float volume;   // of the minute
-  float interest; // open interest after the minute
-  float money;    // price x volume of the minute
+  float volume;          // of the minute
+  float interest;        // open interest after the minute
+  float money;           // price x volume of the minute's deals
+  float interestBefore;  // open interest before the minute
+};
+
+// One deal of a minute.
+struct PathDeal {
+  uint32_t price;
+  float volume;    // the deal's own
+  float interest;  // open interest after the deal
 };
 
 struct DayPath {
@@ -60,18 +68,43 @@ class QuoteHistory {
   // Close of the previous trading day (the reference price of `date`).
   uint32_t Reference(PackedTime date) const;
 
-  // Derived records of a day, counting only the minutes before `until` (a minute of the
-  // market's day; 1,440 and above: the whole day).
-  std::vector<WireTick> Ticks(const DayPath &day, int until) const;
+  // The deals of a minute of the path, in order: its volume split over at most
+  // ticksPerMinute deals, at its high, its low, ... and last at its close; with each deal
+  // the open interest moves by its share of the minute's change, never by more lots than
+  // the deal has.
+  std::vector<PathDeal> Deals(const PathMinute &minute) const;
+  // How many of a minute's k deals have happened by a second of that minute: they are
+  // spread evenly over the minute, the first after its start (none at second 0).
+  static int DealsDone(int k, int second);
+  // The day as it stands at `second` of minute `until` (a minute of the market's day;
+  // 1,440 and above: the whole day): the minutes before `until` whole, then minute
+  // `until` with the deals it has had by then, when it has had any.
+  DayPath Upto(const DayPath &day, int until, int second = 0) const;
+
+  // Derived records of the day as it stands at `second` of minute `until` (Upto): one tick
+  // per deal, stamped with its minute.
+  std::vector<WireTick> Ticks(const DayPath &day, int until, int second = 0) const;
+  // The minutes' records, their money the running sum of the deals' price x volume, and
+  // the head's totals: the volume of buyer- and seller-initiated deals, half of each deal
+  // of neither side in both.
   void TradeDetails(const DayPath &day, int until, uint32_t reference, WireTrdHead *head,
-                    std::vector<WireMinute> *minutes) const;
+                    std::vector<WireMinute> *minutes, int second = 0) const;
   // Trading minutes + 1 points: the opening point, then one per minute.
-  std::vector<WireTrend> Trend(const DayPath &day, int until) const;
+  std::vector<WireTrend> Trend(const DayPath &day, int until, int second = 0) const;
   // Bars of minutesPerBar minutes that never cross a session (0: one day bar), stamped with
   // the end of their last minute (the date alone for a day bar).
-  std::vector<WireBar> Bars(const DayPath &day, int until, int minutesPerBar) const;
+  std::vector<WireBar> Bars(const DayPath &day, int until, int minutesPerBar, int second = 0) const;
 
  private:
+  // A deal of the day with the running totals after it.
+  struct DayDeal {
+    uint16_t minuteOfDay;
+    PathDeal deal;
+    float volume;  // cumulative
+    float money;   // cumulative price x volume
+  };
+  std::vector<DayDeal> DealsUpto(const DayPath &day, int until, int second) const;
+
   InstrumentInfo info_;
   int ticksPerMinute_;
   uint32_t tick_;

@@ -1012,36 +1012,44 @@ void QuotePeer::StopPushTicker() {
   ticker_.join();
 }
 
+void QuotePeer::TickAt(PackedTime utc, int second, PushEncoding encoding, PackedTime date) {
+  const int minute = MinuteOfDay(utc);
+  if (minute != tickerMinute_) {
+    PackedTime t = utc;
+    {
+      std::lock_guard<std::mutex> dataLock(dataMutex_);
+      if (date != 0 && generated_) t = generated_->ServerTimeOnMarketDate(date, minute);
+      // A new date starts the live quotes again; within a day they walk on.
+      if (generated_) generated_->SetServerTime(t, PackDate(t) != tickerDate_);
+    }
+    tickerDate_ = PackDate(t);
+    tickerMinute_ = minute;
+    const std::vector<int> ids = PushConnectionIds();
+    PushClock(static_cast<uint16_t>(minute));
+    tickerClocked_ = std::set<int>(ids.begin(), ids.end());
+  }
+  {
+    std::lock_guard<std::mutex> dataLock(dataMutex_);
+    if (generated_) generated_->SetServerSecond(second);
+  }
+  // A connection that came since the last clock record gets one at once.
+  for (int id : PushConnectionIds()) {
+    if (tickerClocked_.insert(id).second) PushClock(static_cast<uint16_t>(minute), PushEncoding::Plain, id);
+  }
+  PushQuotes(encoding);
+}
+
 void QuotePeer::TickerLoop(int intervalMs, PushEncoding encoding, bool systemClock, PackedTime date) {
-  int lastMinute = -1;
-  PackedTime lastDate = 0;
-  std::set<int> clocked;  // push connections that have had a clock record
   for (;;) {
     if (systemClock) {
       const time_t now = std::time(nullptr);
       struct tm utc {};
       gmtime_r(&now, &utc);
-      const int minute = utc.tm_hour * 60 + utc.tm_min;
-      if (minute != lastMinute) {
-        PackedTime t = PackTime(utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min);
-        {
-          std::lock_guard<std::mutex> dataLock(dataMutex_);
-          if (date != 0 && generated_) t = generated_->ServerTimeOnMarketDate(date, minute);
-          // A new date starts the live quotes again; within a day they walk on.
-          if (generated_) generated_->SetServerTime(t, PackDate(t) != lastDate);
-        }
-        lastDate = PackDate(t);
-        lastMinute = minute;
-        const std::vector<int> ids = PushConnectionIds();
-        PushClock(static_cast<uint16_t>(minute));
-        clocked = std::set<int>(ids.begin(), ids.end());
-      }
-      // A connection that came since the last clock record gets one at once.
-      for (int id : PushConnectionIds()) {
-        if (clocked.insert(id).second) PushClock(static_cast<uint16_t>(minute), PushEncoding::Plain, id);
-      }
+      TickAt(PackTime(utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min), utc.tm_sec, encoding,
+             date);
+    } else {
+      PushQuotes(encoding);
     }
-    PushQuotes(encoding);
     std::unique_lock<std::mutex> lock(mutex_);
     if (changed_.wait_for(lock, std::chrono::milliseconds(intervalMs), [&] { return tickerStop_ || stopping_; })) {
       return;

@@ -314,13 +314,18 @@ class QuotePeer {
   // (default on).
   void SetPushOnSubscribe(bool on);
 
-  // A background thread for the demo: PushQuotes every intervalMs; with systemClock the
-  // data's server time follows the system clock and a clock record goes out whenever its
-  // minute changes; a date (yyyymmdd packed, 0: none) keeps the clock on that day while its
-  // time of day follows the system clock. Tests call PushQuotes and PushClock themselves.
+  // A background thread for the demo: PushQuotes every intervalMs; with systemClock a
+  // TickAt of the system clock's time (UTC) each time instead. Tests call PushQuotes and
+  // PushClock themselves, or TickAt with the time they keep.
   void StartPushTicker(int intervalMs, PushEncoding encoding = PushEncoding::Plain, bool systemClock = true,
                        PackedTime date = 0);
   void StopPushTicker();
+  // One turn of the ticker at a UTC time (a minute and its second): when the minute differs
+  // from the last turn's, the data's server time becomes it (a date, yyyymmdd packed, keeps
+  // the markets on that day while the time of day follows) and a clock record goes out; the
+  // data's second follows the time; a push connection that has had no clock record yet gets
+  // one; then PushQuotes.
+  void TickAt(PackedTime utc, int second, PushEncoding encoding = PushEncoding::Plain, PackedTime date = 0);
 
  private:
   struct Connection;
@@ -366,6 +371,11 @@ class QuotePeer {
   TcpServer push_;
   TcpServer login_;
   std::string infoHost_;
+
+  // The ticker's last minute and date, and the push connections that have had its clock.
+  int tickerMinute_ = -1;
+  PackedTime tickerDate_ = 0;
+  std::set<int> tickerClocked_;
 
   std::mutex dataMutex_;  // the data source and the reply handlers; taken before mutex_
   mutable std::mutex mutex_;

@@ -153,6 +153,70 @@ TEST(ContractWorldTest, QuotesThatFollowTheClockAreTheSameForEveryoneAndCarryOpe
   EXPECT_NE(*std::min_element(lasts.begin(), lasts.end()), *std::max_element(lasts.begin(), lasts.end()));
 }
 
+// Quotes that follow the clock move deal by deal: at every moment the quote's last deal is
+// the server's newest tick (price, own volume, cumulative volume, open interest), no deal
+// moves the open interest by more lots than it trades, and the trade details' money and
+// totals are those of the ticks. The world's trading-time table shows its markets' times in
+// Beijing time.
+TEST(ContractWorldTest, QuotesThatFollowTheClockAreTheServersTicksDealByDeal) {
+  const BrokerAccount account = BrokerAccount::Generate(1, "20261215");
+  GeneratedQuoteData d;
+  ListBrokerContracts(d, account);
+  d.quotesFollowClock = true;
+  for (int market = 0; market <= kBrokerContractMarket; ++market) {
+    const int shift = d.markets[market].hourShift;  // a copy: the record is packed
+    int8_t offset = 0;
+    std::memcpy(&offset, d.sysTime.data() + 8 + market, 1);
+    EXPECT_EQ(offset, shift) << market;
+    int8_t entry = 0;
+    std::memcpy(&entry, d.sysTime.data() + 8 + 48 + market * 15 * 33, 1);
+    EXPECT_EQ(entry, 8 - shift) << market;
+  }
+  size_t deals = 0;
+  // 10:00 to 10:03 Beijing time (UTC 02:00 on), every five seconds.
+  for (int s = 0; s < 180; s += 5) {
+    SCOPED_TRACE(s);
+    d.SetServerTime(d.ServerTimeOnMarketDate(PackTime(2026, 12, 15), 120 + s / 60), false);
+    d.SetServerSecond(s % 60);
+    WirePushQuote q{};
+    ASSERT_TRUE(d.Quote(kBrokerContractMarket, 0, &q));
+    const std::vector<WireTick> ticks = d.Ticks(kBrokerContractMarket, 0);
+    ASSERT_GE(ticks.size(), 2u);
+    const WireTick &last = ticks.back(), &before = ticks[ticks.size() - 2];
+    EXPECT_EQ(q.last, last.price);
+    EXPECT_EQ(q.volume, last.volume);
+    EXPECT_EQ(q.lastVolume, last.volume - before.volume);
+    EXPECT_EQ(q.third, last.third);
+    // The book stands one tick around the last deal, as the terminal tells a deal's side.
+    EXPECT_LT(q.bids[0].price, q.last);
+    EXPECT_GT(q.asks[0].price, q.last);
+    deals = std::max(deals, ticks.size());
+    WireTrdHead head{};
+    std::vector<WireMinute> minutes;
+    ASSERT_TRUE(d.TradeDetails(kBrokerContractMarket, 0, &head, &minutes));
+    float money = 0, buy = 0, sell = 0, neither = 0, volume = 0;
+    for (size_t i = 0; i < ticks.size(); ++i) {
+      const float v = ticks[i].volume - volume;
+      volume = ticks[i].volume;
+      money += v * static_cast<float>(ticks[i].price);
+      (ticks[i].side == 0 ? buy : ticks[i].side == 1 ? sell : neither) += v;
+      if (i > 0) EXPECT_LE(std::fabs(ticks[i].third - ticks[i - 1].third), v) << i;
+    }
+    EXPECT_EQ(minutes.back().money, money);
+    EXPECT_EQ(minutes.back().volume, volume);
+    EXPECT_EQ(head.buyVolume, buy + neither / 2);
+    EXPECT_EQ(head.sellVolume, sell + neither / 2);
+  }
+  // Two deals a minute, the first at 20 s, the second at 40 s.
+  WirePushQuote q{};
+  d.SetServerTime(d.ServerTimeOnMarketDate(PackTime(2026, 12, 15), 120), false);
+  const size_t at0 = d.Ticks(kBrokerContractMarket, 0).size();
+  for (const auto &[second, more] : std::vector<std::pair<int, size_t>>{{19, 0}, {20, 1}, {39, 1}, {40, 2}, {59, 2}}) {
+    d.SetServerSecond(second);
+    EXPECT_EQ(d.Ticks(kBrokerContractMarket, 0).size(), at0 + more) << second;
+  }
+}
+
 TEST(ContractWorldTest, TheDaysFillsSoFarAreTheAccountsPositions) {
   const BrokerAccount a = BrokerAccount::Generate(1, "20261215");
   for (const BrokerTrade &t : a.trades) {
