@@ -6,9 +6,11 @@
 #include <string>
 
 #include "datacore/TBlockGroup.h"
+#include "platform/DrawnTexts.h"
 #include "platform/MessageBox.h"
 #include "mainframe/tests/road/RoadSupport.h"
 #include "quoteviews/TReport.h"
+#include "techchart/TDrawView.h"
 #include "tradepanel/OrderEntry.h"
 #include "tradepanel/TTradePanel.h"
 #include "tradepanel/tests/PanelLoginSupport.h"
@@ -55,10 +57,11 @@ class RoadTradingViews : public RoadTradingTest {
     Run(2000);
     return Board();
   }
-  // Logs in, shows the trading market's block on the board and opens the contract's chart
-  // from its row (Enter: the minute trend), then "K线图" when `technical`.
-  IView *OpenChart(const std::string &code, bool technical) {
-    TReport *board = ShowTradingMarket(!technical);
+  // Logs in, shows the trading market's block on the board and opens the contract's trend
+  // chart from its row (Enter): the minute trend when `minuteTrend`, else the trend on its
+  // ticks as a fresh user has it (闪电图优先).
+  IView *OpenTrend(const std::string &code, bool minuteTrend) {
+    TReport *board = ShowTradingMarket(minuteTrend);
     const int row = BoardRow(board, code);
     if (row <= 0) return nullptr;
     const RECT cell = board->DrawGrid1->CellRect(1, row);
@@ -66,13 +69,33 @@ class RoadTradingViews : public RoadTradingTest {
     board->DrawGrid1->SetFocus();
     driver.PressKey("Enter");
     Run(3000);
-    if (!technical) return FindView(VIEW_TREND);
+    return FindView(VIEW_TREND);
+  }
+  // Logs in, shows the trading market's block on the board and opens the contract's chart
+  // from its row (Enter: the minute trend), then "K线图" when `technical`.
+  IView *OpenChart(const std::string &code, bool technical) {
+    IView *trend = OpenTrend(code, !technical);
+    if (!technical || !trend) return trend;
     TControl *kline = driver.FindByCaption("K线图", frame);
     if (!kline) return nullptr;
     driver.Click(kline);
     Run(3000);
     return FindView(VIEW_TECH);
   }
+  // The value a chart's quote panel draws right of the label, on the label's row.
+  std::string PanelValue(TDrawView *chart, const std::string &label) {
+    const auto texts = driver.DrawnTexts(chart->Panel1);
+    const platform::DrawnText *l = platform::FindDrawnText(texts, label);
+    if (!l) return "(no " + label + ")";
+    const int middle = (l->rect.top + l->rect.bottom) / 2;
+    const platform::DrawnText *value = nullptr;
+    for (const auto &t : texts) {
+      if (t.rect.left < l->rect.right || t.rect.top > middle || t.rect.bottom < middle) continue;
+      if (!value || t.rect.left < value->rect.left) value = &t;  // the nearest to the right
+    }
+    return value ? value->text : "(none)";
+  }
+
   // A buy to open of `volume` lots at `price` (a price, or "当前价") from the order entry
   // the user sees, the confirmation answered yes.
   void BuyToOpen(TTradePanel *panel, const std::string &code, const std::string &price, const std::string &volume) {

@@ -16,19 +16,6 @@ class RoadChartPanel : public RoadTradingViews {
  protected:
   static TDrawView *Chart(IView *view) { return dynamic_cast<TDrawView *>(ViewControl(view)); }
 
-  // The value drawn in the quote panel right of the label, on the label's row.
-  std::string PanelValue(TDrawView *chart, const std::string &label) {
-    const auto texts = driver.DrawnTexts(chart->Panel1);
-    const platform::DrawnText *l = platform::FindDrawnText(texts, label);
-    if (!l) return "(no " + label + ")";
-    const int middle = (l->rect.top + l->rect.bottom) / 2;
-    const platform::DrawnText *value = nullptr;
-    for (const auto &t : texts) {
-      if (t.rect.left < l->rect.right || t.rect.top > middle || t.rect.bottom < middle) continue;
-      if (!value || t.rect.left < value->rect.left) value = &t;  // the nearest to the right
-    }
-    return value ? value->text : "(none)";
-  }
   // True when the tick list draws the text.
   bool TickListShows(TDrawView *chart, const std::string &text) {
     return platform::FindDrawnText(driver.DrawnTexts(chart->StringGrid1), text) != nullptr;

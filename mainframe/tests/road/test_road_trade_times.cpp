@@ -5,6 +5,7 @@
 // quotes following the clock as in the demo, the rows the tick list appends for pushed
 // deals, its 内盘, 外盘 and 均价 are those the server gives for the same deals once the
 // data is fetched again (数据刷新).
+#include <cctype>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,33 +46,6 @@ class RoadTradeTimes : public RoadTradingViews {
   std::vector<std::string> NewestRow(TDrawView *chart) {
     const auto rows = TickRows(chart);
     return rows.empty() ? std::vector<std::string>{} : rows.back();
-  }
-  // The value drawn in the quote panel right of the label, on the label's row.
-  std::string PanelValue(TDrawView *chart, const std::string &label) {
-    const auto texts = driver.DrawnTexts(chart->Panel1);
-    const platform::DrawnText *l = platform::FindDrawnText(texts, label);
-    if (!l) return "(no " + label + ")";
-    const int middle = (l->rect.top + l->rect.bottom) / 2;
-    const platform::DrawnText *value = nullptr;
-    for (const auto &t : texts) {
-      if (t.rect.left < l->rect.right || t.rect.top > middle || t.rect.bottom < middle) continue;
-      if (!value || t.rect.left < value->rect.left) value = &t;
-    }
-    return value ? value->text : "(none)";
-  }
-  // Logs in, shows the trading market's block and opens the contract's trend chart from its
-  // row (Enter) as a fresh user has it: on its ticks (闪电图优先), its tick list holding the
-  // day's deals.
-  IView *OpenTicks(const std::string &code) {
-    TReport *board = ShowTradingMarket(false);
-    const int row = BoardRow(board, code);
-    if (row <= 0) return nullptr;
-    const RECT cell = board->DrawGrid1->CellRect(1, row);
-    driver.Click(board->DrawGrid1, POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
-    board->DrawGrid1->SetFocus();
-    driver.PressKey("Enter");
-    Run(3000);
-    return FindView(VIEW_TREND);
   }
   // The server's clock record of the world's time, as the server sends one at a connect.
   void PushServerClock() {
@@ -143,7 +117,7 @@ TEST_F(RoadTradeTimes, RoadLiveTickRowsAreTheServersRowsForTheSameDeals) {
   peer.EditData([](sim::quote::GeneratedQuoteData &d) { d.quotesFollowClock = true; });
   const std::string code = FreshContract("SHFE");
   ASSERT_FALSE(code.empty());
-  IView *view = OpenTicks(code);
+  IView *view = OpenTrend(code, false);  // on its ticks: its list holds the day's deals
   ASSERT_NE(view, nullptr);
   TDrawView *trend = Chart(view);
   ASSERT_NE(trend, nullptr);
