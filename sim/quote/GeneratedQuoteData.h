@@ -9,7 +9,8 @@
 // Time: the server's clock is UTC (serverTime); a market's clock adds its hour shift.
 // The current trading day of an instrument is the market date when it is a weekday and
 // the category's first session has begun, else the trading day before; its data runs up
-// to the market clock's minute.
+// to the market clock's minute, and its bars are the finished ones (the day bar once the
+// day is over).
 #pragma once
 
 #include <cstdint>

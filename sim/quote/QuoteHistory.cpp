@@ -186,8 +186,12 @@ std::vector<WireBar> QuoteHistory::Bars(const DayPath &day, int until, int minut
   size_t n = 0;  // minutes counted
   while (n < day.minutes.size() && day.minutes[n].minuteOfDay < until) ++n;
   if (n == 0) return out;
+  // Only finished bars, as a server keeps them: the day's bar once the whole day has passed,
+  // a shorter one once the first minute still to come lies at or after its end. The bar in
+  // progress is the terminal's to build from the live data.
+  const bool wholeDay = n == day.minutes.size();
   if (minutesPerBar <= 0) {
-    add(&day.minutes[0], &day.minutes[n - 1], day.date);
+    if (wholeDay) add(&day.minutes[0], &day.minutes[n - 1], day.date);
     return out;
   }
   size_t at = 0;
@@ -196,7 +200,8 @@ std::vector<WireBar> QuoteHistory::Bars(const DayPath &day, int until, int minut
       const int end = std::min(m + minutesPerBar, s.end);
       const size_t first = at;
       while (at < n && day.minutes[at].minuteOfDay < end) ++at;
-      if (at > first) add(&day.minutes[first], &day.minutes[at - 1], AtMinute(day.date, end));
+      const bool finished = wholeDay || day.minutes[n].minuteOfDay >= end;
+      if (at > first && finished) add(&day.minutes[first], &day.minutes[at - 1], AtMinute(day.date, end));
     }
   }
   return out;
