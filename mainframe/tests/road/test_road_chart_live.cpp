@@ -18,6 +18,11 @@ namespace {
 class RoadChartLive : public RoadTradingViews {
  protected:
   static TTechForm *Tech(IView *view) { return dynamic_cast<TTechForm *>(ViewControl(view)); }
+  // The contract's technical chart as "K线图" opens it: the day chart (null when it is not).
+  TTechForm *OpenDayChart(const std::string &code) {
+    TTechForm *chart = code.empty() ? nullptr : Tech(OpenChart(code, true));
+    return chart && chart->attributes.period == 8 ? chart : nullptr;
+  }
 
   // The terminal's clock one minute on (the clock record the peer pushes), then a minute of
   // the test clock. The peer's own clock stays, so that what it serves keeps the day's
@@ -113,10 +118,8 @@ class RoadChartLive : public RoadTradingViews {
 
 TEST_F(RoadChartLive, RoadTheDayChartsLastBarAndLegendFollowEveryDeal) {
   const std::string code = FreshContract();
-  ASSERT_FALSE(code.empty());
-  TTechForm *chart = Tech(OpenChart(code, true));
+  TTechForm *chart = OpenDayChart(code);
   ASSERT_NE(chart, nullptr);
-  ASSERT_EQ(chart->attributes.period, 8) << "日线";
   FollowFiveMinutes(chart, code, true, "tech_chart_day_after_five_minutes");
   // Opened again, the chart still follows.
   ASSERT_TRUE(ChooseFromMenuBar("图表", "变换周期(&C)/60分钟"));
@@ -150,10 +153,8 @@ TEST_F(RoadChartLive, RoadTheMinuteChartsLastBarFollowsEveryDeal) {
 // legends do, its date as the day chart writes it; Esc takes it away.
 TEST_F(RoadChartLive, RoadTheInfoBoxKeepsItsValuesWhenThePointerLeavesTheChart) {
   const std::string code = FreshContract();
-  ASSERT_FALSE(code.empty());
-  TTechForm *chart = Tech(OpenChart(code, true));
+  TTechForm *chart = OpenDayChart(code);
   ASSERT_NE(chart, nullptr);
-  ASSERT_EQ(chart->attributes.period, 8) << "日线";
   const double tick = Contract(code)->tick;
   double last = Contract(code)->price;
   for (const bool right : {true, false}) {
