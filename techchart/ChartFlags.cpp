@@ -1,4 +1,4 @@
 #include "techchart/ChartFlags.h"
 
-BYTE KLineMode = 0;
+BYTE KLineMode = 1;
 BYTE AntiAlias = 1;

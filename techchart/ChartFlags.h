@@ -5,7 +5,7 @@
 #include "platform/WinTypes.h"
 
 // Not 0: rising candles, rising tower blocks and rising volume sticks are drawn hollow
-// ("KLineMode", default 0).
+// ("KLineMode", default 1).
 extern BYTE KLineMode;
 // Not 0: one-pixel formula lines are antialiased when the chart allows it ("AntiAlias",
 // default 1).

@@ -179,13 +179,8 @@ void TTechForm::DrawLegends(HDC given, bool eraseOverlays) {
   const COLORREF oldText = GetTextColor(dc);
 
   // The bar shown.
-  int shown = -1, bar = -1;
-  if (chart.TimeAxisCount > 0) {
-    shown = chart.CursorBar >= 0 && static_cast<uint32_t>(chart.CursorBar) < chart.TimeAxisCount
-                ? chart.CursorBar
-                : static_cast<int>(chart.TimeAxisCount - 1);
-    bar = FindBarByTime(chart.Bars, static_cast<int>(chart.BarCount), chart.TimeAxis[shown]);
-  }
+  const int shown = chart.ShownEntry();
+  const int bar = chart.ShownBar();
   IChartData &data = ViewChartData();
 
   for (int i = 0; i < panes; ++i) {

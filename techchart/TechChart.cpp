@@ -18,6 +18,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "techchart/ChartFlags.h"
+#include "techchart/ChartSearch.h"
 
 BYTE ReverseSub = 1;
 BYTE MaOnK = 1;
@@ -58,7 +59,9 @@ void ReadChartSettingsOnce() {
 void ResetChartSettingsForTests() { g_chartSettingsRead = false; }
 
 void RereadChartColourSettings() {
-  KLineMode = ReadParameter("KLineMode", 0) != 0;
+  // Hollow unless the user turned it off: what "空心 K 线" of the options shows for an
+  // absent key and what its "恢复为初始值" sets.
+  KLineMode = ReadParameter("KLineMode", 1) != 0;
   MaOnK = ReadParameter("MaOnK", 1) != 0;
   AntiAlias = ReadParameter("AntiAlias", 1) != 0;
 }
@@ -134,6 +137,17 @@ void TTechChart::Close() {
 
 void TTechChart::KindAndMultiple(int *kind, int *multiple) const {
   CDataAgent::CycleToKind(attributes.period, PeriodMultiple, kind, multiple);
+}
+
+int TTechChart::ShownEntry() const {
+  if (TimeAxis == nullptr || TimeAxisCount == 0) return -1;
+  return CursorBar >= 0 && static_cast<uint32_t>(CursorBar) < TimeAxisCount ? CursorBar
+                                                                            : static_cast<int>(TimeAxisCount - 1);
+}
+
+int TTechChart::ShownBar() const {
+  const int entry = ShownEntry();
+  return entry < 0 ? -1 : FindBarByTime(Bars, static_cast<int>(BarCount), TimeAxis[entry]);
 }
 
 bool TTechChart::LoadPaneFormula(CNrIndex *formula, const char *name) {

@@ -263,6 +263,10 @@ class TTechChart {
   void KindAndMultiple(int *kind, int *multiple) const;
   int PeriodCode() const { return attributes.period; }
   bool DayOrLonger() const { return attributes.period >= 8 && attributes.period <= 12; }
+  // The time-axis entry the legends and the info box show: the cursor bar's, else the last
+  // one; -1 on an empty axis. The main series' bar at its time (-1 when it has none).
+  int ShownEntry() const;
+  int ShownBar() const;
 
   // ---- Fields (the chart's own, in this order) ----
   char MainSeriesCode[8] = {};

@@ -229,6 +229,11 @@ void QuoteHistory::TradeDetails(const DayPath &day, int until, uint32_t referenc
 
 std::vector<WireTrend> QuoteHistory::Trend(const DayPath &whole, int until, int second) const {
   const DayPath day = Upto(whole, until, second);
+  // The first minute of the day still to come whole (the one in progress, or the next
+  // trading minute), or none when the day has passed.
+  size_t next = 0;
+  while (next < whole.minutes.size() && whole.minutes[next].minuteOfDay < until) ++next;
+  const bool wholeDay = next == whole.minutes.size();
   until = 1440;
   std::vector<WireTrend> out;
   if (day.minutes.empty() || day.minutes.front().minuteOfDay >= until) return out;
@@ -265,8 +270,11 @@ std::vector<WireBar> QuoteHistory::Bars(const DayPath &whole, int until, int min
   size_t n = 0;  // minutes counted
   while (n < day.minutes.size() && day.minutes[n].minuteOfDay < until) ++n;
   if (n == 0) return out;
+  // Only finished bars, as a server keeps them: the day's bar once the whole day has passed,
+  // a shorter one once the first minute still to come lies at or after its end. The bar in
+  // progress is the terminal's to build from the live data.
   if (minutesPerBar <= 0) {
-    add(&day.minutes[0], &day.minutes[n - 1], day.date);
+    if (wholeDay) add(&day.minutes[0], &day.minutes[n - 1], day.date);
     return out;
   }
   size_t at = 0;
@@ -275,7 +283,8 @@ std::vector<WireBar> QuoteHistory::Bars(const DayPath &whole, int until, int min
       const int end = std::min(m + minutesPerBar, s.end);
       const size_t first = at;
       while (at < n && day.minutes[at].minuteOfDay < end) ++at;
-      if (at > first) add(&day.minutes[first], &day.minutes[at - 1], AtMinute(day.date, end));
+      const bool finished = wholeDay || whole.minutes[next].minuteOfDay >= end;
+      if (at > first && finished) add(&day.minutes[first], &day.minutes[at - 1], AtMinute(day.date, end));
     }
   }
   return out;

@@ -92,7 +92,8 @@ class QuoteHistory {
   // Trading minutes + 1 points: the opening point, then one per minute.
   std::vector<WireTrend> Trend(const DayPath &day, int until, int second = 0) const;
   // Bars of minutesPerBar minutes that never cross a session (0: one day bar), stamped with
-  // the end of their last minute (the date alone for a day bar).
+  // the end of their last minute (the date alone for a day bar); only the bars whose
+  // minutes have all passed by minute `until` (a day bar only with the whole day before it).
   std::vector<WireBar> Bars(const DayPath &day, int until, int minutesPerBar, int second = 0) const;
 
  private:

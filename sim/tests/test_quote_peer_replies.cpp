@@ -312,6 +312,28 @@ TEST_F(QuotePeerRepliesTest, BarsOfEveryPeriodWithinTheAskedTimes) {
   EXPECT_EQ(+bars.back().time, AtMinute(kToday, 1080));
 }
 
+// During the session the bar files hold today's finished bars only: no day bar, and no
+// bar whose period the market clock (02:07, inside the first session) has not passed.
+TEST_F(QuotePeerRepliesTest, BarsOfTheDayInProgressAreTheFinishedOnes) {
+  const int shift = data().markets[0].hourShift * 60;
+  data().SetServerTime(AddMinutes(AtMinute(kToday, 127), -shift));
+  struct Case {
+    uint8_t fileKind;
+    size_t barsToday;
+    uint32_t lastEnd;  // minute of day the last bar of today ends at
+  };
+  const Case cases[] = {{1, 127, 127}, {4, 25, 125}, {7, 2, 120}, {8, 0, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.fileKind));
+    const auto bars = RecordsOf<WireBar>(Joined(client.Ask(kReqBars, BarBody(c.fileKind, 0, "cu2405", 0, 0)), 14), 0);
+    ASSERT_FALSE(bars.empty());
+    size_t today = 0;
+    for (const WireBar &b : bars) today += PackDate(b.time) == kToday;
+    EXPECT_EQ(today, c.barsToday);
+    if (c.barsToday > 0) EXPECT_EQ(+bars.back().time, AtMinute(kToday, c.lastEnd));
+  }
+}
+
 TEST_F(QuotePeerRepliesTest, TrendOfOneDayInPartsWithAShortLastPartOnDemand) {
   const std::vector<WireTrend> all = data().TrendDay(0, 0, kToday);
   ASSERT_EQ(all.size(), 466u);

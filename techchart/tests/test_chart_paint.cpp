@@ -528,11 +528,22 @@ TEST_F(ChartPaintTest, InfoBoxFromBarsAndTheLiveQuote) {
   chart->Panel2->SetVisible(true);
   auto value = [&](int n) { return chart->Labels[n - 2]->Caption(); };
 
+  // Without bars every value is "------"; without a cursor bar the box shows the last bar,
+  // as the legends do.
+  const uint32_t entries = m.TimeAxisCount;
+  m.TimeAxisCount = 0;
   m.CursorBar = -1;
   chart->FillInfoBox();
   for (int n = 11; n <= 20; ++n) EXPECT_EQ(value(n), "------") << n;
   EXPECT_EQ(value(9), "成交金额");
   EXPECT_EQ(chart->Panel2->Height(), chart->Labels[10 - 2]->Top() + 1);
+  m.TimeAxisCount = entries;
+  chart->FillInfoBox();
+  const PACKTIME lastTime = m.TimeAxis[entries - 1];
+  char lastDate[16];
+  std::snprintf(lastDate, sizeof lastDate, "%04u%02u%02u", PackTimeYear(lastTime), PackTimeMonth(lastTime),
+                PackTimeDay(lastTime));
+  EXPECT_EQ(value(11), lastDate);
 
   // The first bar: change and percent 0, prices above the reference.
   m.CursorBar = 0;
