@@ -1,8 +1,8 @@
 // What the trading engine calls on the trading panel, on the stop-loss/take-profit dialog
-// and on the condition orders. The panel writes its controls under their names (Panel11's tag is
-// the page id, Label10 the login page's status line, Splitter2's tag the connection state,
-// XPButton4's tag the refresh mark, XPRichEdit1 the confirmation page, ...); the engine
-// reaches them only through ITradePanel. ITradingExtensions stands for the condition
+// and on the condition orders. The panel writes its controls under their names (Panel11's
+// tag is the page id, Label10 the login page's status line, Splitter2's tag the connection
+// state, XPButton4's tag the refresh mark, XPRichEdit1 the confirmation page, ...); the
+// engine reaches them only through ITradePanel. ITradingExtensions stands for the condition
 // orders and their presets; its plain form does nothing.
 //
 // GUI thread only.

@@ -110,8 +110,9 @@ class RoadTradingViews : public RoadTradingTest {
     return false;
   }
   // The trading panel's login: the broker server, the account typed, the password through
-  // the keypad's buttons, "登录", then "确认" on each confirmation page.
-  bool LogInToTrading(TTradePanel *panel) {
+  // the keypad's buttons, "登录", then "确认" on each confirmation page; with `confirmCheck`
+  // false it stops on the login-time order check when that comes.
+  bool LogInToTrading(TTradePanel *panel, bool confirmCheck = true) {
     if (!panel->PanelVisible()) driver.Click(frame->ToolButton17);
     if (!panel->PanelVisible()) panel->ToggleTradeButton();
     if (!panel->PanelVisible()) {
@@ -150,6 +151,7 @@ class RoadTradingViews : public RoadTradingTest {
     }
     driver.Click(panel->XPButton5);
     if (!paneltest::ConfirmUntilTrading(*panel, true)) return false;
+    if (panel->PageId() == 9 && !confirmCheck) return true;
     if (panel->PageId() == 9) {
       // The login-time order check (stops kept from an earlier session): "确认" enables
       // the automatic orders.
