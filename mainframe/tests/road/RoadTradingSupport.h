@@ -3,6 +3,7 @@
 // navigation tree and the trading login as a user does it.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "datacore/TBlockGroup.h"
@@ -10,6 +11,8 @@
 #include "mainframe/tests/road/RoadSupport.h"
 #include "quoteviews/TReport.h"
 #include "tradepanel/OrderEntry.h"
+#include "tradepanel/TPositionList.h"
+#include "tradepanel/TSetStopOrderDlg.h"
 #include "tradepanel/TTradePanel.h"
 #include "tradepanel/tests/PanelLoginSupport.h"
 
@@ -94,6 +97,37 @@ class RoadTradingViews : public RoadTradingTest {
     platform::MessageBoxScript::Clear();
     platform::MessageBoxScript::QueueAnswer(IDYES);
     driver.Click(simple ? entry->XPButton1032 : entry->XPButton32);
+  }
+
+  // A stop-loss of `lots` on the contract's long position through the positions page's
+  // stop-loss/take-profit dialog: the row clicked, "止损止盈", the price and the lots,
+  // "添加", `beforeClose` with the dialog (when given), "关闭". The position's stop list
+  // then holds that one entry.
+  void SetStopThroughDialog(TTradePanel *panel, const std::string &code, double stop, int lots,
+                            const std::function<void(TSetStopOrderDlg *)> &beforeClose = {}) {
+    ASSERT_TRUE(Navigate(panel, "持仓"));
+    Run(1000);
+    const int record = Position(code, '2');
+    ASSERT_GE(record, 0) << code;
+    ASSERT_LT(record, panel->XPListView3->Items()->Count());
+    // A click on the row's contract selects it alone.
+    const RECT row = panel->XPListView3->Items()->Item(record)->DisplayRect(drBounds);
+    driver.Click(panel->XPListView3, POINT{row.left + 8, (row.top + row.bottom) / 2});
+    ASSERT_EQ(panel->XPListView3->Selected(), panel->XPListView3->Items()->Item(record));
+    bool shown = false;
+    driver.AnswerNextModal([&] {
+      auto *dialog = dynamic_cast<TSetStopOrderDlg *>(driver.ActiveForm());
+      ASSERT_NE(dialog, nullptr);
+      shown = true;
+      dialog->XPPriceEdit1->SetText(PriceText(code, stop));
+      dialog->XPEdit1->SetText(std::to_string(lots));
+      driver.Click(dialog->XPButton3);
+      if (beforeClose) beforeClose(dialog);
+      driver.Click(dialog->XPButton2);
+    });
+    driver.Click(panel->Positions()->XPButton31);
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(CountStopEntries(PositionList().GetItems()[Position(code, '2')]), 1);
   }
 
   // Chooses the panel's navigation entry with that caption, as a click on the tree does.

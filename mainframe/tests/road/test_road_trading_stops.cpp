@@ -10,8 +10,6 @@
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "tradepanel/TOrderTradeLists.h"
-#include "tradepanel/TPositionList.h"
-#include "tradepanel/TSetStopOrderDlg.h"
 
 namespace {
 
@@ -23,31 +21,6 @@ class RoadTradingStops : public RoadTradingViews {
     for (const auto &p : account.positions)
       if (p.longVolume > 0 && (codes.empty() || codes.back() != p.contract)) codes.push_back(p.contract);
     return codes;
-  }
-  // A stop-loss of one lot on the long position of the contract, through the dialog of the
-  // positions page: the row clicked, "止损止盈", the price and the lots, "添加", "关闭".
-  void SetStop(TTradePanel *panel, const std::string &code, double stop) {
-    ASSERT_TRUE(Navigate(panel, "持仓"));
-    const int record = Position(code, '2');
-    ASSERT_GE(record, 0) << code;
-    ASSERT_LT(record, panel->XPListView3->Items()->Count());
-    // A click on the row's contract selects it alone.
-    const RECT row = panel->XPListView3->Items()->Item(record)->DisplayRect(drBounds);
-    driver.Click(panel->XPListView3, POINT{row.left + 8, (row.top + row.bottom) / 2});
-    ASSERT_EQ(panel->XPListView3->Selected(), panel->XPListView3->Items()->Item(record));
-    bool shown = false;
-    driver.AnswerNextModal([&] {
-      auto *dialog = dynamic_cast<TSetStopOrderDlg *>(driver.ActiveForm());
-      ASSERT_NE(dialog, nullptr);
-      shown = true;
-      dialog->XPPriceEdit1->SetText(PriceText(code, stop));
-      dialog->XPEdit1->SetText("1");
-      driver.Click(dialog->XPButton3);
-      driver.Click(dialog->XPButton2);
-    });
-    driver.Click(panel->Positions()->XPButton31);
-    ASSERT_TRUE(shown);
-    ASSERT_EQ(CountStopEntries(PositionList().GetItems()[Position(code, '2')]), 1);
   }
   // The stop entries in the contract's long-position file (the magic and 56-byte records).
   int StopsInFile(const std::string &file) {
@@ -107,8 +80,8 @@ TEST_F(RoadTradingStops, AReplyBrieflyWithoutAPositionKeepsItsStopsOnlyALoginCle
   TTradePanel *panel = Panel();
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(LogInToTrading(panel));
-  SetStop(panel, lost, Contract(lost)->price / 2);
-  SetStop(panel, kept, Contract(kept)->price / 2);
+  SetStopThroughDialog(panel, lost, Contract(lost)->price / 2, 1);
+  SetStopThroughDialog(panel, kept, Contract(kept)->price / 2, 1);
   const std::string lostFile = StopFileOf(lost), keptFile = StopFileOf(kept);
   ASSERT_EQ(StopsInFile(lostFile), 1);
 
