@@ -396,6 +396,15 @@ const FontInstance::Loaded &FontInstance::Load(uint32_t cp) {
   if (it != cache_.end()) return it->second;
   Loaded l;
   const bool single = cells && single_ && cp < 0x80 && LoadFrom(single_, singleSynthBold_, singleSynthItalic_, cp, &l);
+  if (single) {
+    // Condensed, a stem seldom covers a whole pixel: the strongest pixel of the letter is
+    // made full ink and the others in proportion, so that its strokes show in the text's
+    // own colour as those of the bitmap system fonts do.
+    uint8_t strongest = 0;
+    for (uint8_t a : l.glyph.alpha) strongest = std::max(strongest, a);
+    if (strongest > 0 && strongest < 255)
+      for (uint8_t &a : l.glyph.alpha) a = static_cast<uint8_t>(std::min(255, a * 255 / strongest));
+  }
   if (!single && !LoadFrom(face_, synthBold_, synthItalic_, cp, &l)) {
     l = Loaded{};
     if (!LoadFrom(fallback_, weight >= FW_SEMIBOLD, italic, cp, &l)) l = Loaded{};
