@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "forms/TForm.h"
+
 namespace {
 
 const TListControlStrings::Messages kComboMessages{CB_INSERTSTRING, CB_DELETESTRING, CB_RESETCONTENT,
@@ -161,6 +163,12 @@ void TCustomComboBox::Dispatch(TMessage &m) {
           if (alive.Alive()) Select();
           break;
         case CBN_EDITCHANGE: Change(); break;
+        case CBN_SETFOCUS:
+          // A click or a key can put the focus straight into the edit part, whose window
+          // is no control of the form: the form learns from the box that the focus is in
+          // it, so that the box is entered now and exited when the focus leaves it.
+          if (TCustomForm *form = GetTopParentForm(this)) form->SetFocusedControl(this);
+          break;
         case CBN_DROPDOWN: Fire(OnDropDown, this); break;
         case CBN_CLOSEUP: Fire(OnCloseUp, this); break;
         default: break;

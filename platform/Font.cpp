@@ -286,6 +286,28 @@ std::shared_ptr<FontInstance> FontInstance::Realise(const LOGFONT &lf) {
   }
   if (face) FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(fi->em));
   if (fi->fallback_) FT_Set_Pixel_Sizes(static_cast<FT_Face>(fi->fallback_), 0, static_cast<FT_UInt>(fi->em));
+  if (cells) {
+    // The single-byte characters of a Chinese system font are a monospaced design: each
+    // letter is drawn for its half-em cell, a narrow "l" as a wide "m". A proportional
+    // design put into the cells leaves holes round the narrow letters and crowds the wide
+    // ones, so that "al2704" reads "al 2704". The monospaced stand-in is condensed to the
+    // cell's width at the em's height.
+    const std::string singleFile = LatinFile(Family::Mono, bold, italic);
+    if (FT_Face single = OpenFace(singleFile)) {
+      const double advance = single->max_advance_width > 0 && single->units_per_EM > 0
+                                 ? static_cast<double>(single->max_advance_width) / single->units_per_EM
+                                 : 0.6;
+      const int half = fi->cellWidth_ ? fi->cellWidth_ : std::max(1, fi->em / 2);
+      const FT_F26Dot6 width = std::max<FT_F26Dot6>(64, std::lround(half * 64.0 / advance));
+      if (FT_Set_Char_Size(single, width, static_cast<FT_F26Dot6>(fi->em) * 64, 72, 72) == 0) {
+        fi->single_ = single;
+        fi->singleSynthBold_ = bold && singleFile.find("Bold") == std::string::npos;
+        fi->singleSynthItalic_ = italic && singleFile.find("Oblique") == std::string::npos;
+      } else {
+        FT_Done_Face(single);
+      }
+    }
+  }
   if (!cells && face && !fi->cellWidth_) {
     TextUnit x{'x', 0, 1};
     fi->aveCharWidth = std::max(1, fi->Advance(x));
@@ -299,6 +321,7 @@ std::shared_ptr<FontInstance> FontInstance::Realise(const LOGFONT &lf) {
 FontInstance::~FontInstance() {
   if (face_) FT_Done_Face(static_cast<FT_Face>(face_));
   if (fallback_) FT_Done_Face(static_cast<FT_Face>(fallback_));
+  if (single_) FT_Done_Face(static_cast<FT_Face>(single_));
 }
 
 bool FontInstance::LoadFrom(void *faceHandle, bool synthBold, bool synthItalic, uint32_t cp, Loaded *out) {
@@ -372,7 +395,17 @@ const FontInstance::Loaded &FontInstance::Load(uint32_t cp) {
   auto it = cache_.find(cp);
   if (it != cache_.end()) return it->second;
   Loaded l;
-  if (!LoadFrom(face_, synthBold_, synthItalic_, cp, &l)) {
+  const bool single = cells && single_ && cp < 0x80 && LoadFrom(single_, singleSynthBold_, singleSynthItalic_, cp, &l);
+  if (single) {
+    // Condensed, a stem seldom covers a whole pixel: the strongest pixel of the letter is
+    // made full ink and the others in proportion, so that its strokes show in the text's
+    // own colour as those of the bitmap system fonts do.
+    uint8_t strongest = 0;
+    for (uint8_t a : l.glyph.alpha) strongest = std::max(strongest, a);
+    if (strongest > 0 && strongest < 255)
+      for (uint8_t &a : l.glyph.alpha) a = static_cast<uint8_t>(std::min(255, a * 255 / strongest));
+  }
+  if (!single && !LoadFrom(face_, synthBold_, synthItalic_, cp, &l)) {
     l = Loaded{};
     if (!LoadFrom(fallback_, weight >= FW_SEMIBOLD, italic, cp, &l)) l = Loaded{};
   }

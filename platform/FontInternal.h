@@ -63,6 +63,11 @@ class FontInstance {
 
   void *face_ = nullptr;       // FT_Face of the stand-in font
   void *fallback_ = nullptr;   // FT_Face of the CJK font for characters the face lacks
+  // Chinese system fonts: FT_Face of the monospaced design their single-byte characters are
+  // drawn from, sized so that its advance is the half-em cell (null: from face_).
+  void *single_ = nullptr;
+  bool singleSynthBold_ = false;
+  bool singleSynthItalic_ = false;
   bool synthBold_ = false;
   bool synthItalic_ = false;
   bool mono_ = false;

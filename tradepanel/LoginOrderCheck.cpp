@@ -513,6 +513,7 @@ void TTradePanel::XPButton50Click(TObject *) {
     if (p.QuickDeal) PanelQuickDeal->SetVisible(true);
   }
   // 3.
+  if (engine) engine->ClearStaleStopFiles();
   LogTradeParameters(p, p.ExpressOrder != 0);
   LogStopSettings(PositionList());
   if (engine) {

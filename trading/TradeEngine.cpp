@@ -255,6 +255,7 @@ void TTradingEngine::OnLogin(Event &e) {
     ResetDailyFile("scriptorder.ini");
   }
   AutoOrdersEnabled = 0;
+  staleStopFilesDue_ = false;
   heldFills_.clear();
   char line[128];
   std::snprintf(line, sizeof line, "登录成功，%u.%u.%u，止损止盈和条件单已禁用。", kBuildNumber / 10000000,
@@ -471,6 +472,7 @@ void TTradingEngine::QueryTrades() {
 }
 
 void TTradingEngine::QueryPositions() {
+  staleStopFilesDue_ = false;
   FreeStopLists(PositionList());
   PositionList().RemoveAll();
   ++PositionListGeneration();
@@ -648,8 +650,10 @@ void TTradingEngine::OnPositionRow(Event &e) {
   if (shortage) panel_->ShowPageStatus(2, "警告: 内存不足，止损止盈单未能完全读入", true);
   SetStopListsLoaded(true);
   ApplyFiredStops(PositionList(), InvestorFolder(), firedStops_);
-  // With every position known, the files of keys without one are stale.
-  if (!shortage && !positionsMemoryMessage_) ClearOrphanStopFiles(PositionList(), InvestorFolder());
+  // The files of keys without a position are emptied only after a user's login, once the
+  // login-time check has been confirmed: a reply of a reconnection or a refresh that
+  // briefly lacks a position must not wipe that position's stops.
+  staleStopFilesDue_ = page == 5 && !ReloginInProgress && !shortage && !positionsMemoryMessage_;
   if (!heldFills_.empty()) {
     FillContext context;
     context.investorFolder = InvestorFolder();
@@ -776,6 +780,12 @@ void TTradingEngine::RecordTrade(const Trade_Lite &in, bool fromReturn) {
     if (ActiveStopOrderDlg) ActiveStopOrderDlg->RefreshIfShowing(&PositionList().GetItems()[changed]);
   }
   ShowStopSaveState();
+}
+
+void TTradingEngine::ClearStaleStopFiles() {
+  if (!staleStopFilesDue_) return;
+  staleStopFilesDue_ = false;
+  if (StopListsLoaded()) ClearOrphanStopFiles(PositionList(), InvestorFolder());
 }
 
 bool TTradingEngine::StopSaveFailed() const { return StopFilesFailing(); }

@@ -105,6 +105,10 @@ class TTradingEngine : public ITradingEngine {
   static constexpr const char *kStopSaveFailedText = "错误: 止损止盈单保存失败，请检查磁盘空间和用户目录的权限。";
   bool StopSaveFailed() const;
   void ShowStopSaveState();
+  // Empties the ".sto" files of keys that have no position, when the position query of a
+  // user's login (not a re-login) found every position; the confirm of the login-time
+  // check calls it.
+  void ClearStaleStopFiles();
 
  private:
   struct Event;
@@ -191,4 +195,5 @@ class TTradingEngine : public ITradingEngine {
   bool ordersMemoryMessage_ = false;
   bool tradesMemoryMessage_ = false;
   bool positionsMemoryMessage_ = false;
+  bool staleStopFilesDue_ = false;  // the login's position query found every position
 };

@@ -1,10 +1,9 @@
-// What the trading engine calls on the trading panel and on the routines that later parts
-// of the engine own. The panel writes its controls under their names (Panel11's tag is the
-// page id, Label10 the login page's status line, Splitter2's tag the connection state,
-// XPButton4's tag the refresh mark, XPRichEdit1 the confirmation page, ...); the engine
-// reaches them only through ITradePanel. ITradingExtensions stands for the stop lists,
-// order scripts and condition orders of "Trading engine II/III"; its plain form
-// does nothing.
+// What the trading engine calls on the trading panel, on the stop-loss/take-profit dialog
+// and on the condition orders. The panel writes its controls under their names (Panel11's
+// tag is the page id, Label10 the login page's status line, Splitter2's tag the connection
+// state, XPButton4's tag the refresh mark, XPRichEdit1 the confirmation page, ...); the
+// engine reaches them only through ITradePanel. ITradingExtensions stands for the condition
+// orders and their presets; its plain form does nothing.
 //
 // GUI thread only.
 #pragma once
@@ -43,10 +42,13 @@ class ITradePanel {
   virtual void ClearContractCombos() = 0;
   virtual void AddContractToCombos(const char *contract) = 0;
 
-  // Panel routines of the trading panel's Parts.
+  // The session's course on the panel: closing the session and going back to the login
+  // page (OnTradeCloseClick); readying the panel before a login (stage 0: the plug-in bound
+  // again, the login page shown) and after it (stage 1: the investor's settings, columns
+  // and order entry); the confirmation page's "确认" (XPButton19Click).
   virtual void OnTradeCloseClick() = 0;
   virtual void SetupTradeSession(int stage) = 0;
-  virtual void XPButton19Click() = 0;  // the confirmation page's "确认"
+  virtual void XPButton19Click() = 0;
   // The login page's account and password fields (the password is not kept elsewhere),
   // the panel shown (N37Click) and the login button (XPButton5Click).
   virtual void FillLogin(const char *account, const char *password) = 0;

@@ -186,6 +186,51 @@ TEST_F(ComboBoxes, ADropDownBoxTypesIntoItsEdit) {
   delete f;
 }
 
+// The focus can go straight into the edit part (a click on it or on the drop button): the
+// box is entered then, and exited when the focus leaves it, also when a handler of the box
+// moves the focus on by itself.
+TEST_F(ComboBoxes, TheFocusInTheEditEntersAndExitsTheBox) {
+  TForm *f = HostForm();
+  auto *before = Put<TEdit>(f, 20, 60, 100, 22, "Edit1");
+  auto *box = Put<TComboBox>(f, 20, 20, 150, 22, "ComboBox1");
+  auto *after = Put<TEdit>(f, 20, 100, 100, 22, "Edit2");
+  for (const char *t : {"IF2406", "cu2407"}) box->Items()->Add(t);
+  int enters = 0, exits = 0;
+  std::string exitText;
+  box->OnEnter = [&](TObject *) { ++enters; };
+  box->OnExit = [&](TObject *) {
+    ++exits;
+    exitText = box->Text();
+  };
+  // A whole item typed moves the focus on, as an order entry does.
+  box->OnChange = [&](TObject *) {
+    if (box->Items()->IndexOf(box->Text()) >= 0) after->SetFocus();
+  };
+  f->Show();
+  driver_.Pump();
+  const COMBOBOXINFO info = InfoOf(box);
+  struct Case {
+    const char *name;
+    int x;  // the point clicked: the edit or the drop button
+  };
+  for (const Case &c : {Case{"edit", 30}, Case{"button", (info.rcButton.left + info.rcButton.right) / 2}}) {
+    SCOPED_TRACE(c.name);
+    before->SetFocus();
+    enters = exits = 0;
+    driver_.Click(box, POINT{c.x, 11});
+    if (box->DroppedDown()) driver_.PressKey("Esc");
+    EXPECT_EQ(GetFocus(), info.hwndItem);
+    EXPECT_EQ(enters, 1);
+    EXPECT_EQ(f->ActiveControl(), box);
+    box->SetText("");
+    driver_.TypeText("cu2407");
+    EXPECT_EQ(GetFocus(), after->Handle());
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(exitText, "cu2407");
+  }
+  delete f;
+}
+
 TEST_F(ComboBoxes, OwnerDrawnRowsAndFace) {
   TForm *f = HostForm();
   auto *box = Put<TComboBox>(f, 20, 20, 160, 24);

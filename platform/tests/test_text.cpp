@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/Gdi.h"
 
@@ -111,6 +112,47 @@ TEST(Text, ChineseFacesKeepTwoSingleBytesWithinOneCharacterAtEverySize) {
         EXPECT_LT(ink.left, ink.right) << wide;
         EXPECT_GE(ink.left, em) << wide;
         EXPECT_LE(ink.right, em + em / 2) << wide;
+      }
+    }
+  }
+}
+
+TEST(Text, ChineseFacesSpaceTheLettersOfACodeEvenly) {
+  const std::string mono = platform::FontFileForFace("Courier New", false, false);
+  if (mono.empty() || mono == platform::FontFileForFace("宋体", false, false)) GTEST_SKIP() << "no fonts installed";
+  // Their single bytes are a monospaced design, each letter made for its cell: a code such
+  // as "al2704" shows no hole round the narrow "l" and no crowding among the digits.
+  const std::string code = "al2704";
+  struct Case {
+    const char *face;
+    int weight;
+  };
+  for (const Case &k : {Case{"宋体", FW_NORMAL}, Case{"System", FW_BOLD}, Case{"黑体", FW_NORMAL}}) {
+    for (int em : {12, 14, 16}) {
+      SCOPED_TRACE(std::string(k.face) + " " + std::to_string(em));
+      const int half = em / 2;
+      // The dark columns of each letter drawn alone in its cell.
+      std::vector<std::pair<int, int>> inks;
+      for (size_t i = 0; i < code.size(); ++i) {
+        Canvas c(8 * em, 2 * em, k.face, em, k.weight);
+        TextOut(c.dc, em + static_cast<int>(i) * half, 0, &code[i], 1);
+        int left = c.s.width, right = 0;
+        for (int y = 0; y < c.s.height; ++y)
+          for (int x = 0; x < c.s.width; ++x)
+            if (255 - static_cast<int>(c.s.Pixel(x, y) & 0xFF) >= 96) {
+              left = std::min(left, x);
+              right = std::max(right, x + 1);
+            }
+        ASSERT_LT(left, right) << code[i];
+        inks.emplace_back(left, right);
+      }
+      // No blank between two letters is wider than a sixth of the em, and none overlap.
+      std::string shown;
+      for (const auto &ink : inks) shown += " [" + std::to_string(ink.first - em) + "," + std::to_string(ink.second - em) + ")";
+      for (size_t i = 0; i + 1 < inks.size(); ++i) {
+        const int gap = inks[i + 1].first - inks[i].second;
+        EXPECT_GE(gap, 0) << code.substr(i, 2) << shown;
+        EXPECT_LE(gap, (em + 5) / 6) << code.substr(i, 2) << shown;
       }
     }
   }

@@ -98,6 +98,7 @@ class TestPanel : public ITradePanel {
   void FillLoginOrderCheck() override {}
   void XPButton50Click() override {
     ++armed;
+    engine->ClearStaleStopFiles();
     engine->AutoOrdersEnabled = 1;
     engine->ReloginInProgress = false;
     SetPageId(12);

@@ -3,6 +3,7 @@
 // navigation tree and the trading login as a user does it.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "datacore/TBlockGroup.h"
@@ -12,6 +13,8 @@
 #include "quoteviews/TReport.h"
 #include "techchart/TDrawView.h"
 #include "tradepanel/OrderEntry.h"
+#include "tradepanel/TPositionList.h"
+#include "tradepanel/TSetStopOrderDlg.h"
 #include "tradepanel/TTradePanel.h"
 #include "tradepanel/tests/PanelLoginSupport.h"
 
@@ -119,6 +122,37 @@ class RoadTradingViews : public RoadTradingTest {
     driver.Click(simple ? entry->XPButton1032 : entry->XPButton32);
   }
 
+  // A stop-loss of `lots` on the contract's long position through the positions page's
+  // stop-loss/take-profit dialog: the row clicked, "止损止盈", the price and the lots,
+  // "添加", `beforeClose` with the dialog (when given), "关闭". The position's stop list
+  // then holds that one entry.
+  void SetStopThroughDialog(TTradePanel *panel, const std::string &code, double stop, int lots,
+                            const std::function<void(TSetStopOrderDlg *)> &beforeClose = {}) {
+    ASSERT_TRUE(Navigate(panel, "持仓"));
+    Run(1000);
+    const int record = Position(code, '2');
+    ASSERT_GE(record, 0) << code;
+    ASSERT_LT(record, panel->XPListView3->Items()->Count());
+    // A click on the row's contract selects it alone.
+    const RECT row = panel->XPListView3->Items()->Item(record)->DisplayRect(drBounds);
+    driver.Click(panel->XPListView3, POINT{row.left + 8, (row.top + row.bottom) / 2});
+    ASSERT_EQ(panel->XPListView3->Selected(), panel->XPListView3->Items()->Item(record));
+    bool shown = false;
+    driver.AnswerNextModal([&] {
+      auto *dialog = dynamic_cast<TSetStopOrderDlg *>(driver.ActiveForm());
+      ASSERT_NE(dialog, nullptr);
+      shown = true;
+      dialog->XPPriceEdit1->SetText(PriceText(code, stop));
+      dialog->XPEdit1->SetText(std::to_string(lots));
+      driver.Click(dialog->XPButton3);
+      if (beforeClose) beforeClose(dialog);
+      driver.Click(dialog->XPButton2);
+    });
+    driver.Click(panel->Positions()->XPButton31);
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(CountStopEntries(PositionList().GetItems()[Position(code, '2')]), 1);
+  }
+
   // Chooses the panel's navigation entry with that caption, as a click on the tree does.
   bool Navigate(TTradePanel *panel, const std::string &caption) {
     TTreeNodes *nodes = panel->XPTreeView1->Items();
@@ -133,8 +167,9 @@ class RoadTradingViews : public RoadTradingTest {
     return false;
   }
   // The trading panel's login: the broker server, the account typed, the password through
-  // the keypad's buttons, "登录", then "确认" on each confirmation page.
-  bool LogInToTrading(TTradePanel *panel) {
+  // the keypad's buttons, "登录", then "确认" on each confirmation page; with `confirmCheck`
+  // false it stops on the login-time order check when that comes.
+  bool LogInToTrading(TTradePanel *panel, bool confirmCheck = true) {
     if (!panel->PanelVisible()) driver.Click(frame->ToolButton17);
     if (!panel->PanelVisible()) panel->ToggleTradeButton();
     if (!panel->PanelVisible()) {
@@ -173,6 +208,7 @@ class RoadTradingViews : public RoadTradingTest {
     }
     driver.Click(panel->XPButton5);
     if (!paneltest::ConfirmUntilTrading(*panel, true)) return false;
+    if (panel->PageId() == 9 && !confirmCheck) return true;
     if (panel->PageId() == 9) {
       // The login-time order check (stops kept from an earlier session): "确认" enables
       // the automatic orders.

@@ -190,7 +190,7 @@ TEST_F(RoadTradingRun, RoadFromTheBoardThroughAChartToAnOrderItsStopAndARestart)
   Shot(panel->Panel7, "trading_positions");
 
   // 6. A stop-loss on the position through the stop-loss/take-profit dialog ("止损止盈" on
-  // the positions page with the row selected: the stop price, 2 lots, "添加", "关闭"), two
+  // the positions page with the row clicked: the stop price, 2 lots, "添加", "关闭"), two
   // deals below it (StopTrigger 2): it fires once, the close fills, the position goes and
   // the day's trading log holds the trigger.
   EXPECT_EQ(Params().StopTrigger, 2);
@@ -198,23 +198,11 @@ TEST_F(RoadTradingRun, RoadFromTheBoardThroughAChartToAnOrderItsStopAndARestart)
   ASSERT_GE(record, 0);
   const double stop = price - 5 * tick;
   const unsigned day = static_cast<unsigned>(std::stoul(account.tradingDate));
-  ASSERT_LT(record, panel->XPListView3->Items()->Count());
-  panel->XPListView3->Items()->Item(record)->SetSelected(true);
-  bool dialogShown = false;
-  driver.AnswerNextModal([&] {
-    auto *dialog = dynamic_cast<TSetStopOrderDlg *>(driver.ActiveForm());
-    ASSERT_NE(dialog, nullptr);
-    dialogShown = true;
-    dialog->XPPriceEdit1->SetText(PriceText(code, stop));
-    dialog->XPEdit1->SetText("2");
-    driver.Click(dialog->XPButton3);
+  SetStopThroughDialog(panel, code, stop, 2, [&](TSetStopOrderDlg *dialog) {
     EXPECT_EQ(dialog->XPListView1->Items()->Count(), 1);
     Shot(dialog, "stop_dialog");
-    driver.Click(dialog->XPButton2);
   });
-  panel->Positions()->XPButton31Click(panel->Positions()->XPButton31);
-  ASSERT_TRUE(dialogShown);
-  EXPECT_EQ(CountStopEntries(PositionList().GetItems()[record]), 1);
+  ASSERT_EQ(Position(code, '2'), record);
   broker->ClearRequestLog();
   ASSERT_TRUE(Deal(code, stop - tick));
   Run(1000);

@@ -10,8 +10,6 @@
 #include "platform/MessageBox.h"
 #include "tradepanel/OrderEntry.h"
 #include "tradepanel/TOrderTradeLists.h"
-#include "tradepanel/TPositionList.h"
-#include "tradepanel/TSetStopOrderDlg.h"
 
 namespace {
 
@@ -117,26 +115,8 @@ TEST_F(RoadTradingMarket, AnOrderRestsUntilTheMarketCrossesItAndAStopFiresOnARea
 
   // A stop-loss three ticks below the fill through the positions page's dialog; the market
   // falls below it twice (StopTrigger 2): the close goes out once and fills at the bid.
-  ASSERT_TRUE(Navigate(panel, "持仓"));
-  Run(1000);
-  const int record = Position(code, '2');
-  ASSERT_GE(record, 0);
-  ASSERT_LT(record, panel->XPListView3->Items()->Count());
-  panel->XPListView3->Items()->Item(record)->SetSelected(true);
   const double stop = fill - 3 * tick;
-  bool dialogShown = false;
-  driver.AnswerNextModal([&] {
-    auto *dialog = dynamic_cast<TSetStopOrderDlg *>(driver.ActiveForm());
-    ASSERT_NE(dialog, nullptr);
-    dialogShown = true;
-    dialog->XPPriceEdit1->SetText(PriceText(code, stop));
-    dialog->XPEdit1->SetText("2");
-    driver.Click(dialog->XPButton3);
-    driver.Click(dialog->XPButton2);
-  });
-  panel->Positions()->XPButton31Click(panel->Positions()->XPButton31);
-  ASSERT_TRUE(dialogShown);
-  ASSERT_EQ(CountStopEntries(PositionList().GetItems()[record]), 1);
+  SetStopThroughDialog(panel, code, stop, 2);
   broker->ClearRequestLog();
   const size_t tradesBefore = broker->Account().trades.size();
   ASSERT_TRUE(Deal(code, stop - tick));
