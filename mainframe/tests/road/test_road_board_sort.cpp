@@ -1,9 +1,11 @@
 // The board keeps its sort when the user looks at the news (F9) and comes back (后退): the
-// column the rows were sorted by is sorted again and its title keeps the arrow.
+// column the rows were sorted by is sorted again and its title keeps the arrow. Its 振幅%
+// column is a signed percent in the colour of a rise, as the board's other percent columns.
 #include <string>
 #include <vector>
 
 #include "datacore/TDataIO.h"
+#include "datacore/TUtilData.h"
 #include "mainframe/tests/road/RoadSupport.h"
 #include "platform/DrawnTexts.h"
 #include "platform/Gbk.h"
@@ -51,6 +53,17 @@ class RoadBoardSort : public RoadTest {
     }
     return true;
   }
+  // The text drawn in a data cell, with its colour.
+  const platform::DrawnText *CellText(TReport *board, int column, int row) {
+    cellTexts_ = driver.DrawnTexts(board->DrawGrid1);
+    const RECT cell = board->DrawGrid1->CellRect(column, row);
+    for (const auto &t : cellTexts_)
+      if (t.rect.top >= cell.top && t.rect.bottom <= cell.bottom + 1 && t.rect.left >= cell.left - 1 &&
+          t.rect.right <= cell.right + 1)
+        return &t;
+    return nullptr;
+  }
+  std::vector<platform::DrawnText> cellTexts_;
   // The titles the board draws, in the order of its columns.
   std::vector<std::string> Titles(TReport *board) {
     std::vector<std::string> titles;
@@ -68,7 +81,7 @@ class RoadBoardSort : public RoadTest {
   }
 };
 
-TEST_F(RoadBoardSort, RoadTheBoardKeepsItsSortAfterTheNewsAndBack) {
+TEST_F(RoadBoardSort, RoadTheBoardShowsItsAmplitudeAsASignedPercentAndKeepsItsSortAfterTheNews) {
   ASSERT_TRUE(StartShown());
   TReport *board = Board();
   ASSERT_NE(board, nullptr);
@@ -76,6 +89,21 @@ TEST_F(RoadBoardSort, RoadTheBoardKeepsItsSortAfterTheNewsAndBack) {
     driver.Pump();
     return board->RowCount() > 2;
   }));
+  // 振幅%: (high - low) x 100 / reference, drawn as "%+.2f" in the colour of a rise.
+  const int amplitude = ColumnOf(board, FIELD_RANGEPCT);
+  ASSERT_GE(amplitude, 0);
+  for (int r = 0; r < board->RowCount(); ++r) {
+    const STKPTR stk = board->RowInstrument(r);
+    const STKREAL &q = TDataIO::Market(stk.market)->quotes[stk.index];
+    ASSERT_NE(q.reference, 0u);
+    char text[32];
+    std::snprintf(text, sizeof text, "%+.2f", (static_cast<double>(q.high) - q.low) * 100 / q.reference);
+    const platform::DrawnText *cell = CellText(board, amplitude, r + 1);
+    ASSERT_NE(cell, nullptr) << "row " << r + 1;
+    EXPECT_EQ(cell->text, text);
+    EXPECT_EQ(cell->color, ColorTable[COLOR_PRICE_UP]) << cell->text;
+  }
+
   // A column sorted here (代码) and one the quote server sorts (涨跌).
   struct Case {
     int field;
