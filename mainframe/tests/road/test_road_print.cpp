@@ -37,24 +37,31 @@ class RoadPrint : public RoadTest {
       if (board->attributes.columns[c] == field) return c;
     return -1;
   }
+  // The program started and shown, its board filled and made the view the user works in by
+  // a click on its first row; null (and a failure) when that does not come about.
+  TReport *ActiveBoard() {
+    if (!StartShown()) return nullptr;
+    IView *view = FindView(VIEW_REPORT);
+    auto *board = dynamic_cast<TReport *>(ViewControl(view));
+    if (!board || !Until([&] {
+          driver.Pump();
+          return board->rowCount > 2;
+        })) {
+      ADD_FAILURE() << "no board with rows";
+      return nullptr;
+    }
+    const RECT first = board->DrawGrid1->CellRect(1, board->DrawGrid1->TopRow());
+    driver.Click(board->DrawGrid1, POINT{(first.left + first.right) / 2, (first.top + first.bottom) / 2});
+    driver.Pump();
+    EXPECT_EQ(frame->PageHost()->ActiveView(), view);
+    return board;
+  }
 };
 
 TEST_F(RoadPrint, RoadTheSystemMenuPrintsTheBoardWithReadablePricesAndTabsInTheMiddle) {
-  ASSERT_TRUE(StartShown());
-  IView *view = FindView(VIEW_REPORT);
-  ASSERT_NE(view, nullptr);
-  auto *board = dynamic_cast<TReport *>(ViewControl(view));
+  TReport *board = ActiveBoard();
   ASSERT_NE(board, nullptr);
-  ASSERT_TRUE(Until([&] {
-    driver.Pump();
-    return board->rowCount > 2;
-  }));
-  // The board is the view the user works in: a click on its first row.
   const int top = board->DrawGrid1->TopRow();
-  const RECT first = board->DrawGrid1->CellRect(1, top);
-  driver.Click(board->DrawGrid1, POINT{(first.left + first.right) / 2, (first.top + first.bottom) / 2});
-  driver.Pump();
-  ASSERT_EQ(frame->PageHost()->ActiveView(), view);
 
   // The peer pushes a new last price of the second row shown: its cell is highlighted.
   const int row = top + 1;
@@ -130,15 +137,7 @@ TEST_F(RoadPrint, RoadTheSystemMenuPrintsTheBoardWithReadablePricesAndTabsInTheM
 // The print dialog proposes a file and the board is printed into that very file, though the
 // clock has moved on while the dialog was open (the proposed name carries the time).
 TEST_F(RoadPrint, RoadTheBoardIsPrintedIntoTheFileThePrintDialogShows) {
-  ASSERT_TRUE(StartShown());
-  IView *view = FindView(VIEW_REPORT);
-  ASSERT_NE(view, nullptr);
-  auto *board = dynamic_cast<TReport *>(ViewControl(view));
-  ASSERT_NE(board, nullptr);
-  const RECT first = board->DrawGrid1->CellRect(1, board->DrawGrid1->TopRow());
-  driver.Click(board->DrawGrid1, POINT{(first.left + first.right) / 2, (first.top + first.bottom) / 2});
-  driver.Pump();
-  ASSERT_EQ(frame->PageHost()->ActiveView(), view);
+  ASSERT_NE(ActiveBoard(), nullptr);
 
   // "系统" / "打印(&P)": the file shown is read, the user waits a few seconds, then "确定".
   platform::ClearPrintedDocuments();

@@ -129,18 +129,17 @@ class RoadStyles : public RoadTest {
     EXPECT_TRUE(style.ground(board)) << style.name << " is not " << style.promise << ": board " << std::hex << board;
     Shoot("style_" + tag + "_board");
     ExpectReadable("board");
-    ClickTool("K线图");
-    ASSERT_NE(FindView(VIEW_TECH), nullptr);
-    Shoot("style_" + tag + "_kline");
-    ExpectReadable("technical chart");
-    ClickTool("走势图");
-    ASSERT_NE(FindView(VIEW_TREND), nullptr);
-    Shoot("style_" + tag + "_trend");
-    ExpectReadable("trend chart");
-    ClickTool("新闻");
-    ASSERT_NE(FindView(VIEW_NEWS), nullptr);
-    Shoot("style_" + tag + "_news");
-    ExpectReadable("news");
+    struct Step {
+      const char *button;
+      int kind;
+      const char *what;
+    };
+    for (const Step &s : {Step{"K线图", VIEW_TECH, "kline"}, Step{"走势图", VIEW_TREND, "trend"}, Step{"新闻", VIEW_NEWS, "news"}}) {
+      ClickTool(s.button);
+      ASSERT_NE(FindView(s.kind), nullptr) << s.what;
+      Shoot("style_" + tag + "_" + s.what);
+      ExpectReadable(s.what);
+    }
     for (int k = 0; k < 3 && !FindView(VIEW_REPORT); ++k) ClickTool("后退");
     ASSERT_NE(FindView(VIEW_REPORT), nullptr);
   }
