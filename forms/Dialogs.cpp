@@ -488,10 +488,13 @@ class TPrintForm : public TDialogForm {
   // The default name for the format shown (kept while the user has not changed it).
   void FormatChanged() {
     const bool untouched = FileEdit->Text() == shownDefault_;
-    shownDefault_ = ShownDefaultPath(title_, Format());
+    proposedPath_ = platform::DefaultPrintPath(title_.c_str(), Format());
+    shownDefault_ = platform::Utf8ToGbk(proposedPath_);
     if (untouched) FileEdit->SetText(shownDefault_);
   }
   bool KeptDefault() { return FileEdit->Text() == shownDefault_; }
+  // The default file shown, as the platform names it.
+  const std::string &ProposedPath() const { return proposedPath_; }
   int Copies() { return std::max(1, std::atoi(CopiesEdit->Text().c_str())); }
 
   TRadioButton *Pdf, *Png;
@@ -500,6 +503,7 @@ class TPrintForm : public TDialogForm {
  private:
   std::string title_;
   std::string shownDefault_;
+  std::string proposedPath_;
 };
 
 }  // namespace
@@ -597,8 +601,10 @@ bool TPrintDialog::Execute() {
     if (!alive.Alive()) return false;
     if (ok) {
       chosen.format = form->Format();
-      // The default shown is taken anew for each document; a name of the user's own stays.
-      chosen.outputPath = form->KeptDefault() ? std::string() : form->FileEdit->Text();
+      // The document goes to the file shown: the default one for the next document only
+      // (later ones get new default files), a name of the user's own for every document.
+      chosen.proposed = form->KeptDefault();
+      chosen.outputPath = chosen.proposed ? form->ProposedPath() : form->FileEdit->Text();
       chosen.copies = form->Copies();
     }
     delete form;

@@ -126,8 +126,9 @@ class TColorDialog : public TCommonDialog {
 
 // Chooses where printing goes: PDF or PNG pages, and the output file. The default file is
 // a new one named after the document title and the time in "norvon-print" of the user's
-// home (platform::DefaultPrintPath), shown in the dialog. On OK the choice becomes the
-// default print target (platform::SetDefaultPrintTarget), which Printer() prints to.
+// home (platform::DefaultPrintPath), shown in the dialog; the next document is written to
+// that very file (later ones to new default files). On OK the choice becomes the default
+// print target (platform::SetDefaultPrintTarget), which Printer() prints to.
 class TPrintDialog : public TCommonDialog {
  public:
   explicit TPrintDialog(TComponent *AOwner) : TCommonDialog(AOwner) {}
@@ -136,7 +137,8 @@ class TPrintDialog : public TCommonDialog {
   void SetTitle(const std::string &v) { title_ = v; }
   int Copies() const { return copies_; }
   void SetCopies(int v) { copies_ = v < 1 ? 1 : v; }
-  // What was chosen (outputPath empty: a new default file at each document).
+  // What was chosen (outputPath empty: a new default file at each document; proposed: the
+  // default file shown, for the next document).
   const platform::PrintTarget &Target() const { return target_; }
   bool Execute() override;
 

@@ -158,6 +158,9 @@ void TPageMngr::DeleteChosen() {
   DeleteFile(chosen.path);
   RemovePageAt(index);
   ListBox1->Items()->Delete(index);
+  // The edit names the page chosen in the list; the deleted one is gone from both.
+  const int now = ListBox1->ItemIndex();
+  Edit1->SetText(now >= 0 && now < PageCount ? PageTable[now].name : "");
   changed_ = true;
 }
 

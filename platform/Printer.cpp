@@ -66,6 +66,12 @@ std::string PngPageName(const std::string &base, int number) {
   return base + suffix;
 }
 
+// True when a document written to the path would meet a file of an earlier one.
+bool OutputTaken(const std::string &path, PrintFormat format) {
+  if (format == PrintFormat::kPdf) return Exists(path) || Exists(path + ".part");
+  return Exists(PngPageName(PngBase(path), 1));
+}
+
 // A document title as a plain file name (UTF-8): no separators, control or reserved
 // characters, no leading dots, at most 80 bytes cut on a character boundary.
 std::string PlainFileName(const char *gbkTitle) {
@@ -120,12 +126,15 @@ class PrintJob final : public DeviceExtension {
     if (inDoc_) return SP_ERROR;
     title_ = info && info->lpszDocName ? info->lpszDocName : "";
     std::string path;
-    if (info && info->lpszOutput && *info->lpszOutput)
+    if (info && info->lpszOutput && *info->lpszOutput) {
       path = ResolvePath(info->lpszOutput);
-    else if (!target_.outputPath.empty())
+    } else if (!target_.outputPath.empty()) {
       path = ResolvePath(target_.outputPath);
-    else
+      // A proposed file that some document has written since gives way to a new one.
+      if (target_.proposed && OutputTaken(path, target_.format)) path = DefaultPrintPath(title_.c_str(), target_.format);
+    } else {
       path = DefaultPrintPath(title_.c_str(), target_.format);
+    }
     if (path.empty()) {
       SetLastError(ERROR_PATH_NOT_FOUND);
       return SP_ERROR;
@@ -160,6 +169,12 @@ class PrintJob final : public DeviceExtension {
     inDoc_ = true;
     dc_ = dc;
     std::lock_guard<std::mutex> lk(PS().lock);
+    // A proposed file serves one document: later ones on the default target get new files.
+    PrintTarget &shared = PS().defaultTarget;
+    if (target_.proposed && shared.proposed && shared.outputPath == target_.outputPath) {
+      shared.outputPath.clear();
+      shared.proposed = false;
+    }
     return PS().nextJob++;
   }
 

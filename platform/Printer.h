@@ -98,6 +98,11 @@ struct PrintTarget {
   // "<base>-0001.png" ...), Windows or native spelling. Empty: DefaultPrintPath of the
   // document's title, chosen at StartDoc.
   std::string outputPath;
+  // outputPath is the new default file a print dialog showed, for the next document only:
+  // the first document started on the default target takes it (a new default file when one
+  // of that name has appeared since), and the default target then goes back to a new
+  // default file for each document.
+  bool proposed = false;
   bool landscape = false;
   int copies = 1;  // each page is written this many times in a row
 };

@@ -426,11 +426,11 @@ void TReport::OnFirstShow() {
     DrawGrid1->SetRowCount(2);
   }
 
-  // 4. The scheme, and the sort field back when it is shown.
-  const int sort = static_cast<int>(attributes.sortField);
+  // 4. The scheme, and the sort field remembered at construction back when it is shown
+  // (loading the tab's block above has applied the scheme, which cleared it).
   ApplyColumnScheme();
   for (DWORD i = 0; i < attributes.columnCount; ++i) {
-    if (attributes.columns[i] == sort) attributes.sortField = static_cast<DWORD>(sort);
+    if (attributes.columns[i] == savedSortField_) attributes.sortField = static_cast<DWORD>(savedSortField_);
   }
 
   // 5.-6. The current instrument's row.

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "forms/CommDlg.h"
 #include "forms/Dialogs.h"
@@ -13,6 +14,7 @@
 #include "forms/TPrinter.h"
 #include "forms/tests/FormsTestSupport.h"
 #include "platform/Files.h"
+#include "platform/Gbk.h"
 #include "platform/Paths.h"
 #include "platform/tests/ScratchFolder.h"
 
@@ -289,15 +291,17 @@ TEST_F(DialogTest, FontColourAndPrintFormsShowAndAnswer) {
   pd.SetTitle("账户结算单");
   std::string shown;
   driver_.ShowNextDialog([&](TCustomForm *dialog) {
-    shown = driver_.Find<TEdit>("PrintDialog.FileEdit")->Text();
     driver_.Click("PrintDialog.Png");
+    shown = driver_.Find<TEdit>("PrintDialog.FileEdit")->Text();
     driver_.SavePng(dialog, "dialog_print.png");
     driver_.Click("PrintDialog.OkButton");
   });
   ASSERT_TRUE(pd.Execute());
   EXPECT_EQ(shown.rfind(scratch_.root + "/home/norvon-print/账户结算单-", 0), 0u) << shown;
   EXPECT_EQ(pd.Target().format, platform::PrintFormat::kPng);
-  EXPECT_EQ(pd.Target().outputPath, "") << "the default is taken anew for each document";
+  // The default shown is the file of the next document.
+  EXPECT_EQ(pd.Target().outputPath, platform::GbkToUtf8(shown));
+  EXPECT_TRUE(pd.Target().proposed);
   // A name of the user's own stays.
   driver_.ShowNextDialog([&](TCustomForm *) {
     auto *edit = driver_.Find<TEdit>("PrintDialog.FileEdit");
@@ -307,7 +311,49 @@ TEST_F(DialogTest, FontColourAndPrintFormsShowAndAnswer) {
   });
   ASSERT_TRUE(pd.Execute());
   EXPECT_EQ(pd.Target().outputPath, Path("mine.pdf"));
+  EXPECT_FALSE(pd.Target().proposed);
   EXPECT_EQ(pd.Target().format, platform::PrintFormat::kPdf);
+}
+
+// The document is written into the default file the dialog showed, though the clock has
+// moved on since (the name carries the time) and the document has another title; the next
+// document printed without the dialog gets a new file and leaves that one as it was.
+TEST_F(DialogTest, TheDocumentGoesToTheDefaultFileShownAndTheNextToANewOne) {
+  TPrintDialog pd(nullptr);
+  pd.SetTitle("报价");
+  std::string shown;
+  driver_.ShowNextDialog([&](TCustomForm *) {
+    shown = platform::GbkToUtf8(driver_.Find<TEdit>("PrintDialog.FileEdit")->Text());
+    driver_.Advance(3000);
+    driver_.Click("PrintDialog.OkButton");
+  });
+  ASSERT_TRUE(pd.Execute());
+  driver_.Advance(2000);
+  platform::ClearPrintedDocuments();
+  TPrinter *printer = Printer();
+  auto print = [&](const char *title, const char *text) {
+    printer->SetTitle(title);
+    ASSERT_TRUE(printer->BeginDoc());
+    printer->Canvas()->TextOut(100, 100, text);
+    ASSERT_TRUE(printer->EndDoc());
+  };
+  print("行情", "第一份");
+  auto documents = platform::PrintedDocuments();
+  ASSERT_EQ(documents.size(), 1u);
+  ASSERT_EQ(documents[0].files.size(), 1u);
+  EXPECT_EQ(documents[0].files[0], shown);
+  std::ifstream in(shown, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes.compare(0, 5, "%PDF-"), 0);
+
+  print("行情", "第二份");
+  documents = platform::PrintedDocuments();
+  ASSERT_EQ(documents.size(), 2u);
+  ASSERT_EQ(documents[1].files.size(), 1u);
+  EXPECT_NE(documents[1].files[0], shown);
+  EXPECT_EQ(documents[1].files[0].rfind(scratch_.root + platform::GbkToUtf8("/home/norvon-print/行情-"), 0), 0u) << documents[1].files[0];
+  std::ifstream again(shown, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), bytes);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "pages/PageFile.h"
 #include "pages/PageStore.h"
 #include "pages/PageTable.h"
+#include "pages/TPageMngr.h"
 
 namespace {
 
@@ -150,6 +151,43 @@ TEST_F(PageCommandsTest, SavingTheDefaultPageAsksForAName) {
   page->path = "C:\\pages\\mine.npg";
   Menus()->N12Click(nullptr);
   EXPECT_EQ(FrameTrace(), (std::vector<std::string>{"page.SavePage 1", "page.SavePage 1", "page.SavePage 0"}));
+}
+
+// "页面管理(&M)": a page chosen in the list shows its name in the edit; once it is deleted
+// the edit no longer names it (nor any page: no page is chosen then).
+TEST_F(PageCommandsTest, ThePageManagerForgetsTheNameOfADeletedPage) {
+  ASSERT_TRUE(EnsurePageTable());
+  const std::string early = AddPage("早盘", 0);
+  AddPage("夜盘", 1);
+  Start();
+  FakePageHost *page = Show();
+  page->Add(VIEW_REPORT);
+  page->path = "Default";
+  std::string chosen, afterDelete, drawnAfterDelete;
+  int countAfter = -1;
+  driver.AnswerNextModal([&] {
+    auto *manager = dynamic_cast<TPageMngr *>(driver.ActiveForm());
+    ASSERT_NE(manager, nullptr);
+    const RECT item = manager->ListBox1->ItemRect(0);
+    driver.Click(manager->ListBox1, POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2});
+    chosen = manager->Edit1->Text();
+    driver.AnswerNextMessageBox(IDYES);
+    driver.Click(manager->Button1);  // 删除
+    driver.Pump();
+    afterDelete = manager->Edit1->Text();
+    for (const auto &t : driver.DrawnTexts(manager->Edit1)) drawnAfterDelete += t.text;
+    countAfter = manager->ListBox1->Items()->Count();
+    driver.SavePng(manager, std::string(NORVON_STANDIN_FOLDER) + "/../tests/page_manager_after_delete.png");
+    driver.Click(manager->Button2);  // 关闭
+  });
+  ASSERT_TRUE(driver.ChooseMenu(frame, frame->MainMenu1->FindPath("页面/页面管理(&M)")->Command()));
+  EXPECT_EQ(chosen, "早盘");
+  EXPECT_EQ(Boxes("确定删除页面 早盘 吗？  "), 1u);
+  EXPECT_FALSE(std::ifstream(platform::ResolvePath(early.c_str())).good());
+  EXPECT_EQ(countAfter, 1);
+  EXPECT_EQ(afterDelete, "");
+  EXPECT_EQ(drawnAfterDelete.find("早盘"), std::string::npos) << drawnAfterDelete;
+  EXPECT_EQ(Captions(PageList()), (std::vector<std::string>{"默认页面(&D)", "-", "夜盘"}));
 }
 
 }  // namespace

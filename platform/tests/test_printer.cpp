@@ -283,4 +283,41 @@ TEST_F(PrinterTest, TheDefaultOutputIsANewFileNamedAfterTitleAndTime) {
     unsetenv("HOME");
 }
 
+// A proposed default file serves the next document on the default target, whatever the
+// clock says by then; the documents after it get new default files. A proposed file that
+// has been written meanwhile gives way to a new one.
+TEST_F(PrinterTest, AProposedFileTakesTheNextDocumentOnly) {
+  const char *savedHome = std::getenv("HOME");
+  const std::string keep = savedHome ? savedHome : "";
+  setenv("HOME", root_.c_str(), 1);
+  platform::UseTestClock(1000, platform::MakeSystemTime(2025, 1, 2, 9, 30, 5));
+  platform::PrintTarget target;
+  target.outputPath = platform::DefaultPrintPath("报表", platform::PrintFormat::kPdf);
+  target.proposed = true;
+  const std::string proposed = target.outputPath;
+  platform::SetDefaultPrintTarget(target);
+  platform::AdvanceTestClock(7000);
+  auto print = [&] {
+    HDC dc = CreateDC(nullptr, platform::kPrinterName, nullptr, nullptr);
+    const bool ok = PrintPages(dc, "报表", 1);
+    DeleteDC(dc);
+    const auto documents = platform::PrintedDocuments();
+    return ok && !documents.empty() && documents.back().files.size() == 1 ? documents.back().files[0] : std::string();
+  };
+  EXPECT_EQ(print(), proposed);
+  EXPECT_TRUE(platform::DefaultPrintTarget().outputPath.empty());
+  const std::string second = print();
+  EXPECT_NE(second, proposed);
+  EXPECT_EQ(second, Native("norvon-print/" + platform::GbkToUtf8("报表-20250102-093012") + ".pdf"));
+  // The same proposal once more: its file is there now, so a new one is made.
+  platform::SetDefaultPrintTarget(target);
+  const std::string third = print();
+  EXPECT_NE(third, proposed);
+  EXPECT_NE(third, second);
+  if (savedHome)
+    setenv("HOME", keep.c_str(), 1);
+  else
+    unsetenv("HOME");
+}
+
 }  // namespace

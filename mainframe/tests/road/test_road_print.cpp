@@ -12,6 +12,7 @@
 #include "forms/TPrinter.h"
 #include "mainframe/tests/road/RoadSupport.h"
 #include "pages/ViewRoutines.h"
+#include "platform/Gbk.h"
 #include "platform/MessageBox.h"
 #include "platform/Printer.h"
 #include "quoteviews/TReport.h"
@@ -36,24 +37,31 @@ class RoadPrint : public RoadTest {
       if (board->attributes.columns[c] == field) return c;
     return -1;
   }
+  // The program started and shown, its board filled and made the view the user works in by
+  // a click on its first row; null (and a failure) when that does not come about.
+  TReport *ActiveBoard() {
+    if (!StartShown()) return nullptr;
+    IView *view = FindView(VIEW_REPORT);
+    auto *board = dynamic_cast<TReport *>(ViewControl(view));
+    if (!board || !Until([&] {
+          driver.Pump();
+          return board->rowCount > 2;
+        })) {
+      ADD_FAILURE() << "no board with rows";
+      return nullptr;
+    }
+    const RECT first = board->DrawGrid1->CellRect(1, board->DrawGrid1->TopRow());
+    driver.Click(board->DrawGrid1, POINT{(first.left + first.right) / 2, (first.top + first.bottom) / 2});
+    driver.Pump();
+    EXPECT_EQ(frame->PageHost()->ActiveView(), view);
+    return board;
+  }
 };
 
 TEST_F(RoadPrint, RoadTheSystemMenuPrintsTheBoardWithReadablePricesAndTabsInTheMiddle) {
-  ASSERT_TRUE(StartShown());
-  IView *view = FindView(VIEW_REPORT);
-  ASSERT_NE(view, nullptr);
-  auto *board = dynamic_cast<TReport *>(ViewControl(view));
+  TReport *board = ActiveBoard();
   ASSERT_NE(board, nullptr);
-  ASSERT_TRUE(Until([&] {
-    driver.Pump();
-    return board->rowCount > 2;
-  }));
-  // The board is the view the user works in: a click on its first row.
   const int top = board->DrawGrid1->TopRow();
-  const RECT first = board->DrawGrid1->CellRect(1, top);
-  driver.Click(board->DrawGrid1, POINT{(first.left + first.right) / 2, (first.top + first.bottom) / 2});
-  driver.Pump();
-  ASSERT_EQ(frame->PageHost()->ActiveView(), view);
 
   // The peer pushes a new last price of the second row shown: its cell is highlighted.
   const int row = top + 1;
@@ -124,6 +132,34 @@ TEST_F(RoadPrint, RoadTheSystemMenuPrintsTheBoardWithReadablePricesAndTabsInTheM
   const double tabsWhite = WhiteShare(page, tabs);
   EXPECT_GT(tabsWhite, 0.5) << "the tab strip prints as a block";
   EXPECT_LT(tabsWhite, 0.995) << "no tab label printed";
+}
+
+// The print dialog proposes a file and the board is printed into that very file, though the
+// clock has moved on while the dialog was open (the proposed name carries the time).
+TEST_F(RoadPrint, RoadTheBoardIsPrintedIntoTheFileThePrintDialogShows) {
+  ASSERT_NE(ActiveBoard(), nullptr);
+
+  // "系统" / "打印(&P)": the file shown is read, the user waits a few seconds, then "确定".
+  platform::ClearPrintedDocuments();
+  platform::MessageBoxScript::Clear();
+  std::string shown;
+  driver.ShowNextDialog([&](TCustomForm *dialog) {
+    auto *edit = driver.Find<TEdit>("PrintDialog.FileEdit");
+    ASSERT_NE(edit, nullptr);
+    shown = platform::GbkToUtf8(edit->Text());
+    driver.SavePng(dialog, RoadScreenshotFolder() + "/print_dialog.png");
+    Run(3000);
+    driver.Click(driver.Find<TControl>("PrintDialog.OkButton"));
+  });
+  ASSERT_TRUE(ChooseFromMenuBar("系统", "打印(&P)"));
+  platform::PumpUntilIdle();
+  for (const auto &box : platform::MessageBoxScript::Records()) ADD_FAILURE() << box.caption << ": " << box.text;
+  ASSERT_FALSE(shown.empty());
+  const auto documents = platform::PrintedDocuments();
+  ASSERT_EQ(documents.size(), 1u);
+  ASSERT_EQ(documents[0].files.size(), 1u);
+  EXPECT_EQ(documents[0].files[0], shown);
+  EXPECT_EQ(ReadText(shown).compare(0, 5, "%PDF-"), 0) << "no document in the file shown";
 }
 
 }  // namespace
