@@ -123,10 +123,11 @@ struct WorldInstrument {
   const char *name;
   double price;
   double tick;
+  int category = 0;
 };
 
-// Replaces a market's instruments (category 0 each) with the given ones, each with the
-// price divisor and decimals of its tick, its price as base and its tick as step.
+// Replaces a market's instruments with the given ones, each in its category with the price
+// divisor and decimals of its tick, its price as base and its tick as step.
 inline void ListWorldInstruments(quote::GeneratedQuoteData &data, int market,
                                  const std::vector<WorldInstrument> &instruments) {
   std::vector<quote::WireStkName> table;
@@ -135,7 +136,8 @@ inline void ListWorldInstruments(quote::GeneratedQuoteData &data, int market,
     it = it->first.first == market ? data.priceScales.erase(it) : std::next(it);
   for (const WorldInstrument &w : instruments) {
     const int index = static_cast<int>(table.size());
-    table.push_back(data.MakeName(market, 0, w.code, w.name, ContractDivisor(w.tick), ContractDecimals(w.tick)));
+    table.push_back(
+        data.MakeName(market, w.category, w.code, w.name, ContractDivisor(w.tick), ContractDecimals(w.tick)));
     data.priceScales[{market, index}] = {static_cast<uint32_t>(std::llround(w.price * ContractDivisor(w.tick))),
                                          static_cast<uint32_t>(std::llround(w.tick * ContractDivisor(w.tick)))};
   }
@@ -150,7 +152,10 @@ inline void ListWorldInstruments(quote::GeneratedQuoteData &data, int market,
 // trade code and the price divisor and decimals of its tick; their histories and live
 // quotes centre on the contract's price and move in ticks. Markets 0 to 2 become the other
 // markets the board shows by default (美汇, 上海黄金, LME), so that the exchange names
-// lead to the trading market's categories.
+// lead to the trading market's categories. 美汇 lists first its index "000001" (category 0,
+// two decimals: the status bar divides the index by the price divisor of market 0's first
+// instrument), then the currency pairs (category 1): block M + 1, the first category block
+// the ranking board ranks (key "81"), is the pairs.
 inline void ListBrokerContracts(quote::GeneratedQuoteData &data, const BrokerAccount &account) {
   if (data.markets.size() <= static_cast<size_t>(kBrokerContractMarket)) data.markets.resize(kBrokerContractMarket + 1);
   std::vector<std::pair<const char *, std::vector<WorldSession>>> categories;
@@ -178,9 +183,13 @@ inline void ListBrokerContracts(quote::GeneratedQuoteData &data, const BrokerAcc
   data.names[kBrokerContractMarket] = table;
   data.tradeCodes[kBrokerContractMarket] = codes;
 
-  SetWorldMarket(data.markets[0], "美汇", "FOREX", 1, {{"外汇", {{0, 1380}}}});
-  ListWorldInstruments(data, 0, {{"EURUSD", "欧元美元", 1.085, 0.0001}, {"GBPUSD", "英镑美元", 1.27, 0.0001},
-                                 {"USDJPY", "美元日元", 150.25, 0.01}, {"AUDUSD", "澳元美元", 0.66, 0.0001}});
+  SetWorldMarket(data.markets[0], "美汇", "FOREX", 1, {{"指数", {{0, 1380}}}, {"外汇", {{0, 1380}}}});
+  ListWorldInstruments(data, 0,
+                       {{"000001", "上证指数", 3150.0, 0.01, 0},
+                        {"EURUSD", "欧元美元", 1.085, 0.0001, 1}, {"GBPUSD", "英镑美元", 1.27, 0.0001, 1},
+                        {"USDJPY", "美元日元", 150.25, 0.01, 1}, {"AUDUSD", "澳元美元", 0.66, 0.0001, 1},
+                        {"USDCHF", "美元瑞郎", 0.88, 0.0001, 1}, {"USDCAD", "美元加元", 1.36, 0.0001, 1},
+                        {"NZDUSD", "纽元美元", 0.61, 0.0001, 1}, {"EURJPY", "欧元日元", 163.0, 0.01, 1}});
   SetWorldMarket(data.markets[1], "上海黄金", "SGE", 2,
                  {{"黄金白银", {{0, 330}, {720, 795}, {810, 870}, {990, 1080}}}});
   ListWorldInstruments(data, 1, {{"AUTD", "黄金延期", 560.0, 0.01}, {"AGTD", "白银延期", 7400, 1},

@@ -376,30 +376,141 @@ BrokerOrder *BrokerAccount::FindOrder(const std::string &ref) {
   return nullptr;
 }
 
-void BrokerAccount::HoldTrade(const BrokerTrade &t) {
-  BrokerPosition *pos = nullptr;
-  for (BrokerPosition &p : positions) {
-    if (p.contract == t.contract && p.hedge == t.hedge) pos = &p;
-  }
-  if (pos == nullptr) {
+BrokerAccount::Closed BrokerAccount::HoldTrade(const BrokerTrade &t) {
+  const bool buy = t.direction == '0';
+  const bool opens = t.openClose == '0';
+  const bool longSide = opens == buy;  // the side the trade changes: selling closes the long side
+  auto sameKey = [&](const BrokerPosition &p) { return p.contract == t.contract && p.hedge == t.hedge; };
+  auto sideVolume = [&](const BrokerPosition &p) { return longSide ? p.longVolume : p.shortVolume; };
+  auto otherVolume = [&](const BrokerPosition &p) { return longSide ? p.shortVolume : p.longVolume; };
+  // The record holding the side; for an opening else one that holds nothing of the other
+  // side, else a new one.
+  size_t at = positions.size();
+  for (size_t i = 0; i < positions.size() && at == positions.size(); ++i)
+    if (sameKey(positions[i]) && sideVolume(positions[i]) > 0) at = i;
+  for (size_t i = 0; opens && i < positions.size() && at == positions.size(); ++i)
+    if (sameKey(positions[i]) && otherVolume(positions[i]) == 0) at = i;
+  if (at == positions.size()) {
+    if (!opens) return {};
     BrokerPosition p;
     p.exchange = t.exchange;
     p.contract = t.contract;
     p.hedge = t.hedge;
-    p.openAverage = p.positionAverage = t.price;
     positions.push_back(p);
-    pos = &positions.back();
+  } else if (otherVolume(positions[at]) > 0) {
+    // Both sides in one record share its averages: the other side moves to a record of its
+    // own with them, so that this side's averages can be its own.
+    BrokerPosition other = positions[at];
+    BrokerPosition &p = positions[at];
+    if (longSide) {
+      other.longVolume = other.longToday = 0;
+      other.longLots.clear();
+      p.shortVolume = p.shortToday = 0;
+      p.shortLots.clear();
+    } else {
+      other.shortVolume = other.shortToday = 0;
+      other.shortLots.clear();
+      p.longVolume = p.longToday = 0;
+      p.longLots.clear();
+    }
+    positions.push_back(other);
   }
-  const bool buy = t.direction == '0';
-  if (t.openClose == '0') {
-    (buy ? pos->longVolume : pos->shortVolume) += t.volume;
-    (buy ? pos->longToday : pos->shortToday) += t.volume;
+  BrokerPosition &pos = positions[at];
+  int &volume = longSide ? pos.longVolume : pos.shortVolume;
+  int &today = longSide ? pos.longToday : pos.shortToday;
+  std::vector<BrokerLot> &lots = longSide ? pos.longLots : pos.shortLots;
+  const double before = volume;
+  if (opens) {
+    const double q = t.volume;
+    pos.openAverage = (before * pos.openAverage + q * t.price) / (before + q);
+    pos.positionAverage = (before * pos.positionAverage + q * t.price) / (before + q);
+    volume += t.volume;
+    today += t.volume;
+    lots.push_back(BrokerLot{t.volume, t.price});
+    return {};
+  }
+
+  Closed closed;
+  closed.volume = std::min(t.volume, volume);
+  if (closed.volume <= 0) return {};
+  // What was held before today: the side less the day's fills still held.
+  int lotsVolume = 0;
+  double lotsValue = 0;
+  for (const BrokerLot &l : lots) {
+    lotsVolume += l.volume;
+    lotsValue += l.volume * l.price;
+  }
+  int held = std::max(0, volume - lotsVolume);
+  double heldOpen = before * pos.openAverage - lotsValue, heldHolding = before * pos.positionAverage - lotsValue;
+  double takenOpen = 0;
+  auto fromHeld = [&](int n) {
+    n = std::min(n, held);
+    if (n <= 0) return 0;
+    const double open = heldOpen * n / held, holding = heldHolding * n / held;
+    takenOpen += open;
+    closed.holdingValue += holding;
+    heldOpen -= open;
+    heldHolding -= holding;
+    held -= n;
+    return n;
+  };
+  auto fromLots = [&](int n) {
+    int taken = 0;
+    while (n > 0 && !lots.empty()) {
+      BrokerLot &l = lots.front();
+      const int k = std::min(n, l.volume);
+      takenOpen += k * l.price;
+      closed.holdingValue += k * l.price;
+      l.volume -= k;
+      if (l.volume == 0) lots.erase(lots.begin());
+      n -= k;
+      taken += k;
+    }
+    return taken;
+  };
+  int left = closed.volume;
+  if (t.openClose == '2') {
+    left -= fromLots(left);
+    fromHeld(left);
   } else {
-    int &side = buy ? pos->shortVolume : pos->longVolume;
-    int &today = buy ? pos->shortToday : pos->longToday;
-    side = std::max(0, side - t.volume);
-    today = t.openClose == '2' ? std::max(0, today - t.volume) : std::min(today, side);
+    left -= fromHeld(left);
+    fromLots(left);
   }
+  volume -= closed.volume;
+  today = t.openClose == '2' ? std::max(0, today - closed.volume) : std::min(today, volume);
+  if (volume > 0) {
+    pos.openAverage = (before * pos.openAverage - takenOpen) / volume;
+    pos.positionAverage = (before * pos.positionAverage - closed.holdingValue) / volume;
+  } else {
+    pos.openAverage = pos.positionAverage = 0;
+    lots.clear();
+  }
+  return closed;
+}
+
+void BrokerAccount::BookTrade(const BrokerTrade &t) {
+  const BrokerContract *c = FindContract(t.exchange, t.contract);
+  const double multiplier = c ? c->multiplier : 1;
+  const bool buy = t.direction == '0';
+  BrokerFunds &f = funds;
+  double taken = 0, freed = 0, profit = 0;
+  const Closed closed = HoldTrade(t);
+  if (t.openClose == '0') {
+    taken = t.price * t.volume * multiplier * kMarginRate;
+    (buy ? f.marginBuy : f.marginSell) += taken;
+  } else {
+    // Buying closes the short side, whose margin is the sell margin.
+    double &margin = buy ? f.marginSell : f.marginBuy;
+    freed = std::min(margin, closed.holdingValue * multiplier * kMarginRate);
+    margin -= freed;
+    profit = (buy ? -1.0 : 1.0) * (t.price * closed.volume - closed.holdingValue) * multiplier;
+    f.closeProfit += profit;
+  }
+  f.totalMargin = std::max(0.0, f.totalMargin + taken - freed);
+  f.fee += t.fee;
+  f.equity += profit - t.fee;
+  f.available += profit + freed - taken - t.fee;
+  f.risk = f.equity > 0 ? f.totalMargin / f.equity : 0;
 }
 
 BrokerBank *BrokerAccount::FindBank(const std::string &id, const std::string &acct) {

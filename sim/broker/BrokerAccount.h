@@ -39,14 +39,27 @@ struct BrokerFunds {
   double positionProfit = 0, closeProfit = 0, totalMargin = 0;
 };
 
+// Lots of one opening fill.
+struct BrokerLot {
+  int volume = 0;
+  double price = 0;
+};
+
+// A contract's position of one hedge flag, as one row of the position query: both sides
+// share the row's two average prices. The back office's own trades keep one side per
+// record (a record holding both sides is split when a trade touches it), so that each
+// side's averages are its own.
 struct BrokerPosition {
   std::string exchange;
   std::string contract;
   char hedge = '0';
   int longVolume = 0, longToday = 0;
   int shortVolume = 0, shortToday = 0;
-  double openAverage = 0;      // row field 24
-  double positionAverage = 0;  // row field 23
+  double openAverage = 0;      // row field 24: the average of the opening prices
+  double positionAverage = 0;  // row field 23: the average by which the position is held
+  // The day's opening fills still held, oldest first (long and short side); what the
+  // averages hold besides them was held before today.
+  std::vector<BrokerLot> longLots, shortLots;
 };
 
 struct BrokerOrder {
@@ -99,7 +112,9 @@ struct BrokerMoneyMove {
   double out = 0, in = 0;
 };
 
-// What the login reply carries besides the trading date and the cancel form.
+// What the login reply carries besides the trading date and the cancel form. The last
+// login's address, date, time and way are those of the login before: each login is
+// recorded there once it has been answered.
 struct BrokerLoginInfo {
   std::string customerName;   // field 5
   std::string risk = "0.35";  // field 6
@@ -108,7 +123,7 @@ struct BrokerLoginInfo {
   std::string lastAddress = "127.0.0.1";  // field 10
   std::string lastDate;       // field 11, yyyymmdd
   std::string lastTime = "08:55:10";  // field 12
-  std::string loginWay = "3";  // field 13
+  std::string loginWay = "3";  // field 13: '3' 网上交易
   char status14 = '1', status15 = '0', status30 = '1';
   std::string online = "12/500";  // field 25
 };
@@ -151,11 +166,29 @@ struct BrokerAccount {
   const BrokerExchange *FindExchange(const std::string &code) const;
   const BrokerContract *FindContract(const std::string &exchange, const std::string &code) const;
   BrokerOrder *FindOrder(const std::string &ref);
-  // What a trade does to the positions: an opening adds to its side (and to today's part),
-  // a closing takes from the other side (selling closes the long side).
-  void HoldTrade(const BrokerTrade &trade);
+  // The lots a closing trade took from a position, with their holding value (holding
+  // price times lots).
+  struct Closed {
+    int volume = 0;
+    double holdingValue = 0;
+  };
+  // What a trade does to the positions: an opening adds to its side, to today's part and
+  // to the side's averages (weighted by volume); a closing takes from the other side
+  // (selling closes the long side): a close ('1') first from what was held before today,
+  // then from the day's fills, oldest first; a close today ('2') from the day's fills,
+  // oldest first. The averages of what stays are those of the units that stay. Returns
+  // what a closing took (nothing for an opening).
+  Closed HoldTrade(const BrokerTrade &trade);
+  // What a trade of today does at the back office: the positions (HoldTrade) and the
+  // funds. The fee is taken; an opening holds the margin of its lots (kMarginRate of their
+  // value); a closing frees the margin of the lots it took and books its profit against
+  // their holding price.
+  void BookTrade(const BrokerTrade &trade);
   BrokerBank *FindBank(const std::string &id, const std::string &account);
 };
+
+// The share of a position's value that the back office holds as margin.
+constexpr double kMarginRate = 0.1;
 
 // Status text the back office shows for an order state letter.
 std::string OrderStateText(char letter);

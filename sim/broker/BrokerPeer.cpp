@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <set>
 
@@ -718,6 +719,15 @@ std::string BrokerPeer::NextTime() {
   return buf;
 }
 
+std::string BrokerPeer::Today() {
+  const time_t beijing = std::time(nullptr) + 8 * 3600;
+  struct tm day {};
+  gmtime_r(&beijing, &day);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d", day.tm_year + 1900, day.tm_mon + 1, day.tm_mday);
+  return buf;
+}
+
 BrokerPeer::Outcome BrokerPeer::Handle(Connection &conn, const std::string &request) {
   std::vector<std::string> f = SplitFields(request);
   std::string function = Field(f, 4);
@@ -859,7 +869,7 @@ BrokerPeer::Outcome BrokerPeer::HandleLocked(Connection &conn, const std::vector
     for (const BrokerPosition &p : a.positions) {
       list.push_back(FieldText().Set(4, p.exchange).Set(5, a.account).Set(6, p.contract).Set(7, p.hedge)
                          .Set(8, p.longVolume).Set(9, p.longToday).Set(10, p.shortVolume).Set(11, p.shortToday)
-                         .Set(23, p.positionAverage).Set(24, p.openAverage));
+                         .Set(23, p.positionAverage, 4).Set(24, p.openAverage, 4));
     }
     return rows(list);
   }
@@ -962,6 +972,13 @@ BrokerPeer::Outcome BrokerPeer::Login(Connection &conn, const std::vector<std::s
   t.Set(10, l.lastAddress).Set(11, l.lastDate).Set(12, l.lastTime).Set(13, l.loginWay).Set(14, l.status14);
   t.Set(15, l.status15).Set(19, a.cancelFormVersion).Set(25, l.online).Set(30, l.status30);
   out.reply = t.Text();
+  // This login is the last one that the next login reports: the address the client names,
+  // the day and time it came, by the trading client ('3' 网上交易).
+  BrokerLoginInfo &record = account_.login;
+  if (!Field(f, 9).empty()) record.lastAddress = Field(f, 9);
+  record.lastDate = Today();
+  record.lastTime = NextTime();
+  record.loginWay = "3";
   return out;
 }
 
@@ -1048,10 +1065,7 @@ std::string BrokerPeer::ApplyFill(BrokerOrder &o, int volume, double price) {
   const BrokerTrade t = TradeOfOrder(o, std::to_string(600000 + nextNumber_++), volume, price, c ? c->multiplier : 1,
                                      account_.tradingDate);
   account_.trades.push_back(t);
-  account_.funds.fee += t.fee;
-  account_.funds.available -= t.fee;
-
-  account_.HoldTrade(t);
+  account_.BookTrade(t);
   return TradeReturnText(account_.account, o, t);
 }
 

@@ -185,8 +185,9 @@ class BrokerPeer {
   void SetBook(const std::string &contract, const BrokerBook &book);
   BrokerBook Book(const std::string &contract) const;
   static constexpr int kDefaultBookVolume = 100;
-  // The time of day (seconds after midnight) of new order, trade and transfer times; the
-  // default is the system clock in Beijing time (UTC+8).
+  // The time of day (seconds after midnight) of new order, trade and transfer times and of
+  // the logins the next login reports; the default is the system clock in Beijing time
+  // (UTC+8). The day of a login is the system clock's, in Beijing time.
   void SetClock(std::function<int()> secondsOfDay);
   // Fills a working order whatever the market; price 0 takes the order's price (or the
   // contract's for an order at any price). Makes a trade return. False when the order
@@ -194,6 +195,8 @@ class BrokerPeer {
   bool FillOrder(const std::string &ref, int volume, double price = 0);
   // Cancels a working order at the exchange. Makes a cancel return.
   bool CancelOrder(const std::string &ref);
+  // The day of a login: the system clock's calendar day in Beijing time, yyyymmdd.
+  static std::string Today();
 
   // ---- Pushes ----
   void SetPushMode(PushMode mode);

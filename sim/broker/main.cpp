@@ -1,14 +1,15 @@
 // brokerpeer: runs the simulated broker back office on a loopback port for the demo.
 //
 //   brokerpeer [--port N] [--seed S] [--date YYYYMMDD] [--account A] [--password P]
-//              [--fund-password P] [--match market|hold] [--cancel-form N]
+//              [--fund-password P] [--bank-password P] [--match market|hold] [--cancel-form N]
 //
 // The account is the one of the seed, on the trading date given (quotepeer with the same
 // --seed and --date lists its contracts in the trading market). Orders meet the market of
 // that world: every second the contracts' books are the quotes quotepeer shows at that
 // time (the world's quotes follow the clock), and working orders fill when they cross.
 // Prints the port it listens on and the account, then serves until interrupted. Passwords
-// are never printed: give them with --password / --fund-password to know them.
+// are never printed: give them with --password, --fund-password (transfers) and
+// --bank-password (every bank account of the account) to know them.
 #include <signal.h>
 #include <time.h>
 
@@ -26,7 +27,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: brokerpeer [--port N] [--seed S] [--date YYYYMMDD] [--account A] [--password P]\n"
-               "                  [--fund-password P]\n"
+               "                  [--fund-password P] [--bank-password P]\n"
                "                  [--match market|hold] [--cancel-form N]\n");
   return 2;
 }
@@ -35,7 +36,7 @@ int Usage() {
 
 int main(int argc, char **argv) {
   long port = 0, seed = 1, cancelForm = -1;
-  std::string account, password, fundPassword, match = "market", date = "20110307";
+  std::string account, password, fundPassword, bankPassword, match = "market", date = "20110307";
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (i + 1 >= argc) return Usage();
@@ -53,6 +54,8 @@ int main(int argc, char **argv) {
       password = value;
     } else if (arg == "--fund-password") {
       fundPassword = value;
+    } else if (arg == "--bank-password") {
+      bankPassword = value;
     } else if (arg == "--match") {
       match = value;
     } else if (arg == "--cancel-form") {
@@ -67,6 +70,9 @@ int main(int argc, char **argv) {
   if (!account.empty()) a.account = account;
   if (!password.empty()) a.password = password;
   if (!fundPassword.empty()) a.fundPassword = fundPassword;
+  if (!bankPassword.empty()) {
+    for (sim::BrokerBank &bank : a.banks) bank.password = bankPassword;
+  }
   if (cancelForm >= 0) a.cancelFormVersion = static_cast<int>(cancelForm);
 
   sim::BrokerPeer peer(a);

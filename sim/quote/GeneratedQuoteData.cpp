@@ -147,6 +147,7 @@ void GeneratedQuoteData::AddIndexInstruments() {
     const char *name;
   } kIndexes[] = {{0, "000001", "上证指数"}, {1, "399001", "深证成指"}};
   for (const auto &x : kIndexes) {
+    if (FindInstrument(x.market, x.code) >= 0) continue;  // the market lists it already
     std::vector<WireStkName> &table = names[x.market];
     const uint32_t divisor = table.empty() ? 100 : table.front().priceDivisor;
     const int decimals = table.empty() ? 2 : table.front().decimals;

@@ -93,7 +93,7 @@ class GeneratedQuoteData : public QuoteDataSource {
   void SetInstrumentCount(int market, int n);
   // Appends the two leading market indexes the terminal's status bar shows: "000001" to
   // market 0 and "399001" to market 1 (category 0 each, with the first instrument's price
-  // divisor and decimals).
+  // divisor and decimals), each unless its market lists it already.
   void AddIndexInstruments();
   // The market table file: the records of `markets` in order.
   std::vector<uint8_t> MarketTableBytes() const;

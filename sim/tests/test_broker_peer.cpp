@@ -533,6 +533,77 @@ TEST_F(BrokerPeerTest, OrdersMeetTheBookAsAnExchangeMatches) {
   }
 }
 
+TEST_F(BrokerPeerTest, FillsMoveThePositionsAveragesAndTheFundsAsABackOffice) {
+  // A long position of 4 held before today (opened at 100 on average, held at 110), the
+  // contract at 10 a point; nothing else that the fills below could meet.
+  const double multiplier = 10;
+  sim::BrokerContract c = account_.contracts[0];
+  peer_->Edit([&](BrokerAccount &a) {
+    a.orders.clear();
+    a.contracts[0].tick = 1;
+    a.contracts[0].multiplier = static_cast<int>(multiplier);
+    sim::BrokerPosition p;
+    p.exchange = c.exchange;
+    p.contract = c.code;
+    p.longVolume = 4;
+    p.openAverage = 100;
+    p.positionAverage = 110;
+    a.positions = {p};
+  });
+  ASSERT_EQ(Login(account_.password, nullptr), 0);
+  struct Case {
+    const char *name;
+    char direction, openClose;
+    int lots;
+    double price;
+    int volume;            // of the long side after the fill
+    double open, holding;  // its averages after the fill
+    double margin, profit;  // the change of the total margin and the close profit
+  };
+  const Case cases[] = {
+      // Opening: the lots join the averages; their margin is held.
+      {"buy to open 2 at 120", '0', '0', 2, 120, 6, 640.0 / 6, 680.0 / 6, 2 * 120 * multiplier * 0.1, 0},
+      // A close takes what was held before today first (open 100, held at 110).
+      {"sell to close 1 at 130", '1', '1', 1, 130, 5, 108, 114, -110 * multiplier * 0.1, 20 * multiplier},
+      // A close today takes the day's lots, oldest first (120).
+      {"sell to close today 1 at 125", '1', '2', 1, 125, 4, 105, 112.5, -120 * multiplier * 0.1, 5 * multiplier},
+  };
+  auto funds = [&] {
+    std::string reply;
+    EXPECT_EQ(Send(Head("6012") + account_.tradingDate + "||", &reply), 0);
+    return SplitFields(reply);
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::vector<std::string> before = funds();
+    peer_->SetBook(c.code, sim::BrokerBook{k.price, k.price, k.price, 10, 10});
+    char order[256];
+    std::snprintf(order, sizeof order, "%s|%s|%c|%c|0|%d|%.2f|||", c.exchange.c_str(), c.code.c_str(), k.direction,
+                  k.openClose, k.lots, k.price);
+    std::string reply;
+    ASSERT_EQ(Send(Head("6021") + order, &reply), 0);
+    ASSERT_EQ(SplitFields(reply)[4], "Y") << reply;
+    Sync();
+    ReceiveAll();
+    // The position query's row of the long side.
+    ASSERT_EQ(Send(Head("6014") + account_.tradingDate + "|" + account_.tradingDate + "|", &reply), 0);
+    const auto rows = FetchRows(reply);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][8], std::to_string(k.volume));
+    EXPECT_NEAR(std::stod(rows[0][24]), k.open, 1e-4);
+    EXPECT_NEAR(std::stod(rows[0][23]), k.holding, 1e-4);
+    // The funds: the fee taken, the margin held or freed, the profit booked.
+    const std::vector<std::string> after = funds();
+    auto change = [&](size_t field) { return std::stod(after[field]) - std::stod(before[field]); };
+    const double fee = 0.0002 * k.price * multiplier * k.lots;
+    EXPECT_NEAR(change(17), fee, 0.011);                          // 手续费
+    EXPECT_NEAR(change(25), k.margin, 0.011);                     // 总保证金
+    EXPECT_NEAR(change(19), k.profit, 0.011);                     // 平仓盈亏
+    EXPECT_NEAR(change(14), k.profit - fee, 0.011);               // 动态权益
+    EXPECT_NEAR(change(13), k.profit - fee - k.margin, 0.011);    // 可用资金
+  }
+}
+
 TEST_F(BrokerPeerTest, OrderAndTradeTimesAreTheClocksAndTheStatementNamesTheAccount) {
   // The account the demo gives on the command line, set after the account was generated.
   peer_->Edit([](BrokerAccount &a) { a.account = "80012345"; });

@@ -102,6 +102,11 @@ class RoadTradingViews : public RoadTradingTest {
   // A buy to open of `volume` lots at `price` (a price, or "当前价") from the order entry
   // the user sees, the confirmation answered yes.
   void BuyToOpen(TTradePanel *panel, const std::string &code, const std::string &price, const std::string &volume) {
+    OpenLots(panel, code, price, volume, true);
+  }
+  // The same with "买入" (buy) or "卖出" (sell).
+  void OpenLots(TTradePanel *panel, const std::string &code, const std::string &price, const std::string &volume,
+                bool buy) {
     TOrderEntry *entry = panel->OrderEntry();
     ASSERT_NE(entry, nullptr);
     // The entry the user sees: the simple layout by default.
@@ -119,7 +124,10 @@ class RoadTradingViews : public RoadTradingTest {
     shown.oneClick->SetChecked(false);
     platform::MessageBoxScript::Clear();
     platform::MessageBoxScript::QueueAnswer(IDYES);
-    driver.Click(simple ? entry->XPButton1032 : entry->XPButton32);
+    if (simple)
+      driver.Click(buy ? entry->XPButton1032 : entry->XPButton1033);
+    else
+      driver.Click(buy ? entry->XPButton32 : entry->XPButton33);
   }
 
   // A stop-loss of `lots` on the contract's long position through the positions page's
@@ -207,6 +215,10 @@ class RoadTradingViews : public RoadTradingTest {
       return false;
     }
     driver.Click(panel->XPButton5);
+    // The login report on the first page after the login page.
+    loginReport.clear();
+    if (platform::PumpUntil([&] { return panel->PageId() != 0; }, 20000) && panel->PageId() == 2)
+      loginReport = panel->XPRichEdit1->Text();
     if (!paneltest::ConfirmUntilTrading(*panel, true)) return false;
     if (panel->PageId() == 9 && !confirmCheck) return true;
     if (panel->PageId() == 9) {
@@ -217,4 +229,6 @@ class RoadTradingViews : public RoadTradingTest {
     }
     return panel->PageId() == 12;
   }
+  // The text of the last trading login's report (its first confirmation page).
+  std::string loginReport;
 };

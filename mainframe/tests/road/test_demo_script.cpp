@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -128,6 +129,10 @@ TEST_F(DemoScriptTest, RoadTheDemoRunsTheTerminalWritesScreenshotsAndLeavesNothi
   const ScriptRun run = RunScript(kBin, demo, 12);
   EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
   EXPECT_NE(run.output.find("trading account:"), std::string::npos) << run.output;
+  // A bank transfer can be tried: the fund password and the bank password it asks for are
+  // printed with the account.
+  const std::regex passwords("\nbank transfer: fund password [0-9]+, bank password [0-9]+\n");
+  EXPECT_TRUE(std::regex_search(run.output, passwords)) << run.output;
   int shots = 0;
   bool board = false;
   for (const auto &e : fs::directory_iterator(demo + "/screenshots")) {
