@@ -9,12 +9,8 @@
 // Time: the server's clock is UTC (serverTime); a market's clock adds its hour shift.
 // The current trading day of an instrument is the market date when it is a weekday and
 // the category's first session has begun, else the trading day before; its data runs up
-<<<<<<< HEAD
-// to the market clock's minute and, of that minute, the deals done by the server's second.
-=======
-// to the market clock's minute, and its bars are the finished ones (the day bar once the
-// day is over).
->>>>>>> j72b
+// to the market clock's minute and, of that minute, the deals done by the server's second;
+// its bars are the finished ones (the day bar once the day is over).
 #pragma once
 
 #include <cstdint>
