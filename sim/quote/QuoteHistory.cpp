@@ -229,11 +229,6 @@ void QuoteHistory::TradeDetails(const DayPath &day, int until, uint32_t referenc
 
 std::vector<WireTrend> QuoteHistory::Trend(const DayPath &whole, int until, int second) const {
   const DayPath day = Upto(whole, until, second);
-  // The first minute of the day still to come whole (the one in progress, or the next
-  // trading minute), or none when the day has passed.
-  size_t next = 0;
-  while (next < whole.minutes.size() && whole.minutes[next].minuteOfDay < until) ++next;
-  const bool wholeDay = next == whole.minutes.size();
   until = 1440;
   std::vector<WireTrend> out;
   if (day.minutes.empty() || day.minutes.front().minuteOfDay >= until) return out;
@@ -247,6 +242,11 @@ std::vector<WireTrend> QuoteHistory::Trend(const DayPath &whole, int until, int 
 
 std::vector<WireBar> QuoteHistory::Bars(const DayPath &whole, int until, int minutesPerBar, int second) const {
   const DayPath day = Upto(whole, until, second);
+  // The first minute of the day still to come whole (the one in progress, or the next
+  // trading minute), or none when the day has passed.
+  size_t next = 0;
+  while (next < whole.minutes.size() && whole.minutes[next].minuteOfDay < until) ++next;
+  const bool wholeDay = next == whole.minutes.size();
   until = 1440;
   std::vector<WireBar> out;
   auto add = [&](const PathMinute *first, const PathMinute *last, PackedTime stamp) {
