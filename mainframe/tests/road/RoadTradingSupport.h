@@ -12,6 +12,7 @@
 #include "mainframe/tests/road/RoadSupport.h"
 #include "quoteviews/TReport.h"
 #include "techchart/TDrawView.h"
+#include "techchart/TTechForm.h"
 #include "tradepanel/OrderEntry.h"
 #include "tradepanel/TPositionList.h"
 #include "tradepanel/TSetStopOrderDlg.h"
@@ -75,7 +76,8 @@ class RoadTradingViews : public RoadTradingTest {
     return FindView(VIEW_TREND);
   }
   // Logs in, shows the trading market's block on the board and opens the contract's chart
-  // from its row (Enter: the minute trend), then "K线图" when `technical`.
+  // from its row (Enter: the minute trend), then "K线图" when `technical`, once it shows
+  // its history.
   IView *OpenChart(const std::string &code, bool technical) {
     IView *trend = OpenTrend(code, !technical);
     if (!technical || !trend) return trend;
@@ -83,7 +85,19 @@ class RoadTradingViews : public RoadTradingTest {
     if (!kline) return nullptr;
     driver.Click(kline);
     Run(3000);
-    return FindView(VIEW_TECH);
+    IView *view = FindView(VIEW_TECH);
+    EXPECT_TRUE(ShowsHistory(dynamic_cast<TTechForm *>(ViewControl(view)))) << code;
+    return view;
+  }
+  // Waits until the technical chart shows the bars of its file besides today's: its time
+  // axis reaches back before the day of its last bar. The file comes from the quote peer
+  // over loopback after the chart opens or changes its period, in real time; until then
+  // the chart shows today's bars alone.
+  bool ShowsHistory(TTechForm *chart) {
+    return chart && Until([chart] {
+             const TTechChart &c = chart->chart;
+             return c.TimeAxisCount > 1 && PackTimeDate(c.TimeAxis[0]) < PackTimeDate(c.TimeAxis[c.TimeAxisCount - 1]);
+           });
   }
   // The value a chart's quote panel draws right of the label, on the label's row.
   std::string PanelValue(TDrawView *chart, const std::string &label) {

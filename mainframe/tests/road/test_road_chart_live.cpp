@@ -24,6 +24,13 @@ class RoadChartLive : public RoadTradingViews {
     return chart && chart->attributes.period == 8 ? chart : nullptr;
   }
 
+  // "图表" → "变换周期" → `period` (e.g. "15分钟"), once the chart shows that period's history.
+  void ChoosePeriod(TTechForm *chart, const std::string &period) {
+    ASSERT_TRUE(ChooseFromMenuBar("图表", "变换周期(&C)/" + period));
+    Run(2000);
+    ASSERT_TRUE(ShowsHistory(chart)) << period;
+  }
+
   // The terminal's clock one minute on (the clock record the peer pushes), then a minute of
   // the test clock. The peer's own clock stays, so that what it serves keeps the day's
   // volume the pushed deals add to.
@@ -122,10 +129,8 @@ TEST_F(RoadChartLive, RoadTheDayChartsLastBarAndLegendFollowEveryDeal) {
   ASSERT_NE(chart, nullptr);
   FollowFiveMinutes(chart, code, true, "tech_chart_day_after_five_minutes");
   // Opened again, the chart still follows.
-  ASSERT_TRUE(ChooseFromMenuBar("图表", "变换周期(&C)/60分钟"));
-  Run(2000);
-  ASSERT_TRUE(ChooseFromMenuBar("图表", "变换周期(&C)/日线"));
-  Run(2000);
+  ASSERT_NO_FATAL_FAILURE(ChoosePeriod(chart, "60分钟"));
+  ASSERT_NO_FATAL_FAILURE(ChoosePeriod(chart, "日线"));
   ASSERT_EQ(chart->attributes.period, 8);
   const double last = Contract(code)->price - 5 * Contract(code)->tick;
   NextMinute();
@@ -141,8 +146,7 @@ TEST_F(RoadChartLive, RoadTheMinuteChartsLastBarFollowsEveryDeal) {
   ASSERT_FALSE(code.empty());
   TTechForm *chart = Tech(OpenChart(code, true));
   ASSERT_NE(chart, nullptr);
-  ASSERT_TRUE(ChooseFromMenuBar("图表", "变换周期(&C)/15分钟"));
-  Run(2000);
+  ASSERT_NO_FATAL_FAILURE(ChoosePeriod(chart, "15分钟"));
   ASSERT_EQ(chart->attributes.period, 5) << "15分钟";
   FollowFiveMinutes(chart, code, false, "tech_chart_15min_after_five_minutes");
 }
