@@ -39,10 +39,20 @@ class RoadChartLive : public RoadTradingViews {
     peer.PushClock(static_cast<uint16_t>(PackTimeHour(serverTime_) * 60 + PackTimeMinute(serverTime_)));
     Run(60000);
   }
-  // The world's clock set to `utc` before anything is asked of the peer.
+  // The world's clock set to `utc` before anything is asked of the peer, and the test clock
+  // the terminal takes its time from moved on to it (it never goes back): the terminal
+  // starts at the world's minute, as a terminal and its server share one clock.
   void SetWorldTime(PACKTIME utc) {
     serverTime_ = utc;
     peer.EditData([this](sim::quote::GeneratedQuoteData &d) { d.SetServerTime(serverTime_, false); });
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    int64_t from = 0, to = 0;
+    ASSERT_TRUE(platform::UnixMillisFromSystemTime(now, &from));
+    ASSERT_TRUE(platform::UnixMillisFromSystemTime(
+        platform::MakeSystemTime(PackTimeYear(utc), PackTimeMonth(utc), PackTimeDay(utc), PackTimeHour(utc), PackTimeMinute(utc)),
+        &to));
+    if (to > from) platform::AdvanceTestClock(static_cast<uint64_t>(to - from));
   }
 
   // 属性 from the chart's context menu: "坐标置于右侧" checked or not, "确定".
@@ -141,7 +151,7 @@ TEST_F(RoadChartLive, RoadTheDayChartsLastBarAndLegendFollowEveryDeal) {
 
 // A 15-minute chart opened seven minutes into its bar: that bar follows the deals too.
 TEST_F(RoadChartLive, RoadTheMinuteChartsLastBarFollowsEveryDeal) {
-  SetWorldTime(PackTime(2024, 5, 7, 2, 7));  // 10:07 at +8
+  ASSERT_NO_FATAL_FAILURE(SetWorldTime(PackTime(2024, 5, 7, 2, 7)));  // 10:07 at +8
   const std::string code = FreshContract();
   ASSERT_FALSE(code.empty());
   TTechForm *chart = Tech(OpenChart(code, true));
