@@ -152,9 +152,13 @@ class RoadTradingViews : public RoadTradingTest {
                             const std::function<void(TSetStopOrderDlg *)> &beforeClose = {}) {
     ASSERT_TRUE(Navigate(panel, "持仓"));
     Run(1000);
+    // The page lists the position once the broker's answers are in: a refresh before empties
+    // the lists and asks for them again, over loopback in real time.
+    ASSERT_TRUE(Until([&] {
+      const int r = Position(code, '2');
+      return panel->RefreshMark() == 0 && r >= 0 && r < panel->XPListView3->Items()->Count();
+    })) << code;
     const int record = Position(code, '2');
-    ASSERT_GE(record, 0) << code;
-    ASSERT_LT(record, panel->XPListView3->Items()->Count());
     // A click on the row's contract selects it alone.
     const RECT row = panel->XPListView3->Items()->Item(record)->DisplayRect(drBounds);
     driver.Click(panel->XPListView3, POINT{row.left + 8, (row.top + row.bottom) / 2});

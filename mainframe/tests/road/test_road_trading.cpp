@@ -198,10 +198,10 @@ TEST_F(RoadTradingRun, RoadFromTheBoardThroughAChartToAnOrderItsStopAndARestart)
   ASSERT_GE(record, 0);
   const double stop = price - 5 * tick;
   const unsigned day = static_cast<unsigned>(std::stoul(account.tradingDate));
-  SetStopThroughDialog(panel, code, stop, 2, [&](TSetStopOrderDlg *dialog) {
+  ASSERT_NO_FATAL_FAILURE(SetStopThroughDialog(panel, code, stop, 2, [&](TSetStopOrderDlg *dialog) {
     EXPECT_EQ(dialog->XPListView1->Items()->Count(), 1);
     Shot(dialog, "stop_dialog");
-  });
+  }));
   ASSERT_EQ(Position(code, '2'), record);
   broker->ClearRequestLog();
   ASSERT_TRUE(Deal(code, stop - tick));

@@ -116,7 +116,7 @@ TEST_F(RoadTradingMarket, AnOrderRestsUntilTheMarketCrossesItAndAStopFiresOnARea
   // A stop-loss three ticks below the fill through the positions page's dialog; the market
   // falls below it twice (StopTrigger 2): the close goes out once and fills at the bid.
   const double stop = fill - 3 * tick;
-  SetStopThroughDialog(panel, code, stop, 2);
+  ASSERT_NO_FATAL_FAILURE(SetStopThroughDialog(panel, code, stop, 2));
   broker->ClearRequestLog();
   const size_t tradesBefore = broker->Account().trades.size();
   ASSERT_TRUE(Deal(code, stop - tick));

@@ -80,8 +80,8 @@ TEST_F(RoadTradingStops, AReplyBrieflyWithoutAPositionKeepsItsStopsOnlyALoginCle
   TTradePanel *panel = Panel();
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(LogInToTrading(panel));
-  SetStopThroughDialog(panel, lost, Contract(lost)->price / 2, 1);
-  SetStopThroughDialog(panel, kept, Contract(kept)->price / 2, 1);
+  ASSERT_NO_FATAL_FAILURE(SetStopThroughDialog(panel, lost, Contract(lost)->price / 2, 1));
+  ASSERT_NO_FATAL_FAILURE(SetStopThroughDialog(panel, kept, Contract(kept)->price / 2, 1));
   const std::string lostFile = StopFileOf(lost), keptFile = StopFileOf(kept);
   ASSERT_EQ(StopsInFile(lostFile), 1);
 
