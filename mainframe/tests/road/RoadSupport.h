@@ -1,8 +1,9 @@
 // The road's installation: the whole program with every part installed, logged in through
 // the real login dialog to the quote-server peer on loopback; the broker peer of the same
 // generated world (the quote peer's trading market lists the broker account's contracts,
-// the broker's trading date is the market date); the trading plug-in and the broker's
-// client library in the program folder. Screenshots go to build/test/screenshots/road/.
+// the broker's trading date is the market date); the program's skin, the trading plug-in
+// and the broker's client library in the program folder. Screenshots go to
+// build/test/screenshots/road/.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -48,6 +49,8 @@ class RoadTest : public ConnectedFrameTest {
     const std::string settings = ReadText(std::string(NORVON_STANDIN_FOLDER) + "/cfg/SETTING.INI");
     ASSERT_FALSE(settings.empty());
     ASSERT_TRUE(sim::WriteBytes(tree.cfg + "/SETTING.INI", settings.data(), settings.size()));
+    // The program's skin in the program folder, as an installation has it (the frame's top bar).
+    ASSERT_TRUE(LinkStandIn(tree.bin, "skin"));
     // The start-up again, as a first run finds them: the user's settings (made before from
     // no shared file, with no colours) start as a copy of the shipped ones.
     DeleteFile(UserSettingFile());
