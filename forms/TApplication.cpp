@@ -105,6 +105,7 @@ void TApplication::Initialize() {
   });
   platform::SetMessageBoxHandler(forms::ShowMessageBoxForm);
   platform::SetPopupMenuHandler(forms::ShowDrawnPopupMenu);
+  platform::SetEndMenuHandler(forms::EndDrawnPopupMenu);
   // Cut, copy and paste of the standard edits go to the platform clipboard.
   if (!forms::GetStdClipboard()) forms::SetStdClipboard(forms::PlatformStdClipboard());
 }

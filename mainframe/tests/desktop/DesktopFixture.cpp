@@ -10,6 +10,7 @@
 #include "forms/TScreen.h"
 #include "mainframe/tests/desktop/DesktopSupport.h"
 #include "platform/Clock.h"
+#include "platform/DrawnTexts.h"
 #include "platform/Gdi.h"
 #include "platform/Message.h"
 #include "platform/ScreenBackend.h"
@@ -40,6 +41,8 @@ void DesktopTest::SetUp() {
   platform::ResetInputState();
   RoadTradingTest::SetUp();
   if (HasFatalFailure()) return;
+  // The program's skin, as an installation has it (the frame's top bar).
+  ASSERT_TRUE(LinkStandIn(tree.bin, "skin"));
   // As the demo starts it: the login dialog connects at once.
   platform::SetCommandLine("norvon -auto");
   probe = MakeDesktopProbe();
@@ -120,4 +123,52 @@ TCustomForm *DesktopTest::Form(const std::string &caption) {
     if (form && form->Visible() && form->Caption() == caption) return form;
   }
   return nullptr;
+}
+
+POINT DesktopTest::MenuBarItem(const std::string &caption) {
+  EMenuBar *bar = shown ? shown->menuBar : nullptr;
+  if (!bar || !bar->m_hWnd) return POINT{-1, -1};
+  TMenuItem *root = shown->MainMenu1->Items();
+  for (int i = 0, visible = 0; i < root->Count(); ++i) {
+    TMenuItem *item = root->Items(i);
+    if (!item->Visible) continue;
+    if (item->Caption == caption && visible < bar->m_ItemRects.GetSize()) {
+      const RECT r = bar->m_ItemRects.GetItems()[visible];
+      POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+      ClientToScreen(bar->m_hWnd, &p);
+      return p;
+    }
+    ++visible;
+  }
+  return POINT{-1, -1};
+}
+
+HWND DesktopTest::PopupShowing(const std::string &text) {
+  struct Search {
+    const std::string *text;
+    HWND found;
+  } search{&text, nullptr};
+  EnumWindows(
+      [](HWND h, LPARAM lp) -> BOOL {
+        auto *s = reinterpret_cast<Search *>(lp);
+        if (!IsWindowVisible(h) || !(GetWindowLongPtr(h, GWL_EXSTYLE) & WS_EX_NOACTIVATE)) return TRUE;
+        for (const platform::DrawnText &t : platform::DrawnTexts(h))
+          if (t.text.compare(0, s->text->size(), *s->text) == 0) {
+            s->found = h;
+            return FALSE;
+          }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+POINT DesktopTest::ControlCentre(const std::string &formCaption, const std::string &controlCaption) {
+  TCustomForm *form = Form(formCaption);
+  TControl *control = form ? driver.FindByCaption(controlCaption, form) : nullptr;
+  auto *win = dynamic_cast<TWinControl *>(control);
+  if (!win || !win->HandleAllocated()) return POINT{-1, -1};
+  RECT r;
+  GetWindowRect(win->Handle(), &r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }

@@ -40,6 +40,12 @@ class DesktopTest : public RoadTradingTest, public ::testing::WithParamInterface
   int ActiveViewKind();
   // The visible form of that caption, or null.
   TCustomForm *Form(const std::string &caption);
+  // The middle of the frame's menu-bar item of that caption, on the screen.
+  POINT MenuBarItem(const std::string &caption);
+  // The visible pop-up (a menu) that drew an item beginning with that text, or null.
+  HWND PopupShowing(const std::string &text);
+  // The middle of a control of a visible form, found by caption, on the screen.
+  POINT ControlCentre(const std::string &formCaption, const std::string &controlCaption);
 
   VirtualDisplay display;
   platform::X11Screen *screen = nullptr;
