@@ -395,6 +395,7 @@ UINT ShowDrawnPopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner) {
   session.owner = owner;
   Current() = &session;
   session.OpenLevel(menu, x, y, flags);
+  NextModalLoopIsSystems();
   forms::RunModalLoop(&session.done);
   session.CloseFrom(0);
   Current() = nullptr;

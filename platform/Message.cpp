@@ -214,6 +214,16 @@ bool TakeMessage(MSG *msg, HWND filter, UINT minMsg, UINT maxMsg, UINT flags, bo
       }
       return false;
     };
+    // Keys typed ahead go to the window that has the focus when they are taken, as
+    // Windows gives them: a dialog or a view that took the focus meanwhile gets them.
+    if (!q->input.empty()) {
+      HWND focus = FocusLocked();
+      if (!focus) focus = ActiveLocked();
+      Window *fw = Find(focus);
+      if (fw && fw->queue == q)
+        for (MSG &m : q->input)
+          if (m.lPrivate == kInputFollowsFocus) m.hwnd = focus;
+    }
     bool found = takeFrom(q->posted);
     if (!found && takeFrom(q->input)) {
       found = true;

@@ -329,6 +329,7 @@ struct MSG {
   LPARAM lParam;
   DWORD time;
   POINT pt;
+  DWORD lPrivate = 0;  // the layer's own mark of a queued message
 };
 using LPMSG = MSG *;
 

@@ -288,6 +288,7 @@ void ActivateAfterLoss(HWND lost) {
 std::mutex &WinLock() { return G().lock; }
 HWND CaptureLocked() { return G().capture; }
 HWND ActiveLocked() { return G().active; }
+HWND FocusLocked() { return G().focus; }
 
 // The sizes a resizable top-level window starts from before WM_GETMINMAXINFO adjusts them:
 // maximized over the work area, tracked between the system's minimum and a little more

@@ -170,10 +170,16 @@ struct X11Screen::Impl {
   // Request number of the program's last change of the keyboard focus: focus events the
   // server made before it are stale (the program has moved the activation on since).
   unsigned long activationSerial = 0;
+  // The window it activated then and when (steady milliseconds); when the user last
+  // pressed a key or a button.
+  ::Window activationTarget = 0;
+  uint64_t activationMs = 0;
+  uint64_t lastInputMs = 0;
   // A drag of a managed window by the program handed to the window manager: the button
   // release that the window manager keeps is given to the program at this point.
   bool releaseAfterDrag = false;
   POINT dragPoint{0, 0};
+  POINT pressPoint{0, 0};  // of the left button's last press
   HWND capture = nullptr;
   bool grabbed = false;
   unsigned int buttonsDown = 0;  // bit per button 1-3
@@ -206,6 +212,7 @@ struct X11Screen::Impl {
     auto it = wins.find(h);
     return it == wins.end() ? nullptr : &it->second;
   }
+  XWin *FindX(::Window x) { return x ? Find(HwndOf(x)) : nullptr; }
   HWND HwndOf(::Window x) const {
     auto it = byX.find(x);
     return it == byX.end() ? nullptr : it->second;
@@ -489,7 +496,17 @@ struct X11Screen::Impl {
     }
     w.focusOnMap = false;
     activationSerial = NextRequest(dpy);
+    activationTarget = w.xid;
+    activationMs = SteadyNowMs();
     if (wmRunning) {
+      // While one of the program's windows has the keyboard (it is handing the activation
+      // from one of its windows to another: a dialog closed, a box opened), it moves the
+      // focus itself, as a client that has the focus may: keys typed at once must not fall
+      // into the gap until the window manager has acted on the request.
+      if (FindX(focused)) {
+        ErrorTrap trap(dpy);
+        XSetInputFocus(dpy, w.xid, RevertToParent, CurrentTime);
+      }
       XEvent e{};
       e.xclient.type = ClientMessage;
       e.xclient.window = w.xid;
@@ -531,8 +548,8 @@ struct X11Screen::Impl {
     e.xclient.window = w.xid;
     e.xclient.message_type = netMoveResize;
     e.xclient.format = 32;
-    e.xclient.data.l[0] = rx;
-    e.xclient.data.l[1] = ry;
+    e.xclient.data.l[0] = pressPoint.x;  // where the drag began
+    e.xclient.data.l[1] = pressPoint.y;
     e.xclient.data.l[2] = 8;  // _NET_WM_MOVERESIZE_MOVE
     e.xclient.data.l[3] = 1;  // the left button
     e.xclient.data.l[4] = 1;  // from an application
@@ -953,7 +970,8 @@ void X11Screen::OnMove(HWND hwnd, const RECT &rect) {
   // menu bar): under a window manager the move is the window manager's, as a title bar's.
   if (d.wmRunning && !w->overrideRedirect && w->viewable && sameSize && d.capture == hwnd &&
       (d.buttonsDown & (1u << 1)) && !d.releaseAfterDrag && d.StartWindowManagerMove(*w)) {
-    w->rect = rect;
+    // The window stays where the press found it: the window manager moves it from there by
+    // the pointer's way since the press, and tells the layer where it went.
     return;
   }
   w->rect = rect;
@@ -1361,8 +1379,17 @@ void X11Screen::Impl::Translate(XEvent &ev, std::vector<Action> *out, bool *focu
           break;
         }
         focused = w->xid;
-        *focusGained = true;
         if (w->ic) XSetICFocus(w->ic);
+        // A window manager that gives the focus by a policy of its own (the window it has
+        // just mapped) right after the program activated another window, with no input
+        // of the user's in between, only echoes an older state: the program's choice is
+        // asked for again. A click or a key of the user's makes the focus the user's.
+        if (XWin *wanted = FindX(activationTarget); wanted && wanted != w && wanted->viewable &&
+            lastInputMs < activationMs && SteadyNowMs() - activationMs < 1500) {
+          SetFocusTo(*wanted);
+          break;
+        }
+        *focusGained = true;
         out->push_back(Action{Action::kFocus, hwnd, 0, {}, 0, 0, {}, {}});
       }
       break;
@@ -1378,6 +1405,7 @@ void X11Screen::Impl::Translate(XEvent &ev, std::vector<Action> *out, bool *focu
     case ButtonRelease: {
       const bool press = ev.type == ButtonPress;
       lastTime = ev.xbutton.time;
+      lastInputMs = SteadyNowMs();
       const unsigned int b = ev.xbutton.button;
       const POINT pt{ev.xbutton.x_root, ev.xbutton.y_root};
       *left = false;
@@ -1388,6 +1416,7 @@ void X11Screen::Impl::Translate(XEvent &ev, std::vector<Action> *out, bool *focu
           buttonsDown |= 1u << b;
         else
           buttonsDown &= ~(1u << b);
+        if (press && b == 1) pressPoint = pt;
         lastPointer = pt;
         out->push_back(Action{Action::kMouse, hwnd, press ? kDown[b - 1] : kUp[b - 1], pt, 0, 0, {}, {}});
         // A capture still held after the last button went up (menu tracking begun by a
@@ -1415,6 +1444,7 @@ void X11Screen::Impl::Translate(XEvent &ev, std::vector<Action> *out, bool *focu
     case KeyPress:
     case KeyRelease: {
       lastTime = ev.xkey.time;
+      lastInputMs = SteadyNowMs();
       XEvent next{};
       bool haveNext = false;
       if (ev.type == KeyRelease && !detectableRepeat && XEventsQueued(dpy, QueuedAfterReading)) {

@@ -117,6 +117,18 @@ int DesktopTest::ActiveViewKind() {
   return view ? view->Kind() : 0;
 }
 
+HWND DesktopTest::ActiveViewWindow() {
+  IPageHost *host = shown ? shown->PageHost() : nullptr;
+  IView *view = host ? host->ActiveView() : nullptr;
+  return view ? view->Window() : nullptr;
+}
+
+int DesktopTest::ActiveViewInstrument() {
+  IPageHost *host = shown ? shown->PageHost() : nullptr;
+  IView *view = host ? host->ActiveView() : nullptr;
+  return view ? static_cast<int>(view->Instrument().index) : -1;
+}
+
 TCustomForm *DesktopTest::Form(const std::string &caption) {
   for (int i = 0; i < Screen->FormCount(); ++i) {
     TCustomForm *form = Screen->Forms(i);
@@ -171,4 +183,23 @@ POINT DesktopTest::ControlCentre(const std::string &formCaption, const std::stri
   RECT r;
   GetWindowRect(win->Handle(), &r);
   return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+POINT DesktopTest::PopupItemCentre(const std::string &text) {
+  HWND popup = PopupShowing(text);
+  if (!popup) return POINT{-1, -1};
+  for (const platform::DrawnText &t : platform::DrawnTexts(popup))
+    if (t.text.compare(0, text.size(), text) == 0) {
+      POINT p{(t.rect.left + t.rect.right) / 2, (t.rect.top + t.rect.bottom) / 2};
+      ClientToScreen(popup, &p);
+      return p;
+    }
+  return POINT{-1, -1};
+}
+
+HWND DesktopTest::StartBox(DesktopUser &user) {
+  HWND box = nullptr;
+  if (!user.Until([&] { return (box = user.Shown("系统消息").hwnd) != nullptr; })) return nullptr;
+  if (!user.Until([&] { return user.OnScreen(box) && user.XFocus() == screen->XWindowOf(box); })) return nullptr;
+  return box;
 }

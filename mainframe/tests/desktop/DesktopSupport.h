@@ -31,19 +31,26 @@ class DesktopTest : public RoadTradingTest, public ::testing::WithParamInterface
   // and the frame is closed.
   void RunDesktop(const std::function<void(DesktopUser &)> &script);
 
+  // Waits for the system message the server sends at the login: shown, on the screen and
+  // holding the keyboard. Null when it did not come so.
+  HWND StartBox(DesktopUser &user);
   // Saves the whole screen as <name>-<desk>.png in the desktop's screenshot folder.
   void ShotScreen(DesktopUser &user, const std::string &name);
   bool WithWindowManager() const { return GetParam() == Desk::kOpenbox; }
 
   // ---- On the GUI thread ----
-  // The page's active view's kind (0 for none).
+  // The page's active view's kind (0 for none), its window and its instrument's index.
   int ActiveViewKind();
+  HWND ActiveViewWindow();
+  int ActiveViewInstrument();
   // The visible form of that caption, or null.
   TCustomForm *Form(const std::string &caption);
   // The middle of the frame's menu-bar item of that caption, on the screen.
   POINT MenuBarItem(const std::string &caption);
   // The visible pop-up (a menu) that drew an item beginning with that text, or null.
   HWND PopupShowing(const std::string &text);
+  // The middle of a visible pop-up menu's item that begins with that text, on the screen.
+  POINT PopupItemCentre(const std::string &text);
   // The middle of a control of a visible form, found by caption, on the screen.
   POINT ControlCentre(const std::string &formCaption, const std::string &controlCaption);
 

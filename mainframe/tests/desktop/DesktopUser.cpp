@@ -137,6 +137,19 @@ void DesktopUser::Drag(POINT from, POINT to, int steps) {
   Release(1);
 }
 
+void DesktopUser::ActivateAsTaskBar(unsigned long xid) {
+  if (!x_) return;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = xid;
+  e.xclient.message_type = XInternAtom(x_, "_NET_ACTIVE_WINDOW", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = 2;  // from a pager or task bar
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x_, DefaultRootWindow(x_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(x_);
+}
+
 bool DesktopUser::ReadScreen(platform::Surface *out) {
   if (!x_) return false;
   const int s = DefaultScreen(x_);
@@ -172,6 +185,15 @@ std::vector<unsigned long> DesktopUser::Stacking() {
   }
   if (children) XFree(children);
   return out;
+}
+
+POINT DesktopUser::Pointer() {
+  if (!x_) return POINT{-1, -1};
+  ::Window root, child;
+  int rx = -1, ry = -1, wx, wy;
+  unsigned int mask;
+  XQueryPointer(x_, DefaultRootWindow(x_), &root, &child, &rx, &ry, &wx, &wy, &mask);
+  return POINT{rx, ry};
 }
 
 unsigned long DesktopUser::XFocus() {

@@ -49,11 +49,16 @@ class DesktopUser {
   // Moves the pointer there in steps with the button held.
   void Drag(POINT from, POINT to, int steps = 12);
 
+  // Asks the window manager to activate an X window, as a task bar or pager does.
+  void ActivateAsTaskBar(unsigned long xid);
+
   // ---- What the X server shows ----
   bool ReadScreen(platform::Surface *out);
   // The program's top-level X windows that are on the screen, bottom to top as the server
   // stacks them (a window manager's frames looked through).
   std::vector<unsigned long> Stacking();
+  // Where the pointer is on the screen.
+  POINT Pointer();
   // The X window that has the keyboard focus (0 for none or another client's).
   unsigned long XFocus();
 

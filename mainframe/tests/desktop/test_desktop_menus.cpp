@@ -11,7 +11,7 @@ class DesktopMenus : public DesktopTest {};
 TEST_P(DesktopMenus, TheMenuBarFollowsThePointerAndTheArrowsAndEscLeavesTheViewAlone) {
   const std::string code = account.contracts.front().code;
   RunDesktop([&](DesktopUser &user) {
-    ASSERT_TRUE(user.Until([&] { return user.Shown("系统消息").hwnd != nullptr; }));
+    ASSERT_NE(StartBox(user), nullptr) << "the start box is hidden or without the keys";
     // Closed with the mouse: the keys are the board's again.
     const POINT close = user.Ask<POINT>([&] { return ControlCentre("系统消息", "关闭"); });
     user.Click(close.x, close.y);

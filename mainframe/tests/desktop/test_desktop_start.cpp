@@ -15,6 +15,7 @@ TEST_P(DesktopStart, TheStartBoxIsOnTopEnterClosesItAndTheKeysDriveTheViews) {
     ASSERT_TRUE(user.Until([&] { return (box = user.Shown("系统消息").hwnd) != nullptr; }));
     HWND frameWindow = user.Ask<HWND>([&] { return shown->Handle(); });
     EXPECT_TRUE(user.Until([&] { return user.OnScreen(box); })) << "the box is hidden";
+    EXPECT_TRUE(user.Until([&] { return user.XFocus() == screen->XWindowOf(box); })) << "the box has no keys";
     EXPECT_TRUE(user.StacksAbove(box, frameWindow));
     ShotScreen(user, "start-box");
     user.Key("Return");
