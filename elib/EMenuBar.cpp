@@ -7,6 +7,7 @@
 #include "platform/Gbk.h"
 #include "platform/Message.h"
 #include "platform/Profile.h"
+#include "platform/Threads.h"
 #include "platform/Window.h"
 #include "techchart/ChartUtil.h"
 
@@ -365,23 +366,170 @@ void EMenuBar::OnLButtonDown(int x, int y) {
     m_nDragY = y;
     return;
   }
-  platform::MenuItem *item = VisibleItem(index);
-  if (!item) return;
-  m_nHotItem = index;
-  Redraw();
-  item->Click();  // lets the program fill the submenu
-  HMENU popup = CreatePopupMenu();
-  BuildPopupMenu(popup, item, 1);
-  // The click handler may have changed the menu (and laid the bar out again).
-  const RECT r = index < m_ItemRects.GetSize() ? m_ItemRects.GetItems()[index] : RECT{0, 0, 0, m_nHeight};
-  POINT pt{r.left, r.bottom};
-  ClientToScreen(m_hWnd, &pt);
-  const int command = TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD | TPM_LEFTBUTTON, pt.x,
-                                     pt.y, 0, m_hWnd, nullptr);
-  DestroyMenu(popup);
+  TrackItems(index, false);
+}
+
+namespace {
+// The bar whose menu is open and its filter hook (one menu at a time).
+EMenuBar *g_trackingBar = nullptr;
+HHOOK g_menuHook = nullptr;
+}  // namespace
+
+LRESULT MenuBarFilter(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == MSGF_MENU && g_trackingBar && g_trackingBar->FilterMenuMessage(*reinterpret_cast<const MSG *>(lParam)))
+    return 1;
+  return CallNextHookEx(g_menuHook, code, wParam, lParam);
+}
+
+int EMenuBar::NeighbourItem(int index, int step) const {
+  const int count = std::min(m_nFittingItems, static_cast<int>(m_ItemRects.GetSize()));
+  if (count <= 0) return -1;
+  return ((index + step) % count + count) % count;
+}
+
+void EMenuBar::TrackItems(int index, bool byKeyboard) {
+  while (index >= 0) {
+    platform::MenuItem *item = VisibleItem(index);
+    if (!item) break;
+    m_nHotItem = index;
+    Redraw();
+    item->Click();  // lets the program fill the submenu
+    HMENU popup = CreatePopupMenu();
+    BuildPopupMenu(popup, item, 1);
+    // The click handler may have changed the menu (and laid the bar out again).
+    const RECT r = index < m_ItemRects.GetSize() ? m_ItemRects.GetItems()[index] : RECT{0, 0, 0, m_nHeight};
+    POINT pt{r.left, r.bottom};
+    ClientToScreen(m_hWnd, &pt);
+    m_hTrackedMenu = popup;
+    m_hSelectedMenu = nullptr;
+    m_bSelectedOpensMenu = false;
+    m_nTrackedItem = index;
+    m_nSwitchTo = -1;
+    m_bEscaped = false;
+    // A menu opened from the keyboard shows its first item highlighted.
+    if (byKeyboard) PostMessage(m_hWnd, WM_KEYDOWN, VK_DOWN, 0);
+    EMenuBar *outer = g_trackingBar;
+    HHOOK outerHook = g_menuHook;
+    g_trackingBar = this;
+    g_menuHook = SetWindowsHookEx(WH_MSGFILTER, MenuBarFilter, nullptr, GetCurrentThreadId());
+    const int command = TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD | TPM_LEFTBUTTON, pt.x,
+                                       pt.y, 0, m_hWnd, nullptr);
+    UnhookWindowsHookEx(g_menuHook);
+    g_menuHook = outerHook;
+    g_trackingBar = outer;
+    if (byKeyboard) {  // a menu that did not take the highlight key (none was shown) leaves it
+      MSG left;
+      PeekMessage(&left, m_hWnd, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE);
+    }
+    DestroyMenu(popup);
+    m_hTrackedMenu = nullptr;
+    if (command > 0) {
+      m_nHotItem = -1;
+      Redraw();
+      ClickMenuCommand(item, command, 1);
+      return;
+    }
+    index = -1;
+    if (m_nSwitchTo >= 0) {
+      index = m_nSwitchTo;
+      byKeyboard = m_bSwitchByKeyboard;
+    } else if (m_bEscaped) {
+      index = KeyboardMode(m_nTrackedItem);
+      byKeyboard = true;
+    }
+  }
   m_nHotItem = -1;
   Redraw();
-  if (command > 0) ClickMenuCommand(item, command, 1);
+}
+
+bool EMenuBar::FilterMenuMessage(const MSG &msg) {
+  if (msg.message == WM_MOUSEMOVE || msg.message == WM_NCMOUSEMOVE) {
+    POINT pt = msg.pt;
+    ScreenToClient(m_hWnd, &pt);
+    const int item = ItemAt(pt.x, pt.y);
+    if (item < 0 || item == m_nTrackedItem) return false;
+    m_nSwitchTo = item;
+    m_bSwitchByKeyboard = false;
+    EndMenu();
+    return true;
+  }
+  if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
+  const bool topLevel = !m_hSelectedMenu || m_hSelectedMenu == m_hTrackedMenu;
+  switch (msg.wParam) {
+    case VK_RIGHT:
+      if (m_bSelectedOpensMenu) return false;  // the menu opens the submenu
+      m_nSwitchTo = NeighbourItem(m_nTrackedItem, 1);
+      break;
+    case VK_LEFT:
+      if (!topLevel) return false;  // the menu closes the submenu
+      m_nSwitchTo = NeighbourItem(m_nTrackedItem, -1);
+      break;
+    case VK_ESCAPE:
+      if (topLevel) m_bEscaped = true;
+      return false;  // the menu closes the level
+    default:
+      return false;
+  }
+  if (m_nSwitchTo < 0 || m_nSwitchTo == m_nTrackedItem) {
+    m_nSwitchTo = -1;
+    return true;
+  }
+  m_bSwitchByKeyboard = true;
+  EndMenu();
+  return true;
+}
+
+// After Esc closed an item's menu the bar stays in its menu mode, the item highlighted, as
+// a window's menu bar does: Left and Right move the highlight, Down, Up and Enter open the
+// highlighted item's menu, a click on an item opens that one; Esc, Alt, F10, another key or
+// a click elsewhere leave the mode. The keys and clicks are the bar's meanwhile (no view
+// or hot key sees them). Returns the item to open, or -1.
+int EMenuBar::KeyboardMode(int index) {
+  m_nHotItem = index;
+  Redraw();
+  SetCapture(m_hWnd);
+  int open = -1;
+  for (;;) {
+    if (GetCapture() != m_hWnd) break;  // another window took the mouse: the mode ends
+    MSG msg;
+    if (!GetMessage(&msg, nullptr, 0, 0)) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    const UINT m = msg.message;
+    if (m == WM_KEYDOWN || m == WM_SYSKEYDOWN) {
+      const WPARAM key = msg.wParam;
+      if (key == VK_LEFT || key == VK_RIGHT) {
+        const int next = NeighbourItem(index, key == VK_RIGHT ? 1 : -1);
+        if (next >= 0) index = next;
+        m_nHotItem = index;
+        Redraw();
+        continue;
+      }
+      if (key == VK_DOWN || key == VK_UP || key == VK_RETURN) open = index;
+      break;
+    }
+    if (m == WM_KEYUP || m == WM_SYSKEYUP || m == WM_CHAR || m == WM_SYSCHAR || m == WM_MOUSEMOVE ||
+        m == WM_NCMOUSEMOVE || m == WM_MOUSELEAVE)
+      continue;
+    if (m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN || m == WM_NCLBUTTONDOWN ||
+        m == WM_NCRBUTTONDOWN || m == WM_LBUTTONDBLCLK) {
+      POINT pt = msg.pt;
+      ScreenToClient(m_hWnd, &pt);
+      const int item = ItemAt(pt.x, pt.y);
+      if (item >= 0 && m == WM_LBUTTONDOWN) open = item;
+      break;
+    }
+    if (m == WM_LBUTTONUP || m == WM_RBUTTONUP || m == WM_MBUTTONUP) continue;
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+  if (GetCapture() == m_hWnd) ReleaseCapture();
+  if (open < 0) {
+    m_nHotItem = -1;
+    Redraw();
+  }
+  return open;
 }
 
 void EMenuBar::OnLButtonDblClk(int x, int y) {
@@ -427,6 +575,12 @@ LRESULT EMenuBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
+      return 0;
+    case WM_MENUSELECT:
+      if (HIWORD(wParam) != 0xFFFF || lParam) {
+        m_hSelectedMenu = reinterpret_cast<HMENU>(lParam);
+        m_bSelectedOpensMenu = (HIWORD(wParam) & MF_POPUP) != 0;
+      }
       return 0;
     default:
       return DefWindowProc(message, wParam, lParam);

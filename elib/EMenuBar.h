@@ -10,6 +10,7 @@
 #include "elib/EWnd.h"
 #include "platform/Gdi.h"
 #include "platform/Menu.h"
+#include "platform/Message.h"
 #include "platform/WinTypes.h"
 
 // Appends the visible children of a menu item to a popup menu, numbering the commands from
@@ -73,4 +74,21 @@ class EMenuBar : public EWnd {
   void OnLButtonDown(int x, int y);
   void OnLButtonDblClk(int x, int y);
   void OnMouseMove(WPARAM keys, int x, int y);
+
+  // Menu tracking, as a window's menu bar tracks: while an item's menu is open, the
+  // pointer over another item opens that one, Right (on an item without a submenu) and
+  // Left (in the item's own menu) open the next and the previous; Esc leaves the bar in
+  // its menu mode (see KeyboardMode).
+  friend LRESULT MenuBarFilter(int code, WPARAM wParam, LPARAM lParam);
+  void TrackItems(int index, bool byKeyboard);
+  bool FilterMenuMessage(const MSG &msg);
+  int KeyboardMode(int index);
+  int NeighbourItem(int index, int step) const;
+  HMENU m_hTrackedMenu = nullptr;   // the open item's popup (its top level)
+  HMENU m_hSelectedMenu = nullptr;  // the level of the highlighted item (WM_MENUSELECT)
+  bool m_bSelectedOpensMenu = false;
+  int m_nTrackedItem = -1;
+  int m_nSwitchTo = -1;
+  bool m_bSwitchByKeyboard = false;
+  bool m_bEscaped = false;
 };

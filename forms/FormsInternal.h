@@ -41,6 +41,14 @@ int NewControlId();
 void FreeControlId(int id);
 
 // ---- Keys the application already handed to the control before dispatching ----
+// True while the innermost modal loop is the system's own (NextModalLoopIsSystems).
+bool InSystemsModalLoop();
+
+// The result of CN_KEYDOWN when the control's OnKeyDown used the key: the loop neither
+// dispatches the key nor hands it to the dialog, but still translates it into its
+// character, as a key handler that zeroes the key leaves the character coming.
+constexpr LRESULT kKeyUsedByHandler = 2;
+
 struct PreprocessedKey {
   HWND hwnd = nullptr;
   UINT message = 0;

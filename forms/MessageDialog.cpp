@@ -140,6 +140,7 @@ int ShowMessageBoxForm(HWND owner, const char *text, const char *caption, UINT t
   auto *form = new TMessageForm(owner, text ? text : "", caption ? caption : "错误", type);
   form->AfterConstruction();
   TAliveGuard alive(form);
+  NextModalLoopIsSystems();
   const TModalResult r = form->ShowModal();
   int answer = 0;
   if (alive.Alive()) {

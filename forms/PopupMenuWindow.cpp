@@ -43,6 +43,12 @@ struct PopupSession {
   std::vector<std::unique_ptr<TPopupMenuWindow>> levels;
   UINT chosen = 0;
   bool done = false;
+  HWND owner = nullptr;  // told of each highlighted item (WM_MENUSELECT)
+
+  // WM_MENUSELECT to the owner: the highlighted item of a level's menu (an item that opens
+  // a submenu by its position, with MF_POPUP; another by its command id), or the menu's
+  // end (flags 0xFFFF, no menu).
+  void Selected(HMENU menu, int index);
 
   void OpenLevel(HMENU menu, int x, int y, UINT flags);
   void CloseFrom(size_t level);
@@ -126,6 +132,7 @@ class TPopupMenuWindow : public TCustomControl {
     if (hot == index) return;
     hot = index;
     Invalidate();
+    session_->Selected(menu_, index);
   }
 
   // The next item that can be highlighted (separators are passed).
@@ -246,8 +253,34 @@ void PopupSession::OpenLevel(HMENU menu, int x, int y, UINT flags) {
   levels.push_back(std::move(window));
 }
 
+void PopupSession::Selected(HMENU menu, int index) {
+  if (!owner || !IsWindow(owner)) return;
+  if (!menu) {
+    SendMessage(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+    return;
+  }
+  UINT item = 0, flags = MF_HILITE;
+  MENUITEMINFO info{};
+  info.cbSize = sizeof(info);
+  info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_SUBMENU;
+  if (index >= 0 && GetMenuItemInfo(menu, static_cast<UINT>(index), TRUE, &info)) {
+    if (info.hSubMenu) {
+      item = static_cast<UINT>(index);
+      flags |= MF_POPUP;
+    } else {
+      item = info.wID;
+    }
+    if (info.fType & MFT_SEPARATOR) flags |= MF_SEPARATOR;
+    if (info.fState & MFS_GRAYED) flags |= MF_GRAYED;
+  }
+  SendMessage(owner, WM_MENUSELECT, MAKEWPARAM(item, flags), reinterpret_cast<LPARAM>(menu));
+}
+
 void PopupSession::CloseFrom(size_t level) {
+  const bool closed = levels.size() > level;
   while (levels.size() > level) levels.pop_back();
+  // The highlight is back in the level that stays open.
+  if (closed && !levels.empty()) Selected(levels.back()->Menu(), levels.back()->hot);
 }
 
 void PopupSession::Choose(const DrawnItem &item) {
@@ -356,21 +389,41 @@ void HandleMouse(PopupSession *s, const MSG &msg) {
 
 }  // namespace
 
-UINT ShowDrawnPopupMenu(HMENU menu, UINT flags, int x, int y, HWND) {
+UINT ShowDrawnPopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner) {
   if (!platform::Screen().WantsFrames() || !IsMenu(menu) || Current()) return 0;
   PopupSession session;
+  session.owner = owner;
   Current() = &session;
   session.OpenLevel(menu, x, y, flags);
+  NextModalLoopIsSystems();
   forms::RunModalLoop(&session.done);
   session.CloseFrom(0);
   Current() = nullptr;
+  session.Selected(nullptr, -1);
   return session.chosen;
+}
+
+void EndDrawnPopupMenu() {
+  if (PopupSession *s = Current()) {
+    s->Cancel();
+    if (s->owner) PostMessage(s->owner, WM_NULL, 0, 0);  // the loop looks at its end again
+  }
 }
 
 bool DrawnPopupTakes(const MSG &msg) {
   PopupSession *s = Current();
   if (!s || s->done) return false;
   const UINT m = msg.message;
+  // The thread's message filter hooks see the menu's input first (a menu bar follows the
+  // pointer and the arrow keys from one menu to the next with them).
+  const bool input = m == WM_KEYDOWN || m == WM_SYSKEYDOWN || m == WM_KEYUP || m == WM_SYSKEYUP || m == WM_CHAR ||
+                     m == WM_SYSCHAR || (m >= WM_MOUSEMOVE && m <= WM_MBUTTONDBLCLK) ||
+                     (m >= WM_NCMOUSEMOVE && m <= WM_NCRBUTTONUP);
+  if (input) {
+    MSG copy = msg;
+    if (CallMsgFilter(&copy, MSGF_MENU)) return true;
+    if (s->done) return true;
+  }
   if (m == WM_KEYDOWN || m == WM_SYSKEYDOWN) {
     HandleKey(s, static_cast<WORD>(msg.wParam));
     return true;

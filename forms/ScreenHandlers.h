@@ -17,7 +17,11 @@ int ShowMessageBoxForm(HWND owner, const char *text, const char *caption, UINT t
 // A popup menu as a drawn popup window: the mouse chooses, the arrows move, Right and
 // Enter open a submenu, Enter chooses, Left and Esc close a level, a click outside
 // closes all. Returns the chosen command id, 0 for none (and always 0 headless).
+// The owner hears of each highlighted item (WM_MENUSELECT); the thread's message filter
+// hooks (MSGF_MENU) see the menu's input before it does.
 UINT ShowDrawnPopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner);
+// Ends the drawn popup menu that is open (EndMenu), nothing chosen.
+void EndDrawnPopupMenu();
 
 // While a drawn popup menu is open it takes the key and mouse input of the loop; true
 // when it took this message.

@@ -105,6 +105,7 @@ void TApplication::Initialize() {
   });
   platform::SetMessageBoxHandler(forms::ShowMessageBoxForm);
   platform::SetPopupMenuHandler(forms::ShowDrawnPopupMenu);
+  platform::SetEndMenuHandler(forms::EndDrawnPopupMenu);
   // Cut, copy and paste of the standard edits go to the platform clipboard.
   if (!forms::GetStdClipboard()) forms::SetStdClipboard(forms::PlatformStdClipboard());
 }
@@ -166,6 +167,8 @@ bool TApplication::IsKeyMessage(MSG &msg) {
   if (!c) return false;
   TMessage m{CN_BASE + msg.message, msg.wParam, msg.lParam, 0};
   c->Perform(m);
+  if (m.Result == forms::kKeyUsedByHandler && (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN))
+    TranslateMessage(&msg);
   if (m.Result) return true;
   msg.wParam = m.WParam;  // a handler may have changed the key
   return false;
@@ -174,7 +177,7 @@ bool TApplication::IsKeyMessage(MSG &msg) {
 void TApplication::DispatchTaken(MSG &msg) {
   try {
     bool handled = false;
-    Fire(OnMessage, msg, handled);
+    if (!forms::InSystemsModalLoop()) Fire(OnMessage, msg, handled);
     if (handled) return;
     if (forms::DrawnPopupTakes(msg)) return;
     switch (msg.message) {
@@ -297,7 +300,24 @@ int TApplication::MessageBox(const char *text, const char *caption, UINT flags) 
 
 namespace forms {
 
+namespace {
+// Whether the next modal loop, and the innermost one running, is the system's own.
+thread_local bool t_nextLoopIsSystems = false;
+thread_local bool t_inSystemsLoop = false;
+}  // namespace
+
+void NextModalLoopIsSystems() { t_nextLoopIsSystems = true; }
+
+bool InSystemsModalLoop() { return t_inSystemsLoop; }
+
 bool RunModalLoop(const volatile bool *done) {
+  const bool outerSystems = t_inSystemsLoop;
+  t_inSystemsLoop = t_nextLoopIsSystems;
+  t_nextLoopIsSystems = false;
+  struct Restore {
+    bool value;
+    ~Restore() { t_inSystemsLoop = value; }
+  } restore{outerSystems};
   WPARAM id = 0;
   {
     ModalAnswers &a = Answers();

@@ -135,6 +135,10 @@ namespace forms {
 // modal answer (QueueModalAnswer) runs inside it once the loop has started. Every modal
 // loop of the library (forms, drawn menus, boxes) runs through here.
 bool RunModalLoop(const volatile bool *done);
+// The next modal loop is the system's own (a message box, a popup menu): as in the loops
+// of Windows' own dialogs and menus, the application's OnMessage hook does not see its
+// messages (a key typed into a box is the box's, not a hot key of the program's).
+void NextModalLoopIsSystems();
 // A function to run inside the next modal loop (a test answering a dialog).
 void QueueModalAnswer(std::function<void()> answer);
 size_t PendingModalAnswers();

@@ -154,7 +154,10 @@ void TCustomForm::CreateParams(TCreateParams &p) {
   }
   p.Style = WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
   p.ExStyle = 0;
-  p.WndParent = nullptr;
+  // Every other top-level form is owned by the main form's window: it stays above the main
+  // form, goes with it and gives the activation back to it when it closes.
+  TCustomForm *main = Application ? Application->MainForm() : nullptr;
+  p.WndParent = main && main != this && main->HandleAllocated() && !main->TControl::Parent() ? main->Handle() : nullptr;
   switch (borderStyle_) {
     case bsNone:
       p.Style |= WS_POPUP;

@@ -628,7 +628,12 @@ void TWinControl::HandleKeyNotice(TMessage &m) {
   m.Result = 1;
   if (TCustomForm *top = GetTopParentForm(this); top && top->MenuBarKey(key, true)) return;
   if (!alive.Alive()) return;
-  if (DoKeyDown(key, shift) || !alive.Alive()) return;
+  if (DoKeyDown(key, shift) || !alive.Alive()) {
+    // The control's key handler used the key: it goes no further, but its character is
+    // still made (a handler that zeroes the key does not stop the key's character).
+    m.Result = forms::kKeyUsedByHandler;
+    return;
+  }
   m.WParam = key;
   TCustomForm *form = GetParentForm(this);
   if (form && form->IsShortCut(key, shift, this)) return;

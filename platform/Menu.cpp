@@ -132,6 +132,7 @@ struct ScriptState {
   std::deque<Answer> answers;
   std::vector<platform::ShownPopupMenu> shown;
   platform::PopupMenuHandler handler;
+  std::function<void()> endHandler;
 };
 ScriptState &Script() {
   static ScriptState s;
@@ -563,6 +564,18 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, const TP
   return TrackPopupMenu(menu, flags, x, y, 0, owner, nullptr);
 }
 
+BOOL EndMenu() {
+  std::function<void()> end;
+  {
+    ScriptState &s = Script();
+    std::lock_guard<std::mutex> g(s.m);
+    end = s.endHandler;
+  }
+  if (!end) return FALSE;
+  end();
+  return TRUE;
+}
+
 namespace platform {
 
 // ---- Script ----
@@ -626,6 +639,12 @@ void SetPopupMenuHandler(PopupMenuHandler handler) {
   ScriptState &s = Script();
   std::lock_guard<std::mutex> g(s.m);
   s.handler = std::move(handler);
+}
+
+void SetEndMenuHandler(std::function<void()> handler) {
+  ScriptState &s = Script();
+  std::lock_guard<std::mutex> g(s.m);
+  s.endHandler = std::move(handler);
 }
 
 std::string StripAccelMarkers(const std::string &caption) {

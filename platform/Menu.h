@@ -155,6 +155,9 @@ BOOL SetMenuItemInfo(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFO inf
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT *rect);
 BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, const TPMPARAMS *params);
 
+// Ends the menu that the calling thread's TrackPopupMenu shows (nothing chosen).
+BOOL EndMenu();
+
 namespace platform {
 
 // ---- What TrackPopupMenu showed (snapshots, the menu may be gone since) ----
@@ -201,6 +204,8 @@ class PopupMenuScript {
 // chosen command id or 0. An empty function removes it.
 using PopupMenuHandler = std::function<UINT(HMENU menu, UINT flags, int x, int y, HWND owner)>;
 void SetPopupMenuHandler(PopupMenuHandler handler);
+// The same backend's way to end the menu it shows (EndMenu). An empty function removes it.
+void SetEndMenuHandler(std::function<void()> handler);
 
 // The caption as matched by PopupMenuScript: '&' markers taken out ("&&" is '&'), cut at a
 // tab, trailing blanks removed. A path also matches the text before key text that follows

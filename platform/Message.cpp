@@ -13,6 +13,8 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -212,6 +214,16 @@ bool TakeMessage(MSG *msg, HWND filter, UINT minMsg, UINT maxMsg, UINT flags, bo
       }
       return false;
     };
+    // Keys typed ahead go to the window that has the focus when they are taken, as
+    // Windows gives them: a dialog or a view that took the focus meanwhile gets them.
+    if (!q->input.empty()) {
+      HWND focus = FocusLocked();
+      if (!focus) focus = ActiveLocked();
+      Window *fw = Find(focus);
+      if (fw && fw->queue == q)
+        for (MSG &m : q->input)
+          if (m.lPrivate == kInputFollowsFocus) m.hwnd = focus;
+    }
     bool found = takeFrom(q->posted);
     if (!found && takeFrom(q->input)) {
       found = true;
@@ -462,6 +474,75 @@ BOOL WaitMessage() {
   MSG m;
   TakeMessage(&m, nullptr, 0, 0, PM_NOREMOVE, true, 0);
   return TRUE;
+}
+
+// ---- Message filter hooks ----
+
+namespace {
+
+struct FilterHook {
+  HHOOK id;
+  HOOKPROC proc;
+  DWORD thread;
+};
+
+struct FilterHooks {
+  std::mutex lock;
+  std::vector<FilterHook> hooks;  // newest last
+  uintptr_t next = 1;
+};
+
+FilterHooks &Hooks() {
+  static FilterHooks *h = new FilterHooks;
+  return *h;
+}
+
+// The hook installed before `after` on the same thread (null `after`: the newest).
+const FilterHook *HookBefore(HHOOK after, DWORD thread, FilterHook *out) {
+  FilterHooks &h = Hooks();
+  std::lock_guard<std::mutex> g(h.lock);
+  bool passed = after == nullptr;
+  for (auto it = h.hooks.rbegin(); it != h.hooks.rend(); ++it) {
+    if (it->thread != thread) continue;
+    if (passed) {
+      *out = *it;
+      return out;
+    }
+    passed = it->id == after;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+HHOOK SetWindowsHookEx(int idHook, HOOKPROC proc, HINSTANCE, DWORD threadId) {
+  if (idHook != WH_MSGFILTER || !proc) return nullptr;
+  FilterHooks &h = Hooks();
+  std::lock_guard<std::mutex> g(h.lock);
+  const HHOOK id = reinterpret_cast<HHOOK>(h.next++);
+  h.hooks.push_back(FilterHook{id, proc, threadId ? threadId : GetCurrentThreadId()});
+  return id;
+}
+
+BOOL UnhookWindowsHookEx(HHOOK hook) {
+  FilterHooks &h = Hooks();
+  std::lock_guard<std::mutex> g(h.lock);
+  const size_t before = h.hooks.size();
+  h.hooks.erase(std::remove_if(h.hooks.begin(), h.hooks.end(), [&](const FilterHook &f) { return f.id == hook; }),
+                h.hooks.end());
+  return h.hooks.size() != before;
+}
+
+LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam) {
+  FilterHook next;
+  if (!HookBefore(hook, GetCurrentThreadId(), &next)) return 0;
+  return next.proc(code, wParam, lParam);
+}
+
+BOOL CallMsgFilter(MSG *msg, int code) {
+  FilterHook newest;
+  if (!msg || !HookBefore(nullptr, GetCurrentThreadId(), &newest)) return FALSE;
+  return newest.proc(code, 0, reinterpret_cast<LPARAM>(msg)) != 0;
 }
 
 BOOL TranslateMessage(const MSG *msg) {

@@ -329,6 +329,7 @@ struct MSG {
   LPARAM lParam;
   DWORD time;
   POINT pt;
+  DWORD lPrivate = 0;  // the layer's own mark of a queued message
 };
 using LPMSG = MSG *;
 
@@ -351,6 +352,20 @@ void PostQuitMessage(int exitCode);
 BOOL InSendMessage();
 // 0xC000..0xFFFF; the same number for the same name for the whole run.
 UINT RegisterWindowMessage(LPCSTR name);
+
+// ---- Message filter hooks ----
+// A thread's WH_MSGFILTER hooks see the messages of its menu loops (code MSGF_MENU)
+// before the menu does: a hook that returns non-zero keeps the message from the menu.
+#define WH_MSGFILTER (-1)
+#define MSGF_MENU 2
+using HOOKPROC = LRESULT (*)(int code, WPARAM wParam, LPARAM lParam);
+// Only WH_MSGFILTER, for a thread (0: the calling thread); the newest hook is called first.
+HHOOK SetWindowsHookEx(int idHook, HOOKPROC proc, HINSTANCE instance, DWORD threadId);
+BOOL UnhookWindowsHookEx(HHOOK hook);
+// Passes the message on to the hooks installed before this one.
+LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
+// Runs the calling thread's message filter hooks on a message; TRUE when one took it.
+BOOL CallMsgFilter(MSG *msg, int code);
 
 // ---- Receiving ----
 // 0 for WM_QUIT, -1 for an invalid window filter, else non-zero. hwnd null takes

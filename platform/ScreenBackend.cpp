@@ -61,11 +61,11 @@ WPARAM KeyFlagsLocked() {
 }
 
 // Posts an input message to the window's thread (WinLock held).
-void PostInputLocked(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+void PostInputLocked(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD mark = 0) {
   win::Window *w = win::Find(hwnd);
   if (!w || !w->queue || !w->queue->alive) return;
   MSG m{hwnd, message, wParam, lParam, static_cast<DWORD>(win::TickNow()),
-        POINT{In().cursor.x, In().cursor.y}};
+        POINT{In().cursor.x, In().cursor.y}, mark};
   auto &in = w->queue->input;
   if (message == WM_MOUSEMOVE && !in.empty() && in.back().message == WM_MOUSEMOVE && in.back().hwnd == hwnd) {
     in.back() = m;  // mouse moves coalesce, as on Windows
@@ -234,7 +234,7 @@ HWND DeliverKeyInput(UINT message, UINT vk) {
   if (alt) lp |= 1 << 29;
   if (wasDown) lp |= 1 << 30;
   if (!down) lp |= static_cast<LPARAM>(0xC0000000u);
-  PostInputLocked(target, msg, key, lp);
+  PostInputLocked(target, msg, key, lp, win::kInputFollowsFocus);
   return target;
 }
 
@@ -244,7 +244,7 @@ HWND DeliverTextInput(const char *text) {
   if (!target || !text) return nullptr;
   win::Lock lk(win::WinLock());
   for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p)
-    PostInputLocked(target, WM_CHAR, *p, 1);
+    PostInputLocked(target, WM_CHAR, *p, 1, win::kInputFollowsFocus);
   return target;
 }
 

@@ -44,6 +44,9 @@ class ScreenBackend {
   // The window was minimised (ShowWindow) or restored from being minimised; it stays
   // visible to the layer meanwhile.
   virtual void OnMinimize(HWND hwnd, bool minimized) { (void)hwnd, (void)minimized; }
+  // The window was maximised (ShowWindow; the layer has already put it over the work area)
+  // or restored from being maximised.
+  virtual void OnMaximize(HWND hwnd, bool maximized) { (void)hwnd, (void)maximized; }
   // The window's icon changed (WM_SETICON, or the class icon at creation); see IconPicture.
   virtual void OnIcon(HWND hwnd, HICON icon) { (void)hwnd, (void)icon; }
   // The layer's mouse capture changed (null: released). A real screen holds the pointer

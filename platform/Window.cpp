@@ -134,6 +134,29 @@ void LinkBack(Window *w) {
   }
 }
 
+// Owned windows stay above their owner, as Windows keeps them: after a top-level window
+// moved in the stacking, the windows it owns (and the ones they own) that are now below it
+// come right above it, in their order.
+void KeepOwnedAbove(Window *w) {
+  if (!IsTopLevel(w)) return;
+  auto &list = G().topLevels;
+  auto ownedBy = [](HWND h, HWND owner) {
+    for (Window *o = Find(h); o && o->owner; o = Find(o->owner))
+      if (o->owner == owner) return true;
+    return false;
+  };
+  auto at = std::find(list.begin(), list.end(), w->hwnd);
+  if (at == list.end()) return;
+  std::vector<HWND> below;
+  for (auto it = at + 1; it != list.end(); ++it)
+    if (ownedBy(*it, w->hwnd)) below.push_back(*it);
+  if (below.empty()) return;
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [&](HWND h) { return std::find(below.begin(), below.end(), h) != below.end(); }),
+             list.end());
+  list.insert(std::find(list.begin(), list.end(), w->hwnd), below.begin(), below.end());
+}
+
 bool IsSelfOrDescendant(HWND ancestor, HWND h) {
   while (h) {
     if (h == ancestor) return true;
@@ -265,6 +288,7 @@ void ActivateAfterLoss(HWND lost) {
 std::mutex &WinLock() { return G().lock; }
 HWND CaptureLocked() { return G().capture; }
 HWND ActiveLocked() { return G().active; }
+HWND FocusLocked() { return G().focus; }
 
 // The sizes a resizable top-level window starts from before WM_GETMINMAXINFO adjusts them:
 // maximized over the work area, tracked between the system's minimum and a little more
@@ -1543,6 +1567,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
       if (topLevel && minimized) platform::Screen().OnMinimize(hwnd, false);
       SetWindowPos(hwnd, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,
                    SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
+      if (topLevel && !maximized) platform::Screen().OnMaximize(hwnd, true);
       return wasVisible;
     }
     case SW_RESTORE:
@@ -1560,6 +1585,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
           w->maximized = false;
         }
         if (topLevel && minimized) platform::Screen().OnMinimize(hwnd, false);
+        if (topLevel && maximized) platform::Screen().OnMaximize(hwnd, false);
         SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                      SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
         return wasVisible;
@@ -1731,6 +1757,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
         else
           list.insert(it + 1, hwnd);
       }
+      KeepOwnedAbove(w);
       restacked = true;
       topmost = (w->exStyle & WS_EX_TOPMOST) != 0;
     }

@@ -183,8 +183,12 @@ LRESULT NcLButtonDown(HWND hwnd, WPARAM hit, LPARAM lParam);
 void SizeMoveLoop(HWND hwnd, UINT command, LPARAM lParam);
 // The sizes a resizable top-level window starts from before WM_GETMINMAXINFO adjusts them.
 MINMAXINFO DefaultMinMaxInfo();
-// The active window (WinLock held).
+// The active window and the focus window (WinLock held).
 HWND ActiveLocked();
+HWND FocusLocked();
+// The mark of queued keyboard input that goes to the window with the focus when it is
+// taken from the queue (MSG::lPrivate).
+constexpr DWORD kInputFollowsFocus = 1;
 
 // ---- Hooks for the socket layer ----
 // Called by the message loop of a thread: collect the descriptors to wait for (fd, poll

@@ -90,6 +90,19 @@ bool SameRect(const RECT &a, const RECT &b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+// The window layer's top-level windows, topmost first (asked before the screen's lock is
+// taken: the layer's lock comes first).
+std::vector<HWND> LayerOrder() {
+  std::vector<HWND> order;
+  EnumWindows(
+      [](HWND h, LPARAM lp) -> BOOL {
+        reinterpret_cast<std::vector<HWND> *>(lp)->push_back(h);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&order));
+  return order;
+}
+
 // A kept picture in shared memory, which the server reads without a copy through the socket.
 struct ShmPicture {
   XShmSegmentInfo info{};
@@ -154,6 +167,19 @@ struct X11Screen::Impl {
   std::map<HWND, XWin> wins;
   std::map<::Window, HWND> byX;
   ::Window focused = 0;  // our X window that has the keyboard focus (FocusIn)
+  // Request number of the program's last change of the keyboard focus: focus events the
+  // server made before it are stale (the program has moved the activation on since).
+  unsigned long activationSerial = 0;
+  // The window it activated then and when (steady milliseconds); when the user last
+  // pressed a key or a button.
+  ::Window activationTarget = 0;
+  uint64_t activationMs = 0;
+  uint64_t lastInputMs = 0;
+  // A drag of a managed window by the program handed to the window manager: the button
+  // release that the window manager keeps is given to the program at this point.
+  bool releaseAfterDrag = false;
+  POINT dragPoint{0, 0};
+  POINT pressPoint{0, 0};  // of the left button's last press
   HWND capture = nullptr;
   bool grabbed = false;
   unsigned int buttonsDown = 0;  // bit per button 1-3
@@ -168,8 +194,8 @@ struct X11Screen::Impl {
   // Atoms.
   Atom wmProtocols, wmDeleteWindow, netWmName, utf8String, netWmIcon, netWmPid, netWmWindowType, typeNormal,
       typeDialog, typeUtility, typePopupMenu, typeTooltip, netWmState, stateAbove, stateFullscreen,
-      stateSkipTaskbar, netWorkarea, netCurrentDesktop, netSupportingWmCheck, netActiveWindow, motifWmHints,
-      clipboard, targets, incr, clipProperty;
+      stateSkipTaskbar, stateMaxVert, stateMaxHorz, netWorkarea, netCurrentDesktop, netSupportingWmCheck,
+      netActiveWindow, netMoveResize, motifWmHints, clipboard, targets, incr, clipProperty;
 
   // The clipboard: a hidden window owns the CLIPBOARD selection while the program's text
   // is on it, and receives other programs' text.
@@ -186,6 +212,7 @@ struct X11Screen::Impl {
     auto it = wins.find(h);
     return it == wins.end() ? nullptr : &it->second;
   }
+  XWin *FindX(::Window x) { return x ? Find(HwndOf(x)) : nullptr; }
   HWND HwndOf(::Window x) const {
     auto it = byX.find(x);
     return it == byX.end() ? nullptr : it->second;
@@ -209,10 +236,13 @@ struct X11Screen::Impl {
     stateAbove = A("_NET_WM_STATE_ABOVE");
     stateFullscreen = A("_NET_WM_STATE_FULLSCREEN");
     stateSkipTaskbar = A("_NET_WM_STATE_SKIP_TASKBAR");
+    stateMaxVert = A("_NET_WM_STATE_MAXIMIZED_VERT");
+    stateMaxHorz = A("_NET_WM_STATE_MAXIMIZED_HORZ");
     netWorkarea = A("_NET_WORKAREA");
     netCurrentDesktop = A("_NET_CURRENT_DESKTOP");
     netSupportingWmCheck = A("_NET_SUPPORTING_WM_CHECK");
     netActiveWindow = A("_NET_ACTIVE_WINDOW");
+    netMoveResize = A("_NET_WM_MOVERESIZE");
     motifWmHints = A("_MOTIF_WM_HINTS");
     clipboard = A("CLIPBOARD");
     targets = A("TARGETS");
@@ -456,6 +486,8 @@ struct X11Screen::Impl {
                     reinterpret_cast<const unsigned char *>(states.data()), static_cast<int>(states.size()));
   }
 
+  // The window the program activated gets the keyboard: through the window manager where
+  // one runs (which also raises it), else directly.
   void SetFocusTo(XWin &w) {
     if (w.overrideRedirect || w.minimized) return;
     if (!w.viewable) {
@@ -463,20 +495,70 @@ struct X11Screen::Impl {
       return;
     }
     w.focusOnMap = false;
-    if (focused == w.xid) return;
+    activationSerial = NextRequest(dpy);
+    activationTarget = w.xid;
+    activationMs = SteadyNowMs();
     if (wmRunning) {
+      // While one of the program's windows has the keyboard (it is handing the activation
+      // from one of its windows to another: a dialog closed, a box opened), it moves the
+      // focus itself, as a client that has the focus may: keys typed at once must not fall
+      // into the gap until the window manager has acted on the request.
+      if (FindX(focused)) {
+        ErrorTrap trap(dpy);
+        XSetInputFocus(dpy, w.xid, RevertToParent, CurrentTime);
+      }
       XEvent e{};
       e.xclient.type = ClientMessage;
       e.xclient.window = w.xid;
       e.xclient.message_type = netActiveWindow;
       e.xclient.format = 32;
       e.xclient.data.l[0] = 1;  // from an application
-      e.xclient.data.l[1] = CurrentTime;
+      e.xclient.data.l[1] = static_cast<long>(lastTime);
+      e.xclient.data.l[2] = static_cast<long>(focused);
       XSendEvent(dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     } else {
       ErrorTrap trap(dpy);
       XSetInputFocus(dpy, w.xid, RevertToParent, CurrentTime);
     }
+  }
+
+  // Without a window manager the program's windows are stacked as the window layer has
+  // them (topToBottom: its top-level windows, topmost first).
+  void Restack(const std::vector<HWND> &topToBottom) {
+    if (wmRunning) return;
+    std::vector<::Window> order;
+    for (HWND h : topToBottom)
+      if (XWin *w = Find(h); w && w->mapWanted && !w->minimized) order.push_back(w->xid);
+    if (order.size() > 1) XRestackWindows(dpy, order.data(), static_cast<int>(order.size()));
+  }
+
+  // Hands a move of the window by the program to the window manager (_NET_WM_MOVERESIZE),
+  // while the left button is still down; the button's release, which the window manager
+  // keeps, then reaches the program at once, so that its drag ends.
+  bool StartWindowManagerMove(XWin &w) {
+    ::Window rootBack, child;
+    int rx = 0, ry = 0, wx, wy;
+    unsigned int mask = 0;
+    if (!XQueryPointer(dpy, root, &rootBack, &child, &rx, &ry, &wx, &wy, &mask) || !(mask & Button1Mask))
+      return false;
+    XUngrabPointer(dpy, CurrentTime);
+    grabbed = false;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w.xid;
+    e.xclient.message_type = netMoveResize;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = pressPoint.x;  // where the drag began
+    e.xclient.data.l[1] = pressPoint.y;
+    e.xclient.data.l[2] = 8;  // _NET_WM_MOVERESIZE_MOVE
+    e.xclient.data.l[3] = 1;  // the left button
+    e.xclient.data.l[4] = 1;  // from an application
+    XSendEvent(dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(dpy);
+    buttonsDown &= ~(1u << 1);
+    releaseAfterDrag = true;
+    dragPoint = POINT{rx, ry};
+    return true;
   }
 
   ::Cursor CursorFor(HCURSOR h) {
@@ -785,8 +867,12 @@ void X11Screen::OnCreate(HWND hwnd, const RECT &rect, DWORD style, DWORD exStyle
   XWin w;
   w.hwnd = hwnd;
   w.rect = rect;
+  // Only the pop-ups that never take the activation (menus, drop-down lists, tool tips)
+  // bypass the window manager. Every other top-level window is managed, whatever its
+  // style: an unowned one is one of the program's application windows (the main frame
+  // draws its own caption), an owned one a dialog or tool window kept above its owner.
   const bool caption = (style & WS_CAPTION) == WS_CAPTION;
-  w.overrideRedirect = (style & WS_POPUP) && !caption && !(exStyle & WS_EX_APPWINDOW);
+  w.overrideRedirect = (style & WS_POPUP) && !caption && (exStyle & WS_EX_NOACTIVATE);
   XSetWindowAttributes a{};
   a.background_pixmap = None;  // nothing is drawn before the kept picture
   a.border_pixel = 0;
@@ -811,20 +897,20 @@ void X11Screen::OnCreate(HWND hwnd, const RECT &rect, DWORD style, DWORD exStyle
   long motif[5] = {2 /* decorations given */, 0, 0 /* none */, 0, 0};
   XChangeProperty(d.dpy, w.xid, d.motifWmHints, d.motifWmHints, 32, PropModeReplace,
                   reinterpret_cast<unsigned char *>(motif), 5);
-  const bool dialog = (style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME);
+  XWin *ownerWin = d.Find(owner);
   Atom type = d.typeNormal;
   if (w.overrideRedirect)
     type = (exStyle & WS_EX_TOOLWINDOW) ? d.typeTooltip : d.typePopupMenu;
   else if (exStyle & WS_EX_TOOLWINDOW)
     type = d.typeUtility;
-  else if (dialog && owner)
+  else if (ownerWin)
     type = d.typeDialog;
   XChangeProperty(d.dpy, w.xid, d.netWmWindowType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char *>(&type),
                   1);
-  if (XWin *o = d.Find(owner); o && (dialog || (exStyle & WS_EX_TOOLWINDOW) || (style & WS_POPUP)))
-    XSetTransientForHint(d.dpy, w.xid, o->xid);
+  if (ownerWin && !w.overrideRedirect) XSetTransientForHint(d.dpy, w.xid, ownerWin->xid);
   XWMHints hints{};
-  hints.flags = InputHint | StateHint;
+  hints.flags = InputHint | StateHint | WindowGroupHint;
+  hints.window_group = d.selWin;  // the program's windows are one group
   hints.input = (exStyle & WS_EX_NOACTIVATE) ? False : True;
   hints.initial_state = NormalState;
   XSetWMHints(d.dpy, w.xid, &hints);
@@ -878,6 +964,16 @@ void X11Screen::OnMove(HWND hwnd, const RECT &rect) {
   Impl &d = *d_;
   XWin *w = d.Find(hwnd);
   if (!w || SameRect(w->rect, rect)) return;
+  const bool sameSize =
+      w->rect.right - w->rect.left == rect.right - rect.left && w->rect.bottom - w->rect.top == rect.bottom - rect.top;
+  // The program drags its window with the left button held (its own caption, the frame's
+  // menu bar): under a window manager the move is the window manager's, as a title bar's.
+  if (d.wmRunning && !w->overrideRedirect && w->viewable && sameSize && d.capture == hwnd &&
+      (d.buttonsDown & (1u << 1)) && !d.releaseAfterDrag && d.StartWindowManagerMove(*w)) {
+    // The window stays where the press found it: the window manager moves it from there by
+    // the pointer's way since the press, and tells the layer where it went.
+    return;
+  }
   w->rect = rect;
   w->moveSerial = NextRequest(d.dpy);
   XMoveResizeWindow(d.dpy, w->xid, rect.left, rect.top, static_cast<unsigned>(std::max(1L, static_cast<long>(rect.right - rect.left))),
@@ -886,6 +982,7 @@ void X11Screen::OnMove(HWND hwnd, const RECT &rect) {
 }
 
 void X11Screen::OnShow(HWND hwnd, bool visible) {
+  const std::vector<HWND> order = visible ? LayerOrder() : std::vector<HWND>();
   std::lock_guard<std::mutex> lk(d_->mu);
   Impl &d = *d_;
   XWin *w = d.Find(hwnd);
@@ -893,6 +990,7 @@ void X11Screen::OnShow(HWND hwnd, bool visible) {
   w->mapWanted = visible;
   if (visible) {
     if (!w->minimized) XMapRaised(d.dpy, w->xid);
+    d.Restack(order);
   } else {
     if (w->overrideRedirect)
       XUnmapWindow(d.dpy, w->xid);
@@ -918,6 +1016,30 @@ void X11Screen::OnMinimize(HWND hwnd, bool minimized) {
       XUnmapWindow(d.dpy, w->xid);  // nowhere to keep an icon: it leaves the screen
   } else {
     XMapRaised(d.dpy, w->xid);
+  }
+  XFlush(d.dpy);
+}
+
+void X11Screen::OnMaximize(HWND hwnd, bool maximized) {
+  std::lock_guard<std::mutex> lk(d_->mu);
+  Impl &d = *d_;
+  XWin *w = d.Find(hwnd);
+  if (!w || w->overrideRedirect || !d.wmRunning) return;  // without one, the layer's size is all
+  // The window manager knows it maximised: it keeps it over the work area.
+  if (w->viewable) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w->xid;
+    e.xclient.message_type = d.netWmState;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = maximized ? 1 : 0;
+    e.xclient.data.l[1] = static_cast<long>(d.stateMaxVert);
+    e.xclient.data.l[2] = static_cast<long>(d.stateMaxHorz);
+    e.xclient.data.l[3] = 1;
+    XSendEvent(d.dpy, d.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  } else {
+    d.SetNetState(*w, d.stateMaxVert, maximized);
+    d.SetNetState(*w, d.stateMaxHorz, maximized);
   }
   XFlush(d.dpy);
 }
@@ -961,11 +1083,16 @@ void X11Screen::OnCursorPos(POINT p) {
 }
 
 void X11Screen::OnZOrder(HWND hwnd, HWND insertAfter, bool topmost) {
+  const std::vector<HWND> order = LayerOrder();
   std::lock_guard<std::mutex> lk(d_->mu);
   Impl &d = *d_;
   XWin *w = d.Find(hwnd);
   if (!w) return;
-  if (insertAfter == HWND_BOTTOM) {
+  if (!d.wmRunning) {
+    // The layer's order whole: the windows it moved along (owned windows above their
+    // owner) included.
+    d.Restack(order);
+  } else if (insertAfter == HWND_BOTTOM) {
     XLowerWindow(d.dpy, w->xid);
   } else if (XWin *after = d.Find(insertAfter)) {
     XWindowChanges c{};
@@ -1087,7 +1214,7 @@ int X11Screen::EventFd() const {
 
 bool X11Screen::EventsQueued() {
   std::lock_guard<std::mutex> lk(d_->mu);
-  return XEventsQueued(d_->dpy, QueuedAlready) > 0;
+  return d_->releaseAfterDrag || XEventsQueued(d_->dpy, QueuedAlready) > 0;
 }
 
 void X11Screen::Impl::KeyEvent(XKeyEvent &ev, bool filtered, XEvent *next, std::vector<Action> *out) {
@@ -1246,9 +1373,23 @@ void X11Screen::Impl::Translate(XEvent &ev, std::vector<Action> *out, bool *focu
       break;
     case FocusIn:
       if (w && ev.xfocus.mode != NotifyGrab && ev.xfocus.mode != NotifyUngrab && ev.xfocus.detail != NotifyPointer) {
+        if (ev.xfocus.serial < activationSerial) {  // made before the program's last activation
+          focused = w->xid;
+          if (w->ic) XSetICFocus(w->ic);
+          break;
+        }
         focused = w->xid;
-        *focusGained = true;
         if (w->ic) XSetICFocus(w->ic);
+        // A window manager that gives the focus by a policy of its own (the window it has
+        // just mapped) right after the program activated another window, with no input
+        // of the user's in between, only echoes an older state: the program's choice is
+        // asked for again. A click or a key of the user's makes the focus the user's.
+        if (XWin *wanted = FindX(activationTarget); wanted && wanted != w && wanted->viewable &&
+            lastInputMs < activationMs && SteadyNowMs() - activationMs < 1500) {
+          SetFocusTo(*wanted);
+          break;
+        }
+        *focusGained = true;
         out->push_back(Action{Action::kFocus, hwnd, 0, {}, 0, 0, {}, {}});
       }
       break;
@@ -1257,13 +1398,14 @@ void X11Screen::Impl::Translate(XEvent &ev, std::vector<Action> *out, bool *focu
           ev.xfocus.detail != NotifyInferior) {
         if (focused == w->xid) focused = 0;
         if (w->ic) XUnsetICFocus(w->ic);
-        *focusLost = true;
+        if (ev.xfocus.serial >= activationSerial) *focusLost = true;
       }
       break;
     case ButtonPress:
     case ButtonRelease: {
       const bool press = ev.type == ButtonPress;
       lastTime = ev.xbutton.time;
+      lastInputMs = SteadyNowMs();
       const unsigned int b = ev.xbutton.button;
       const POINT pt{ev.xbutton.x_root, ev.xbutton.y_root};
       *left = false;
@@ -1274,6 +1416,7 @@ void X11Screen::Impl::Translate(XEvent &ev, std::vector<Action> *out, bool *focu
           buttonsDown |= 1u << b;
         else
           buttonsDown &= ~(1u << b);
+        if (press && b == 1) pressPoint = pt;
         lastPointer = pt;
         out->push_back(Action{Action::kMouse, hwnd, press ? kDown[b - 1] : kUp[b - 1], pt, 0, 0, {}, {}});
         // A capture still held after the last button went up (menu tracking begun by a
@@ -1301,6 +1444,7 @@ void X11Screen::Impl::Translate(XEvent &ev, std::vector<Action> *out, bool *focu
     case KeyPress:
     case KeyRelease: {
       lastTime = ev.xkey.time;
+      lastInputMs = SteadyNowMs();
       XEvent next{};
       bool haveNext = false;
       if (ev.type == KeyRelease && !detectableRepeat && XEventsQueued(dpy, QueuedAfterReading)) {
@@ -1327,6 +1471,10 @@ void X11Screen::ProcessEvents() {
   {
     std::lock_guard<std::mutex> lk(d_->mu);
     Impl &d = *d_;
+    if (d.releaseAfterDrag) {
+      d.releaseAfterDrag = false;
+      actions.push_back(Action{Action::kMouse, nullptr, WM_LBUTTONUP, d.dragPoint, 0, 0, {}, {}});
+    }
     while (XPending(d.dpy)) {
       XEvent ev;
       XNextEvent(d.dpy, &ev);

@@ -2,8 +2,13 @@
 // mouse, keys and input-method text fed back through the Deliver... functions.
 //
 // Each top-level window is an undecorated X window (the window layer draws frames and
-// captions itself) made when the layer creates it and mapped when it is shown. Captionless
-// pop-ups are override-redirect; dialogs and tool windows are transient for their owner.
+// captions itself) made when the layer creates it and mapped when it is shown. Only the
+// pop-ups that never activate (menus, drop-down lists, tool tips) are override-redirect;
+// every other window is managed by a window manager where one runs: unowned windows are
+// normal application windows, owned ones dialogs or utility windows transient for their
+// owner. The window the program activates gets the keyboard (through the window manager,
+// or directly without one); the server's focus changes become the layer's activation.
+// Without a window manager the windows are stacked as the layer stacks them.
 // Present keeps each window's composed picture and puts what changed on the window (through
 // MIT-SHM when the server offers it); Expose repaints from the kept picture without asking
 // the program. Keys become virtual-key codes, text goes through the X input method (XIM)
@@ -39,6 +44,7 @@ class X11Screen : public ScreenBackend, public ClipboardShare {
   void OnMove(HWND hwnd, const RECT &rect) override;
   void OnShow(HWND hwnd, bool visible) override;
   void OnMinimize(HWND hwnd, bool minimized) override;
+  void OnMaximize(HWND hwnd, bool maximized) override;
   void OnTitle(HWND hwnd, const char *gbkText) override;
   void OnActivate(HWND hwnd) override;
   void OnCursor(HCURSOR cursor) override;

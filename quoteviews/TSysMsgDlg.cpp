@@ -17,6 +17,8 @@ TSysMsgDlg::TSysMsgDlg(TComponent *owner, char mode) : TForm(owner), mode_(mode)
   RichEdit1->SetReadOnly(true);
   RichEdit1->SetScrollBars(ssVertical);
   RichEdit1->SetPlainText(true);
+  // The text is only read: Enter and Esc are the buttons' (close by default and on cancel).
+  RichEdit1->SetWantReturns(false);
 
   Button1 = new TXPButton(this);
   Button1->SetName("Button1");

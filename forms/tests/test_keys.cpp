@@ -68,6 +68,28 @@ TEST_F(Keys, KeyPreviewSeesAPostedKeyDownFirstAndKeyZeroStopsIt) {
   delete k.form;
 }
 
+TEST_F(Keys, AKeyHandlerThatUsesAKeyStillLetsItsCharacterCome) {
+  KeyForm k = MakeKeyForm();
+  k.form->Show();
+  k.box2->SetFocus();
+  driver_.Pump();
+  std::string pressed;
+  int downs = 0;
+  k.box2->OnKeyDown = [&](TObject *, WORD &key, TShiftState) {
+    ++downs;
+    key = 0;  // as a chart uses every key it is given
+  };
+  k.box2->OnKeyPress = [&](TObject *, char &key) { pressed.push_back(key); };
+  for (UINT key : {'Q', '7'}) {
+    platform::DeliverKeyInput(WM_KEYDOWN, key);
+    platform::DeliverKeyInput(WM_KEYUP, key);
+  }
+  driver_.Pump();
+  EXPECT_EQ(downs, 2);
+  EXPECT_EQ(pressed, "q7");
+  delete k.form;
+}
+
 TEST_F(Keys, OnMessageWithHandledStopsDispatch) {
   KeyForm k = MakeKeyForm();
   k.form->Show();

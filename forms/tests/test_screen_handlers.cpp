@@ -235,3 +235,36 @@ TEST_F(ScreenHandlers, ADoubleBufferedCaptionIsFoundByDrawnTextsInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScreenHandlers, AKeyInAMessageBoxIsTheBoxsNotTheApplicationHooks) {
+  auto *owner = NewForm<TForm>(Application);
+  owner->SetBounds(100, 100, 500, 400);
+  owner->Show();
+  driver_.Pump();
+  // The program's hook takes every key it sees (as hot keys do).
+  std::vector<UINT> hooked;
+  Application->OnMessage = [&](MSG &msg, bool &handled) {
+    if (msg.message == WM_KEYDOWN || msg.message == WM_CHAR) {
+      hooked.push_back(msg.message);
+      handled = true;
+    }
+  };
+  // The box's accelerator N answers 否, as in Windows' own box.
+  driver_.AnswerNextModal([&] {
+    platform::DeliverKeyInput(WM_KEYDOWN, 'N');
+    platform::DeliverKeyInput(WM_KEYUP, 'N');
+  });
+  EXPECT_EQ(MessageBox(owner->Handle(), "确认吗？", "确认", MB_YESNO | MB_ICONQUESTION), IDNO);
+  EXPECT_TRUE(hooked.empty());
+  // Outside the box the hook sees the keys again.
+  platform::DeliverKeyInput(WM_KEYDOWN, 'N');
+  platform::DeliverKeyInput(WM_KEYUP, 'N');
+  driver_.Pump();
+  EXPECT_FALSE(hooked.empty());
+  Application->OnMessage = nullptr;
+  delete owner;
+}
+
+}  // namespace

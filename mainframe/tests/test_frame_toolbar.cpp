@@ -532,7 +532,11 @@ TEST_F(FrameToolBarTest, PictureOfTheOpenedAnalysisMenu) {
     ASSERT_NE(window, nullptr);
     platform::SaveSurfacePng(driver.Picture(window), PngPath("frame_analysis_menu.png").c_str());
     for (const auto &t : driver.DrawnTexts(window)) shown.push_back(t.text);
-    driver.PressKey("Esc");
+    // Esc closes the menu and leaves the bar in its menu mode, a second Esc leaves that.
+    for (int i = 0; i < 2; ++i) {
+      platform::DeliverKeyInput(WM_KEYDOWN, VK_ESCAPE);
+      platform::DeliverKeyInput(WM_KEYUP, VK_ESCAPE);
+    }
   });
   driver.MouseAt(WM_LBUTTONDOWN, p);
   driver.MouseAt(WM_LBUTTONUP, p);

@@ -1,7 +1,9 @@
 // A virtual X display for the X11 tests and benchmarks: Xvfb started on a free display
 // (it picks the number itself and writes it to us through -displayfd), without TCP, at
 // 1280 x 1024 x 24, and stopped by its process id. When Xvfb is not installed Start says
-// so and the caller skips.
+// so and the caller skips. A window manager (openbox, as a desktop has one) can be started
+// on it too; the caller waits until it has announced itself (WaitForWindowManager in
+// X11TestSupport.h).
 #pragma once
 
 #include <fcntl.h>
@@ -13,7 +15,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 extern char **environ;
 
@@ -75,7 +79,61 @@ class VirtualDisplay {
     return true;
   }
 
+  // Starts openbox on the display, with no settings of the user's (an empty configuration
+  // folder of its own); false with the reason in *why. The project's set-up installs it.
+  bool StartWindowManager(std::string *why) {
+    const std::string wm = FindProgram("openbox");
+    if (wm.empty()) {
+      *why = "openbox is not installed (scripts/packages.txt lists it; run scripts/deps)";
+      return false;
+    }
+    char folder[] = "/tmp/norvon-wm-XXXXXX";
+    if (!mkdtemp(folder)) {
+      *why = "no folder for the window manager's settings";
+      return false;
+    }
+    wmFolder_ = folder;
+    std::vector<std::string> env;
+    for (char **e = environ; *e; ++e) {
+      const std::string entry = *e;
+      if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0 &&
+          entry.rfind("XDG_CACHE_HOME=", 0) != 0)
+        env.push_back(entry);
+    }
+    env.push_back("DISPLAY=" + name_);
+    env.push_back("XDG_CONFIG_HOME=" + wmFolder_);
+    env.push_back("XDG_CACHE_HOME=" + wmFolder_);
+    std::vector<char *> envp;
+    for (std::string &e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const char *argv[] = {wm.c_str(), "--sm-disable", nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, wm.c_str(), &actions, nullptr, const_cast<char **>(argv), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+      *why = "openbox could not be started";
+      return false;
+    }
+    wmPid_ = pid;
+    return true;
+  }
+
   void Stop() {
+    if (wmPid_ > 0) {
+      kill(wmPid_, SIGTERM);
+      int status;
+      waitpid(wmPid_, &status, 0);
+      wmPid_ = -1;
+    }
+    if (!wmFolder_.empty()) {
+      std::error_code error;
+      std::filesystem::remove_all(wmFolder_, error);
+      wmFolder_.clear();
+    }
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     int status;
@@ -106,4 +164,6 @@ class VirtualDisplay {
 
   pid_t pid_ = -1;
   std::string name_;
+  pid_t wmPid_ = -1;
+  std::string wmFolder_;
 };

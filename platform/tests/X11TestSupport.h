@@ -18,6 +18,10 @@
 #include "platform/X11Screen.h"
 #include "platform/tests/VirtualDisplay.h"
 
+// Waits (real time, at most timeoutMs) until a window manager has announced itself on the
+// display's root window (_NET_SUPPORTING_WM_CHECK naming a window that names itself).
+bool WaitForWindowManager(_XDisplay *display, int timeoutMs);
+
 class X11ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override;

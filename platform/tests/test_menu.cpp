@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
+#include <vector>
 #include <string>
 
 #include "platform/Menu.h"
@@ -313,4 +315,48 @@ TEST(Menu, MenuItemTree) {
   file->Clear();
   EXPECT_EQ(file->Count(), 0);
   EXPECT_EQ(file->Items(0), nullptr);
+}
+
+namespace {
+std::vector<UINT> g_filtered;
+HHOOK g_firstHook = nullptr;
+LRESULT CALLBACK TakeKeys(int code, WPARAM wParam, LPARAM lParam) {
+  const MSG *m = reinterpret_cast<const MSG *>(lParam);
+  if (code == MSGF_MENU && m->message == WM_KEYDOWN) {
+    g_filtered.push_back(static_cast<UINT>(m->wParam));
+    return m->wParam == VK_RIGHT;  // takes Right, leaves the others to the next hook
+  }
+  return CallNextHookEx(g_firstHook, code, wParam, lParam);
+}
+LRESULT CALLBACK SeesTheRest(int code, WPARAM, LPARAM lParam) {
+  const MSG *m = reinterpret_cast<const MSG *>(lParam);
+  if (code == MSGF_MENU) g_filtered.push_back(0x1000 + static_cast<UINT>(m->wParam));
+  return 0;
+}
+}  // namespace
+
+TEST(MessageFilterHooks, TheNewestHookSeesAMenuMessageFirstAndPassesItOn) {
+  g_filtered.clear();
+  HHOOK older = SetWindowsHookEx(WH_MSGFILTER, SeesTheRest, nullptr, 0);
+  g_firstHook = SetWindowsHookEx(WH_MSGFILTER, TakeKeys, nullptr, GetCurrentThreadId());
+  ASSERT_NE(older, nullptr);
+  ASSERT_NE(g_firstHook, nullptr);
+  EXPECT_EQ(SetWindowsHookEx(WH_MSGFILTER + 100, SeesTheRest, nullptr, 0), nullptr);  // only message filters
+  MSG right{nullptr, WM_KEYDOWN, VK_RIGHT, 0, 0, POINT{0, 0}};
+  MSG down{nullptr, WM_KEYDOWN, VK_DOWN, 0, 0, POINT{0, 0}};
+  EXPECT_TRUE(CallMsgFilter(&right, MSGF_MENU));
+  EXPECT_FALSE(CallMsgFilter(&down, MSGF_MENU));
+  EXPECT_EQ(g_filtered, (std::vector<UINT>{VK_RIGHT, VK_DOWN}));
+  // Another thread's hooks never see this thread's menus.
+  std::thread([] {
+    MSG m{nullptr, WM_KEYDOWN, VK_RIGHT, 0, 0, POINT{0, 0}};
+    EXPECT_FALSE(CallMsgFilter(&m, MSGF_MENU));
+  }).join();
+  EXPECT_TRUE(UnhookWindowsHookEx(g_firstHook));
+  EXPECT_FALSE(UnhookWindowsHookEx(g_firstHook));
+  g_filtered.clear();
+  EXPECT_FALSE(CallMsgFilter(&right, MSGF_MENU));
+  EXPECT_EQ(g_filtered, (std::vector<UINT>{0x1000 + VK_RIGHT}));
+  UnhookWindowsHookEx(older);
+  EXPECT_FALSE(CallMsgFilter(&right, MSGF_MENU));
 }

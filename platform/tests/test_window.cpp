@@ -2,6 +2,7 @@
 // window longs and subclassing, text, focus, capture and input routing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -408,3 +409,73 @@ TEST_F(WindowTest, InputGoesToTheWindowUnderThePointerTheCaptureOrTheFocus) {
 }
 
 }  // namespace
+
+namespace {
+
+// The top-level windows, topmost first.
+std::vector<HWND> Stack(const std::vector<HWND> &of) {
+  std::vector<HWND> all, out;
+  EnumWindows(
+      [](HWND h, LPARAM lp) {
+        reinterpret_cast<std::vector<HWND> *>(lp)->push_back(h);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&all));
+  for (HWND h : all)
+    if (std::find(of.begin(), of.end(), h) != of.end()) out.push_back(h);
+  return out;
+}
+
+}  // namespace
+
+TEST_F(WindowTest, OwnedWindowsStayAboveTheirOwnerWhenTheOwnerComesToTheTop) {
+  HWND frame = Make(WS_POPUP | WS_VISIBLE, 0, 0, 400, 300);
+  HWND dialog = Make(WS_POPUP | WS_CAPTION | WS_VISIBLE, 50, 50, 200, 100, frame);
+  HWND tool = Make(WS_POPUP | WS_CAPTION | WS_VISIBLE, 60, 60, 100, 80, dialog);  // owned by the dialog
+  HWND other = Make(WS_POPUP | WS_VISIBLE, 10, 10, 100, 100);
+  SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_EQ(Stack({frame, dialog, tool, other}), (std::vector<HWND>{other, tool, dialog, frame}));
+  // The frame to the top: what it owns comes along above it, in its order.
+  SetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_EQ(Stack({frame, dialog, tool, other}), (std::vector<HWND>{tool, dialog, frame, other}));
+  // Activated by a click, as a user brings it forward.
+  SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  platform::DeliverMouseInput(WM_LBUTTONDOWN, POINT{300, 250});
+  platform::DeliverMouseInput(WM_LBUTTONUP, POINT{300, 250});
+  platform::PumpUntilIdle();
+  EXPECT_EQ(GetActiveWindow(), frame);
+}
+
+TEST_F(WindowTest, KeysTypedAheadGoToTheWindowThatHasTheFocusWhenTheyAreTaken) {
+  HWND top = Make(WS_POPUP | WS_VISIBLE, 100, 100, 200, 200);
+  HWND first = Make(WS_CHILD | WS_VISIBLE, 0, 0, 40, 40, top, WS_EX_NOPARENTNOTIFY);
+  HWND box = Make(WS_POPUP | WS_CAPTION | WS_VISIBLE, 150, 150, 100, 60, top);
+  HWND edit = Make(WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, box, WS_EX_NOPARENTNOTIFY);
+  SetFocus(first);
+  platform::PumpUntilIdle();
+  g_seen.clear();
+  // Three keys typed at once; the first one's handling gives the focus to another window
+  // (as a key that opens a box does), before the others are taken from the queue.
+  for (UINT key : {'A', 'B', 'C'}) {
+    platform::DeliverKeyInput(WM_KEYDOWN, key);
+    platform::DeliverKeyInput(WM_KEYUP, key);
+  }
+  MSG m;
+  bool moved = false;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+    if (!moved && m.message == WM_KEYDOWN) {
+      SetFocus(edit);
+      moved = true;
+    }
+  }
+  std::string atFirst, atEdit;
+  for (auto &s : g_seen) {
+    if (s.msg != WM_CHAR) continue;
+    if (s.hwnd == first) atFirst.push_back(static_cast<char>(s.wp));
+    if (s.hwnd == edit) atEdit.push_back(static_cast<char>(s.wp));
+  }
+  EXPECT_EQ(atFirst, "a");
+  EXPECT_EQ(atEdit, "bc");
+}

@@ -340,6 +340,85 @@ TEST_F(X11Screen, ACaptureWithoutAButtonHeldGetsClicksOutsideEveryWindow) {
   XUngrabPointer(user_, CurrentTime);
 }
 
+TEST_F(X11Screen, OnlyPopupsThatNeverActivateBypassTheWindowManagerAndOwnedWindowsAreItsDialogs) {
+  // The main frame draws its own caption: a captionless pop-up, yet an application window.
+  HWND frame = Make("X11Frame", "主窗口", WS_POPUP | WS_VISIBLE, 50, 50, 400, 300, RGB(40, 40, 40));
+  HWND dialog = CreateWindowEx(WS_EX_DLGMODALFRAME, "X11Frame", "对话框", WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 100,
+                               200, 120, frame, nullptr, nullptr, nullptr);
+  HWND tool = CreateWindowEx(WS_EX_TOOLWINDOW, "X11Frame", "工具", WS_POPUP | WS_CAPTION | WS_VISIBLE, 120, 120, 100,
+                             80, frame, nullptr, nullptr, nullptr);
+  HWND menu = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, "X11Frame", "", WS_POPUP | WS_BORDER,
+                             60, 60, 80, 100, frame, nullptr, nullptr, nullptr);
+  ShowWindow(menu, SW_SHOWNOACTIVATE);
+  ASSERT_TRUE(WaitFor([&] { return Viewable(frame) && Viewable(dialog) && Viewable(tool) && Viewable(menu); }));
+  auto overrideRedirect = [&](HWND h) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(user_, screen_->XWindowOf(h), &a);
+    return a.override_redirect != 0;
+  };
+  auto typeOf = [&](HWND h) {
+    const Atom prop = XInternAtom(user_, "_NET_WM_WINDOW_TYPE", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    std::string name;
+    if (XGetWindowProperty(user_, screen_->XWindowOf(h), prop, 0, 1, False, XA_ATOM, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && count == 1) {
+      char *n = XGetAtomName(user_, static_cast<Atom>(*reinterpret_cast<long *>(data)));
+      name = n ? n : "";
+      if (n) XFree(n);
+    }
+    if (data) XFree(data);
+    return name;
+  };
+  auto transientFor = [&](HWND h) {
+    ::Window owner = 0;
+    XGetTransientForHint(user_, screen_->XWindowOf(h), &owner);
+    return static_cast<unsigned long>(owner);
+  };
+  EXPECT_FALSE(overrideRedirect(frame));
+  EXPECT_EQ(typeOf(frame), "_NET_WM_WINDOW_TYPE_NORMAL");
+  EXPECT_EQ(transientFor(frame), 0u);
+  EXPECT_FALSE(overrideRedirect(dialog));
+  EXPECT_EQ(typeOf(dialog), "_NET_WM_WINDOW_TYPE_DIALOG");
+  EXPECT_EQ(transientFor(dialog), screen_->XWindowOf(frame));
+  EXPECT_FALSE(overrideRedirect(tool));
+  EXPECT_EQ(typeOf(tool), "_NET_WM_WINDOW_TYPE_UTILITY");
+  EXPECT_EQ(transientFor(tool), screen_->XWindowOf(frame));
+  EXPECT_TRUE(overrideRedirect(menu));
+  // Without a window manager the owned windows are stacked above their owner as the layer
+  // has them, also after the owner comes to the top.
+  SetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  ASSERT_TRUE(WaitFor([&] {
+    screen_->Sync();
+    ::Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    XQueryTree(user_, DefaultRootWindow(user_), &root, &parent, &children, &n);
+    int f = -1, d = -1;
+    for (unsigned int i = 0; i < n; ++i) {
+      if (children[i] == screen_->XWindowOf(frame)) f = static_cast<int>(i);
+      if (children[i] == screen_->XWindowOf(dialog)) d = static_cast<int>(i);
+    }
+    if (children) XFree(children);
+    return f >= 0 && d > f;
+  }));
+  // The window manager's close of a window is the window's WM_CLOSE.
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = screen_->XWindowOf(dialog);
+  e.xclient.message_type = XInternAtom(user_, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(user_, "WM_DELETE_WINDOW", False));
+  XSendEvent(user_, screen_->XWindowOf(dialog), False, 0, &e);
+  XFlush(user_);
+  EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog); }));  // its default handling destroys it
+  DestroyWindow(menu);
+  DestroyWindow(tool);
+  if (IsWindow(dialog)) DestroyWindow(dialog);
+}
+
 TEST_F(X11Screen, HidingTheTaskBarChangesNothingWithoutAWindowManager) {
   MakeForm();
   ASSERT_FALSE(screen_->WindowManagerRunning());

@@ -1,6 +1,8 @@
 // The X11 test fixture (X11TestSupport.h): what it does with Xlib.
 #include "platform/tests/X11TestSupport.h"
 
+#include <unistd.h>
+
 #include <memory>
 
 #include "platform/Message.h"
@@ -13,6 +15,34 @@
 // Xlib and its input method keep some memory for the whole run; it is theirs.
 extern "C" const char *__lsan_default_suppressions() {
   return "leak:libX11.so\nleak:libxcb.so\nleak:libXcursor.so\nleak:libXext.so\nleak:libXtst.so\n";
+}
+
+bool WaitForWindowManager(Display *display, int timeoutMs) {
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  auto windowOf = [&](::Window w, ::Window *out) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char *data = nullptr;
+    const int rc = XGetWindowProperty(display, w, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data);
+    const bool ok = rc == Success && data && format == 32 && count == 1;
+    if (ok) *out = static_cast<::Window>(*reinterpret_cast<long *>(data));
+    if (data) XFree(data);
+    return ok;
+  };
+  for (int waited = 0;; waited += 20) {
+    ::Window w = 0, self = 0;
+    if (windowOf(DefaultRootWindow(display), &w) && w) {
+      // The named window may be gone (a window manager that ended): its errors are quiet.
+      XErrorHandler old = XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+      const bool named = windowOf(w, &self);
+      XSync(display, False);
+      XSetErrorHandler(old);
+      if (named && self == w) return true;
+    }
+    if (waited >= timeoutMs) return false;
+    usleep(20000);
+  }
 }
 
 void X11ScreenTest::SetUp() {

@@ -1,0 +1,205 @@
+// The desktop fixture (DesktopSupport.h): the program's run and what the GUI thread is
+// asked (no Xlib here: its names meet the class library's).
+#include <unistd.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
+
+#include "forms/TScreen.h"
+#include "mainframe/tests/desktop/DesktopSupport.h"
+#include "platform/Clock.h"
+#include "platform/DrawnTexts.h"
+#include "platform/Gdi.h"
+#include "platform/Message.h"
+#include "platform/ScreenBackend.h"
+
+namespace {
+
+std::string DesktopShotFolder() {
+  const std::string road = RoadScreenshotFolder();
+  const std::string folder = road.substr(0, road.rfind('/')) + "/desktop";
+  mkdir(folder.c_str(), 0755);
+  return folder;
+}
+
+}  // namespace
+
+void DesktopTest::SetUp() {
+  std::string why;
+  if (!display.Start(&why)) GTEST_SKIP() << why;
+  if (WithWindowManager()) {
+    ASSERT_TRUE(display.StartWindowManager(&why)) << why;
+    ASSERT_TRUE(WaitForDesktopWindowManager(display.Name(), 20000))
+        << "openbox did not announce itself on " << display.Name();
+  }
+  std::unique_ptr<platform::X11Screen> x11 = platform::X11Screen::Open(display.Name().c_str(), &why);
+  ASSERT_TRUE(x11) << why;
+  screen = x11.get();
+  platform::SetScreenBackend(std::move(x11));
+  platform::ResetInputState();
+  RoadTradingTest::SetUp();
+  if (HasFatalFailure()) return;
+  // The program's skin, as an installation has it (the frame's top bar).
+  ASSERT_TRUE(LinkStandIn(tree.bin, "skin"));
+  // As the demo starts it: the login dialog connects at once.
+  platform::SetCommandLine("norvon -auto");
+  probe = MakeDesktopProbe();
+  ASSERT_NE(probe, nullptr);
+}
+
+void DesktopTest::TearDown() {
+  if (probe) DestroyWindow(probe);
+  probe = nullptr;
+  if (screen) {
+    RoadTradingTest::TearDown();
+    platform::PumpUntilIdle();
+    platform::SetScreenBackend(nullptr);
+    screen = nullptr;
+  }
+  display.Stop();
+}
+
+void DesktopTest::ShotScreen(DesktopUser &user, const std::string &name) {
+  platform::Surface shot;
+  if (!user.ReadScreen(&shot)) return;
+  const std::string file = DesktopShotFolder() + "/" + name + "-" + DeskName({GetParam(), 0}) + ".png";
+  platform::SaveSurfacePng(shot, file.c_str());
+}
+
+void DesktopTest::RunDesktop(const std::function<void(DesktopUser &)> &script) {
+  RunProgram([&](TMFrame &f) {
+    shown = &f;
+    std::atomic<bool> done{false};
+    // The test clock flows with real time while the user works.
+    std::thread clock([&] {
+      uint64_t last = DesktopNowMs();
+      while (!done) {
+        usleep(10000);
+        const uint64_t now = DesktopNowMs();
+        platform::AdvanceTestClock(now - last);
+        last = now;
+      }
+    });
+    std::thread user([&] {
+      {
+        DesktopUser u(display.Name(), probe, screen);
+        script(u);
+        // Whatever modal box the script left up is cancelled, so that the loop comes back.
+        for (int i = 0; i < 20; ++i) {
+          bool any = false;
+          u.Gui([&] {
+            for (int f = 0; f < Screen->FormCount(); ++f)
+              if (TCustomForm *form = Screen->Forms(f); form && form->Modal()) {
+                form->SetModalResult(mrCancel);
+                any = true;
+              }
+          });
+          if (!any) break;
+          u.Idle(100);
+        }
+      }
+      done = true;
+      PostMessage(probe, WM_NULL, 0, 0);
+    });
+    while (!done) Application->HandleMessage();
+    user.join();
+    clock.join();
+    platform::PumpUntilIdle();
+    shown = nullptr;
+  });
+}
+
+int DesktopTest::ActiveViewKind() {
+  IPageHost *host = shown ? shown->PageHost() : nullptr;
+  IView *view = host ? host->ActiveView() : nullptr;
+  return view ? view->Kind() : 0;
+}
+
+HWND DesktopTest::ActiveViewWindow() {
+  IPageHost *host = shown ? shown->PageHost() : nullptr;
+  IView *view = host ? host->ActiveView() : nullptr;
+  return view ? view->Window() : nullptr;
+}
+
+int DesktopTest::ActiveViewInstrument() {
+  IPageHost *host = shown ? shown->PageHost() : nullptr;
+  IView *view = host ? host->ActiveView() : nullptr;
+  return view ? static_cast<int>(view->Instrument().index) : -1;
+}
+
+TCustomForm *DesktopTest::Form(const std::string &caption) {
+  for (int i = 0; i < Screen->FormCount(); ++i) {
+    TCustomForm *form = Screen->Forms(i);
+    if (form && form->Visible() && form->Caption() == caption) return form;
+  }
+  return nullptr;
+}
+
+POINT DesktopTest::MenuBarItem(const std::string &caption) {
+  EMenuBar *bar = shown ? shown->menuBar : nullptr;
+  if (!bar || !bar->m_hWnd) return POINT{-1, -1};
+  TMenuItem *root = shown->MainMenu1->Items();
+  for (int i = 0, visible = 0; i < root->Count(); ++i) {
+    TMenuItem *item = root->Items(i);
+    if (!item->Visible) continue;
+    if (item->Caption == caption && visible < bar->m_ItemRects.GetSize()) {
+      const RECT r = bar->m_ItemRects.GetItems()[visible];
+      POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+      ClientToScreen(bar->m_hWnd, &p);
+      return p;
+    }
+    ++visible;
+  }
+  return POINT{-1, -1};
+}
+
+HWND DesktopTest::PopupShowing(const std::string &text) {
+  struct Search {
+    const std::string *text;
+    HWND found;
+  } search{&text, nullptr};
+  EnumWindows(
+      [](HWND h, LPARAM lp) -> BOOL {
+        auto *s = reinterpret_cast<Search *>(lp);
+        if (!IsWindowVisible(h) || !(GetWindowLongPtr(h, GWL_EXSTYLE) & WS_EX_NOACTIVATE)) return TRUE;
+        for (const platform::DrawnText &t : platform::DrawnTexts(h))
+          if (t.text.compare(0, s->text->size(), *s->text) == 0) {
+            s->found = h;
+            return FALSE;
+          }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+POINT DesktopTest::ControlCentre(const std::string &formCaption, const std::string &controlCaption) {
+  TCustomForm *form = Form(formCaption);
+  TControl *control = form ? driver.FindByCaption(controlCaption, form) : nullptr;
+  auto *win = dynamic_cast<TWinControl *>(control);
+  if (!win || !win->HandleAllocated()) return POINT{-1, -1};
+  RECT r;
+  GetWindowRect(win->Handle(), &r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+POINT DesktopTest::PopupItemCentre(const std::string &text) {
+  HWND popup = PopupShowing(text);
+  if (!popup) return POINT{-1, -1};
+  for (const platform::DrawnText &t : platform::DrawnTexts(popup))
+    if (t.text.compare(0, text.size(), text) == 0) {
+      POINT p{(t.rect.left + t.rect.right) / 2, (t.rect.top + t.rect.bottom) / 2};
+      ClientToScreen(popup, &p);
+      return p;
+    }
+  return POINT{-1, -1};
+}
+
+HWND DesktopTest::StartBox(DesktopUser &user) {
+  HWND box = nullptr;
+  if (!user.Until([&] { return (box = user.Shown("系统消息").hwnd) != nullptr; })) return nullptr;
+  if (!user.Until([&] { return user.OnScreen(box) && user.XFocus() == screen->XWindowOf(box); })) return nullptr;
+  return box;
+}

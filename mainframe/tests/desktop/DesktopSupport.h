@@ -1,0 +1,62 @@
+// The desktop: the whole program (the road's installation, started by its entry with
+// "-auto" as the demo starts it) on a real X server, a virtual display, bare or with a
+// window manager (openbox) as a desktop has one. The user is another X client on a thread
+// of its own: it types and clicks through the XTEST extension, reads the screen's pixels
+// and the server's stacking and focus, and asks the program's GUI thread what it shows
+// (which window is active, which view, what a form drew) while the program's own loop runs
+// there, nested loops of its modal dialogs and menus included. The test clock flows with
+// real time meanwhile. Screenshots go to build/test/screenshots/desktop/.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mainframe/tests/road/RoadSupport.h"
+#include "mainframe/tests/desktop/DesktopUser.h"
+#include "platform/tests/VirtualDisplay.h"
+
+class DesktopTest : public RoadTradingTest, public ::testing::WithParamInterface<Desk> {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs the program's entry (the quote login with "-auto", the frame, its loop); once the
+  // frame is up the script runs on a thread of its own as the user, while the GUI thread
+  // runs the program's loop. When the script returns, modal boxes still up are cancelled
+  // and the frame is closed.
+  void RunDesktop(const std::function<void(DesktopUser &)> &script);
+
+  // Waits for the system message the server sends at the login: shown, on the screen and
+  // holding the keyboard. Null when it did not come so.
+  HWND StartBox(DesktopUser &user);
+  // Saves the whole screen as <name>-<desk>.png in the desktop's screenshot folder.
+  void ShotScreen(DesktopUser &user, const std::string &name);
+  bool WithWindowManager() const { return GetParam() == Desk::kOpenbox; }
+
+  // ---- On the GUI thread ----
+  // The page's active view's kind (0 for none), its window and its instrument's index.
+  int ActiveViewKind();
+  HWND ActiveViewWindow();
+  int ActiveViewInstrument();
+  // The visible form of that caption, or null.
+  TCustomForm *Form(const std::string &caption);
+  // The middle of the frame's menu-bar item of that caption, on the screen.
+  POINT MenuBarItem(const std::string &caption);
+  // The visible pop-up (a menu) that drew an item beginning with that text, or null.
+  HWND PopupShowing(const std::string &text);
+  // The middle of a visible pop-up menu's item that begins with that text, on the screen.
+  POINT PopupItemCentre(const std::string &text);
+  // The middle of a control of a visible form, found by caption, on the screen.
+  POINT ControlCentre(const std::string &formCaption, const std::string &controlCaption);
+
+  VirtualDisplay display;
+  platform::X11Screen *screen = nullptr;
+  HWND probe = nullptr;
+  // The program's frame while RunDesktop runs it.
+  TMFrame *shown = nullptr;
+};

@@ -1,0 +1,81 @@
+// The frame's own caption on a desktop: its menu bar restores, maximises, drags and
+// minimises the frame, through the window manager where one runs; a task bar's request
+// brings a minimised frame back.
+#include <string>
+
+#include "mainframe/tests/desktop/DesktopSupport.h"
+
+namespace {
+
+class DesktopFrame : public DesktopTest {
+ protected:
+  // A point of the frame's menu bar: a window button (0 minimise, 1 maximise or restore)
+  // or, with -1, the empty part between the items and the buttons.
+  POINT BarPoint(int button) {
+    EMenuBar *bar = shown->menuBar;
+    BITMAP bm{};
+    GetObject(bar->m_hBitmaps[EMenuBar::kMinNormal], sizeof bm, &bm);
+    const int b = bm.bmWidth, width = bar->m_nWidth, height = bar->m_nHeight;
+    POINT p{button < 0 ? width - 3 * b - 40 : width - (3 - button) * b - 2 + b / 2, height / 2};
+    ClientToScreen(bar->m_hWnd, &p);
+    return p;
+  }
+  RECT FrameRect(DesktopUser &user) {
+    RECT r{};
+    user.Gui([&] { GetWindowRect(shown->Handle(), &r); });
+    return r;
+  }
+};
+
+TEST_P(DesktopFrame, TheMenuBarRestoresMaximisesDragsAndMinimisesTheFrame) {
+  RunDesktop([&](DesktopUser &user) {
+    ASSERT_NE(StartBox(user), nullptr) << "the start box is hidden or without the keys";
+    user.Key("Return");
+    ASSERT_TRUE(user.Until([&] { return !user.Shown("系统消息").hwnd; }));
+    HWND frameWindow = user.Ask<HWND>([&] { return shown->Handle(); });
+    // A double click on the bar's empty part restores the maximised frame.
+    ASSERT_TRUE(user.Ask<bool>([&] { return IsZoomed(frameWindow) != FALSE; }));
+    const POINT empty = user.Ask<POINT>([&] { return BarPoint(-1); });
+    user.Click(empty.x, empty.y);
+    user.Click(empty.x, empty.y);
+    ASSERT_TRUE(user.Until([&] { return !user.Ask<bool>([&] { return IsZoomed(frameWindow) != FALSE; }); }))
+        << "a double click did not restore the frame";
+    EXPECT_TRUE(user.Until([&] { return user.OnScreen(frameWindow); }));
+    // Dragged by the bar: the frame follows the pointer.
+    const RECT before = FrameRect(user);
+    const POINT grip = user.Ask<POINT>([&] { return BarPoint(-1); });
+    user.Drag(grip, POINT{grip.x - 120, grip.y + 70}, 12);
+    EXPECT_TRUE(user.Until([&] {
+      const RECT now = FrameRect(user);
+      return now.left == before.left - 120 && now.top == before.top + 70 &&
+             now.right - now.left == before.right - before.left;
+    })) << "the drag did not move the frame with the pointer: " << before.left << "," << before.top << " -> "
+        << FrameRect(user).left << "," << FrameRect(user).top;
+    EXPECT_TRUE(user.Until([&] { return user.OnScreen(frameWindow); })) << "the moved frame is not where it is drawn";
+    ShotScreen(user, "frame-restored");
+    // Its maximise button: the work area.
+    const POINT maximise = user.Ask<POINT>([&] { return BarPoint(1); });
+    user.Click(maximise.x, maximise.y);
+    EXPECT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return IsZoomed(frameWindow) != FALSE; }); }));
+    EXPECT_TRUE(user.Until([&] { return user.OnScreen(frameWindow); }));
+    // Its minimise button: gone from the screen, and back at a task bar's request.
+    const POINT minimise = user.Ask<POINT>([&] { return BarPoint(0); });
+    user.Click(minimise.x, minimise.y);
+    EXPECT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return IsIconic(frameWindow) != FALSE; }); }));
+    EXPECT_TRUE(user.Until([&] { return user.Stacking().empty(); })) << "a minimised frame still shows";
+    if (WithWindowManager()) {
+      user.ActivateAsTaskBar(screen->XWindowOf(frameWindow));
+      EXPECT_TRUE(user.Until([&] { return !user.Ask<bool>([&] { return IsIconic(frameWindow) != FALSE; }); }))
+          << "the task bar did not bring the frame back";
+      EXPECT_TRUE(user.Until([&] { return user.OnScreen(frameWindow) && user.XFocus() == screen->XWindowOf(frameWindow); }));
+      // The keys are the frame's again.
+      user.Type(account.contracts.front().code);
+      EXPECT_TRUE(user.Until([&] { return user.Shown("智能键盘").hwnd != nullptr; }));
+      user.Key("Escape");
+    }
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Desks, DesktopFrame, ::testing::Values(Desk::kBare, Desk::kOpenbox), DeskName);
+
+}  // namespace

@@ -1,0 +1,172 @@
+// Dialogs and views on a desktop: the options dialog shows on top and Esc gives the keys
+// back to the board; after a choice in the keyboard wizard on every kind of view the keys
+// stay with the view; a box dragged across a chart leaves what a full repaint shows.
+#include <string>
+
+#include "mainframe/tests/desktop/DesktopSupport.h"
+#include "platform/Gdi.h"
+
+namespace {
+
+class DesktopViews : public DesktopTest {
+ protected:
+  // Types a code into the wizard (which the first key opens) and chooses it with Enter.
+  void ChooseInWizard(DesktopUser &user, const std::string &code) {
+    user.Type(code);
+    ASSERT_TRUE(user.Until([&] { return user.Shown("智能键盘").hwnd != nullptr; })) << "no wizard for " << code;
+    user.Key("Return");
+    ASSERT_TRUE(user.Until([&] { return !user.Shown("智能键盘").hwnd; }));
+  }
+  int Kind(DesktopUser &user) {
+    return user.Ask<int>([&] { return ActiveViewKind(); });
+  }
+};
+
+TEST_P(DesktopViews, TheOptionsDialogIsOnTopEscClosesItAndTheBoardTakesTheKeys) {
+  const std::string code = account.contracts.front().code;
+  RunDesktop([&](DesktopUser &user) {
+    ASSERT_NE(StartBox(user), nullptr) << "the start box is hidden or without the keys";
+    user.Key("Escape");
+    EXPECT_TRUE(user.Until([&] { return !user.Shown("系统消息").hwnd; })) << "Esc did not close the box";
+    HWND frameWindow = user.Ask<HWND>([&] { return shown->Handle(); });
+    const POINT tools = user.Ask<POINT>([&] { return MenuBarItem("工具"); });
+    user.Click(tools.x, tools.y);
+    POINT item{-1, -1};
+    ASSERT_TRUE(user.Until([&] { return (item = user.Ask<POINT>([&] { return PopupItemCentre("选项"); })).x >= 0; }));
+    user.Click(item.x, item.y);
+    HWND options = nullptr;
+    ASSERT_TRUE(user.Until([&] { return (options = user.Shown("修改默认属性（仅对新建窗口有效）").hwnd) != nullptr; }));
+    EXPECT_TRUE(user.Until([&] { return user.OnScreen(options); })) << "the options dialog is hidden";
+    EXPECT_TRUE(user.StacksAbove(options, frameWindow));
+    EXPECT_TRUE(user.Until([&] { return user.Active() == options; }));
+    ShotScreen(user, "options");
+    user.Key("Escape");
+    EXPECT_TRUE(user.Until([&] { return !user.Shown("修改默认属性（仅对新建窗口有效）").hwnd; })) << "Esc did not close it";
+    EXPECT_TRUE(user.Until([&] { return user.Active() == frameWindow; }));
+    EXPECT_EQ(Kind(user), 0x2001);
+    // The board has the keys: a code typed opens the wizard.
+    user.Type(code);
+    EXPECT_TRUE(user.Until([&] { return user.Shown("智能键盘").hwnd != nullptr; })) << "the board did not take the keys";
+    user.Key("Escape");
+    EXPECT_TRUE(user.Until([&] { return !user.Shown("智能键盘").hwnd; }));
+  });
+}
+
+TEST_P(DesktopViews, AfterAWizardChoiceOnEveryViewTheKeysStayWithTheView) {
+  ASSERT_GE(account.contracts.size(), 3u);
+  const std::string first = account.contracts[0].code, second = account.contracts[1].code,
+                    third = account.contracts[2].code;
+  RunDesktop([&](DesktopUser &user) {
+    ASSERT_NE(StartBox(user), nullptr) << "the start box is hidden or without the keys";
+    user.Key("Return");
+    ASSERT_TRUE(user.Until([&] { return !user.Shown("系统消息").hwnd; }));
+    // On the board: a chart opens, F5 switches it, Esc goes back.
+    ChooseInWizard(user, first);
+    int chart = 0;
+    ASSERT_TRUE(user.Until([&] { return ((chart = Kind(user)) & 0x1000) != 0; }));
+    user.Key("F5");
+    int other = 0;
+    EXPECT_TRUE(user.Until([&] { return ((other = Kind(user)) & 0x1000) && other != chart; }))
+        << "F5 after a choice on the board";
+    user.Key("Escape");
+    EXPECT_TRUE(user.Until([&] { return Kind(user) == chart; })) << "Esc after a choice on the board";
+    // On both kinds of chart: the choice shows the instrument there, then F5, Esc and a
+    // typed letter work with no click.
+    for (const std::string &code : {second, third}) {
+      const int kind = Kind(user);
+      const int before = user.Ask<int>([&] { return ActiveViewInstrument(); });
+      ChooseInWizard(user, code);
+      EXPECT_TRUE(user.Until([&] { return user.Ask<int>([&] { return ActiveViewInstrument(); }) != before; }))
+          << "the chart of kind " << kind << " did not take " << code;
+      EXPECT_EQ(Kind(user), kind);
+      user.Key("F5");
+      EXPECT_TRUE(user.Until([&] { return Kind(user) != kind && (Kind(user) & 0x1000); }))
+          << "F5 after a choice on the chart of kind " << kind;
+      if (code == second) {
+        // The other kind of chart for the next round.
+        continue;
+      }
+      user.Key("Escape");
+      EXPECT_TRUE(user.Until([&] { return Kind(user) == kind; })) << "Esc after a choice on kind " << kind;
+      user.Type("a");
+      EXPECT_TRUE(user.Until([&] { return user.Shown("智能键盘").hwnd != nullptr; })) << "a letter opened no wizard";
+      user.Key("Escape");
+      EXPECT_TRUE(user.Until([&] { return !user.Shown("智能键盘").hwnd; }));
+      // Page Down is the chart's: the next instrument.
+      const int shownNow = user.Ask<int>([&] { return ActiveViewInstrument(); });
+      user.Key("Next");
+      EXPECT_TRUE(user.Until([&] { return user.Ask<int>([&] { return ActiveViewInstrument(); }) != shownNow; }))
+          << "Page Down did not move the chart on";
+    }
+    ShotScreen(user, "wizard-choices");
+  });
+}
+
+TEST_P(DesktopViews, ABoxDraggedAcrossAChartLeavesWhatAFullRepaintShows) {
+  const std::string code = account.contracts.front().code;
+  RunDesktop([&](DesktopUser &user) {
+    ASSERT_NE(StartBox(user), nullptr) << "the start box is hidden or without the keys";
+    user.Key("Return");
+    ASSERT_TRUE(user.Until([&] { return !user.Shown("系统消息").hwnd; }));
+    ChooseInWizard(user, code);
+    ASSERT_TRUE(user.Until([&] { return (Kind(user) & 0x1000) != 0; }));
+    if (Kind(user) != 0x1002) {
+      user.Key("F5");
+      ASSERT_TRUE(user.Until([&] { return Kind(user) == 0x1002; }));
+    }
+    // The keyboard's cross-hair, with its labels on the axes; the chart puts the pointer on
+    // it (the mouse is the user's again once it has).
+    const POINT before = user.Pointer();
+    user.Key("Left");
+    user.Key("Left");
+    user.Until([&] {
+      const POINT now = user.Pointer();
+      return now.x != before.x || now.y != before.y;
+    }, 5000);
+    user.Idle(300);
+    HWND chart = user.Ask<HWND>([&] { return ActiveViewWindow(); });
+    RECT area{};
+    user.Gui([&] { GetWindowRect(chart, &area); });
+    // The options dialog (its caption) dragged across the chart and back.
+    const POINT tools = user.Ask<POINT>([&] { return MenuBarItem("工具"); });
+    user.Click(tools.x, tools.y);
+    POINT item{-1, -1};
+    const bool menuShown = user.Until([&] { return (item = user.Ask<POINT>([&] { return PopupItemCentre("选项"); })).x >= 0; });
+    ASSERT_TRUE(menuShown);
+    user.Click(item.x, item.y);
+    HWND options = nullptr;
+    ASSERT_TRUE(user.Until([&] { return (options = user.Shown("修改默认属性（仅对新建窗口有效）").hwnd) != nullptr; }));
+    ASSERT_TRUE(user.Until([&] { return user.OnScreen(options); }));
+    RECT box{};
+    user.Gui([&] { GetWindowRect(options, &box); });
+    const POINT grip{box.left + 60, box.top + 8};
+    const POINT across{area.left + (area.right - area.left) / 3, area.top + (area.bottom - area.top) / 2};
+    user.Drag(grip, across, 16);
+    user.Drag(across, POINT{area.right - 200, area.top + 40}, 16);
+    EXPECT_TRUE(user.Until([&] {
+      RECT now{};
+      user.Gui([&] { GetWindowRect(options, &now); });
+      return now.left != box.left || now.top != box.top;
+    })) << "the drag did not move the dialog";
+    user.Key("Escape");
+    ASSERT_TRUE(user.Until([&] { return !user.Shown("修改默认属性（仅对新建窗口有效）").hwnd; }));
+    user.Idle(500);
+    platform::Surface dragged, repainted;
+    ASSERT_TRUE(user.ReadScreen(&dragged));
+    ShotScreen(user, "dragged");
+    HWND frameWindow = user.Ask<HWND>([&] { return shown->Handle(); });
+    user.Gui([&] {
+      RedrawWindow(frameWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    });
+    EXPECT_TRUE(user.Until([&] { return user.OnScreen(frameWindow); }));
+    ASSERT_TRUE(user.ReadScreen(&repainted));
+    int differ = 0;
+    for (int y = area.top; y < area.bottom; ++y)
+      for (int x = area.left; x < area.right; ++x) differ += dragged.Pixel(x, y) != repainted.Pixel(x, y);
+    EXPECT_EQ(differ, 0) << "pixels of the chart left from before the drag";
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Desks, DesktopViews, ::testing::Values(Desk::kBare, Desk::kOpenbox), DeskName);
+
+}  // namespace
