@@ -41,8 +41,6 @@ void DesktopTest::SetUp() {
   platform::ResetInputState();
   RoadTradingTest::SetUp();
   if (HasFatalFailure()) return;
-  // The program's skin, as an installation has it (the frame's top bar).
-  ASSERT_TRUE(LinkStandIn(tree.bin, "skin"));
   // As the demo starts it: the login dialog connects at once.
   platform::SetCommandLine("norvon -auto");
   probe = MakeDesktopProbe();
