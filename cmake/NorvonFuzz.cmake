@@ -51,7 +51,7 @@ function(norvon_fuzz_gbk out_var)
   set(${out_var} ${outs} PARENT_SCOPE)
 endfunction()
 
-set(fuzz_folders platform elib techchart datacore sim sim/broker sim/update formula tradegate forms pages Loader)
+set(fuzz_folders platform elib techchart datacore sim sim/broker sim/update formula tradegate forms frame pages Loader)
 set(fuzz_headers "")
 foreach(folder ${fuzz_folders})
   file(GLOB h CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.h ${PROJECT_SOURCE_DIR}/${folder}/fuzz/*.h)
@@ -168,7 +168,7 @@ norvon_fuzz_target(fuzz_rtf forms/fuzz/fuzz_rtf.cpp FLOOR 280 ${PROJECT_SOURCE_D
 
 # The page-file reader and writer; the target answers the block and instrument lookups.
 norvon_fuzz_target(fuzz_pagefile pages/fuzz/fuzz_pagefile.cpp FLOOR 110 ${PROJECT_SOURCE_DIR}/pages/PageFile.cpp
-  ${PROJECT_SOURCE_DIR}/pages/ViewRecords.cpp LIBS fuzz_datacore)
+  ${PROJECT_SOURCE_DIR}/frame/ViewRecords.cpp LIBS fuzz_datacore)
 
 # The update loader's frame receiver, with fuzz-only stubs of the platform calls and the file
 # side (nothing is shown, sent or written); the seeds come from the update-server peer.

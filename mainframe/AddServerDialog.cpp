@@ -1,7 +1,7 @@
 #include "mainframe/AddServerDialog.h"
 
 #include "datacore/ProxyConnect.h"
-#include "mainframe/DialogParts.h"
+#include "frame/DialogParts.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 

@@ -24,9 +24,9 @@
 #include "controls/TXPEdit.h"
 #include "controls/TXPRadioButton.h"
 #include "forms/Forms.h"
+#include "frame/LoginDialog.h"
+#include "frame/MainFrame.h"
 #include "mainframe/AcctBridge.h"
-#include "mainframe/LoginDialog.h"
-#include "mainframe/MainFrame.h"
 #include "mainframe/ServerEntries.h"
 
 class TClientRight : public TForm {

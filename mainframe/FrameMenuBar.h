@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "mainframe/FrameMenus.h"
-#include "mainframe/LineToolBox.h"
-#include "mainframe/MainFrame.h"
-#include "mainframe/ViewCommands.h"
+#include "frame/FrameMenus.h"
+#include "frame/LineToolBox.h"
+#include "frame/MainFrame.h"
+#include "frame/ViewCommands.h"
 
 class TMFrame;
 class TForm;

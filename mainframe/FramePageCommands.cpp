@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "frame/FrameMessages.h"
+#include "frame/ViewCommands.h"
 #include "mainframe/FrameMenuBar.h"
-#include "mainframe/FrameMessages.h"
-#include "mainframe/ViewCommands.h"
 #include "mainframe/TMFrame.h"
 #include "pages/PageStore.h"
 #include "pages/PageTable.h"

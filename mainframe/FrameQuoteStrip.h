@@ -13,7 +13,7 @@
 #include <string>
 
 #include "forms/Forms.h"
-#include "mainframe/QuoteStrip.h"
+#include "frame/QuoteStrip.h"
 
 class IMainFrame;
 class TMFrame;

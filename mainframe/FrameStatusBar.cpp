@@ -12,11 +12,11 @@
 #include "datacore/TMarketData.h"
 #include "datacore/TNewsIndex.h"
 #include "datacore/TUtilData.h"
-#include "mainframe/FrameMessages.h"
+#include "frame/FrameMessages.h"
+#include "frame/PlainParts.h"
+#include "frame/ViewCommands.h"
 #include "mainframe/HotkeyCommands.h"
-#include "mainframe/PlainParts.h"
 #include "mainframe/TMFrame.h"
-#include "mainframe/ViewCommands.h"
 #include "platform/Gdi.h"
 
 namespace {

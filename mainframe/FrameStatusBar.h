@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "mainframe/StatusBar.h"
+#include "frame/StatusBar.h"
 #include "platform/WinTypes.h"
 
 class IMainFrame;

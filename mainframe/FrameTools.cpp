@@ -7,8 +7,8 @@
 
 #include "datacore/TUtilData.h"
 #include "formulaui/TInputTextDlg.h"
+#include "frame/FrameMessages.h"
 #include "mainframe/FrameMenuBar.h"
-#include "mainframe/FrameMessages.h"
 #include "mainframe/TMFrame.h"
 #include "mainframe/TQuoteOptionDlg.h"
 #include "mainframe/UserInfoBox.h"

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "mainframe/MainFrame.h"
-#include "mainframe/PageHost.h"
-#include "pages/ViewRecords.h"
+#include "frame/MainFrame.h"
+#include "frame/PageHost.h"
+#include "pages/ViewDefaults.h"
 
 class TWinControl;
 class IViewCommands;

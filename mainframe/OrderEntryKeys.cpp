@@ -6,7 +6,7 @@
 #include <string>
 
 #include "forms/Forms.h"
-#include "mainframe/TradingPanel.h"
+#include "frame/TradingPanel.h"
 
 namespace {
 
@@ -75,11 +75,6 @@ bool NameInList(const char *list, const std::string &name) {
   return false;
 }
 
-HWND HandleOf(TControl *control) {
-  auto *w = dynamic_cast<TWinControl *>(control);
-  return w && w->HandleAllocated() ? w->Handle() : nullptr;
-}
-
 int DigitOf(WORD key) {
   if (key >= '0' && key <= '9') return key - '0';
   if (key >= VK_NUMPAD0 && key <= VK_NUMPAD0 + 9) return key - VK_NUMPAD0;
@@ -96,7 +91,7 @@ class KeyWork {
   bool Is(const char *name) const {
     TControl *c = Find(name);
     if (dynamic_cast<TCustomComboBox *>(c)) return FocusInside(focus_, c);
-    HWND h = HandleOf(c);
+    HWND h = ExistingHandleOf(c);
     return h && h == focus_;
   }
   // The row of the focused control.
@@ -339,27 +334,6 @@ class KeyWork {
 };
 
 }  // namespace
-
-ITradingPanelKeys *KeysOf(ITradingPanel *panel) { return dynamic_cast<ITradingPanelKeys *>(panel); }
-
-TControl *FindNamedControl(TWinControl *root, const char *name) {
-  if (!root || !name) return nullptr;
-  if (root->Name() == name) return root;
-  for (int i = 0; i < root->ControlCount(); ++i) {
-    TControl *c = root->Controls(i);
-    if (!c) continue;
-    if (c->Name() == name) return c;
-    if (auto *w = dynamic_cast<TWinControl *>(c)) {
-      if (TControl *found = FindNamedControl(w, name)) return found;
-    }
-  }
-  return nullptr;
-}
-
-bool FocusInside(HWND focus, TControl *control) {
-  HWND h = HandleOf(control);
-  return focus && h && (focus == h || IsChild(h, focus));
-}
 
 TControl *TradingPanelArea(ITradingPanelKeys &keys) {
   TWinControl *root = keys.Root();

@@ -21,8 +21,10 @@
 #include "datacore/TUtilData.h"
 #include "elib/EToolTip.h"
 #include "formula/CNrIndexManager.h"
+#include "frame/FrameMessages.h"
 #include "mainframe/DataCoreHooks.h"
-#include "mainframe/FrameMessages.h"
+#include "mainframe/FrameQuoteStrip.h"
+#include "mainframe/FrameStatusBar.h"
 #include "mainframe/FrameToolButton.h"
 #include "pages/PageStore.h"
 #include "pages/PageTable.h"
@@ -86,8 +88,8 @@ TMFrame::TMFrame(TComponent *owner) : TForm(owner) {
   reconnectCounter = -1;
   ReadSkinColours();
   menus_ = services.menus(*this);
-  statusBar_ = services.statusBar(*this);
-  quoteStrip_ = services.quoteStrip(*this);
+  statusBar_ = services.statusBar ? services.statusBar(*this) : MakeFrameStatusBar(*this);
+  quoteStrip_ = services.quoteStrip ? services.quoteStrip(*this) : MakeFrameQuoteStrip(*this);
   tradingPanel_ = services.tradingPanel(*this);
   alertWindows_ = services.alertWindows(*this);
   messageWindows_ = services.messageWindows(*this);

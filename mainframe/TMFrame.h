@@ -2,14 +2,14 @@
 // creation runs the start-up of the whole terminal in a fixed order (the modal quote-server
 // login among it), its first showing opens the page host, its closing saves the user's
 // settings and tears everything down in a fixed order. Its window procedure is the hub of
-// the program's own messages (FrameMessages.h): it fans them out to the views, the price
-// series, the trading engine and panel, the alert engine, the status bar and the quote
+// the program's own messages (frame/FrameMessages.h): it fans them out to the views, the
+// price series, the trading engine and panel, the alert engine, the status bar and the quote
 // strip. Timer1 is the terminal's one-second pulse, Timer2 scrolls the ticker. It owns the
 // connection to the quote server (both links) and builds the push subscription.
 //
 // The parts other work builds (page host, menus, strip, status bar, trading panel and
 // engine, alert and message windows, keyboard wizard, login dialog) come from the factories
-// of FrameServices.h; the frame reaches them only through their interfaces.
+// of frame/FrameServices.h; the frame reaches them only through their interfaces (frame/).
 //
 // Controls, by name (the control pack's classes go where noted once it is in the build):
 //   Panel9 (top, menu bar host), ToolBar1 (tool bar) with ToolButton17 "交易", ToolButton21
@@ -30,10 +30,10 @@
 #include "elib/EMenuBar.h"
 #include "controls/TOwnerDrawPanel.h"
 #include "forms/Forms.h"
-#include "mainframe/FrameServices.h"
-#include "mainframe/MainFrame.h"
-#include "mainframe/ViewCommands.h"
-#include "quoteviews/AlarmFrame.h"
+#include "frame/AlarmFrame.h"
+#include "frame/FrameServices.h"
+#include "frame/MainFrame.h"
+#include "frame/ViewCommands.h"
 
 class EToolTip;
 class TDataIO;

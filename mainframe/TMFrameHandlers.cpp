@@ -1,10 +1,10 @@
 // The frame's menu handlers that the command dispatcher and the key routing run by name.
 // The menus (TFrameMenus) carry them out; a frame with other menus (a stand-in) does only
 // what needs no menu.
+#include "frame/TradingPanel.h"
 #include "mainframe/FrameMenuBar.h"
 #include "mainframe/TMFrame.h"
 #include "mainframe/TQuoteOptionDlg.h"
-#include "mainframe/TradingPanel.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// TMFrame: the hub of the program's own messages (FrameMessages.h): the window procedure,
+// TMFrame: the hub of the program's own messages (frame/FrameMessages.h): the window procedure,
 // the message map, the quote push and view requests, the server replies and the broadcast
 // to the views.
 #include <cstdio>
@@ -14,12 +14,16 @@
 #include "datacore/TTradeTime.h"
 #include "datacore/TUtilData.h"
 #include "elib/EMem.h"
-#include "mainframe/FrameMessages.h"
+#include "formula/CNrIndexManager.h"
+#include "frame/FrameMessages.h"
 #include "mainframe/TMFrame.h"
 #include "platform/MessageBox.h"
 #include "platform/OutsideChannel.h"
 #include "platform/Profile.h"
 #include "quoteviews/TAlarm.h"
+
+// The formula store tells the frame of an edited formula with its own name for 2125.
+static_assert(WM_FRAME_TECHFORWARD == kNrFormulaChangedMessage);
 
 namespace {
 

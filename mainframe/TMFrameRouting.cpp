@@ -8,12 +8,12 @@
 #include <string>
 
 #include "datacore/TUtilData.h"
-#include "mainframe/FrameMessages.h"
+#include "frame/FrameMessages.h"
+#include "frame/ViewCommands.h"
 #include "mainframe/FrameRouting.h"
 #include "mainframe/HotkeyCommands.h"
 #include "mainframe/OrderEntryKeys.h"
 #include "mainframe/TMFrame.h"
-#include "mainframe/ViewCommands.h"
 
 #ifndef SC_SCREENSAVE
 #define SC_SCREENSAVE 0xF140u

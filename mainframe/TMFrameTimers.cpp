@@ -12,8 +12,9 @@
 #include "datacore/TUtilData.h"
 #include "elib/EUtil.h"
 #include "elib/PackTime.h"
-#include "mainframe/FrameMessages.h"
+#include "frame/FrameMessages.h"
 #include "mainframe/TMFrame.h"
+#include "platform/Clock.h"
 #include "platform/Profile.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "controls/TXPButton.h"
 #include "datacore/TUtilData.h"
-#include "mainframe/DialogParts.h"
-#include "mainframe/FrameServices.h"
+#include "frame/DialogParts.h"
+#include "frame/FrameServices.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"

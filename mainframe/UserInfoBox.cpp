@@ -5,7 +5,7 @@
 
 #include "controls/TXPButton.h"
 #include "datacore/ProxyConnect.h"
-#include "mainframe/DialogParts.h"
+#include "frame/DialogParts.h"
 #include "platform/Profile.h"
 #include "techchart/ChartUtil.h"
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "datacore/TBlockGroup.h"
-#include "mainframe/FrameMessages.h"
+#include "frame/FrameMessages.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "datacore/StockTypes.h"
-#include "mainframe/MainFrame.h"
+#include "frame/MainFrame.h"
 
 class TComponent;
 

@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "datacore/StockTypes.h"
-#include "pages/ViewRecords.h"
+#include "frame/ViewRecords.h"
 
 constexpr size_t kPageMagicBytes = 8;
 constexpr size_t kPageNameBytes = 64;

@@ -8,6 +8,6 @@
 // before the frame is made.
 #pragma once
 
-#include "mainframe/FrameServices.h"
+#include "frame/FrameServices.h"
 
 void AddPageServices(FrameServices &services);

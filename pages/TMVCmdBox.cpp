@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "mainframe/FrameMessages.h"
+#include "frame/FrameMessages.h"
 #include "pages/TMultiViewChild.h"
 #include "pages/TMultiViewMain.h"
 #include "platform/Gdi.h"

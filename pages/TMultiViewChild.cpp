@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "datacore/TUtilData.h"
-#include "mainframe/FrameMenus.h"
-#include "mainframe/FrameMessages.h"
-#include "mainframe/MainFrame.h"
-#include "mainframe/TradingPanel.h"
+#include "frame/FrameMenus.h"
+#include "frame/FrameMessages.h"
+#include "frame/MainFrame.h"
+#include "frame/TradingPanel.h"
 #include "pages/TMVCmdBox.h"
 #include "pages/TMultiViewMain.h"
 #include "platform/Gdi.h"

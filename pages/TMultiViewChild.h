@@ -1,10 +1,10 @@
 // TMultiViewChild: the base form of every view a page (TMultiViewMain) holds, and, used
 // directly, the empty view, a placeholder whose context menu chooses the content. A
 // borderless form made a child window of the page; it keeps its place in the page's split
-// tree, its attributes, attribute history and view data (ViewRecords.h), its command strip
+// tree, its attributes, attribute history and view data (frame/ViewRecords.h), its command strip
 // (TMVCmdBox), turns clicks into page messages, makes itself the active view, and declares
 // the eight view operations the frame and the page call on every view. It is the frame's
-// IView of the view (mainframe/PageHost.h).
+// IView of the view (frame/PageHost.h).
 //
 // What a view kind implements (derive from TChildView, TChildView.h, and register the
 // class with the view factory, ViewFactory.h):
@@ -22,7 +22,7 @@
 //   - its close handler tears down its own controls only: the page sends WM_CLOSE and then
 //     deletes the view (a view never frees itself); a view that holds an instrument list
 //     (attributes offset 216) releases it there (ReleaseStkList).
-// A view posts its page messages (WM_PAGE_* of FrameMessages.h) to page->Handle() with
+// A view posts its page messages (WM_PAGE_* of frame/FrameMessages.h) to page->Handle() with
 // lParam = the view (TMultiViewChild *), and WM_FRAME_LINKVIEWS to the frame with lParam =
 // its IView (FrameViewParam()).
 //
@@ -37,9 +37,9 @@
 
 #include "forms/Menus.h"
 #include "forms/TForm.h"
-#include "mainframe/PageHost.h"
+#include "frame/PageHost.h"
+#include "pages/ViewDefaults.h"
 #include "pages/ViewFactory.h"
-#include "pages/ViewRecords.h"
 
 class TMultiViewMain;
 class TMVCmdBox;

@@ -9,8 +9,8 @@
 
 #include "datacore/TUtilData.h"
 #include "formula/CNrIndex.h"
-#include "mainframe/FrameMenus.h"
-#include "mainframe/FrameMessages.h"
+#include "frame/FrameMenus.h"
+#include "frame/FrameMessages.h"
 #include "pages/StkList.h"
 #include "pages/TChildView.h"
 #include "pages/TMVCmdBox.h"

@@ -3,10 +3,10 @@
 // leaf. It makes views by kind through the view factory (ViewFactory.h), lays them out,
 // marks the active view, zooms one view to the whole page and back, splits and closes
 // views, replaces a view by one of another kind with a per-view history, loads and saves
-// page files, and answers the page messages (WM_PAGE_* of FrameMessages.h, lParam the
+// page files, and answers the page messages (WM_PAGE_* of frame/FrameMessages.h, lParam the
 // view) that the views, their command strips and the frame post to its window.
 //
-// It is the frame's IPageHost (mainframe/PageHost.h), made by the page-host factory that
+// It is the frame's IPageHost (frame/PageHost.h), made by the page-host factory that
 // AddPageServices (PageServices.h) puts into FrameServices, and, while it exists, the reply
 // dispatcher's IReplyViews (datacore/ReplyViews.h).
 //
@@ -30,8 +30,8 @@
 #include "datacore/ReplyViews.h"
 #include "elib/EArray.h"
 #include "forms/TForm.h"
-#include "mainframe/MainFrame.h"
-#include "mainframe/PageHost.h"
+#include "frame/MainFrame.h"
+#include "frame/PageHost.h"
 #include "pages/PageFile.h"
 #include "pages/PageStore.h"
 #include "pages/ViewFactory.h"

@@ -1,6 +1,5 @@
-// The view records' defaults: the user's view settings of defui.ini, the defaults of each
-// view kind and the default view data.
-#include "pages/ViewRecords.h"
+// The view records' defaults: the defaults of each view kind and the default view data.
+#include "pages/ViewDefaults.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +16,6 @@
 
 namespace {
 
-constexpr char kUiSection[] = "UI";
-constexpr char kDefaultDetailItems[] = "31,30,29,28,27,17,18,19,20,21,1,2,3,4,5,6,7,8,9,10,11,12,13,14";
 constexpr char kDefaultSysBlocks[] = "上海期货 大连商品 郑州商品 美汇 上海黄金 LME";
 // The quote board's default columns.
 constexpr BYTE kDefaultBoardColumns[] = {0, 1, 6, 24, 25, 26, 28, 29, 7, 10, 8, 30, 3, 4, 5, 11};
@@ -31,40 +28,6 @@ constexpr uint32_t kFormulaKindMask = 3;
 constexpr uint32_t kSubPaneFormula = 0;
 constexpr uint32_t kOverlayFormula = 1;
 constexpr uint32_t kMainPaneFormula = 2;
-
-std::string ReadUiString(const char *key, const char *defaultValue) {
-  char path[MAX_PATH];
-  DefUiPath(path, sizeof path);
-  char value[512];
-  GetPrivateProfileString(kUiSection, key, defaultValue, value, sizeof value, path);
-  return value;
-}
-
-int ReadUiInt(const char *key, int defaultValue) {
-  char path[MAX_PATH];
-  DefUiPath(path, sizeof path);
-  return static_cast<int>(GetPrivateProfileInt(kUiSection, key, defaultValue, path));
-}
-
-// Property and DetailItem of defui.ini into a record's detail bytes and property bits.
-template <typename Record>
-void ApplyUserDefaults(Record *record) {
-  const ViewUserDefaults d = ReadViewUserDefaults();
-  std::memcpy(record->detail, d.detail, kDetailBytes);
-  record->property = d.property;
-}
-
-// The pieces of `text` between commas.
-std::vector<std::string_view> SplitAtCommas(std::string_view text) {
-  std::vector<std::string_view> out;
-  size_t start = 0;
-  for (;;) {
-    const size_t comma = text.find(',', start);
-    out.push_back(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-    if (comma == std::string_view::npos) return out;
-    start = comma + 1;
-  }
-}
 
 // A formula name from a setting: cut to 15 bytes (never inside a GBK character), then
 // trimmed of blanks.
@@ -103,35 +66,6 @@ std::vector<std::string> SysBlockNames() {
 
 }  // namespace
 
-void DefUiPath(char *out, size_t outSize) { UserFilePath(out, outSize, "defui.ini"); }
-
-void ParseDetailItems(const char *text, BYTE detail[kDetailBytes]) {
-  std::memset(detail, 0, kDetailBytes);
-  if (text == nullptr) return;
-  int n = 0;
-  for (std::string_view piece : SplitAtCommas(text)) {
-    if (n >= kDetailCodes) break;
-    const std::string value(piece);
-    detail[n++] = static_cast<BYTE>(std::strtol(value.c_str(), nullptr, 10));
-  }
-}
-
-ViewUserDefaults ReadViewUserDefaults() {
-  ViewUserDefaults d;
-  ParseDetailItems(ReadUiString("DetailItem", kDefaultDetailItems).c_str(), d.detail);
-  d.property = static_cast<DWORD>(ReadUiInt("Property", 0));
-  return d;
-}
-
-VIEW_ATTR_12::VIEW_ATTR_12() : VIEW_ATTR_12(kZeroFilled) { ApplyUserDefaults(this); }
-
-MVCDATA_12::MVCDATA_12() : MVCDATA_12(kZeroFilled) {
-  overlays[0] = STKPTR::Empty();
-  for (int p = 0; p < kMaxTechPanes; ++p) std::memset(&Bytes()[480 + p * kPaneFormulaValues * 16 + 8], 0xFF, 8);
-  for (int b = 0; b < kMaxTechPanes + kMaxOverlays; ++b) std::memset(&Bytes()[2016 + b * kPaneFormulaValues * 8], 0xFF, 8);
-  ApplyUserDefaults(this);
-}
-
 int DefaultViewAttr(int kind, VIEW_ATTR_12 *attr) {
   *attr = VIEW_ATTR_12(kZeroFilled);
   attr->kind = static_cast<int16_t>(kind);
@@ -145,16 +79,16 @@ int DefaultViewAttr(int kind, VIEW_ATTR_12 *attr) {
     attr->blockNo = static_cast<DWORD>(b->number);
     break;
   }
-  ApplyUserDefaults(attr);
+  ApplyViewUserDefaults(attr);
 
   switch (kind) {
     case VIEW_TECH: {
-      std::string main = ReadUiString("MainGraph", "K");
+      std::string main = ReadDefUiString("MainGraph", "K");
       main = FormulaNameFrom(std::string_view(main).substr(0, main.find(',')));
       if (!IsStoredFormulaOfKind(main, kMainPaneFormula)) main = "K";
       SetName(attr->paneNames[0], main);
       int panes = 1;
-      const std::string sub = ReadUiString("SubGraph", "VOL,MACD");
+      const std::string sub = ReadDefUiString("SubGraph", "VOL,MACD");
       for (std::string_view piece : SplitAtCommas(sub)) {
         if (panes >= kMaxTechPanes) break;
         const std::string name = FormulaNameFrom(piece);
@@ -162,7 +96,7 @@ int DefaultViewAttr(int kind, VIEW_ATTR_12 *attr) {
         SetName(attr->paneNames[panes++], name);
       }
       attr->paneCount = static_cast<DWORD>(panes);
-      attr->period = static_cast<BYTE>(ReadUiInt("DefCycle", kDefaultPeriod));
+      attr->period = static_cast<BYTE>(ReadDefUiInt("DefCycle", kDefaultPeriod));
       attr->firstRow = 1;
       return 1;
     }
@@ -216,9 +150,9 @@ void DefaultViewData(MVCDATA_12 *data) {
   data->property = chart.property;
 
   data->linked = 0;
-  data->infoVisible = ReadUiInt("InfoVisible", 1) != 0 ? 1 : 0;
+  data->infoVisible = ReadDefUiInt("InfoVisible", 1) != 0 ? 1 : 0;
 
-  const std::string main = ReadUiString("MainGraph", "K,MA");
+  const std::string main = ReadDefUiString("MainGraph", "K,MA");
   const size_t comma = main.find(',');
   if (comma == std::string::npos) return;
   int overlays = 0;

@@ -1,4 +1,4 @@
-// The view factory: the program-wide registry from a view kind (VIEW_* of ViewRecords.h) to
+// The view factory: the program-wide registry from a view kind (VIEW_* of frame/ViewRecords.h) to
 // the constructor of its view class. The page (TMultiViewMain) makes every view through it
 // (a new, split, replaced or loaded view); the pages never include a view's header.
 //
@@ -21,7 +21,7 @@
 #include <functional>
 
 #include "elib/EArray.h"
-#include "pages/ViewRecords.h"
+#include "pages/ViewDefaults.h"
 
 class TMultiViewMain;
 class TMultiViewChild;

@@ -12,8 +12,8 @@
 #include <functional>
 
 #include "datacore/StockTypes.h"
-#include "mainframe/AlertWindows.h"
-#include "mainframe/FrameServices.h"
+#include "frame/AlertWindows.h"
+#include "frame/FrameServices.h"
 
 class TAlarmWin;
 class TAlartfm;

@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pages/ViewRecords.h"
+#include "frame/ViewRecords.h"
 
 struct BLOCKINFO;
 

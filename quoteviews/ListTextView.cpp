@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "datacore/TUtilData.h"
-#include "mainframe/FrameMessages.h"
-#include "mainframe/MainFrame.h"
+#include "frame/FrameMessages.h"
+#include "frame/MainFrame.h"
 #include "pages/TMultiViewMain.h"
 #include "platform/Window.h"
 #include "quoteviews/TextPane.h"

@@ -7,8 +7,8 @@
 // GUI thread only.
 #pragma once
 
-#include "mainframe/FrameServices.h"
-#include "mainframe/MessageWindows.h"
+#include "frame/FrameServices.h"
+#include "frame/MessageWindows.h"
 
 class TSysMsgDlg;
 class TQQMsgDlg;

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "mainframe/FrameMessages.h"
-#include "mainframe/ProgramDropSource.h"
+#include "frame/FrameMessages.h"
+#include "frame/ProgramDropSource.h"
 #include "platform/Clipboard.h"
 #include "platform/Window.h"
 

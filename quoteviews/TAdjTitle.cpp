@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "datacore/TUtilData.h"
-#include "mainframe/DialogParts.h"
+#include "frame/DialogParts.h"
 #include "platform/Sound.h"
 
 namespace {

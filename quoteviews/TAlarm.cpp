@@ -8,11 +8,11 @@
 #include "datacore/TUtilData.h"
 #include "elib/FileReplace.h"
 #include "elib/EFile.h"
+#include "frame/AlarmFrame.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Threads.h"
-#include "quoteviews/AlarmFrame.h"
 #include "quoteviews/AlarmSoundPlayer.h"
 
 const char *const kAlarmFileName = "ALARM.SET";

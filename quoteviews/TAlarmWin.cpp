@@ -7,11 +7,11 @@
 #include "datacore/TMarketData.h"
 #include "datacore/TTradeTime.h"
 #include "elib/PackTime.h"
-#include "mainframe/FrameMenus.h"
-#include "mainframe/MainFrame.h"
-#include "mainframe/PageHost.h"
+#include "frame/FrameMenus.h"
+#include "frame/MainFrame.h"
+#include "frame/PageHost.h"
+#include "frame/ViewRecords.h"
 #include "pages/TMultiViewChild.h"
-#include "pages/ViewRecords.h"
 #include "platform/Gbk.h"
 
 const char *AlarmReasonText(DWORD reasons) {

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "datacore/TDataIO.h"
-#include "mainframe/MainFrame.h"
+#include "frame/AlarmFrame.h"
+#include "frame/MainFrame.h"
 #include "platform/Gbk.h"
 #include "platform/MessageBox.h"
-#include "quoteviews/AlarmFrame.h"
 #include "quoteviews/TModifyAlert.h"
 
 const char *const kAlarmListFullText = "报警项目个数已达到上限，无法添加。  ";

@@ -2,10 +2,10 @@
 
 #include <memory>
 
+#include "frame/FrameMenus.h"
+#include "frame/FrameMessages.h"
+#include "frame/MainFrame.h"
 #include "platform/MessageBox.h"
-#include "mainframe/FrameMenus.h"
-#include "mainframe/FrameMessages.h"
-#include "mainframe/MainFrame.h"
 #include "quoteviews/TModiBk.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "datacore/TNormalClnt.h"
 #include "datacore/TRequestOperations.h"
 #include "datacore/TUtilData.h"
-#include "mainframe/MainFrame.h"
+#include "frame/MainFrame.h"
 #include "platform/Window.h"
 #include "quoteviews/TSelStockDlg.h"
 #include "quoteviews/TextPane.h"

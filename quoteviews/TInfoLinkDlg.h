@@ -13,8 +13,8 @@
 #include "controls/TXPRichEdit.h"
 #include "datacore/StockTypes.h"
 #include "forms/Forms.h"
-#include "mainframe/FrameServices.h"
-#include "mainframe/InfoWindows.h"
+#include "frame/FrameServices.h"
+#include "frame/InfoWindows.h"
 #include "quoteviews/BaseInfoFiles.h"
 
 constexpr int kInfoMineRecords = 128;

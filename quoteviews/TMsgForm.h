@@ -20,7 +20,7 @@
 #include "controls/TNRPageTab.h"
 #include "controls/TXPButton.h"
 #include "controls/TXPComboBox.h"
-#include "mainframe/PageHost.h"
+#include "frame/PageHost.h"
 #include "quoteviews/ListTextView.h"
 #include "quoteviews/NewsList.h"
 

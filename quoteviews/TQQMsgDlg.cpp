@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "datacore/TUtilData.h"
+#include "frame/MainFrame.h"
 #include "platform/Clock.h"
-#include "mainframe/MainFrame.h"
 #include "quoteviews/MessageText.h"
 
 namespace {

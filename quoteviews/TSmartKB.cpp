@@ -11,6 +11,7 @@
 #include "datacore/TUtilData.h"
 #include "formula/CNrIndexManager.h"
 #include "pages/PageTable.h"
+#include "pages/ViewDefaults.h"
 #include "platform/Clock.h"
 #include "platform/Gbk.h"
 

@@ -16,9 +16,9 @@
 #include "controls/TXPEdit.h"
 #include "datacore/StockTypes.h"
 #include "forms/Forms.h"
-#include "mainframe/FrameServices.h"
-#include "mainframe/KeyboardWizard.h"
-#include "pages/ViewRecords.h"
+#include "frame/FrameServices.h"
+#include "frame/KeyboardWizard.h"
+#include "frame/ViewRecords.h"
 #include "quoteviews/PinyinMatch.h"
 
 // Candidate kinds.

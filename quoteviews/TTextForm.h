@@ -13,7 +13,7 @@
 #include <string>
 
 #include "controls/TXPRichEdit.h"
-#include "mainframe/PageHost.h"
+#include "frame/PageHost.h"
 #include "pages/StkList.h"
 #include "pages/TChildView.h"
 #include "quoteviews/BaseInfoFiles.h"

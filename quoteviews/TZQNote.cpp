@@ -8,7 +8,7 @@
 #include "datacore/TNormalClnt.h"
 #include "datacore/TRequestOperations.h"
 #include "datacore/TUtilData.h"
-#include "mainframe/FrameMessages.h"
+#include "frame/FrameMessages.h"
 #include "pages/TMVCmdBox.h"
 #include "pages/TMultiViewMain.h"
 #include "pages/ViewFactory.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "controls/TXPRadioButton.h"
-#include "mainframe/PageHost.h"
+#include "frame/PageHost.h"
 #include "quoteviews/ListTextView.h"
 
 void RegisterNotesView();

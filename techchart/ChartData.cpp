@@ -11,7 +11,7 @@
 #include "datacore/TDataIO.h"
 #include "datacore/TNormalClnt.h"
 #include "datacore/TRequestOperations.h"
-#include "mainframe/MainFrame.h"
+#include "frame/MainFrame.h"
 
 namespace {
 

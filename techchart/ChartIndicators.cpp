@@ -11,7 +11,7 @@
 #include "formulaui/FormulaUiText.h"
 #include "formulaui/TIndexManagerDlg.h"
 #include "formulaui/TIndexParamDlg.h"
-#include "mainframe/MainFrame.h"
+#include "frame/MainFrame.h"
 #include "pages/TMultiViewMain.h"
 #include "platform/MessageBox.h"
 #include "techchart/TTechForm.h"

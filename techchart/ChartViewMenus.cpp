@@ -8,7 +8,7 @@
 
 #include "datacore/TBlockGroup.h"
 #include "datacore/TUtilData.h"
-#include "mainframe/MainFrame.h"
+#include "frame/MainFrame.h"
 #include "pages/TMultiViewMain.h"
 #include "platform/Window.h"
 #include "quoteviews/HotKeyText.h"

@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
-#include "mainframe/MainFrame.h"
-#include "mainframe/PageHost.h"
+#include "frame/MainFrame.h"
+#include "frame/PageHost.h"
 #include "platform/MessageBox.h"
 #include "techchart/DrawnObjects.h"
 #include "techchart/TTechForm.h"

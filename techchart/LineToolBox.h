@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "forms/Forms.h"
-#include "mainframe/LineToolBox.h"
+#include "frame/LineToolBox.h"
 
 class IMainFrame;
 class TTechForm;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "datacore/TUtilData.h"
-#include "mainframe/MainFrame.h"
-#include "mainframe/TradingPanel.h"
+#include "frame/MainFrame.h"
+#include "frame/TradingPanel.h"
 #include "platform/Gdi.h"
 #include "platform/Window.h"
 #include "pages/TMultiViewMain.h"

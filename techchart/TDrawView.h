@@ -19,8 +19,8 @@
 #include <cstdint>
 
 #include "forms/Forms.h"
-#include "mainframe/FrameMessages.h"
-#include "mainframe/ViewCommands.h"
+#include "frame/FrameMessages.h"
+#include "frame/ViewCommands.h"
 #include "pages/TChildView.h"
 #include "pages/TMVCmdBox.h"
 #include "platform/Ole.h"

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "formulaui/IndicatorMenu.h"
-#include "mainframe/PageHost.h"
-#include "mainframe/ViewCommands.h"
+#include "frame/PageHost.h"
+#include "frame/ViewCommands.h"
 #include "pages/TMultiViewChild.h"
 #include "techchart/DibBitmap.h"
 #include "techchart/DrawnObjects.h"

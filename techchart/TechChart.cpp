@@ -15,6 +15,7 @@
 #include "elib/PackTime.h"
 #include "formula/CNrIndex.h"
 #include "formula/CNrIndexManager.h"
+#include "pages/ViewDefaults.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "techchart/ChartFlags.h"

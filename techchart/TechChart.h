@@ -20,7 +20,7 @@
 #include <cstdint>
 
 #include "datacore/StockTypes.h"
-#include "pages/ViewRecords.h"
+#include "frame/ViewRecords.h"
 #include "platform/WinTypes.h"
 #include "techchart/ChartData.h"
 #include "techchart/ChartGeometry.h"

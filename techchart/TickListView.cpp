@@ -13,7 +13,7 @@
 #include "datacore/TTradeTime.h"
 #include "datacore/TUtilData.h"
 #include "elib/EToolTip.h"
-#include "mainframe/MainFrame.h"
+#include "frame/MainFrame.h"
 #include "pages/TMultiViewMain.h"
 #include "pages/ViewRoutines.h"
 #include "platform/Gdi.h"

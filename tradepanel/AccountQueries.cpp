@@ -7,7 +7,7 @@
 #include "datacore/TDataIO.h"
 #include "elib/EUtil.h"
 #include "elib/PackTime.h"
-#include "mainframe/DialogParts.h"
+#include "frame/DialogParts.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "tradepanel/PanelParts.h"

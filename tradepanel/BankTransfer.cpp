@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "mainframe/DialogParts.h"
+#include "frame/DialogParts.h"
 #include "trading/TradeEngine.h"
 #include "trading/TradeGateEntries.h"
 #include "tradepanel/OrderEntry.h"

@@ -7,10 +7,10 @@
 
 #include "datacore/TDataIO.h"
 #include "elib/EMem.h"
-#include "mainframe/MainFrame.h"
-#include "mainframe/PageHost.h"
+#include "frame/MainFrame.h"
+#include "frame/PageHost.h"
+#include "frame/ViewRecords.h"
 #include "pages/TMultiViewChild.h"
-#include "pages/ViewRecords.h"
 #include "platform/Gdi.h"
 #include "quoteviews/TReport.h"
 #include "platform/Menu.h"

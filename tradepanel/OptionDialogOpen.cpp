@@ -3,7 +3,7 @@
 #include <cstring>
 #include <memory>
 
-#include "mainframe/MainFrame.h"
+#include "frame/MainFrame.h"
 #include "platform/MessageBox.h"
 #include "trading/TradeEngine.h"
 #include "trading/TradeGateEntries.h"

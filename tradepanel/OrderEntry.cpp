@@ -8,10 +8,10 @@
 
 #include "datacore/TDataIO.h"
 #include "elib/EUtil.h"
+#include "frame/DialogParts.h"
+#include "frame/FrameMessages.h"
 #include "platform/Clock.h"
 #include "platform/ListControls.h"
-#include "mainframe/DialogParts.h"
-#include "mainframe/FrameMessages.h"
 #include "platform/MessageBox.h"
 #include "trading/PendingOrders.h"
 #include "trading/TradeEngine.h"

@@ -8,7 +8,7 @@
 #include <strings.h>
 
 #include "datacore/TMarketData.h"
-#include "mainframe/FrameMessages.h"
+#include "frame/FrameMessages.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "techchart/ChartUtil.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "elib/EUtil.h"
-#include "mainframe/OrderEntryKeys.h"
+#include "frame/TradingPanelKeys.h"
 #include "platform/Clock.h"
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"

@@ -4,8 +4,8 @@
 // order contract), the contract lists, and the facet the frame's key routing works through.
 #include <strings.h>
 
-#include "mainframe/PageHost.h"
-#include "pages/ViewRecords.h"
+#include "frame/PageHost.h"
+#include "frame/ViewRecords.h"
 #include "trading/TradeParams.h"
 #include "tradepanel/TOrderTradeLists.h"
 #include "tradepanel/TPositionList.h"

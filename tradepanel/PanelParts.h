@@ -9,7 +9,7 @@
 
 #include "controls/TXPButton.h"
 #include "forms/Forms.h"
-#include "mainframe/DialogParts.h"
+#include "frame/DialogParts.h"
 
 namespace panelparts {
 

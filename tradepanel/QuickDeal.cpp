@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "mainframe/DialogParts.h"
+#include "frame/DialogParts.h"
 #include "techchart/ChartUtil.h"
 #include "trading/TradeParams.h"
 #include "trading/TradeRecords.h"

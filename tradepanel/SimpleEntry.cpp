@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "mainframe/DialogParts.h"
+#include "frame/DialogParts.h"
 #include "platform/Gdi.h"
 #include "techchart/ChartUtil.h"
 #include "trading/TradeParams.h"

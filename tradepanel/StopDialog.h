@@ -6,7 +6,7 @@
 // GUI thread only.
 #pragma once
 
-#include "mainframe/TradingRecords.h"
+#include "frame/TradingRecords.h"
 
 class TTradePanel;
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "mainframe/DialogParts.h"
+#include "frame/DialogParts.h"
 #include "platform/Files.h"
 #include "platform/Gbk.h"
 #include "platform/MessageBox.h"

@@ -16,7 +16,7 @@
 #include "controls/TXPButton.h"
 #include "controls/TXPListView.h"
 #include "controls/TXPRadioButton.h"
-#include "mainframe/TradingRecords.h"
+#include "frame/TradingRecords.h"
 #include "tradegate/TradeGateRecords.h"
 
 class TTradePanel;

@@ -17,7 +17,7 @@
 #include "controls/TXPButton.h"
 #include "controls/TXPListView.h"
 #include "forms/Forms.h"
-#include "mainframe/TradingRecords.h"
+#include "frame/TradingRecords.h"
 #include "tradegate/TradeGateRecords.h"
 #include "trading/TradeRecords.h"
 #include "tradepanel/TOrderTradeLists.h"

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "mainframe/DialogParts.h"
+#include "frame/DialogParts.h"
 
 using namespace tradepanel;
 using dialogparts::Place;

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "mainframe/FrameMessages.h"
-#include "mainframe/FrameServices.h"
+#include "frame/FrameMessages.h"
+#include "frame/FrameServices.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "datacore/TMarketData.h"
-#include "mainframe/FrameMessages.h"
-#include "mainframe/MessageWindows.h"
+#include "frame/FrameMessages.h"
+#include "frame/MessageWindows.h"
 #include "platform/Profile.h"
 #include "platform/RichEdit.h"
 #include "platform/Window.h"

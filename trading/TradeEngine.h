@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "mainframe/TradingEngine.h"
+#include "frame/TradingEngine.h"
 #include "trading/ConditionEngine.h"
 #include "trading/TradePanel.h"
 #include "trading/StopEngine.h"

@@ -9,7 +9,7 @@
 
 #include "datacore/TDataIO.h"
 #include "datacore/TMarketData.h"
-#include "mainframe/MainFrame.h"
+#include "frame/MainFrame.h"
 #include "platform/Clock.h"
 #include "platform/Gbk.h"
 #include "platform/Profile.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "datacore/StockTypes.h"
-#include "mainframe/TradingRecords.h"
+#include "frame/TradingRecords.h"
 #include "trading/StopEngine.h"
 
 class ITradePanel {

@@ -1,4 +1,4 @@
-// The trading engine's own records beside the frame's (mainframe/TradingRecords.h): the
+// The trading engine's own records beside the frame's (frame/TradingRecords.h): the
 // tradable-contract entry, short codes, the stop entry and list, and the pure routines on
 // the trading arrays: the order merge rule, TradeToLite, the sort orders, FIFO matching,
 // positions built from the plug-in's rows, frozen volumes, order status texts.
@@ -11,7 +11,7 @@
 
 #include "datacore/StockTypes.h"
 #include "elib/EArray.h"
-#include "mainframe/TradingRecords.h"
+#include "frame/TradingRecords.h"
 
 #pragma pack(push, 1)
 // One entry of TradableContracts, also the 64-byte record of Contract.dat.

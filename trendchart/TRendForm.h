@@ -17,8 +17,8 @@
 
 #include <cstdint>
 
-#include "mainframe/PageHost.h"
-#include "mainframe/ViewCommands.h"
+#include "frame/PageHost.h"
+#include "frame/ViewCommands.h"
 #include "pages/TMultiViewChild.h"
 #include "techchart/DibBitmap.h"
 #include "techchart/TDrawView.h"

@@ -1,9 +1,9 @@
 // The program's parts, installed into the frame's services and the view factory: what the
 // terminal runs with, shared by the program and by the tests that run the whole program.
+#include "frame/FrameServices.h"
 #include "mainframe/ClientRight.h"
 #include "mainframe/FrameMenuBar.h"
 #include "mainframe/FrameRouting.h"
-#include "mainframe/FrameServices.h"
 #include "mainframe/ProgramEntry.h"
 #include "mainframe/TQuoteOptionDlg.h"
 #include "mainframe/program/ProgramServices.h"

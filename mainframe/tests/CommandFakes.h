@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "mainframe/FrameMessages.h"
+#include "frame/FrameMessages.h"
+#include "frame/ViewCommands.h"
 #include "mainframe/TMFrame.h"
-#include "mainframe/ViewCommands.h"
 #include "mainframe/tests/FrameFakes.h"
 #include "pages/StkList.h"
 

@@ -22,9 +22,9 @@
 #include <thread>
 #include <vector>
 
+#include "frame/FrameServices.h"
+#include "frame/PlainParts.h"
 #include "mainframe/tests/FrameTrace.h"
-#include "mainframe/FrameServices.h"
-#include "mainframe/PlainParts.h"
 #include "platform/Message.h"
 #include "platform/Window.h"
 

@@ -21,6 +21,7 @@
 #include "datacore/tests/MarketTestSupport.h"
 #include "forms/FormsDriver.h"
 #include "mainframe/DataCoreHooks.h"
+#include "mainframe/DefaultFrameServices.h"
 #include "mainframe/TMFrame.h"
 #include "mainframe/tests/FrameFakes.h"
 #include "platform/Clock.h"

@@ -10,6 +10,7 @@
 #include "datacore/TRealDataClnt.h"
 #include "datacore/tests/RealTimeTestSupport.h"
 #include "mainframe/DataCoreHooks.h"
+#include "mainframe/DefaultFrameServices.h"
 #include "mainframe/TMFrame.h"
 #include "mainframe/tests/FrameFakes.h"
 #include "platform/OutsideChannel.h"

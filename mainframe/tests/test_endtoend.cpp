@@ -11,7 +11,7 @@
 #include "datacore/CDataAgent.h"
 #include "datacore/TNormalClnt.h"
 #include "datacore/TRealDataClnt.h"
-#include "mainframe/FrameMessages.h"
+#include "frame/FrameMessages.h"
 #include "mainframe/ProgramEntry.h"
 #include "mainframe/tests/ConnectedFrameSupport.h"
 

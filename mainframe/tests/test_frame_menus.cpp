@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "mainframe/FrameMessages.h"
+#include "frame/FrameMessages.h"
 #include "pages/ViewRoutines.h"
 #include "datacore/TBlockGroup.h"
 #include "datacore/TUtilData.h"

@@ -13,7 +13,7 @@
 #include "datacore/TBlockGroup.h"
 #include "datacore/TNewsIndex.h"
 #include "datacore/TTradeTime.h"
-#include "mainframe/FrameMessages.h"
+#include "frame/FrameMessages.h"
 #include "mainframe/tests/FrameTestSupport.h"
 
 namespace {

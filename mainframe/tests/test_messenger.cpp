@@ -8,7 +8,7 @@
 #include <string>
 
 #include "datacore/TNormalClnt.h"
-#include "mainframe/FrameMessages.h"
+#include "frame/FrameMessages.h"
 #include "mainframe/tests/FrameTestSupport.h"
 #include "platform/OutsideChannel.h"
 #include "platform/Process.h"

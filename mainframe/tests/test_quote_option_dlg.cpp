@@ -11,7 +11,7 @@
 #include "datacore/TDataIO.h"
 #include "datacore/TMarketData.h"
 #include "datacore/TUtilData.h"
-#include "mainframe/FrameMessages.h"
+#include "frame/FrameMessages.h"
 #include "mainframe/TQuoteOptionDlg.h"
 #include "mainframe/tests/FrameMenusSupport.h"
 #include "platform/MessageBox.h"

@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "datacore/TRealDataClnt.h"
+#include "frame/FrameMessages.h"
 #include "mainframe/AcctBridge.h"
 #include "mainframe/ClientRight.h"
-#include "mainframe/FrameMessages.h"
 #include "mainframe/tests/ConnectedFrameSupport.h"
 #include "platform/Gbk.h"
 #include "platform/Process.h"

@@ -9,7 +9,7 @@
 #include "datacore/TUtilData.h"
 #include "datacore/TempFolder.h"
 #include "elib/EToolTip.h"
-#include "mainframe/FrameMessages.h"
+#include "frame/FrameMessages.h"
 #include "mainframe/tests/FrameTestSupport.h"
 #include "pages/PageStore.h"
 #include "platform/Profile.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "datacore/TDataIO.h"
-#include "mainframe/FrameMessages.h"
+#include "frame/FrameMessages.h"
 #include "mainframe/tests/FrameTestSupport.h"
 
 namespace {

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "frame/FrameMenus.h"
+#include "frame/FrameMessages.h"
+#include "frame/MainFrame.h"
+#include "frame/PlainParts.h"
 #include "mainframe/tests/FrameTrace.h"
 #include "datacore/TUtilData.h"
 #include "forms/Forms.h"
 #include "forms/FormsDriver.h"
-#include "mainframe/FrameMenus.h"
-#include "mainframe/MainFrame.h"
-#include "mainframe/PlainParts.h"
-#include "mainframe/FrameMessages.h"
 #include "pages/PageTable.h"
 #include "pages/StkList.h"
 #include "pages/TChildView.h"

@@ -14,7 +14,7 @@
 #include "datacore/tests/BlockTestSupport.h"
 #include "formula/CNrIndexManager.h"
 #include "pages/PageFile.h"
-#include "pages/ViewRecords.h"
+#include "pages/ViewDefaults.h"
 #include "platform/Profile.h"
 
 class PageTest : public BlockTest {

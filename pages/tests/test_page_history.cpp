@@ -2,7 +2,7 @@
 #include "pages/tests/PageGuiSupport.h"
 
 #include "datacore/ReplyViews.h"
-#include "mainframe/FrameMessages.h"
+#include "frame/FrameMessages.h"
 
 using PageHistoryTest = PageGuiTest;
 

@@ -1,7 +1,7 @@
 // The page: splits, layout, frames, zoom, closing views, and the page's life.
 #include "pages/tests/PageGuiSupport.h"
 
-#include "mainframe/FrameMessages.h"
+#include "frame/FrameMessages.h"
 
 using PageLayoutTest = PageGuiTest;
 

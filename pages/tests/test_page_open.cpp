@@ -2,7 +2,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "mainframe/FrameMessages.h"
+#include "frame/FrameMessages.h"
 #include "pages/tests/PageGuiSupport.h"
 #include "platform/Paths.h"
 

@@ -1,5 +1,5 @@
 // Dragging the borders between panes and the page's outer edge.
-#include "mainframe/FrameMessages.h"
+#include "frame/FrameMessages.h"
 #include "pages/tests/PageGuiSupport.h"
 
 class SplitterDragTest : public PageGuiTest {

@@ -1,7 +1,7 @@
 // The view factory, the view base forms and the command strip.
 #include "pages/tests/PageGuiSupport.h"
 
-#include "mainframe/FrameMessages.h"
+#include "frame/FrameMessages.h"
 
 namespace {
 

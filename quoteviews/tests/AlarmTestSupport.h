@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "datacore/tests/MarketTestSupport.h"
+#include "frame/AlarmFrame.h"
 #include "platform/Clock.h"
-#include "quoteviews/AlarmFrame.h"
 #include "quoteviews/AlarmSoundPlayer.h"
 #include "quoteviews/TAlarm.h"
 

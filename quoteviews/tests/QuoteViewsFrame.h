@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "mainframe/MainFrame.h"
+#include "frame/MainFrame.h"
 #include "mainframe/tests/FrameFakes.h"
 
 class QuoteViewsFrame : public IMainFrame {

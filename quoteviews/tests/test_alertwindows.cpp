@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "forms/FormsDriver.h"
-#include "pages/ViewRecords.h"
+#include "frame/ViewRecords.h"
 #include "platform/Clock.h"
 #include "platform/DrawnTexts.h"
 #include "platform/Gbk.h"

@@ -10,7 +10,7 @@
 
 #include "datacore/tests/BlockTestSupport.h"
 #include "forms/FormsDriver.h"
-#include "mainframe/FrameMessages.h"
+#include "frame/FrameMessages.h"
 #include "platform/DrawnTexts.h"
 #include "platform/Gbk.h"
 #include "platform/MessageBox.h"

@@ -10,7 +10,7 @@
 
 #include "datacore/TTradeTime.h"
 #include "elib/TDbfTable.h"
-#include "mainframe/FrameMessages.h"
+#include "frame/FrameMessages.h"
 #include "pages/ViewRoutines.h"
 #include "platform/MessageBox.h"
 #include "sim/DbfFixture.h"

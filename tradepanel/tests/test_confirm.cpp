@@ -1,7 +1,7 @@
 // The post-login confirmation pages against the broker peer, and the links of their text.
 #include <gtest/gtest.h>
 
-#include "mainframe/FrameServices.h"
+#include "frame/FrameServices.h"
 #include "platform/RichEdit.h"
 #include "tradepanel/tests/PanelTestSupport.h"
 

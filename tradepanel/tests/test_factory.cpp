@@ -2,8 +2,8 @@
 // name, becomes its engine's panel and answers the frame's interface.
 #include <gtest/gtest.h>
 
-#include "mainframe/FrameServices.h"
-#include "mainframe/MainFrame.h"
+#include "frame/FrameServices.h"
+#include "frame/MainFrame.h"
 #include "tradepanel/tests/PanelTestSupport.h"
 
 using namespace paneltest;

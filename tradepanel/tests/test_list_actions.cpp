@@ -5,12 +5,12 @@
 
 #include <cstring>
 
+#include "frame/DialogParts.h"
 #include "platform/Clock.h"
 #include "platform/Menu.h"
 #include "platform/ScreenBackend.h"
 #include "trading/PendingOrders.h"
 #include "trading/TradeGateEntries.h"
-#include "mainframe/DialogParts.h"
 #include "tradepanel/tests/ListsTestSupport.h"
 
 using namespace paneltest;

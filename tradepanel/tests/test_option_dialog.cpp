@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "mainframe/FrameServices.h"
+#include "frame/FrameServices.h"
 #include "platform/Message.h"
 #include "platform/Sound.h"
 #include "tradepanel/TOptionDlg.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/Clock.h"
 #include "platform/ListControls.h"
 #include "trading/PendingOrders.h"
 #include "tradepanel/OrderEntry.h"

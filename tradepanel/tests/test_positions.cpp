@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "mainframe/FrameServices.h"
+#include "frame/FrameServices.h"
 #include "trading/StopEngine.h"
 #include "tradepanel/TPositionList.h"
 #include "tradepanel/tests/PanelTestSupport.h"

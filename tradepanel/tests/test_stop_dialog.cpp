@@ -9,7 +9,7 @@
 
 #include "forms/tests/CaptionCheck.h"
 #include "elib/EMem.h"
-#include "mainframe/FrameServices.h"
+#include "frame/FrameServices.h"
 #include "tradepanel/StopDialog.h"
 #include "tradepanel/TOrderTradeLists.h"
 #include "tradepanel/TSetStopOrderDlg.h"

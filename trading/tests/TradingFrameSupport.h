@@ -31,8 +31,8 @@
 #include <memory>
 #include <string>
 
-#include "mainframe/FrameMessages.h"
-#include "mainframe/FrameServices.h"
+#include "frame/FrameMessages.h"
+#include "frame/FrameServices.h"
 #include "mainframe/tests/ConnectedFrameSupport.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"

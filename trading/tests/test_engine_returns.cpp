@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "mainframe/FrameServices.h"
+#include "frame/FrameServices.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/tests/ScratchFolder.h"

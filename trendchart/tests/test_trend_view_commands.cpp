@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "datacore/TBlockGroup.h"
-#include "mainframe/ViewCommands.h"
+#include "frame/ViewCommands.h"
 #include "trendchart/tests/TrendViewSupport.h"
 
 TEST_F(TrendViewTest, AddToUserBlockTakesTheTrendInstrumentOnce) {

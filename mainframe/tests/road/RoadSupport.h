@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 
+#include "frame/PageHost.h"
 #include "mainframe/ClientRight.h"
-#include "mainframe/PageHost.h"
-#include "mainframe/PlainParts.h"
+#include "mainframe/DefaultFrameServices.h"
 #include "mainframe/ServerEntries.h"
 #include "mainframe/TMFrame.h"
 #include "mainframe/program/ProgramServices.h"

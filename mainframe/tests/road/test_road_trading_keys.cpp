@@ -5,7 +5,7 @@
 // trading pages only with the focus inside the panel.
 #include <string>
 
-#include "mainframe/ViewCommands.h"
+#include "frame/ViewCommands.h"
 #include "mainframe/tests/road/RoadTradingSupport.h"
 #include "tradepanel/OrderEntry.h"
 #include "trendchart/TRendForm.h"

@@ -15,7 +15,7 @@
 #include "datacore/ReplyMessages.h"
 #include "datacore/TDataIO.h"
 #include "datacore/TempFolder.h"
-#include "mainframe/FrameMessages.h"
+#include "frame/FrameMessages.h"
 #include "platform/DrawnTexts.h"
 #include "platform/Files.h"
 #include "platform/Gbk.h"

@@ -13,7 +13,7 @@
 #include "datacore/TNewsIndex.h"
 #include "datacore/TTradeTime.h"
 #include "datacore/TUtilData.h"
-#include "mainframe/FrameMessages.h"
+#include "frame/FrameMessages.h"
 #include "platform/Files.h"
 #include "platform/Profile.h"
 #include "quoteviews/NewsTypes.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "BoardTestSupport.h"
-#include "mainframe/FrameMessages.h"
+#include "frame/FrameMessages.h"
 #include "platform/Clipboard.h"
 #include "platform/MessageBox.h"
 #include "platform/Ole.h"

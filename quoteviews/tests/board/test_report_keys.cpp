@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "BoardTestSupport.h"
-#include "mainframe/FrameMessages.h"
+#include "frame/FrameMessages.h"
 #include "pages/StkList.h"
 #include "pages/ViewRoutines.h"
 #include "quoteviews/ReportRows.h"

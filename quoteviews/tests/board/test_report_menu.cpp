@@ -11,8 +11,8 @@
 
 #include "BoardTestSupport.h"
 #include "datacore/TUtilData.h"
-#include "mainframe/FrameMessages.h"
-#include "mainframe/ViewCommands.h"
+#include "frame/FrameMessages.h"
+#include "frame/ViewCommands.h"
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
 #include "platform/Printer.h"

@@ -12,7 +12,7 @@
 
 #include "BoardTestSupport.h"
 #include "datacore/TempFolder.h"
-#include "mainframe/FrameMessages.h"
+#include "frame/FrameMessages.h"
 #include "pages/ViewRoutines.h"
 #include "quoteviews/ReportSort.h"
 

@@ -11,7 +11,7 @@
 #include "BoardTestSupport.h"
 #include "datacore/TDataIO.h"
 #include "datacore/TempFolder.h"
-#include "mainframe/FrameMessages.h"
+#include "frame/FrameMessages.h"
 #include "pages/ViewRoutines.h"
 #include "platform/Profile.h"
 #include "quoteviews/ReportRows.h"

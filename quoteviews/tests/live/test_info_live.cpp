@@ -18,7 +18,7 @@
 #include "datacore/TDataIO.h"
 #include "datacore/TNewsIndex.h"
 #include "datacore/TRequestOperations.h"
-#include "mainframe/FrameMessages.h"
+#include "frame/FrameMessages.h"
 #include "mainframe/ProgramEntry.h"
 #include "mainframe/tests/ConnectedFrameSupport.h"
 #include "pages/PageServices.h"

@@ -18,7 +18,7 @@
 #include "datacore/CClientRights.h"
 #include "datacore/TDataIO.h"
 #include "../ColorProbe.h"
-#include "mainframe/FrameMessages.h"
+#include "frame/FrameMessages.h"
 #include "mainframe/ProgramEntry.h"
 #include "mainframe/TQuoteOptionDlg.h"
 #include "mainframe/tests/ConnectedFrameSupport.h"

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "frame/FrameServices.h"
 #include "mainframe/FrameMenuBar.h"
-#include "mainframe/FrameServices.h"
 #include "mainframe/HotkeyCommands.h"
 #include "mainframe/tests/FrameTestSupport.h"
 #include "platform/Clock.h"

@@ -15,7 +15,7 @@
 
 #include "datacore/StockTypes.h"
 #include "elib/EArray.h"
-#include "pages/ViewRecords.h"
+#include "frame/ViewRecords.h"
 #include "platform/WinTypes.h"
 
 class IQuoteBoardView;
@@ -27,7 +27,7 @@ class IF10View;
 class IView {
  public:
   virtual ~IView() = default;
-  // VIEW_* of pages/ViewRecords.h (VIEW_EMPTY for a view still to be chosen).
+  // VIEW_* of frame/ViewRecords.h (VIEW_EMPTY for a view still to be chosen).
   virtual int16_t Kind() const = 0;
   // True once the view has been shown (WM_VIEW_FIRSTSHOW came).
   virtual bool ShownOnce() const = 0;

@@ -1,7 +1,8 @@
 // The program's own window messages: one table of numbers, owned by the main frame. Each
-// number is defined once; the numbers the market-data core, the alert engine and the
-// formula store send are defined beside their senders and only named here by including
-// their headers.
+// number is defined once; the numbers the market-data core and the alert engine send are
+// defined beside their senders and only named here by including their headers. The formula
+// store, which stands below the frame, sends 2125 under a name of its own
+// (kNrFormulaChangedMessage); the frame checks that the two agree.
 //
 //  number  name                        receiver      sender / meaning
 //  883     WM_ESOCK_EVENT              socket window socket events (elib/ESock.h)
@@ -55,15 +56,14 @@
 #include "datacore/TNormalClnt.h"      // 2527, 2728, 2729, 2730
 #include "datacore/TRealDataClnt.h"    // 2026, 2547, 2624
 #include "elib/ESock.h"                // 883
-#include "formula/CNrIndexManager.h"   // 2125 (kNrFormulaChangedMessage)
 #include "forms/Messages.h"            // CM_ACTIVATE, CM_DEACTIVATE
+#include "frame/AlarmFrame.h"          // 2530, 2626
 #include "platform/WinTypes.h"
-#include "quoteviews/AlarmFrame.h"     // 2530, 2626
 
 constexpr UINT WM_NEWS_SHOWITEM = 1025;
 constexpr UINT WM_UPDATE_SOCKET = 1042;
 constexpr UINT WM_UPDATE_FINISH = 1724;
-constexpr UINT WM_FRAME_TECHFORWARD = kNrFormulaChangedMessage;
+constexpr UINT WM_FRAME_TECHFORWARD = 2125;  // the formula store's kNrFormulaChangedMessage
 constexpr UINT WM_FRAME_TECHFORWARD_PERIODS = 2126;
 constexpr UINT WM_VIEW_INFOPANELRESIZED = 2127;
 constexpr UINT WM_FRAME_STYLECHANGED = 2128;

@@ -1,4 +1,4 @@
-// The frame's plain stand-ins for the parts other work builds, used for every factory of
+// The plain stand-ins for the parts other work builds, used for every factory of
 // FrameServices that is left empty: they keep the state the frame reads and do nothing
 // else. Recording fakes for tests derive from them (mainframe/tests/FrameFakes.h).
 //
@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "mainframe/FrameServices.h"
+#include "frame/FrameServices.h"
 
 class PlainTradingEngine : public ITradingEngine {
  public:
@@ -145,5 +145,6 @@ class AutoLogin : public ILoginDialog {
 };
 
 // Every factory filled with the plain stand-ins (the login: AutoLogin; no page host,
-// keyboard wizard or splitter overlay; the browser through the platform).
-FrameServices DefaultFrameServices();
+// keyboard wizard or splitter overlay; the browser through the platform), except the status
+// bar and the quote strip, which stay empty: the frame makes its own then.
+FrameServices PlainFrameServices();

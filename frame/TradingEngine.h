@@ -9,7 +9,7 @@
 
 #include "datacore/StockTypes.h"
 #include "elib/EArray.h"
-#include "mainframe/TradingRecords.h"
+#include "frame/TradingRecords.h"
 #include "platform/WinTypes.h"
 
 // The frame's trading arrays, elements by value, with the growth steps of the frame.

@@ -1,10 +1,11 @@
 // The two records that describe a view of a page: VIEW_ATTR_12 (what the view shows: its
 // kind, its instrument and the options of that kind) and MVCDATA_12 (the state the view
 // hands back when its page is saved and receives again when the page is reopened). Both
-// are plain byte images with the layouts of the page file (PageFile.h), little-endian.
+// are plain byte images with the layouts of the page file (pages/PageFile.h), little-endian.
 //
-// Also the defaults of each view kind (DefaultViewAttr), the default view data and the
-// conversion of an older 340-byte attribute image and a 4,088-byte view-data image.
+// Also the conversion of an older 340-byte attribute image and a 4,088-byte view-data image,
+// and the user's view defaults (the defaults of each view kind are the pages', in
+// pages/ViewDefaults.h).
 //
 // Several routines read the user's view defaults from "%sdefui.ini" of the user folder,
 // section [UI]: "Property" (property bits), "DetailItem" (up to 26 comma-separated detail
@@ -14,6 +15,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "datacore/StockTypes.h"
 #include "platform/WinTypes.h"
@@ -189,13 +194,18 @@ ViewUserDefaults ReadViewUserDefaults();
 void ParseDetailItems(const char *text, BYTE detail[kDetailBytes]);
 // The path "%sdefui.ini" of the user folder.
 void DefUiPath(char *out, size_t outSize);
-
-// Fills a whole record with the defaults of the kind: 1 when the kind is one of the seven
-// view kinds, else 0 (the record then holds the kind, the default instrument and block,
-// Property and DetailItem).
-int DefaultViewAttr(int kind, VIEW_ATTR_12 *attr);
-// The view data a view gets when it is created without a data block.
-void DefaultViewData(MVCDATA_12 *data);
+// A value of defui.ini's [UI] section; the default when it has none.
+std::string ReadDefUiString(const char *key, const char *defaultValue);
+int ReadDefUiInt(const char *key, int defaultValue);
+// The texts between the commas of a setting's list (empty ones kept).
+std::vector<std::string_view> SplitAtCommas(std::string_view text);
+// Property and DetailItem of defui.ini into a record's detail bytes and property bits.
+template <typename Record>
+void ApplyViewUserDefaults(Record *record) {
+  const ViewUserDefaults d = ReadViewUserDefaults();
+  std::memcpy(record->detail, d.detail, kDetailBytes);
+  record->property = d.property;
+}
 
 // An older attribute record (its first 340 bytes equal those of VIEW_ATTR_12) into *attr:
 // bytes 0..339 copied, Property and DetailItem from `defaults` (ReadViewUserDefaults()).

@@ -1,29 +1,29 @@
 // Where the main frame gets the parts that other work builds: one factory each, installed
 // by the program before the frame is made (tests install recording fakes, see
-// mainframe/tests/FrameFakes.h). A factory left empty gives the frame's plain stand-in
-// (DefaultFrameServices; the status bar and the quote strip are the real ones): menus
-// keep their check marks, the login connects at once without a dialog, and there is no
-// page host, trading panel, alert or message window, keyboard wizard or information
-// window.
+// mainframe/tests/FrameFakes.h). A factory left empty gives the plain stand-in
+// (frame/PlainParts.h): menus keep their check marks, the login connects at once without a
+// dialog, and there is no page host, trading panel, alert or message window, keyboard
+// wizard or information window; an empty status bar or quote strip factory gives the
+// frame's own (mainframe/DefaultFrameServices.h).
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "mainframe/AlertWindows.h"
-#include "mainframe/FrameMenus.h"
-#include "mainframe/InfoWindows.h"
-#include "mainframe/KeyboardWizard.h"
-#include "mainframe/LineToolBox.h"
-#include "mainframe/LoginDialog.h"
-#include "mainframe/MainFrame.h"
-#include "mainframe/MessageWindows.h"
-#include "mainframe/PageHost.h"
-#include "mainframe/QuoteStrip.h"
-#include "mainframe/StatusBar.h"
-#include "mainframe/TradingEngine.h"
-#include "mainframe/TradingPanel.h"
+#include "frame/AlertWindows.h"
+#include "frame/FrameMenus.h"
+#include "frame/InfoWindows.h"
+#include "frame/KeyboardWizard.h"
+#include "frame/LineToolBox.h"
+#include "frame/LoginDialog.h"
+#include "frame/MainFrame.h"
+#include "frame/MessageWindows.h"
+#include "frame/PageHost.h"
+#include "frame/QuoteStrip.h"
+#include "frame/StatusBar.h"
+#include "frame/TradingEngine.h"
+#include "frame/TradingPanel.h"
 
 struct FrameServices {
   // Made by the frame's constructor (the engine owns the six trading arrays).

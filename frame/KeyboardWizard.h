@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "pages/ViewRecords.h"
+#include "frame/ViewRecords.h"
 #include "platform/WinTypes.h"
 
 // The wizard's result fields.

@@ -1,4 +1,4 @@
-#include "mainframe/FrameServices.h"
+#include "frame/FrameServices.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -8,28 +8,23 @@
 #include <cstring>
 #include <thread>
 
-#include "datacore/TNormalClnt.h"
-#include "mainframe/FrameQuoteStrip.h"
-#include "mainframe/FrameStatusBar.h"
-#include "mainframe/PlainParts.h"
-#include "platform/Process.h"
+#include "frame/PlainParts.h"
 
 namespace {
 
 FrameServices &Installed() {
-  static FrameServices services = DefaultFrameServices();
+  static FrameServices services = PlainFrameServices();
   return services;
 }
 
 }  // namespace
 
 void SetFrameServices(FrameServices services) {
-  // What is left empty falls back to the plain stand-in.
-  const FrameServices plain = DefaultFrameServices();
+  // What is left empty falls back to the plain stand-in (the status bar and the quote strip
+  // to the frame's own, when it is made).
+  const FrameServices plain = PlainFrameServices();
   if (!services.tradingEngine) services.tradingEngine = plain.tradingEngine;
   if (!services.menus) services.menus = plain.menus;
-  if (!services.statusBar) services.statusBar = plain.statusBar;
-  if (!services.quoteStrip) services.quoteStrip = plain.quoteStrip;
   if (!services.tradingPanel) services.tradingPanel = plain.tradingPanel;
   if (!services.alertWindows) services.alertWindows = plain.alertWindows;
   if (!services.messageWindows) services.messageWindows = plain.messageWindows;
@@ -65,32 +60,4 @@ bool OpenWithDesktop(const std::string &target) {
   if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char *const *>(argv), environ) != 0) return false;
   std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
   return true;
-}
-
-// ---- Plain stand-ins ----
-
-void PlainTradingEngine::GetInvestorAccount(char out[16]) { std::memcpy(out, account, sizeof account); }
-
-int PlainStatusBar::TickerTextWidth(const char *text) { return text ? static_cast<int>(std::strlen(text)) * 6 : 0; }
-
-int AutoLogin::ShowModal() {
-  if (frame_.ConnectInfoClient(nullptr, mode_, mode_ == 0 ? 1 : 0, 0) != kConnectOk) return kLoginCancelled;
-  frame_.StartRealData(nullptr, mode_);
-  return 1;
-}
-
-FrameServices DefaultFrameServices() {
-  FrameServices s;
-  s.tradingEngine = [](IMainFrame &) { return std::make_unique<PlainTradingEngine>(); };
-  s.menus = [](IMainFrame &) { return std::make_unique<PlainFrameMenus>(); };
-  s.statusBar = MakeFrameStatusBar;
-  s.quoteStrip = MakeFrameQuoteStrip;
-  s.tradingPanel = [](IMainFrame &) { return std::make_unique<PlainTradingPanel>(); };
-  s.alertWindows = [](IMainFrame &) { return std::make_unique<PlainAlertWindows>(); };
-  s.messageWindows = [](IMainFrame &) { return std::make_unique<PlainMessageWindows>(); };
-  s.infoWindows = [](IMainFrame &) { return std::make_unique<PlainInfoWindows>(); };
-  s.loginDialog = [](IMainFrame &frame, int mode) { return std::make_unique<AutoLogin>(frame, mode); };
-  s.openUrl = [](const std::string &url) { return platform::OpenUrlInBrowser(url); };
-  s.openWithDesktop = OpenWithDesktop;
-  return s;
 }

@@ -13,9 +13,9 @@
 
 #include <cstdint>
 
-#include "mainframe/MainFrame.h"
-#include "mainframe/PageHost.h"
-#include "pages/ViewRecords.h"
+#include "frame/MainFrame.h"
+#include "frame/PageHost.h"
+#include "frame/ViewRecords.h"
 
 class TObject;
 

@@ -1,7 +1,7 @@
 // The records' constructors that read nothing, their images and the conversions of the
 // older 340-byte attribute and 4,088-byte view-data images. Kept free of the settings and
 // the stores so that the page-file reader can be built on its own.
-#include "pages/ViewRecords.h"
+#include "frame/ViewRecords.h"
 
 #include <cstring>
 
