@@ -1,5 +1,6 @@
 // Making the controls of the frame's small dialogs: a control of a class placed on a parent
-// with its name and bounds, and a label.
+// with its name and bounds, and a label; and the moving of a check list's lines that the
+// period-order and options dialogs share.
 #pragma once
 
 #include "forms/Forms.h"
@@ -50,3 +51,8 @@ inline void DrawBanner(TCanvas *c, const RECT &r, TBitmap *logo, const char *sub
 }
 
 }  // namespace dialogparts
+
+// "上移" (up) and "下移" of a check list: each selected line whose neighbour in that
+// direction is not selected changes place with it (text, object, check and selection), so
+// a block of selected lines moves as one.
+void MoveSelectedLines(TCheckListBox *list, bool up);

@@ -10,30 +10,17 @@
 #include "frame/FrameMessages.h"
 #include "mainframe/FrameMenuBar.h"
 #include "mainframe/TMFrame.h"
-#include "mainframe/TQuoteOptionDlg.h"
 #include "mainframe/UserInfoBox.h"
 #include "datacore/CClientRights.h"
 #include "platform/MessageBox.h"
-#include "platform/OutsideChannel.h"
 #include "platform/Process.h"
 #include "platform/Profile.h"
+#include "techchart/TQuoteOptionDlg.h"
 
 void TFrameMenus::N21Click(TObject *) {
   if (!platform::StartProcess({".\\calcpad.exe"}, "")) {
     MessageBox(frame_.Handle(), "无法启动计算器。   ", "错误", MB_OK | MB_ICONERROR | MB_TOPMOST);
   }
-}
-
-bool StartStyleTool(HWND frameWindow) {
-  // ".\uiconfig.exe HWND:%d MSG:%d THEME:%d": the tool posts the message to the window once
-  // it has changed the theme's colours or fonts.
-  char hwnd[32], message[32], theme[32];
-  std::snprintf(hwnd, sizeof hwnd, "HWND:%d", static_cast<int>(platform::WindowHandleNumber(frameWindow)));
-  std::snprintf(message, sizeof message, "MSG:%d", static_cast<int>(WM_FRAME_STYLECHANGED));
-  std::snprintf(theme, sizeof theme, "THEME:%d", static_cast<int>(CurrentTheme));
-  // Started on the outside channel, so that its message reaches the frame.
-  DWORD process = 0;
-  return platform::StartChannelProcess({".\\uiconfig.exe", hwnd, message, theme}, std::string(), &process);
 }
 
 void TFrameMenus::N67Click(TObject *) {

@@ -1,6 +1,7 @@
 // TCycleOrder ("周期循环次序"): the order of the chart periods that F8 steps through and which
 // of them it offers. It edits the program's period list (PeriodOrder, PeriodShown) and saves
-// it with TUtilData::SaveCycleOrder when at least two periods are checked.
+// it with TUtilData::SaveCycleOrder when at least two periods are checked. Its "上移" and
+// "下移" are MoveSelectedLines (frame/DialogParts.h), shared with the options dialog.
 //
 // GUI thread only.
 #pragma once
@@ -29,8 +30,3 @@ class TCycleOrder : public TForm {
   void XPButton3Click(TObject *Sender);
   void XPButton4Click(TObject *Sender);
 };
-
-// "上移" (up) and "下移" of a check list: each selected line whose neighbour in that
-// direction is not selected changes place with it (text, object, check and selection), so
-// a block of selected lines moves as one.
-void MoveSelectedLines(TCheckListBox *list, bool up);

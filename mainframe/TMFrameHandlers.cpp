@@ -4,7 +4,7 @@
 #include "frame/TradingPanel.h"
 #include "mainframe/FrameMenuBar.h"
 #include "mainframe/TMFrame.h"
-#include "mainframe/TQuoteOptionDlg.h"
+#include "techchart/TQuoteOptionDlg.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include "formula/CNrIndex.h"
 #include "formulaui/TIndexManagerDlg.h"
 #include "frame/MainFrame.h"
-#include "mainframe/ChartViewOptions.h"
 #include "pages/TMultiViewMain.h"
 #include "platform/Gbk.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "quoteviews/HotKeyText.h"
+#include "techchart/ChartViewOptions.h"
 #include "techchart/TTechForm.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "mainframe/TQuoteOptionDlg.h"
+#include "techchart/TQuoteOptionDlg.h"
 #include "trendchart/TRendForm.h"
 #include "trendchart/TrendInstrument.h"
 

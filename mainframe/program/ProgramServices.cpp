@@ -5,7 +5,6 @@
 #include "mainframe/FrameMenuBar.h"
 #include "mainframe/FrameRouting.h"
 #include "mainframe/ProgramEntry.h"
-#include "mainframe/TQuoteOptionDlg.h"
 #include "mainframe/program/ProgramServices.h"
 #include "pages/ChooseBlock.h"
 #include "pages/PageServices.h"
@@ -22,6 +21,7 @@
 #include "quoteviews/TTextForm.h"
 #include "quoteviews/TZQNote.h"
 #include "techchart/LineToolBox.h"
+#include "techchart/TQuoteOptionDlg.h"
 #include "techchart/TTechForm.h"
 #include "trendchart/TRendForm.h"
 

@@ -12,10 +12,10 @@
 #include "datacore/TMarketData.h"
 #include "datacore/TUtilData.h"
 #include "frame/FrameMessages.h"
-#include "mainframe/TQuoteOptionDlg.h"
 #include "mainframe/tests/FrameMenusSupport.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
+#include "techchart/TQuoteOptionDlg.h"
 
 namespace {
 

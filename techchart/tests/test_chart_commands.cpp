@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "mainframe/ChartViewOptions.h"
-#include "mainframe/TQuoteOptionDlg.h"
 #include "platform/Menu.h"
 #include "platform/Profile.h"
 #include "quoteviews/HotKeyText.h"
+#include "techchart/ChartViewOptions.h"
+#include "techchart/TQuoteOptionDlg.h"
 #include "techchart/tests/TechFormTestSupport.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "mainframe/TQuoteOptionDlg.h"
+#include "techchart/TQuoteOptionDlg.h"
 #include "trendchart/tests/TrendViewSupport.h"
 
 class TrendSettingsTest : public TrendViewTest {};

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "mainframe/TQuoteOptionDlg.h"
 #include "mainframe/tests/road/RoadTradingSupport.h"
 #include "platform/DrawnTexts.h"
 #include "sim/quote/QuoteRecords.h"
+#include "techchart/TQuoteOptionDlg.h"
 #include "techchart/TTechForm.h"
 
 namespace {

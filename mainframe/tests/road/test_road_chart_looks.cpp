@@ -5,8 +5,8 @@
 #include <string>
 
 #include "datacore/TUtilData.h"
-#include "mainframe/TQuoteOptionDlg.h"
 #include "mainframe/tests/road/RoadTradingSupport.h"
+#include "techchart/TQuoteOptionDlg.h"
 #include "techchart/TTechForm.h"
 
 namespace {

@@ -20,7 +20,6 @@
 #include "../ColorProbe.h"
 #include "frame/FrameMessages.h"
 #include "mainframe/ProgramEntry.h"
-#include "mainframe/TQuoteOptionDlg.h"
 #include "mainframe/tests/ConnectedFrameSupport.h"
 #include "pages/PageServices.h"
 #include "pages/TChildView.h"
@@ -31,6 +30,7 @@
 #include "quoteviews/BlockDialogActions.h"
 #include "quoteviews/ColumnSchemes.h"
 #include "quoteviews/TReport.h"
+#include "techchart/TQuoteOptionDlg.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "mainframe/TQuoteOptionDlg.h"
+#include "techchart/TQuoteOptionDlg.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -9,9 +9,9 @@
 #include "datacore/TMarketData.h"
 #include "datacore/TUtilData.h"
 #include "formula/CNrIndexManager.h"
+#include "frame/DialogParts.h"
 #include "frame/FrameMessages.h"
 #include "frame/MainFrame.h"
-#include "mainframe/TCycleOrder.h"
 #include "platform/MessageBox.h"
 #include "platform/OutsideChannel.h"
 #include "platform/Profile.h"
@@ -544,4 +544,16 @@ void ShowDefaultViewOptions(TCustomForm *owner) {
   dialog->FillDetailItems(detail);
   dialog->ShowModal();
   delete dialog;
+}
+
+bool StartStyleTool(HWND frameWindow) {
+  // ".\uiconfig.exe HWND:%d MSG:%d THEME:%d": the tool posts the message to the window once
+  // it has changed the theme's colours or fonts.
+  char hwnd[32], message[32], theme[32];
+  std::snprintf(hwnd, sizeof hwnd, "HWND:%d", static_cast<int>(platform::WindowHandleNumber(frameWindow)));
+  std::snprintf(message, sizeof message, "MSG:%d", static_cast<int>(WM_FRAME_STYLECHANGED));
+  std::snprintf(theme, sizeof theme, "THEME:%d", static_cast<int>(CurrentTheme));
+  // Started on the outside channel, so that its message reaches the frame.
+  DWORD process = 0;
+  return platform::StartChannelProcess({".\\uiconfig.exe", hwnd, message, theme}, std::string(), &process);
 }

@@ -3,7 +3,9 @@
 // period and indicators, the mouse-wheel action. Callers set the title, the instrument, the
 // visible panels and groups and the control values, show it modally and apply the values to
 // their own views when it closed with 1. "确定" checks the indicators, writes the settings
-// (user SETTING.INI [Parameter], defui.ini [UI]) and tells the frame to restyle.
+// (user SETTING.INI [Parameter], defui.ini [UI]) and tells the frame to restyle. The charts
+// open it themselves; the frame opens it for the quote board (IMainFrame::QuoteBoardOptions)
+// and for the defaults of new views ("选项(&O)").
 //
 // GUI thread only.
 #pragma once

@@ -2,8 +2,8 @@
 // the defaults of new views, filled from the chart's options and read back after "确定".
 #include <string>
 
-#include "mainframe/ChartViewOptions.h"
-#include "mainframe/TQuoteOptionDlg.h"
+#include "techchart/ChartViewOptions.h"
+#include "techchart/TQuoteOptionDlg.h"
 
 bool ShowChartViewOptions(TCustomForm *owner, ChartViewOptions *options) {
   if (options == nullptr) return false;
