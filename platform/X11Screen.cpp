@@ -1373,13 +1373,10 @@ void X11Screen::Impl::Translate(XEvent &ev, std::vector<Action> *out, bool *focu
       break;
     case FocusIn:
       if (w && ev.xfocus.mode != NotifyGrab && ev.xfocus.mode != NotifyUngrab && ev.xfocus.detail != NotifyPointer) {
-        if (ev.xfocus.serial < activationSerial) {  // made before the program's last activation
-          focused = w->xid;
-          if (w->ic) XSetICFocus(w->ic);
-          break;
-        }
         focused = w->xid;
         if (w->ic) XSetICFocus(w->ic);
+        // Made before the program's last activation: the layer's activation has moved on.
+        if (ev.xfocus.serial < activationSerial) break;
         // A window manager that gives the focus by a policy of its own (the window it has
         // just mapped) right after the program activated another window, with no input
         // of the user's in between, only echoes an older state: the program's choice is
