@@ -348,15 +348,23 @@ void HandleKey(PopupSession *s, WORD key) {
       break;
     default:
       if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) {
-        for (size_t i = 0; i < w->items.size(); ++i) {
-          if (!IsAccel(key, w->items[i].text)) continue;
-          w->SetHot(static_cast<int>(i));
-          if (w->items[i].sub)
-            OpenSubmenu(s, top);
-          else
-            s->Choose(w->items[i]);
+        // An item's mnemonic chooses it (or opens its submenu); when several items share
+        // the letter it only moves the highlight to the next of them, as Windows' menus do.
+        std::vector<int> matches;
+        for (size_t i = 0; i < w->items.size(); ++i)
+          if (IsAccel(key, w->items[i].text)) matches.push_back(static_cast<int>(i));
+        if (matches.empty()) break;
+        if (matches.size() > 1) {
+          auto next = std::upper_bound(matches.begin(), matches.end(), w->hot);
+          w->SetHot(next == matches.end() ? matches.front() : *next);
           break;
         }
+        w->SetHot(matches.front());
+        const DrawnItem &it = w->items[static_cast<size_t>(matches.front())];
+        if (it.sub)
+          OpenSubmenu(s, top);
+        else
+          s->Choose(it);
       }
       break;
   }

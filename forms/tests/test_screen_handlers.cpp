@@ -126,6 +126,41 @@ TEST_F(ScreenHandlers, APopupMenuIsADrawnWindowForMouseAndKeys) {
   delete f;
 }
 
+// A mnemonic that one item has chooses it; one that several share moves the highlight from
+// one to the next and chooses nothing until Enter.
+TEST_F(ScreenHandlers, AMnemonicSharedByItemsOnlyMovesTheHighlight) {
+  auto *f = NewForm<TForm>(Application);
+  f->SetBounds(50, 50, 300, 200);
+  f->Show();
+  driver_.Pump();
+  auto *menu = new TPopupMenu(f);
+  std::vector<std::string> clicks;
+  for (const char *caption : {"预警开关(&O)", "周期设置(&Y)", "选项(&O)"}) {
+    auto *item = new TMenuItem(f);
+    item->Caption = caption;
+    item->OnClick = [&clicks, item](TObject *) { clicks.push_back(item->Caption); };
+    menu->Items()->Add(item);
+  }
+  struct Case {
+    std::vector<const char *> keys;
+    std::vector<std::string> chosen;
+  };
+  for (const Case &c : {Case{{"Y"}, {"周期设置(&Y)"}},
+                        Case{{"O", "Esc"}, {}},
+                        Case{{"O", "Enter"}, {"预警开关(&O)"}},
+                        Case{{"O", "O", "Enter"}, {"选项(&O)"}},
+                        Case{{"O", "O", "O", "Enter"}, {"预警开关(&O)"}}}) {
+    clicks.clear();
+    driver_.AnswerNextModal([&] {
+      for (const char *key : c.keys) driver_.PressKey(key);
+    });
+    menu->Popup(120, 100);
+    EXPECT_EQ(clicks, c.chosen) << c.keys.size() << " keys";
+  }
+  driver_.Pump();
+  delete f;
+}
+
 // A checked item reads as text on the menu's ground with its mark beside it, both while
 // the pointer is elsewhere and while it highlights the item.
 TEST_F(ScreenHandlers, ACheckedMenuItemShowsItsTextAndMarkInBothStates) {
