@@ -79,12 +79,13 @@ class VirtualDisplay {
     return true;
   }
 
-  // Starts openbox on the display, with no settings of the user's (an empty configuration
-  // folder of its own); false with the reason in *why. The project's set-up installs it.
-  bool StartWindowManager(std::string *why) {
-    const std::string wm = FindProgram("openbox");
+  // Starts a window manager on the display ("openbox" or "icewm"), with no settings of the
+  // user's (an empty configuration folder of its own); false with the reason in *why. The
+  // project's set-up installs both.
+  bool StartWindowManager(std::string *why, const std::string &name = "openbox") {
+    const std::string wm = FindProgram(name.c_str());
     if (wm.empty()) {
-      *why = "openbox is not installed (scripts/packages.txt lists it; run scripts/deps)";
+      *why = name + " is not installed (scripts/packages.txt lists it; run scripts/deps)";
       return false;
     }
     char folder[] = "/tmp/norvon-wm-XXXXXX";
@@ -97,12 +98,15 @@ class VirtualDisplay {
     for (char **e = environ; *e; ++e) {
       const std::string entry = *e;
       if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0 &&
-          entry.rfind("XDG_CACHE_HOME=", 0) != 0)
+          entry.rfind("XDG_CACHE_HOME=", 0) != 0 && entry.rfind("ICEWM_PRIVCFG=", 0) != 0 &&
+          entry.rfind("HOME=", 0) != 0)
         env.push_back(entry);
     }
     env.push_back("DISPLAY=" + name_);
+    env.push_back("HOME=" + wmFolder_);
     env.push_back("XDG_CONFIG_HOME=" + wmFolder_);
     env.push_back("XDG_CACHE_HOME=" + wmFolder_);
+    env.push_back("ICEWM_PRIVCFG=" + wmFolder_);
     std::vector<char *> envp;
     for (std::string &e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -110,12 +114,14 @@ class VirtualDisplay {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const char *argv[] = {wm.c_str(), "--sm-disable", nullptr};
+    std::vector<const char *> argv{wm.c_str()};
+    if (name == "openbox") argv.push_back("--sm-disable");
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, wm.c_str(), &actions, nullptr, const_cast<char **>(argv), envp.data());
+    const int rc = posix_spawn(&pid, wm.c_str(), &actions, nullptr, const_cast<char **>(argv.data()), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
-      *why = "openbox could not be started";
+      *why = name + " could not be started";
       return false;
     }
     wmPid_ = pid;

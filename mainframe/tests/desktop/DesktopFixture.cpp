@@ -30,9 +30,9 @@ void DesktopTest::SetUp() {
   std::string why;
   if (!display.Start(&why)) GTEST_SKIP() << why;
   if (WithWindowManager()) {
-    ASSERT_TRUE(display.StartWindowManager(&why)) << why;
+    ASSERT_TRUE(display.StartWindowManager(&why, WindowManagerName())) << why;
     ASSERT_TRUE(WaitForDesktopWindowManager(display.Name(), 20000))
-        << "openbox did not announce itself on " << display.Name();
+        << WindowManagerName() << " did not announce itself on " << display.Name();
   }
   std::unique_ptr<platform::X11Screen> x11 = platform::X11Screen::Open(display.Name().c_str(), &why);
   ASSERT_TRUE(x11) << why;
@@ -45,6 +45,14 @@ void DesktopTest::SetUp() {
   platform::SetCommandLine("norvon -auto");
   probe = MakeDesktopProbe();
   ASSERT_NE(probe, nullptr);
+}
+
+std::string DesktopTest::WindowManagerName() const {
+  switch (GetParam()) {
+    case Desk::kOpenbox: return "openbox";
+    case Desk::kIcewm: return "icewm";
+    default: return {};
+  }
 }
 
 void DesktopTest::TearDown() {

@@ -1,6 +1,6 @@
 // The desktop: the whole program (the road's installation, started by its entry with
 // "-auto" as the demo starts it) on a real X server, a virtual display, bare or with a
-// window manager (openbox) as a desktop has one. The user is another X client on a thread
+// window manager (openbox or icewm) as a desktop has one. The user is another X client on a thread
 // of its own: it types and clicks through the XTEST extension, reads the screen's pixels
 // and the server's stacking and focus, and asks the program's GUI thread what it shows
 // (which window is active, which view, what a form drew) while the program's own loop runs
@@ -36,7 +36,9 @@ class DesktopTest : public RoadTradingTest, public ::testing::WithParamInterface
   HWND StartBox(DesktopUser &user);
   // Saves the whole screen as <name>-<desk>.png in the desktop's screenshot folder.
   void ShotScreen(DesktopUser &user, const std::string &name);
-  bool WithWindowManager() const { return GetParam() == Desk::kOpenbox; }
+  bool WithWindowManager() const { return GetParam() != Desk::kBare; }
+  // The window manager's program for this desk (empty on a bare display).
+  std::string WindowManagerName() const;
 
   // ---- On the GUI thread ----
   // The page's active view's kind (0 for none), its window and its instrument's index.

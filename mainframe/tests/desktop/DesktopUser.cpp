@@ -45,7 +45,11 @@ HWND MakeDesktopProbe() {
 }
 
 std::string DeskName(const ::testing::TestParamInfo<Desk> &info) {
-  return info.param == Desk::kOpenbox ? "Openbox" : "Bare";
+  switch (info.param) {
+    case Desk::kOpenbox: return "Openbox";
+    case Desk::kIcewm: return "Icewm";
+    default: return "Bare";
+  }
 }
 
 // ---- The user ----

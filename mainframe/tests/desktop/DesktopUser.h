@@ -16,7 +16,8 @@
 
 struct _XDisplay;
 
-enum class Desk { kBare, kOpenbox };
+// A bare display, or one run by a window manager of either family (openbox, icewm).
+enum class Desk { kBare, kOpenbox, kIcewm };
 std::string DeskName(const ::testing::TestParamInfo<Desk> &info);
 
 // A top-level window of the program as the user sees it.

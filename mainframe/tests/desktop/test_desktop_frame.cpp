@@ -76,6 +76,6 @@ TEST_P(DesktopFrame, TheMenuBarRestoresMaximisesDragsAndMinimisesTheFrame) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(Desks, DesktopFrame, ::testing::Values(Desk::kBare, Desk::kOpenbox), DeskName);
+INSTANTIATE_TEST_SUITE_P(Desks, DesktopFrame, ::testing::Values(Desk::kBare, Desk::kOpenbox, Desk::kIcewm), DeskName);
 
 }  // namespace

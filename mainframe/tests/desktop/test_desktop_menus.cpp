@@ -60,6 +60,6 @@ TEST_P(DesktopMenus, TheMenuBarFollowsThePointerAndTheArrowsAndEscLeavesTheViewA
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(Desks, DesktopMenus, ::testing::Values(Desk::kBare, Desk::kOpenbox), DeskName);
+INSTANTIATE_TEST_SUITE_P(Desks, DesktopMenus, ::testing::Values(Desk::kBare, Desk::kOpenbox, Desk::kIcewm), DeskName);
 
 }  // namespace

@@ -45,6 +45,6 @@ TEST_P(DesktopStart, TheStartBoxIsOnTopEnterClosesItAndTheKeysDriveTheViews) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(Desks, DesktopStart, ::testing::Values(Desk::kBare, Desk::kOpenbox), DeskName);
+INSTANTIATE_TEST_SUITE_P(Desks, DesktopStart, ::testing::Values(Desk::kBare, Desk::kOpenbox, Desk::kIcewm), DeskName);
 
 }  // namespace

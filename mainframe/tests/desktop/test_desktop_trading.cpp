@@ -110,6 +110,6 @@ TEST_P(DesktopTrading, ALoginByKeysAndAnOrderConfirmationOnTopThatNoAnswersByKey
   EXPECT_TRUE(broker->RequestsOf("6021").empty()) << "an order reached the broker";
 }
 
-INSTANTIATE_TEST_SUITE_P(Desks, DesktopTrading, ::testing::Values(Desk::kBare, Desk::kOpenbox), DeskName);
+INSTANTIATE_TEST_SUITE_P(Desks, DesktopTrading, ::testing::Values(Desk::kBare, Desk::kOpenbox, Desk::kIcewm), DeskName);
 
 }  // namespace

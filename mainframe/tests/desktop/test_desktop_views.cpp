@@ -167,6 +167,6 @@ TEST_P(DesktopViews, ABoxDraggedAcrossAChartLeavesWhatAFullRepaintShows) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(Desks, DesktopViews, ::testing::Values(Desk::kBare, Desk::kOpenbox), DeskName);
+INSTANTIATE_TEST_SUITE_P(Desks, DesktopViews, ::testing::Values(Desk::kBare, Desk::kOpenbox, Desk::kIcewm), DeskName);
 
 }  // namespace
