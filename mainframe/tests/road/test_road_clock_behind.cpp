@@ -133,6 +133,7 @@ class RoadClockBehind : public RoadTest {
         return true;
       });
       ExpectF10Shown();
+      Shot(ViewControl(FindView(VIEW_F10)), "f10_clock_behind");
     }
     ExpectEachFileAskedOnce("news", [&] {
       ViewControl(FindView(VIEW_F10))->SetFocus();
