@@ -270,6 +270,10 @@ int TNormalClnt::Connect(HWND dialog, int useCached) {
   return kConnectOk;
 }
 
+void TNormalClnt::KeepLoginNotAfter(PACKTIME now) {
+  if (PackTimeFromSystemTime(m_LoginTime) > now) m_LoginTime = SystemTimeFromPackTime(now);
+}
+
 int TNormalClnt::Login(int firstHop, DSINFO *record) {
   SetMessage(kTextNetworkError);
   REQITEM request;

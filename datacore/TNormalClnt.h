@@ -119,8 +119,16 @@ class TNormalClnt : public ESock {
   const PKGHEAD &CurrentHeader() const { return m_Frames.Head(); }
   const BYTE *Body() const { return m_pBody; }
   int BodyLength() const { return m_nBodyLen; }
-  // The program clock at the end of the last successful Connect (second always 0).
+  // The program clock at the end of the last successful Connect (second always 0), or the
+  // earliest program clock since, when the clock has run back behind it (see
+  // KeepLoginNotAfter).
   const SYSTEMTIME &LoginTime() const { return m_LoginTime; }
+  // Moves the login moment back to `now` (the program clock) when the clock has run back
+  // behind it: set back by hand or by a time service, or by the server's clock record when
+  // the server's clock is behind this machine's. Every file this session stamps then
+  // counts as written since the login; otherwise each base index that arrived would look
+  // older than the login, be deleted and asked for again at once, without end.
+  void KeepLoginNotAfter(PACKTIME now);
   int SendLength() const { return m_nSendLen; }
 
   // ---- Seams ----

@@ -60,10 +60,13 @@ int MinuteOfProgramClock() {
   return static_cast<int>(PackTimeHour(ProgramClock) * 60 + PackTimeMinute(ProgramClock));
 }
 
+// The program clock has moved: the markets' clocks follow, and the request link's login
+// moment stays not after it.
 void MoveMarketClocks() {
   for (int i = 0; i < TDataIO::marketCount && i < kMaxMarkets; ++i) {
     if (TMarketData *m = TDataIO::Market(i)) m->SetClock(ProgramClock);
   }
+  if (TNormalClnt *link = RequestLink()) link->KeepLoginNotAfter(ProgramClock);
 }
 
 }  // namespace

@@ -201,10 +201,11 @@ void TTextForm::Notify(int code, const STKPTR &stk, DWORD param, LPARAM extra) {
       if (param != 0) {
         LoadSection(0);
       } else {
-        section = 0;
-        ClearIndex();
-        Invalidate();
-        OnFirstShow();
+        // The index has arrived: it is read as it is, not asked for again. An index that
+        // could not be written (a full disk, a folder that cannot be made) would otherwise
+        // be asked for again at every reply, without end.
+        LoadIndex();
+        LoadSection(1);
       }
       break;
     case kNotifyTimer:

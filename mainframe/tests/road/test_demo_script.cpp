@@ -1,8 +1,9 @@
 // The demo script (scripts/demo) on this build's programs: under a virtual display it runs
 // the terminal against the peers, writes screenshots and leaves no process behind; a
 // missing program or a peer that ends at once is said in one line and nothing is left
-// running, while a process the script did not start stays. It starts the whole terminal with its outside programs, so it runs only when
-// asked for (NORVON_DEMO_SCRIPT_TEST=1) and where Xvfb is installed.
+// running, while a process the script did not start stays. These start the whole terminal with its outside programs, so they run only when
+// asked for (NORVON_DEMO_SCRIPT_TEST=1) and where Xvfb is installed. The demo folder's
+// keeping from one run to the next (short runs) is checked wherever Xvfb is installed.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -198,6 +199,87 @@ TEST_F(DemoScriptTest, AMissingProgramOrAPeerThatEndsAtOnceIsSaidInOneLine) {
     EXPECT_TRUE(other.Running()) << "the demo script ended a process it did not start";
   }
   EXPECT_FALSE(AnyProcessMentions(root));
+}
+
+}  // namespace
+
+namespace {
+
+// The demo folder from one run to the next, on the terminal's real runs (a few seconds
+// each, headless on a virtual display): what the trader made in the user folder stays, the program folder,
+// the peers' world and what matches it are renewed, and NORVON_DEMO_FRESH=1 starts afresh.
+class DemoFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+    char pattern[] = "/tmp/norvon-demo-folder-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+    demo = root + "/demo";
+  }
+  void TearDown() override {
+    if (!root.empty()) fs::remove_all(root);
+  }
+  // A run of `seconds` (enough for the terminal to log in on a loaded machine).
+  ScriptRun Run(int seconds, bool fresh = false) {
+    if (fresh) setenv("NORVON_DEMO_FRESH", "1", 1);
+    ScriptRun run = RunScript(kBin, demo, seconds);
+    unsetenv("NORVON_DEMO_FRESH");
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    return run;
+  }
+  static std::string Read(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  static void Append(const std::string &path, const std::string &text) {
+    std::ofstream(path, std::ios::binary | std::ios::app) << text;
+  }
+  // The terminal logged in to this run's quote peer and fetched the market data: the peer
+  // saw its name-table requests.
+  bool LoggedIn() const { return Read(demo + "/logs/quotepeer.log").find(" type 6 ") != std::string::npos; }
+  std::string root, demo;
+};
+
+TEST_F(DemoFolderTest, TheTradersFolderStaysBetweenRunsAndGoesOnlyWhenAskedFor) {
+  Run(5);
+  ASSERT_TRUE(LoggedIn());
+  // The terminal has turned the saved quote password into its protected form.
+  const std::string account = Read(demo + "/user/SERVER.INI");
+  ASSERT_EQ(account.find("Password=demo888"), std::string::npos) << account;
+  ASSERT_NE(account.find("Password="), std::string::npos) << account;
+
+  // What the trader made meanwhile: a setting, a page, a user block; and what the last run
+  // left of the peers' world.
+  const std::string setting = "[Trader]\r\nChanged=1\r\n";
+  Append(demo + "/user/SETTING.INI", setting);
+  const std::string page = "a page of the trader's";
+  Append(demo + "/user/nrpage0.npg", page);
+  Append(demo + "/user/blocks.ini", "[我的板块2]\r\n");
+  const std::string oldServer = Read(demo + "/program/SERVER.INI");
+  Append(demo + "/data/left.dat", "cached");
+
+  Run(5);
+  EXPECT_TRUE(LoggedIn()) << "the second run could not log in with the kept account";
+  const std::string settings = Read(demo + "/user/SETTING.INI");
+  EXPECT_NE(settings.find(setting), std::string::npos);
+  // The settings the first run made (the widened name column) are not made again.
+  EXPECT_EQ(settings.find("[TableDef1]"), settings.rfind("[TableDef1]"));
+  EXPECT_EQ(Read(demo + "/user/nrpage0.npg"), page);
+  EXPECT_NE(Read(demo + "/user/blocks.ini").find("[我的板块2]"), std::string::npos);
+  EXPECT_EQ(Read(demo + "/user/SERVER.INI").find("Password=demo888"), std::string::npos);
+  // Renewed: the program folder names this run's peers, the data of the last world is gone,
+  // and the shared settings hold their web links once.
+  EXPECT_NE(Read(demo + "/program/SERVER.INI"), oldServer);
+  EXPECT_FALSE(fs::exists(demo + "/data/left.dat"));
+  const std::string shared = Read(demo + "/cfg/SETTING.INI");
+  EXPECT_EQ(shared.find("[WEB]"), shared.rfind("[WEB]"));
+
+  // Asked for: a fresh start.
+  Run(1, true);
+  EXPECT_EQ(Read(demo + "/user/SETTING.INI").find(setting), std::string::npos);
+  EXPECT_FALSE(fs::exists(demo + "/user/nrpage0.npg"));
+  EXPECT_FALSE(AnyProcessMentions(demo));
 }
 
 }  // namespace
