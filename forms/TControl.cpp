@@ -292,7 +292,11 @@ void TControl::HandleMouse(TMessage &m) {
                                                                                            : mbMiddle;
       const bool dbl = m.Msg == WM_LBUTTONDBLCLK || m.Msg == WM_RBUTTONDBLCLK || m.Msg == WM_MBUTTONDBLCLK;
       if (button == mbLeft) {
-        if (controlStyle_ & csCaptureMouse) SetMouseCapture(true);
+        // Only while the button is still held: the window's own handling of the press (just
+        // done) may have run a modal loop, a question box on a tree's selection, in which the
+        // button came up over the disabled frame; a capture taken then would keep every
+        // later press, wherever it is.
+        if ((controlStyle_ & csCaptureMouse) && GetAsyncKeyState(VK_LBUTTON) < 0) SetMouseCapture(true);
         if (controlStyle_ & csClickEvents) controlState_ |= csClicked;
         controlState_ |= csLButtonDown;
       }

@@ -229,14 +229,12 @@ void FrameStatusBar::Panel1DblClick(TObject *) {
   }
   IPageHost *page = frame_.PageHost();
   if (!page) return;
-  VIEW_ATTR_12 attributes;
-  DefaultViewAttr(VIEW_NEWS, &attributes);
   IView *news = FindViewOfKind(page, VIEW_NEWS, false);
   if (news) {
     if (IViewCommands *c = CommandsOf(news)) c->MakeActive();
     ZoomFollow(frame_, news);
   } else if (IView *active = page->ActiveView()) {
-    news = page->ReplaceView(active, attributes, true);
+    news = page->ReplaceView(active, NewsAttributesFor(active), true);
   }
   if (!news) return;
   NEWSITEM item;

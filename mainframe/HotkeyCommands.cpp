@@ -66,6 +66,18 @@ VIEW_ATTR_12 AttributesFromActive(IView *active, int16_t kind) {
   return a;
 }
 
+VIEW_ATTR_12 NewsAttributesFor(IView *replaced) {
+  VIEW_ATTR_12 a;
+  DefaultViewAttr(VIEW_NEWS, &a);
+  if (!replaced) return a;
+  a.blockNo = replaced->BlockNumber();
+  // The news keeps the instrument of the view it takes the place of (as the view-kind
+  // menu does), so that going back shows that view on its own instrument again: a quote
+  // board takes the instrument of the view it comes back from.
+  if (replaced->Kind() != VIEW_EMPTY) a.stk = replaced->Instrument();
+  return a;
+}
+
 namespace {
 
 // Block M + k: the k-th category block (C = categories of market 0).
@@ -190,10 +202,7 @@ void NewsCommand(IMainFrame &frame) {
       MakeViewActive(news);
       ZoomFollow(frame, news);
     } else {
-      VIEW_ATTR_12 a;
-      DefaultViewAttr(VIEW_NEWS, &a);
-      a.blockNo = active->BlockNumber();
-      page->ReplaceView(active, a, true);
+      page->ReplaceView(active, NewsAttributesFor(active), true);
     }
   }
   if (IView *news = FindViewOfKind(page, VIEW_NEWS, false)) {

@@ -44,6 +44,9 @@ void ShowInView(IView *view, const STKPTR &stk, DWORD block, const VIEW_ATTR_12 
 IView *ReplaceActiveView(IMainFrame &frame, const VIEW_ATTR_12 &attributes);
 // DefaultViewAttr of `kind` with the active view's instrument and block.
 VIEW_ATTR_12 AttributesFromActive(IView *active, int16_t kind);
+// The attributes of a news view that replaces `replaced`: the defaults with its block
+// and, unless it is the empty view, its instrument.
+VIEW_ATTR_12 NewsAttributesFor(IView *replaced);
 // The last view of that kind on the page (linked views only when linkedOnly), or null.
 IView *FindViewOfKind(IPageHost *page, int16_t kind, bool linkedOnly);
 // After `view` was brought up: when another view is zoomed, the page zooms this one.

@@ -22,6 +22,7 @@
 #include "platform/Gbk.h"
 #include "platform/Gdi.h"
 #include "platform/Window.h"
+#include "quoteviews/ReportCells.h"
 #include "quoteviews/ReportSort.h"
 
 namespace {
@@ -134,8 +135,10 @@ void InteSortChild::Paint(HDC dc) {
     SetTextColor(mem, ColorKey(47));
     DrawText(mem, e.name, -1, &nameRect, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 
+    // The price with its instrument's decimals, as the quote board writes it.
     char text[64];
-    std::snprintf(text, sizeof text, "%.2f", e.firstValue);
+    const STKNAME *instrument = TDataIO::GetNameEntry(e.stk.Packed());
+    FormatFixed(text, sizeof text, e.firstValue, instrument != nullptr ? instrument->decimals : 2);
     SetTextColor(mem, (e.flags & ISCI_PRICE_FLAT)   ? ColorKey(20)
                       : (e.flags & ISCI_PRICE_NONE) ? ColorKey(48)
                       : (e.flags & ISCI_PRICE_UP)   ? ColorKey(21)

@@ -31,6 +31,9 @@ namespace {
 std::string Money(double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%.2f", value);
+  // An amount that rounds to nothing is no loss: a short at its open price (-1 x 0) or an
+  // average a hair above the price shows "0.00" in the colour of a gain, not "-0.00".
+  if (std::strcmp(text, "-0.00") == 0) return "0.00";
   return text;
 }
 

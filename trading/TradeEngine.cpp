@@ -1018,6 +1018,10 @@ void TTradingEngine::OnReport(Event &e) {
     const std::string text = e.Text();
     e.Free();
     panel_->SetText("Label22", text, 2);
+    // The bank page asks for the futures funds too: a refusal (another query still
+    // running) or a failure is said there, where "正在查询期货资金..." would stay otherwise.
+    if (panel_->PageId() == 17)
+      panel_->SetText("LabelBankNotice", text.empty() ? std::string("查期货资金失败，系统内存不足。") : text, 2);
     return;
   }
   const std::string file = e.Text();

@@ -124,6 +124,45 @@ TEST_F(TreeViews, ExpandAndSelectWithOnChangingRefusing) {
   delete f;
 }
 
+TEST_F(TreeViews, AQuestionOnAPressLeavesTheMouseFreeOnceTheButtonCameUpUnderIt) {
+  // OnChanging asks a question (the form is disabled while it is up) and the button comes
+  // up while the question is shown; afterwards the tree holds no capture, and a press on
+  // the edit beside it goes to the edit.
+  TForm *f = HostForm();
+  Tree t = MakeTree(f);
+  TEdit *edit = Put<TEdit>(f, 240, 10, 100, 21, "Edit1");
+  TTreeView *tv = t.view;
+  int asked = 0;
+  tv->OnChanging = [&](TObject *, TTreeNode *, bool &allow) {
+    ++asked;
+    allow = MessageBox(f->Handle(), "关闭交易系统？  ", "确认", MB_YESNO | MB_ICONQUESTION) == IDYES;
+  };
+  f->Show();
+  driver_.Pump();
+  const RECT r = t.other->DisplayRect(true);
+  const POINT at{r.left + 5, (r.top + r.bottom) / 2};
+  for (const int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer);
+    driver_.AnswerNextMessageBox(answer, [&] { driver_.MouseUp(tv, at); });
+    driver_.MouseDown(tv, at);
+    EXPECT_EQ(tv->Selected() == t.other, answer == IDYES);
+    EXPECT_EQ(GetCapture(), nullptr);
+    driver_.Click(edit);
+    EXPECT_EQ(GetFocus(), edit->Handle());
+  }
+  EXPECT_EQ(asked, 2);
+  // A press held on a row still keeps the mouse until the button comes up.
+  tv->OnChanging = nullptr;
+  const RECT other = t.trend->DisplayRect(true);
+  const POINT there{other.left + 5, (other.top + other.bottom) / 2};
+  driver_.MouseDown(tv, there);
+  EXPECT_EQ(tv->Selected(), t.trend);
+  EXPECT_EQ(GetCapture(), tv->Handle());
+  driver_.MouseUp(tv, there);
+  EXPECT_EQ(GetCapture(), nullptr);
+  delete f;
+}
+
 TEST_F(TreeViews, ImagesSelectionLookAndARemadeWindow) {
   TForm *f = HostForm();
   auto *images = new TImageList(f);

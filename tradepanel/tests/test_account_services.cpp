@@ -476,4 +476,29 @@ TEST_F(BankTest, TransferGoesAndEndsWithBothBalancesToBeQueried) {
       << bank_->XPMemoBank->Text();
 }
 
+TEST_F(BankTest, FundsAskedWhileTheBankBalanceRunsSayWhyNothingCame) {
+  ShowBank(0);
+  const sim::BrokerBank &b = account_.banks.front();
+  bank_->XPComboBoxBank->SetItemIndex(0);
+  bank_->XPEditBank1->SetText(account_.fundPassword);
+  bank_->XPEditBank2->SetText(b.password);
+  // The bank's answer keeps the balance query running.
+  peer_.HoldReplies("6041");
+  ASSERT_TRUE(Has(Press(bank_->XPButtonBank3), "|6041|"));
+  ASSERT_TRUE(peer_.WaitForHeldReplies(1, 5000));
+  // 期货资金 "查询" meanwhile: the plug-in turns it down at once, and the page says so.
+  EXPECT_TRUE(Press(bank_->XPButtonBank4, false).empty());
+  EXPECT_TRUE(PumpUntil([&] { return Notice().find("前次查询尚未完成") != std::string::npos; })) << Notice();
+  EXPECT_EQ(bank_->LabelBankNotice->Font()->Color(), clRed);
+  EXPECT_EQ(bank_->PanelBank2->Caption(), "待查");
+  driver_.Pump();
+  driver_.SavePng(panel_->XPTabControl3, Png("tradepanel_bank_funds_refused.png"));
+  // The balance still comes; a new 查询 of the funds then goes out.
+  peer_.ReleaseReplies();
+  EXPECT_TRUE(PumpUntil([&] { return bank_->PanelBank3->Caption() != "待查"; }));
+  EXPECT_TRUE(Sent(Press(bank_->XPButtonBank4), "6012", "|20110303||"));
+  EXPECT_TRUE(PumpUntil([&] { return bank_->PanelBank2->Caption() != "待查"; })) << Notice();
+  EXPECT_EQ(bank_->LabelBankNotice->Font()->Color(), clBlue);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // The board keeps its sort when the user looks at the news (F9) and comes back (后退): the
-// column the rows were sorted by is sorted again and its title keeps the arrow. Its 振幅%
+// column the rows were sorted by is sorted again, its title keeps the arrow and the row the
+// user highlighted is highlighted again, on the same instrument. Its 振幅%
 // column is a signed percent in the colour of a rise, as the board's other percent columns.
 #include <string>
 #include <vector>
@@ -125,6 +126,12 @@ TEST_F(RoadBoardSort, RoadTheBoardShowsItsAmplitudeAsASignedPercentAndKeepsItsSo
     })) << "not sorted: " << testing::PrintToString(Codes(board));
     const std::vector<std::string> sorted = Codes(board);
     EXPECT_EQ(Titles(board)[column], std::string(c.title) + "↓");
+    // The user highlights a row of the sorted board.
+    const int chosen = board->RowCount() > 3 ? 3 : board->RowCount();
+    const RECT cell = board->DrawGrid1->CellRect(1, chosen);
+    driver.Click(board->DrawGrid1, POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+    ASSERT_EQ(board->DrawGrid1->Row(), chosen);
+    const std::string highlighted = sorted[chosen - 1];
 
     // F9: the news in the board's place; 后退: the board again.
     board->DrawGrid1->SetFocus();
@@ -145,6 +152,9 @@ TEST_F(RoadBoardSort, RoadTheBoardShowsItsAmplitudeAsASignedPercentAndKeepsItsSo
       return InOrder(board, c.field);
     })) << "not sorted after the news";
     EXPECT_EQ(Codes(board), sorted);
+    // The same row is highlighted, on the same instrument.
+    EXPECT_EQ(board->DrawGrid1->Row(), chosen);
+    EXPECT_EQ(Codes(board)[board->DrawGrid1->Row() - 1], highlighted);
     Shot(board, std::string("board_sorted_after_news_") + std::to_string(c.field));
   }
 }

@@ -1,7 +1,8 @@
 // The demo's generated world on the boards a user opens: the 美汇 tab lists the world's
 // index "000001" with the two decimals of an index, its prices whole in their columns (no
 // "***") and the same as the status bar's "沪" index, and "81" typed on the board ranks the
-// first market's category 1, 美汇's currency pairs, in all nine panels of the ranking board.
+// first market's category 1, 美汇's currency pairs, in all nine panels of the ranking board,
+// each price with the decimals of its pair.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -107,6 +108,26 @@ TEST_F(RoadDemoWorld, RoadTheForexBoardShowsItsIndexWholeAnd81RanksItsCurrencyPa
       EXPECT_NE(platform::FindDrawnText(platform::DrawnTexts(ranking->panels[p]->m_hWnd), member->name), nullptr)
           << member->name << " in panel " << p;
   }
+  // Every price with the decimals of its instrument, as the board writes it (1.0850 for a
+  // pair quoted in ten-thousandths, not 1.09).
+  bool fourDecimals = false;
+  for (int p = 0; p < kRankingPanels; ++p) {
+    ranking->panels[p]->Repaint();
+    const auto drawn = platform::DrawnTexts(ranking->panels[p]->m_hWnd);
+    const EArray<ISCI> &list = ranking->panels[p]->list;
+    for (int k = 0; k < list.GetSize(); ++k) {
+      const STKPTR stk = list.GetItems()[k].stk;
+      const STKNAME *member = TDataIO::GetNameEntry(stk.Packed());
+      ASSERT_NE(member, nullptr);
+      const STKREAL &q = TDataIO::Market(stk.market)->quotes[stk.index];
+      char price[32];
+      std::snprintf(price, sizeof price, "%.*f", member->decimals,
+                    static_cast<double>(q.last != 0 ? q.last : q.reference) / member->priceDivisor);
+      EXPECT_NE(platform::FindDrawnText(drawn, price), nullptr) << member->code << " " << price << " in panel " << p;
+      fourDecimals = fourDecimals || member->decimals == 4;
+    }
+  }
+  EXPECT_TRUE(fourDecimals) << "no pair quoted in ten-thousandths ranked";
   Shot(ranking, "demo_world_ranking_81");
 }
 

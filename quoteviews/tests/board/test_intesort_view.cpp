@@ -190,15 +190,16 @@ TEST_F(InteSortViewTest, StageOneFillsTheRiseAndFallListsInOrderWithTheirColours
   const ISCI &none = board->panels[0]->list.GetItems()[3];
   EXPECT_EQ(none.flags, static_cast<uint32_t>(ISCI_PRICE_NONE | ISCI_SECOND_NEUTRAL));
 
-  // Drawn: name in 47, rise price in 21, flat in 20, fall in 19; no quote: 0.00 in 48.
+  // Drawn: name in 47, rise price in 21, flat in 20, fall in 19; no quote: 0 in 48. Prices
+  // with their instrument's decimals (one here), the percentages with two.
   struct Case {
     int panel, row;
     const char *first, *second;
     int firstColor, secondColor;
   };
   const Case cases[] = {
-      {0, 0, "330.00", "10.00", 20, 20},  {0, 1, "300.00", "0.00", 19, 19}, {0, 2, "285.00", "-5.00", 18, 18},
-      {0, 3, "0.00", "0.00", 47, 47},     {3, 0, "285.00", "-5.00", 18, 18},
+      {0, 0, "330.0", "10.00", 20, 20},  {0, 1, "300.0", "0.00", 19, 19}, {0, 2, "285.0", "-5.00", 18, 18},
+      {0, 3, "0.0", "0.00", 47, 47},     {3, 0, "285.0", "-5.00", 18, 18},
   };
   for (const Case &c : cases) {
     const auto texts = RowTexts(board, c.panel, c.row);
@@ -256,7 +257,7 @@ TEST_F(InteSortViewTest, AValueWiderThanItsColumnIsShownAsAStar) {
   EXPECT_EQ(wide[1].text, "*");
   const auto plain = RowTexts(board, 0, 1);
   ASSERT_EQ(plain.size(), 3u);
-  EXPECT_EQ(plain[1].text, "330.00");
+  EXPECT_EQ(plain[1].text, "330.0");
 }
 
 TEST_F(InteSortViewTest, OnlyCategoriesOneTwoAndFiveOfTheFirstTwoMarketsAreRanked) {

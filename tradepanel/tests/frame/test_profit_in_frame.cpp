@@ -99,4 +99,29 @@ TEST_F(ProfitInFrameTest, EveryQuotePushRewritesTheFloatingProfitOfItsInstrument
   driver.SavePng(frame, std::string(NORVON_PNG_FOLDER) + "/tradepanel_frame_profit_follows_quotes.png");
 }
 
+TEST_F(ProfitInFrameTest, APositionAtItsOpenPriceShowsNoProfitAndNoLoss) {
+  Start();
+  Show();
+  TTradePanel *panel = Panel();
+  ASSERT_NE(panel, nullptr);
+  driver.Click(frame->ToolButton17);
+  ASSERT_TRUE(LogIn());
+  // A deal at the open price of a short and of a long position: 0.00, never "-0.00".
+  for (const char side : {'3', '2'}) {
+    SCOPED_TRACE(side);
+    int row = -1;
+    for (int i = 0; i < PositionList().GetSize() && row < 0; ++i)
+      if (PositionList().GetItems()[i].direction == side && PositionList().GetItems()[i].volume > 0) row = i;
+    ASSERT_GE(row, 0);
+    const InvestorPosition_Lite &p = PositionList().GetItems()[row];
+    const std::string contract(p.contract, strnlen(p.contract, sizeof p.contract));
+    ASSERT_TRUE(Deal(contract, p.openAverage));
+    EXPECT_EQ(Cell(row, tradepanel::kPosFloating), "0.00");
+    driver.Pump();
+    EXPECT_TRUE(Drawn("0.00"));
+    EXPECT_FALSE(Drawn("-0.00"));
+  }
+  driver.SavePng(frame, std::string(NORVON_PNG_FOLDER) + "/tradepanel_frame_profit_at_open_price.png");
+}
+
 }  // namespace
