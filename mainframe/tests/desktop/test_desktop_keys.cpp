@@ -216,6 +216,8 @@ TEST_P(DesktopKeys, TheF10PageTakesPageDownAndEscWithNoClick) {
     ShotScreen(user, "f10-text");
     user.Key("Next");
     EXPECT_TRUE(user.Until([&] { return firstLine() > 0; })) << "Page Down did not page the text";
+    user.Idle(200);
+    ShotScreen(user, "f10-paged");
     user.Key("Escape");
     EXPECT_TRUE(user.Until([&] { return Kind(user) == chart; })) << "Esc did not go back to the chart";
   });
