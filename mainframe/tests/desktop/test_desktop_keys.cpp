@@ -72,6 +72,8 @@ class DesktopKeys : public DesktopTest {
     ASSERT_TRUE(user.Until([&] { return Focused(user, [&] { return Panel()->XPEdit4; }); }))
         << "the customer number does not have the keys";
     user.Type(account.account);
+    user.Idle(100);
+    EXPECT_FALSE(WizardShown(user)) << "the customer number opened the keyboard wizard";
     user.Key("Tab");
     ASSERT_TRUE(user.Until([&] { return Focused(user, [&] { return Panel()->XPEdit5; }); }))
         << "Tab did not move to the password";
