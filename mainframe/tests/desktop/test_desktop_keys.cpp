@@ -125,6 +125,8 @@ TEST_P(DesktopKeys, TheTradingLoginIsTypedBlindWithNoWizardAndNoPasswordOnTheScr
     PastTheStartBox(user);
     LogInBlind(user);
     EXPECT_FALSE(WizardShown(user));
+    HWND frameWindow = user.Ask<HWND>([&] { return shown->Handle(); });
+    EXPECT_TRUE(user.Until([&] { return user.OnScreen(frameWindow); }));
     ShotScreen(user, "blind-login-done");
   });
 }
