@@ -311,6 +311,8 @@ void TCustomForm::ShowTopLevel() {
 
 void TCustomForm::HideTopLevel() {
   if (modal_ && modalResult_ == mrNone) SetModalResult(mrCancel);
+  // Shown again, the form starts from its active control.
+  focusAtDeactivation_ = nullptr;
   if (!HandleAllocated()) return;
   TAliveGuard alive(this);
   ShowWindow(Handle(), SW_HIDE);
@@ -452,6 +454,14 @@ TModalResult TCustomForm::ShowModal() {
 
 // ---- Focus ----
 
+bool TCustomForm::CanTakeFocusBack(HWND window) {
+  if (!HandleAllocated() || !IsWindow(window)) return false;
+  if (window != Handle() && !IsChild(Handle(), window)) return false;
+  for (HWND w = window; w && w != Handle(); w = GetParent(w))
+    if (!IsWindowVisible(w) || !IsWindowEnabled(w)) return false;
+  return true;
+}
+
 void TCustomForm::SetActiveControl(TWinControl *control) {
   if (control && (!ContainsControl(control) || control == this)) return;
   activeControl_ = control;
@@ -548,6 +558,19 @@ void TCustomForm::Dispatch(TMessage &m) {
       const bool activating = LOWORD(m.WParam) != WA_INACTIVE;
       active_ = activating;
       if (activating) {
+        // The window that had the focus when the form was deactivated (a dialog or a
+        // message box opened, another window was chosen) takes it back, as long as the
+        // program has not named another active control meanwhile.
+        const HWND back = focusAtDeactivation_;
+        const bool giveBack = back && activeControl_ == activeAtDeactivation_ && CanTakeFocusBack(back);
+        if (!IsIconic(Handle())) focusAtDeactivation_ = nullptr;
+        if (giveBack) {
+          if (!IsIconic(Handle())) ::SetFocus(back);
+          if (!alive.Alive()) return;
+          Perform(CM_ACTIVATE);
+          m.Result = 0;
+          return;
+        }
         if (!activeControl_ || !activeControl_->CanFocus()) {
           std::vector<TWinControl *> list;
           GetTabOrderList(list);
@@ -562,6 +585,10 @@ void TCustomForm::Dispatch(TMessage &m) {
         if (!alive.Alive()) return;
         Perform(CM_ACTIVATE);
       } else {
+        const HWND focus = GetFocus();
+        const bool inside = focus && HandleAllocated() && (focus == Handle() || IsChild(Handle(), focus));
+        focusAtDeactivation_ = inside ? focus : nullptr;
+        activeAtDeactivation_ = activeControl_;
         menuMode_ = false;
         SetMenuHot(-1);
         Perform(CM_DEACTIVATE);

@@ -180,6 +180,8 @@ class TCustomForm : public TWinControl {
   friend class TWinControl;
   friend class TApplication;
   void ControlGoing(TWinControl *control);
+  // The window (this form's or one inside it) is still there to take the focus back.
+  bool CanTakeFocusBack(HWND window);
   void ShowTopLevel();
   void HideTopLevel();
   void PlaceAtFirstShow();
@@ -201,6 +203,10 @@ class TCustomForm : public TWinControl {
   bool keyPreview_ = false;
   TWinControl *activeControl_ = nullptr;
   TWinControl *focused_ = nullptr;  // top forms: the control that holds the focus
+  // The window inside this one that had the focus when it was last deactivated, and the
+  // active control then: the focus goes back there when the form is activated again.
+  HWND focusAtDeactivation_ = nullptr;
+  TWinControl *activeAtDeactivation_ = nullptr;
   TMainMenu *menu_ = nullptr;
   TModalResult modalResult_ = mrNone;
   volatile bool modalEnd_ = false;

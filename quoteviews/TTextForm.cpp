@@ -407,7 +407,12 @@ void TTextForm::FormClose(TObject *sender, TCloseAction &action) {
 
 void TTextForm::WndProc(TMessage &message) {
   if (message.Msg == WM_NOTIFY && HandleTextLinkNotice(message, RichEdit1, Handle())) return;
+  TAliveGuard alive(this);
   TChildView::WndProc(message);
+  if (!alive.Alive()) return;
   // The page moves its views with SetWindowPos; the text box follows every size change.
   if (message.Msg == WM_SIZE && RichEdit1 != nullptr) FormResize(this);
+  // The keys of the view are the text's (Esc goes back, the paging keys page the text):
+  // the focus that reaches the view goes on into its text.
+  if (message.Msg == WM_SETFOCUS && RichEdit1 != nullptr && RichEdit1->CanFocus()) RichEdit1->SetFocus();
 }

@@ -616,6 +616,13 @@ void TTradePanel::ToolButton17Click(TObject *Sender) {
     Panel7->SetVisible(true);
     if (Docked() && Splitter2) Splitter2->SetVisible(true);
     Panel7Resize(nullptr);
+    // On the login page the keys go to the customer number, or to the password when the
+    // number is saved, so that a login can be typed at once (and no digit of it reaches
+    // the keyboard wizard).
+    if (PageId() == kPageLogin) {
+      TWinControl *first = XPEdit4->Text().empty() ? static_cast<TWinControl *>(XPEdit4) : XPEdit5;
+      if (first->CanFocus()) first->SetFocus();
+    }
     return;
   }
   // 1. The investor: from the plug-in for the tool-bar button, else the 16 bytes given.

@@ -1,7 +1,8 @@
 // Closing and modal showing: the free action deletes the form after its handler returns,
 // a delete inside the handler frees once, an explicit delete cancels a pending release;
 // ShowModal disables the other windows, runs until ModalResult, asks OnCloseQuery (a
-// refusal keeps the loop going), and a WM_QUIT ends it and is put back.
+// refusal keeps the loop going), and a WM_QUIT ends it and is put back; once it has closed,
+// the window that had the focus before it has it again.
 #include "forms/tests/FocusBox.h"
 #include "forms/tests/FormsTestSupport.h"
 #include "platform/Message.h"
@@ -172,3 +173,87 @@ TEST_F(CloseModal, ChildFormIsABorderlessChildWindowWithActivateNotices) {
 }
 
 }  // namespace
+
+namespace {
+
+// An MDI frame with a docked panel whose edit is its first tab stop, and a page (an MDI
+// child) whose control holds the focus, as the program's frame with its trading panel.
+struct FramedFocus {
+  TForm *frame = nullptr;
+  TEdit *docked = nullptr;
+  TForm *page = nullptr;
+  TFocusBox *inPage = nullptr;
+};
+
+FramedFocus MakeFramedFocus(forms::FormsDriver &driver) {
+  FramedFocus f;
+  f.frame = NewForm<TForm>(Application);
+  f.frame->SetFormStyle(fsMDIForm);
+  f.frame->SetBounds(0, 0, 500, 360);
+  auto *dock = new TPanel(f.frame);
+  dock->SetParent(f.frame);
+  dock->SetAlign(alBottom);
+  dock->SetHeight(60);
+  f.docked = new TEdit(f.frame);
+  f.docked->SetParent(dock);
+  f.docked->SetBounds(8, 8, 100, 21);
+  f.frame->Show();
+  f.page = NewForm<TForm>(f.frame);
+  f.page->SetBorderStyle(bsNone);
+  f.page->SetFormStyle(fsMDIChild);
+  f.page->SetWindowState(wsMaximized);
+  f.inPage = new TFocusBox(f.page);
+  f.inPage->SetParent(f.page);
+  f.inPage->SetBounds(20, 20, 60, 20);
+  f.page->Show();
+  driver.Pump();
+  return f;
+}
+
+}  // namespace
+
+TEST_F(CloseModal, AfterAModalFormTheFocusGoesBackWhereItWas) {
+  FramedFocus f = MakeFramedFocus(driver_);
+  struct Case {
+    const char *where;
+    std::function<TWinControl *()> focused;
+  };
+  const Case cases[] = {
+      {"a control inside a page", [&] { return static_cast<TWinControl *>(f.inPage); }},
+      {"the frame itself", [&] { return static_cast<TWinControl *>(f.frame); }},
+      {"the docked edit", [&] { return static_cast<TWinControl *>(f.docked); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.where);
+    TWinControl *control = c.focused();
+    ::SetFocus(control->Handle());
+    driver_.Pump();
+    ASSERT_EQ(GetFocus(), control->Handle());
+    auto *dlg = NewForm<TForm>(Application);
+    dlg->SetBounds(100, 100, 200, 100);
+    auto *box = new TFocusBox(dlg);
+    box->SetParent(dlg);
+    driver_.AnswerNextModal([&] {
+      EXPECT_EQ(GetFocus(), box->Handle());
+      dlg->SetModalResult(mrCancel);
+    });
+    EXPECT_EQ(dlg->ShowModal(), mrCancel);
+    driver_.Pump();
+    EXPECT_EQ(GetActiveWindow(), f.frame->Handle());
+    EXPECT_EQ(GetFocus(), control->Handle());
+    delete dlg;
+  }
+  // A control hidden meanwhile does not get it back: the form's first control does.
+  ::SetFocus(f.inPage->Handle());
+  auto *dlg = NewForm<TForm>(Application);
+  driver_.AnswerNextModal([&] {
+    f.page->Hide();
+    dlg->SetModalResult(mrCancel);
+  });
+  dlg->ShowModal();
+  driver_.Pump();
+  EXPECT_EQ(GetFocus(), f.docked->Handle());
+  delete dlg;
+  delete f.page;
+  delete f.frame;
+}

@@ -119,6 +119,28 @@ TEST_F(PanelTest, WrongPasswordGivesItsTextAndAnEnabledPage) {
   EXPECT_EQ(panel_->XPEdit4->Text(), "");
 }
 
+TEST_F(PanelTest, TheTradeButtonGivesTheKeysToTheCustomerNumberOrToThePasswordOfASavedOne) {
+  struct Case {
+    std::string saved;
+    bool toPassword;
+  };
+  for (const Case &c : {Case{"", false}, Case{account_.account, true}}) {
+    SCOPED_TRACE(c.saved.empty() ? "no number saved" : "a saved number");
+    WritePrivateProfileString("jsd", "SaveAccount", "1", "..\\user\\Consign.ini");
+    WritePrivateProfileString("jsd", "Account", c.saved.c_str(), "..\\user\\Consign.ini");
+    panel_->SetupTradeSession(0);
+    ASSERT_FALSE(panel_->PanelVisible());
+    driver_.Click(form_->ToolButton17);
+    ASSERT_TRUE(panel_->PanelVisible());
+    TXPEdit *expected = c.toPassword ? panel_->XPEdit5 : panel_->XPEdit4;
+    EXPECT_EQ(GetFocus(), expected->Handle());
+    // The password's keypad comes with the focus.
+    EXPECT_EQ(panel_->Keypad[0]->Visible(), c.toPassword);
+    driver_.Click(form_->ToolButton17);
+    EXPECT_FALSE(panel_->PanelVisible());
+  }
+}
+
 TEST_F(PanelTest, KeypadHonoursTheEditAndHidesThroughTheFocusCheck) {
   form_->ToolButton17->SetDown(true);
   panel_->FollowTradeButton();

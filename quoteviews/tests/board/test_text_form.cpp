@@ -292,6 +292,28 @@ TEST_F(TextFormTest, ArrivalsReloadAndEscGoesBack) {
   EXPECT_NE(Child(0), nullptr);
 }
 
+TEST_F(TextFormTest, TheFocusThatReachesTheViewGoesIntoItsTextWhosePagesTheKeysTurn) {
+  const STKPTR s(0, 0, 5);
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "第" + std::to_string(i) + "行\r\n";
+  WriteBase(s, {IndexRecord("概况", -1, 0)}, text);
+  TTextForm *view = OpenText(s);
+  ASSERT_NE(view, nullptr);
+  ASSERT_GT(SendMessage(view->RichEdit1->Handle(), EM_GETLINECOUNT, 0, 0), 100);
+  // Made active by the page, and given the focus as a whole (as the frame does after the
+  // keyboard wizard): either way the text has it.
+  EXPECT_EQ(GetFocus(), view->RichEdit1->Handle());
+  ::SetFocus(view->Handle());
+  driver_.Pump();
+  EXPECT_EQ(GetFocus(), view->RichEdit1->Handle());
+  // Page Down pages the text; the instrument stays.
+  EXPECT_EQ(SendMessage(view->RichEdit1->Handle(), EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  driver_.PressKey(VK_NEXT);
+  driver_.Pump();
+  EXPECT_GT(SendMessage(view->RichEdit1->Handle(), EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  EXPECT_TRUE(view->attributes.stk.SameAs(s));
+}
+
 TEST_F(TextFormTest, CopyAndSaveAsTakeTheWholeText) {
   const STKPTR s(0, 0, 1);
   WriteBase(s, {IndexRecord("概况", -1, 0)}, "第一行\r\n第二行");

@@ -1,0 +1,232 @@
+// The keys on a desktop with the trading panel: the trading login typed blind (account,
+// Tab, password, Enter) with no keyboard wizard and no digit of the password on the screen;
+// after a dialog or a message box closes the keys are the chart's again, not the panel's;
+// the F10 page takes Esc and Page Down with no click.
+#include <string>
+#include <vector>
+
+#include "forms/TControl.h"
+#include "mainframe/tests/desktop/DesktopSupport.h"
+#include "platform/DrawnTexts.h"
+#include "quoteviews/TTextForm.h"
+#include "sim/quote/QuoteWire.h"
+#include "tradepanel/TTradePanel.h"
+
+namespace {
+
+constexpr const char *kWizard = "智能键盘";
+constexpr int kTradingPage = 12;
+
+class DesktopKeys : public DesktopTest {
+ protected:
+  TTradePanel *Panel() { return shown ? dynamic_cast<TTradePanel *>(shown->TradingPanel()) : nullptr; }
+  int Kind(DesktopUser &user) { return user.Ask<int>([&] { return ActiveViewKind(); }); }
+  bool Focused(DesktopUser &user, const std::function<TWinControl *()> &control) {
+    return user.Ask<bool>([&] {
+      TWinControl *c = control();
+      return c && c->HandleAllocated() && GetFocus() == c->Handle();
+    });
+  }
+  bool WizardShown(DesktopUser &user) { return user.Shown(kWizard).hwnd != nullptr; }
+
+  // Closes the start box with Enter.
+  void PastTheStartBox(DesktopUser &user) {
+    ASSERT_NE(StartBox(user), nullptr) << "the start box is hidden or without the keys";
+    user.Key("Return");
+    ASSERT_TRUE(user.Until([&] { return !user.Shown("系统消息").hwnd; }));
+  }
+
+  // Types a code where the keys are (the wizard opens on its first character) and takes
+  // the instrument with Enter: a chart of it.
+  void ChartByKeys(DesktopUser &user, const std::string &code) {
+    user.Type(code);
+    ASSERT_TRUE(user.Until([&] { return WizardShown(user); })) << "no wizard for " << code;
+    user.Key("Return");
+    ASSERT_TRUE(user.Until([&] { return !WizardShown(user); }));
+    ASSERT_TRUE(user.Until([&] { return (Kind(user) & 0x1000) != 0; })) << "no chart of " << code;
+  }
+
+  // Every text the program's visible windows show (with their children).
+  std::vector<std::string> ShownTexts(DesktopUser &user) {
+    return user.Ask<std::vector<std::string>>([&] {
+      std::vector<std::string> out;
+      EnumWindows(
+          [](HWND h, LPARAM lp) -> BOOL {
+            if (!IsWindowVisible(h)) return TRUE;
+            for (const platform::DrawnText &t : platform::DrawnTexts(h))
+              reinterpret_cast<std::vector<std::string> *>(lp)->push_back(t.text);
+            return TRUE;
+          },
+          reinterpret_cast<LPARAM>(&out));
+      return out;
+    });
+  }
+
+  // F12, then the account, Tab, the password and Enter, and Enter on each confirmation
+  // page after it: the keys alone, as a trader types them blind. While the password goes
+  // in, no wizard shows and no text on the screen holds it.
+  void LogInBlind(DesktopUser &user) {
+    user.Key("F12");
+    ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return Panel() && Panel()->PanelVisible(); }); }))
+        << "F12 showed no trading panel";
+    ASSERT_TRUE(user.Until([&] { return Focused(user, [&] { return Panel()->XPEdit4; }); }))
+        << "the customer number does not have the keys";
+    user.Type(account.account);
+    user.Idle(100);
+    EXPECT_FALSE(WizardShown(user)) << "the customer number opened the keyboard wizard";
+    user.Key("Tab");
+    ASSERT_TRUE(user.Until([&] { return Focused(user, [&] { return Panel()->XPEdit5; }); }))
+        << "Tab did not move to the password";
+    for (const char digit : account.password) {
+      user.Type(std::string(1, digit));
+      user.Idle(60);
+      EXPECT_FALSE(WizardShown(user)) << "a password digit opened the keyboard wizard";
+    }
+    user.Idle(300);
+    ShotScreen(user, "blind-login");
+    EXPECT_EQ(user.Ask<std::string>([&] { return Panel()->XPEdit4->Text(); }), account.account);
+    EXPECT_EQ(user.Ask<std::string>([&] { return Panel()->XPEdit5->Text(); }), account.password);
+    bool stars = false;
+    for (const std::string &text : ShownTexts(user)) {
+      EXPECT_EQ(text.find(account.password), std::string::npos) << "the screen shows the password in \"" << text << "\"";
+      stars |= text == std::string(account.password.size(), '*');
+    }
+    EXPECT_TRUE(stars) << "the password edit does not show its stars";
+    user.Key("Return");
+    int page = -1;
+    for (int step = 0; step < 8 && page != kTradingPage; ++step) {
+      ASSERT_TRUE(user.Until([&] {
+        page = user.Ask<int>([&] { return Panel()->PageId(); });
+        return page == kTradingPage || page == 1 || page == 2 || page == 7 || page == 8 || page == 9;
+      })) << "the login went nowhere, page " << page;
+      if (page == kTradingPage) break;
+      // A confirmation page: its button has the keys.
+      const int confirming = page;
+      user.Key("Return");
+      ASSERT_TRUE(user.Until([&] { return user.Ask<int>([&] { return Panel()->PageId(); }) != confirming; }))
+          << "Enter did not confirm page " << confirming;
+    }
+    ASSERT_EQ(page, kTradingPage);
+  }
+
+  // Opens an item of the frame's 工具 menu with the mouse.
+  void ToolsItem(DesktopUser &user, const std::string &item) {
+    const POINT tools = user.Ask<POINT>([&] { return MenuBarItem("工具"); });
+    user.Click(tools.x, tools.y);
+    POINT at{-1, -1};
+    ASSERT_TRUE(user.Until([&] { return (at = user.Ask<POINT>([&] { return PopupItemCentre(item); })).x >= 0; }))
+        << "no item " << item;
+    user.Click(at.x, at.y);
+  }
+};
+
+TEST_P(DesktopKeys, TheTradingLoginIsTypedBlindWithNoWizardAndNoPasswordOnTheScreen) {
+  RunDesktop([&](DesktopUser &user) {
+    PastTheStartBox(user);
+    LogInBlind(user);
+    EXPECT_FALSE(WizardShown(user));
+    HWND frameWindow = user.Ask<HWND>([&] { return shown->Handle(); });
+    EXPECT_TRUE(user.Until([&] { return user.OnScreen(frameWindow); }));
+    ShotScreen(user, "blind-login-done");
+  });
+}
+
+TEST_P(DesktopKeys, WithTheTradingPanelShownTheChartHasTheKeysAgainAfterADialog) {
+  ASSERT_GE(account.contracts.size(), 2u);
+  const std::string first = account.contracts[0].code, second = account.contracts[1].code;
+  RunDesktop([&](DesktopUser &user) {
+    PastTheStartBox(user);
+    LogInBlind(user);
+    // The keys go back to the views by a click on the quote board.
+    RECT board{};
+    HWND boardWindow = user.Ask<HWND>([&] { return ActiveViewWindow(); });
+    user.Gui([&] { GetWindowRect(boardWindow, &board); });
+    user.Click(board.left + 120, board.top + 60);
+    ChartByKeys(user, first);
+    struct Dialog {
+      const char *item;     // of the 工具 menu
+      const char *caption;  // of the window it opens
+      const char *close;    // the key that closes it
+    };
+    const Dialog dialogs[] = {
+        {"选项", "修改默认属性（仅对新建窗口有效）", "Escape"},
+        {"预警设置", "预警设置", "Escape"},
+        {"板块设置", "编辑板块", "Escape"},
+        // No calculator is installed: a message box says so.
+        {"计算器", "错误", "Return"},
+    };
+    for (const Dialog &d : dialogs) {
+      SCOPED_TRACE(d.item);
+      ToolsItem(user, d.item);
+      HWND window = nullptr;
+      ASSERT_TRUE(user.Until([&] { return (window = user.Shown(d.caption).hwnd) != nullptr; })) << "no " << d.caption;
+      EXPECT_TRUE(user.Until([&] { return user.Active() == window; })) << d.caption << " has no keys";
+      user.Key(d.close);
+      ASSERT_TRUE(user.Until([&] { return !user.Shown(d.caption).hwnd; })) << d.close << " left " << d.caption << " up";
+      // F5 is the chart's: the other kind of chart, and the panel stays on its page.
+      const int chart = Kind(user);
+      user.Key("F5");
+      EXPECT_TRUE(user.Until([&] {
+        const int now = Kind(user);
+        return (now & 0x1000) && now != chart;
+      })) << "F5 did not switch the chart";
+      EXPECT_EQ(user.Ask<int>([&] { return Panel()->PageId(); }), kTradingPage) << "F5 went to the trading panel";
+      // A typed code opens the wizard.
+      user.Type(second);
+      EXPECT_TRUE(user.Until([&] { return WizardShown(user); })) << "a typed code opened no wizard";
+      user.Key("Escape");
+      EXPECT_TRUE(user.Until([&] { return !WizardShown(user); }));
+    }
+    ShotScreen(user, "keys-after-dialogs");
+  });
+}
+
+TEST_P(DesktopKeys, TheF10PageTakesPageDownAndEscWithNoClick) {
+  const std::string code = account.contracts.front().code;
+  std::string text;
+  for (int line = 1; line <= 120; ++line) text += "第" + std::to_string(line) + "行：合约的基本资料。\r\n";
+  peer.EditData([&](sim::quote::GeneratedQuoteData &d) {
+    for (int market = 0; market < d.MarketCount(); ++market) {
+      const int index = d.FindInstrument(market, code);
+      if (index < 0) continue;
+      sim::quote::WireBaseIndex record{};
+      std::snprintf(record.title, sizeof record.title, "%s", "合约概况");
+      std::snprintf(record.key, sizeof record.key, "%s", "K-1");
+      record.start = 0;
+      record.length = static_cast<int32_t>(text.size());
+      d.SetBase(market, index, 1, {record}, text);
+    }
+  });
+  RunDesktop([&](DesktopUser &user) {
+    PastTheStartBox(user);
+    ChartByKeys(user, code);
+    const int chart = Kind(user);
+    auto textView = [&]() -> TTextForm * { return dynamic_cast<TTextForm *>(FindControl(ActiveViewWindow())); };
+    auto firstLine = [&] {
+      return user.Ask<int>([&] {
+        TTextForm *view = textView();
+        return view ? static_cast<int>(SendMessage(view->RichEdit1->Handle(), EM_GETFIRSTVISIBLELINE, 0, 0)) : -1;
+      });
+    };
+    user.Key("F10");
+    ASSERT_TRUE(user.Until([&] { return Kind(user) == 0x2004; })) << "F10 showed no text page";
+    ASSERT_TRUE(user.Until([&] {
+      return user.Ask<int>([&] {
+        TTextForm *view = textView();
+        return view ? static_cast<int>(SendMessage(view->RichEdit1->Handle(), EM_GETLINECOUNT, 0, 0)) : 0;
+      }) > 100;
+    })) << "the text did not come";
+    EXPECT_EQ(firstLine(), 0);
+    ShotScreen(user, "f10-text");
+    user.Key("Next");
+    EXPECT_TRUE(user.Until([&] { return firstLine() > 0; })) << "Page Down did not page the text";
+    user.Idle(200);
+    ShotScreen(user, "f10-paged");
+    user.Key("Escape");
+    EXPECT_TRUE(user.Until([&] { return Kind(user) == chart; })) << "Esc did not go back to the chart";
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Desks, DesktopKeys, ::testing::Values(Desk::kBare, Desk::kOpenbox, Desk::kIcewm), DeskName);
+
+}  // namespace
