@@ -469,20 +469,6 @@ class CrossHairLeftoversTest : public ChartNavigationTest {
     return text;
   }
   static std::string InfoBoxShown(TTechForm *chart) { return chart->Labels[11 - 2]->Caption(); }
-  // Pixels where the chart's picture differs from the one a repaint of the whole view
-  // shows (the picture stays as it was).
-  int DifferFromRepaint(TTechForm *chart) {
-    const platform::Surface shown = driver_.Picture(chart);
-    RedrawWindow(chart->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-    driver_.Pump();
-    const platform::Surface repainted = driver_.Picture(chart);
-    if (shown.width != repainted.width || shown.height != repainted.height) return -1;
-    int differ = 0;
-    for (int y = 0; y < shown.height; ++y) {
-      for (int x = 0; x < shown.width; ++x) differ += shown.Pixel(x, y) != repainted.Pixel(x, y);
-    }
-    return differ;
-  }
   // Time label and info box both show the entry under pointer x.
   void ExpectBarUnder(TTechForm *chart, int x, const char *when) {
     const int bar = Area(chart).EntryAt(x, chart->chart.TimeAxisCount);
