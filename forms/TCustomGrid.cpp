@@ -389,6 +389,12 @@ void TCustomGrid::CreateWindowDone() {
 
 void TCustomGrid::Resize() {
   UpdateScrollRange();
+  // A grid grown past its last rows (columns) shows as many of them as fit: the top row
+  // (left column) comes back so that no empty space stands after the last one while rows
+  // before the top are hidden.
+  const int top = std::min(topLeft_.Y, std::max(fixedRows_, MaxTop(false)));
+  const int left = std::min(topLeft_.X, std::max(fixedCols_, MaxTop(true)));
+  if (top != topLeft_.Y || left != topLeft_.X) MoveTopLeft(left, top);
   UpdateEditor();
   TCustomControl::Resize();
 }

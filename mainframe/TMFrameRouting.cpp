@@ -244,8 +244,11 @@ void TMFrame::RouteWheel(MSG &msg, bool &handled) {
   if (IsChartKind(active->Kind())) {
     const bool fullView = c && (c->Attributes().options & 6) != 0;
     const bool browsing = c && c->TickListBrowsing();
+    // A list shown in place of the chart (or a tick list being browsed) scrolls with the
+    // wheel itself: the message goes on to the window that has the focus.
+    if (fullView || browsing) return;
     HWND w = active->Window();
-    if (!fullView && !browsing && w) {
+    if (w) {
       const WPARAM key = delta > 0 ? VK_PRIOR : VK_NEXT;
       PostMessage(w, WM_KEYDOWN, key, 0);
       PostMessage(w, WM_KEYUP, key, 0);

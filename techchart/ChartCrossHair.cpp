@@ -238,9 +238,13 @@ void TTechForm::FillInfoBox() {
   label(9)->SetCaption(interest ? "持    仓" : "成交金额");
   Panel2->SetHeight(label(10)->Top() + 1);
 
-  // The bar the legends show: the cross-hair's, or the last one while the cross-hair shows
-  // no bar (the pointer left the chart), so that the box never stands empty over the axis.
-  const int bar = chart.ShownBar();
+  // The cursor bar's prices; without a cursor bar (the pointer left the chart, or no entry
+  // under it) every value reads "------".
+  const int cursor = chart.CursorBar >= 0 && static_cast<uint32_t>(chart.CursorBar) < chart.TimeAxisCount &&
+                            chart.TimeAxis != nullptr
+                        ? chart.CursorBar
+                        : -1;
+  const int bar = cursor < 0 ? -1 : FindBarByTime(chart.Bars, static_cast<int>(chart.BarCount), chart.TimeAxis[cursor]);
   const STKNAME *entry = data.NameEntry(attributes.stk);
   if (bar < 0 || entry == nullptr) {
     for (int n = 11; n <= 20; ++n) label(n)->SetCaption("------");

@@ -164,6 +164,14 @@ const CNrIndexVariable *NthOutput(const CNrIndex &f, int n) {
 }  // namespace
 
 void TTechForm::DrawLegends(HDC given, bool eraseOverlays) {
+  if (given == nullptr) {
+    // On the window: the legend rows belong to the back buffer, so they are drawn there and
+    // the rows composed onto the window, which puts the cross-hair and its labels back over
+    // them. A later expose, or a label erased from the last composition, then shows the
+    // legends the window shows.
+    ShowLegendRows();
+    return;
+  }
   ChartDc context(*this, given);
   HDC dc = context.get();
   if (dc == nullptr) return;
@@ -277,4 +285,22 @@ void TTechForm::DrawLegends(HDC given, bool eraseOverlays) {
     if (CrossHairOn) DrawCrossHair(false, dc);
     DrawCrossHairLabels(false, dc);
   }
+}
+
+void TTechForm::ShowLegendRows() {
+  if (BackBuffer.bitmap == nullptr) return;
+  {
+    ChartDc buffer(*this, nullptr, true);
+    if (buffer.get() == nullptr) return;
+    DrawLegends(buffer.get(), false);
+  }
+  if (!HandleAllocated() || DrawGrid1->Visible()) return;
+  const int panes = std::clamp<int>(static_cast<int>(attributes.paneCount), 1, kMaxChartPanes);
+  HDC window = GetDC(Handle());
+  for (int i = 0; i < panes; ++i) {
+    const RECT &p = chart.PaneRects[i];
+    const RECT row{p.left, p.top, p.right, std::min<LONG>(p.top + kPaneLegendHeight, p.bottom)};
+    ComposeChart(window, LastComposedHandles, &row);
+  }
+  ReleaseDC(Handle(), window);
 }

@@ -775,6 +775,7 @@ void TTechForm::ComposeChart(HDC target, BYTE handles, const RECT *part) {
   if (scratch.bitmap == nullptr) return;
   HDC s = scratch.dc;
   const int saved = SaveDC(s);
+  if (part == nullptr) LastComposedHandles = handles;
   if (part != nullptr) {
     c = RECT{std::max(c.left, part->left), std::max(c.top, part->top), std::min(c.right, part->right),
              std::min(c.bottom, part->bottom)};

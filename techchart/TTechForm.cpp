@@ -519,6 +519,13 @@ void TTechForm::WndProc(TMessage &m) {
         MouseTracking = 0;
         PointerX = PointerY = -1;
         EraseCrossHairAndLabels();
+        // No bar is under the cursor any more: the legends show the last bar and the info box
+        // "------", as the next paint of the chart would show them.
+        if (chart.CursorBar != -1) {
+          chart.CursorBar = -1;
+          DrawLegends(nullptr, true);
+        }
+        FillInfoBox();
       }
       TDrawView::WndProc(m);
       m.Result = 0;

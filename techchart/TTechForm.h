@@ -206,8 +206,10 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   void DrawLoadProgress(HDC dc);
   void DrawCursorSpiralCalendar(HDC dc);
   // Legend rows of every pane; eraseOverlays takes the cross-hair and its labels off first
-  // and puts them back at the end (for drawing straight onto the window).
+  // and puts them back at the end. Without a context the rows are drawn into the back
+  // buffer and composed onto the window (ShowLegendRows).
   void DrawLegends(HDC dc, bool eraseOverlays);
+  void ShowLegendRows();
   void DrawCrossHair(bool ignored, HDC dc);
   void DrawCrossHairLabels(bool erase, HDC dc);
   // Takes the labels and the cross-hair (when on) off the window and forgets where they
@@ -220,6 +222,8 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   // lines show their handles).
   // With `part`, only that rectangle of the chart.
   void ComposeChart(HDC target, BYTE handles, const RECT *part = nullptr);
+  // The handles flag of the last whole composition, which a composition of a part repeats.
+  BYTE LastComposedHandles = 1;
   // PaintChart's layers into the back buffer (without counting a paint); clipped:
   // only inside r, the back buffer elsewhere as it was.
   void PaintChartLayers();

@@ -465,9 +465,13 @@ void TRendForm::Rebuild(bool reload) {
   }
   // 5.
   CopyChartToWindow();
-  if (HandleAllocated() && OnMouseMove) {
-    POINT p{0, 0};
-    GetCursorPos(&p);
+  // The read-out for the pointer where it is now, only while it is over this view (not
+  // over a window in front of it).
+  POINT screen{0, 0};
+  GetCursorPos(&screen);
+  const HWND under = HandleAllocated() ? WindowFromPoint(screen) : nullptr;
+  if (OnMouseMove && under != nullptr && (under == Handle() || IsChild(Handle(), under))) {
+    POINT p = screen;
     ::ScreenToClient(Handle(), &p);
     if (p.x >= ChartRect.left && p.x < ChartRect.right && p.y >= ChartRect.top && p.y < ChartRect.bottom) {
       OnMouseMove(this, 0, p.x, p.y);
@@ -481,6 +485,7 @@ void TRendForm::CopyChartToWindow() {
   HDC dc = GetDC(Handle());
   BitBlt(dc, ChartRect.left, ChartRect.top, ChartRect.right - ChartRect.left, ChartRect.bottom - ChartRect.top,
          BackBuffer.dc, ChartRect.left, ChartRect.top, SRCCOPY);
+  ShowAxisLabels(dc);
   ReleaseDC(Handle(), dc);
 }
 
@@ -498,7 +503,12 @@ void TRendForm::WndProc(TMessage &m) {
       break;
     case WM_MOUSELEAVE:
       MouseTracked = 0;
-      if (CrossHairOn) EraseTrendCrossHair();
+      // The cross-hair with its read-out, or the axis labels alone, go with the pointer.
+      if (CrossHairOn) {
+        EraseTrendCrossHair();
+      } else {
+        EraseAxisLabels();
+      }
       break;
     case WM_DATAAGENT_NOTIFY: {
       const int agent = static_cast<int>(m.LParam);

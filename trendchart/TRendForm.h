@@ -154,6 +154,11 @@ class TRendForm : public TDrawView, public IChartView, public IChartState {
   void DrawAxisLabels(int x, int y, const char *value, const char *time, int chartRight, int axisTop);
   // XORs the stored cross away and copies the chart to the window.
   void EraseCrossLines();
+  // The axis labels taken off the window (their places from the back buffer) and forgotten,
+  // so that no repaint puts them back.
+  void EraseAxisLabels();
+  // The axis labels shown now, copied onto dc from their bitmaps (a repaint keeps them).
+  void ShowAxisLabels(HDC dc);
   // The divider's drag line at y from x1 to x2 (the previous one taken away first).
   void DrawDragLine(int x1, int y, int x2);
   // The axis labels, or the cross-hair with them, for the value and time texts.
@@ -240,6 +245,7 @@ class TRendForm : public TDrawView, public IChartView, public IChartState {
   RECT CrossPlot{0, 0, 0, 0};        // the plot the cross lines span
   RECT ValueLabelPlace{0, 0, 0, 0};  // where the axis labels were copied last
   RECT TimeLabelPlace{0, 0, 0, 0};
+  RECT AxisLabelRects[2] = {};  // the labels themselves (value, time) as copied from AxisLabelBitmaps
 
   // ---- Helpers ----
   int32_t Mode() const { return attributes.options; }

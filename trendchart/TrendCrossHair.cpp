@@ -243,7 +243,7 @@ void TRendForm::DrawAxisLabels(int x, int y, const char *value, const char *time
     if (alignRight && lx + w > chartRight - 4) lx = chartRight - 4 - w;
     if (ly < ChartRect.top) ly = ChartRect.top;
     *placeOut = alignRight ? RECT{lx, ly, lx + kTimeLabelBand, ly + kLabelHeight} : RECT{lx, ly, lx + kLabelWidth, ly + kLabelHeight};
-    if (n > 0) BitBlt(dc, lx, ly, w, h, label, 0, 0, SRCCOPY);
+    AxisLabelRects[slot] = n > 0 ? RECT{lx, ly, lx + w, ly + h} : RECT{0, 0, 0, 0};
     SelectObject(label, oldFont);
     SelectObject(label, oldBitmap);
     return h;
@@ -256,7 +256,33 @@ void TRendForm::DrawAxisLabels(int x, int y, const char *value, const char *time
   place(0, value, valueX, y - size.cy - 2, false, &ValueLabelPlace);
   place(1, time, x, axisTop + 1, true, &TimeLabelPlace);
   DeleteDC(label);
+  ShowAxisLabels(dc);
   ReleaseDC(Handle(), dc);
+}
+
+void TRendForm::ShowAxisLabels(HDC dc) {
+  HDC label = nullptr;
+  for (int slot = 0; slot < 2; ++slot) {
+    const RECT &r = AxisLabelRects[slot];
+    if (AxisLabelBitmaps[slot] == nullptr || r.right <= r.left || r.bottom <= r.top) continue;
+    if (label == nullptr) label = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(label, AxisLabelBitmaps[slot]);
+    BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, label, 0, 0, SRCCOPY);
+    SelectObject(label, old);
+  }
+  if (label != nullptr) DeleteDC(label);
+}
+
+void TRendForm::EraseAxisLabels() {
+  const bool shown = ValueLabelPlace.right > ValueLabelPlace.left || TimeLabelPlace.right > TimeLabelPlace.left;
+  if (shown && BackBuffer.dc != nullptr && HandleAllocated()) {
+    HDC dc = GetDC(Handle());
+    CopyBand(dc, BackBuffer.dc, ValueLabelPlace, ChartRect);
+    CopyBand(dc, BackBuffer.dc, TimeLabelPlace, ChartRect);
+    ReleaseDC(Handle(), dc);
+  }
+  ValueLabelPlace = TimeLabelPlace = RECT{0, 0, 0, 0};
+  AxisLabelRects[0] = AxisLabelRects[1] = RECT{0, 0, 0, 0};
 }
 
 void TRendForm::EraseCrossLines() {
@@ -265,6 +291,7 @@ void TRendForm::EraseCrossLines() {
   }
   CrossHairValues[0] = CrossHairValues[1] = 0;
   ValueLabelPlace = TimeLabelPlace = RECT{0, 0, 0, 0};
+  AxisLabelRects[0] = AxisLabelRects[1] = RECT{0, 0, 0, 0};
   CopyChartToWindow();
 }
 
@@ -361,6 +388,9 @@ void TRendForm::TrackMinuteCursor(int x, int y, const TrendPoint *point, bool hi
                       inst);
     }
     ShowPointer(x, y, value, time, MultiTrend.Rect().right, MultiTrend.Rect().bottom - MultiTrend.Margins().bottomAxis);
+  } else {
+    // Off the plot the labels would name a place the pointer is not at.
+    EraseAxisLabels();
   }
   // 3. The divider.
   const bool over = std::abs(y - MultiTrend.DividerY()) <= kDividerReach;
@@ -382,6 +412,8 @@ void TRendForm::TrackTickCursor(int x, int y, const TickRecord *trade, bool curs
                      static_cast<unsigned>(Tick.Decimals()), Tick.Divisor(), unit, inst.VolumeInHundreds());
     if (trade != nullptr) PointerTimeText(time, sizeof time, trade->time, inst);
     ShowPointer(x, y, value, time, Tick.Chart().right, Tick.Chart().bottom - Tick.Margins().bottomAxis);
+  } else {
+    EraseAxisLabels();
   }
   // The divider and the time axis.
   RECT axis{};

@@ -299,20 +299,34 @@ TEST_F(RoutingTest, TheWheelScrollsABoardByItsSettingAndPagesACharts) {
     ASSERT_EQ(keys.size(), 1u) << c.property;
     EXPECT_EQ(keys[0].wParam, c.key) << c.property << " " << c.delta;
   }
-  // A chart pages, unless a full-view list or a browsing tick list shows.
+  // A chart pages, unless a full-view list or a browsing tick list shows: then the wheel
+  // goes on to the list that has the focus, which scrolls.
   CommandView *chart = host->AddView(VIEW_TECH);
   host->active = 1;
   PostMessage(frame->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
   driver.Pump();
   ASSERT_EQ(KeysTo(chart->Window()).size(), 1u);
   EXPECT_EQ(KeysTo(chart->Window())[0].wParam, static_cast<WPARAM>(VK_PRIOR));
-  chart->attributes.options = 2;
-  PostMessage(frame->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
-  chart->attributes.options = 0;
-  chart->browsing = true;
-  PostMessage(frame->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
+  auto *list = new TDrawGrid(frame);
+  list->SetParent(frame);
+  list->SetBounds(0, 0, 200, 100);
+  list->SetRowCount(50);
+  list->SetRow(20);
+  list->SetFocus();
   driver.Pump();
+  const struct {
+    DWORD options;
+    bool browsing;
+  } lists[] = {{2, false}, {4, false}, {0, true}};
+  for (const auto &l : lists) {
+    chart->attributes.options = l.options;
+    chart->browsing = l.browsing;
+    const int row = list->Row();
+    driver.Wheel(list, -120);
+    EXPECT_EQ(list->Row(), row + 1) << "options " << l.options << " browsing " << l.browsing;
+  }
   EXPECT_EQ(KeysTo(chart->Window()).size(), 1u);
+  delete list;
 }
 
 TEST_F(RoutingTest, AnOutsideClickHidesAFloatingTradingPanelAndStillSelects) {

@@ -259,6 +259,21 @@ class PageGuiTest : public PageTest {
   // The frame colour at a page client point.
   COLORREF PageColour(int x, int y) { return static_cast<COLORREF>(driver_.PixelAt(page_, POINT{x, y})); }
 
+  // Pixels where a window's picture differs from the one a repaint of the whole window and
+  // its children shows (-1 when the size changed).
+  int DifferFromRepaint(TWinControl *control) {
+    const platform::Surface shown = driver_.Picture(control);
+    RedrawWindow(control->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    driver_.Pump();
+    const platform::Surface repainted = driver_.Picture(control);
+    if (shown.width != repainted.width || shown.height != repainted.height) return -1;
+    int differ = 0;
+    for (int y = 0; y < shown.height; ++y) {
+      for (int x = 0; x < shown.width; ++x) differ += shown.Pixel(x, y) != repainted.Pixel(x, y);
+    }
+    return differ;
+  }
+
   // Saves a PNG of a window in the folder the tests started in.
   void SavePng(TWinControl *control, const std::string &name) {
     EXPECT_TRUE(driver_.SavePng(control, pngFolder_ + "/" + name));

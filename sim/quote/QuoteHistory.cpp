@@ -210,10 +210,18 @@ void QuoteHistory::TradeDetails(const DayPath &day, int until, uint32_t referenc
   head->sellVolume = sell + neither / 2;
   head->fallbackPrice = reference;
   head->fallbackThird = CarriesInterest() ? day.startInterest : 0.0f;
-  // Each minute ends with its last deal's running totals.
+  // The opening record first, as in the day's trend: the open, no volume yet, the open
+  // interest the day starts with. Then each minute ends with its last deal's running totals.
   const std::vector<DayDeal> deals = DealsUpto(day, until, second);
+  const DayPath done = Upto(day, until, second);
+  if (!done.minutes.empty()) {
+    WireMinute opening{};
+    opening.close = opening.open = opening.high = opening.low = done.minutes.front().open;
+    opening.third = CarriesInterest() ? day.startInterest : 0.0f;
+    minutes->push_back(opening);
+  }
   size_t next = 0;
-  for (const PathMinute &p : Upto(day, until, second).minutes) {
+  for (const PathMinute &p : done.minutes) {
     while (next + 1 < deals.size() && deals[next + 1].minuteOfDay <= p.minuteOfDay) ++next;
     WireMinute m{};
     m.close = p.close;

@@ -230,8 +230,9 @@ struct WireTick {
 static_assert(sizeof(WireTick) == 20);
 static_assert(offsetof(WireTick, side) == 16);
 
-// Trade details (10): the head in front of the first part's records, then one record per
-// trading minute from the first.
+// Trade details (10): the head in front of the first part's records, then the opening
+// record (the open, before any minute has traded) and one record per trading minute from
+// the first.
 struct WireTrdHead {
   float buyVolume;
   float sellVolume;

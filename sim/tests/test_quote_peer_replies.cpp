@@ -133,7 +133,7 @@ TEST_F(QuotePeerRepliesTest, EveryDataRequestGetsItsReplyTypeHeadAndRecords) {
   const Case cases[] = {
       {"snapshot", kReqQuotes, Bytes(quotes), kRepQuotes, 0, {}, 0, 28, 3},
       {"ticks", kReqTicks, InstrumentBody(0, 0, "cu2405", 0), kRepTicks, 14, {}, 0, 20, -1},
-      {"trade details", kReqTrades, InstrumentBody(1, 0, "cu2405", 0), kRepTrades, 14, {}, 16, 28, 465},
+      {"trade details", kReqTrades, InstrumentBody(1, 0, "cu2405", 0), kRepTrades, 14, {}, 16, 28, static_cast<long>(trendPoints)},
       {"latest deals", kReqNnt, Bytes(nnt), kRepNnt, 13, {}, 0, 20, 10},
       {"day bars", kReqBars, BarBody(8, 0, "cu2405", 0, 0), kRepBars, 14, {}, 0, 32, 120},
       {"news list", kReqNews, NewsListBody(0, 0, 0), kRepNews, 0, {0, 0}, 0, 90, 40},

@@ -3,6 +3,7 @@
 // shape and the cross-hair switched by a double-click.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "formula/CNrIndex.h"
@@ -539,6 +540,49 @@ TEST_F(CrossHairLeftoversTest, EscZoomAndContractSwitchLeaveNoStaleLabelsOrInfoB
   driver_.KeyUp(VK_PRIOR);
   driver_.Pump();
   EXPECT_TRUE(Erased(chart, price3));
+}
+
+TEST_F(CrossHairLeftoversTest, KeyboardCursorThenPointerAwayKeepsTheChartEqualToItsRepaint) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  TTechChart &m = chart->chart;
+  ::SetFocus(chart->Handle());
+  driver_.MouseMove(chart, POINT{SlotX(chart, 40), PaneMiddle(chart, 0)});
+  // The keyboard's cross-hair two bars left of the newest visible one.
+  ASSERT_TRUE(driver_.PressKey("Left"));
+  ASSERT_TRUE(driver_.PressKey("Left"));
+  ASSERT_EQ(chart->CrossHairOn, 1);
+  const int bar = m.CursorBar;
+  ASSERT_GE(bar, 0);
+  ASSERT_LT(bar, static_cast<int>(m.TimeAxisCount) - 1);
+  EXPECT_EQ(InfoBoxShown(chart), InfoBoxDay(chart, bar));
+  SavePng(chart, "techchart_keyboard_cursor.png");
+
+  // The legends of the cursor bar, in a repaint too.
+  EXPECT_EQ(DifferFromRepaint(chart), 0) << "with the keyboard's cursor";
+
+  // The pointer goes away: no bar is under the cursor; the legends show the last bar as a
+  // paint of the chart would, the info box "------".
+  RECT screen{};
+  GetWindowRect(chart->Handle(), &screen);
+  driver_.MouseAt(WM_MOUSEMOVE, POINT{screen.right + 40, screen.bottom + 40});
+  driver_.Pump();
+  EXPECT_EQ(m.CursorBar, -1);
+  EXPECT_TRUE(chart->Panel2->Visible()) << "the cross-hair stays on until Esc or a double click";
+  for (int n = 11; n <= 20; ++n) EXPECT_EQ(chart->Labels[n - 2]->Caption(), "------") << n;
+  SavePng(chart, "techchart_pointer_away.png");
+  EXPECT_EQ(DifferFromRepaint(chart), 0) << "after the pointer left";
+  const std::vector<platform::DrawnText> away = driver_.DrawnTexts(chart);
+  chart->PaintChart();
+  chart->RefreshChart();
+  driver_.Pump();
+  const std::vector<platform::DrawnText> painted = driver_.DrawnTexts(chart);
+  std::vector<std::string> a, b;
+  for (const auto &t : away) a.push_back(t.text);
+  for (const auto &t : painted) b.push_back(t.text);
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  EXPECT_EQ(a, b) << "the texts a paint of the chart shows";
 }
 
 }  // namespace

@@ -528,16 +528,19 @@ TEST_F(ChartPaintTest, InfoBoxFromBarsAndTheLiveQuote) {
   chart->Panel2->SetVisible(true);
   auto value = [&](int n) { return chart->Labels[n - 2]->Caption(); };
 
-  // Without bars every value is "------"; without a cursor bar the box shows the last bar,
-  // as the legends do.
+  // Without a cursor bar, or without bars, every value is "------" (the legends show the
+  // last bar then; the box shows none).
   const uint32_t entries = m.TimeAxisCount;
-  m.TimeAxisCount = 0;
-  m.CursorBar = -1;
-  chart->FillInfoBox();
-  for (int n = 11; n <= 20; ++n) EXPECT_EQ(value(n), "------") << n;
-  EXPECT_EQ(value(9), "成交金额");
-  EXPECT_EQ(chart->Panel2->Height(), chart->Labels[10 - 2]->Top() + 1);
+  for (uint32_t axis : {entries, 0u}) {
+    m.TimeAxisCount = axis;
+    m.CursorBar = axis == 0 ? 3 : -1;
+    chart->FillInfoBox();
+    for (int n = 11; n <= 20; ++n) EXPECT_EQ(value(n), "------") << n << " axis " << axis;
+    EXPECT_EQ(value(9), "成交金额");
+    EXPECT_EQ(chart->Panel2->Height(), chart->Labels[10 - 2]->Top() + 1);
+  }
   m.TimeAxisCount = entries;
+  m.CursorBar = static_cast<int>(entries) - 1;
   chart->FillInfoBox();
   const PACKTIME lastTime = m.TimeAxis[entries - 1];
   char lastDate[16];

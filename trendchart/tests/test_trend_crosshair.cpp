@@ -1,6 +1,7 @@
 // The trend view's pointer through the forms driver: the divider drag and its limits, the
 // tick chart's time-axis drag, the value label over the volume pane, the cross-hair that
-// leaves the back buffer as it was, and the read-out rows of a recalled day.
+// leaves the back buffer as it was, the axis labels that a repaint keeps and a pointer that
+// leaves takes along, and the read-out rows of a recalled day.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -153,4 +154,72 @@ TEST_F(TrendCrossHairTest, ReadOutRowsOfARecalledDay) {
   view->ShowReadOut(0, nullptr, nullptr, false);
   EXPECT_EQ(view->ReadOutLabel("Label7")->Caption(), "------");
   EXPECT_EQ(view->ReadOutLabel("Label13")->Caption(), "");
+}
+
+TEST_F(TrendCrossHairTest, AxisLabelsGoWhenThePointerLeavesTheChart) {
+  struct Case {
+    const char *name;
+    bool ticks;      // the tick chart, else the minute chart
+    bool crossHair;  // switched on by a double click
+    bool jump;       // the pointer leaves the view in one move, else it moves off the plot inside it
+  } cases[] = {
+      {"minute chart, away in one jump", false, false, true},
+      {"minute chart, off the plot", false, false, false},
+      {"minute chart with cross-hair, off the plot", false, true, false},
+      {"tick chart, away in one jump", true, false, true},
+      {"tick chart with cross-hair, away in one jump", true, true, true},
+      {"tick chart, off the plot", true, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TRendForm *view = Open();
+    ASSERT_NE(view, nullptr);
+    SetMinutes(view, Wave(200));
+    if (c.ticks) {
+      view->N16Click(nullptr);
+      SetTicks(view, Trades(120));
+    }
+    RECT plot{};
+    if (c.ticks) {
+      view->Tick.GetPlotRect(&plot);
+    } else {
+      view->MultiTrend.GetPlotRect(&plot);
+    }
+    const int x = c.ticks ? view->Tick.PricePoints()[100].x : view->MultiTrend.Day(0)->PricePoints()[120].x;
+    const int y = plot.top + (plot.bottom - plot.top) / 4;
+    if (c.crossHair) driver_.DoubleClick(view, POINT{x, y});
+    driver_.MouseMove(view, POINT{x, y});
+    driver_.MouseMove(view, POINT{x + 2, y + 3});
+    const std::string value = ValueLabel(view);
+    ASSERT_FALSE(value.empty());
+    const RECT timePlace = view->TimeLabelPlace;
+    std::string time;
+    for (const auto &t : platform::DrawnTexts(view->Handle(), false)) {
+      if (t.rect.left == timePlace.left + 1 && t.rect.top == timePlace.top + 1) time = t.text;
+    }
+    ASSERT_FALSE(time.empty());
+    // While the pointer is over the plot a repaint keeps the labels.
+    EXPECT_EQ(DifferFromRepaint(view), 0) << "the labels under the pointer";
+    EXPECT_EQ(ValueLabel(view), value);
+    if (c.jump) {
+      RECT screen{};
+      GetWindowRect(view->Handle(), &screen);
+      driver_.MouseAt(WM_MOUSEMOVE, POINT{screen.right + 40, screen.bottom + 40});
+    } else {
+      // Right, over the price axis, then up over the title row: still in the view.
+      driver_.MouseMove(view, POINT{plot.right + 3, y + 3});
+      driver_.MouseMove(view, POINT{plot.right + 3, view->ChartRect.top + 2});
+    }
+    driver_.Pump();
+    const auto shown = platform::DrawnTexts(view->Handle(), false);
+    EXPECT_EQ(platform::FindDrawnText(shown, value), nullptr) << "the value label " << value << " stayed";
+    EXPECT_EQ(platform::FindDrawnText(shown, time), nullptr) << "the time label " << time << " stayed";
+    SavePng(view, c.ticks ? "trend_view_tick_pointer_away.png" : "trend_view_pointer_away.png");
+    EXPECT_EQ(DifferFromRepaint(view), 0);
+    // Nor does the next data bring them back.
+    SetMinutes(view, Wave(201));
+    EXPECT_EQ(platform::FindDrawnText(platform::DrawnTexts(view->Handle(), false), value), nullptr)
+        << "the value label after new data";
+    ClosePage();
+  }
 }

@@ -256,3 +256,58 @@ TEST_F(TrendListsTest, DistributionWithoutWholeLotsOrRoom) {
     ClosePage();
   }
 }
+
+TEST_F(TrendListsTest, DetailListFillsItsPaneWhenThePaneGrows) {
+  struct Case {
+    const char *name;
+    bool splitter;  // the border to a lower pane dragged down, else the page made taller
+  } cases[] = {{"border dragged", true}, {"page grown", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TRendForm *view = OpenList(28);
+    ASSERT_NE(view, nullptr);
+    if (c.splitter) {
+      // The list above another pane, a third of the page high.
+      Post(WM_PAGE_SPLITH, Child(0));
+      ASSERT_EQ(page_->views.GetSize(), 2);
+      TreeNode *upper = page_->root->first->first;
+      ASSERT_EQ(upper->view, view);
+      const int border = upper->top + upper->height;
+      driver_.MouseDown(page_, POINT{200, border - 1});
+      driver_.MouseMove(page_, POINT{200, border - 1 - upper->height / 2});
+      driver_.MouseUp(page_, POINT{200, border - 1 - upper->height / 2});
+    } else {
+      page_->SetBounds(page_->Left(), page_->Top(), page_->Width(), page_->Height() / 2);
+    }
+    driver_.Pump();
+    // A day of trades: the list follows the newest, its last row at the bottom.
+    SetTicks(view, Trades(400));
+    TDrawGrid *g = view->DrawGrid1;
+    ASSERT_EQ(g->RowCount(), 401);
+    ASSERT_EQ(g->Row(), 400);
+    const int before = g->Height();
+    if (c.splitter) {
+      TreeNode *upper = page_->root->first->first;
+      const int border = upper->top + upper->height;
+      driver_.MouseDown(page_, POINT{200, border - 1});
+      driver_.MouseMove(page_, POINT{200, border - 1 + 250});
+      driver_.MouseUp(page_, POINT{200, border - 1 + 250});
+    } else {
+      page_->SetBounds(page_->Left(), page_->Top(), page_->Width(), page_->Height() * 2);
+    }
+    driver_.Pump();
+    ASSERT_GT(g->Height(), before + 100) << "the pane grew";
+    // Every row that fits is drawn, down to the newest trade at the bottom.
+    const int fit = (g->ClientHeight() - g->RowHeights(0)) / g->DefaultRowHeight();
+    ASSERT_GT(fit, 10);
+    EXPECT_EQ(g->TopRow(), g->RowCount() - fit);
+    int drawn = 0;
+    for (int row = g->TopRow(); row < g->RowCount(); ++row) drawn += CellText(g, 0, row).empty() ? 0 : 1;
+    EXPECT_EQ(drawn, fit);
+    SavePng(view, "trend_view_details_grown.png");
+    // The wheel moves through the list.
+    driver_.Wheel(g, 120);
+    EXPECT_EQ(g->Row(), 399);
+    ClosePage();
+  }
+}

@@ -1,10 +1,12 @@
 // Dialogs and views on a desktop: the options dialog shows on top and Esc gives the keys
 // back to the board; after a choice in the keyboard wizard on every kind of view the keys
 // stay with the view; a box dragged across a chart leaves what a full repaint shows.
+#include <algorithm>
 #include <string>
 
 #include "mainframe/tests/desktop/DesktopSupport.h"
 #include "platform/Gdi.h"
+#include "trendchart/TRendForm.h"
 
 namespace {
 
@@ -164,6 +166,85 @@ TEST_P(DesktopViews, ABoxDraggedAcrossAChartLeavesWhatAFullRepaintShows) {
     for (int y = area.top; y < area.bottom; ++y)
       for (int x = area.left; x < area.right; ++x) differ += dragged.Pixel(x, y) != repainted.Pixel(x, y);
     EXPECT_EQ(differ, 0) << "pixels of the chart left from before the drag";
+  });
+}
+
+TEST_P(DesktopViews, TheTradeDetailListScrollsByTheWheelAndFillsItsPaneWhenTheFrameGrows) {
+  const std::string code = account.contracts.front().code;
+  RunDesktop([&](DesktopUser &user) {
+    ASSERT_NE(StartBox(user), nullptr) << "the start box is hidden or without the keys";
+    user.Key("Return");
+    ASSERT_TRUE(user.Until([&] { return !user.Shown("系统消息").hwnd; }));
+    ChooseInWizard(user, code);
+    ASSERT_TRUE(user.Until([&] { return (Kind(user) & 0x1000) != 0; }));
+    if (Kind(user) != 0x1001) {
+      user.Key("F5");
+      ASSERT_TRUE(user.Until([&] { return Kind(user) == 0x1001; }));
+    }
+    // F1: the trade details in place of the trend.
+    user.Key("F1");
+    auto list = [&]() -> TDrawGrid * {
+      auto *view = dynamic_cast<TRendForm *>(FindControl(ActiveViewWindow()));
+      return view != nullptr && view->DrawGrid1->Visible() ? view->DrawGrid1 : nullptr;
+    };
+    ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return list() != nullptr; }); }));
+    // The frame restored by a double click on its menu bar: a small list.
+    HWND frameWindow = user.Ask<HWND>([&] { return shown->Handle(); });
+    const POINT bar = user.Ask<POINT>([&] {
+      EMenuBar *menuBar = shown->menuBar;
+      POINT p{menuBar->m_nWidth - 160, menuBar->m_nHeight / 2};
+      ClientToScreen(menuBar->m_hWnd, &p);
+      return p;
+    });
+    user.Click(bar.x, bar.y);
+    user.Click(bar.x, bar.y);
+    ASSERT_TRUE(user.Until([&] { return !user.Ask<bool>([&] { return IsZoomed(frameWindow) != FALSE; }); }));
+    ASSERT_TRUE(user.Until([&] { return user.OnScreen(frameWindow); }));
+    // The wheel over the list moves its selected row: one notch up, one down, and the list
+    // shows its newest trades.
+    int rows = 0, last = 0;
+    ASSERT_TRUE(user.Until([&] {
+      user.Gui([&] {
+        rows = list()->RowCount();
+        last = list()->Row();
+      });
+      return rows > 20 && last == rows - 1;
+    })) << "the list has " << rows << " rows, the selected one " << last;
+    RECT area{};
+    user.Gui([&] { GetWindowRect(list()->Handle(), &area); });
+    user.MoveTo((area.left + area.right) / 2, (area.top + area.bottom) / 2);
+    user.Click((area.left + area.right) / 2, (area.top + area.bottom) / 2, 4);
+    EXPECT_TRUE(user.Until([&] { return user.Ask<int>([&] { return list()->Row(); }) == rows - 2; }))
+        << "the wheel did not move the list";
+    user.Click((area.left + area.right) / 2, (area.top + area.bottom) / 2, 5);
+    EXPECT_TRUE(user.Until([&] { return user.Ask<int>([&] { return list()->Row(); }) == rows - 1; }));
+    EXPECT_GT(user.Ask<int>([&] { return list()->TopRow(); }), 1) << "the small list shows its end";
+    // Maximised again: the grown list is full down to the newest trade.
+    const POINT again = user.Ask<POINT>([&] {
+      EMenuBar *menuBar = shown->menuBar;
+      POINT p{menuBar->m_nWidth - 160, menuBar->m_nHeight / 2};
+      ClientToScreen(menuBar->m_hWnd, &p);
+      return p;
+    });
+    user.Click(again.x, again.y);
+    user.Click(again.x, again.y);
+    ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return IsZoomed(frameWindow) != FALSE; }); }));
+    ASSERT_TRUE(user.Until([&] { return user.OnScreen(frameWindow); }));
+    user.Idle(300);
+    int fit = 0, drawn = 0, top = 0;
+    user.Gui([&] {
+      TDrawGrid *g = list();
+      fit = std::min((g->ClientHeight() - g->RowHeights(0)) / g->DefaultRowHeight(), g->RowCount() - 1);
+      top = g->TopRow();
+      // Trade rows drawn: a time in the first column of every row shown.
+      const int columnRight = g->CellRect(0, 0).right;
+      for (const auto &t : platform::DrawnTexts(g->Handle(), false)) {
+        drawn += t.rect.left < columnRight && t.rect.top >= g->RowHeights(0) && t.text.size() == 5 && t.text[2] == ':';
+      }
+    });
+    ShotScreen(user, "details-grown");
+    EXPECT_EQ(top, rows - fit) << "rows hidden above while the pane has room";
+    EXPECT_EQ(drawn, fit) << "rows of the grown list not drawn";
   });
 }
 

@@ -1,15 +1,18 @@
 // The technical chart of a trading-market contract as it lives through a trading session,
 // against the quote peer: while the world's clock moves on minute by minute and deals are
 // pushed, the chart's last bar, its legends and the info box follow every deal, in the
-// day chart and in a minute chart alike; the info box of a keyboard cross-hair keeps its
-// values once the pointer has left the chart, with the value axis on either side.
+// day chart and in a minute chart alike; a new 1-minute chart's last bar holds the minute in
+// progress; the info box of a keyboard cross-hair shows no bar once the pointer has left the
+// chart, with the value axis on either side.
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "mainframe/tests/road/RoadTradingSupport.h"
 #include "platform/DrawnTexts.h"
 #include "sim/quote/QuoteRecords.h"
+#include "techchart/ChartPaint.h"
 #include "techchart/TQuoteOptionDlg.h"
 #include "techchart/TTechForm.h"
 
@@ -161,11 +164,52 @@ TEST_F(RoadChartLive, RoadTheMinuteChartsLastBarFollowsEveryDeal) {
   FollowFiveMinutes(chart, code, false, "tech_chart_15min_after_five_minutes");
 }
 
+// A 1-minute chart opened forty seconds into a minute: its last bar holds the deals of that
+// minute so far (as the server's minute detail says), and the next deal adds its lots.
+TEST_F(RoadChartLive, RoadANewOneMinuteChartShowsTheMinuteInProgress) {
+  ASSERT_NO_FATAL_FAILURE(SetWorldTime(PackTime(2024, 5, 7, 2, 7)));  // 10:07 at +8
+  peer.EditData([](sim::quote::GeneratedQuoteData &d) { d.SetServerSecond(40); });
+  const std::string code = FreshContract();
+  ASSERT_FALSE(code.empty());
+  // The server's figures: the day's volume before this minute and up to now.
+  double before = 0, now = 0;
+  peer.EditData([&](sim::quote::GeneratedQuoteData &d) {
+    sim::quote::WireTrdHead head{};
+    std::vector<sim::quote::WireMinute> minutes;
+    ASSERT_TRUE(d.TradeDetails(sim::kBrokerContractMarket, quotes->Index(code), &head, &minutes));
+    ASSERT_GE(minutes.size(), 2u);
+    now = minutes.back().volume;
+    before = minutes[minutes.size() - 2].volume;
+  });
+  ASSERT_GT(now, before) << "no deal yet in the minute in progress";
+  TTechForm *chart = Tech(OpenChart(code, true));
+  ASSERT_NE(chart, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ChoosePeriod(chart, "1分钟"));
+  ASSERT_EQ(chart->attributes.period, 1) << "1分钟";
+  Run(2000);
+  const STKNAME *name = TDataIO::GetNameEntry(STKPTR(sim::kBrokerContractMarket, 0, quotes->Index(code)).Packed());
+  const double unit = name && name->volumeUnit ? name->volumeUnit : 1;
+  const TTechChart &c = chart->chart;
+  ASSERT_GT(c.TimeAxisCount, 0u);
+  // The last bar is the minute in progress, stamped with its end.
+  const int clockMinute = TDataIO::Market(sim::kBrokerContractMarket)->minuteOfDay;
+  EXPECT_EQ(PackTimeHour(c.TimeAxis[c.TimeAxisCount - 1]) * 60 + PackTimeMinute(c.TimeAxis[c.TimeAxisCount - 1]),
+            clockMinute + 1);
+  EXPECT_DOUBLE_EQ(LegendValue(chart, "VOLUME"), (now - before) / unit);
+  Shot(chart, "tech_chart_1min_minute_in_progress");
+  // The next deal adds its lots to the bar.
+  const double shown = LegendValue(chart, "VOLUME"), dayLots = DayLots(code);
+  ASSERT_TRUE(Deal(code, Contract(code)->price + Contract(code)->tick));
+  Run(2000);
+  EXPECT_DOUBLE_EQ(LegendValue(chart, "VOLUME") - shown, DayLots(code) - dayLots);
+}
+
 // The cross-hair switched on from the keyboard shows the info box over the value axis
 // (on the left as shipped, on the right when the properties say so). With the pointer off
-// the chart and the deals going on, the box keeps showing values: the last bar's, as the
-// legends do, its date as the day chart writes it; Esc takes it away.
-TEST_F(RoadChartLive, RoadTheInfoBoxKeepsItsValuesWhenThePointerLeavesTheChart) {
+// the chart no bar is under the cursor: while the deals go on the legends show the last
+// bar, and the box, still standing until Esc, shows "------" in every value; back over the
+// chart it shows the bar under the pointer again.
+TEST_F(RoadChartLive, RoadTheInfoBoxShowsNoBarWhenThePointerLeavesTheChart) {
   const std::string code = FreshContract();
   TTechForm *chart = OpenDayChart(code);
   ASSERT_NE(chart, nullptr);
@@ -180,6 +224,7 @@ TEST_F(RoadChartLive, RoadTheInfoBoxKeepsItsValuesWhenThePointerLeavesTheChart) 
     ASSERT_TRUE(chart->Panel2->Visible());
     // The box stands in the axis column.
     EXPECT_EQ(chart->Panel2->Left() < chart->ClientWidth() / 2, !right);
+    EXPECT_TRUE(platform::FindDrawnText(driver.DrawnTexts(chart->Panel2), "20240507") != nullptr);
     if (right) Shot(chart, "tech_chart_crosshair_box_axis_right");
     // The pointer goes off the chart; deals come.
     driver.MouseMove(frame->StatusBar, POINT{5, 5});
@@ -188,10 +233,16 @@ TEST_F(RoadChartLive, RoadTheInfoBoxKeepsItsValuesWhenThePointerLeavesTheChart) 
     ASSERT_TRUE(Deal(code, last));
     Run(2000);
     ASSERT_TRUE(chart->Panel2->Visible());
-    EXPECT_EQ(InfoBoxValue(chart, "收    盘"), PriceText(code, last));
-    EXPECT_TRUE(platform::FindDrawnText(driver.DrawnTexts(chart->Panel2), "20240507") != nullptr);
-    for (const auto &t : driver.DrawnTexts(chart->Panel2)) EXPECT_NE(t.text, "------");
+    EXPECT_EQ(InfoBoxValue(chart, "收    盘"), "------");
+    EXPECT_EQ(InfoBoxValue(chart, "成 交 量"), "------");
+    EXPECT_TRUE(platform::FindDrawnText(driver.DrawnTexts(chart->Panel2), "20240507") == nullptr);
+    EXPECT_DOUBLE_EQ(LegendValue(chart, "VOLUME"), DayLots(code)) << "the legends show the last bar";
     if (right) Shot(chart, "tech_chart_crosshair_box_pointer_off");
+    // Back over the last bar: its values again.
+    const ChartValueArea va = ChartValueAreaOf(chart->chart);
+    const RECT &pane = chart->chart.PaneRects[0];
+    driver.MouseMove(chart, POINT{va.X(static_cast<int64_t>(chart->chart.TimeAxisCount) - 1), (pane.top + pane.bottom) / 2});
+    EXPECT_EQ(InfoBoxValue(chart, "收    盘"), PriceText(code, last));
     chart->SetFocus();
     driver.PressKey("Esc");
     EXPECT_FALSE(chart->Panel2->Visible());
