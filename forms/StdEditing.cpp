@@ -42,10 +42,15 @@ bool EditKeyDown(EditCommands &e, WPARAM key) {
         e.Move(key == VK_UP ? e.Before(e.CaretPos()) : e.After(e.CaretPos()), shift);
       return true;
     case VK_PRIOR:
-    case VK_NEXT:
+    case VK_NEXT: {
       if (!multi) return false;
-      e.MoveLines((key == VK_PRIOR ? -1 : 1) * e.PageLines(), shift);
+      // The view turns a whole page and the caret follows it, keeping its place in the
+      // view; moving only the caret would turn the view just as far as the caret needs.
+      const int lines = (key == VK_PRIOR ? -1 : 1) * e.PageLines();
+      e.ScrollView(lines);
+      e.MoveLines(lines, shift);
       return true;
+    }
     case VK_DELETE:
       if (e.IsReadOnly()) return true;
       if (shift)

@@ -15,6 +15,9 @@
 
 namespace forms::stdwin {
 
+template <class S>
+void ScrollLines(S *s, int lines);
+
 class EditCommands {
  public:
   virtual ~EditCommands() = default;
@@ -36,6 +39,8 @@ class EditCommands {
   virtual void Move(int to, bool extend) = 0;
   // Up or down by lines, keeping the column the caret came from.
   virtual void MoveLines(int lines, bool extend) = 0;
+  // The view up or down by lines, the caret left where it is.
+  virtual void ScrollView(int lines) = 0;
   // The column kept by vertical moves is forgotten.
   virtual void ForgetColumn() = 0;
   virtual void SelectEverything() = 0;
@@ -73,6 +78,7 @@ class EditCommandsOf final : public EditCommands {
   int PageLines() override { return VisibleLines(s_); }
   void Move(int to, bool extend) override { MoveCaret(s_, to, extend); }
   void MoveLines(int lines, bool extend) override { VerticalMove(s_, lines, extend); }
+  void ScrollView(int lines) override { ScrollLines(s_, lines); }
   void ForgetColumn() override { s_->desiredX = -1; }
   void SelectEverything() override {
     SetSel(s_, 0, Len(s_));

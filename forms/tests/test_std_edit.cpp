@@ -5,6 +5,7 @@
 
 #include "forms/tests/StdTestSupport.h"
 #include "platform/Caret.h"
+#include "platform/RichEdit.h"
 
 namespace {
 
@@ -227,6 +228,54 @@ TEST_F(EditTest, MultiLineLinesAndNotices) {
   EXPECT_EQ(caret.rect.left, GET_X_LPARAM(pos));
   EXPECT_EQ(caret.rect.top, GET_Y_LPARAM(pos));
   EXPECT_TRUE(caret.shown);
+}
+
+TEST_F(EditTest, PageKeysTurnTheViewByAPageAndTheCaretKeepsItsPlaceInIt) {
+  // Both multi-line classes share the page keys: 40 lines, a view of a few lines.
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "line " + std::to_string(i) + "\r\n";
+  for (const char *cls : {WC_EDIT, RICHEDIT_CLASS}) {
+    SCOPED_TRACE(cls);
+    HWND e = Make(cls, text.c_str(), ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP, 10, 10, 200, 90, 100,
+                  WS_EX_CLIENTEDGE);
+    SetFocus(e);
+    platform::PumpUntilIdle();
+    SendMessage(e, EM_SETSEL, 0, 0);
+    // The lines the view shows.
+    RECT r{};
+    SendMessage(e, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+    // EM_POSFROMCHAR: the edit answers the point, the rich edit fills the one given.
+    auto yOf = [&](LRESULT index) {
+      if (std::strcmp(cls, WC_EDIT) == 0) return static_cast<int>(GET_Y_LPARAM(SendMessage(e, EM_POSFROMCHAR, index, 0)));
+      POINT p{};
+      SendMessage(e, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&p), index);
+      return static_cast<int>(p.y);
+    };
+    const int lineHeight = yOf(SendMessage(e, EM_LINEINDEX, 1, 0)) - yOf(0);
+    ASSERT_GT(lineHeight, 0);
+    const int page = (r.bottom - r.top) / lineHeight;
+    ASSERT_GE(page, 2);
+    auto caretLine = [&] {
+      DWORD a = 0;
+      SendMessage(e, EM_GETSEL, reinterpret_cast<WPARAM>(&a), 0);
+      return static_cast<int>(SendMessage(e, EM_LINEFROMCHAR, a, 0));
+    };
+    auto firstVisible = [&] { return static_cast<int>(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0)); };
+    Key(VK_NEXT);
+    EXPECT_EQ(firstVisible(), page);
+    EXPECT_EQ(caretLine(), page);
+    Key(VK_NEXT);
+    EXPECT_EQ(firstVisible(), 2 * page);
+    EXPECT_EQ(caretLine(), 2 * page);
+    Key(VK_PRIOR);
+    EXPECT_EQ(firstVisible(), page);
+    EXPECT_EQ(caretLine(), page);
+    // At the end the view stops at its last page and the caret goes to the last line.
+    for (int i = 0; i < 20; ++i) Key(VK_NEXT);
+    EXPECT_EQ(caretLine(), static_cast<int>(SendMessage(e, EM_GETLINECOUNT, 0, 0)) - 1);
+    EXPECT_GE(firstVisible(), caretLine() - page + 1);
+    DestroyWindow(e);
+  }
 }
 
 TEST_F(EditTest, WrappingMultiLineBreaksAtBlanksAndBetweenChineseCharacters) {
