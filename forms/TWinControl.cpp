@@ -805,6 +805,9 @@ void TWinControl::Dispatch(TMessage &m) {
     case WM_SIZE: {
       DefaultHandler(m);
       if (!alive.Alive()) return;
+      // A minimised window has no client area to lay out in: its controls keep their
+      // places for its restore, which sizes it again.
+      if (m.WParam == SIZE_MINIMIZED) return;
       const int oldW = width_, oldH = height_;
       UpdateBoundsFromWindow();
       AlignAll(nullptr);

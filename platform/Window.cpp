@@ -1174,7 +1174,7 @@ LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
       return w->id;
     case GWL_STYLE:
       return static_cast<LONG_PTR>(static_cast<int32_t>(w->style | (w->minimized ? WS_MINIMIZE : 0) |
-                                                        (w->maximized ? WS_MAXIMIZE : 0)));
+                                                        (w->maximized && !w->minimized ? WS_MAXIMIZE : 0)));
     case GWL_EXSTYLE:
       return static_cast<LONG_PTR>(static_cast<int32_t>(w->exStyle));
     case GWLP_USERDATA:
@@ -1551,6 +1551,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
     case SW_MAXIMIZE: {
       if (!wasVisible) SendMessage(hwnd, WM_SHOWWINDOW, TRUE, 0);
       RECT target{};
+      bool sameSize;
       {
         Lock lk(WinLock());
         Window *w = Find(hwnd);
@@ -1563,11 +1564,18 @@ BOOL ShowWindow(HWND hwnd, int command) {
         } else if (Window *p = Find(w->parent)) {
           target = RECT{0, 0, ClientWidth(p), ClientHeight(p)};
         }
+        sameSize = target.right - target.left == w->rect.right - w->rect.left &&
+                   target.bottom - target.top == w->rect.bottom - w->rect.top;
       }
       if (topLevel && minimized) platform::Screen().OnMinimize(hwnd, false);
       SetWindowPos(hwnd, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,
                    SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
       if (topLevel && !maximized) platform::Screen().OnMaximize(hwnd, true);
+      if (minimized && sameSize && IsWindow(hwnd)) {  // back from minimised: its size again
+        RECT client{};
+        GetClientRect(hwnd, &client);
+        SendMessage(hwnd, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(client.right, client.bottom));
+      }
       return wasVisible;
     }
     case SW_RESTORE:
@@ -1575,19 +1583,38 @@ BOOL ShowWindow(HWND hwnd, int command) {
     case SW_SHOWDEFAULT:
       if (minimized || maximized) {
         if (!wasVisible) SendMessage(hwnd, WM_SHOWWINDOW, TRUE, 0);
+        // A window minimised from maximised is restored to maximised (SW_SHOWNORMAL
+        // makes it normal); otherwise it goes back to its normal place and size.
+        const bool toMaximized = minimized && maximized && command == SW_RESTORE;
         RECT r;
+        bool sameSize;
         {
           Lock lk(WinLock());
           Window *w = Find(hwnd);
           if (!w) return FALSE;
           r = w->restoreRect;
+          if (toMaximized) {
+            if (topLevel) {
+              r = platform::Screen().WorkArea();
+            } else if (Window *p = Find(w->parent)) {
+              r = RECT{0, 0, ClientWidth(p), ClientHeight(p)};
+            }
+          }
+          sameSize = r.right - r.left == w->rect.right - w->rect.left && r.bottom - r.top == w->rect.bottom - w->rect.top;
           w->minimized = false;
-          w->maximized = false;
+          w->maximized = toMaximized;
         }
         if (topLevel && minimized) platform::Screen().OnMinimize(hwnd, false);
-        if (topLevel && maximized) platform::Screen().OnMaximize(hwnd, false);
+        if (topLevel && maximized && !toMaximized) platform::Screen().OnMaximize(hwnd, false);
         SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                      SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
+        // Back from minimised the window hears its size again (it heard SIZE_MINIMIZED), also
+        // when it comes back as large as it was.
+        if (minimized && sameSize && IsWindow(hwnd)) {
+          RECT client{};
+          GetClientRect(hwnd, &client);
+          SendMessage(hwnd, WM_SIZE, toMaximized ? SIZE_MAXIMIZED : SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+        }
         return wasVisible;
       }
       [[fallthrough]];
@@ -1623,7 +1650,7 @@ BOOL IsIconic(HWND hwnd) {
 BOOL IsZoomed(HWND hwnd) {
   Lock lk(WinLock());
   Window *w = Find(hwnd);
-  return (w && w->maximized) ? TRUE : FALSE;
+  return (w && w->maximized && !w->minimized) ? TRUE : FALSE;
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {

@@ -125,6 +125,7 @@ struct Window {
   uint64_t invalidateSerial = 0;
   bool destroying = false;
   bool minimized = false;
+  // Maximised; while minimized: restored to maximised (as it was when it was minimised).
   bool maximized = false;
   RECT restoreRect{};
   HICON iconBig = nullptr;  // WM_SETICON

@@ -118,8 +118,9 @@ struct XWin {
   bool focusOnMap = false;  // activation came before the window could take the focus
   bool minimized = false;
   bool reparented = false;  // a window manager put it into a frame
-  RECT rect{};              // as the layer has it (screen coordinates)
-  unsigned long moveSerial = 0;  // request number of our last move or resize
+  RECT rect{};              // where the server has it, or was last asked to put it (screen coordinates)
+  // The places the program asked for that the server has not shown yet, oldest first.
+  std::vector<RECT> asked;
   // The kept picture: the last one presented, in shared memory or in own.
   uint32_t *pixels = nullptr;
   int width = 0;
@@ -188,6 +189,9 @@ struct X11Screen::Impl {
   HCURSOR cursor = nullptr;
   std::map<HCURSOR, ::Cursor> cursors;
   HWND fullScreenFrame = nullptr;
+  // The window whose place the layer is taking from the server (a ConfigureNotify): its
+  // move is no request of the program's.
+  HWND following = nullptr;
   uint64_t presents = 0;
   uint64_t exposeRepaints = 0;
 
@@ -963,7 +967,9 @@ void X11Screen::OnMove(HWND hwnd, const RECT &rect) {
   std::lock_guard<std::mutex> lk(d_->mu);
   Impl &d = *d_;
   XWin *w = d.Find(hwnd);
-  if (!w || SameRect(w->rect, rect)) return;
+  // The layer follows the server's notice: the window is there already (or where the
+  // window manager keeps it); a request now would answer the window manager's answer.
+  if (!w || d.following == hwnd || SameRect(w->rect, rect)) return;
   const bool sameSize =
       w->rect.right - w->rect.left == rect.right - rect.left && w->rect.bottom - w->rect.top == rect.bottom - rect.top;
   // The program drags its window with the left button held (its own caption, the frame's
@@ -975,7 +981,8 @@ void X11Screen::OnMove(HWND hwnd, const RECT &rect) {
     return;
   }
   w->rect = rect;
-  w->moveSerial = NextRequest(d.dpy);
+  w->asked.push_back(rect);
+  if (w->asked.size() > 16) w->asked.erase(w->asked.begin());
   XMoveResizeWindow(d.dpy, w->xid, rect.left, rect.top, static_cast<unsigned>(std::max(1L, static_cast<long>(rect.right - rect.left))),
                     static_cast<unsigned>(std::max(1L, static_cast<long>(rect.bottom - rect.top))));
   XFlush(d.dpy);
@@ -1335,15 +1342,31 @@ void X11Screen::Impl::Translate(XEvent &ev, std::vector<Action> *out, bool *focu
         break;
       }
       if (!w) break;
-      if (!ev.xconfigure.send_event && ev.xconfigure.serial < w->moveSerial) break;  // before our last move
       int x = ev.xconfigure.x, y = ev.xconfigure.y;
       if (!ev.xconfigure.send_event && w->reparented) {
+        // The server's own notice of a window in a window manager's frame gives its place
+        // in the frame; the window manager's (synthetic) ones give it on the screen.
         ::Window child;
         XTranslateCoordinates(dpy, w->xid, root, 0, 0, &x, &y, &child);
       }
       const RECT r{x, y, x + ev.xconfigure.width, y + ev.xconfigure.height};
+      // The answer to one of the program's requests. While later ones wait for theirs it
+      // tells a place the window has already left: taken, it would move the window back,
+      // and the program, asking again, and the window manager, answering, would move it
+      // to and fro without end.
+      auto answered = std::find_if(w->asked.begin(), w->asked.end(), [&](const RECT &a) { return SameRect(a, r); });
+      if (answered != w->asked.end()) {
+        const bool old = answered + 1 != w->asked.end();
+        w->asked.erase(w->asked.begin(), answered + 1);
+        if (old) break;
+      }
       if (SameRect(r, w->rect)) break;
+      // Another place: the window manager's (a move by the user, a placement of its own,
+      // its changed answer). The layer follows; of the notices read at once, the last one.
       w->rect = r;
+      out->erase(std::remove_if(out->begin(), out->end(),
+                                [&](const Action &a) { return a.kind == Action::kMove && a.hwnd == hwnd; }),
+                 out->end());
       out->push_back(Action{Action::kMove, hwnd, 0, {}, 0, 0, {}, r});
       break;
     }
@@ -1500,10 +1523,19 @@ void X11Screen::ProcessEvents() {
       case Action::kText:
         DeliverTextInput(a.text.c_str());
         break;
-      case Action::kMove:
+      case Action::kMove: {
+        // The layer takes the place the server told; the screen asks the server nothing
+        // for it (OnMove knows by `following`).
+        {
+          std::lock_guard<std::mutex> lk(d_->mu);
+          d_->following = a.hwnd;
+        }
         SetWindowPos(a.hwnd, nullptr, a.rect.left, a.rect.top, a.rect.right - a.rect.left, a.rect.bottom - a.rect.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
+        std::lock_guard<std::mutex> lk(d_->mu);
+        d_->following = nullptr;
         break;
+      }
       case Action::kClose:
         if (IsWindowEnabled(a.hwnd)) PostMessage(a.hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
         break;

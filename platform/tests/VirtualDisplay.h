@@ -149,6 +149,8 @@ class VirtualDisplay {
 
   const std::string &Name() const { return name_; }
   pid_t Pid() const { return pid_; }
+  // The window manager's process (-1 while none runs).
+  pid_t WindowManagerPid() const { return wmPid_; }
 
  private:
   static std::string FindProgram(const char *name) {

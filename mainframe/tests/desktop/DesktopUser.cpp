@@ -5,6 +5,7 @@
 
 #include <time.h>
 
+#include <cstring>
 #include <set>
 
 #include "platform/Clock.h"
@@ -16,6 +17,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 namespace {
@@ -152,6 +154,67 @@ void DesktopUser::ActivateAsTaskBar(unsigned long xid) {
   e.xclient.data.l[1] = CurrentTime;
   XSendEvent(x_, DefaultRootWindow(x_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   XFlush(x_);
+}
+
+void DesktopUser::IconifyAsTaskBar(unsigned long xid) {
+  if (!x_) return;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = xid;
+  e.xclient.message_type = XInternAtom(x_, "WM_CHANGE_STATE", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = IconicState;
+  XSendEvent(x_, DefaultRootWindow(x_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(x_);
+}
+
+namespace {
+
+RECT PlaceOn(Display *x, unsigned long xid) {
+  XWindowAttributes a;
+  ::Window child;
+  int left = 0, top = 0;
+  if (!XGetWindowAttributes(x, xid, &a) || !XTranslateCoordinates(x, xid, DefaultRootWindow(x), 0, 0, &left, &top, &child))
+    return RECT{};
+  return RECT{left, top, left + a.width, top + a.height};
+}
+
+}  // namespace
+
+RECT DesktopUser::XPlace(unsigned long xid) { return x_ && xid ? PlaceOn(x_, xid) : RECT{}; }
+
+DesktopUser::ConfigureWatch DesktopUser::WatchConfigure(unsigned long xid, int ms) {
+  ConfigureWatch out;
+  if (!x_ || !xid) return out;
+  // A connection of its own, so that the user's requests meanwhile see none of its events.
+  Display *watch = XOpenDisplay(DisplayString(x_));
+  if (!watch) return out;
+  // The window and the window manager's frames around it, up to the root.
+  std::set<::Window> watched;
+  for (::Window w = xid; w && w != DefaultRootWindow(watch);) {
+    watched.insert(w);
+    XSelectInput(watch, w, StructureNotifyMask);
+    ::Window root, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(watch, w, &root, &parent, &children, &n)) break;
+    if (children) XFree(children);
+    w = parent;
+  }
+  XSync(watch, False);
+  const uint64_t until = DesktopNowMs() + static_cast<uint64_t>(ms);
+  for (;;) {
+    while (XPending(watch)) {
+      XEvent ev;
+      XNextEvent(watch, &ev);
+      if (ev.type == ConfigureNotify && watched.count(ev.xconfigure.window)) ++out.notifies;
+    }
+    const RECT now = PlaceOn(watch, xid);
+    if (out.places.empty() || std::memcmp(&out.places.back(), &now, sizeof now) != 0) out.places.push_back(now);
+    if (DesktopNowMs() >= until) break;
+    usleep(20000);
+  }
+  XCloseDisplay(watch);
+  return out;
 }
 
 bool DesktopUser::ReadScreen(platform::Surface *out) {

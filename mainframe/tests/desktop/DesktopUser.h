@@ -52,6 +52,9 @@ class DesktopUser {
 
   // Asks the window manager to activate an X window, as a task bar or pager does.
   void ActivateAsTaskBar(unsigned long xid);
+  // Asks the window manager to minimise an X window, as a task bar or pager does
+  // (WM_CHANGE_STATE to IconicState).
+  void IconifyAsTaskBar(unsigned long xid);
 
   // ---- What the X server shows ----
   bool ReadScreen(platform::Surface *out);
@@ -62,6 +65,16 @@ class DesktopUser {
   POINT Pointer();
   // The X window that has the keyboard focus (0 for none or another client's).
   unsigned long XFocus();
+  // Where an X window is on the screen and how large, as the server has it.
+  RECT XPlace(unsigned long xid);
+  // What the server did to an X window and the window manager's frame around it while
+  // the user watched for ms of real time: the ConfigureNotify events they had and the
+  // places on the screen the window was seen at (looked at every 20 ms).
+  struct ConfigureWatch {
+    int notifies = 0;
+    std::vector<RECT> places;
+  };
+  ConfigureWatch WatchConfigure(unsigned long xid, int ms);
 
   // ---- What the program shows (asked on its GUI thread) ----
   // Runs fn on the GUI thread (inside whatever loop runs there) and waits for it.
