@@ -1504,6 +1504,24 @@ static BOOL ShowTaskBar(int command) {
   return wasVisible ? TRUE : FALSE;
 }
 
+// Back from minimised a window hears its size again (it heard SIZE_MINIMIZED last), also
+// when it comes back as large as it was minimised (its move sent no WM_SIZE then).
+static void SizeAgainAfterMinimized(HWND hwnd, const RECT &was) {
+  WPARAM kind;
+  int cw, ch;
+  {
+    Lock lk(WinLock());
+    Window *w = Find(hwnd);
+    if (!w || w->minimized) return;
+    if (w->rect.right - w->rect.left != was.right - was.left || w->rect.bottom - w->rect.top != was.bottom - was.top)
+      return;
+    kind = SizeKind(w);
+    cw = ClientWidth(w);
+    ch = ClientHeight(w);
+  }
+  SendMessage(hwnd, WM_SIZE, kind, MAKELPARAM(cw, ch));
+}
+
 BOOL ShowWindow(HWND hwnd, int command) {
   if (hwnd == kTaskBar) return ShowTaskBar(command);
   bool wasVisible, topLevel, minimized, maximized;
@@ -1550,8 +1568,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
     }
     case SW_MAXIMIZE: {
       if (!wasVisible) SendMessage(hwnd, WM_SHOWWINDOW, TRUE, 0);
-      RECT target{};
-      bool sameSize;
+      RECT target{}, was{};
       {
         Lock lk(WinLock());
         Window *w = Find(hwnd);
@@ -1564,18 +1581,13 @@ BOOL ShowWindow(HWND hwnd, int command) {
         } else if (Window *p = Find(w->parent)) {
           target = RECT{0, 0, ClientWidth(p), ClientHeight(p)};
         }
-        sameSize = target.right - target.left == w->rect.right - w->rect.left &&
-                   target.bottom - target.top == w->rect.bottom - w->rect.top;
+        was = w->rect;
       }
       if (topLevel && minimized) platform::Screen().OnMinimize(hwnd, false);
       SetWindowPos(hwnd, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,
                    SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
       if (topLevel && !maximized) platform::Screen().OnMaximize(hwnd, true);
-      if (minimized && sameSize && IsWindow(hwnd)) {  // back from minimised: its size again
-        RECT client{};
-        GetClientRect(hwnd, &client);
-        SendMessage(hwnd, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(client.right, client.bottom));
-      }
+      if (minimized) SizeAgainAfterMinimized(hwnd, was);
       return wasVisible;
     }
     case SW_RESTORE:
@@ -1586,8 +1598,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
         // A window minimised from maximised is restored to maximised (SW_SHOWNORMAL
         // makes it normal); otherwise it goes back to its normal place and size.
         const bool toMaximized = minimized && maximized && command == SW_RESTORE;
-        RECT r;
-        bool sameSize;
+        RECT r, was;
         {
           Lock lk(WinLock());
           Window *w = Find(hwnd);
@@ -1600,7 +1611,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
               r = RECT{0, 0, ClientWidth(p), ClientHeight(p)};
             }
           }
-          sameSize = r.right - r.left == w->rect.right - w->rect.left && r.bottom - r.top == w->rect.bottom - w->rect.top;
+          was = w->rect;
           w->minimized = false;
           w->maximized = toMaximized;
         }
@@ -1608,13 +1619,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
         if (topLevel && maximized && !toMaximized) platform::Screen().OnMaximize(hwnd, false);
         SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                      SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
-        // Back from minimised the window hears its size again (it heard SIZE_MINIMIZED), also
-        // when it comes back as large as it was.
-        if (minimized && sameSize && IsWindow(hwnd)) {
-          RECT client{};
-          GetClientRect(hwnd, &client);
-          SendMessage(hwnd, WM_SIZE, toMaximized ? SIZE_MAXIMIZED : SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
-        }
+        if (minimized) SizeAgainAfterMinimized(hwnd, was);
         return wasVisible;
       }
       [[fallthrough]];

@@ -1,6 +1,7 @@
 // Forms on the window system: the window is made on demand from CreateParams and bound to
 // the object at its first message; aligned children are laid out top, bottom, left,
-// right, client on every size or visibility change; colour and font come from the parent.
+// right, client on every size or visibility change (a minimised form keeps its layout for
+// its restore); colour and font come from the parent.
 #include "forms/tests/CaptionCheck.h"
 #include "forms/tests/FormsTestSupport.h"
 
@@ -76,6 +77,49 @@ TEST_F(FormBasics, AlignLaysOutTopBottomLeftRightClientAndFollowsVisibility) {
   ScreenToClient(f->Handle(), &tl);
   EXPECT_EQ(tl.x, 50);
   EXPECT_EQ(tl.y, 0);
+  delete f;
+}
+
+// Minimised, a form has no client area: its controls keep their places, a memo scrolled to
+// its end keeps its view, and they are all as they were when the form comes back.
+TEST_F(FormBasics, AMinimisedFormKeepsItsLayoutAndAMemoItsViewForTheRestore) {
+  auto *f = NewForm<TForm>(Application);
+  f->SetBounds(50, 40, 400, 300);
+  auto *top = new TPanel(f);
+  top->SetParent(f);
+  top->SetHeight(30);
+  top->SetAlign(alTop);
+  auto *memo = new TMemo(f);
+  memo->SetParent(f);
+  memo->SetScrollBars(ssVertical);
+  memo->SetAlign(alClient);
+  f->Show();
+  driver_.Pump();
+  std::string text;
+  for (int i = 1; i <= 60; ++i) text += "line " + std::to_string(i) + "\r\n";
+  memo->SetText(text);
+  memo->SetSelStart(static_cast<int>(text.size()));
+  driver_.Pump();
+  const LRESULT first = SendMessage(memo->Handle(), EM_GETFIRSTVISIBLELINE, 0, 0);
+  ASSERT_GT(first, 0) << "the memo does not show its end";
+  const RECT topWas = top->BoundsRect(), memoWas = memo->BoundsRect();
+  int resizes = 0;
+  f->OnResize = [&](TObject *) { ++resizes; };
+  auto same = [](const RECT &a, const RECT &b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  ShowWindow(f->Handle(), SW_MINIMIZE);
+  driver_.Pump();
+  ASSERT_TRUE(IsIconic(f->Handle()));
+  EXPECT_TRUE(same(top->BoundsRect(), topWas));
+  EXPECT_TRUE(same(memo->BoundsRect(), memoWas)) << "the memo was laid out in no room";
+  EXPECT_EQ(resizes, 0);
+  ShowWindow(f->Handle(), SW_RESTORE);
+  driver_.Pump();
+  EXPECT_FALSE(IsIconic(f->Handle()));
+  EXPECT_TRUE(same(top->BoundsRect(), topWas));
+  EXPECT_TRUE(same(memo->BoundsRect(), memoWas));
+  EXPECT_EQ(SendMessage(memo->Handle(), EM_GETFIRSTVISIBLELINE, 0, 0), first) << "the memo's view moved";
   delete f;
 }
 

@@ -1,7 +1,8 @@
 // Moving and sizing a window by its frame, through delivered mouse input: a caption drag
 // moves it (also a window whose own WM_NCHITTEST calls its client area the caption), a
 // border drag sizes it within its WM_GETMINMAXINFO limits with the opposite edge kept,
-// Esc puts it back, and the caption buttons close, maximise and minimise it.
+// Esc puts it back, and the caption buttons close, maximise and minimise it; a minimised
+// window comes back as it was, maximised if it was, and hears its size again.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -17,6 +18,7 @@ namespace {
 struct Log {
   std::vector<UINT> messages;  // the frame messages of the loop, in order
   std::vector<WPARAM> commands;
+  std::vector<std::pair<WPARAM, LPARAM>> sizes;  // WM_SIZE
   std::function<void()> duringLoop;  // the user's hand while the loop runs
   bool captionInClient = false;      // the window's own hit test: its client area is its caption
 };
@@ -41,6 +43,9 @@ LRESULT CALLBACK FrameProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     }
     case WM_SYSCOMMAND:
       g_log.commands.push_back(wp & 0xFFF0u);
+      return DefWindowProc(h, m, wp, lp);
+    case WM_SIZE:
+      g_log.sizes.emplace_back(wp, lp);
       return DefWindowProc(h, m, wp, lp);
     case WM_NCHITTEST: {
       LRESULT hit = DefWindowProc(h, m, wp, lp);
@@ -217,6 +222,59 @@ TEST_F(SizeMoveTest, CaptionButtonsCloseMaximiseAndMinimise) {
   Press(close, {close});
   EXPECT_FALSE(IsWindow(w));
   EXPECT_EQ(g_log.commands, (std::vector<WPARAM>{SC_MAXIMIZE, SC_RESTORE, SC_MINIMIZE, SC_CLOSE}));
+}
+
+// Minimised by its caption button and brought back: a restore gives back the state it was
+// minimised from (maximised included), SW_SHOWNORMAL the normal place, SW_MAXIMIZE the
+// maximised one; while minimised it is not zoomed, and back it hears its size with the kind
+// of its state, also when it comes back as large as it was.
+TEST_F(SizeMoveTest, AMinimisedWindowComesBackAsItWasAndHearsItsSize) {
+  struct Case {
+    const char *name;
+    bool maximisedBefore;
+    std::function<void(HWND)> bringBack;
+    bool maximisedAfter;
+  };
+  const Case cases[] = {
+      {"normal, SW_RESTORE", false, [](HWND h) { ShowWindow(h, SW_RESTORE); }, false},
+      {"maximised, SW_RESTORE", true, [](HWND h) { ShowWindow(h, SW_RESTORE); }, true},
+      {"maximised, SC_RESTORE", true, [](HWND h) { SendMessage(h, WM_SYSCOMMAND, SC_RESTORE, 0); }, true},
+      {"maximised, SW_SHOWNORMAL", true, [](HWND h) { ShowWindow(h, SW_SHOWNORMAL); }, false},
+      {"normal, SW_MAXIMIZE", false, [](HWND h) { ShowWindow(h, SW_MAXIMIZE); }, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND w = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 80, 300, 200);
+    const RECT normal = Rect(w);
+    ShowWindow(w, SW_MAXIMIZE);
+    const RECT maximised = Rect(w);
+    ASSERT_NE(maximised.left, normal.left);
+    if (!c.maximisedBefore) ShowWindow(w, SW_RESTORE);
+    platform::PumpUntilIdle();
+    const RECT before = Rect(w);
+    const POINT min{before.right - 4 - 2 - 16 - 2 - 16 - 8, before.top + 4 + 2 + 7};
+    Press(min, {min});
+    ASSERT_TRUE(IsIconic(w));
+    EXPECT_FALSE(IsZoomed(w));
+    EXPECT_EQ(GetWindowLongPtr(w, GWL_STYLE) & (WS_MINIMIZE | WS_MAXIMIZE), static_cast<LONG_PTR>(WS_MINIMIZE));
+    ASSERT_FALSE(g_log.sizes.empty());
+    EXPECT_EQ(g_log.sizes.back().first, static_cast<WPARAM>(SIZE_MINIMIZED));
+    g_log.sizes.clear();
+    c.bringBack(w);
+    platform::PumpUntilIdle();
+    EXPECT_FALSE(IsIconic(w));
+    EXPECT_EQ(IsZoomed(w) != FALSE, c.maximisedAfter);
+    const RECT now = Rect(w), want = c.maximisedAfter ? maximised : normal;
+    EXPECT_TRUE(now.left == want.left && now.top == want.top && now.right == want.right && now.bottom == want.bottom)
+        << now.left << "," << now.top << " " << now.right - now.left << "x" << now.bottom - now.top;
+    RECT client{};
+    GetClientRect(w, &client);
+    ASSERT_FALSE(g_log.sizes.empty()) << "no WM_SIZE back from minimised";
+    EXPECT_EQ(g_log.sizes.back().first, static_cast<WPARAM>(c.maximisedAfter ? SIZE_MAXIMIZED : SIZE_RESTORED));
+    EXPECT_EQ(g_log.sizes.back().second, MAKELPARAM(client.right, client.bottom));
+    EXPECT_GT(client.right, 0);
+    DestroyWindow(w);
+  }
 }
 
 }  // namespace
