@@ -214,6 +214,12 @@ bool TakeMessage(MSG *msg, HWND filter, UINT minMsg, UINT maxMsg, UINT flags, bo
       }
       return false;
     };
+    // Key-state marks at the head of the input: what was delivered before them has been
+    // taken (and handled), so the key state moves on as a message is taken now.
+    while (remove && !q->input.empty() && q->input.front().lPrivate == kKeyStateMark) {
+      TakeInputMessage(q->input.front());
+      q->input.pop_front();
+    }
     // Keys typed ahead go to the window that has the focus when they are taken, as
     // Windows gives them: a dialog or a view that took the focus meanwhile gets them.
     if (!q->input.empty()) {
@@ -224,11 +230,29 @@ bool TakeMessage(MSG *msg, HWND filter, UINT minMsg, UINT maxMsg, UINT flags, bo
         for (MSG &m : q->input)
           if (m.lPrivate == kInputFollowsFocus) m.hwnd = focus;
     }
+    // Input, in order; the key-state marks before the message taken apply before it.
+    auto takeInput = [&]() -> bool {
+      std::deque<MSG> &d = q->input;
+      size_t at = 0;
+      while (at < d.size() && (d[at].lPrivate == kKeyStateMark || !Matches(d[at], filter, minMsg, maxMsg))) ++at;
+      if (at == d.size()) return false;
+      *msg = d[at];
+      if (!remove) return true;
+      d.erase(d.begin() + static_cast<std::ptrdiff_t>(at));
+      for (size_t j = 0; j < at;) {
+        if (d[j].lPrivate == kKeyStateMark) {
+          TakeInputMessage(d[j]);
+          d.erase(d.begin() + static_cast<std::ptrdiff_t>(j));
+          --at;
+        } else {
+          ++j;
+        }
+      }
+      TakeInputMessage(*msg);
+      return true;
+    };
     bool found = takeFrom(q->posted);
-    if (!found && takeFrom(q->input)) {
-      found = true;
-      if (remove) TakeInputMessage(*msg);
-    }
+    if (!found && takeInput()) found = true;
     if (!found && q->quit) {
       *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q->quitCode), 0, static_cast<DWORD>(TickNow()), POINT{0, 0}};
       if (remove) q->quit = false;
@@ -648,7 +672,10 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL waitAll
     // Called by the thread module under its wait lock; WinLock is taken inside it only.
     Lock lk(WinLock());
     if ((wakeMask & QS_POSTMESSAGE) && !q->posted.empty()) return true;
-    if ((wakeMask & QS_INPUT) && !q->input.empty()) return true;
+    if ((wakeMask & QS_INPUT) && std::any_of(q->input.begin(), q->input.end(), [](const MSG &m) {
+          return m.lPrivate != kKeyStateMark;
+        }))
+      return true;
     if ((wakeMask & QS_SENDMESSAGE) && !q->sentIn.empty()) return true;
     if ((wakeMask & QS_PAINT) && q->paintCount > 0) return true;
     if ((wakeMask & QS_TIMER) && NextTimerDue(q.get()) <= TickNow()) return true;

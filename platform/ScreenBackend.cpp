@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <deque>
 #include <utility>
 
 #include "platform/Clock.h"
@@ -42,6 +43,14 @@ struct InputState {
   HWND hoverTrack = nullptr;
   DWORD hoverTime = 400;
   POINT hoverPoint{0, 0};
+  // Key state read by the screen that the thread's view (syncDown) takes when it has taken
+  // the input queued before it; each waits behind a mark in the input queue (its number).
+  struct PendingSync {
+    WPARAM id;
+    HeldInput held;
+  };
+  std::deque<PendingSync> pendingSync;
+  WPARAM nextSyncId = 1;
 };
 
 InputState &In() {
@@ -84,6 +93,51 @@ void PostLeaveLocked() {
     s.hoverTrack = nullptr;
   }
   s.leaveTrack = nullptr;
+}
+
+// Puts one key state (the delivered one or the thread's view) in line with what the screen
+// read. True when a key, a button or a toggle changed.
+bool ApplyHeld(const HeldInput &h, bool *down, bool *toggled) {
+  bool changed = false;
+  auto set = [&](int vk, bool value) {
+    if (down[vk] != value) changed = true;
+    down[vk] = value;
+  };
+  auto isButton = [](int vk) { return vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON || vk == 5 || vk == 6; };
+  struct Pair {
+    int plain, left, right;
+  };
+  static const Pair kModifiers[] = {{VK_SHIFT, VK_LSHIFT, VK_RSHIFT},
+                                    {VK_CONTROL, VK_LCONTROL, VK_RCONTROL},
+                                    {VK_MENU, VK_LMENU, VK_RMENU}};
+  if (h.keysKnown) {
+    for (int vk = 1; vk < 256; ++vk)
+      if (!isButton(vk)) set(vk, h.keys[vk]);
+    for (const Pair &m : kModifiers) set(m.plain, h.keys[m.plain] || h.keys[m.left] || h.keys[m.right]);
+  }
+  if (h.buttonsKnown) {
+    set(VK_LBUTTON, h.buttons[0]);
+    set(VK_RBUTTON, h.buttons[1]);
+    set(VK_MBUTTON, h.buttons[2]);
+  }
+  if (h.locksKnown) {
+    changed |= toggled[VK_CAPITAL] != h.capsLock || toggled[VK_NUMLOCK] != h.numLock;
+    toggled[VK_CAPITAL] = h.capsLock;
+    toggled[VK_NUMLOCK] = h.numLock;
+  }
+  if (h.flagsKnown) {
+    const bool held[] = {h.shift, h.control, h.alt};
+    for (int i = 0; i < 3; ++i)
+      if (!held[i]) {
+        set(kModifiers[i].plain, false);
+        set(kModifiers[i].left, false);
+        set(kModifiers[i].right, false);
+      }
+    const int buttons[] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
+    for (int i = 0; i < 3; ++i)
+      if (!h.flagButtons[i]) set(buttons[i], false);
+  }
+  return changed;
 }
 
 }  // namespace
@@ -269,6 +323,29 @@ void ResetInputState() {
   s.lastClickWindow = nullptr;
   s.leaveTrack = nullptr;
   s.hoverTrack = nullptr;
+  s.pendingSync.clear();
+}
+
+void SyncHeldInput(const HeldInput &held) {
+  win::Lock lk(win::WinLock());
+  InputState &s = In();
+  const bool changed = ApplyHeld(held, s.down, s.toggled);
+  // An event's flags that agree with the keys delivered change nothing; a read of the
+  // whole state (the keyboard came back) always reaches the thread's view too.
+  if (!changed && !held.keysKnown && !held.buttonsKnown && !held.locksKnown) return;
+  // Input delivered before and not yet taken still moves the thread's view when it is
+  // taken: the new state waits behind it.
+  HWND target = win::FocusLocked();
+  if (!target) target = win::ActiveLocked();
+  win::Window *w = win::Find(target);
+  if (w && w->queue && w->queue->alive && !w->queue->input.empty()) {
+    const WPARAM id = s.nextSyncId++;
+    s.pendingSync.push_back(InputState::PendingSync{id, held});
+    w->queue->input.push_back(
+        MSG{nullptr, WM_NULL, id, 0, static_cast<DWORD>(win::TickNow()), s.cursor, win::kKeyStateMark});
+  } else {
+    ApplyHeld(held, s.syncDown, s.syncToggled);
+  }
 }
 
 namespace win {
@@ -306,6 +383,15 @@ bool TakeHover(ThreadQueue *q, HWND filter, UINT minMsg, UINT maxMsg, bool remov
 
 void TakeInputMessage(const MSG &m) {
   InputState &s = In();
+  if (m.lPrivate == kKeyStateMark) {  // the input before it is taken: the state read applies
+    for (auto it = s.pendingSync.begin(); it != s.pendingSync.end(); ++it)
+      if (it->id == m.wParam) {
+        ApplyHeld(it->held, s.syncDown, s.syncToggled);
+        s.pendingSync.erase(it);
+        break;
+      }
+    return;
+  }
   switch (m.message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:

@@ -145,6 +145,33 @@ HWND DeliverTextInput(const char *gbkText);
 void DeliverPointerLeft();
 // Forgets every key and button held (tests start clean with this).
 void ResetInputState();
+
+// What a screen has read of the keys and buttons the user holds now; only the parts it
+// marks known count.
+struct HeldInput {
+  // Every key held (virtual keys; Shift, Ctrl and Alt by their left and right keys): all
+  // others are up.
+  bool keysKnown = false;
+  bool keys[256] = {};
+  // The mouse buttons held: left, right, middle.
+  bool buttonsKnown = false;
+  bool buttons[3] = {};
+  // The Caps Lock and Num Lock toggles.
+  bool locksKnown = false;
+  bool capsLock = false;
+  bool numLock = false;
+  // The modifiers and buttons an input event says are held (its flags): a key or button
+  // of a kind it says is up counts as up; one it says is held stays as it was.
+  bool flagsKnown = false;
+  bool shift = false, control = false, alt = false;
+  bool flagButtons[3] = {};
+};
+// Puts the key state in line with what the screen read, as Windows gives a program the
+// keys' real state when it gets the keyboard: a key whose release went to another program
+// (or to a window manager that took it) is not held any more, a key pressed elsewhere and
+// still held is. GetAsyncKeyState follows at once; GetKeyState and TranslateMessage follow
+// when the thread has taken the input delivered before (no message is made).
+void SyncHeldInput(const HeldInput &held);
 // Forgets the last button press, so that the next press is never taken as the second
 // press of a double click (a test's single clicks under a standing test clock).
 void ForgetLastClick();

@@ -661,6 +661,20 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     if (topLevel) platform::Screen().OnDestroy(hwnd);
     return nullptr;
   }
+  if (topLevel) {
+    // The caption WM_NCCREATE took is the screen's title of the window from the start (a
+    // window manager's task bar and window list show it), as later WM_SETTEXT changes are.
+    std::string title;
+    bool shown = false;
+    {
+      Lock lk(WinLock());
+      if (Window *w = Find(hwnd)) {
+        title = w->text;
+        shown = !w->messageOnly;
+      }
+    }
+    if (shown) platform::Screen().OnTitle(hwnd, title.c_str());
+  }
   RECT rc;
   {
     Lock lk(WinLock());

@@ -190,6 +190,9 @@ HWND FocusLocked();
 // The mark of queued keyboard input that goes to the window with the focus when it is
 // taken from the queue (MSG::lPrivate).
 constexpr DWORD kInputFollowsFocus = 1;
+// The mark of a key state read by the screen (SyncHeldInput) that waits in an input queue
+// behind the input delivered before it; never returned as a message (wParam: its number).
+constexpr DWORD kKeyStateMark = 2;
 
 // ---- Hooks for the socket layer ----
 // Called by the message loop of a thread: collect the descriptors to wait for (fd, poll
@@ -233,7 +236,8 @@ POINT CursorPosLocked();
 void ForgetWindowInput(HWND hwnd);
 // A due mouse-hover notice of the queue's thread, taken (WinLock held).
 bool TakeHover(ThreadQueue *q, HWND filter, UINT minMsg, UINT maxMsg, bool remove, MSG *msg);
-// An input message was taken off a queue: the key state that GetKeyState reports follows it.
+// An input message was taken off a queue: the key state that GetKeyState reports follows it
+// (a key-state mark applies the state it waited with).
 void TakeInputMessage(const MSG &msg);
 // The character of a key press for TranslateMessage (by the key state of the messages
 // taken so far); 0 when the key gives none.

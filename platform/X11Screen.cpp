@@ -134,7 +134,7 @@ struct XWin {
 // What an event asks of the window layer, done after the lock is let go (the layer's
 // procedures may call back into the screen).
 struct Action {
-  enum Kind { kMouse, kKey, kText, kMove, kClose, kFocus, kRestore, kClipboardLost } kind;
+  enum Kind { kMouse, kKey, kText, kMove, kClose, kFocus, kRestore, kClipboardLost, kHeld } kind;
   HWND hwnd = nullptr;
   UINT message = 0;
   POINT pt{0, 0};
@@ -142,6 +142,7 @@ struct Action {
   UINT vk = 0;
   std::string text;
   RECT rect{};
+  HeldInput held{};  // kHeld: the keys and buttons held, as read from the server
 };
 
 }  // namespace
@@ -163,7 +164,10 @@ struct X11Screen::Impl {
   XIM im = nullptr;
   XIMStyle imStyle = 0;
   unsigned int numLockMask = 0;
+  unsigned int altMask = 0;  // the modifiers of the keys that are Alt to the program
   bool detectableRepeat = false;
+  // A FocusIn of ours came: the KeymapNotify after it tells the keys held at that moment.
+  bool keymapDue = false;
 
   std::map<HWND, XWin> wins;
   std::map<::Window, HWND> byX;
@@ -293,15 +297,70 @@ struct X11Screen::Impl {
     }
   }
 
-  void FindNumLockMask() {
+  void FindModifierMasks() {
     numLockMask = 0;
+    altMask = 0;
     XModifierKeymap *map = XGetModifierMapping(dpy);
     if (!map) return;
     const KeyCode numLock = XKeysymToKeycode(dpy, XK_Num_Lock);
+    // The keys that give VK_MENU (X11Keys): both Alts, both Metas, AltGr.
+    std::set<KeyCode> alts;
+    for (KeySym sym : {XK_Alt_L, XK_Alt_R, XK_Meta_L, XK_Meta_R, XK_ISO_Level3_Shift})
+      if (const KeyCode code = XKeysymToKeycode(dpy, sym)) alts.insert(code);
     for (int mod = 0; mod < 8; ++mod)
-      for (int k = 0; k < map->max_keypermod; ++k)
-        if (numLock && map->modifiermap[mod * map->max_keypermod + k] == numLock) numLockMask = 1u << mod;
+      for (int k = 0; k < map->max_keypermod; ++k) {
+        const KeyCode code = map->modifiermap[mod * map->max_keypermod + k];
+        if (numLock && code == numLock) numLockMask = 1u << mod;
+        if (code && alts.count(code)) altMask |= 1u << mod;
+      }
     XFreeModifiermap(map);
+  }
+
+  // ---- The keys held ----
+  // A key whose release goes elsewhere (another program has the keyboard, or a window
+  // manager took it: Alt+Tab, its own Alt bindings) would stay held for the program; so the
+  // state is read from the server each time the keyboard comes back, and no key counts as
+  // held while it is away.
+
+  // The keys held as a KeymapNotify gives them (the moment of the FocusIn before it), the
+  // buttons and the lock toggles as the pointer's state gives them now.
+  HeldInput HeldNow(const char keyVector[32]) {
+    HeldInput h;
+    h.keysKnown = true;
+    for (int code = 8; code < 256; ++code) {
+      if (!(static_cast<unsigned char>(keyVector[code / 8]) & (1u << (code % 8)))) continue;
+      const KeyCode kc = static_cast<KeyCode>(code);
+      const UINT vk = VirtualKeyFromKeysyms(XkbKeycodeToKeysym(dpy, kc, 0, 0), XkbKeycodeToKeysym(dpy, kc, 0, 1), false);
+      if (vk && vk != VK_PROCESSKEY) h.keys[vk & 0xFF] = true;
+    }
+    ::Window rootBack, child;
+    int rx, ry, wx, wy;
+    unsigned int mask = 0;
+    if (XQueryPointer(dpy, root, &rootBack, &child, &rx, &ry, &wx, &wy, &mask)) {
+      // A press that activates a window (its release still to come) stays held.
+      h.buttonsKnown = true;
+      h.buttons[0] = (mask & Button1Mask) != 0;
+      h.buttons[1] = (mask & Button3Mask) != 0;
+      h.buttons[2] = (mask & Button2Mask) != 0;
+      h.locksKnown = true;
+      h.capsLock = (mask & LockMask) != 0;
+      h.numLock = numLockMask && (mask & numLockMask);
+    }
+    return h;
+  }
+
+  // What an input event's flags say is held (as it was just before the event): a modifier
+  // or a button they give as up is up, whatever release the program missed.
+  void HeldByFlags(unsigned int state, std::vector<Action> *out) {
+    Action a{Action::kHeld};
+    a.held.flagsKnown = true;
+    a.held.shift = (state & ShiftMask) != 0;
+    a.held.control = (state & ControlMask) != 0;
+    a.held.alt = !altMask || (state & altMask);
+    a.held.flagButtons[0] = (state & Button1Mask) != 0;
+    a.held.flagButtons[1] = (state & Button3Mask) != 0;
+    a.held.flagButtons[2] = (state & Button2Mask) != 0;
+    out->push_back(std::move(a));
   }
 
   // The input method: the one $XMODIFIERS names, else Xlib's own (which still composes
@@ -808,7 +867,7 @@ std::unique_ptr<X11Screen> X11Screen::Open(const char *displayName, std::string 
   d.detectableRepeat = XkbSetDetectableAutoRepeat(dpy, True, &supported) && supported;
   XSelectInput(dpy, d.root, PropertyChangeMask | StructureNotifyMask);
   d.ReadScreenGeometry();
-  d.FindNumLockMask();
+  d.FindModifierMasks();
   d.OpenInputMethod();
   d.selWin = XCreateSimpleWindow(dpy, d.root, -10, -10, 1, 1, 0, 0, 0);
   XSelectInput(dpy, d.selWin, PropertyChangeMask);
@@ -883,7 +942,8 @@ void X11Screen::OnCreate(HWND hwnd, const RECT &rect, DWORD style, DWORD exStyle
   a.bit_gravity = NorthWestGravity;
   a.override_redirect = w.overrideRedirect ? True : False;
   a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
-                 LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask;
+                 LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask | KeymapStateMask |
+                 StructureNotifyMask;
   a.cursor = d.CursorFor(d.cursor);
   const int width = std::max(1, static_cast<int>(rect.right - rect.left));
   const int height = std::max(1, static_cast<int>(rect.bottom - rect.top));
@@ -1395,6 +1455,7 @@ void X11Screen::Impl::Translate(XEvent &ev, std::vector<Action> *out, bool *focu
         out->push_back(Action{Action::kClose, hwnd, 0, {}, 0, 0, {}, {}});
       break;
     case FocusIn:
+      if (w) keymapDue = true;  // also when another program's grab of the keyboard ends
       if (w && ev.xfocus.mode != NotifyGrab && ev.xfocus.mode != NotifyUngrab && ev.xfocus.detail != NotifyPointer) {
         focused = w->xid;
         if (w->ic) XSetICFocus(w->ic);
@@ -1414,11 +1475,23 @@ void X11Screen::Impl::Translate(XEvent &ev, std::vector<Action> *out, bool *focu
       }
       break;
     case FocusOut:
+      if (w && ev.xfocus.detail != NotifyInferior) {
+        // The keys go elsewhere now (another window, or a grab of the keyboard): no key
+        // counts as held, as their releases will not come here.
+        Action a{Action::kHeld};
+        a.held.keysKnown = true;
+        out->push_back(std::move(a));
+      }
       if (w && ev.xfocus.mode != NotifyGrab && ev.xfocus.mode != NotifyUngrab && ev.xfocus.detail != NotifyPointer &&
           ev.xfocus.detail != NotifyInferior) {
         if (focused == w->xid) focused = 0;
         if (w->ic) XUnsetICFocus(w->ic);
-        if (ev.xfocus.serial >= activationSerial) *focusLost = true;
+        // The last focus change read decides: one gained earlier in the same read (the
+        // program's own activation) does not outweigh it.
+        if (ev.xfocus.serial >= activationSerial) {
+          *focusLost = true;
+          *focusGained = false;
+        }
       }
       break;
     case ButtonPress:
@@ -1429,6 +1502,7 @@ void X11Screen::Impl::Translate(XEvent &ev, std::vector<Action> *out, bool *focu
       const unsigned int b = ev.xbutton.button;
       const POINT pt{ev.xbutton.x_root, ev.xbutton.y_root};
       *left = false;
+      HeldByFlags(ev.xbutton.state, out);
       if (b >= 1 && b <= 3) {
         static const UINT kDown[] = {WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN};
         static const UINT kUp[] = {WM_LBUTTONUP, WM_MBUTTONUP, WM_RBUTTONUP};
@@ -1450,13 +1524,25 @@ void X11Screen::Impl::Translate(XEvent &ev, std::vector<Action> *out, bool *focu
     case MotionNotify: {
       const POINT pt{ev.xmotion.x_root, ev.xmotion.y_root};
       *left = false;
+      HeldByFlags(ev.xmotion.state, out);
       if (pt.x == lastPointer.x && pt.y == lastPointer.y) break;  // a warp the program made, or no move
       lastPointer = pt;
       out->push_back(Action{Action::kMouse, hwnd, WM_MOUSEMOVE, pt, 0, 0, {}, {}});
       break;
     }
     case EnterNotify:
-      if (w) *left = false;
+      if (w) {
+        *left = false;
+        HeldByFlags(ev.xcrossing.state, out);
+      }
+      break;
+    case KeymapNotify:
+      if (keymapDue) {
+        keymapDue = false;
+        Action a{Action::kHeld};
+        a.held = HeldNow(ev.xkeymap.key_vector);
+        out->push_back(std::move(a));
+      }
       break;
     case LeaveNotify:
       if (w && ev.xcrossing.mode == NotifyNormal && ev.xcrossing.detail != NotifyInferior) *left = true;
@@ -1465,6 +1551,7 @@ void X11Screen::Impl::Translate(XEvent &ev, std::vector<Action> *out, bool *focu
     case KeyRelease: {
       lastTime = ev.xkey.time;
       lastInputMs = SteadyNowMs();
+      HeldByFlags(ev.xkey.state, out);
       XEvent next{};
       bool haveNext = false;
       if (ev.type == KeyRelease && !detectableRepeat && XEventsQueued(dpy, QueuedAfterReading)) {
@@ -1477,7 +1564,7 @@ void X11Screen::Impl::Translate(XEvent &ev, std::vector<Action> *out, bool *focu
     case MappingNotify:
       if (ev.xmapping.request == MappingKeyboard || ev.xmapping.request == MappingModifier) {
         XRefreshKeyboardMapping(&ev.xmapping);
-        FindNumLockMask();
+        FindModifierMasks();
       }
       break;
     default:
@@ -1545,6 +1632,9 @@ void X11Screen::ProcessEvents() {
       case Action::kRestore:
         ShowWindow(a.hwnd, a.message ? static_cast<int>(a.message) : SW_RESTORE);
         break;
+      case Action::kHeld:
+        SyncHeldInput(a.held);
+        break;
       case Action::kFocus: {
         if (GetActiveWindow() == a.hwnd) break;
         HWND target = a.hwnd;
@@ -1565,7 +1655,15 @@ void X11Screen::ProcessEvents() {
               reinterpret_cast<LPARAM>(&f));
           target = f.popup;
         }
-        if (target) SetActiveWindow(target);
+        if (target && target == GetActiveWindow()) {
+          // The window manager gave the keyboard to the disabled owner of the program's
+          // active window (Alt+Tab to it): the active window takes it back.
+          std::lock_guard<std::mutex> lk(d_->mu);
+          if (XWin *w = d_->Find(target)) d_->SetFocusTo(*w);
+          XFlush(d_->dpy);
+        } else if (target) {
+          SetActiveWindow(target);
+        }
         break;
       }
     }

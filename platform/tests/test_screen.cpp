@@ -134,7 +134,8 @@ LRESULT CALLBACK KeyProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     MSG k{h, m, wp, lp, 0, {0, 0}};
     k.time = static_cast<DWORD>((GetKeyState(VK_RSHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_LSHIFT) < 0 ? 2 : 0) |
                                 (GetKeyState(VK_SHIFT) < 0 ? 4 : 0) | (GetKeyState(VK_RCONTROL) < 0 ? 8 : 0) |
-                                (GetKeyState(VK_CONTROL) < 0 ? 16 : 0));  // the key state as the handler sees it
+                                (GetKeyState(VK_CONTROL) < 0 ? 16 : 0) |
+                                (GetKeyState(VK_MENU) < 0 ? 32 : 0));  // the key state as the handler sees it
     g_keys.push_back(k);
     return 0;
   }
@@ -168,6 +169,53 @@ TEST_F(ScreenTest, LeftAndRightModifiersComeAsThePlainKeyWithTheirSide) {
   EXPECT_EQ(g_keys[4].wParam, static_cast<WPARAM>(VK_SHIFT));
   EXPECT_EQ((g_keys[4].lParam >> 16) & 0xFF, 0x2A);
   EXPECT_EQ(g_keys[4].time, 2u | 4u);  // left Shift and Shift
+  platform::ResetInputState();
+}
+
+// The keyboard went away with Alt down and came back with nothing held (the screen read
+// it so): GetAsyncKeyState says so at once; GetKeyState once the Alt press still queued
+// has been taken; a letter after it is a plain key.
+TEST_F(ScreenTest, AKeyStateReadByTheScreenReachesTheThreadAfterTheInputBeforeIt) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = KeyProc;
+  wc.lpszClassName = "ScreenTestHeld";
+  RegisterClass(&wc);
+  HWND w = CreateWindowEx(0, "ScreenTestHeld", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr,
+                          nullptr);
+  made_.push_back(w);
+  SetFocus(w);
+  platform::ResetInputState();
+  g_keys.clear();
+  platform::DeliverKeyInput(WM_KEYDOWN, VK_LMENU);
+  platform::HeldInput nothing;
+  nothing.keysKnown = true;
+  platform::SyncHeldInput(nothing);
+  EXPECT_GE(GetAsyncKeyState(VK_MENU), 0);
+  EXPECT_GE(GetAsyncKeyState(VK_LMENU), 0);
+  platform::DeliverKeyInput(WM_KEYDOWN, 'A');
+  platform::PumpUntilIdle();
+  ASSERT_EQ(g_keys.size(), 2u);
+  EXPECT_EQ(g_keys[0].message, WM_SYSKEYDOWN);
+  EXPECT_EQ(g_keys[0].wParam, static_cast<WPARAM>(VK_MENU));
+  EXPECT_EQ(g_keys[0].time, 32u);  // its handler sees Alt held
+  EXPECT_EQ(g_keys[1].message, WM_KEYDOWN);
+  EXPECT_EQ(g_keys[1].wParam, static_cast<WPARAM>('A'));
+  EXPECT_EQ(g_keys[1].lParam & (1 << 29), 0);  // no Alt in its context
+  EXPECT_EQ(g_keys[1].time, 0u);
+  EXPECT_GE(GetKeyState(VK_MENU), 0);
+
+  // An event's flags that say no Alt is held release it too; nothing queued: at once.
+  platform::DeliverKeyInput(WM_KEYDOWN, VK_RMENU);
+  platform::PumpUntilIdle();
+  ASSERT_LT(GetKeyState(VK_MENU), 0);
+  platform::HeldInput flags;
+  flags.flagsKnown = true;
+  flags.shift = true;  // says held: a Shift that is not stays up
+  platform::SyncHeldInput(flags);
+  EXPECT_GE(GetKeyState(VK_MENU), 0);
+  EXPECT_GE(GetKeyState(VK_RMENU), 0);
+  EXPECT_GE(GetAsyncKeyState(VK_MENU), 0);
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0);
   platform::ResetInputState();
 }
 

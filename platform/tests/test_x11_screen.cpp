@@ -4,7 +4,9 @@
 // an expose is repaint from the kept picture; a caption drag moves the X window; a
 // capture taken without a button grabs the pointer; the task bar request changes nothing
 // without a window manager; GetDC(NULL) reads the screen; the clipboard's text is the
-// CLIPBOARD selection both ways.
+// CLIPBOARD selection both ways; a window's caption is its title from its making on; the
+// keys and buttons held follow the server's state when the keyboard comes back from
+// another program.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +18,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
@@ -151,6 +155,37 @@ class X11Screen : public X11ScreenTest {
     RECT r;
     GetWindowRect(hwnd, &r);
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+
+  // A window of another program (the user's connection), shown, taking its own clicks.
+  ::Window OtherProgramWindow() {
+    ::Window w = XCreateSimpleWindow(user_, DefaultRootWindow(user_), 700, 600, 240, 160, 0, 0, 0x808080);
+    XSelectInput(user_, w, ButtonPressMask | ButtonReleaseMask);
+    XMapRaised(user_, w);
+    XSync(user_, False);
+    EXPECT_TRUE(WaitFor([&] {
+      XWindowAttributes a;
+      return XGetWindowAttributes(user_, w, &a) && a.map_state == IsViewable;
+    }));
+    return w;
+  }
+  void FakeKey(KeySym sym, bool down) {
+    XTestFakeKeyEvent(user_, KeycodeOf(sym), down ? True : False, CurrentTime);
+    XFlush(user_);
+  }
+  // The other program gives the keyboard to one of ours, as a window manager or a program
+  // that hands it over does; the program has taken it back once it is active again.
+  void GiveKeyboardBack() {
+    XSetInputFocus(user_, screen_->XWindowOf(frame), RevertToParent, CurrentTime);
+    XFlush(user_);
+    ASSERT_TRUE(WaitFor([&] { return UserFocusIs(frame) && GetActiveWindow() == frame; }));
+    SetFocus(edit);
+  }
+  // The program has taken the pointer's move there.
+  bool PointerTaken(POINT p) {
+    POINT now;
+    GetCursorPos(&now);
+    return now.x == p.x && now.y == p.y;
   }
 
   HWND frame = nullptr, panel = nullptr, button = nullptr, edit = nullptr;
@@ -417,6 +452,186 @@ TEST_F(X11Screen, OnlyPopupsThatNeverActivateBypassTheWindowManagerAndOwnedWindo
   DestroyWindow(menu);
   DestroyWindow(tool);
   if (IsWindow(dialog)) DestroyWindow(dialog);
+}
+
+TEST_F(X11Screen, ATopLevelWindowsCaptionIsItsTitleFromItsMakingAndFollowsItsChanges) {
+  auto title = [&](HWND h, const char *property) {
+    screen_->Sync();
+    XTextProperty text{};
+    std::string out;
+    if (XGetTextProperty(user_, screen_->XWindowOf(h), &text, XInternAtom(user_, property, False)) && text.value) {
+      char **list = nullptr;
+      int n = 0;
+      if (Xutf8TextPropertyToTextList(user_, &text, &list, &n) >= Success && list && n > 0) out = list[0];
+      if (list) XFreeStringList(list);
+      XFree(text.value);
+    }
+    return out;
+  };
+  // Made with a caption and not shown yet: a window manager reads it when it is mapped.
+  HWND w = Make("X11Frame", "行情 窗口", WS_OVERLAPPEDWINDOW, 100, 80, 300, 200, RGB(212, 208, 200));
+  ASSERT_NE(screen_->XWindowOf(w), 0u);
+  EXPECT_EQ(title(w, "_NET_WM_NAME"), "\xE8\xA1\x8C\xE6\x83\x85 \xE7\xAA\x97\xE5\x8F\xA3");  // UTF-8
+  EXPECT_EQ(title(w, "WM_NAME"), "\xE8\xA1\x8C\xE6\x83\x85 \xE7\xAA\x97\xE5\x8F\xA3");
+  SetWindowText(w, "选项");
+  EXPECT_EQ(title(w, "_NET_WM_NAME"), "\xE9\x80\x89\xE9\xA1\xB9");
+  EXPECT_EQ(title(w, "WM_NAME"), "\xE9\x80\x89\xE9\xA1\xB9");
+  // A dialog owned by it, made with its caption.
+  HWND dialog = CreateWindowEx(WS_EX_DLGMODALFRAME, "X11Frame", "对话框", WS_POPUP | WS_CAPTION, 120, 100, 200, 120, w,
+                               nullptr, nullptr, nullptr);
+  made_.push_back(dialog);
+  EXPECT_EQ(title(dialog, "_NET_WM_NAME"), "\xE5\xAF\xB9\xE8\xAF\x9D\xE6\xA1\x86");
+}
+
+// The ways a key's release goes to another program while the program waits for it: the
+// other program takes the keyboard (the focus), or grabs it as a window manager does for
+// Alt+Tab.
+TEST_F(X11Screen, AKeyReleasedWhileAnotherProgramHadTheKeyboardIsNotHeldWhenItComesBack) {
+  MakeForm();
+  ASSERT_TRUE(WaitFor([&] { return UserFocusIs(frame); }));
+  const ::Window other = OtherProgramWindow();
+  enum Way { kFocus, kGrab };
+  for (Way way : {kFocus, kGrab}) {
+    SCOPED_TRACE(way == kFocus ? "focus" : "grab");
+    g_seen.typed.clear();
+    g_seen.keys.clear();
+    FakeKey(XK_Alt_L, true);
+    ASSERT_TRUE(WaitFor([&] { return GetAsyncKeyState(VK_MENU) < 0; }));
+    if (way == kFocus)
+      XSetInputFocus(user_, other, RevertToParent, CurrentTime);
+    else
+      ASSERT_EQ(XGrabKeyboard(user_, other, False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
+    FakeKey(XK_Alt_L, false);  // the other program's
+    if (way == kFocus) {
+      ASSERT_TRUE(WaitFor([&] { return GetActiveWindow() == nullptr; }));
+      GiveKeyboardBack();
+    } else {
+      XUngrabKeyboard(user_, CurrentTime);
+      XFlush(user_);
+    }
+    Key(KeycodeOf(XK_a));
+    // A plain letter, not an Alt combination (WM_SYSKEYDOWN, WM_SYSCHAR).
+    ASSERT_TRUE(WaitFor([&] { return !g_seen.typed.empty(); })) << "the letter came with Alt held";
+    EXPECT_EQ(g_seen.typed, "a");
+    EXPECT_EQ(g_seen.keys, (std::vector<UINT>{'A'}));
+    EXPECT_GE(GetKeyState(VK_MENU), 0);
+    EXPECT_GE(GetAsyncKeyState(VK_MENU), 0);
+    EXPECT_GE(GetAsyncKeyState(VK_LMENU), 0);
+  }
+}
+
+// What another program's keys left: Shift still held, Caps Lock switched on.
+TEST_F(X11Screen, KeysPressedWhileAnotherProgramHadTheKeyboardCountWhenItComesBack) {
+  MakeForm();
+  ASSERT_TRUE(WaitFor([&] { return UserFocusIs(frame); }));
+  const ::Window other = OtherProgramWindow();
+  struct Case {
+    const char *name;
+    KeySym key;
+    bool held;  // else pressed and released (a toggle)
+  };
+  const Case cases[] = {{"Shift held", XK_Shift_L, true}, {"Caps Lock on", XK_Caps_Lock, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    g_seen.typed.clear();
+    XSetInputFocus(user_, other, RevertToParent, CurrentTime);
+    XFlush(user_);
+    ASSERT_TRUE(WaitFor([&] { return GetActiveWindow() == nullptr; }));
+    FakeKey(c.key, true);
+    if (!c.held) FakeKey(c.key, false);
+    GiveKeyboardBack();
+    Key(KeycodeOf(XK_a));
+    ASSERT_TRUE(WaitFor([&] { return !g_seen.typed.empty(); }));
+    EXPECT_EQ(g_seen.typed, "A");
+    // Back to plain keys: the release of Shift comes here; Caps Lock is pressed again here.
+    FakeKey(c.key, false);
+    if (!c.held) {
+      FakeKey(c.key, true);
+      FakeKey(c.key, false);
+    }
+    g_seen.typed.clear();
+    Key(KeycodeOf(XK_a));
+    ASSERT_TRUE(WaitFor([&] { return !g_seen.typed.empty(); }));
+    EXPECT_EQ(g_seen.typed, "a");
+  }
+}
+
+// A press that activates the window stays held (the class library takes the capture on a
+// press only while GetAsyncKeyState says the button is down); a button held when the
+// keyboard came and released over another program's window is up once the pointer is
+// back.
+TEST_F(X11Screen, APressThatActivatesAWindowStaysHeldAndOneReleasedElsewhereIsUpAfterIt) {
+  MakeForm();
+  const ::Window other = OtherProgramWindow();
+  XSetInputFocus(user_, other, RevertToParent, CurrentTime);
+  XFlush(user_);
+  ASSERT_TRUE(WaitFor([&] { return GetActiveWindow() == nullptr; }));
+  const POINT c = CentreOf(panel);
+  MoveTo(c.x, c.y);
+  Button(1, true);
+  ASSERT_TRUE(WaitFor([&] { return UserFocusIs(frame) && GetActiveWindow() == frame; }));
+  MoveTo(c.x + 5, c.y + 3);  // taken after the focus came
+  ASSERT_TRUE(WaitFor([&] { return PointerTaken(POINT{c.x + 5, c.y + 3}); }));
+  EXPECT_LT(GetAsyncKeyState(VK_LBUTTON), 0);
+  Button(1, false);
+  ASSERT_TRUE(WaitFor([&] { return GetAsyncKeyState(VK_LBUTTON) >= 0; }));
+
+  // Pressed on the other program's window, which the keyboard then leaves for ours.
+  XSetInputFocus(user_, other, RevertToParent, CurrentTime);
+  XFlush(user_);
+  ASSERT_TRUE(WaitFor([&] { return GetActiveWindow() == nullptr; }));
+  MoveTo(800, 680);
+  Button(1, true);
+  XSetInputFocus(user_, screen_->XWindowOf(frame), RevertToParent, CurrentTime);
+  XFlush(user_);
+  ASSERT_TRUE(WaitFor([&] { return GetActiveWindow() == frame; }));
+  EXPECT_LT(GetAsyncKeyState(VK_LBUTTON), 0);  // held as the server says
+  Button(1, false);  // the other program's
+  MoveTo(c.x, c.y);
+  ASSERT_TRUE(WaitFor([&] { return PointerTaken(c); }));
+  EXPECT_GE(GetAsyncKeyState(VK_LBUTTON), 0);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// The program activates its window and, before it reads the server's answer, another
+// program takes the keyboard: both focus changes come in one read, and the later decides.
+TEST_F(X11Screen, TheKeyboardTakenRightAfterTheProgramActivatedLeavesTheProgramInactive) {
+  MakeForm();
+  const ::Window other = OtherProgramWindow();
+  XSetInputFocus(user_, other, RevertToParent, CurrentTime);
+  XFlush(user_);
+  ASSERT_TRUE(WaitFor([&] { return GetActiveWindow() == nullptr; }));
+  SetActiveWindow(frame);
+  screen_->Sync();
+  XSetInputFocus(user_, other, RevertToParent, CurrentTime);
+  XSync(user_, False);
+  EXPECT_TRUE(WaitFor([&] { return GetActiveWindow() == nullptr; })) << "the program holds an activation it lost";
+  ::Window focus = 0;
+  int revert;
+  XGetInputFocus(user_, &focus, &revert);
+  EXPECT_EQ(focus, other);
+}
+
+// A window manager gives the keyboard to the owner of a modal dialog (Alt+Tab to it): the
+// dialog, the program's active window, takes it back.
+TEST_F(X11Screen, TheKeyboardGivenToADisabledOwnerGoesBackToItsActiveDialog) {
+  MakeForm();
+  HWND dialog = CreateWindowEx(WS_EX_DLGMODALFRAME, "X11Frame", "对话框", WS_POPUP | WS_CAPTION | WS_VISIBLE, 150, 120,
+                               200, 120, frame, nullptr, nullptr, nullptr);
+  made_.push_back(dialog);
+  EnableWindow(frame, FALSE);
+  ASSERT_TRUE(WaitFor([&] { return UserFocusIs(dialog) && GetActiveWindow() == dialog; }));
+  // The user has typed since (the focus that follows is the user's doing, not an echo).
+  FakeKey(XK_Shift_L, true);
+  ASSERT_TRUE(WaitFor([&] { return GetAsyncKeyState(VK_SHIFT) < 0; }));
+  FakeKey(XK_Shift_L, false);
+  ASSERT_TRUE(WaitFor([&] { return GetAsyncKeyState(VK_SHIFT) >= 0; }));
+  XSetInputFocus(user_, screen_->XWindowOf(frame), RevertToParent, CurrentTime);
+  XSync(user_, False);
+  ASSERT_TRUE(UserFocusIs(frame));
+  EXPECT_TRUE(WaitFor([&] { return UserFocusIs(dialog); })) << "the keyboard stayed with the disabled owner";
+  EXPECT_EQ(GetActiveWindow(), dialog);
+  EnableWindow(frame, TRUE);
 }
 
 TEST_F(X11Screen, HidingTheTaskBarChangesNothingWithoutAWindowManager) {

@@ -203,6 +203,15 @@ POINT DesktopTest::PopupItemCentre(const std::string &text) {
   return POINT{-1, -1};
 }
 
+void DesktopTest::ToolsItem(DesktopUser &user, const std::string &item) {
+  const POINT tools = user.Ask<POINT>([&] { return MenuBarItem("工具"); });
+  user.Click(tools.x, tools.y);
+  POINT at{-1, -1};
+  ASSERT_TRUE(user.Until([&] { return (at = user.Ask<POINT>([&] { return PopupItemCentre(item); })).x >= 0; }))
+      << "no item " << item;
+  user.Click(at.x, at.y);
+}
+
 HWND DesktopTest::StartBox(DesktopUser &user) {
   HWND box = nullptr;
   if (!user.Until([&] { return (box = user.Shown("系统消息").hwnd) != nullptr; })) return nullptr;

@@ -56,6 +56,10 @@ class DesktopTest : public RoadTradingTest, public ::testing::WithParamInterface
   // The middle of a control of a visible form, found by caption, on the screen.
   POINT ControlCentre(const std::string &formCaption, const std::string &controlCaption);
 
+  // ---- As the user ----
+  // Opens an item of the frame's 工具 menu with the mouse.
+  void ToolsItem(DesktopUser &user, const std::string &item);
+
   VirtualDisplay display;
   platform::X11Screen *screen = nullptr;
   HWND probe = nullptr;

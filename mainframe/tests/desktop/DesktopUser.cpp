@@ -68,7 +68,9 @@ DesktopUser::DesktopUser(const std::string &display, HWND probe, platform::X11Sc
 }
 
 DesktopUser::~DesktopUser() {
-  if (x_) XCloseDisplay(x_);
+  if (!x_) return;
+  for (unsigned long w : others_) XDestroyWindow(x_, w);
+  XCloseDisplay(x_);
 }
 
 void DesktopUser::Key(const char *keysymName) {
@@ -92,6 +94,24 @@ void DesktopUser::Chord(const char *modifier, const char *keysymName) {
   usleep(20000);
   Key(keysymName);
   XTestFakeKeyEvent(x_, mod, False, CurrentTime);
+  XFlush(x_);
+  usleep(20000);
+}
+
+void DesktopUser::KeyDown(const char *keysymName) {
+  if (!x_) return;
+  const KeyCode code = XKeysymToKeycode(x_, XStringToKeysym(keysymName));
+  EXPECT_NE(code, 0) << keysymName;
+  XTestFakeKeyEvent(x_, code, True, CurrentTime);
+  XFlush(x_);
+  usleep(20000);
+}
+
+void DesktopUser::KeyUp(const char *keysymName) {
+  if (!x_) return;
+  const KeyCode code = XKeysymToKeycode(x_, XStringToKeysym(keysymName));
+  EXPECT_NE(code, 0) << keysymName;
+  XTestFakeKeyEvent(x_, code, False, CurrentTime);
   XFlush(x_);
   usleep(20000);
 }
@@ -214,6 +234,100 @@ DesktopUser::ConfigureWatch DesktopUser::WatchConfigure(unsigned long xid, int m
     usleep(20000);
   }
   XCloseDisplay(watch);
+  return out;
+}
+
+unsigned long DesktopUser::ShowOtherWindow(const std::string &title, int x, int y, int width, int height) {
+  if (!x_) return 0;
+  const int s = DefaultScreen(x_);
+  const ::Window w = XCreateSimpleWindow(x_, RootWindow(x_, s), x, y, static_cast<unsigned>(width),
+                                         static_cast<unsigned>(height), 0, BlackPixel(x_, s), 0x3070A0);
+  others_.push_back(w);
+  XSelectInput(x_, w, StructureNotifyMask);
+  XStoreName(x_, w, title.c_str());
+  XChangeProperty(x_, w, XInternAtom(x_, "_NET_WM_NAME", False), XInternAtom(x_, "UTF8_STRING", False), 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char *>(title.data()), static_cast<int>(title.size()));
+  XWMHints hints{};
+  hints.flags = InputHint | StateHint;
+  hints.input = True;
+  hints.initial_state = NormalState;
+  XSetWMHints(x_, w, &hints);
+  XSizeHints size{};
+  size.flags = USPosition | USSize;
+  size.x = x;
+  size.y = y;
+  size.width = width;
+  size.height = height;
+  XSetWMNormalHints(x_, w, &size);
+  XMapRaised(x_, w);
+  XFlush(x_);
+  const bool mapped = Until([&] {
+    XWindowAttributes a;
+    return XGetWindowAttributes(x_, w, &a) && a.map_state == IsViewable;
+  });
+  return mapped ? w : 0;
+}
+
+void DesktopUser::GiveFocus(unsigned long xid) {
+  if (!x_) return;
+  XSetInputFocus(x_, xid, RevertToParent, CurrentTime);
+  XFlush(x_);
+}
+
+unsigned long DesktopUser::XFocusAny() {
+  if (!x_) return 0;
+  ::Window f = 0;
+  int revert;
+  XGetInputFocus(x_, &f, &revert);
+  // A window manager may give the focus to its frame: the client window in it is meant.
+  std::function<::Window(::Window, int)> client = [&](::Window w, int depth) -> ::Window {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    XGetWindowProperty(x_, w, XInternAtom(x_, "WM_STATE", False), 0, 0, False, AnyPropertyType, &type, &format,
+                       &count, &after, &data);
+    if (data) XFree(data);
+    if (type != None || depth == 0) return type != None ? w : 0;
+    ::Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    ::Window found = 0;
+    if (XQueryTree(x_, w, &root, &parent, &children, &n))
+      for (unsigned int i = 0; i < n && !found; ++i) found = client(children[i], depth - 1);
+    if (children) XFree(children);
+    return found;
+  };
+  if (f == None || f == PointerRoot) return 0;
+  const ::Window c = client(f, 3);
+  return c ? c : f;
+}
+
+std::string DesktopUser::NetWmName(unsigned long xid) {
+  if (!x_) return {};
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char *data = nullptr;
+  std::string out;
+  if (XGetWindowProperty(x_, xid, XInternAtom(x_, "_NET_WM_NAME", False), 0, 1024, False,
+                         XInternAtom(x_, "UTF8_STRING", False), &type, &format, &count, &after, &data) == Success &&
+      data && format == 8)
+    out.assign(reinterpret_cast<const char *>(data), count);
+  if (data) XFree(data);
+  return out;
+}
+
+std::string DesktopUser::WmName(unsigned long xid) {
+  if (!x_) return {};
+  XTextProperty text{};
+  std::string out;
+  if (XGetWMName(x_, xid, &text) && text.value) {
+    char **list = nullptr;
+    int n = 0;
+    if (Xutf8TextPropertyToTextList(x_, &text, &list, &n) >= Success && list && n > 0) out = list[0];
+    if (list) XFreeStringList(list);
+    XFree(text.value);
+  }
   return out;
 }
 

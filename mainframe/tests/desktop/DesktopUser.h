@@ -41,6 +41,9 @@ class DesktopUser {
   void Key(const char *keysymName);
   // A key with a modifier held ("Control_L", "Alt_L", "Shift_L").
   void Chord(const char *modifier, const char *keysymName);
+  // A key pressed, or released, alone.
+  void KeyDown(const char *keysymName);
+  void KeyUp(const char *keysymName);
   // Letters, digits and '.' typed one key each (capitals with Shift).
   void Type(const std::string &ascii);
   void MoveTo(int x, int y);
@@ -55,6 +58,14 @@ class DesktopUser {
   // Asks the window manager to minimise an X window, as a task bar or pager does
   // (WM_CHANGE_STATE to IconicState).
   void IconifyAsTaskBar(unsigned long xid);
+
+  // ---- Another program's window ----
+  // A plain application window of the user's own connection (another program), shown with
+  // that title (UTF-8); 0 when it could not be shown. It goes with the user.
+  unsigned long ShowOtherWindow(const std::string &title, int x, int y, int width, int height);
+  // Gives an X window the keyboard, as a program that takes the focus on a desktop without
+  // a window manager does.
+  void GiveFocus(unsigned long xid);
 
   // ---- What the X server shows ----
   bool ReadScreen(platform::Surface *out);
@@ -75,6 +86,13 @@ class DesktopUser {
     std::vector<RECT> places;
   };
   ConfigureWatch WatchConfigure(unsigned long xid, int ms);
+  // The X window that has the keyboard focus, whoever's it is (a window manager's frame
+  // looked through to the window it holds).
+  unsigned long XFocusAny();
+  // A window's title as a window manager reads it, UTF-8: _NET_WM_NAME, and WM_NAME in
+  // whatever text form it has (empty when missing).
+  std::string NetWmName(unsigned long xid);
+  std::string WmName(unsigned long xid);
 
   // ---- What the program shows (asked on its GUI thread) ----
   // Runs fn on the GUI thread (inside whatever loop runs there) and waits for it.
@@ -105,6 +123,7 @@ class DesktopUser {
 
  private:
   _XDisplay *x_ = nullptr;
+  std::vector<unsigned long> others_;  // ShowOtherWindow's windows
   HWND probe_;
   platform::X11Screen *screen_;
 };

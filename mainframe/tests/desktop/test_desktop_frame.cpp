@@ -1,9 +1,11 @@
 // The frame's own caption on a desktop: its menu bar restores, maximises, drags and
 // minimises the frame, through the window manager where one runs; a task bar's request
-// brings a minimised frame back.
+// brings a minimised frame back. The frame and its dialogs carry their captions as their
+// titles for the window manager.
 #include <string>
 
 #include "mainframe/tests/desktop/DesktopSupport.h"
+#include "platform/Gbk.h"
 
 namespace {
 
@@ -73,6 +75,36 @@ TEST_P(DesktopFrame, TheMenuBarRestoresMaximisesDragsAndMinimisesTheFrame) {
       EXPECT_TRUE(user.Until([&] { return user.Shown("智能键盘").hwnd != nullptr; }));
       user.Key("Escape");
     }
+  });
+}
+
+TEST_P(DesktopFrame, TheFrameAndItsDialogsCarryTheirCaptionsAsTheirTitles) {
+  RunDesktop([&](DesktopUser &user) {
+    // The title a window manager reads, UTF-8, in both properties.
+    auto expectTitle = [&](HWND window, const std::string &caption) {
+      const unsigned long xid = screen->XWindowOf(window);
+      ASSERT_NE(xid, 0u);
+      const std::string utf8 = platform::GbkToUtf8(caption);
+      EXPECT_EQ(user.NetWmName(xid), utf8) << "_NET_WM_NAME of " << utf8;
+      EXPECT_EQ(user.WmName(xid), utf8) << "WM_NAME of " << utf8;
+    };
+    HWND box = StartBox(user);
+    ASSERT_NE(box, nullptr) << "the start box is hidden or without the keys";
+    expectTitle(box, "系统消息");
+    user.Key("Return");
+    ASSERT_TRUE(user.Until([&] { return !user.Shown("系统消息").hwnd; }));
+    HWND frameWindow = user.Ask<HWND>([&] { return shown->Handle(); });
+    EXPECT_EQ(user.Ask<std::string>([&] { return shown->Caption(); }), "芮勤大师");
+    expectTitle(frameWindow, "芮勤大师");
+    const char *options = "修改默认属性（仅对新建窗口有效）";
+    ToolsItem(user, "选项");
+    HWND dialog = nullptr;
+    ASSERT_TRUE(user.Until([&] { return (dialog = user.Shown(options).hwnd) != nullptr; }));
+    expectTitle(dialog, options);
+    user.Idle(300);
+    ShotScreen(user, "titles");
+    user.Key("Escape");
+    EXPECT_TRUE(user.Until([&] { return !user.Shown(options).hwnd; }));
   });
 }
 

@@ -1,7 +1,8 @@
 // The keys on a desktop with the trading panel: the trading login typed blind (account,
 // Tab, password, Enter) with no keyboard wizard and no digit of the password on the screen;
 // after a dialog or a message box closes the keys are the chart's again, not the panel's;
-// the F10 page takes Esc and Page Down with no click.
+// the F10 page takes Esc and Page Down with no click; after Alt+Tab away and back (the
+// release of Alt gone to the window manager or another program) the keys work as before.
 #include <string>
 #include <vector>
 
@@ -16,6 +17,12 @@ namespace {
 
 constexpr const char *kWizard = "智能键盘";
 constexpr int kTradingPage = 12;
+
+// Ways to leave the program with Alt+Tab and come back; Alt's release goes elsewhere.
+enum class Away {
+  kAltTabAlone,     // Alt+Tab with nowhere else to go
+  kOtherProgram,    // to another program's window and back
+};
 
 class DesktopKeys : public DesktopTest {
  protected:
@@ -44,6 +51,42 @@ class DesktopKeys : public DesktopTest {
     user.Key("Return");
     ASSERT_TRUE(user.Until([&] { return !WizardShown(user); }));
     ASSERT_TRUE(user.Until([&] { return (Kind(user) & 0x1000) != 0; })) << "no chart of " << code;
+  }
+
+  // Alt pressed where the program has the keys (it has taken the press), Tab `tabs` times,
+  // Alt released: under a window manager Tab and the release are the window manager's.
+  void AltTabFromHere(DesktopUser &user, int tabs) {
+    user.KeyDown("Alt_L");
+    ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([] { return GetAsyncKeyState(VK_MENU) < 0; }); }));
+    for (int i = 0; i < tabs; ++i) user.Key("Tab");
+    user.KeyUp("Alt_L");
+  }
+
+  // Leaves the window `back` that has the keys and comes back to it. Under a window
+  // manager by Alt+Tab (to the other program's window `tabs` entries down the window
+  // manager's list, and back from there); on a bare display the other program takes the
+  // keyboard while Alt is down and gives it back.
+  void AwayAndBack(DesktopUser &user, Away way, HWND back, unsigned long other, int tabs) {
+    const unsigned long ours = screen->XWindowOf(back);
+    if (way == Away::kAltTabAlone) {
+      AltTabFromHere(user, 1);
+    } else if (WithWindowManager()) {
+      AltTabFromHere(user, tabs);
+      ASSERT_TRUE(user.Until([&] { return user.XFocusAny() == other; }))
+          << "Alt+Tab did not go to the other program";
+      ASSERT_TRUE(user.Until([&] { return user.Active() == nullptr; })) << "the program kept the activation";
+      user.Chord("Alt_L", "Tab");
+    } else {
+      user.KeyDown("Alt_L");
+      ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([] { return GetAsyncKeyState(VK_MENU) < 0; }); }));
+      user.GiveFocus(other);
+      ASSERT_TRUE(user.Until([&] { return user.Active() == nullptr; })) << "the program kept the activation";
+      user.Key("Tab");
+      user.KeyUp("Alt_L");
+      user.GiveFocus(ours);
+    }
+    ASSERT_TRUE(user.Until([&] { return user.XFocus() == ours && user.Active() == back; }))
+        << "the keyboard did not come back";
   }
 
   // Every text the program's visible windows show (with their children).
@@ -107,16 +150,6 @@ class DesktopKeys : public DesktopTest {
           << "Enter did not confirm page " << confirming;
     }
     ASSERT_EQ(page, kTradingPage);
-  }
-
-  // Opens an item of the frame's 工具 menu with the mouse.
-  void ToolsItem(DesktopUser &user, const std::string &item) {
-    const POINT tools = user.Ask<POINT>([&] { return MenuBarItem("工具"); });
-    user.Click(tools.x, tools.y);
-    POINT at{-1, -1};
-    ASSERT_TRUE(user.Until([&] { return (at = user.Ask<POINT>([&] { return PopupItemCentre(item); })).x >= 0; }))
-        << "no item " << item;
-    user.Click(at.x, at.y);
   }
 };
 
@@ -224,6 +257,62 @@ TEST_P(DesktopKeys, TheF10PageTakesPageDownAndEscWithNoClick) {
     ShotScreen(user, "f10-paged");
     user.Key("Escape");
     EXPECT_TRUE(user.Until([&] { return Kind(user) == chart; })) << "Esc did not go back to the chart";
+  });
+}
+
+TEST_P(DesktopKeys, AfterAltTabAwayAndBackACodeOpensTheWizardF5SwitchesTheChartAndEscClosesADialog) {
+  ASSERT_GE(account.contracts.size(), 2u);
+  const std::string first = account.contracts[0].code, second = account.contracts[1].code;
+  RunDesktop([&](DesktopUser &user) {
+    PastTheStartBox(user);
+    ChartByKeys(user, first);
+    HWND frameWindow = user.Ask<HWND>([&] { return shown->Handle(); });
+    const unsigned long frameX = screen->XWindowOf(frameWindow);
+    unsigned long other = 0;
+    const struct {
+      Away way;
+      const char *name;
+    } ways[] = {{Away::kAltTabAlone, "alt-tab"}, {Away::kOtherProgram, "alt-tab-other"}};
+    for (const auto &w : ways) {
+      SCOPED_TRACE(w.name);
+      if (w.way == Away::kOtherProgram) {
+        other = user.ShowOtherWindow("Other program", 260, 300, 360, 240);
+        ASSERT_NE(other, 0u);
+        // The frame has the keys (a window manager may have given them to the new window).
+        if (WithWindowManager())
+          user.ActivateAsTaskBar(frameX);
+        else
+          user.GiveFocus(frameX);
+        ASSERT_TRUE(user.Until([&] { return user.XFocus() == frameX && user.Active() == frameWindow; }));
+      }
+      AwayAndBack(user, w.way, frameWindow, other, 1);
+      user.Idle(200);
+      ShotScreen(user, std::string("keys-after-") + w.name);
+      EXPECT_GE(user.Ask<SHORT>([] { return GetAsyncKeyState(VK_MENU); }), 0) << "Alt still counts as held";
+      // A typed code opens the wizard, and Esc closes it.
+      user.Type(second);
+      EXPECT_TRUE(user.Until([&] { return WizardShown(user); })) << "a typed code opened no wizard";
+      user.Key("Escape");
+      EXPECT_TRUE(user.Until([&] { return !WizardShown(user); })) << "Esc left the wizard up";
+      // F5 switches the chart.
+      const int chart = Kind(user);
+      user.Key("F5");
+      EXPECT_TRUE(user.Until([&] {
+        const int now = Kind(user);
+        return (now & 0x1000) && now != chart;
+      })) << "F5 did not switch the chart";
+      // Away and back while a dialog is up: Esc closes it.
+      const char *options = "修改默认属性（仅对新建窗口有效）";
+      ToolsItem(user, "选项");
+      HWND dialog = nullptr;
+      ASSERT_TRUE(user.Until([&] { return (dialog = user.Shown(options).hwnd) != nullptr; }));
+      ASSERT_TRUE(user.Until([&] { return user.Active() == dialog && user.XFocus() == screen->XWindowOf(dialog); }));
+      // The window manager lists the dialog, the frame and then the other program.
+      AwayAndBack(user, w.way, dialog, other, 2);
+      user.Key("Escape");
+      EXPECT_TRUE(user.Until([&] { return !user.Shown(options).hwnd; })) << "Esc left the dialog up";
+      ASSERT_TRUE(user.Until([&] { return user.XFocus() == frameX && user.Active() == frameWindow; }));
+    }
   });
 }
 
