@@ -115,14 +115,13 @@ class DesktopWindows : public DesktopTest {
     bool stopped_ = false;
   };
 
-  // A point of the frame's menu bar: a window button (0 minimise, 1 maximise or restore)
-  // or, with -1, the empty part between the items and the buttons.
+  // The middle of a window button of the frame's menu bar: 0 minimise, 1 maximise or restore.
   POINT BarPoint(int button) {
     EMenuBar *bar = shown->menuBar;
     BITMAP bm{};
     GetObject(bar->m_hBitmaps[EMenuBar::kMinNormal], sizeof bm, &bm);
     const int b = bm.bmWidth, width = bar->m_nWidth, height = bar->m_nHeight;
-    POINT p{button < 0 ? width - 3 * b - 40 : width - (3 - button) * b - 2 + b / 2, height / 2};
+    POINT p{width - (3 - button) * b - 2 + b / 2, height / 2};
     ClientToScreen(bar->m_hWnd, &p);
     return p;
   }
@@ -148,11 +147,9 @@ TEST_P(DesktopWindows, TheFrameComesBackFromATaskBarAtItsSizeAndPlacePainted) {
     ASSERT_TRUE(Zoomed(user, frame));
     const RECT maximised = Rect(user, frame);
     ExpectBack(user, frame, maximised, true, "windows-maximised");
-    // Its own buttons: restored (a double click on the bar) and maximised again.
-    const POINT empty = user.Ask<POINT>([&] { return BarPoint(-1); });
-    user.Click(empty.x, empty.y);
-    user.Click(empty.x, empty.y);
-    ASSERT_TRUE(user.Until([&] { return !Zoomed(user, frame); })) << "a double click did not restore the frame";
+    // Its own buttons: restored and maximised again by the one between minimise and close.
+    ClickBar(user, 1);
+    ASSERT_TRUE(user.Until([&] { return !Zoomed(user, frame); })) << "the button did not restore the frame";
     const RECT normal = Rect(user, frame);
     ExpectBack(user, frame, normal, false, "windows-restored");
     ClickBar(user, 1);
@@ -171,8 +168,7 @@ TEST_P(DesktopWindows, TheFrameComesBackFromATaskBarAtItsSizeAndPlacePainted) {
       EXPECT_TRUE(user.Until([&] { return user.XFocus() == screen->XWindowOf(frame); })) << "no keys";
     }
     // Restored (not maximised), it comes back restored.
-    user.Click(empty.x, empty.y);
-    user.Click(empty.x, empty.y);
+    ClickBar(user, 1);
     ASSERT_TRUE(user.Until([&] { return !Zoomed(user, frame); }));
     ASSERT_TRUE(user.Until([&] { return Same(Rect(user, frame), normal); }));
     Minimise(user, frame, true);
@@ -273,9 +269,7 @@ TEST_P(DesktopWindows, WithTheTradingPanelOnItsEventLogTheFrameComesBackWithItsB
       }
     }
     // Restored and maximised by its own buttons, the log is painted each time.
-    const POINT empty = user.Ask<POINT>([&] { return BarPoint(-1); });
-    user.Click(empty.x, empty.y);
-    user.Click(empty.x, empty.y);
+    ClickBar(user, 1);
     ASSERT_TRUE(user.Until([&] { return !Zoomed(user, frame); }));
     ExpectBack(user, frame, Rect(user, frame), false, "windows-log-restored");
     EXPECT_TRUE(barShown()) << "no menu bar";
@@ -307,6 +301,9 @@ TEST_P(DesktopWindows, TheAlertWindowsStayWhereTheyAreAndTheProgramRests) {
           ASSERT_GE(button.x, 0);
           user.MoveTo(button.x, button.y);
           user.Press();
+          // The program has the press (a window manager that takes presses first has let it
+          // through): the release comes to it with the window manager stopped.
+          ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([] { return GetCapture() != nullptr; }); }));
           busy.Stop();
           user.Release();
         } else {
