@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mainframe/tests/desktop/DesktopSupport.h"
+#include "platform/Caret.h"
 #include "platform/DrawnTexts.h"
 #include "platform/Gdi.h"
 #include "platform/Paths.h"
@@ -54,7 +55,7 @@ class DesktopWindows : public DesktopTest {
 
   // The pixels in which the window's picture (its paints due done) differs from the one a
   // repaint of the whole window and every child paints at once (on the GUI thread, nothing
-  // else running between).
+  // else running between), the caret left out (its blink may turn between the two).
   int DifferFromFullRepaint(DesktopUser &user, HWND hwnd, const std::string &shot) {
     int differ = -1;
     platform::Surface before, after;
@@ -64,9 +65,18 @@ class DesktopWindows : public DesktopTest {
       RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
       if (!platform::ComposeWindow(hwnd, &after) || after.width != before.width || after.height != before.height)
         return;
+      RECT window{}, caret{};
+      GetWindowRect(hwnd, &window);
+      platform::CaretState c;
+      if (platform::GetCaretState(&c) && c.shown)
+        caret = RECT{c.screenRect.left - window.left, c.screenRect.top - window.top, c.screenRect.right - window.left,
+                     c.screenRect.bottom - window.top};
       differ = 0;
       for (int y = 0; y < before.height; ++y)
-        for (int x = 0; x < before.width; ++x) differ += (before.Pixel(x, y) & 0xFFFFFF) != (after.Pixel(x, y) & 0xFFFFFF);
+        for (int x = 0; x < before.width; ++x) {
+          if (x >= caret.left && x < caret.right && y >= caret.top && y < caret.bottom) continue;
+          differ += (before.Pixel(x, y) & 0xFFFFFF) != (after.Pixel(x, y) & 0xFFFFFF);
+        }
     });
     if (differ != 0 && !shot.empty()) {
       platform::SaveSurfacePng(before, (RoadScreenshotFolder() + "/../desktop/" + shot + "-before-repaint.png").c_str());
