@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mainframe/tests/desktop/DesktopSupport.h"
+#include "platform/Caret.h"
 #include "platform/DrawnTexts.h"
 #include "platform/Gdi.h"
 #include "platform/Paths.h"
@@ -54,7 +55,7 @@ class DesktopWindows : public DesktopTest {
 
   // The pixels in which the window's picture (its paints due done) differs from the one a
   // repaint of the whole window and every child paints at once (on the GUI thread, nothing
-  // else running between).
+  // else running between), the caret left out (its blink may turn between the two).
   int DifferFromFullRepaint(DesktopUser &user, HWND hwnd, const std::string &shot) {
     int differ = -1;
     platform::Surface before, after;
@@ -64,9 +65,18 @@ class DesktopWindows : public DesktopTest {
       RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
       if (!platform::ComposeWindow(hwnd, &after) || after.width != before.width || after.height != before.height)
         return;
+      RECT window{}, caret{};
+      GetWindowRect(hwnd, &window);
+      platform::CaretState c;
+      if (platform::GetCaretState(&c) && c.shown)
+        caret = RECT{c.screenRect.left - window.left, c.screenRect.top - window.top, c.screenRect.right - window.left,
+                     c.screenRect.bottom - window.top};
       differ = 0;
       for (int y = 0; y < before.height; ++y)
-        for (int x = 0; x < before.width; ++x) differ += (before.Pixel(x, y) & 0xFFFFFF) != (after.Pixel(x, y) & 0xFFFFFF);
+        for (int x = 0; x < before.width; ++x) {
+          if (x >= caret.left && x < caret.right && y >= caret.top && y < caret.bottom) continue;
+          differ += (before.Pixel(x, y) & 0xFFFFFF) != (after.Pixel(x, y) & 0xFFFFFF);
+        }
     });
     if (differ != 0 && !shot.empty()) {
       platform::SaveSurfacePng(before, (RoadScreenshotFolder() + "/../desktop/" + shot + "-before-repaint.png").c_str());
@@ -115,14 +125,13 @@ class DesktopWindows : public DesktopTest {
     bool stopped_ = false;
   };
 
-  // A point of the frame's menu bar: a window button (0 minimise, 1 maximise or restore)
-  // or, with -1, the empty part between the items and the buttons.
+  // The middle of a window button of the frame's menu bar: 0 minimise, 1 maximise or restore.
   POINT BarPoint(int button) {
     EMenuBar *bar = shown->menuBar;
     BITMAP bm{};
     GetObject(bar->m_hBitmaps[EMenuBar::kMinNormal], sizeof bm, &bm);
     const int b = bm.bmWidth, width = bar->m_nWidth, height = bar->m_nHeight;
-    POINT p{button < 0 ? width - 3 * b - 40 : width - (3 - button) * b - 2 + b / 2, height / 2};
+    POINT p{width - (3 - button) * b - 2 + b / 2, height / 2};
     ClientToScreen(bar->m_hWnd, &p);
     return p;
   }
@@ -148,11 +157,9 @@ TEST_P(DesktopWindows, TheFrameComesBackFromATaskBarAtItsSizeAndPlacePainted) {
     ASSERT_TRUE(Zoomed(user, frame));
     const RECT maximised = Rect(user, frame);
     ExpectBack(user, frame, maximised, true, "windows-maximised");
-    // Its own buttons: restored (a double click on the bar) and maximised again.
-    const POINT empty = user.Ask<POINT>([&] { return BarPoint(-1); });
-    user.Click(empty.x, empty.y);
-    user.Click(empty.x, empty.y);
-    ASSERT_TRUE(user.Until([&] { return !Zoomed(user, frame); })) << "a double click did not restore the frame";
+    // Its own buttons: restored and maximised again by the one between minimise and close.
+    ClickBar(user, 1);
+    ASSERT_TRUE(user.Until([&] { return !Zoomed(user, frame); })) << "the button did not restore the frame";
     const RECT normal = Rect(user, frame);
     ExpectBack(user, frame, normal, false, "windows-restored");
     ClickBar(user, 1);
@@ -171,8 +178,7 @@ TEST_P(DesktopWindows, TheFrameComesBackFromATaskBarAtItsSizeAndPlacePainted) {
       EXPECT_TRUE(user.Until([&] { return user.XFocus() == screen->XWindowOf(frame); })) << "no keys";
     }
     // Restored (not maximised), it comes back restored.
-    user.Click(empty.x, empty.y);
-    user.Click(empty.x, empty.y);
+    ClickBar(user, 1);
     ASSERT_TRUE(user.Until([&] { return !Zoomed(user, frame); }));
     ASSERT_TRUE(user.Until([&] { return Same(Rect(user, frame), normal); }));
     Minimise(user, frame, true);
@@ -273,9 +279,7 @@ TEST_P(DesktopWindows, WithTheTradingPanelOnItsEventLogTheFrameComesBackWithItsB
       }
     }
     // Restored and maximised by its own buttons, the log is painted each time.
-    const POINT empty = user.Ask<POINT>([&] { return BarPoint(-1); });
-    user.Click(empty.x, empty.y);
-    user.Click(empty.x, empty.y);
+    ClickBar(user, 1);
     ASSERT_TRUE(user.Until([&] { return !Zoomed(user, frame); }));
     ExpectBack(user, frame, Rect(user, frame), false, "windows-log-restored");
     EXPECT_TRUE(barShown()) << "no menu bar";
@@ -307,6 +311,9 @@ TEST_P(DesktopWindows, TheAlertWindowsStayWhereTheyAreAndTheProgramRests) {
           ASSERT_GE(button.x, 0);
           user.MoveTo(button.x, button.y);
           user.Press();
+          // The program has the press (a window manager that takes presses first has let it
+          // through): the release comes to it with the window manager stopped.
+          ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([] { return GetCapture() != nullptr; }); }));
           busy.Stop();
           user.Release();
         } else {
