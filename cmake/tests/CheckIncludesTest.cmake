@@ -10,14 +10,14 @@ set(check "${SOURCE_DIR}/cmake/CheckIncludes.cmake")
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 
-# The project's folders without build trees and hidden folders.
-file(GLOB tops LIST_DIRECTORIES true RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*")
+# The project's folders, as the check finds them.
+set(PROJECT_FOLDERS_ONLY TRUE)
+include("${check}")
+unset(PROJECT_FOLDERS_ONLY)
+project_folders("${SOURCE_DIR}" tops)
 set(folders "")
 foreach(top IN LISTS tops)
-  set(dir "${SOURCE_DIR}/${top}")
-  if(IS_DIRECTORY "${dir}" AND NOT top MATCHES "^\\." AND NOT top STREQUAL "build" AND NOT EXISTS "${dir}/CMakeCache.txt")
-    list(APPEND folders "${dir}")
-  endif()
+  list(APPEND folders "${SOURCE_DIR}/${top}")
 endforeach()
 
 set(failed 0)
