@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "bench/BenchRatio.h"
+#include "chartdraw/ChartFlags.h"
+#include "chartdraw/DibBitmap.h"
 #include "datacore/TUtilData.h"
 #include "elib/EBufferPool.h"
 #include "elib/PackTime.h"
 #include "formula/CNrIndex.h"
 #include "formula/NrScratch.h"
-#include "techchart/ChartFlags.h"
-#include "techchart/DibBitmap.h"
 
 namespace {
 

@@ -1,17 +1,19 @@
-# The include rules of the layers, run by CTest as the test "include_layers":
+# The layers' include check, run by CTest as the test "include_layers": every product file
+# includes only its own folder and the folders its CMake targets depend on, as the build
+# declares them (the libraries' DEPS and later target_link_libraries, written at configure
+# time by cmake/IncludeLayers.cmake into <build tree>/IncludeLayers.cmake).
 #
-#  - frame/ (the frame's interfaces) stands on the layers below it: it includes only
-#    platform/, forms/, controls/, elib/, datacore/, frame/ itself and the trading plug-in's
-#    record layouts (tradegate/TradeGateRecords.h, the records that cross the plug-in
-#    boundary), never mainframe/ or a view folder;
-#  - no product file outside mainframe/ (the frame's implementation and the program's
-#    wiring, the program's entry included) includes mainframe/.
+# A file belongs to the targets with sources in its own folder (a folder without any takes
+# its parent's; a header-only library lets its dependents include only its headers); tests (every tests/ folder), fuzz targets (fuzz/ folders), the benchmarks
+# (bench/) and the test peers (sim/) are not the product. Every C++ source and header is
+# read (.h .hh .hpp .hxx .inl .inc .ipp .c .cc .cpp .cxx); an include is resolved as the
+# compiler resolves it: a quoted one first beside the including file, then from the top of
+# the tree, so "../mainframe/X.h" names mainframe/. Every include that breaks the rule is
+# printed as "file:line: text" with the rule; the check fails when there is one, when two
+# folders depend on each other, and when it finds no product file or a folder of product
+# files that no target declares.
 #
-# Tests (every tests/ folder) may include what they test; fuzz targets (fuzz/ folders), the
-# benchmarks (bench/) and the test peers (sim/) are not the product. Every include that breaks
-# a rule is printed as "file:line: text" with the rule; the script fails when there is one.
-#
-#   cmake -DSOURCE_DIR=<source tree> [-DBINARY_DIR=<build tree>] -P cmake/CheckIncludes.cmake
+#   cmake -DSOURCE_DIR=<source tree> -DLAYERS=<build tree>/IncludeLayers.cmake -P cmake/CheckIncludes.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -19,62 +21,134 @@ if(NOT SOURCE_DIR)
   get_filename_component(SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 endif()
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
-if(BINARY_DIR)
-  get_filename_component(BINARY_DIR "${BINARY_DIR}" ABSOLUTE)
+
+# The project's top-level folders (build trees and hidden folders left out).
+function(project_folders root out)
+  file(GLOB tops LIST_DIRECTORIES true RELATIVE "${root}" "${root}/*")
+  set(found "")
+  foreach(top IN LISTS tops)
+    set(dir "${root}/${top}")
+    if(IS_DIRECTORY "${dir}" AND NOT top MATCHES "^\\." AND NOT top STREQUAL "build" AND NOT EXISTS "${dir}/CMakeCache.txt")
+      list(APPEND found "${top}")
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Included with PROJECT_FOLDERS_ONLY set, the file defines project_folders and stops here.
+if(PROJECT_FOLDERS_ONLY)
+  return()
 endif()
+if(NOT LAYERS OR NOT EXISTS "${LAYERS}")
+  message(FATAL_ERROR "The layers file \"${LAYERS}\" is missing: configure the build tree first")
+endif()
+include("${LAYERS}")
+project_folders("${SOURCE_DIR}" folders)
 
-set(frame_allowed_folders platform forms controls elib datacore frame)
-set(frame_allowed_headers tradegate/TradeGateRecords.h)
-set(not_product_folders bench sim)
-
-# The folders of the tree (build trees and hidden folders left out): an include whose first
-# part names one of them is one of the project's headers.
-file(GLOB tops LIST_DIRECTORIES true RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*")
-set(folders "")
-foreach(top IN LISTS tops)
-  set(dir "${SOURCE_DIR}/${top}")
-  if(NOT IS_DIRECTORY "${dir}" OR top MATCHES "^\\." OR top STREQUAL "build" OR EXISTS "${dir}/CMakeCache.txt"
-     OR (BINARY_DIR AND dir STREQUAL BINARY_DIR))
-    continue()
-  endif()
-  list(APPEND folders "${top}")
-endforeach()
-
-set(files "")
+set(extensions h hh hpp hxx inl inc ipp c cc cpp cxx)
+set(globs "")
 foreach(top IN LISTS folders)
-  file(GLOB_RECURSE found RELATIVE "${SOURCE_DIR}"
-    "${SOURCE_DIR}/${top}/*.h" "${SOURCE_DIR}/${top}/*.hpp" "${SOURCE_DIR}/${top}/*.c"
-    "${SOURCE_DIR}/${top}/*.cc" "${SOURCE_DIR}/${top}/*.cpp")
-  list(APPEND files ${found})
+  foreach(ext IN LISTS extensions)
+    list(APPEND globs "${SOURCE_DIR}/${top}/*.${ext}")
+  endforeach()
 endforeach()
+set(files "")
+if(globs)
+  file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" ${globs})
+endif()
+list(SORT files)
 
-set(include_regex "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"]")
+# The folder's allowed top-level folders: its own entry, else its nearest parent's.
+function(allowed_for dir out files found)
+  set(d "${dir}")
+  while(NOT d STREQUAL "")
+    if(DEFINED "layer_allowed_${d}")
+      set(${out} ${layer_allowed_${d}} PARENT_SCOPE)
+      set(${files} ${layer_files_${d}} PARENT_SCOPE)
+      set(${found} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    get_filename_component(d "${d}" DIRECTORY)
+  endwhile()
+  set(${found} FALSE PARENT_SCOPE)
+endfunction()
+
+# The folder an include reaches from a file of `dir` as the compiler finds it: beside the
+# file (quoted includes), else from the top of the tree; a path that climbs out of the
+# file's folder is taken as written even when the header is missing, so that it cannot slip
+# past the check. Sets `out` to the header's path in the tree, or empty for a header outside
+# the project's folders (the system's and libraries').
+function(reached header quoted dir out)
+  string(REPLACE "\\" "/" header "${header}")
+  set(target "")
+  if(quoted)
+    get_filename_component(beside "${header}" ABSOLUTE BASE_DIR "${SOURCE_DIR}/${dir}")
+    if(EXISTS "${beside}" OR header MATCHES "(^|/)\\.\\.(/|$)")
+      set(target "${beside}")
+    endif()
+  endif()
+  if(target STREQUAL "")
+    get_filename_component(target "${header}" ABSOLUTE BASE_DIR "${SOURCE_DIR}")
+  endif()
+  file(RELATIVE_PATH rel "${SOURCE_DIR}" "${target}")
+  string(REGEX REPLACE "/.*" "" first "${rel}")
+  if(rel MATCHES "^\\.\\." OR NOT first IN_LIST folders OR NOT rel MATCHES "/")
+    set(rel "")
+  endif()
+  set(${out} "${rel}" PARENT_SCOPE)
+endfunction()
+
+# True when the header (a path in the tree, or empty) breaks the file's rule.
+function(breaks rel out)
+  string(REGEX REPLACE "/.*" "" first "${rel}")
+  if(rel STREQUAL "" OR first IN_LIST allowed OR rel IN_LIST allowed_files)
+    set(${out} FALSE PARENT_SCOPE)
+  else()
+    set(${out} TRUE PARENT_SCOPE)
+  endif()
+endfunction()
+
+set(directive_regex "#[ \t]*include[ \t]*([<\"])([^>\"\n]+)[>\"]")
+set(line_regex "^[ \t]*${directive_regex}")
 set(failures 0)
 set(checked 0)
+set(undeclared "")
 foreach(file IN LISTS files)
-  string(REPLACE "/" ";" parts "${file}")
-  list(GET parts 0 top)
-  list(REMOVE_AT parts -1)  # the folders only
-  if("tests" IN_LIST parts)
+  string(REGEX REPLACE "/.*" "" top "${file}")
+  if(top IN_LIST layer_not_product_folders OR file MATCHES "(^|/)(tests|fuzz)/")
     continue()
   endif()
-  set(in_frame FALSE)
-  set(product TRUE)
-  if(top STREQUAL "frame")
-    set(in_frame TRUE)
+  get_filename_component(dir "${file}" DIRECTORY)
+  allowed_for("${dir}" allowed allowed_files found)
+  if(NOT found)
+    list(APPEND undeclared "${dir}")
+    continue()
   endif()
-  if(top STREQUAL "mainframe" OR top IN_LIST not_product_folders OR "fuzz" IN_LIST parts)
-    set(product FALSE)
-  endif()
-  if(NOT in_frame AND NOT product)
+  list(APPEND allowed "${top}")
+  math(EXPR checked "${checked} + 1")
+
+  # A first look at every include directive of the file (comments too); only a file with
+  # a suspect one is read line by line for the places.
+  file(READ "${SOURCE_DIR}/${file}" text)
+  string(REGEX MATCHALL "${directive_regex}" directives "${text}")
+  set(suspect FALSE)
+  foreach(directive IN LISTS directives)
+    string(REGEX MATCH "${directive_regex}" m "${directive}")
+    set(quoted FALSE)
+    if(CMAKE_MATCH_1 STREQUAL "\"")
+      set(quoted TRUE)
+    endif()
+    reached("${CMAKE_MATCH_2}" ${quoted} "${dir}" rel)
+    breaks("${rel}" bad)
+    if(bad)
+      set(suspect TRUE)
+      break()
+    endif()
+  endforeach()
+  if(NOT suspect)
     continue()
   endif()
 
-  file(READ "${SOURCE_DIR}/${file}" text)
-  if(NOT in_frame AND NOT text MATCHES "mainframe/")
-    continue()
-  endif()
-  math(EXPR checked "${checked} + 1")
   # One list element per line: the characters CMake's lists treat specially are kept out.
   string(REPLACE ";" "<semicolon>" text "${text}")
   string(REPLACE "[" "<lbracket>" text "${text}")
@@ -84,33 +158,61 @@ foreach(file IN LISTS files)
   set(number 0)
   foreach(line IN LISTS lines)
     math(EXPR number "${number} + 1")
-    if(NOT line MATCHES "${include_regex}")
+    if(NOT line MATCHES "${line_regex}")
       continue()
     endif()
-    set(header "${CMAKE_MATCH_1}")
-    string(REGEX REPLACE "/.*" "" first "${header}")
-    set(rule "")
-    if(in_frame)
-      if(first IN_LIST folders AND NOT first IN_LIST frame_allowed_folders AND NOT header IN_LIST frame_allowed_headers)
-        set(rule "frame/ includes only platform/, forms/, controls/, elib/, datacore/ and frame/")
-      endif()
-    elseif(first STREQUAL "mainframe")
-      set(rule "only mainframe/ and its tests include mainframe/")
+    set(quoted FALSE)
+    if(CMAKE_MATCH_1 STREQUAL "\"")
+      set(quoted TRUE)
     endif()
-    if(rule)
-      string(REPLACE "<semicolon>" ";" line "${line}")
-      string(REPLACE "<lbracket>" "[" line "${line}")
-      string(REPLACE "<rbracket>" "]" line "${line}")
-      string(REPLACE "<backslash>" "\\" line "${line}")
-      string(STRIP "${line}" line)
-      message("${file}:${number}: ${line}  (${rule})")
-      math(EXPR failures "${failures} + 1")
+    set(header "${CMAKE_MATCH_2}")
+    string(REPLACE "<backslash>" "\\" header "${header}")
+    reached("${header}" ${quoted} "${dir}" rel)
+    breaks("${rel}" bad)
+    if(NOT bad)
+      continue()
     endif()
+    string(REGEX REPLACE "/.*" "" first "${rel}")
+    string(REPLACE "<semicolon>" ";" line "${line}")
+    string(REPLACE "<lbracket>" "[" line "${line}")
+    string(REPLACE "<rbracket>" "]" line "${line}")
+    string(REPLACE "<backslash>" "\\" line "${line}")
+    string(STRIP "${line}" line)
+    list(SORT allowed)
+    list(REMOVE_DUPLICATES allowed)
+    string(REPLACE ";" ", " allowed_text "${allowed}")
+    message("${file}:${number}: ${line}  (${first}/ is not a folder ${dir}/ depends on: ${allowed_text})")
+    math(EXPR failures "${failures} + 1")
   endforeach()
 endforeach()
 
-list(LENGTH files total)
+# The folders stand on floors: no two folders may depend on each other.
+foreach(d IN LISTS layer_dirs)
+  string(REGEX REPLACE "/.*" "" top "${d}")
+  foreach(other IN LISTS layer_allowed_${d})
+    if(other STREQUAL top)
+      continue()
+    endif()
+    foreach(e IN LISTS layer_dirs)
+      if(e MATCHES "^${other}(/|$)" AND top IN_LIST layer_allowed_${e})
+        message("${d}/ and ${e}/ depend on each other (${top}/ and ${other}/ must stand on different floors)")
+        math(EXPR failures "${failures} + 1")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(undeclared)
+  list(REMOVE_DUPLICATES undeclared)
+  foreach(dir IN LISTS undeclared)
+    message("${dir}/: product files in a folder that no target of the build declares")
+  endforeach()
+  math(EXPR failures "${failures} + 1")
+endif()
+if(checked EQUAL 0)
+  message(FATAL_ERROR "No product file found under \"${SOURCE_DIR}\": nothing was checked")
+endif()
 if(failures GREATER 0)
   message(FATAL_ERROR "${failures} include(s) break the layers' rules")
 endif()
-message("The layers' include rules hold (${total} files, ${checked} read)")
+message("Every layer's includes hold (${checked} product files)")

@@ -94,8 +94,8 @@ norvon_fuzz_sources(srcs platform)
 norvon_fuzz_library(fuzz_platform ${srcs} DEPS Threads::Threads ${CMAKE_DL_LIBS} Freetype::Freetype PNG::PNG
   PkgConfig::FUZZ_CAIRO PkgConfig::FUZZ_ALSA X11::X11 X11::Xext X11::Xcursor)
 norvon_fuzz_sources(srcs elib)
-norvon_fuzz_library(fuzz_elib ${srcs} ${PROJECT_SOURCE_DIR}/techchart/ChartUtil.cpp
-  ${PROJECT_SOURCE_DIR}/techchart/ChartSearch.cpp DEPS fuzz_platform)
+norvon_fuzz_library(fuzz_elib ${srcs} ${PROJECT_SOURCE_DIR}/chartdraw/ChartUtil.cpp
+  ${PROJECT_SOURCE_DIR}/datacore/ChartSearch.cpp DEPS fuzz_platform)
 # The cipher's rounds are no parser: comparisons traced there only slow the targets that
 # read enciphered files (the formula store, .nio) and guide nothing.
 set_source_files_properties(${NORVON_FUZZ_GBK}/elib/CDesEnc.cpp PROPERTIES COMPILE_OPTIONS

@@ -5,15 +5,15 @@
 #include <cstring>
 #include <vector>
 
+#include "datacore/ChartSearch.h"
 #include "datacore/RequestOps.h"
 #include "datacore/TUtilData.h"
 #include "elib/EFile.h"
-#include "elib/FileReplace.h"
 #include "elib/EMem.h"
+#include "elib/FileReplace.h"
 #include "platform/Files.h"
 #include "platform/Gbk.h"
 #include "platform/MessageBox.h"
-#include "techchart/ChartSearch.h"
 
 const char *const kDataRoot = "..\\";
 

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "chartdraw/ChartUtil.h"
 #include "platform/Gbk.h"
 #include "platform/Message.h"
 #include "platform/Profile.h"
 #include "platform/Threads.h"
 #include "platform/Window.h"
-#include "techchart/ChartUtil.h"
 
 namespace {
 

@@ -143,7 +143,7 @@ struct NrToken {
 class CNrIndex;
 class CNrIndexExpressionFunction;
 class CNrIndexRefother;
-struct EDibBitmap;  // the chart's back buffer (techchart/DibBitmap.h)
+struct EDibBitmap;  // the chart's back buffer (chartdraw/DibBitmap.h)
 
 // Calculation side of the compiled parts (evaluator, other-instrument references, drawing
 // calls and the calculation driver): formula/CNrIndexEval.cpp, formula/CNrIndexCalc.cpp,

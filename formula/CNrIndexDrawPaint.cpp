@@ -12,14 +12,14 @@
 #include <cstring>
 #include <string>
 
+#include "chartdraw/ChartFlags.h"
+#include "chartdraw/DibBitmap.h"
 #include "formula/CNrIndex.h"
 #include "formula/NrEvalSupport.h"
-#include "formula/NrPanePaint.h"
 #include "formula/NrPaneHelpers.h"
+#include "formula/NrPanePaint.h"
 #include "platform/Gbk.h"
 #include "platform/Paths.h"
-#include "techchart/ChartFlags.h"
-#include "techchart/DibBitmap.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <cstring>
 #include <vector>
 
+#include "chartdraw/ChartFlags.h"
+#include "chartdraw/DibBitmap.h"
 #include "formula/CNrIndex.h"
-#include "formula/NrPanePaint.h"
 #include "formula/NrPaneHelpers.h"
+#include "formula/NrPanePaint.h"
 #include "formula/NrTowerRecord.h"
-#include "techchart/ChartFlags.h"
-#include "techchart/DibBitmap.h"
 
 namespace {
 

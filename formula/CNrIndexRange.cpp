@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "chartdraw/DibBitmap.h"
 #include "formula/CNrIndex.h"
 #include "formula/NrEvalSupport.h"
 #include "formula/NrPanePaint.h"
 #include "formula/NrTowerRecord.h"
-#include "techchart/DibBitmap.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "datacore/ChartSearch.h"
 #include "datacore/TUtilData.h"
 #include "elib/EMem.h"
 #include "formula/NrTowerRecord.h"
-#include "techchart/ChartSearch.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 
 #include <cstdint>
 
+#include "chartdraw/ChartNumeric.h"
 #include "datacore/StockTypes.h"
 #include "formula/CNrIndex.h"
 #include "platform/Gdi.h"
 #include "platform/WinTypes.h"
-#include "techchart/ChartNumeric.h"
 
 // Height of the legend row at the top of a pane.
 constexpr int kNrLegendHeight = 17;

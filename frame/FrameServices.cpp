@@ -1,12 +1,7 @@
 #include "frame/FrameServices.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstring>
-#include <thread>
 
 #include "frame/PlainParts.h"
 
@@ -47,17 +42,5 @@ bool IsWebAddress(const char *text) {
     const unsigned char c = static_cast<unsigned char>(*p);
     if (c <= 0x20 || c == 0x7F || c == '"') return false;
   }
-  return true;
-}
-
-bool OpenWithDesktop(const std::string &target) {
-  // xdg-open with the target as its one argument: no shell, nothing else on the line.
-  for (unsigned char c : target)
-    if (c < 0x20 || c == 0x7F) return false;
-  if (target.empty() || target[0] == '-') return false;
-  const char *argv[] = {"xdg-open", target.c_str(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char *const *>(argv), environ) != 0) return false;
-  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
   return true;
 }

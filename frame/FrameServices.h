@@ -62,8 +62,6 @@ std::unique_ptr<ITradingPanel> MakeTradingPanel(IMainFrame &frame);
 // True for an address the browser may be given: "http://" or "https://" (any letter case)
 // followed by a host, without blanks or control characters.
 bool IsWebAddress(const char *text);
-// The default of FrameServices::openWithDesktop: "xdg-open <target>" started directly.
-bool OpenWithDesktop(const std::string &target);
 
 // The services the next frame is made with.
 void SetFrameServices(FrameServices services);

@@ -26,6 +26,6 @@ FrameServices PlainFrameServices() {
   s.infoWindows = [](IMainFrame &) { return std::make_unique<PlainInfoWindows>(); };
   s.loginDialog = [](IMainFrame &frame, int mode) { return std::make_unique<AutoLogin>(frame, mode); };
   s.openUrl = [](const std::string &url) { return platform::OpenUrlInBrowser(url); };
-  s.openWithDesktop = OpenWithDesktop;
+  s.openWithDesktop = platform::OpenWithDesktop;
   return s;
 }

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <utility>
 
+#include "chartdraw/ChartUtil.h"
 #include "platform/Gbk.h"
 #include "platform/Library.h"
 #include "platform/MessageBox.h"
-#include "techchart/ChartUtil.h"
 
 namespace {
 

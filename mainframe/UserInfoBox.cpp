@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "chartdraw/ChartUtil.h"
 #include "controls/TXPButton.h"
 #include "datacore/ProxyConnect.h"
 #include "frame/DialogParts.h"
 #include "platform/Profile.h"
-#include "techchart/ChartUtil.h"
 
 using dialogparts::Label;
 using dialogparts::Place;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -269,6 +270,17 @@ bool OpenUrlInBrowser(const std::string &url) {
   if (browser.empty()) return false;
   int err = 0;
   return Spawn(browser, {browser, url}, std::string(), nullptr, &err) > 0;
+}
+
+bool OpenWithDesktop(const std::string &target) {
+  for (unsigned char c : target)
+    if (c < 0x20 || c == 0x7F) return false;
+  if (target.empty() || target[0] == '-') return false;
+  const char *argv[] = {"xdg-open", target.c_str(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char *const *>(argv), environ) != 0) return false;
+  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+  return true;
 }
 
 }  // namespace platform

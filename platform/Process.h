@@ -108,4 +108,9 @@ bool StartProcess(const std::vector<std::string> &argv, const std::string &worki
 // as one argument. Anything else (other schemes, control characters, blanks) is refused.
 bool OpenUrlInBrowser(const std::string &url);
 
+// Opens a file or folder with the desktop's own program for it: "xdg-open <target>" started
+// directly, the target its one argument (no shell). A target that is empty, begins with '-'
+// or holds a control character is refused. True when xdg-open started.
+bool OpenWithDesktop(const std::string &target);
+
 }  // namespace platform

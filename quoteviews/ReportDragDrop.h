@@ -15,8 +15,8 @@
 #include <map>
 #include <string>
 
+#include "frame/DropHandOff.h"
 #include "platform/Ole.h"
-#include "techchart/DropHandOff.h"
 
 constexpr size_t kDropTextBytes = 64;  // the transfer text with its zero
 

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "datacore/ChartSearch.h"
 #include "datacore/TTradeTime.h"
 #include "datacore/TUtilData.h"
 #include "elib/PackTime.h"
 #include "formula/NrPanePaint.h"
 #include "techchart/ChartPaint.h"
-#include "techchart/ChartSearch.h"
 #include "techchart/TTechForm.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "datacore/ChartSearch.h"
 #include "datacore/TDataIO.h"
 #include "datacore/TMarketData.h"
 #include "elib/EToolTip.h"
@@ -20,7 +21,6 @@
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "techchart/ChartPaint.h"
-#include "techchart/ChartSearch.h"
 #include "techchart/TTechForm.h"
 
 namespace {

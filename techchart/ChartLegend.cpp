@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
+#include "chartdraw/ChartNumeric.h"
+#include "datacore/ChartSearch.h"
 #include "formula/CNrIndex.h"
-#include "techchart/ChartNumeric.h"
 #include "techchart/ChartPaint.h"
-#include "techchart/ChartSearch.h"
 #include "techchart/TTechForm.h"
 
 namespace {

@@ -10,14 +10,14 @@
 #include <cstring>
 #include <vector>
 
+#include "chartdraw/ChartNumeric.h"
 #include "datacore/CDataAgent.h"
+#include "datacore/ChartSearch.h"
 #include "datacore/TTradeTime.h"
 #include "datacore/TUtilData.h"
 #include "elib/PackTime.h"
 #include "formula/CNrIndex.h"
 #include "formula/NrPanePaint.h"
-#include "techchart/ChartNumeric.h"
-#include "techchart/ChartSearch.h"
 #include "techchart/TTechForm.h"
 
 namespace {

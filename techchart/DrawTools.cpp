@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "chartdraw/ChartNumeric.h"
+#include "datacore/ChartSearch.h"
 #include "datacore/TUtilData.h"
 #include "platform/Gdi.h"
-#include "techchart/ChartNumeric.h"
-#include "techchart/ChartSearch.h"
 #include "techchart/DrawnObjects.h"
 
 namespace {

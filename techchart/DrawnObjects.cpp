@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "chartdraw/ChartNumeric.h"
 #include "datacore/TUtilData.h"
 #include "elib/EMem.h"
 #include "platform/Gdi.h"
 #include "techchart/ChartGeometry.h"
-#include "techchart/ChartNumeric.h"
 
 bool ModalDialogShown = false;
 

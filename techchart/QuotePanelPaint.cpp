@@ -5,13 +5,13 @@
 #include <cstring>
 #include <vector>
 
+#include "chartdraw/ChartUtil.h"
 #include "datacore/TUtilData.h"
 #include "frame/MainFrame.h"
 #include "frame/TradingPanel.h"
+#include "pages/TMultiViewMain.h"
 #include "platform/Gdi.h"
 #include "platform/Window.h"
-#include "pages/TMultiViewMain.h"
-#include "techchart/ChartUtil.h"
 #include "techchart/QuotePanel.h"
 #include "techchart/TDrawView.h"
 

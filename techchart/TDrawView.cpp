@@ -3,20 +3,18 @@
 #include <algorithm>
 #include <cstring>
 
+#include "chartdraw/ChartUtil.h"
 #include "datacore/CDataAgent.h"
 #include "datacore/TDataIO.h"
 #include "datacore/TUtilData.h"
+#include "frame/DropHandOff.h"
 #include "pages/StkList.h"
 #include "pages/TMultiViewMain.h"
 #include "platform/Gdi.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
-#include "techchart/ChartUtil.h"
-#include "techchart/DropHandOff.h"
 
 namespace {
-
-IDropHandOff *g_dropHandOff = nullptr;
 
 COLORREF Scheme(int n) { return n >= 1 && n <= kColorCount ? ColorTable[n - 1] : 0; }
 
@@ -38,9 +36,6 @@ TMenuItem *TDrawView::MakeMenuItem(TComponent *owner, const char *name, const ch
   }
   return item;
 }
-
-void SetDropHandOff(IDropHandOff *handOff) { g_dropHandOff = handOff; }
-IDropHandOff *DropHandOff() { return g_dropHandOff; }
 
 PrintPlacement PlacePrint(int pageWidth, int pageHeight, int w, int h) {
   PrintPlacement p{};

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "chartdraw/ChartFlags.h"
 #include "datacore/TUtilData.h"
 #include "elib/EToolTip.h"
 #include "elib/PackTime.h"
@@ -19,7 +20,6 @@
 #include "platform/Gdi.h"
 #include "platform/Window.h"
 #include "techchart/ChartCursors.h"
-#include "techchart/ChartFlags.h"
 #include "techchart/ChartPaint.h"
 
 EToolTip *TTechForm::SharedToolTip = nullptr;

@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "chartdraw/DibBitmap.h"
 #include "formulaui/IndicatorMenu.h"
 #include "frame/PageHost.h"
 #include "frame/ViewCommands.h"
 #include "pages/TMultiViewChild.h"
-#include "techchart/DibBitmap.h"
 #include "techchart/DrawnObjects.h"
 #include "techchart/LineFiles.h"
 #include "techchart/TDrawView.h"

@@ -9,7 +9,9 @@
 #include <new>
 #include <string>
 
+#include "chartdraw/ChartFlags.h"
 #include "datacore/CDataAgent.h"
+#include "datacore/ChartSearch.h"
 #include "datacore/ScopedFile.h"
 #include "datacore/TUtilData.h"
 #include "elib/PackTime.h"
@@ -18,8 +20,6 @@
 #include "pages/ViewDefaults.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
-#include "techchart/ChartFlags.h"
-#include "techchart/ChartSearch.h"
 
 BYTE ReverseSub = 1;
 BYTE MaOnK = 1;

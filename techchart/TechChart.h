@@ -30,7 +30,7 @@ class CNrIndex;
 
 
 // Process-wide chart settings of [PARAMETER] in the user's SETTING.INI (KLineMode and
-// AntiAlias live in techchart/ChartFlags.h).
+// AntiAlias live in chartdraw/ChartFlags.h).
 extern BYTE ReverseSub;  // "ReverseSub", default 1
 extern BYTE MaOnK;       // "MaOnK", default 1: a main pane "K" gets "MA" chained onto it
 // Reads the four flags once per process (the first chart constructed); later calls do

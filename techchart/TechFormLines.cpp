@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "chartdraw/ChartNumeric.h"
 #include "datacore/TDataIO.h"
 #include "datacore/TMarketData.h"
 #include "formula/CNrIndex.h"
 #include "techchart/ChartGeometry.h"
-#include "techchart/ChartNumeric.h"
 #include "techchart/SpiralCalendar.h"
 #include "techchart/TTechForm.h"
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "chartdraw/ChartUtil.h"
 #include "datacore/CDataAgent.h"
 #include "datacore/TTradeTime.h"
 #include "datacore/TUtilData.h"
@@ -19,7 +20,6 @@
 #include "platform/Gdi.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
-#include "techchart/ChartUtil.h"
 #include "techchart/DrawnObjects.h"
 #include "techchart/LineDialogs.h"
 #include "techchart/QuotePanel.h"

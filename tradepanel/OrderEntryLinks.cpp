@@ -7,15 +7,15 @@
 #include <cstring>
 #include <strings.h>
 
+#include "chartdraw/ChartUtil.h"
 #include "datacore/TMarketData.h"
 #include "frame/FrameMessages.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
-#include "techchart/ChartUtil.h"
+#include "tradepanel/OrderEntry.h"
 #include "trading/TradeGateEntries.h"
 #include "trading/TradeParams.h"
 #include "trading/TradeRecords.h"
-#include "tradepanel/OrderEntry.h"
 
 using namespace orderentry;
 

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "chartdraw/ChartUtil.h"
 #include "frame/DialogParts.h"
-#include "techchart/ChartUtil.h"
-#include "trading/TradeParams.h"
-#include "trading/TradeRecords.h"
 #include "tradepanel/OrderEntry.h"
 #include "tradepanel/PanelParts.h"
+#include "trading/TradeParams.h"
+#include "trading/TradeRecords.h"
 
 using namespace orderentry;
 using dialogparts::Place;

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "chartdraw/ChartUtil.h"
 #include "frame/DialogParts.h"
 #include "platform/Gdi.h"
-#include "techchart/ChartUtil.h"
+#include "tradepanel/OrderEntry.h"
 #include "trading/TradeParams.h"
 #include "trading/TradeRecords.h"
-#include "tradepanel/OrderEntry.h"
 
 using namespace orderentry;
 using dialogparts::Place;

@@ -17,10 +17,10 @@
 
 #include <cstdint>
 
+#include "chartdraw/DibBitmap.h"
 #include "frame/PageHost.h"
 #include "frame/ViewCommands.h"
 #include "pages/TMultiViewChild.h"
-#include "techchart/DibBitmap.h"
 #include "techchart/TDrawView.h"
 #include "trendchart/CDistributePrice.h"
 #include "trendchart/CMultiTrend.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "techchart/ChartSearch.h"
+#include "datacore/ChartSearch.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "chartdraw/ChartUtil.h"
 #include "elib/EMenuBar.h"
 #include "platform/Gdi.h"
 #include "platform/Menu.h"
@@ -18,7 +19,6 @@
 #include "platform/Profile.h"
 #include "platform/Window.h"
 #include "sim/BmpFixture.h"
-#include "techchart/ChartUtil.h"
 
 namespace fs = std::filesystem;
 

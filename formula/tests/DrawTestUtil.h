@@ -16,6 +16,8 @@
 
 #include <unistd.h>
 
+#include "chartdraw/ChartFlags.h"
+#include "chartdraw/DibBitmap.h"
 #include "datacore/TUtilData.h"
 #include "formula/CNrIndex.h"
 #include "formula/tests/EvalTestUtil.h"
@@ -23,8 +25,6 @@
 #include "platform/Gdi.h"
 #include "platform/Message.h"
 #include "platform/Window.h"
-#include "techchart/ChartFlags.h"
-#include "techchart/DibBitmap.h"
 
 namespace draw_test {
 

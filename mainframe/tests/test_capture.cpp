@@ -15,11 +15,11 @@
 #include <memory>
 #include <string>
 
+#include "chartdraw/ChartUtil.h"
 #include "mainframe/FrameMenuBar.h"
 #include "mainframe/TCaptureDlg.h"
 #include "mainframe/tests/FrameMenusSupport.h"
 #include "platform/MessageBox.h"
-#include "techchart/ChartUtil.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/DropHandOff.h"
 #include "pages/tests/PageGuiSupport.h"
-#include "techchart/DropHandOff.h"
 #include "techchart/TTechForm.h"
 #include "techchart/tests/ChartTestSupport.h"
 #include "techchart/tests/ChartViewSupport.h"

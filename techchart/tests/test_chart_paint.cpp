@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "datacore/ChartSearch.h"
 #include "pages/PageStore.h"
 #include "pages/tests/PageGuiSupport.h"
 #include "platform/DrawnTexts.h"
@@ -17,7 +18,6 @@
 #include "techchart/ChartLegend.h"
 #include "techchart/ChartPaint.h"
 #include "techchart/ChartPeriods.h"
-#include "techchart/ChartSearch.h"
 #include "techchart/TTechForm.h"
 #include "techchart/tests/ChartTestSupport.h"
 #include "techchart/tests/ChartViewSupport.h"

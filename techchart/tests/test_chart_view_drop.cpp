@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "frame/DropHandOff.h"
 #include "platform/Ole.h"
 #include "quoteviews/ReportDragDrop.h"
 #include "techchart/DrawViewDropTarget.h"
-#include "techchart/DropHandOff.h"
 #include "techchart/tests/ChartViewTestSupport.h"
 
 using namespace chart_view_test;

@@ -13,9 +13,9 @@
 #include <map>
 #include <string>
 
+#include "frame/DropHandOff.h"
 #include "pages/tests/PageGuiSupport.h"
 #include "quoteviews/HotKeyText.h"
-#include "techchart/DropHandOff.h"
 #include "techchart/TTechForm.h"
 #include "techchart/tests/ChartTestSupport.h"
 #include "techchart/tests/TechFormTestSupport.h"

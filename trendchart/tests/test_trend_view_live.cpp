@@ -14,13 +14,13 @@
 #include "datacore/TUtilData.h"
 #include "datacore/tests/RequestLinkTestSupport.h"
 #include "forms/FormsDriver.h"
+#include "frame/DropHandOff.h"
 #include "mainframe/tests/RoutingFrameSupport.h"
 #include "pages/PageServices.h"
 #include "pages/TMultiViewMain.h"
 #include "pages/ViewFactory.h"
 #include "platform/DrawnTexts.h"
 #include "techchart/ChartPaint.h"
-#include "techchart/DropHandOff.h"
 #include "trendchart/TRendForm.h"
 
 namespace {

@@ -5,11 +5,11 @@
 // the user saved come back after the exit through 系统 > 退出系统.
 #include <string>
 
+#include "chartdraw/DibBitmap.h"
 #include "mainframe/tests/road/RoadTradingSupport.h"
 #include "pages/TPageMngr.h"
 #include "platform/DrawnTexts.h"
 #include "techchart/ChartPaint.h"
-#include "techchart/DibBitmap.h"
 #include "techchart/TDrawView.h"
 #include "techchart/TTechForm.h"
 #include "trendchart/TRendForm.h"

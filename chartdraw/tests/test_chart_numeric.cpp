@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "techchart/ChartNumeric.h"
+#include "chartdraw/ChartNumeric.h"
 
 namespace {
 

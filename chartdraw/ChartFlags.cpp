@@ -1,4 +1,4 @@
-#include "techchart/ChartFlags.h"
+#include "chartdraw/ChartFlags.h"
 
 BYTE KLineMode = 1;
 BYTE AntiAlias = 1;

@@ -1,4 +1,4 @@
-#include "techchart/DibBitmap.h"
+#include "chartdraw/DibBitmap.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "techchart/ChartNumeric.h"
+#include "chartdraw/ChartNumeric.h"
 
 #include <cmath>
 #include <cstdlib>

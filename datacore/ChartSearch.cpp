@@ -1,4 +1,4 @@
-#include "techchart/ChartSearch.h"
+#include "datacore/ChartSearch.h"
 
 #include <initializer_list>
 

@@ -2,7 +2,7 @@
 // leave the buffer, dotted grid lines and the software antialiased line.
 #include <gtest/gtest.h>
 
-#include "techchart/DibBitmap.h"
+#include "chartdraw/DibBitmap.h"
 
 namespace {
 

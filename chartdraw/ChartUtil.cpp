@@ -1,4 +1,4 @@
-#include "techchart/ChartUtil.h"
+#include "chartdraw/ChartUtil.h"
 
 #include <sys/stat.h>
 
