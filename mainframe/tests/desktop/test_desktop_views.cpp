@@ -188,15 +188,17 @@ TEST_P(DesktopViews, TheTradeDetailListScrollsByTheWheelAndFillsItsPaneWhenTheFr
       return view != nullptr && view->DrawGrid1->Visible() ? view->DrawGrid1 : nullptr;
     };
     ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return list() != nullptr; }); }));
-    // The frame restored by a double click on its menu bar: a small list.
+    // The frame restored by its restore button on the menu bar (the one between minimise
+    // and close): a small list.
     HWND frameWindow = user.Ask<HWND>([&] { return shown->Handle(); });
     const POINT bar = user.Ask<POINT>([&] {
       EMenuBar *menuBar = shown->menuBar;
-      POINT p{menuBar->m_nWidth - 160, menuBar->m_nHeight / 2};
+      BITMAP bm{};
+      GetObject(menuBar->m_hBitmaps[EMenuBar::kMinNormal], sizeof bm, &bm);
+      POINT p{menuBar->m_nWidth - 2 * bm.bmWidth - 2 + bm.bmWidth / 2, menuBar->m_nHeight / 2};
       ClientToScreen(menuBar->m_hWnd, &p);
       return p;
     });
-    user.Click(bar.x, bar.y);
     user.Click(bar.x, bar.y);
     ASSERT_TRUE(user.Until([&] { return !user.Ask<bool>([&] { return IsZoomed(frameWindow) != FALSE; }); }));
     ASSERT_TRUE(user.Until([&] { return user.OnScreen(frameWindow); }));
