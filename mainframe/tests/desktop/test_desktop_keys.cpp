@@ -286,7 +286,10 @@ TEST_P(DesktopKeys, AfterAltTabAwayAndBackACodeOpensTheWizardF5SwitchesTheChartA
         ASSERT_TRUE(user.Until([&] { return user.XFocus() == frameX && user.Active() == frameWindow; }));
       }
       AwayAndBack(user, w.way, frameWindow, other, 1);
-      user.Idle(200);
+      // Under a window manager Alt+Tab brings the frame to the top; on a bare display the
+      // other program's window stays over it.
+      if (WithWindowManager() || w.way == Away::kAltTabAlone)
+        EXPECT_TRUE(user.Until([&] { return user.OnScreen(frameWindow); })) << "the frame is not shown after coming back";
       ShotScreen(user, std::string("keys-after-") + w.name);
       EXPECT_GE(user.Ask<SHORT>([] { return GetAsyncKeyState(VK_MENU); }), 0) << "Alt still counts as held";
       // A typed code opens the wizard, and Esc closes it.
