@@ -142,17 +142,26 @@ LRESULT CALLBACK KeyProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   return DefWindowProc(h, m, wp, lp);
 }
 
-TEST_F(ScreenTest, LeftAndRightModifiersComeAsThePlainKeyWithTheirSide) {
-  WNDCLASS wc{};
-  wc.lpfnWndProc = KeyProc;
-  wc.lpszClassName = "ScreenTestKeys";
-  RegisterClass(&wc);
+// A shown window that records its keys (g_keys, emptied) and has the focus, with no key held.
+HWND MakeKeyWindow() {
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = KeyProc;
+    wc.lpszClassName = "ScreenTestKeys";
+    RegisterClass(&wc);
+    registered = true;
+  }
   HWND w = CreateWindowEx(0, "ScreenTestKeys", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr,
                           nullptr);
-  made_.push_back(w);
   SetFocus(w);
   platform::ResetInputState();
   g_keys.clear();
+  return w;
+}
+
+TEST_F(ScreenTest, LeftAndRightModifiersComeAsThePlainKeyWithTheirSide) {
+  made_.push_back(MakeKeyWindow());
   platform::DeliverKeyInput(WM_KEYDOWN, VK_RSHIFT);
   platform::DeliverKeyInput(WM_KEYDOWN, VK_RCONTROL);
   platform::DeliverKeyInput(WM_KEYUP, VK_RCONTROL);
@@ -176,16 +185,7 @@ TEST_F(ScreenTest, LeftAndRightModifiersComeAsThePlainKeyWithTheirSide) {
 // it so): GetAsyncKeyState says so at once; GetKeyState once the Alt press still queued
 // has been taken; a letter after it is a plain key.
 TEST_F(ScreenTest, AKeyStateReadByTheScreenReachesTheThreadAfterTheInputBeforeIt) {
-  WNDCLASS wc{};
-  wc.lpfnWndProc = KeyProc;
-  wc.lpszClassName = "ScreenTestHeld";
-  RegisterClass(&wc);
-  HWND w = CreateWindowEx(0, "ScreenTestHeld", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr,
-                          nullptr);
-  made_.push_back(w);
-  SetFocus(w);
-  platform::ResetInputState();
-  g_keys.clear();
+  made_.push_back(MakeKeyWindow());
   platform::DeliverKeyInput(WM_KEYDOWN, VK_LMENU);
   platform::HeldInput nothing;
   nothing.keysKnown = true;

@@ -28,6 +28,15 @@ class DesktopKeys : public DesktopTest {
  protected:
   TTradePanel *Panel() { return shown ? dynamic_cast<TTradePanel *>(shown->TradingPanel()) : nullptr; }
   int Kind(DesktopUser &user) { return user.Ask<int>([&] { return ActiveViewKind(); }); }
+  // F5 on a chart switches to the other kind of chart.
+  void ExpectF5SwitchesTheChart(DesktopUser &user) {
+    const int chart = Kind(user);
+    user.Key("F5");
+    EXPECT_TRUE(user.Until([&] {
+      const int now = Kind(user);
+      return (now & 0x1000) && now != chart;
+    })) << "F5 did not switch the chart";
+  }
   bool Focused(DesktopUser &user, const std::function<TWinControl *()> &control) {
     return user.Ask<bool>([&] {
       TWinControl *c = control();
@@ -197,12 +206,7 @@ TEST_P(DesktopKeys, WithTheTradingPanelShownTheChartHasTheKeysAgainAfterADialog)
       user.Key(d.close);
       ASSERT_TRUE(user.Until([&] { return !user.Shown(d.caption).hwnd; })) << d.close << " left " << d.caption << " up";
       // F5 is the chart's: the other kind of chart, and the panel stays on its page.
-      const int chart = Kind(user);
-      user.Key("F5");
-      EXPECT_TRUE(user.Until([&] {
-        const int now = Kind(user);
-        return (now & 0x1000) && now != chart;
-      })) << "F5 did not switch the chart";
+      ExpectF5SwitchesTheChart(user);
       EXPECT_EQ(user.Ask<int>([&] { return Panel()->PageId(); }), kTradingPage) << "F5 went to the trading panel";
       // A typed code opens the wizard.
       user.Type(second);
@@ -298,12 +302,7 @@ TEST_P(DesktopKeys, AfterAltTabAwayAndBackACodeOpensTheWizardF5SwitchesTheChartA
       user.Key("Escape");
       EXPECT_TRUE(user.Until([&] { return !WizardShown(user); })) << "Esc left the wizard up";
       // F5 switches the chart.
-      const int chart = Kind(user);
-      user.Key("F5");
-      EXPECT_TRUE(user.Until([&] {
-        const int now = Kind(user);
-        return (now & 0x1000) && now != chart;
-      })) << "F5 did not switch the chart";
+      ExpectF5SwitchesTheChart(user);
       // Away and back while a dialog is up: Esc closes it.
       const char *options = "修改默认属性（仅对新建窗口有效）";
       ToolsItem(user, "选项");
