@@ -18,6 +18,17 @@ class TrendCrossHairTest : public TrendViewTest {
     ColorTable[24] = 0x800000;  // the axis labels' background
     ColorTable[30] = 0xFFFF00;  // read-out values
   }
+  // A trend view with 200 minutes, switched to its tick chart with 120 trades when `ticks`.
+  TRendForm *OpenWithData(bool ticks) {
+    TRendForm *view = Open();
+    if (view == nullptr) return nullptr;
+    SetMinutes(view, Wave(200));
+    if (ticks) {
+      view->N16Click(nullptr);
+      SetTicks(view, Trades(120));
+    }
+    return view;
+  }
   std::vector<COLORREF> Snapshot(TRendForm *view) {
     std::vector<COLORREF> out;
     const RECT &r = view->ChartRect;
@@ -105,13 +116,8 @@ TEST_F(TrendCrossHairTest, ErasingTheCrossHairRestoresTheBackBuffer) {
   } cases[] = {{"minute chart", false}, {"tick chart", true}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    TRendForm *view = Open();
+    TRendForm *view = OpenWithData(c.ticks);
     ASSERT_NE(view, nullptr);
-    SetMinutes(view, Wave(200));
-    if (c.ticks) {
-      view->N16Click(nullptr);
-      SetTicks(view, Trades(120));
-    }
     const std::vector<COLORREF> before = Snapshot(view);
     // Over the 120th minute or trade.
     const int x = c.ticks ? view->Tick.PricePoints()[100].x : view->MultiTrend.Day(0)->PricePoints()[120].x;
@@ -172,13 +178,8 @@ TEST_F(TrendCrossHairTest, AxisLabelsGoWhenThePointerLeavesTheChart) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    TRendForm *view = Open();
+    TRendForm *view = OpenWithData(c.ticks);
     ASSERT_NE(view, nullptr);
-    SetMinutes(view, Wave(200));
-    if (c.ticks) {
-      view->N16Click(nullptr);
-      SetTicks(view, Trades(120));
-    }
     RECT plot{};
     if (c.ticks) {
       view->Tick.GetPlotRect(&plot);

@@ -22,6 +22,19 @@ class DesktopViews : public DesktopTest {
   int Kind(DesktopUser &user) {
     return user.Ask<int>([&] { return ActiveViewKind(); });
   }
+  // The start box closed by Enter, the code chosen in the wizard, and the chart of that
+  // kind (0x1001 trend, 0x1002 technical) shown, F5 switching to it when the other came.
+  void OpenChart(DesktopUser &user, const std::string &code, int kind) {
+    ASSERT_NE(StartBox(user), nullptr) << "the start box is hidden or without the keys";
+    user.Key("Return");
+    ASSERT_TRUE(user.Until([&] { return !user.Shown("系统消息").hwnd; }));
+    ChooseInWizard(user, code);
+    ASSERT_TRUE(user.Until([&] { return (Kind(user) & 0x1000) != 0; }));
+    if (Kind(user) != kind) {
+      user.Key("F5");
+      ASSERT_TRUE(user.Until([&] { return Kind(user) == kind; }));
+    }
+  }
 };
 
 TEST_P(DesktopViews, TheOptionsDialogIsOnTopEscClosesItAndTheBoardTakesTheKeys) {
@@ -107,15 +120,7 @@ TEST_P(DesktopViews, AfterAWizardChoiceOnEveryViewTheKeysStayWithTheView) {
 TEST_P(DesktopViews, ABoxDraggedAcrossAChartLeavesWhatAFullRepaintShows) {
   const std::string code = account.contracts.front().code;
   RunDesktop([&](DesktopUser &user) {
-    ASSERT_NE(StartBox(user), nullptr) << "the start box is hidden or without the keys";
-    user.Key("Return");
-    ASSERT_TRUE(user.Until([&] { return !user.Shown("系统消息").hwnd; }));
-    ChooseInWizard(user, code);
-    ASSERT_TRUE(user.Until([&] { return (Kind(user) & 0x1000) != 0; }));
-    if (Kind(user) != 0x1002) {
-      user.Key("F5");
-      ASSERT_TRUE(user.Until([&] { return Kind(user) == 0x1002; }));
-    }
+    ASSERT_NO_FATAL_FAILURE(OpenChart(user, code, 0x1002));
     // The keyboard's cross-hair, with its labels on the axes; the chart puts the pointer on
     // it (the mouse is the user's again once it has).
     const POINT before = user.Pointer();
@@ -172,15 +177,7 @@ TEST_P(DesktopViews, ABoxDraggedAcrossAChartLeavesWhatAFullRepaintShows) {
 TEST_P(DesktopViews, TheTradeDetailListScrollsByTheWheelAndFillsItsPaneWhenTheFrameGrows) {
   const std::string code = account.contracts.front().code;
   RunDesktop([&](DesktopUser &user) {
-    ASSERT_NE(StartBox(user), nullptr) << "the start box is hidden or without the keys";
-    user.Key("Return");
-    ASSERT_TRUE(user.Until([&] { return !user.Shown("系统消息").hwnd; }));
-    ChooseInWizard(user, code);
-    ASSERT_TRUE(user.Until([&] { return (Kind(user) & 0x1000) != 0; }));
-    if (Kind(user) != 0x1001) {
-      user.Key("F5");
-      ASSERT_TRUE(user.Until([&] { return Kind(user) == 0x1001; }));
-    }
+    ASSERT_NO_FATAL_FAILURE(OpenChart(user, code, 0x1001));
     // F1: the trade details in place of the trend.
     user.Key("F1");
     auto list = [&]() -> TDrawGrid * {
