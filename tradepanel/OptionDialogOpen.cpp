@@ -46,8 +46,14 @@ void TTradePanel::OpenOptionDialog(int tab) {
   if (host_.frame) host_.frame->SetModalDialogOpen(false);
   dialog.reset();
   LogTradeParameters(params, params.ExpressOrder != 0);
-  if (params.SimpleUI != simple) Panel7Resize(nullptr);
-  if (params.KeyboardOp != keyboard && orderEntry_) orderEntry_->OwnerDrawPanel1->Invalidate();
+  if (params.SimpleUI != simple) {
+    orderEntry_->TakeOverLayout();
+    Panel7Resize(nullptr);
+  }
+  // The eight buttons show or drop their key numbers: the block and every child repaint
+  // (an invalidated parent that clips its children does not repaint them).
+  if (params.KeyboardOp != keyboard && orderEntry_->OwnerDrawPanel1->HandleAllocated())
+    RedrawWindow(orderEntry_->OwnerDrawPanel1->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
   const bool keyboardJustOn = params.KeyboardOp && (!keyboard || simple);
   if (!params.SimpleUI && keyboardJustOn && orderEntry_ && orderEntry_->CheckBox1->Checked()) {
     MessageBox(Window(),

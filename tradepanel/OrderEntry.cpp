@@ -432,7 +432,16 @@ void TOrderEntry::PriceError(const std::string &text) {
 
 void TOrderEntry::FocusButtons() {
   if (hooks_.panelVisible && !hooks_.panelVisible()) return;
-  // Off the trading page or folded away the panel's own focus click chooses the target.
+  // The panel's focus click chooses: the button block on the trading page, the page tree
+  // or tab strip on another page (an order from the quick-deal bar) or when folded away.
+  if (hooks_.focusClick) return hooks_.focusClick();
+  TWinControl *block = Shown().block;
+  if (block && block->CanFocus()) block->SetFocus();
+}
+
+void TOrderEntry::FocusBlock() {
+  if (hooks_.panelVisible && !hooks_.panelVisible()) return;
+  // Folded away the block is hidden: the panel's focus click takes its place.
   if (hooks_.folded && hooks_.folded() && hooks_.focusClick) return hooks_.focusClick();
   TWinControl *block = Shown().block;
   if (block && block->CanFocus()) block->SetFocus();
@@ -512,7 +521,7 @@ int TOrderEntry::SendManualOrder(bool buy, int kind) {
       std::snprintf(line, sizeof line, "%s %s %s %i手 价格: %.2f，%s，确认吗？  ", contract.c_str(), side, KindText(kind),
                     volume, price, purpose);
     const int answer = MessageBox(window_(), line, "确认", MB_YESNO | MB_ICONQUESTION | MB_TOPMOST);
-    FocusButtons();
+    FocusBlock();
     if (answer != IDYES) {
       Log("用户放弃下单。");
       return 0;

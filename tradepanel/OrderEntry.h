@@ -147,6 +147,10 @@ class TOrderEntry {
   bool SetOrderPriceFromChart(const STKPTR &stk, double price, bool buy);
   // The simple layout's closable volumes in its close modes (Label1005).
   void ShowClosableVolumes();
+  // After [Script] SimpleUI changed: the layout now shown takes over the contract, volume
+  // and price of the other (and the order contract follows), and the quick-deal bar the
+  // layout's.
+  void TakeOverLayout();
   // The quick-deal bar from the shown layout and back (contract, volume, price as asked);
   // the written controls' handlers are detached meanwhile.
   void CopyPanelToQuickDeal(bool contract, bool volume, bool price);
@@ -247,7 +251,10 @@ class TOrderEntry {
   // a change repaints that row only.
   static void ShowPriceHint(TXPButton *button, const std::string &hint);
   void PriceError(const std::string &text);
+  // After a box: the panel's focus click (the button block of the shown layout on the
+  // trading page, else the page tree or tab strip); FocusBlock the block itself.
   void FocusButtons();
+  void FocusBlock();
   // The simple panel's information line: 0 as it is, 1 blue, 2 red.
   void Info(const std::string &text, int colour);
   // Steps the shown layout's price by one tick (the classic and simple price steps).

@@ -196,10 +196,50 @@ bool TOrderEntry::SetOrderPriceFromChart(const STKPTR &stk, double price, bool b
   return true;
 }
 
+// ---- A change of layout ----
+
+void TOrderEntry::TakeOverLayout() {
+  if (Simple()) {
+    // To the simple layout: the classic box's contract, which becomes the order contract,
+    // then the simple panel's reset.
+    const int index = ComboBox1->ItemIndex();
+    const std::string text = ComboBox1->Text();
+    Detached({ComboBox1001}, [&] {
+      ComboBox1001->SetItemIndex(index < ComboBox1001->Items()->Count() ? index : -1);
+      ComboBox1001->SetText(text);
+    });
+    const std::string code = text.substr(0, 31);
+    const CContractInfo *c = code.empty() ? nullptr : FindTradableContract(code.c_str());
+    instrument_ = c ? c->stk : STKPTR();
+    XPButton1002Click(nullptr);
+  } else {
+    // To the classic layout: the order instrument's contract with its default volume, an
+    // empty price of the limit type; the bid and ask are the contract's.
+    TradableContractTable &table = TradableContracts();
+    int found = -1;
+    for (int i = 0; instrument_.market != 255 && i < table.count && found < 0; ++i)
+      if (table.items[i].stk == instrument_) found = i;
+    const std::string code =
+        found < 0 ? std::string() : std::string(table.items[found].contract, strnlen(table.items[found].contract, 8));
+    Detached({ComboBox1}, [&] {
+      ComboBox1->SetItemIndex(found < ComboBox1->Items()->Count() ? found : -1);
+      ComboBox1->SetText(code);
+    });
+    if (found < 0) instrument_ = STKPTR();
+    SetVolume(Classic(), DefaultVolume());
+    Detached({ComboBox5}, [&] { ComboBox5->SetItemIndex(0); });
+    XPEdit2->SetEnabled(true);
+    UpdateOrderPanelQuote();
+    XPEdit2->SetText("");
+  }
+  CopyPanelToQuickDeal(true, true, true);
+}
+
 // ---- Closable volumes ----
 
 void TOrderEntry::ShowClosableVolumes() {
-  if (!ComboBox1002) return;
+  // The simple layout's line only.
+  if (!ComboBox1002 || !Simple()) return;
   const int mode = ComboBox1002->ItemIndex();
   if (mode != 1 && mode != 2) return;
   const std::string text = ComboBox1001->Text().substr(0, 31);

@@ -117,8 +117,10 @@ void TOrderTradeLists::XPListView2SelectItem(TObject *, TListItem *Item, bool Se
 }
 
 void TOrderTradeLists::PrepareEntry(const CNorvOrderField &order, int kind, bool buy, int volume) {
-  const std::string contract = Field(order.contract);
-  const bool hedge = order.hedge != '1';
+  PrepareEntry(Field(order.contract), order.hedge != '1', kind, buy, volume);
+}
+
+void TOrderTradeLists::PrepareEntry(const std::string &contract, bool hedge, int kind, bool buy, int volume) {
   volume = std::clamp(volume, orderentry::kVolumeMin, orderentry::kVolumeMax);
   TWinControl *priceEdit = nullptr;
   TWinControl *button = nullptr;

@@ -159,6 +159,14 @@ class TOrderTradeLists {
   // The quick-deal bar's copy of the shown entry (contract, volume, price), set by the bar.
   std::function<void()> CopyPanelToQuickDeal;
 
+  // A prepared order in the shown entry (改单, the double clicks on an order or a
+  // position): the hedge (true: 保值), in the simple layout the kind (0 open, 1 close
+  // today, 2 close) in its open/close box, the contract with its box's exit handler, the
+  // volume, the price cleared and the type limit. Unfolded, the price edit takes the focus
+  // and the pointer goes to the order button of side and kind; then the quick-deal bar
+  // takes the entry, and folded with the bar shown, the bar's price edit and button do.
+  void PrepareEntry(const std::string &contract, bool hedge, int kind, bool buy, int volume);
+
   TXPButton *XPButton30 = nullptr, *XPButton4 = nullptr, *XPButton20 = nullptr;
 
   TXPRadioButton *XPRadioButton1 = nullptr, *XPRadioButton2 = nullptr;
@@ -174,8 +182,6 @@ class TOrderTradeLists {
   void PaintRow(TCustomListView *Sender, TListItem *Item, TCustomDrawState State, int directionColumn,
                 int openCloseColumn);
 
-  // A prepared order in the shown entry: the contract, hedge, kind (0 open, 1 close today,
-  // 2 close), side and volume; the price cleared, the type limit, the pointer on the button.
   void PrepareEntry(const CNorvOrderField &order, int kind, bool buy, int volume);
   bool Folded() const;
   // A refused cancel: "撤单出错 (%i) " in red on the status line and, on page 12, in a box.

@@ -464,30 +464,10 @@ void TPositionList::XPListView3LButtonDblClk(int X, int Y) {
     RunSteps(steps);
     return;
   }
-  // The closing order prepared in the classic entry, the pointer on its button.
-  TOrderEntry *entry = panel_.OrderEntry();
-  if (!entry) return;
-  const std::string contract = ContractOf(p.contract);
-  entry->CheckBox4->SetChecked(p.hedge == '3');
-  const int listed = entry->ComboBox1->Items()->IndexOf(contract);
-  if (listed >= 0) entry->ComboBox1->SetItemIndex(listed);
-  entry->ComboBox1->SetText(contract);
-  entry->ComboBox1Exit(nullptr);
+  // The closing order prepared in the shown entry: today's part closes today, any other
+  // part closes; a long position is closed by selling, a short one by buying.
   const int volume = std::clamp(available, orderentry::kVolumeMin, orderentry::kVolumeMax);
-  entry->XPEdit1->SetText(std::to_string(volume));
-  entry->UpDown1->SetPosition(volume);
-  entry->ComboBox5->SetItemIndex(0);
-  entry->XPEdit2->SetEnabled(true);
-  entry->XPEdit2->SetText("");
-  if (panel_.XPButton48->Tag() != 0) return;
-  if (entry->XPEdit2->CanFocus()) entry->XPEdit2->SetFocus();
-  TXPButton *button = p.direction == '2' ? (p.part == 2 ? entry->XPButton2 : entry->XPButton35)
-                                         : (p.part == 2 ? entry->XPButton34 : entry->XPButton37);
-  if (button->HandleAllocated()) {
-    POINT centre{button->Width() / 2, button->Height() / 2};
-    ClientToScreen(button->Handle(), &centre);
-    SetCursorPos(centre.x, centre.y);
-  }
+  panel_.Lists()->PrepareEntry(ContractOf(p.contract), p.hedge == '3', p.part == 2 ? 1 : 2, p.direction == '3', volume);
 }
 
 // ---- Stops ----

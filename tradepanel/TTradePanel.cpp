@@ -251,7 +251,11 @@ void TTradePanel::RefillPositions() { positions_->RefillPositions(); }
 
 void TTradePanel::PositionChanged(int index) { positions_->PositionChanged(index); }
 
-void TTradePanel::ShowAvailableVolumes() { positions_->ShowAvailableVolumes(); }
+void TTradePanel::ShowAvailableVolumes() {
+  positions_->ShowAvailableVolumes();
+  // The simple entry's closable volumes follow the frozen ones.
+  orderEntry_->ShowClosableVolumes();
+}
 
 void TTradePanel::RebuildPositionRow(const CNorvPositionField &row) { positions_->RebuildPositionRow(row); }
 
@@ -823,7 +827,8 @@ void TTradePanel::FocusClick() {
   if (page < kPageTrading || page > kPagePositions || XPButton48->Tag()) {
     target = Docked() ? static_cast<TWinControl *>(XPTreeView1) : static_cast<TWinControl *>(XPTabControl1);
   } else {
-    target = Params().SimpleUI ? Panel1012 : Panel12;
+    // The button block, where the keyboard-ordering keys act.
+    target = Params().SimpleUI ? Panel1012 : static_cast<TWinControl *>(orderEntry_->OwnerDrawPanel1);
   }
   // The focus is given directly: a synthetic click at the corner could land in a window
   // that covers it.

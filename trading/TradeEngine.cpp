@@ -747,6 +747,11 @@ void TTradingEngine::RecordTrade(const Trade_Lite &in, bool fromReturn) {
   (void)fromReturn;
   Trade_Lite t = in;
   if (t.volume < 1) return;
+  // A fill changes the funds and the openable volume: the classic panel's figures go.
+  if (!Params().SimpleUI) {
+    panel_->SetText("XPEdit6", "", 0);
+    panel_->SetText("XPEdit7", "", 0);
+  }
   if (TradeKnown(t)) return;  // the same fill queried and pushed
   const TradeParams &p = Params();
   if (p.PlayDealSound && !p.DealSound.empty()) PlaySound(p.DealSound.c_str(), nullptr, SND_ASYNC | SND_FILENAME);

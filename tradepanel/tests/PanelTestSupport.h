@@ -19,6 +19,7 @@
 #include "platform/Message.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
+#include "platform/ScreenBackend.h"
 #include "tradegate/tests/TradeGateTestSupport.h"
 #include "trading/StopLists.h"
 #include "trading/TradeEngine.h"
@@ -213,6 +214,32 @@ class PanelTest : public tgtest::SandboxTest {
     Login();
     return ConfirmUntilTrading(*panel_, stopAtCheck);
   }
+
+  // A double click as the user makes it, with the button still down after the second
+  // press: the double click's handler has run and the pointer is where it put it.
+  // ReleaseButton lets the button go where the pointer then is.
+  void DoubleClickHeld(TControl *control, POINT p) {
+    platform::ForgetLastClick();
+    const POINT screen = control->ClientToScreen(p);
+    for (UINT m : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN}) {
+      platform::DeliverMouseInput(m, screen);
+      driver_.Pump();
+    }
+  }
+  void ReleaseButton() {
+    POINT at{};
+    GetCursorPos(&at);
+    platform::DeliverMouseInput(WM_LBUTTONUP, at);
+    driver_.Pump();
+    platform::ForgetLastClick();
+  }
+  // The pointer in a control's client coordinates.
+  static POINT PointerOver(TControl *control) {
+    POINT at{};
+    GetCursorPos(&at);
+    return control->ScreenToClient(at);
+  }
+  static POINT CentreOf(TControl *control) { return POINT{control->Width() / 2, control->Height() / 2}; }
 
   std::vector<std::string> servers_{"电信一"};
   sim::BrokerPeer peer_;

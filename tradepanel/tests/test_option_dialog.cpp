@@ -4,7 +4,9 @@
 // transparency preview, the hidden pending-order controls and the pictures of each tab.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include "frame/FrameServices.h"
@@ -356,6 +358,99 @@ TEST_F(OptionDialogTest, OpenedFromThePositionsLinkOnItsSecondTab) {
   EXPECT_EQ(tab, 1);
   ASSERT_EQ(browser.urls.size(), 1u);
   EXPECT_EQ(browser.urls[0], panel_->HelpAddress() + "#option2");
+}
+
+// "参数设置" in the navigation tree switching the order entry's layout and back: the layout
+// now shown takes over the contract (which stays the order contract) with its volume and
+// price, and the quick-deal bar shows the same; keyboard ordering switched on repaints the
+// classic panel's buttons with their key numbers.
+TEST_F(OptionDialogTest, SettingsSwitchTheLayoutAndTheEntryFollows) {
+  TOrderEntry *e = panel_->OrderEntry();
+  Params().SimpleUI = 0;
+  panel_->SetPageId(tradepanel::kPageTrading);
+  driver_.Pump();
+  ASSERT_TRUE(panel_->Panel12->Visible());
+  const CContractInfo &first = TradableContracts().items[0];
+  const CContractInfo &second = TradableContracts().items[1];
+  auto code = [](const CContractInfo &c) { return std::string(c.contract, strnlen(c.contract, 8)); };
+  auto defaultVolume = [](const CContractInfo &c) {
+    return std::to_string(std::clamp(c.defaultVolume, 1, 32767));
+  };
+  // The settings dialog from the tree's entry 7, its boxes clicked and "确定".
+  auto settings = [&](std::vector<TXPCheckBox *TOptionDlg::*> boxes) {
+    bool shown = false;
+    driver_.AnswerNextModal([&] {
+      auto *d = dynamic_cast<TOptionDlg *>(driver_.ActiveForm());
+      ASSERT_NE(d, nullptr);
+      shown = true;
+      for (auto box : boxes) driver_.Click(d->*box);
+      driver_.Click(d->XPButton1);
+    });
+    const RECT r = panel_->XPTreeView1->Items()->Item(7)->DisplayRect(true);
+    driver_.Click(panel_->XPTreeView1, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    driver_.Pump();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(panel_->PageId(), tradepanel::kPageTrading);
+  };
+
+  // Classic, on the first contract with a volume and a price typed.
+  ASSERT_TRUE(panel_->SetOrderContract(first.stk));
+  e->XPEdit1->SetText("7");
+  e->XPEdit2->SetText("123");
+  settings({&TOptionDlg::XPCheckBox14});
+  ASSERT_EQ(Params().SimpleUI, 1);
+  EXPECT_TRUE(panel_->Panel1012->Visible());
+  EXPECT_FALSE(panel_->Panel12->Visible());
+  EXPECT_EQ(e->ComboBox1001->Text(), code(first));
+  EXPECT_EQ(e->ComboBox1001->ItemIndex(), 0);
+  EXPECT_EQ(e->OrderInstrument(), first.stk);
+  // The simple panel's reset: the open mode, the contract's volume, the current price.
+  EXPECT_EQ(e->ComboBox1002->ItemIndex(), 0);
+  EXPECT_EQ(e->XPEdit1001->Text(), defaultVolume(first));
+  EXPECT_EQ(e->XPEdit1002->Text(), "当前价");
+  EXPECT_EQ(e->ComboBox1005->ItemIndex(), 0);
+  EXPECT_EQ(e->XPComboBox8->Text(), code(first));
+  EXPECT_EQ(e->XPEdit12->Text(), defaultVolume(first));
+  EXPECT_EQ(e->XPPriceEdit2->Text(), "当前价");
+  EXPECT_TRUE(driver_.FindText(e->ComboBox1001, code(first)).has_value());
+
+  // Simple, on the second contract at the market price with another volume; back to classic.
+  ASSERT_TRUE(panel_->SetOrderContract(second.stk));
+  e->ComboBox1005->SetItemIndex(1);
+  e->ComboBox1005Change(e->ComboBox1005);
+  e->XPEdit1001->SetText("5");
+  settings({&TOptionDlg::XPCheckBox14});
+  ASSERT_EQ(Params().SimpleUI, 0);
+  EXPECT_TRUE(panel_->Panel12->Visible());
+  EXPECT_EQ(e->ComboBox1->Text(), code(second));
+  EXPECT_EQ(e->ComboBox1->ItemIndex(), 1);
+  EXPECT_EQ(e->OrderInstrument(), second.stk);
+  EXPECT_EQ(e->XPEdit1->Text(), defaultVolume(second));
+  EXPECT_EQ(e->XPEdit2->Text(), "");
+  EXPECT_TRUE(e->XPEdit2->Enabled());
+  EXPECT_EQ(e->ComboBox5->ItemIndex(), 0);
+  EXPECT_EQ(e->XPComboBox8->Text(), code(second));
+  EXPECT_EQ(e->XPEdit12->Text(), defaultVolume(second));
+  EXPECT_EQ(e->XPPriceEdit2->Text(), "");
+  EXPECT_TRUE(e->XPPriceEdit2->Enabled());
+  EXPECT_TRUE(driver_.FindText(e->ComboBox1, code(second)).has_value());
+
+  // Keyboard ordering on: each of the eight buttons is drawn again with its key.
+  EXPECT_FALSE(driver_.FindText(e->XPButton32, "1").has_value());
+  settings({&TOptionDlg::XPCheckBox9});
+  ASSERT_EQ(Params().KeyboardOp, 1);
+  const std::pair<TXPButton *, const char *> keys[] = {{e->XPButton32, "1"}, {e->XPButton2, "2"},
+                                                        {e->XPButton35, "3"}, {e->XPButton33, "4"},
+                                                        {e->XPButton34, "5"}, {e->XPButton37, "6"},
+                                                        {e->XPButton38, "0"}, {e->XPButton39, "."}};
+  for (const auto &[button, key] : keys) {
+    const auto drawn = driver_.FindText(button, key);
+    ASSERT_TRUE(drawn.has_value()) << button->Name();
+    EXPECT_TRUE(drawn->underline) << button->Name();
+  }
+  driver_.SavePng(panel_->Panel12, Png("tradepanel_settings_keyboard.png"));
+  // The focus came back to the button block, where the keys act.
+  EXPECT_TRUE(e->OwnerDrawPanel1->Focused() || IsChild(e->OwnerDrawPanel1->Handle(), GetFocus()));
 }
 
 }  // namespace

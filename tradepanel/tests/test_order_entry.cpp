@@ -331,6 +331,41 @@ TEST_F(OrderEntryTest, OpenableVolumeQueryAndItsInterval) {
   platform::UseRealClock();
 }
 
+// A fill makes the classic panel's funds and openable volume stale: both fields go blank,
+// on the screen too.
+TEST_F(OrderEntryTest, FillClearsFundsAndOpenableVolume) {
+  int reports = 0;
+  form_->onTradeEvent = [&reports](WPARAM w) {
+    if (LOWORD(w) == tradegate::kEventReport) ++reports;
+  };
+  struct Unhook {
+    HostForm *form;
+    ~Unhook() { form->onTradeEvent = nullptr; }
+  } unhook{form_};
+  // 查可开: the openable volume, then the funds the engine asks for after it.
+  entry_->XPEdit2->SetText("3004");
+  driver_.Click(entry_->XPButton39);
+  ASSERT_TRUE(PumpUntil([&] {
+    return !entry_->XPEdit7->Text().empty() && reports >= 1 && !entry_->XPEdit6->Text().empty();
+  }));
+  driver_.Pump();
+  const std::string funds = entry_->XPEdit6->Text(), openable = entry_->XPEdit7->Text();
+  ASSERT_TRUE(driver_.FindText(entry_->XPEdit6, funds).has_value());
+  ASSERT_TRUE(driver_.FindText(entry_->XPEdit7, openable).has_value());
+  // 买开仓 at the ask, filled at once by the market.
+  peer_.SetBook(contract_, sim::BrokerBook{3002, 3000, 3004, 100, 100});
+  SetOneClick(true);
+  const int trades = engine_->Arrays().trades.GetSize();
+  driver_.Click(entry_->XPButton32);
+  ASSERT_TRUE(PumpUntil([&] { return engine_->Arrays().trades.GetSize() == trades + 1; }));
+  driver_.Pump();
+  EXPECT_EQ(entry_->XPEdit6->Text(), "");
+  EXPECT_EQ(entry_->XPEdit7->Text(), "");
+  EXPECT_FALSE(driver_.FindText(entry_->XPEdit6, funds).has_value());
+  EXPECT_FALSE(driver_.FindText(entry_->XPEdit7, openable).has_value());
+  driver_.SavePng(panel_->Panel12, Png("tradepanel_order_entry_after_fill.png"));
+}
+
 TEST_F(OrderEntryTest, ClosedSeatKeepsPendingOrders) {
   const char *closed = "交易所未处于开盘状态";
   const char *question = "\r\n\r\n是否将该委托存为预埋单，待开盘后自动发出？";

@@ -528,6 +528,103 @@ TEST_F(PositionsTest, DoubleClickPreparesTheCloseOrClosesAtOnce) {
   EXPECT_EQ(LastOrder(), dce_ + " 01 3");
 }
 
+// A real double click on a position row prepares its close in the shown entry, in every
+// layout: the simple panel's open/close box by the position's part with the pointer on
+// 卖出 or 买入, the classic panel with the pointer on the closing button of the part, the
+// quick-deal bar's price edit and button when the entry is folded away, and the panel's
+// button while floating with the bar shown. The bar takes the close in every arm, so that
+// none of its buttons sends on an older contract; nothing is sent, nothing opens.
+TEST_F(PositionsTest, DoubleClickPreparesTheCloseInEveryLayout) {
+  TOrderEntry *e = panel_->OrderEntry();
+  TXPListView *list = panel_->XPListView3;
+  // The working close-today order cancelled: today's SHFE part is free again.
+  const int todayRow = RowOf(shfe_, "买", "今仓");
+  ASSERT_GE(todayRow, 0);
+  ASSERT_TRUE(peer_.CancelOrder("99002"));
+  ASSERT_TRUE(PumpUntil([&] { return Cell(todayRow, kPosAvailable) == "2"; }));
+  // Another view's contract is in the entry and the bar before each double click.
+  const CContractInfo *other = nullptr;
+  for (int i = 0; i < TradableContracts().count && !other; ++i) {
+    const CContractInfo &c = TradableContracts().items[i];
+    if (strncasecmp(c.contract, dce_.c_str(), 8) != 0 && strncasecmp(c.contract, shfe_.c_str(), 8) != 0) other = &c;
+  }
+  ASSERT_NE(other, nullptr);
+  Params().QuickDeal = 1;
+
+  struct Case {
+    const char *name;
+    int simple;
+    bool floating, folded;
+    std::string contract;
+    const char *side, *part;
+    int kind;  // the simple panel's open/close box: 1 "2.平今", 2 "3.平仓"
+    const char *volume;
+    TWinControl *focus;
+    TControl *button;
+  };
+  const Case cases[] = {
+      {"simple, long", 1, false, false, dce_, "买", nullptr, 2, "3", e->XPEdit1002, e->XPButton1033},
+      {"simple, short", 1, false, false, dce_, "卖", nullptr, 2, "3", e->XPEdit1002, e->XPButton1032},
+      {"simple, today's long", 1, false, false, shfe_, "买", "今仓", 1, "2", e->XPEdit1002, e->XPButton1033},
+      {"classic, today's long", 0, false, false, shfe_, "买", "今仓", 1, "2", e->XPEdit2, e->XPButton2},
+      {"classic, older long", 0, false, false, shfe_, "买", "昨仓", 2, "3", e->XPEdit2, e->XPButton35},
+      {"classic, short", 0, false, false, dce_, "卖", nullptr, 2, "3", e->XPEdit2, e->XPButton37},
+      {"floating with the bar, simple", 1, true, false, dce_, "买", nullptr, 2, "3", e->XPEdit1002, e->XPButton1033},
+      {"folded with the bar, simple", 1, true, true, shfe_, "买", "今仓", 1, "2", e->XPPriceEdit2, e->XPButton45},
+      {"folded with the bar, classic", 0, true, true, dce_, "卖", nullptr, 2, "3", e->XPPriceEdit2, e->XPButton46},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Params().SimpleUI = c.simple;
+    panel_->Panel7Resize(nullptr);
+    if (panel_->Docked() == c.floating) driver_.Click(panel_->SpeedButton3);
+    if ((panel_->XPButton48->Tag() != 0) != c.folded) driver_.Click(panel_->XPButton48);
+    driver_.Pump();
+    ASSERT_EQ(panel_->PageId(), kPageTrading);
+    ASSERT_EQ(e->PanelQuickDeal->Visible(), c.floating);
+    ASSERT_TRUE(panel_->SetOrderContract(other->stk));
+    driver_.Pump();
+    ASSERT_EQ(e->XPComboBox8->Text(), std::string(other->contract));
+
+    const int row = RowOf(c.contract, c.side, c.part);
+    ASSERT_GE(row, 0);
+    list->Items()->Item(row)->MakeVisible(false);
+    driver_.Pump();
+    const RECT r = list->Items()->Item(row)->DisplayRect(drBounds);
+    peer_.ClearRequestLog();
+    DoubleClickHeld(list, POINT{r.left + 10, (r.top + r.bottom) / 2});
+    const EntryLayout l = e->Shown();
+    EXPECT_EQ(l.contract->Text(), c.contract);
+    EXPECT_EQ(e->OrderInstrument(), FindTradableContract(c.contract.c_str())->stk);
+    if (c.simple) {
+      EXPECT_EQ(e->ComboBox1002->ItemIndex(), c.kind);
+    }
+    EXPECT_EQ(l.volume->Text(), c.volume);
+    EXPECT_EQ(l.price->Text(), "");
+    EXPECT_TRUE(l.price->Enabled());
+    EXPECT_EQ(l.priceType->ItemIndex(), 0);
+    EXPECT_TRUE(c.focus->Focused());
+    const POINT pointer = PointerOver(c.button);
+    EXPECT_EQ(pointer.x, CentreOf(c.button).x);
+    EXPECT_EQ(pointer.y, CentreOf(c.button).y);
+    // The bar holds the close.
+    EXPECT_EQ(e->XPComboBox8->Text(), c.contract);
+    EXPECT_EQ(e->XPEdit12->Text(), c.volume);
+    EXPECT_EQ(e->XPPriceEdit2->Text(), "");
+    EXPECT_TRUE(e->XPPriceEdit2->Enabled());
+    ReleaseButton();
+    if (std::string(c.name) == "simple, today's long") {
+      // What the trader sees: the close-today mode on the simple panel's colour.
+      EXPECT_TRUE(driver_.FindText(e->ComboBox1002, "2.平今").has_value());
+      EXPECT_EQ(driver_.PixelAt(panel_->Panel1012, POINT{2, 90}), static_cast<TColor>(0xFCECDF));
+      driver_.SavePng(panel_->Panel7, Png("tradepanel_position_close_simple.png"));
+    }
+    if (c.folded && c.simple) driver_.SavePng(form_, Png("tradepanel_position_close_bar.png"));
+  }
+  platform::PumpUntilIdle();
+  EXPECT_TRUE(peer_.RequestsOf("6021").empty());
+}
+
 // The positions are known instruments as the contract table has them.
 void GiveInstruments(EArray<InvestorPosition_Lite> &positions) {
   for (int i = 0; i < positions.GetSize(); ++i) {

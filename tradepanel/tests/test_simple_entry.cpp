@@ -3,6 +3,7 @@
 // buttons' price hints and faces, orders from both (read back from the peer), one-click
 // ordering kept equal in all three boxes, the bar's copies and its order with the panel
 // hidden, and the contract and price handed over by other views.
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -287,6 +288,90 @@ TEST_F(SimpleEntryTest, OrdersResetToOpenAndOneClick) {
   SetOneClick(false);
 }
 
+// In a close mode the closable volumes follow every order return, not only the trader's
+// own touches: a working close takes its volume off the side it closes, its cancel gives
+// it back.
+TEST_F(SimpleEntryTest, ClosableVolumesFollowOrderReturns) {
+  quote_ = {3000, 3004, 2};
+  Params().ResetToOpen = 0;
+  SetOneClick(true);
+  // A speculative long position of 5 bought today, the only one of the contract.
+  const std::string exchange(info_->exchange, strnlen(info_->exchange, 8));
+  peer_.Edit([&](sim::BrokerAccount &a) {
+    std::vector<sim::BrokerPosition> kept;
+    for (const sim::BrokerPosition &p : a.positions)
+      if (p.contract != contract_) kept.push_back(p);
+    sim::BrokerPosition p;
+    p.exchange = exchange;
+    p.contract = contract_;
+    p.hedge = '0';
+    p.longVolume = p.longToday = 5;
+    p.openAverage = p.positionAverage = 3000;
+    kept.push_back(p);
+    a.positions = kept;
+  });
+  // The positions read again from the list's menu.
+  driver_.AnswerPopupMenu("刷新(&R)");
+  driver_.RightClick(panel_->XPListView3, POINT{20, 30});
+  ASSERT_TRUE(PumpUntil([&] { return panel_->RefreshMark() == 0 && PositionList().GetSize() > 0; }));
+  // The contract handed over again (the refilled lists may have put another one in the box).
+  ASSERT_TRUE(panel_->SetOrderContract(TradableContracts().items[1].stk));
+  ASSERT_TRUE(panel_->SetOrderContract(info_->stk));
+  SetMode(1);
+  const std::string before = Info();
+  // The number after the last blank: what selling closes.
+  auto sellable = [](const std::string &line) { return std::atoi(line.substr(line.rfind(' ') + 1).c_str()); };
+  const int free = sellable(before);
+  ASSERT_GE(free, 2) << before;
+  const std::string held = before.substr(0, before.rfind(' ') + 1) + std::to_string(free - 2);
+  // 卖出 of 2 that the market leaves working.
+  peer_.SetMatchMode(sim::MatchMode::Hold);
+  entry_->XPEdit1001->SetText("2");
+  entry_->XPEdit1002->SetText("3100");
+  driver_.Click(entry_->XPButton1033);
+  ASSERT_EQ(peer_.RequestsOf("6021").size(), 1u);
+  EXPECT_EQ(entry_->ComboBox1002->ItemIndex(), 1);
+  ASSERT_TRUE(PumpUntil([&] { return Info() == held; })) << Info();
+  driver_.Pump();
+  EXPECT_TRUE(driver_.FindText(entry_->Panel1012, held).has_value());
+  driver_.SavePng(entry_->Panel1012, Png("tradepanel_simple_closable_after_return.png"));
+  // Its cancel: the volume is closable again.
+  ASSERT_TRUE(peer_.CancelOrder(peer_.Account().orders.back().ref));
+  ASSERT_TRUE(PumpUntil([&] { return Info() == before; })) << Info();
+}
+
+// An order from the quick-deal bar refused by the broker while another page is in front:
+// after the error box the focus goes back to the panel's page tabs (floating), not to
+// nowhere.
+TEST_F(SimpleEntryTest, BarOrderRefusedOnAnotherPageReturnsTheFocus) {
+  quote_ = {3000, 3004, 2};
+  SetOneClick(true);
+  // The contract handed over by another view, as the bar shows it.
+  ASSERT_TRUE(panel_->SetOrderContract(TradableContracts().items[1].stk));
+  ASSERT_TRUE(panel_->SetOrderContract(info_->stk));
+  ASSERT_EQ(entry_->XPComboBox8->Text(), contract_);
+  Params().QuickDeal = 1;
+  Params().FloatUI = 0;
+  driver_.Click(panel_->SpeedButton3);
+  ASSERT_FALSE(panel_->Docked());
+  ASSERT_TRUE(panel_->PanelQuickDeal->Visible());
+  // The queries page from the tab strip ("F6 查询").
+  const RECT tab = panel_->XPTabControl1->TabRect(5);
+  driver_.Click(panel_->XPTabControl1, POINT{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2});
+  ASSERT_EQ(panel_->PageId(), tradepanel::kPageQueries);
+  entry_->XPPriceEdit2->SetText("3002");
+  peer_.RefuseNext("6021", 1901, "资金不足");
+  platform::MessageBoxScript::Clear();
+  platform::MessageBoxScript::QueueAnswer(IDOK);
+  driver_.Click(entry_->XPButton42);
+  const auto boxes = platform::MessageBoxScript::Records();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "错误");
+  EXPECT_NE(boxes[0].text.find("资金不足"), std::string::npos) << boxes[0].text;
+  EXPECT_TRUE(panel_->XPTabControl1->Focused());
+  EXPECT_EQ(panel_->PageId(), tradepanel::kPageQueries);
+}
+
 TEST_F(SimpleEntryTest, ContractBoxMessagesInTheInformationLine) {
   // A new contract left by the user: back to the open mode and the openable volume asked.
   SetMode(2);
@@ -404,6 +489,26 @@ TEST_F(SimpleEntryTest, ContractAndPriceFromOtherViews) {
     EXPECT_EQ(entry_->XPComboBox8->Text(), code);
     EXPECT_EQ(entry_->XPPriceEdit2->Text(), "3006.00");
     TXPButton *b = entry_->*(c.button);
+    POINT centre{b->Width() / 2, b->Height() / 2}, cursor{};
+    ClientToScreen(b->Handle(), &centre);
+    GetCursorPos(&cursor);
+    EXPECT_EQ(cursor.x, centre.x);
+    EXPECT_EQ(cursor.y, centre.y);
+  }
+  // Folded away with the quick-deal bar shown (floating): the pointer on the bar's button.
+  Params().QuickDeal = 1;
+  Params().FloatUI = 0;
+  driver_.Click(panel_->SpeedButton3);
+  driver_.Click(panel_->XPButton48);
+  ASSERT_TRUE(panel_->PanelQuickDeal->Visible());
+  ASSERT_EQ(panel_->XPButton48->Tag(), 1);
+  for (const bool buy : {true, false}) {
+    SCOPED_TRACE(buy ? "folded, buy" : "folded, sell");
+    ASSERT_TRUE(panel_->SetOrderPriceFromChart(TradableContracts().items[0].stk, 3000, true));
+    ASSERT_TRUE(panel_->SetOrderPriceFromChart(other.stk, 3008, buy));
+    EXPECT_EQ(entry_->XPComboBox8->Text(), code);
+    EXPECT_EQ(entry_->XPPriceEdit2->Text(), "3008.00");
+    TXPButton *b = buy ? entry_->XPButton42 : entry_->XPButton43;
     POINT centre{b->Width() / 2, b->Height() / 2}, cursor{};
     ClientToScreen(b->Handle(), &centre);
     GetCursorPos(&cursor);

@@ -82,3 +82,45 @@ TEST_F(PanelFrameTest, OrderEntryKeysThroughTheFrame) {
   EXPECT_EQ(entry->ComboBox1001->Text(), "");
   EXPECT_EQ(entry->OrderInstrument().market, 255);
 }
+
+// A box answered in the classic layout returns the focus to the button block, so that a
+// keyboard-ordering key acts at once, without a click: "关闭交易" answered No, then "1".
+TEST_F(PanelFrameTest, KeyboardOrderingKeyAfterABoxWithoutAClick) {
+  Start();
+  Show();
+  TTradePanel *panel = Panel();
+  ASSERT_NE(panel, nullptr);
+  Engine()->SetInstrumentLookup(paneltest::BrokerContractLookup(account_));
+  driver.Click(frame->ToolButton17);
+  ASSERT_TRUE(LogIn());
+  Params().SimpleUI = 0;
+  Params().KeyboardOp = 1;
+  panel->Panel7Resize(nullptr);
+  driver.Pump();
+  TOrderEntry *entry = panel->OrderEntry();
+  ASSERT_GT(TradableContracts().count, 0);
+  CContractInfo &info = TradableContracts().items[0];
+  info.priceTick = 2;
+  const std::string contract(info.contract, strnlen(info.contract, 8));
+  entry->SetQuoteSource([](const CContractInfo &) { return EntryQuote{3000, 3004, 2}; });
+  ASSERT_TRUE(frame->TradingPanel()->SetOrderContract(info.stk));
+  for (TXPCheckBox *box : {entry->CheckBox1, entry->CheckBox1001, entry->XPCheckBox2}) {
+    box->SetClicksDisabled(true);
+    box->SetChecked(true);
+    box->SetClicksDisabled(false);
+  }
+  // The focus elsewhere in the panel: the contract box.
+  entry->ComboBox1->SetFocus();
+  platform::MessageBoxScript::Clear();
+  platform::MessageBoxScript::QueueAnswer(IDNO);
+  driver.Click(panel->SpeedButton1);
+  const auto boxes = platform::MessageBoxScript::Records();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "关闭交易系统？  ");
+  EXPECT_EQ(panel->PageId(), tradepanel::kPageTrading);
+  peer_.ClearRequestLog();
+  driver.PressKey("1");
+  const auto orders = peer_.RequestsOf("6021");
+  ASSERT_EQ(orders.size(), 1u);
+  EXPECT_NE(orders[0].find("|" + contract + "|0|0|"), std::string::npos) << orders[0];
+}
