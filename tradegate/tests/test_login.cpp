@@ -9,6 +9,8 @@
 
 #include "datacore/ProtectedSecret.h"
 #include "elib/CDesEnc.h"
+#include "platform/Library.h"
+#include "tradegate/BrokerLibrary.h"
 #include "tradegate/TradeGateLogin.h"
 #include "tradegate/TradeGateSession.h"
 #include "tradegate/tests/TradeGateTestSupport.h"
@@ -230,6 +232,41 @@ TEST_F(LoginTest, MinusElevenIsRetriedOnceOnTheSameServer) {
   EXPECT_TRUE(peer_.WaitForConnections(0, 20000));
   // Both scripted failures were used: the attempt was made twice, not more.
   EXPECT_EQ(Login(), kResultOk);
+}
+
+// A broker library that cannot initialise or start ends the login at the first server with
+// its own result and no box; the library is stopped and cleaned up, nothing is opened, and
+// a later login with a working library succeeds.
+TEST_F(LoginTest, ALibraryThatCannotStartEndsTheLoginAtOnceWithoutABox) {
+  WriteServers({{"a", "127.0.0.1", peer_.Port(), 0}, {"b", "127.0.0.1", peer_.Port(), 0}});
+  tradegate::SetServerPick([](size_t) { return size_t{0}; });
+  const std::string path = tradegate::BrokerLibrary::PathToBind();
+  ASSERT_FALSE(path.empty());
+  HMODULE module = LoadLibrary(path.c_str());
+  ASSERT_NE(module, nullptr);
+  auto setStartResults = reinterpret_cast<void (*)(int, int)>(GetProcAddress(module, "NorvonKsiSetStartResults"));
+  ASSERT_NE(setStartResults, nullptr);
+
+  struct Case {
+    int initSystem, start;
+  };
+  for (const Case &c : {Case{-5, 0}, Case{0, -6}}) {
+    SCOPED_TRACE(testing::Message() << c.initSystem << " " << c.start);
+    Events().clear();
+    platform::MessageBoxScript::Clear();
+    setStartResults(c.initSystem, c.start);
+    EXPECT_EQ(Login(), tradegate::kResultStartFailed);
+    platform::PumpUntilIdle();
+    EXPECT_EQ(Attempts(), std::vector<int>{0});  // the second server is not tried
+    EXPECT_TRUE(EventsOf(tradegate::kEventLogin).empty());
+    EXPECT_EQ(platform::MessageBoxScript::Count(), 0u);
+    EXPECT_TRUE(peer_.Opens().empty());
+    EXPECT_EQ(tradegate::QueryOrder(1), kResultNoSession);
+  }
+  setStartResults(0, 0);
+  Events().clear();
+  EXPECT_EQ(Login(), kResultOk);
+  FreeLibrary(module);
 }
 
 TEST_F(LoginTest, ProxyKindFollowsUseProxyAndTheUserName) {
