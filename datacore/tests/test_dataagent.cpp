@@ -4,6 +4,7 @@
 // whole road through the main frame is tested in mainframe/tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -343,6 +344,112 @@ TEST_F(DataAgentTest, TodayMinutesOnlyDropsTheFileOfShortPeriods) {
     CDataAgent::Detach(a5, w);
     CDataAgent::Detach(a60, w);
   }
+}
+
+// A stored bar file reaches exactly the series built from it: the hour file the periods
+// that are whole hours, the 5-minute file the other multiples of 5, the 1-minute file the
+// rest, the day file every day-based series; each reloads and tells its windows. The
+// minute detail's arrival reaches the bar series that hang on it.
+TEST_F(DataAgentTest, AStoredFileReloadsTheSeriesBuiltFromIt) {
+  struct Series {
+    const char *name;
+    int kind, period;
+    HWND window;
+    int agent;
+  };
+  std::vector<Series> series = {{"1m", AGENT_MINBARS, 1}, {"3m", AGENT_MINBARS, 3},   {"5m", AGENT_MINBARS, 5},
+                                {"15m", AGENT_MINBARS, 15}, {"60m", AGENT_MINBARS, 60}, {"120m", AGENT_MINBARS, 120},
+                                {"day", AGENT_DAYBARS, 1},  {"3 days", AGENT_DAYBARS, 3}, {"week", AGENT_WEEKS, 1},
+                                {"month", AGENT_MONTHS, 1}, {"quarter", AGENT_QUARTERS, 1}, {"ticks", AGENT_TICKS, 0}};
+  for (Series &s : series) {
+    s.window = Chart();
+    s.agent = CDataAgent::Attach(Stk(0, 2), s.kind, s.period, s.window);
+    ASSERT_GE(s.agent, 0) << s.name;
+  }
+  // Another instrument's series hears nothing.
+  HWND stranger = Chart();
+  ASSERT_GE(CDataAgent::Attach(Stk(0, 3), AGENT_MINBARS, 60, stranger), 0);
+
+  struct Arrival {
+    const char *name;
+    int kind, period;
+    std::vector<const char *> reached;
+  };
+  const Arrival arrivals[] = {
+      {"hour file", AGENT_MINBARS, 60, {"60m", "120m"}},
+      {"5-minute file", AGENT_MINBARS, 5, {"5m", "15m"}},
+      {"1-minute file", AGENT_MINBARS, 1, {"1m", "3m"}},
+      {"day file", AGENT_DAYBARS, 1, {"day", "3 days", "week", "month", "quarter"}},
+      {"ticks", AGENT_TICKS, 0, {"ticks"}},
+      {"minute detail", AGENT_MINUTES, 0, {"1m", "3m", "5m", "15m", "60m", "120m", "day", "3 days", "week", "month",
+                                           "quarter"}},
+  };
+  for (const Arrival &a : arrivals) {
+    SCOPED_TRACE(a.name);
+    HubLog().clear();
+    CDataAgent::DispatchHistory(Stk(0, 2), a.kind, a.period, 100);
+    for (const Series &s : series) {
+      const bool expected = std::find_if(a.reached.begin(), a.reached.end(), [&](const char *n) {
+                              return std::string(n) == s.name;
+                            }) != a.reached.end();
+      const auto notices = Notices(s.window);
+      EXPECT_EQ(!notices.empty(), expected) << s.name;
+      for (const auto &n : notices) {
+        EXPECT_EQ(n.first, 100u) << s.name;
+        EXPECT_EQ(n.second, s.agent) << s.name;
+      }
+    }
+    EXPECT_TRUE(Notices(stranger).empty());
+  }
+  // A progress code goes to the same series without a reload.
+  HubLog().clear();
+  const size_t barRequests = Calls("RequestBars");
+  CDataAgent::DispatchHistory(Stk(0, 2), AGENT_MINBARS, 5, 40);
+  EXPECT_EQ(Notices(series[2].window), (std::vector<std::pair<WPARAM, LPARAM>>{{40, series[2].agent}}));
+  EXPECT_TRUE(Notices(series[0].window).empty());
+  EXPECT_EQ(Calls("RequestBars"), barRequests);
+  for (const Series &s : series) CDataAgent::Detach(s.agent, s.window);
+}
+
+// A chart that scrolls past its oldest bar asks for more of the file its period is built
+// from, with the more-history flag and the series' id; a full series or a non-bar series
+// asks nothing.
+TEST_F(DataAgentTest, OlderBarsAreAskedFromTheFileThePeriodIsBuiltFrom) {
+  HWND w = Chart();
+  const struct {
+    int kind, period, askedPeriod, askedMinutes;
+  } cases[] = {
+      {AGENT_MINBARS, 1, PERIOD_MIN1, 1},    {AGENT_MINBARS, 3, PERIOD_MIN1, 3},
+      {AGENT_MINBARS, 15, PERIOD_MIN5, 3},   {AGENT_MINBARS, 120, PERIOD_MIN60, 2},
+      {AGENT_DAYBARS, 3, PERIOD_DAY, 3},     {AGENT_WEEKS, 1, PERIOD_WEEK, 1},
+      {AGENT_MONTHS, 1, PERIOD_MONTH, 1},    {AGENT_QUARTERS, 1, PERIOD_QUARTER, 1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kind << "/" << c.period);
+    const int a = CDataAgent::Attach(Stk(0, 2), c.kind, c.period, w);
+    ASSERT_GE(a, 0);
+    ops.calls.clear();
+    CDataAgent::RequestMore(a);
+    const RecordingOps::Call *call = LastCall("RequestBars");
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call->a, c.askedPeriod);
+    EXPECT_EQ(call->b, c.askedMinutes);
+    EXPECT_EQ(call->c, 1);
+    EXPECT_EQ(call->owner, CDataAgent::At(a)->id);
+    // A series that holds MaxDataRecords bars asks for nothing more.
+    const int count = CDataAgent::At(a)->count;
+    CDataAgent::At(a)->count = MaxDataRecords;
+    ops.calls.clear();
+    CDataAgent::RequestMore(a);
+    EXPECT_EQ(Calls("RequestBars"), 0u);
+    CDataAgent::At(a)->count = count;
+    CDataAgent::Detach(a, w);
+  }
+  const int ticks = CDataAgent::Attach(Stk(0, 2), AGENT_TICKS, 0, w);
+  ops.calls.clear();
+  CDataAgent::RequestMore(ticks);
+  EXPECT_TRUE(ops.calls.empty());
+  CDataAgent::Detach(ticks, w);
 }
 
 TEST_F(DataAgentTest, CycleCodesMapToKinds) {
