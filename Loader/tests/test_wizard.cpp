@@ -273,5 +273,24 @@ TEST_F(WizardTest, ASilentFormNeverShowsAndDownloadsAtOnce) {
   EXPECT_EQ(starts[0].argv, (std::vector<std::string>{Path("Update.Dll"), "-Silently", "-runbynorv"}));
 }
 
+
+// Started silently by the main program on a machine whose settings name no update server:
+// the silent run passes the address page with an empty address and simply ends, with no
+// box, no connection and nothing started.
+TEST_F(WizardTest, ASilentRunWithoutAServerAddressEndsQuietly) {
+  ASSERT_TRUE(WriteText(Path("SERVER.ini"), "[UPDATESERVER]\r\nPORT=" + std::to_string(peer.Port()) + "\r\n"));
+  platform::FlushProfileCache();
+  form = NewForm<TestClient>(Application, loader::LoaderSwitches{true, true});
+  form->Show();
+  ASSERT_TRUE(platform::PumpUntil([&] { return form->quits > 0; }, 20000));
+  driver.Pump();
+  EXPECT_FALSE(IsWindowVisible(form->Handle()));
+  EXPECT_EQ(platform::MessageBoxScript::Count(), 0u);
+  EXPECT_EQ(form->Page(), 2);
+  EXPECT_FALSE(form->Downloading());
+  EXPECT_EQ(peer.Connections(), 0);
+  EXPECT_TRUE(starts.empty());
+}
+
 }  // namespace
 }  // namespace loadertest
