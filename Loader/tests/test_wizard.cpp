@@ -156,6 +156,17 @@ TEST_F(WizardTest, NextBackAndAnEmptyAddress) {
   driver.Click(form->Edit2);
   driver.TypeText("12a3456");
   EXPECT_EQ(form->Edit2->GetText(), "12345");
+
+  // Filled in after the box, Next connects.
+  SetEdit(form->Edit2, "");
+  driver.Click(form->Edit2);
+  driver.TypeText(std::to_string(peer.Port()));
+  driver.Click(form->Edit1);
+  driver.TypeText("127.0.0.1");
+  driver.Click(form->Button1);
+  EXPECT_GE(form->Page(), 2);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"请填写服务器地址。  "});  // no second box
+  EXPECT_TRUE(platform::PumpUntil([&] { return peer.Connections() == 1; }, 20000));
 }
 
 TEST_F(WizardTest, ConnectingThenDownloadingThenTheEnd) {
