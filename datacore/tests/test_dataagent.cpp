@@ -276,6 +276,45 @@ TEST_F(DataAgentTest, TickReloadKeepsPushedDealsTheFileLacks) {
   EXPECT_EQ(Notices(w).back(), std::make_pair(WPARAM{100}, LPARAM{a}));
 }
 
+// The totals behind the average-price line: in a futures market every deal's price times
+// volume and its volume are summed, from the tick file and from each pushed deal; an index
+// market (kind 1) keeps no such totals.
+TEST_F(DataAgentTest, AveragePriceTotalsAreKeptOutsideIndexMarkets) {
+  HWND w = Chart();
+  for (const int market : {0, 3}) {
+    SCOPED_TRACE(market);
+    const int index = 6;
+    std::vector<TickRecord> file =
+        sim::MakeTicks(Record(market), M(market)->GetCategory(index), PackTime(2024, 5, 7, 0, 0), 12, 5000);
+    const std::string path = FilePath(market, MarketFile::Ticks, Code(market, index));
+    Write(path, file.data(), file.size() * sizeof(TickRecord));
+    // 02:00 UTC: after the opening in both markets (13:00 at market 0, 10:00 at the index).
+    ASSERT_TRUE(sim::SetFileWriteTime(path, 2024, 5, 7, 2, 0));
+    STKREAL &q = Quote(market, index);
+    q.volume = file.back().volume;
+    q.last = file.back().price;
+    q.amount = file.back().amount;
+    const int a = CDataAgent::Attach(Stk(market, index), AGENT_TICKS, 0, w);
+    ASSERT_EQ(CDataAgent::At(a)->count, 12);
+    double money = 0, volume = 0;
+    for (size_t i = 0; i < file.size(); ++i) {
+      const double own = i == 0 ? file[i].volume : file[i].volume - file[i - 1].volume;
+      money += static_cast<double>(file[i].price) * own;
+      volume += own;
+    }
+    const bool index_market = M(market)->Kind() == 1;
+    ASSERT_EQ(index_market, market == 3);
+    EXPECT_NEAR(CDataAgent::At(a)->money, index_market ? 0.0 : money, money * 1e-6);
+    EXPECT_NEAR(CDataAgent::At(a)->moneyVolume, index_market ? 0.0 : volume, 1e-3);
+    if (!index_market) {
+      Deal(market, index, 5100, 3);
+      EXPECT_NEAR(CDataAgent::At(a)->money, money + 5100.0 * 3, money * 1e-6);
+      EXPECT_NEAR(CDataAgent::At(a)->moneyVolume, volume + 3, 1e-3);
+    }
+    CDataAgent::Detach(a, w);
+  }
+}
+
 TEST_F(DataAgentTest, LatestDealsShowTheLastFifty) {
   HWND w = Chart();
   std::vector<TickRecord> file = sim::MakeTicks(Record(0), 0, PackTime(2024, 5, 7, 0, 0), 120, 5000);
