@@ -364,6 +364,39 @@ TEST_F(DataAgentTest, DayFileWithTodaysBarKeepsItAndDropsTheLiveOne) {
   EXPECT_FLOAT_EQ(b[26].volume, 12350);
 }
 
+// An instrument traded in lots (a volume unit above 1): file bars and today's bar show the
+// volume in lots; the amount is in lots too where it is a flow of kinds 2 and 7, and is
+// left as it is in the other markets (here the index market, kind 1).
+TEST_F(DataAgentTest, AVolumeUnitDividesTheBarVolumes) {
+  HWND w = Chart();
+  for (const int market : {0, 3}) {
+    SCOPED_TRACE(market);
+    const int index = 1;
+    std::vector<BarRecord> days = sim::MakeDayBars(PackTime(2024, 4, 1, 0, 0), 26, 5000);
+    const std::string native = sim::MarketFolderPath(tree, Record(market)) + "/day/" + Code(market, index) + ".day";
+    Write(native, days.data(), days.size() * sizeof(BarRecord));
+    M(market)->names[index].volumeUnit = 10;
+    STKREAL &q = Quote(market, index);
+    q.volume = 12340;
+    q.amount = 5000;
+    const int a = CDataAgent::Attach(Stk(market, index), AGENT_DAYBARS, 1, w);
+    Deal(market, index, 1, 10);  // today's bar from the quote: 12,350 in all
+    const CDataAgent *agent = CDataAgent::At(a);
+    ASSERT_EQ(agent->fileBars, 26);
+    ASSERT_EQ(agent->count, 27);
+    const auto *b = static_cast<const BarRecord *>(agent->series);
+    const bool divides = M(market)->Kind() == 2 || M(market)->Kind() == 7;
+    for (int i = 0; i < 26; ++i) {
+      EXPECT_FLOAT_EQ(b[i].volume, days[i].volume / 10) << i;
+      EXPECT_FLOAT_EQ(b[i].amount, divides ? days[i].amount / 10 : days[i].amount) << i;
+    }
+    EXPECT_FLOAT_EQ(b[26].volume, 1235);
+    EXPECT_FLOAT_EQ(b[26].amount, divides ? 500 : 5000);
+    CDataAgent::Detach(a, w);
+    M(market)->names[index].volumeUnit = 0;
+  }
+}
+
 TEST_F(DataAgentTest, TodayMinutesOnlyDropsTheFileOfShortPeriods) {
   HWND w = Chart();
   const std::vector<BarRecord> five = sim::MakeIntradayBars(Record(0), 0, PackTime(2024, 4, 29, 0, 0), 5, 5, 5000);
