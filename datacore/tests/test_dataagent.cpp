@@ -397,6 +397,42 @@ TEST_F(DataAgentTest, AVolumeUnitDividesTheBarVolumes) {
   }
 }
 
+// Charts opened at the weekend show the stored bars only: no bar is built for the day from
+// the minute detail or the quote, while on a weekday the same files and quote give one.
+TEST_F(DataAgentTest, AtTheWeekendNoBarIsBuiltForTheDay) {
+  HWND w = Chart();
+  const std::vector<BarRecord> days = sim::MakeDayBars(PackTime(2024, 4, 1, 0, 0), 26, 5000);  // to Monday 6 May
+  ASSERT_EQ(PackTimeDate(days.back().time), PackTime(2024, 5, 6, 0, 0));
+  const std::string dayFile = sim::MarketFolderPath(tree, Record(0)) + "/day/" + Code(0, 1) + ".day";
+  const std::string trdFile = FilePath(0, MarketFile::Trd, Code(0, 1));
+  const std::vector<MinuteRecord> minutes = sim::MakeMinuteDetail(30, 5000);
+  struct Case {
+    const char *name;
+    int day;        // of May 2024, 02:00 UTC (13:00 at the market)
+    int todayBars;  // bars built for the day
+  };
+  for (const Case &c : {Case{"Tuesday", 7, 1}, Case{"Saturday", 11, 0}}) {
+    SCOPED_TRACE(c.name);
+    SetProgramClock(PackTime(2024, 5, c.day, 2, 0));
+    M(0)->SetClock(ProgramClock);
+    ASSERT_TRUE(sim::WriteBytes(dayFile, days.data(), days.size() * sizeof(BarRecord)));
+    ASSERT_TRUE(sim::WriteMinuteDetail(trdFile, sim::MakeTrdHeader(minutes, 5000), minutes));
+    ASSERT_TRUE(sim::SetFileWriteTime(trdFile, 2024, 5, c.day, 2, 0));
+    STKREAL &q = Quote(0, 1);
+    q.last = 4321;
+    q.volume = minutes.back().volume;
+    const int a = CDataAgent::Attach(Stk(0, 1), AGENT_DAYBARS, 1, w);
+    ASSERT_GE(a, 0);
+    ASSERT_GT(CDataAgent::At(CDataAgent::At(a)->base)->count, 0);  // the minute detail is there
+    const CDataAgent *agent = CDataAgent::At(a);
+    EXPECT_EQ(agent->fileBars, 26);
+    EXPECT_EQ(agent->count, 26 + c.todayBars);
+    const auto *b = static_cast<const BarRecord *>(agent->series);
+    EXPECT_EQ(b[agent->count - 1].close == 4321u, c.todayBars == 1);
+    CDataAgent::Detach(a, w);
+  }
+}
+
 TEST_F(DataAgentTest, TodayMinutesOnlyDropsTheFileOfShortPeriods) {
   HWND w = Chart();
   const std::vector<BarRecord> five = sim::MakeIntradayBars(Record(0), 0, PackTime(2024, 4, 29, 0, 0), 5, 5, 5000);
