@@ -560,6 +560,54 @@ TEST_F(DataAgentTest, OlderBarsAreAskedFromTheFileThePeriodIsBuiltFrom) {
   CDataAgent::Detach(ticks, w);
 }
 
+// A new trading day of one category reloads the series of that category's instruments only;
+// a reconnect reloads every series; a new day record reloads one instrument's series.
+TEST_F(DataAgentTest, ReloadsReachTheirMarketCategoryOrInstrument) {
+  struct Series {
+    int market, index;
+    HWND window;
+    int agent;
+  };
+  std::vector<Series> series;
+  for (int market : {0, 1}) {
+    for (int index = 0; index < 8; ++index) {
+      Series s{market, index, Chart(), -1};
+      s.agent = CDataAgent::Attach(Stk(market, index), AGENT_TICKS, 0, s.window);
+      ASSERT_GE(s.agent, 0);
+      series.push_back(s);
+    }
+  }
+  const int category = M(0)->GetCategory(2);
+  auto reloaded = [&](const Series &s) {
+    for (const auto &n : Notices(s.window))
+      if (n.first == 100) return true;
+    return false;
+  };
+  HubLog().clear();
+  CDataAgent::ReloadMarket(0, category);
+  int reached = 0;
+  for (const Series &s : series) {
+    const bool expected = s.market == 0 && M(0)->GetCategory(s.index) == category;
+    EXPECT_EQ(reloaded(s), expected) << s.market << "/" << s.index;
+    reached += expected;
+  }
+  EXPECT_GT(reached, 0);
+  EXPECT_LT(reached, 8);  // the market has instruments of other categories
+
+  HubLog().clear();
+  CDataAgent::ReloadMarket(1, 255);
+  for (const Series &s : series) EXPECT_EQ(reloaded(s), s.market == 1) << s.market << "/" << s.index;
+
+  HubLog().clear();
+  CDataAgent::ReloadMarket(255, 255);
+  for (const Series &s : series) EXPECT_TRUE(reloaded(s)) << s.market << "/" << s.index;
+
+  HubLog().clear();
+  CDataAgent::ReloadInstrument(Stk(1, 5));
+  for (const Series &s : series) EXPECT_EQ(reloaded(s), s.market == 1 && s.index == 5) << s.market << "/" << s.index;
+  for (const Series &s : series) CDataAgent::Detach(s.agent, s.window);
+}
+
 TEST_F(DataAgentTest, CycleCodesMapToKinds) {
   const struct {
     int code, n, kind, period;
