@@ -620,6 +620,32 @@ TEST_F(RealTimeLinkTest, ForcedLogoutDeliversTheNoticeAndCloses) {
   }
 }
 
+// A push link whose bytes no longer leave (a stalled network) is closed by the next
+// heartbeat or subscription that finds no room, and the frame hears of it to reconnect.
+TEST_F(RealTimeLinkTest, AStalledLinkIsClosedByTheNextHeartbeatOrSubscription) {
+  StartPeer();
+  for (const bool heartbeat : {true, false}) {
+    SCOPED_TRACE(heartbeat ? "heartbeat" : "subscription");
+    HubLog().clear();
+    ASSERT_TRUE(Connect());
+    // Bytes still waiting for the socket leave too little room.
+    link->m_nSendLen = heartbeat ? TRealDataClnt::kSendBufferSize - 9 : TRealDataClnt::kSendBufferSize - 783;
+    std::memset(link->m_SendBuf, 0, sizeof link->m_SendBuf);
+    if (heartbeat) {
+      EXPECT_EQ(link->SendHeartbeat(), 0);
+    } else {
+      auto *list = new EArray<STKMS>(4);
+      list->Add({0, 1});
+      EXPECT_EQ(link->Subscribe(list, 1, 1), -1);  // the link disposes of the list
+    }
+    EXPECT_EQ(link->m_hSocket, INVALID_SOCKET);
+    platform::PumpUntilIdle();
+    ASSERT_EQ(HubCount(WM_FRAME_CONNECTIONEVENT, 0), 1u);
+    for (const auto &m : HubLog())
+      if (m.message == WM_FRAME_CONNECTIONEVENT) EXPECT_EQ(m.lParam, 1);
+  }
+}
+
 TEST_F(RealTimeLinkTest, BadHeaderClosesTheLink) {
   StartPeer();
   ASSERT_TRUE(Connect());
