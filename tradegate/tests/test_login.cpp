@@ -357,6 +357,41 @@ TEST_F(LoginTest, AcceptedVersionsAreExactlyTheTwoTexts) {
             "1, 5, 2010, 1021");
 }
 
+// KSInterB2C.dll that cannot be loaded, beside a KSInterB2CD.dll: the login binds the
+// second library, when its version is an accepted one; one of another version is not bound.
+TEST_F(LoginTest, AMainLibraryThatCannotBeLoadedGivesWayToTheSecondOne) {
+  // The library files of this system carry the ".so" ending for the names ending in ".dll".
+  const std::string good = ReadFileBytes(platform::ProgramFolder() + "/KSInterB2C.so");
+  const std::string bad = ReadFileBytes(platform::ProgramFolder() + "/badversion/KSInterB2C.so");
+  ASSERT_GT(good.size(), 64u);
+  ASSERT_GT(bad.size(), 64u);
+  // The same library without program headers: its version reads, but it cannot be loaded.
+  std::string unloadable = good;
+  unloadable[56] = 0;  // e_phnum
+  unloadable[57] = 0;
+  struct Case {
+    const char *folder;
+    const std::string *second;
+    int result;
+  };
+  for (const Case &c : {Case{"ksi_fallback", &good, kResultOk}, Case{"ksi_badsecond", &bad, kResultNoSession}}) {
+    SCOPED_TRACE(c.folder);
+    MakeDir(c.folder);
+    WriteNative(std::string(c.folder) + "/KSInterB2C.so", unloadable);
+    WriteNative(std::string(c.folder) + "/KSInterB2CD.so", *c.second);
+    const std::string folder = Native(c.folder) + "/";
+    ASSERT_EQ(tradegate::BrokerLibrary::FileVersionOf(folder + "KSInterB2C.dll"), "1, 5, 2010, 1021");
+    tradegate::SetBrokerLibraryFolder(folder);
+    platform::MessageBoxScript::Clear();
+    Events().clear();
+    EXPECT_EQ(Login(), c.result);
+    EXPECT_EQ(platform::MessageBoxScript::Count(), 0u);
+    EXPECT_EQ(GetModuleHandle((folder + "KSInterB2C.dll").c_str()), nullptr);
+    EXPECT_EQ(GetModuleHandle((folder + "KSInterB2CD.dll").c_str()) != nullptr, c.result == kResultOk);
+    tradegate::TradeFinalize();
+  }
+}
+
 TEST_F(LoginTest, FirstLoginCopiesTheUserFilesOnceAndNeverOverwrites) {
   WriteNative("user/Consign.ini", "[Script]\r\nTimeOut=7\r\n");
   WriteNative("user/ordrtime.ini", "o");
