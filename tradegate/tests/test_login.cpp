@@ -266,7 +266,7 @@ TEST_F(LoginTest, ALibraryThatCannotStartEndsTheLoginAtOnceWithoutABox) {
   setStartResults(0, 0);
   Events().clear();
   EXPECT_EQ(Login(), kResultOk);
-  FreeLibrary(module);
+  // The module stays loaded, as the plug-in keeps the library it bound.
 }
 
 TEST_F(LoginTest, ProxyKindFollowsUseProxyAndTheUserName) {
