@@ -77,4 +77,13 @@ bool BrokerLibrary::Bind(const std::string &path) {
   return true;
 }
 
+bool BrokerLibrary::BindOrFallBack(const std::string &path) {
+  if (Bind(path)) return true;
+  const std::string folder = BrokerLibraryFolder();
+  if (folder.empty() || path != folder + kLibraryNames[0]) return false;
+  const std::string other = folder + kLibraryNames[1];
+  if (platform::LibraryPathFor(other).empty() || !IsAcceptedVersion(FileVersionOf(other))) return false;
+  return Bind(other);
+}
+
 }  // namespace tradegate

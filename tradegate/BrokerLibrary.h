@@ -49,6 +49,10 @@ class BrokerLibrary {
   // functions. False when the library cannot be loaded or a function is missing (the
   // functions are then all null).
   bool Bind(const std::string &path);
+  // Bind of the chosen library; when that is KSInterB2C.dll and it cannot be bound, the
+  // KSInterB2CD.dll of the same folder is bound instead, provided its version is one of
+  // the accepted ones (only a checked library is ever bound). False when neither binds.
+  bool BindOrFallBack(const std::string &path);
   // Stands the given functions in for a loaded library: tests that script the broker's
   // answers call by call.
   void UseFunctions(const BrokerFunctions &functions) {

@@ -189,7 +189,7 @@ int LoginToBroker(const LoginRequest &login, int serverIndex, char *errorText, b
   CreateFolderPath(investorFolder);
   CopyFirstLoginFiles(userFolder, investorFolder);
 
-  if (!s.library.Bind(login.libraryPath)) return kResultNoSession;
+  if (!s.library.BindOrFallBack(login.libraryPath)) return kResultNoSession;
   const BrokerFunctions &f = s.library.Functions();
 
   const std::string address = SharedString(ServerKey(serverIndex + 1, "a"), 16);

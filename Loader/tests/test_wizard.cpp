@@ -156,6 +156,17 @@ TEST_F(WizardTest, NextBackAndAnEmptyAddress) {
   driver.Click(form->Edit2);
   driver.TypeText("12a3456");
   EXPECT_EQ(form->Edit2->GetText(), "12345");
+
+  // Filled in after the box, Next connects.
+  SetEdit(form->Edit2, "");
+  driver.Click(form->Edit2);
+  driver.TypeText(std::to_string(peer.Port()));
+  driver.Click(form->Edit1);
+  driver.TypeText("127.0.0.1");
+  driver.Click(form->Button1);
+  EXPECT_GE(form->Page(), 2);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"请填写服务器地址。  "});  // no second box
+  EXPECT_TRUE(platform::PumpUntil([&] { return peer.Connections() == 1; }, 20000));
 }
 
 TEST_F(WizardTest, ConnectingThenDownloadingThenTheEnd) {
@@ -271,6 +282,25 @@ TEST_F(WizardTest, ASilentFormNeverShowsAndDownloadsAtOnce) {
   EXPECT_EQ(platform::MessageBoxScript::Count(), 0u);
   ASSERT_EQ(starts.size(), 1u);
   EXPECT_EQ(starts[0].argv, (std::vector<std::string>{Path("Update.Dll"), "-Silently", "-runbynorv"}));
+}
+
+
+// Started silently by the main program on a machine whose settings name no update server:
+// the silent run passes the address page with an empty address and simply ends, with no
+// box, no connection and nothing started.
+TEST_F(WizardTest, ASilentRunWithoutAServerAddressEndsQuietly) {
+  ASSERT_TRUE(WriteText(Path("SERVER.ini"), "[UPDATESERVER]\r\nPORT=" + std::to_string(peer.Port()) + "\r\n"));
+  platform::FlushProfileCache();
+  form = NewForm<TestClient>(Application, loader::LoaderSwitches{true, true});
+  form->Show();
+  ASSERT_TRUE(platform::PumpUntil([&] { return form->quits > 0; }, 20000));
+  driver.Pump();
+  EXPECT_FALSE(IsWindowVisible(form->Handle()));
+  EXPECT_EQ(platform::MessageBoxScript::Count(), 0u);
+  EXPECT_EQ(form->Page(), 2);
+  EXPECT_FALSE(form->Downloading());
+  EXPECT_EQ(peer.Connections(), 0);
+  EXPECT_TRUE(starts.empty());
 }
 
 }  // namespace

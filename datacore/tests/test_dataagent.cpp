@@ -4,6 +4,7 @@
 // whole road through the main frame is tested in mainframe/tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -275,6 +276,45 @@ TEST_F(DataAgentTest, TickReloadKeepsPushedDealsTheFileLacks) {
   EXPECT_EQ(Notices(w).back(), std::make_pair(WPARAM{100}, LPARAM{a}));
 }
 
+// The totals behind the average-price line: in a futures market every deal's price times
+// volume and its volume are summed, from the tick file and from each pushed deal; an index
+// market (kind 1) keeps no such totals.
+TEST_F(DataAgentTest, AveragePriceTotalsAreKeptOutsideIndexMarkets) {
+  HWND w = Chart();
+  for (const int market : {0, 3}) {
+    SCOPED_TRACE(market);
+    const int index = 6;
+    std::vector<TickRecord> file =
+        sim::MakeTicks(Record(market), M(market)->GetCategory(index), PackTime(2024, 5, 7, 0, 0), 12, 5000);
+    const std::string path = FilePath(market, MarketFile::Ticks, Code(market, index));
+    Write(path, file.data(), file.size() * sizeof(TickRecord));
+    // 02:00 UTC: after the opening in both markets (13:00 at market 0, 10:00 at the index).
+    ASSERT_TRUE(sim::SetFileWriteTime(path, 2024, 5, 7, 2, 0));
+    STKREAL &q = Quote(market, index);
+    q.volume = file.back().volume;
+    q.last = file.back().price;
+    q.amount = file.back().amount;
+    const int a = CDataAgent::Attach(Stk(market, index), AGENT_TICKS, 0, w);
+    ASSERT_EQ(CDataAgent::At(a)->count, 12);
+    double money = 0, volume = 0;
+    for (size_t i = 0; i < file.size(); ++i) {
+      const double own = i == 0 ? file[i].volume : file[i].volume - file[i - 1].volume;
+      money += static_cast<double>(file[i].price) * own;
+      volume += own;
+    }
+    const bool index_market = M(market)->Kind() == 1;
+    ASSERT_EQ(index_market, market == 3);
+    EXPECT_NEAR(CDataAgent::At(a)->money, index_market ? 0.0 : money, money * 1e-6);
+    EXPECT_NEAR(CDataAgent::At(a)->moneyVolume, index_market ? 0.0 : volume, 1e-3);
+    if (!index_market) {
+      Deal(market, index, 5100, 3);
+      EXPECT_NEAR(CDataAgent::At(a)->money, money + 5100.0 * 3, money * 1e-6);
+      EXPECT_NEAR(CDataAgent::At(a)->moneyVolume, volume + 3, 1e-3);
+    }
+    CDataAgent::Detach(a, w);
+  }
+}
+
 TEST_F(DataAgentTest, LatestDealsShowTheLastFifty) {
   HWND w = Chart();
   std::vector<TickRecord> file = sim::MakeTicks(Record(0), 0, PackTime(2024, 5, 7, 0, 0), 120, 5000);
@@ -324,6 +364,75 @@ TEST_F(DataAgentTest, DayFileWithTodaysBarKeepsItAndDropsTheLiveOne) {
   EXPECT_FLOAT_EQ(b[26].volume, 12350);
 }
 
+// An instrument traded in lots (a volume unit above 1): file bars and today's bar show the
+// volume in lots; the amount is in lots too where it is a flow of kinds 2 and 7, and is
+// left as it is in the other markets (here the index market, kind 1).
+TEST_F(DataAgentTest, AVolumeUnitDividesTheBarVolumes) {
+  HWND w = Chart();
+  for (const int market : {0, 3}) {
+    SCOPED_TRACE(market);
+    const int index = 1;
+    std::vector<BarRecord> days = sim::MakeDayBars(PackTime(2024, 4, 1, 0, 0), 26, 5000);
+    const std::string native = sim::MarketFolderPath(tree, Record(market)) + "/day/" + Code(market, index) + ".day";
+    Write(native, days.data(), days.size() * sizeof(BarRecord));
+    M(market)->names[index].volumeUnit = 10;
+    STKREAL &q = Quote(market, index);
+    q.volume = 12340;
+    q.amount = 5000;
+    const int a = CDataAgent::Attach(Stk(market, index), AGENT_DAYBARS, 1, w);
+    Deal(market, index, 1, 10);  // today's bar from the quote: 12,350 in all
+    const CDataAgent *agent = CDataAgent::At(a);
+    ASSERT_EQ(agent->fileBars, 26);
+    ASSERT_EQ(agent->count, 27);
+    const auto *b = static_cast<const BarRecord *>(agent->series);
+    const bool divides = M(market)->Kind() == 2 || M(market)->Kind() == 7;
+    for (int i = 0; i < 26; ++i) {
+      EXPECT_FLOAT_EQ(b[i].volume, days[i].volume / 10) << i;
+      EXPECT_FLOAT_EQ(b[i].amount, divides ? days[i].amount / 10 : days[i].amount) << i;
+    }
+    EXPECT_FLOAT_EQ(b[26].volume, 1235);
+    EXPECT_FLOAT_EQ(b[26].amount, divides ? 500 : 5000);
+    CDataAgent::Detach(a, w);
+    M(market)->names[index].volumeUnit = 0;
+  }
+}
+
+// Charts opened at the weekend show the stored bars only: no bar is built for the day from
+// the minute detail or the quote, while on a weekday the same files and quote give one.
+TEST_F(DataAgentTest, AtTheWeekendNoBarIsBuiltForTheDay) {
+  HWND w = Chart();
+  const std::vector<BarRecord> days = sim::MakeDayBars(PackTime(2024, 4, 1, 0, 0), 26, 5000);  // to Monday 6 May
+  ASSERT_EQ(PackTimeDate(days.back().time), PackTime(2024, 5, 6, 0, 0));
+  const std::string dayFile = sim::MarketFolderPath(tree, Record(0)) + "/day/" + Code(0, 1) + ".day";
+  const std::string trdFile = FilePath(0, MarketFile::Trd, Code(0, 1));
+  const std::vector<MinuteRecord> minutes = sim::MakeMinuteDetail(30, 5000);
+  struct Case {
+    const char *name;
+    int day;        // of May 2024, 02:00 UTC (13:00 at the market)
+    int todayBars;  // bars built for the day
+  };
+  for (const Case &c : {Case{"Tuesday", 7, 1}, Case{"Saturday", 11, 0}}) {
+    SCOPED_TRACE(c.name);
+    SetProgramClock(PackTime(2024, 5, c.day, 2, 0));
+    M(0)->SetClock(ProgramClock);
+    ASSERT_TRUE(sim::WriteBytes(dayFile, days.data(), days.size() * sizeof(BarRecord)));
+    ASSERT_TRUE(sim::WriteMinuteDetail(trdFile, sim::MakeTrdHeader(minutes, 5000), minutes));
+    ASSERT_TRUE(sim::SetFileWriteTime(trdFile, 2024, 5, c.day, 2, 0));
+    STKREAL &q = Quote(0, 1);
+    q.last = 4321;
+    q.volume = minutes.back().volume;
+    const int a = CDataAgent::Attach(Stk(0, 1), AGENT_DAYBARS, 1, w);
+    ASSERT_GE(a, 0);
+    ASSERT_GT(CDataAgent::At(CDataAgent::At(a)->base)->count, 0);  // the minute detail is there
+    const CDataAgent *agent = CDataAgent::At(a);
+    EXPECT_EQ(agent->fileBars, 26);
+    EXPECT_EQ(agent->count, 26 + c.todayBars);
+    const auto *b = static_cast<const BarRecord *>(agent->series);
+    EXPECT_EQ(b[agent->count - 1].close == 4321u, c.todayBars == 1);
+    CDataAgent::Detach(a, w);
+  }
+}
+
 TEST_F(DataAgentTest, TodayMinutesOnlyDropsTheFileOfShortPeriods) {
   HWND w = Chart();
   const std::vector<BarRecord> five = sim::MakeIntradayBars(Record(0), 0, PackTime(2024, 4, 29, 0, 0), 5, 5, 5000);
@@ -343,6 +452,160 @@ TEST_F(DataAgentTest, TodayMinutesOnlyDropsTheFileOfShortPeriods) {
     CDataAgent::Detach(a5, w);
     CDataAgent::Detach(a60, w);
   }
+}
+
+// A stored bar file reaches exactly the series built from it: the hour file the periods
+// that are whole hours, the 5-minute file the other multiples of 5, the 1-minute file the
+// rest, the day file every day-based series; each reloads and tells its windows. The
+// minute detail's arrival reaches the bar series that hang on it.
+TEST_F(DataAgentTest, AStoredFileReloadsTheSeriesBuiltFromIt) {
+  struct Series {
+    const char *name;
+    int kind, period;
+    HWND window;
+    int agent;
+  };
+  std::vector<Series> series = {{"1m", AGENT_MINBARS, 1}, {"3m", AGENT_MINBARS, 3},   {"5m", AGENT_MINBARS, 5},
+                                {"15m", AGENT_MINBARS, 15}, {"60m", AGENT_MINBARS, 60}, {"120m", AGENT_MINBARS, 120},
+                                {"day", AGENT_DAYBARS, 1},  {"3 days", AGENT_DAYBARS, 3}, {"week", AGENT_WEEKS, 1},
+                                {"month", AGENT_MONTHS, 1}, {"quarter", AGENT_QUARTERS, 1}, {"ticks", AGENT_TICKS, 0}};
+  for (Series &s : series) {
+    s.window = Chart();
+    s.agent = CDataAgent::Attach(Stk(0, 2), s.kind, s.period, s.window);
+    ASSERT_GE(s.agent, 0) << s.name;
+  }
+  // Another instrument's series hears nothing.
+  HWND stranger = Chart();
+  ASSERT_GE(CDataAgent::Attach(Stk(0, 3), AGENT_MINBARS, 60, stranger), 0);
+
+  struct Arrival {
+    const char *name;
+    int kind, period;
+    std::vector<const char *> reached;
+  };
+  const Arrival arrivals[] = {
+      {"hour file", AGENT_MINBARS, 60, {"60m", "120m"}},
+      {"5-minute file", AGENT_MINBARS, 5, {"5m", "15m"}},
+      {"1-minute file", AGENT_MINBARS, 1, {"1m", "3m"}},
+      {"day file", AGENT_DAYBARS, 1, {"day", "3 days", "week", "month", "quarter"}},
+      {"ticks", AGENT_TICKS, 0, {"ticks"}},
+      {"minute detail", AGENT_MINUTES, 0, {"1m", "3m", "5m", "15m", "60m", "120m", "day", "3 days", "week", "month",
+                                           "quarter"}},
+  };
+  for (const Arrival &a : arrivals) {
+    SCOPED_TRACE(a.name);
+    HubLog().clear();
+    CDataAgent::DispatchHistory(Stk(0, 2), a.kind, a.period, 100);
+    for (const Series &s : series) {
+      const bool expected = std::find_if(a.reached.begin(), a.reached.end(), [&](const char *n) {
+                              return std::string(n) == s.name;
+                            }) != a.reached.end();
+      const auto notices = Notices(s.window);
+      EXPECT_EQ(!notices.empty(), expected) << s.name;
+      for (const auto &n : notices) {
+        EXPECT_EQ(n.first, 100u) << s.name;
+        EXPECT_EQ(n.second, s.agent) << s.name;
+      }
+    }
+    EXPECT_TRUE(Notices(stranger).empty());
+  }
+  // A progress code goes to the same series without a reload.
+  HubLog().clear();
+  const size_t barRequests = Calls("RequestBars");
+  CDataAgent::DispatchHistory(Stk(0, 2), AGENT_MINBARS, 5, 40);
+  EXPECT_EQ(Notices(series[2].window), (std::vector<std::pair<WPARAM, LPARAM>>{{40, series[2].agent}}));
+  EXPECT_TRUE(Notices(series[0].window).empty());
+  EXPECT_EQ(Calls("RequestBars"), barRequests);
+  for (const Series &s : series) CDataAgent::Detach(s.agent, s.window);
+}
+
+// A chart that scrolls past its oldest bar asks for more of the file its period is built
+// from, with the more-history flag and the series' id; a full series or a non-bar series
+// asks nothing.
+TEST_F(DataAgentTest, OlderBarsAreAskedFromTheFileThePeriodIsBuiltFrom) {
+  HWND w = Chart();
+  const struct {
+    int kind, period, askedPeriod, askedMinutes;
+  } cases[] = {
+      {AGENT_MINBARS, 1, PERIOD_MIN1, 1},    {AGENT_MINBARS, 3, PERIOD_MIN1, 3},
+      {AGENT_MINBARS, 15, PERIOD_MIN5, 3},   {AGENT_MINBARS, 120, PERIOD_MIN60, 2},
+      {AGENT_DAYBARS, 3, PERIOD_DAY, 3},     {AGENT_WEEKS, 1, PERIOD_WEEK, 1},
+      {AGENT_MONTHS, 1, PERIOD_MONTH, 1},    {AGENT_QUARTERS, 1, PERIOD_QUARTER, 1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kind << "/" << c.period);
+    const int a = CDataAgent::Attach(Stk(0, 2), c.kind, c.period, w);
+    ASSERT_GE(a, 0);
+    ops.calls.clear();
+    CDataAgent::RequestMore(a);
+    const RecordingOps::Call *call = LastCall("RequestBars");
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call->a, c.askedPeriod);
+    EXPECT_EQ(call->b, c.askedMinutes);
+    EXPECT_EQ(call->c, 1);
+    EXPECT_EQ(call->owner, CDataAgent::At(a)->id);
+    // A series that holds MaxDataRecords bars asks for nothing more.
+    const int count = CDataAgent::At(a)->count;
+    CDataAgent::At(a)->count = MaxDataRecords;
+    ops.calls.clear();
+    CDataAgent::RequestMore(a);
+    EXPECT_EQ(Calls("RequestBars"), 0u);
+    CDataAgent::At(a)->count = count;
+    CDataAgent::Detach(a, w);
+  }
+  const int ticks = CDataAgent::Attach(Stk(0, 2), AGENT_TICKS, 0, w);
+  ops.calls.clear();
+  CDataAgent::RequestMore(ticks);
+  EXPECT_TRUE(ops.calls.empty());
+  CDataAgent::Detach(ticks, w);
+}
+
+// A new trading day of one category reloads the series of that category's instruments only;
+// a reconnect reloads every series; a new day record reloads one instrument's series.
+TEST_F(DataAgentTest, ReloadsReachTheirMarketCategoryOrInstrument) {
+  struct Series {
+    int market, index;
+    HWND window;
+    int agent;
+  };
+  std::vector<Series> series;
+  for (int market : {0, 1}) {
+    for (int index = 0; index < 8; ++index) {
+      Series s{market, index, Chart(), -1};
+      s.agent = CDataAgent::Attach(Stk(market, index), AGENT_TICKS, 0, s.window);
+      ASSERT_GE(s.agent, 0);
+      series.push_back(s);
+    }
+  }
+  const int category = M(0)->GetCategory(2);
+  auto reloaded = [&](const Series &s) {
+    for (const auto &n : Notices(s.window))
+      if (n.first == 100) return true;
+    return false;
+  };
+  HubLog().clear();
+  CDataAgent::ReloadMarket(0, category);
+  int reached = 0;
+  for (const Series &s : series) {
+    const bool expected = s.market == 0 && M(0)->GetCategory(s.index) == category;
+    EXPECT_EQ(reloaded(s), expected) << s.market << "/" << s.index;
+    reached += expected;
+  }
+  EXPECT_GT(reached, 0);
+  EXPECT_LT(reached, 8);  // the market has instruments of other categories
+
+  HubLog().clear();
+  CDataAgent::ReloadMarket(1, 255);
+  for (const Series &s : series) EXPECT_EQ(reloaded(s), s.market == 1) << s.market << "/" << s.index;
+
+  HubLog().clear();
+  CDataAgent::ReloadMarket(255, 255);
+  for (const Series &s : series) EXPECT_TRUE(reloaded(s)) << s.market << "/" << s.index;
+
+  HubLog().clear();
+  CDataAgent::ReloadInstrument(Stk(1, 5));
+  for (const Series &s : series) EXPECT_EQ(reloaded(s), s.market == 1 && s.index == 5) << s.market << "/" << s.index;
+  for (const Series &s : series) CDataAgent::Detach(s.agent, s.window);
 }
 
 TEST_F(DataAgentTest, CycleCodesMapToKinds) {

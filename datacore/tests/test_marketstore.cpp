@@ -328,6 +328,18 @@ TEST_F(MarketStoreTest, NewTradingDayClearsOneCategory) {
   EXPECT_EQ(m->days[0].received, 1);
   // The snapshot holds every capacity record now.
   EXPECT_EQ(ReadBytes(FilePath(0, MarketFile::Snapshot)).size(), 4000 * sizeof(STKREAL));
+
+  // In the other market kinds the third value is the day's amount and starts again at 0.
+  for (const int market : {2, 3}) {
+    SCOPED_TRACE(market);
+    TMarketData *other = M(market);
+    ASSERT_NE(other->Kind(), 2);
+    const int category = other->GetCategory(1);
+    other->quotes[1].amount = 12345.0f;
+    ASSERT_EQ(other->ResetCategory(category), 1);
+    EXPECT_EQ(other->quotes[1].amount, 0.0f);
+    EXPECT_EQ(other->quotes[1].last, 0u);
+  }
 }
 
 }  // namespace

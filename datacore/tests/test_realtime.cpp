@@ -15,6 +15,7 @@
 #include "platform/Gbk.h"
 #include "sim/MarketFixtures.h"
 #include "sim/quote/QuotePush.h"
+#include "sim/quote/TestProxy.h"
 
 namespace {
 
@@ -155,6 +156,79 @@ TEST_F(RealTimeLinkTest, ConnectFailsWithoutServer) {
   EXPECT_EQ(HubCount(WM_FRAME_CONNECTIONEVENT, 0), 0u);
 }
 
+// A trader behind a proxy or on the relay gets the push through the same path settings as
+// the request link: each proxy kind tunnels to the push server, the relay is asked for its
+// fixed target, and quotes arrive over the tunnel.
+TEST_F(RealTimeLinkTest, ThePushArrivesThroughEachProxyKindAndThroughTheRelay) {
+  sim::quote::PeerEndpoints endpoints;
+  endpoints.balancer = endpoints.info = false;
+  ASSERT_TRUE(peer.Start(endpoints));
+  peer.EditData([](sim::quote::GeneratedQuoteData &d) { d.SetServerTime(PackTime(2024, 5, 7, 2, 0)); });
+  const uint16_t pushPort = peer.Port(sim::quote::Role::Push);
+  WritePrivateProfileString("Server", "dsAddr", "127.0.0.1", kProgramServerIni);
+  WritePrivateProfileString("Server", "Port2", std::to_string(pushPort).c_str(), kProgramServerIni);
+  WritePrivateProfileString("Server", "NetTimeoutMs", "2000", kProgramServerIni);
+  WritePrivateProfileString("Server", "GC", "127.0.0.1", kProgramServerIni);
+  WritePrivateProfileString("Server", "GCPort", std::to_string(peer.Port(sim::quote::Role::Relay)).c_str(),
+                            kProgramServerIni);
+  const std::string user = std::string(UserPath) + "SERVER.INI";
+  auto setting = [&](const char *key, const std::string &value) {
+    WritePrivateProfileString("ProxyServer", key, value.c_str(), user.c_str());
+  };
+  auto quoteArrives = [&] {
+    const size_t before = HubCount(WM_FRAME_VIEWNOTIFY, kViewNotifyQuote);
+    EXPECT_EQ(peer.PushQuote(0, 1), 1);
+    return Until([&] { return HubCount(WM_FRAME_VIEWNOTIFY, kViewNotifyQuote) > before; });
+  };
+
+  struct Case {
+    const char *name;
+    sim::quote::ProxyKind kind;
+    int useProxy;
+  };
+  const Case proxies[] = {{"socks5", sim::quote::ProxyKind::Socks5, 1},
+                          {"socks4", sim::quote::ProxyKind::Socks4, 2},
+                          {"http", sim::quote::ProxyKind::HttpConnect, 3}};
+  for (const Case &c : proxies) {
+    SCOPED_TRACE(c.name);
+    sim::quote::ProxyBehaviour b;
+    b.kind = c.kind;
+    sim::quote::TestProxy proxy(b);
+    ASSERT_TRUE(proxy.Start());
+    setting("UseProxy", std::to_string(c.useProxy));
+    setting("GreenWay", "0");
+    setting("Address", "127.0.0.1");
+    setting("Port", std::to_string(proxy.Port()));
+    ASSERT_TRUE(Connect()) << (link ? link->MessageText() : "");
+    ASSERT_TRUE(proxy.WaitForHandshakes(1));
+    const auto handshakes = proxy.Handshakes();
+    EXPECT_EQ(handshakes[0].targetHost, "127.0.0.1");
+    EXPECT_EQ(handshakes[0].targetPort, pushPort);
+    EXPECT_TRUE(quoteArrives());
+    link.reset();
+    proxy.Stop();
+  }
+
+  // The relay, reached straight: the handshake names its fixed target, not the push server.
+  setting("UseProxy", "0");
+  setting("GreenWay", "1");
+  ASSERT_TRUE(Connect()) << (link ? link->MessageText() : "");
+  const auto requests = peer.RelayRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0], "CONNECT 127.0.0.1:80 HTTP/1.0\r\nUser-Agent: Norv/1.0\r\n\r\n");
+  EXPECT_TRUE(quoteArrives());
+  link.reset();
+
+  // A relay that refuses leaves the link unconnected with the relay's text.
+  sim::quote::RelayBehaviour refused;
+  refused.answer = "HTTP/1.0 403 Forbidden\r\n\r\n";
+  peer.SetRelayBehaviour(refused);
+  TRealDataClnt l;
+  EXPECT_EQ(l.ConnectAndLogin(), 0);
+  EXPECT_STREQ(l.MessageText(), "认证失败，无法通过绿色通道中转。");
+  EXPECT_EQ(l.m_hSocket, INVALID_SOCKET);
+}
+
 // ---- Quote records ----
 
 TEST_F(RealTimeLinkTest, QuoteRecordsUpdateTheQuoteWithTheirMasks) {
@@ -164,13 +238,20 @@ TEST_F(RealTimeLinkTest, QuoteRecordsUpdateTheQuoteWithTheirMasks) {
     void (*change)(STKREAL &q);
     DWORD mask;
     bool categoryFlag;
+    int kind = 0;  // when set, the market's kind for this case
   };
+  const DWORD priceDeal = CHANGE_LAST | CHANGE_NEWDEAL | CHANGE_BUYERDEAL;
+  auto lastAlone = [](STKREAL &q) { q.last = 5021; };
   const Case cases[] = {
       {"identical", 0, [](STKREAL &) {}, 0, false},
       {"reference", 0, [](STKREAL &q) { q.reference = 4999; }, CHANGE_REFERENCE, false},
       {"last price alone is no deal in kind 2", 0, [](STKREAL &q) { q.last = 5021; }, CHANGE_LAST, false},
       {"last price alone is a deal in kind 7", 2, [](STKREAL &q) { q.last = 5021; },
        CHANGE_LAST | CHANGE_NEWDEAL | CHANGE_BUYERDEAL, false},
+      {"last price alone is a deal in kind 3", 0, lastAlone, priceDeal, false, 3},
+      {"last price alone is a deal in kind 4", 0, lastAlone, priceDeal, false, 4},
+      {"last price alone is a deal in kind 6 with the category flag", 0, lastAlone, priceDeal, true, 6},
+      {"last price alone is no deal in kind 6 without the category flag", 0, lastAlone, CHANGE_LAST, false, 6},
       {"deal at the previous ask", 0,
        [](STKREAL &q) {
          q.last = 5021;
@@ -219,6 +300,8 @@ TEST_F(RealTimeLinkTest, QuoteRecordsUpdateTheQuoteWithTheirMasks) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     M(c.market)->info.categories[M(c.market)->GetCategory(1)].flag = c.categoryFlag ? 1 : 0;
+    const auto kindBefore = M(c.market)->info.kind;
+    if (c.kind != 0) M(c.market)->info.kind = static_cast<decltype(kindBefore)>(c.kind);
     STKREAL &q = Quote(c.market, 1);
     q = BaseQuote();
     q.SetTime(9, 9, 9);
@@ -252,6 +335,7 @@ TEST_F(RealTimeLinkTest, QuoteRecordsUpdateTheQuoteWithTheirMasks) {
     EXPECT_EQ(entry.stk.market, c.market);
     EXPECT_EQ(entry.stk.index, 1);
     EXPECT_EQ(entry.zero0 | entry.zero1, 0);
+    M(c.market)->info.kind = kindBefore;
   }
 }
 
@@ -533,6 +617,32 @@ TEST_F(RealTimeLinkTest, ForcedLogoutDeliversTheNoticeAndCloses) {
     const size_t kept = std::min<size_t>(length > 20 ? length - 20 : 0, text.size());
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(notice.data()) + 20), text.substr(0, kept));
     for (size_t i = length; i < 148; ++i) ASSERT_EQ(notice[i], 0) << i;
+  }
+}
+
+// A push link whose bytes no longer leave (a stalled network) is closed by the next
+// heartbeat or subscription that finds no room, and the frame hears of it to reconnect.
+TEST_F(RealTimeLinkTest, AStalledLinkIsClosedByTheNextHeartbeatOrSubscription) {
+  StartPeer();
+  for (const bool heartbeat : {true, false}) {
+    SCOPED_TRACE(heartbeat ? "heartbeat" : "subscription");
+    HubLog().clear();
+    ASSERT_TRUE(Connect());
+    // Bytes still waiting for the socket leave too little room.
+    link->m_nSendLen = heartbeat ? TRealDataClnt::kSendBufferSize - 9 : TRealDataClnt::kSendBufferSize - 783;
+    std::memset(link->m_SendBuf, 0, sizeof link->m_SendBuf);
+    if (heartbeat) {
+      EXPECT_EQ(link->SendHeartbeat(), 0);
+    } else {
+      auto *list = new EArray<STKMS>(4);
+      list->Add({0, 1});
+      EXPECT_EQ(link->Subscribe(list, 1, 1), -1);  // the link disposes of the list
+    }
+    EXPECT_EQ(link->m_hSocket, INVALID_SOCKET);
+    platform::PumpUntilIdle();
+    ASSERT_EQ(HubCount(WM_FRAME_CONNECTIONEVENT, 0), 1u);
+    for (const auto &m : HubLog())
+      if (m.message == WM_FRAME_CONNECTIONEVENT) EXPECT_EQ(m.lParam, 1);
   }
 }
 

@@ -341,6 +341,35 @@ TEST_F(RingTest, ASortBlockIsFreedOnceWhenSentAndTheRingCanBeEmptiedWithQueuedLi
   EXPECT_EQ(ring.RetainedCount(), 0);
 }
 
+// While the quote link is down (between a drop and the reconnect, or offline) requests are
+// still taken: they go outstanding without a send, release what they carry, and time out,
+// so the ring never stalls and nothing leaks.
+TEST_F(RingTest, WithoutARequestLinkRequestsWaitAsOutstandingAndTimeOut) {
+  ring.SetSender(nullptr);
+  ASSERT_EQ(RequestLink(), nullptr);
+  auto *list = new EArray<STKMS>;
+  list->Add(STKMS{kMarket, 1});
+  Push(MakeRequest(REQ_KIND_QUOTES, 0, "", 0, reinterpret_cast<intptr_t>(list)));
+  Push(MakeRequest(REQ_KIND_SORT, 0, "", 2, 1, reinterpret_cast<intptr_t>(EMemAlloc(3 * sizeof(STKMS))), 5));
+  Push(MakeRequest(REQ_KIND_TICKS, kMarket, code.c_str()));
+  EXPECT_EQ(ring.OutstandingCount(), 2);
+  EXPECT_EQ(ring.QueuedCount(), 1);
+  EXPECT_EQ(ring.OutstandingEntry(0).param1, 0);  // the list went with the (failed) send
+  EXPECT_EQ(ring.OutstandingEntry(1).param2, 0);  // and so did the sort block
+  EXPECT_EQ(ring.IsTickRequestPending(code.c_str(), kMarket), 1);
+  Advance(20'000);
+  CheckRequestTimeouts();
+  EXPECT_EQ(ring.OutstandingCount(), 1);
+  EXPECT_EQ(ring.QueuedCount(), 0);
+  Advance(20'000);
+  CheckRequestTimeouts();
+  EXPECT_EQ(ring.Count(), 0);
+  // A tick request answered by nobody does not hold back a new one once it timed out long ago.
+  Push(MakeRequest(REQ_KIND_TICKS, kMarket, code.c_str()));
+  EXPECT_EQ(ring.OutstandingCount(), 1);
+  EXPECT_TRUE(sent.empty());
+}
+
 TEST_F(RingTest, RepliesTellTheFrameOfTheEndOfTheNewsListAndOfARefusedTrendDay) {
   // A type-2 reply to the news list ends the fill and tells the frame.
   NewsIndex.listRequested = 1;

@@ -196,6 +196,25 @@ TEST_F(ESockTest, EightSocketsAtMostAndClosingKeepsTheOrder) {
   socks.clear();  // the destructors close
 }
 
+// A link created before anything started Windows Sockets starts them itself (version 1.1)
+// and gets its socket.
+TEST_F(ESockTest, ASocketMadeBeforeTheNetworkIsStartedStartsIt) {
+  int started = 0;
+  while (WSACleanup() == 0) ++started;
+  ASSERT_EQ(socket(AF_INET, SOCK_STREAM, 0), INVALID_SOCKET);
+  ASSERT_EQ(WSAGetLastError(), WSANOTINITIALISED);
+  {
+    TestSock sock;
+    EXPECT_EQ(sock.Create(SOCK_STREAM, 0, AF_INET), 1);
+    EXPECT_NE(sock.m_hSocket, INVALID_SOCKET);
+  }
+  // The link's start is the one left; the fixture's own starts are put back.
+  EXPECT_EQ(WSACleanup(), 0);
+  EXPECT_NE(WSACleanup(), 0);
+  WSADATA d;
+  for (int i = 0; i < started; ++i) WSAStartup(MAKEWORD(2, 2), &d);
+}
+
 TEST_F(ESockTest, AnUnknownHostIsLookedUpThreeTimesThenGivesError10022) {
   int lookups = 0;
   platform::SetHostResolver([&](const std::string &name, std::vector<uint32_t> *out) {

@@ -17,6 +17,7 @@
 #include "platform/Message.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
+#include "platform/ScreenBackend.h"
 #include "platform/Window.h"
 #include "sim/BmpFixture.h"
 
@@ -378,4 +379,69 @@ TEST_F(MenuBarTest, CaptionIsDrawnOnlyWhenItFits) {
   EXPECT_EQ(std::strlen(bar->m_szCaption), 62u);
   // The caption goes through TextOutAA, which draws plain text without the optional library.
   EXPECT_FALSE(HasAntialiasing());
+}
+
+// The bar as the pointer meets it, through the screen's input routing: the item under the
+// pointer is painted hot (a rounded face of the hot colour, the others untouched), leaving
+// the bar clears it (the picture then equals a full repaint), a press on an item opens its
+// popup, and a real double click on the left strip closes the frame.
+TEST_F(MenuBarTest, ThePointerHighlightsAnItemLeavingClearsItAndAPressOpensItsPopup) {
+  constexpr uint32_t kHot = 0xD7FDC6;  // 13041111 as red, green, blue
+  auto screen = [this](int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(bar->m_hWnd, &p);
+    return p;
+  };
+  auto hotPixels = [&](const platform::Surface &s, int item) {
+    const RECT r = Rect(item);
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) n += s.Pixel(x, y) == kHot;
+    return n;
+  };
+  auto pump = [] {
+    for (int i = 0; i < 5; ++i) Pump();
+  };
+  Painted();
+  const platform::Surface *s = platform::WindowSurface(bar->m_hWnd);
+  EXPECT_EQ(hotPixels(*s, 0), 0);
+
+  platform::DeliverMouseInput(WM_MOUSEMOVE, screen(70, 10));  // on 系统设置
+  pump();
+  EXPECT_GT(hotPixels(*s, 1), 200);
+  EXPECT_EQ(hotPixels(*s, 0), 0);
+  platform::DeliverMouseInput(WM_MOUSEMOVE, screen(30, 10));  // on 文件
+  pump();
+  EXPECT_GT(hotPixels(*s, 0), 200);
+  EXPECT_EQ(hotPixels(*s, 1), 0);
+  platform::SaveSurfacePng(*s, (fs::temp_directory_path() / "menubar_hot.png").string().c_str());
+
+  // Off the bar, into the frame below it: the leave notice clears the highlight.
+  platform::DeliverMouseInput(WM_MOUSEMOVE, screen(30, 100));
+  pump();
+  EXPECT_EQ(bar->m_nHotItem, -1);
+  EXPECT_EQ(hotPixels(*s, 0), 0);
+  const platform::Surface before = *s;
+  const platform::Surface &full = Painted();
+  int differing = 0;
+  for (int y = 0; y < full.height; ++y)
+    for (int x = 0; x < full.width; ++x) differing += before.Pixel(x, y) != full.Pixel(x, y);
+  EXPECT_EQ(differing, 0);
+
+  // A press on an item opens its popup below it.
+  platform::PopupMenuScript::Clear();
+  platform::PopupMenuScript::ChoosePath("新建");
+  platform::DeliverMouseInput(WM_LBUTTONDOWN, screen(30, 10));
+  platform::DeliverMouseInput(WM_LBUTTONUP, screen(30, 10));
+  pump();
+  EXPECT_EQ(log, "file;recent;new;");  // the submenu is filled as the popup is built
+  ASSERT_EQ(platform::PopupMenuScript::Shown().size(), 1u);
+
+  // A double click on the strip at the left edge closes the frame.
+  Commands();
+  for (int i = 0; i < 2; ++i) {
+    platform::DeliverMouseInput(WM_LBUTTONDOWN, screen(10, 10));
+    platform::DeliverMouseInput(WM_LBUTTONUP, screen(10, 10));
+  }
+  EXPECT_EQ(Commands(), std::vector<UINT>{SC_CLOSE});
 }

@@ -149,3 +149,35 @@ TEST_F(ToolTipTest, MouseOverHidesAndFocusGoesBack) {
   tip->Show(POINT{5, 5}, "BB", parent);
   DestroyWindow(other);
 }
+
+// A tip shown for another window moves into it and sits at the point given in that window's
+// client coordinates, drawn there; shown again without a window it stays where it is.
+TEST_F(ToolTipTest, ShowForAnotherWindowMovesTheTipIntoIt) {
+  HWND other = CreateWindowEx(0, "TipTestParent", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 120, 300, 200, nullptr,
+                              nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(tip->Show(POINT{25, 35}, "BB", other), 1);
+  EXPECT_EQ(GetParent(tip->m_hWnd), other);
+  EXPECT_TRUE(IsWindowVisible(tip->m_hWnd));
+  POINT origin{0, 0};
+  MapWindowPoints(tip->m_hWnd, other, &origin, 1);
+  EXPECT_EQ(origin.x, 25);
+  EXPECT_EQ(origin.y, 35);
+  // The composed picture of the other window holds the tip's face at that place.
+  UpdateWindow(tip->m_hWnd);
+  platform::Surface picture;
+  ASSERT_TRUE(platform::ComposeWindow(other, &picture));
+  POINT inside{25 + 2, 35 + 2};
+  RECT frame{};
+  GetWindowRect(other, &frame);
+  POINT client{0, 0};
+  ClientToScreen(other, &client);
+  inside.x += client.x - frame.left;
+  inside.y += client.y - frame.top;
+  EXPECT_EQ(picture.Pixel(inside.x, inside.y), 0xFFFFE7u);
+  tip->Show(POINT{5, 6}, "BB", nullptr);
+  EXPECT_EQ(GetParent(tip->m_hWnd), other);
+  tip->Show(POINT{5, 6}, "BB", parent);
+  EXPECT_EQ(GetParent(tip->m_hWnd), parent);
+  DestroyWindow(other);
+}

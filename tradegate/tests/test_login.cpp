@@ -9,6 +9,8 @@
 
 #include "datacore/ProtectedSecret.h"
 #include "elib/CDesEnc.h"
+#include "platform/Library.h"
+#include "tradegate/BrokerLibrary.h"
 #include "tradegate/TradeGateLogin.h"
 #include "tradegate/TradeGateSession.h"
 #include "tradegate/tests/TradeGateTestSupport.h"
@@ -232,6 +234,41 @@ TEST_F(LoginTest, MinusElevenIsRetriedOnceOnTheSameServer) {
   EXPECT_EQ(Login(), kResultOk);
 }
 
+// A broker library that cannot initialise or start ends the login at the first server with
+// its own result and no box; the library is stopped and cleaned up, nothing is opened, and
+// a later login with a working library succeeds.
+TEST_F(LoginTest, ALibraryThatCannotStartEndsTheLoginAtOnceWithoutABox) {
+  WriteServers({{"a", "127.0.0.1", peer_.Port(), 0}, {"b", "127.0.0.1", peer_.Port(), 0}});
+  tradegate::SetServerPick([](size_t) { return size_t{0}; });
+  const std::string path = tradegate::BrokerLibrary::PathToBind();
+  ASSERT_FALSE(path.empty());
+  HMODULE module = LoadLibrary(path.c_str());
+  ASSERT_NE(module, nullptr);
+  auto setStartResults = reinterpret_cast<void (*)(int, int)>(GetProcAddress(module, "NorvonKsiSetStartResults"));
+  ASSERT_NE(setStartResults, nullptr);
+
+  struct Case {
+    int initSystem, start;
+  };
+  for (const Case &c : {Case{-5, 0}, Case{0, -6}}) {
+    SCOPED_TRACE(testing::Message() << c.initSystem << " " << c.start);
+    Events().clear();
+    platform::MessageBoxScript::Clear();
+    setStartResults(c.initSystem, c.start);
+    EXPECT_EQ(Login(), tradegate::kResultStartFailed);
+    platform::PumpUntilIdle();
+    EXPECT_EQ(Attempts(), std::vector<int>{0});  // the second server is not tried
+    EXPECT_TRUE(EventsOf(tradegate::kEventLogin).empty());
+    EXPECT_EQ(platform::MessageBoxScript::Count(), 0u);
+    EXPECT_TRUE(peer_.Opens().empty());
+    EXPECT_EQ(tradegate::QueryOrder(1), kResultNoSession);
+  }
+  setStartResults(0, 0);
+  Events().clear();
+  EXPECT_EQ(Login(), kResultOk);
+  // The module stays loaded, as the plug-in keeps the library it bound.
+}
+
 TEST_F(LoginTest, ProxyKindFollowsUseProxyAndTheUserName) {
   struct Case {
     int useProxy;
@@ -318,6 +355,41 @@ TEST_F(LoginTest, AcceptedVersionsAreExactlyTheTwoTexts) {
     EXPECT_FALSE(tradegate::BrokerLibrary::IsAcceptedVersion(v)) << v;
   EXPECT_EQ(tradegate::BrokerLibrary::FileVersionOf(platform::ProgramFolder() + "/KSInterB2C.dll"),
             "1, 5, 2010, 1021");
+}
+
+// KSInterB2C.dll that cannot be loaded, beside a KSInterB2CD.dll: the login binds the
+// second library, when its version is an accepted one; one of another version is not bound.
+TEST_F(LoginTest, AMainLibraryThatCannotBeLoadedGivesWayToTheSecondOne) {
+  // The library files of this system carry the ".so" ending for the names ending in ".dll".
+  const std::string good = ReadFileBytes(platform::ProgramFolder() + "/KSInterB2C.so");
+  const std::string bad = ReadFileBytes(platform::ProgramFolder() + "/badversion/KSInterB2C.so");
+  ASSERT_GT(good.size(), 64u);
+  ASSERT_GT(bad.size(), 64u);
+  // The same library without program headers: its version reads, but it cannot be loaded.
+  std::string unloadable = good;
+  unloadable[56] = 0;  // e_phnum
+  unloadable[57] = 0;
+  struct Case {
+    const char *folder;
+    const std::string *second;
+    int result;
+  };
+  for (const Case &c : {Case{"ksi_fallback", &good, kResultOk}, Case{"ksi_badsecond", &bad, kResultNoSession}}) {
+    SCOPED_TRACE(c.folder);
+    MakeDir(c.folder);
+    WriteNative(std::string(c.folder) + "/KSInterB2C.so", unloadable);
+    WriteNative(std::string(c.folder) + "/KSInterB2CD.so", *c.second);
+    const std::string folder = Native(c.folder) + "/";
+    ASSERT_EQ(tradegate::BrokerLibrary::FileVersionOf(folder + "KSInterB2C.dll"), "1, 5, 2010, 1021");
+    tradegate::SetBrokerLibraryFolder(folder);
+    platform::MessageBoxScript::Clear();
+    Events().clear();
+    EXPECT_EQ(Login(), c.result);
+    EXPECT_EQ(platform::MessageBoxScript::Count(), 0u);
+    EXPECT_EQ(GetModuleHandle((folder + "KSInterB2C.dll").c_str()), nullptr);
+    EXPECT_EQ(GetModuleHandle((folder + "KSInterB2CD.dll").c_str()) != nullptr, c.result == kResultOk);
+    tradegate::TradeFinalize();
+  }
 }
 
 TEST_F(LoginTest, FirstLoginCopiesTheUserFilesOnceAndNeverOverwrites) {

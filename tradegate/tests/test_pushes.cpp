@@ -146,6 +146,25 @@ TEST_F(PushTest, EarlyTradeIsHeldAndReleasedAfterTheOneBeforeIt) {
   EXPECT_EQ(sink_.logs[1], "重发回报：委托号-X1、委托数量-0、成交数量-2、剩余数量-1");
 }
 
+// With every place of the table taken, a return that would wait is forwarded at once:
+// out of sequence, but never lost.
+TEST_F(PushTest, AReturnThatWouldWaitIsForwardedWhenTheTableIsFull) {
+  for (size_t i = 0; i < tradegate::ReturnOrderCheck::kEntries; ++i) Push(Accepted("F" + std::to_string(i), 5));
+  ASSERT_TRUE(handler_.Check().IsFull());
+  sink_.posts.clear();
+  sink_.logs.clear();
+  Push(Fill("F7", 5, 2, 1, 2));  // would wait for the fill before it
+  EXPECT_EQ(handler_.Check().HeldReturns(), 0u);
+  EXPECT_EQ(sink_.logs, std::vector<std::string>{"成交回报次序颠倒"});
+  ASSERT_EQ(PostedRemaining(), std::vector<int>{1});
+  EXPECT_TRUE(sink_.OrderPosts()[0].hadBlock);
+  EXPECT_STREQ(sink_.OrderPosts()[0].order.tradeNo, "T2");
+  // An early cancel of another order likewise.
+  Push(Cancelled("F9", 5, 0, 3));
+  EXPECT_EQ(handler_.Check().HeldReturns(), 0u);
+  EXPECT_EQ(PostedRemaining(), (std::vector<int>{1, 3}));
+}
+
 TEST_F(PushTest, EarlyCancelIsHeldUntilTheTradeBeforeIt) {
   Push(Accepted("X1", 5));
   Push(Cancelled("X1", 5, 0, 3));

@@ -229,6 +229,65 @@ TEST_F(RequestTest, PositionSidesAndTheSinglePositionFilter) {
   }
 }
 
+// The order panel's "可开/可平/可平今" figure: an open asks the openable volume, a close adds
+// up the closable volume of the side that the direction closes, a close-today the part of it
+// opened today; the block names what was asked. Another open/close value asks nothing and
+// hands the worker back.
+TEST_F(RequestTest, MaxOrderVolumeOfOpenCloseAndCloseToday) {
+  peer_.Edit([](sim::BrokerAccount &a) {
+    a.positions.clear();
+    a.positions.push_back({"SHFE", "cu1105", '0', 5, 2, 4, 1, 61200.0, 61100.0});
+  });
+  LoginAndClear();
+  struct Case {
+    int buy, openClose;
+    char blockOpenClose;
+    int expected;  // -1: only positive
+  };
+  const Case cases[] = {
+      {0, 1, '1', 5},  // a sell closes the long side
+      {0, 2, '3', 2},  // of which 2 were opened today
+      {1, 1, '1', 4},  // a buy closes the short side
+      {1, 2, '3', 1},
+      {1, 0, '0', -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "buy " << c.buy << " openClose " << c.openClose);
+    FreeBlocks();
+    ASSERT_EQ(tradegate::QueryMaxOrderVolume("cu1105", "SHFE", 61000, c.buy, c.openClose, 1), kResultOk);
+    ASSERT_TRUE(AwaitEnd(tradegate::kEventMaxVolume, true));
+    const auto blocks = Rows<MaxVolumeBlock>(tradegate::kEventMaxVolume);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_STREQ(blocks[0].contract, "cu1105");
+    EXPECT_EQ(blocks[0].direction, c.buy ? '0' : '1');
+    EXPECT_EQ(blocks[0].openClose, c.blockOpenClose);
+    EXPECT_EQ(blocks[0].hedge, '1');
+    if (c.expected >= 0) {
+      EXPECT_EQ(blocks[0].maxVolume, c.expected);
+    } else {
+      EXPECT_GT(blocks[0].maxVolume, 0);
+    }
+  }
+
+  // Open/close 3 sends nothing and posts nothing; the worker takes the next query.
+  FreeBlocks();
+  peer_.ClearRequestLog();
+  ASSERT_EQ(tradegate::QueryMaxOrderVolume("cu1105", "SHFE", 61000, 0, 3, 1), kResultOk);
+  platform::PumpUntil([] { return false; }, 300);
+  EXPECT_TRUE(EventsOf(tradegate::kEventMaxVolume).empty());
+  bool answered = false;
+  for (int i = 0; i < 100 && !answered; ++i) {
+    platform::PumpUntil([] { return false; }, 50);
+    FreeBlocks();
+    ASSERT_EQ(tradegate::QueryMaxOrderVolume("cu1105", "SHFE", 61000, 0, 1, 1), kResultOk);
+    ASSERT_TRUE(AwaitEnd(tradegate::kEventMaxVolume, true));
+    answered = EventsOf(tradegate::kEventMaxVolume).back().status == tradegate::kStatusSuccess;
+  }
+  EXPECT_TRUE(answered);
+  EXPECT_TRUE(peer_.RequestsOf("6044").empty());
+  EXPECT_EQ(peer_.RequestsOf("6068").size(), 1u);
+}
+
 TEST(QuoteBlockTest, FieldsAtTheirOffsets) {
   std::map<int, std::string> f;
   for (int i = 9; i <= 44; ++i) f[i] = std::to_string(i) + ".5";
