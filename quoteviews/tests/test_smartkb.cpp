@@ -302,9 +302,10 @@ TEST_F(SmartKBTest, FrameWizardShowsTheWindowAndCarriesTheChoiceBack) {
     const char *key;
     bool accepted;
   };
-  const Case cases[] = {{"1", "Enter", true}, {"1", "Esc", false}};
+  // A null key: a double click on the first row of the list.
+  const Case cases[] = {{"1", "Enter", true}, {"1", "Esc", false}, {"1", nullptr, true}};
   for (const Case &c : cases) {
-    SCOPED_TRACE(std::string(c.rest) + " " + c.key);
+    SCOPED_TRACE(std::string(c.rest) + " " + (c.key != nullptr ? c.key : "double click"));
     QuoteKeyboardWizard wizard;
     ASSERT_NE(SmartKB, nullptr);
     ASSERT_NE(wizard.Window(), nullptr);
@@ -334,7 +335,12 @@ TEST_F(SmartKBTest, FrameWizardShowsTheWindowAndCarriesTheChoiceBack) {
       EXPECT_EQ(SmartKB->Edit1->Text(), "8");
       driver_.TypeText(c.rest);
       EXPECT_EQ(SmartKB->Edit1->Text(), "81");
-      driver_.PressKey(c.key);
+      if (c.key != nullptr) {
+        driver_.PressKey(c.key);
+      } else {
+        const RECT first = SmartKB->DrawGrid1->CellRect(0, 0);
+        driver_.DoubleClick(SmartKB->DrawGrid1, POINT{first.left + 5, (first.top + first.bottom) / 2});
+      }
     });
     wizard.ShowModal();
     EXPECT_TRUE(shown);
