@@ -203,7 +203,6 @@ TEST_F(SmartKBTest, FormulasByTheirNameAndTheChosenOneGoesIntoThePane) {
   Wizard()->BuildCandidates("QX");
   EXPECT_EQ(Firsts(SMARTKB_FORMULA), (std::vector<std::string>{"QXMACD", "QXKDJ", "qxma"}));
 
-  platform::RecordDrawnTexts(true);
   TSmartKB *kb = Wizard();
   kb->Show();
   kb->Edit1->SetFocus();
@@ -253,7 +252,6 @@ TEST_F(SmartKBTest, FormulasByTheirNameAndTheChosenOneGoesIntoThePane) {
   driver_.Pump();
   EXPECT_EQ(kb->accepted, 1);
   EXPECT_STREQ(kb->attributes.paneNames[0], "QXKDJ");
-  platform::RecordDrawnTexts(false);
 }
 
 // Three and four digits also look for the codes of the numeric shorthands, in market 0 and,
