@@ -265,14 +265,23 @@ void TSmartKB::Edit1KeyDown(TObject *, WORD &Key, TShiftState) {
 }
 
 void TSmartKB::DrawGrid1KeyPress(TObject *, char &Key) {
-  // Typing goes on in the edit line.
-  PostMessage(Edit1->Handle(), WM_CHAR, static_cast<unsigned char>(Key), 0);
+  // Typing goes on in the edit line: a character as a character, Enter and Esc as the keys
+  // the edit line acts on. A character for the edit line that reaches the list only because
+  // the list holds the mouse capture is left alone: handing it back would bounce it between
+  // the two for as long as the capture lasts.
+  if (GetFocus() != DrawGrid1->Handle()) return;
+  if (Key == '\r' || Key == 27)
+    PostMessage(Edit1->Handle(), WM_KEYDOWN, Key == '\r' ? VK_RETURN : VK_ESCAPE, 0);
+  else
+    PostMessage(Edit1->Handle(), WM_CHAR, static_cast<unsigned char>(Key), 0);
   Edit1->SetFocus();
   Key = 0;
 }
 
 void TSmartKB::DrawGrid1DblClick(TObject *) {
-  if (DrawGrid1->Enabled()) PostMessage(Edit1->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+  // The edit line's Enter, taken at once: during the double click the list holds the mouse
+  // capture, which would hand a posted key to the list instead of the edit line.
+  if (DrawGrid1->Enabled()) Accept();
 }
 
 void TSmartKB::DrawGrid1DrawCell(TObject *, int ACol, int ARow, const RECT &Rect, TGridDrawState) {

@@ -55,6 +55,46 @@ TEST_F(XPTabs, WithoutTabsOnlyTheParentsColour) {
     EXPECT_EQ(Client(t, p.x, p.y), ColorToRGB(clBtnFace)) << p.x << "," << p.y;
 }
 
+// Disabling the control greys every caption, the active one too; enabling it gives the
+// font's colour back.
+TEST_F(XPTabs, ADisabledControlDrawsItsCaptionsGrey) {
+  auto *t = Put<TXPTabControl>(10, 10, 300, 120);
+  for (const char *s : {"委托", "成交"}) t->Tabs()->Add(s);
+  t->SetTabIndex(0);
+  t->Font()->SetColor(clNavy);
+  auto *pc = Put<TXPPageControl>(10, 140, 300, 120);
+  for (const char *s : {"条件单", "事件日志"}) {
+    auto *sheet = new TTabSheet(form_);
+    sheet->SetPageControl(pc);
+    sheet->SetCaption(s);
+  }
+  Show();
+  struct Case {
+    TWinControl *control;
+    const char *captions[2];
+  };
+  for (const Case &c : {Case{t, {"委托", "成交"}}, Case{pc, {"条件单", "事件日志"}}}) {
+    const COLORREF enabled = ColorToRGB(c.control->Font()->Color());
+    for (const char *s : c.captions) {
+      const auto caption = driver_.FindText(c.control, s);
+      ASSERT_TRUE(caption.has_value()) << s;
+      EXPECT_EQ(caption->color, enabled) << s;
+    }
+    c.control->SetEnabled(false);
+    driver_.Pump();
+    for (const char *s : c.captions) {
+      const auto caption = driver_.FindText(c.control, s);
+      ASSERT_TRUE(caption.has_value()) << s;
+      EXPECT_EQ(caption->color, flatlook::kDisabledText) << s;
+    }
+    c.control->SetEnabled(true);
+    driver_.Pump();
+    const auto back = driver_.FindText(c.control, c.captions[1]);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->color, enabled);
+  }
+}
+
 TEST_F(XPTabs, TabClickingRecordsThePressedTabBeforeTheStockHandling) {
   auto *t = Put<TXPTabControl>(10, 10, 300, 120);
   for (const char *s : {"委托", "成交", "持仓"}) t->Tabs()->Add(s);

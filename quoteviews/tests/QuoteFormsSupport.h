@@ -34,7 +34,9 @@ class QuoteFormsState {
     Application->Handle();
     driver.Pump();
     windowsBefore_ = platform::LiveWindowCount();
-    platform::RecordDrawnTexts(true);
+    // Switched on, not restarted: a restart drops the texts of the bitmaps the controls keep
+    // for the whole run (the button faces with their captions), which later tests copy.
+    if (!platform::RecordingDrawnTexts()) platform::RecordDrawnTexts(true);
   }
   // Before the base's TearDown, after the test deleted its windows.
   void TearDown() {

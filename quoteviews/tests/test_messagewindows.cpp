@@ -114,6 +114,29 @@ TEST_F(MessageWindowsTest, SystemMessagesOpenTheirLinkWithView) {
   EXPECT_FALSE(SysMsgDlg->Visible());
 }
 
+// The system messages ('a') and the broker's trading notice ('d') each read their own file
+// with its link line; both keep the closing button "关闭" in its cancel role.
+TEST_F(MessageWindowsTest, SystemMessagesAndTheTradingNoticeReadTheirOwnFiles) {
+  WriteMessage("sysmsg.txt", "URL:http://example.com/sys\r\n系统消息正文\r\n");
+  WriteMessage("tradead.txt", "URL:http://example.com/ad\r\n交易风险提示正文\r\n");
+  struct Case {
+    char mode;
+    const char *first;
+    const char *link;
+  };
+  for (const Case &c : {Case{'a', "系统消息正文", "http://example.com/sys"},
+                        Case{'d', "交易风险提示正文", "http://example.com/ad"}}) {
+    SCOPED_TRACE(c.mode);
+    std::unique_ptr<TSysMsgDlg> dlg(NewForm<TSysMsgDlg>(Application, c.mode));
+    EXPECT_EQ(FirstLine(dlg->RichEdit1), c.first);
+    EXPECT_EQ(dlg->Link(), c.link);
+    EXPECT_TRUE(dlg->XPButton2->Visible());
+    EXPECT_EQ(dlg->Button1->Caption(), "关闭");
+    EXPECT_TRUE(dlg->Button1->Cancel());
+    EXPECT_NE(dlg->BorderIcons(), 0u);
+  }
+}
+
 TEST_F(MessageWindowsTest, DisclaimerClosesOnlyWithOk) {
   WriteMessage("notice.txt", "URL:http://example.com\r\n免责条款正文\r\n");
   std::unique_ptr<TSysMsgDlg> dlg(NewForm<TSysMsgDlg>(Application, 'c'));

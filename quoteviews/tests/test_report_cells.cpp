@@ -174,6 +174,8 @@ struct Canvas {
   HFONT font;
   Canvas(int w, int h) {
     surface.Resize(w, h, 0);
+    // A canvas may stand where an earlier one stood: it starts without its texts.
+    platform::ForgetDrawnTexts(&surface);
     dc = platform::CreateSurfaceDC(&surface);
     font = CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                       DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "宋体");
@@ -187,7 +189,7 @@ struct Canvas {
 };
 
 TEST_F(ReportCellTest, PaintedCellsShowTheirTextsColoursAndBackgrounds) {
-  platform::RecordDrawnTexts(true);
+  if (!platform::RecordingDrawnTexts()) platform::RecordDrawnTexts(true);
   ReportRow rows[2] = {};
   rows[0].stk = futures;
   rows[1].stk = index;
@@ -240,7 +242,6 @@ TEST_F(ReportCellTest, PaintedCellsShowTheirTextsColoursAndBackgrounds) {
   t = platform::FindDrawnText(texts, "***");
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->rect.left, 302);
-  platform::RecordDrawnTexts(false);
 }
 
 TEST_F(ReportCellTest, RowBackgroundsAndTheEmptyRow) {
@@ -263,7 +264,7 @@ TEST_F(ReportCellTest, RowBackgroundsAndTheEmptyRow) {
   EXPECT_EQ(ColorIndexOf(canvas.At(50, 1)), 16);
 
   // No rows at all: blanks and the row background, no values.
-  platform::RecordDrawnTexts(true);
+  if (!platform::RecordingDrawnTexts()) platform::RecordDrawnTexts(true);
   Canvas empty(100, 40);
   empty.state.rowCount = 0;
   PaintReportCell(empty.dc, empty.state, 6, 0, 1, RECT{0, 0, 80, 20});
@@ -271,7 +272,6 @@ TEST_F(ReportCellTest, RowBackgroundsAndTheEmptyRow) {
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].text, "   ");
   EXPECT_EQ(ColorIndexOf(empty.At(5, 5)), 16);
-  platform::RecordDrawnTexts(false);
 }
 
 }  // namespace

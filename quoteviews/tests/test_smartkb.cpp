@@ -13,6 +13,7 @@
 #include "forms/tests/CaptionCheck.h"
 #include "datacore/TUtilData.h"
 #include "datacore/tests/BlockTestSupport.h"
+#include "formula/CNrIndexManager.h"
 #include "forms/FormsDriver.h"
 #include "pages/PageTable.h"
 #include "platform/Clock.h"
@@ -176,6 +177,120 @@ TEST_F(SmartKBTest, EnterTakesTheSelectedRowAndNoMatchDoesNothing) {
   EXPECT_EQ(kb->ModalResult(), mrCancel);
 }
 
+// Formulas come after the typed sequences, in store order, by the beginning of their name in
+// either case; the list shows the description in green, and Enter (typed or a double click on
+// the row) puts the formula's name into the first pane of the attributes.
+TEST_F(SmartKBTest, FormulasByTheirNameAndTheChosenOneGoesIntoThePane) {
+  auto *group = new CNrIndexGroup("键盘测试");
+  const char *const formulas[][2] = {{"QXMACD", "平滑异同"}, {"QXKDJ", "随机指标"}, {"qxma", "均线"}};
+  for (const auto &f : formulas) {
+    auto *x = new CNrIndex;
+    std::snprintf(x->name, sizeof x->name, "%s", f[0]);
+    std::snprintf(x->description, sizeof x->description, "%s", f[1]);
+    group->Add(x);
+  }
+  FormulaStore.AddGroup(group);
+  struct Cleanup {
+    CNrIndexGroup *g;
+    ~Cleanup() {
+      FormulaStore.RemoveGroup(g);
+      delete g;
+    }
+  } cleanup{group};
+
+  Wizard()->BuildCandidates("qxm");
+  EXPECT_EQ(Firsts(SMARTKB_FORMULA), (std::vector<std::string>{"QXMACD", "qxma"}));
+  Wizard()->BuildCandidates("QX");
+  EXPECT_EQ(Firsts(SMARTKB_FORMULA), (std::vector<std::string>{"QXMACD", "QXKDJ", "qxma"}));
+
+  TSmartKB *kb = Wizard();
+  kb->Show();
+  kb->Edit1->SetFocus();
+  driver_.TypeText("qxk");
+  driver_.Pump();
+  ASSERT_FALSE(kb->Candidates().empty());
+  EXPECT_EQ(kb->Candidates()[0].kind, SMARTKB_FORMULA);
+  kb->DrawGrid1->Repaint();
+  driver_.Pump();
+  // Row 0 is selected (grey, yellow text); a second formula row shows its description in green.
+  const auto selected = driver_.FindText(kb->DrawGrid1, "随机指标");
+  ASSERT_TRUE(selected.has_value());
+  EXPECT_EQ(selected->color, static_cast<COLORREF>(0x00FFFF));
+  driver_.PressKey(VK_RETURN);
+  EXPECT_EQ(kb->accepted, 1);
+  EXPECT_EQ(kb->resultCode, SMARTKB_RESULT_VIEW);
+  EXPECT_EQ(kb->resultKind, SMARTKB_FORMULA);
+  EXPECT_STREQ(kb->attributes.paneNames[0], "QXKDJ");
+
+  // "QX": three formula rows; a double click on the third takes it.
+  kb->accepted = 0;
+  kb->SetModalResult(mrNone);
+  kb->Edit1->SetText("QX");
+  driver_.Pump();
+  ASSERT_GE(kb->Candidates().size(), 3u);
+  kb->DrawGrid1->Repaint();
+  driver_.Pump();
+  const auto green = driver_.FindText(kb->DrawGrid1, "均线");
+  ASSERT_TRUE(green.has_value());
+  EXPECT_EQ(green->color, static_cast<COLORREF>(0x008000));
+  const RECT third = kb->DrawGrid1->CellRect(1, 2);
+  driver_.DoubleClick(kb->DrawGrid1, POINT{third.left + 5, (third.top + third.bottom) / 2});
+  driver_.Pump();
+  EXPECT_EQ(kb->accepted, 1);
+  EXPECT_EQ(kb->resultKind, SMARTKB_FORMULA);
+  EXPECT_STREQ(kb->attributes.paneNames[0], "qxma");
+
+  // Enter while the list has the focus takes its row too.
+  kb->accepted = 0;
+  kb->SetModalResult(mrNone);
+  kb->Edit1->SetText("QX");
+  driver_.Pump();
+  const RECT second = kb->DrawGrid1->CellRect(0, 1);
+  driver_.Click(kb->DrawGrid1, POINT{second.left + 5, (second.top + second.bottom) / 2});
+  ASSERT_EQ(driver_.FocusedControl(), kb->DrawGrid1);
+  driver_.PressKey(VK_RETURN);
+  driver_.Pump();
+  EXPECT_EQ(kb->accepted, 1);
+  EXPECT_STREQ(kb->attributes.paneNames[0], "QXKDJ");
+}
+
+// Three and four digits also look for the codes of the numeric shorthands, in market 0 and,
+// when not there, in market 1: "600"/"000" before three digits, "00"/"60" before four.
+TEST_F(SmartKBTest, NumericShorthandsLookInTheFirstTwoMarkets) {
+  std::strcpy(M(1)->names[1].code, "600123");
+  std::strcpy(M(0)->names[2].code, "000123");
+  std::strcpy(M(0)->names[3].code, "600002");
+  std::strcpy(M(1)->names[2].code, "000002");
+  Wizard()->BuildCandidates("123");
+  EXPECT_EQ(Firsts(SMARTKB_INSTRUMENT), (std::vector<std::string>{"600123", "000123"}));
+  Wizard()->BuildCandidates("0002");
+  EXPECT_EQ(Firsts(SMARTKB_INSTRUMENT), (std::vector<std::string>{"000002", "600002"}));
+  // Two digits or five are no shorthand; the codes are only found by their beginning.
+  Wizard()->BuildCandidates("12");
+  EXPECT_EQ(Firsts(SMARTKB_INSTRUMENT), std::vector<std::string>{});
+  Wizard()->BuildCandidates("00012");
+  EXPECT_EQ(Firsts(SMARTKB_INSTRUMENT), std::vector<std::string>{"000123"});
+}
+
+// Keys typed while the list has the focus go on in the edit line.
+TEST_F(SmartKBTest, TypingInTheListGoesOnInTheEditLine) {
+  TSmartKB *kb = Wizard();
+  kb->Show();
+  kb->Edit1->SetFocus();
+  driver_.TypeText("c");
+  driver_.Pump();
+  ASSERT_TRUE(kb->DrawGrid1->Enabled());
+  driver_.Click(kb->DrawGrid1, POINT{10, 5});
+  driver_.Pump();
+  ASSERT_EQ(driver_.FocusedControl(), kb->DrawGrid1);
+  driver_.TypeText("u");
+  driver_.Pump();
+  EXPECT_EQ(kb->Edit1->Text(), "cu");
+  EXPECT_EQ(driver_.FocusedControl(), kb->Edit1);
+  ASSERT_FALSE(kb->Candidates().empty());
+  EXPECT_EQ(Firsts(SMARTKB_INSTRUMENT).front().substr(0, 2), "cu");
+}
+
 // The wizard as the frame uses it: placed, emptied, the first typed character posted to its
 // edit line, shown modally; the rest typed and Enter (or Esc) inside the modal loop. The
 // result fields carry the choice back, with the active view's kind the caller put in.
@@ -185,9 +300,10 @@ TEST_F(SmartKBTest, FrameWizardShowsTheWindowAndCarriesTheChoiceBack) {
     const char *key;
     bool accepted;
   };
-  const Case cases[] = {{"1", "Enter", true}, {"1", "Esc", false}};
+  // A null key: a double click on the first row of the list.
+  const Case cases[] = {{"1", "Enter", true}, {"1", "Esc", false}, {"1", nullptr, true}};
   for (const Case &c : cases) {
-    SCOPED_TRACE(std::string(c.rest) + " " + c.key);
+    SCOPED_TRACE(std::string(c.rest) + " " + (c.key != nullptr ? c.key : "double click"));
     QuoteKeyboardWizard wizard;
     ASSERT_NE(SmartKB, nullptr);
     ASSERT_NE(wizard.Window(), nullptr);
@@ -217,7 +333,12 @@ TEST_F(SmartKBTest, FrameWizardShowsTheWindowAndCarriesTheChoiceBack) {
       EXPECT_EQ(SmartKB->Edit1->Text(), "8");
       driver_.TypeText(c.rest);
       EXPECT_EQ(SmartKB->Edit1->Text(), "81");
-      driver_.PressKey(c.key);
+      if (c.key != nullptr) {
+        driver_.PressKey(c.key);
+      } else {
+        const RECT first = SmartKB->DrawGrid1->CellRect(0, 0);
+        driver_.DoubleClick(SmartKB->DrawGrid1, POINT{first.left + 5, (first.top + first.bottom) / 2});
+      }
     });
     wizard.ShowModal();
     EXPECT_TRUE(shown);

@@ -383,18 +383,29 @@ TEST_F(InteSortViewTest, PressSelectsAndEnterOpensTheChartOfTheEntry) {
   SendMessage(panel->m_hWnd, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(20, r * 3 + 1));
   driver_.Pump();
   ASSERT_EQ(opened.size(), 1u);
-  const auto *attr = reinterpret_cast<const VIEW_ATTR_12 *>(opened[0]);
+  const VIEW_ATTR_12 *attr = reinterpret_cast<const VIEW_ATTR_12 *>(opened[0]);
   ASSERT_EQ(attr, &board->chartAttributes);
   EXPECT_EQ(attr->kind, VIEW_TECH);
   EXPECT_EQ(attr->stk, Member(2));
   EXPECT_EQ(attr->blockNo, static_cast<DWORD>(five));
+
+  // With the frame's "走势图优先(&M)" checked, Enter opens the trend chart instead.
+  frame_->Menus()->SetChecked(FrameMenuFlag::TrendFirst, true);
+  PostMessage(board->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+  driver_.Pump();
+  ASSERT_EQ(opened.size(), 2u);
+  attr = reinterpret_cast<const VIEW_ATTR_12 *>(opened[1]);
+  EXPECT_EQ(attr->kind, VIEW_TREND);
+  EXPECT_EQ(attr->stk, Member(2));
+  EXPECT_EQ(attr->blockNo, static_cast<DWORD>(five));
+  frame_->Menus()->SetChecked(FrameMenuFlag::TrendFirst, false);
 
   // Enter on a row without an entry does nothing.
   ASSERT_GT(board->drawing.rows, 5);
   panel->selected = 5;
   PostMessage(board->Handle(), WM_KEYDOWN, VK_RETURN, 0);
   driver_.Pump();
-  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened.size(), 2u);
   Application->OnMessage = nullptr;
 }
 

@@ -253,6 +253,37 @@ TEST_F(NewsViewTest, SearchKeepsAFiveEntryHistoryAndFiltersTitles) {
   EXPECT_EQ(v->ComboBox1->Items()->Strings(0), "e");
 }
 
+// The search box as the trader uses it: a click into it keeps the frame's hot keys away
+// while the text is typed, Enter searches and gives the keys back; Enter on a found line
+// opens it, Esc in the text goes back to the list.
+TEST_F(NewsViewTest, TypingInTheSearchBoxKeepsTheHotKeysAwayAndEnterSearches) {
+  AddThreeDays();
+  WriteText(104, "玉米拍卖成交率九成。\r\n");
+  TMsgForm *v = OpenNews();
+  ASSERT_NE(v, nullptr);
+  driver_.Click(v->ComboBox1);
+  driver_.Pump();
+  EXPECT_TRUE(frame_->modalOpen);
+  driver_.TypeText("玉米");
+  EXPECT_TRUE(frame_->modalOpen);
+  driver_.PressKey(VK_RETURN);
+  driver_.Pump();
+  EXPECT_FALSE(frame_->modalOpen);
+  EXPECT_EQ(Lines(v), (std::vector<std::string>{"   5/07  8:15 玉米拍卖"}));
+  EXPECT_EQ(v->searchHistory[0], "玉米");
+  EXPECT_EQ(driver_.FocusedControl(), v->NewsList);
+
+  driver_.Click(v->NewsList, POINT{20, v->NewsList->ItemRect(0).top + 2});
+  driver_.PressKey(VK_RETURN);
+  driver_.Pump();
+  ASSERT_TRUE(v->RichEdit1->Visible());
+  EXPECT_EQ(v->RichEdit1->Lines()->Strings(0), "玉米拍卖成交率九成。");
+  driver_.PressKey(VK_ESCAPE);
+  driver_.Pump();
+  EXPECT_TRUE(v->NewsList->Visible());
+  EXPECT_FALSE(v->RichEdit1->Visible());
+}
+
 TEST_F(NewsViewTest, TickerHeadlineOfAnOlderDaySelectsItsOwnLine) {
   AddThreeDays();
   WriteText(102, "交易所通知正文");

@@ -11,6 +11,7 @@
 #include "BoardTestSupport.h"
 #include "datacore/ReplyFiles.h"
 #include "datacore/TTradeTime.h"
+#include "frame/FrameMessages.h"
 #include "platform/Files.h"
 #include "quoteviews/TInfoLinkDlg.h"
 #include "quoteviews/TZQNote.h"
@@ -143,6 +144,70 @@ TEST_F(NotesViewTest, NotesInPlainAndRichTextAndTheRadioOfTheShownListOnlyBrings
   EXPECT_TRUE(v->RadioButton2->Checked());
   EXPECT_EQ(v->ListNumber(), 2);
   EXPECT_TRUE(v->NoteList->Visible());
+}
+
+// The notes as the trader goes through them: Enter on a line opens its note and Enter in
+// the text goes back; a double click opens a line; two presses in the text within 300 ms go
+// back, two further apart do not; the radio "深圳信息" shows list 2; Esc on the list goes
+// back to the view the notes replaced.
+TEST_F(NotesViewTest, KeysClicksAndTheRadioAsTheTraderUsesThem) {
+  WriteList(0, {Note(1), Note(2)});
+  WriteList(2, {Note(7), Note(8), Note(9)});
+  WriteNote("n00001.txt", "上海一\r\n");
+  WriteNote("n00002.txt", "上海二\r\n");
+  TZQNote *v = OpenNotes(0);
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->NoteList->Items()->Count(), 2);
+  auto middle = [](const RECT &r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+
+  driver_.Click(v->NoteList, middle(v->NoteList->ItemRect(0)));  // the newest: note 2
+  driver_.PressKey(VK_RETURN);
+  driver_.Pump();
+  ASSERT_TRUE(v->RichEdit1->Visible());
+  EXPECT_FALSE(v->NoteList->Visible());
+  EXPECT_EQ(v->RichEdit1->Lines()->Strings(0), "上海二");
+  EXPECT_EQ(driver_.FocusedControl(), v->RichEdit1);
+  driver_.PressKey(VK_RETURN);
+  driver_.Pump();
+  EXPECT_TRUE(v->NoteList->Visible());
+  EXPECT_FALSE(v->RichEdit1->Visible());
+
+  driver_.DoubleClick(v->NoteList, middle(v->NoteList->ItemRect(1)));
+  driver_.Pump();
+  ASSERT_TRUE(v->RichEdit1->Visible());
+  EXPECT_EQ(v->RichEdit1->Lines()->Strings(0), "上海一");
+  driver_.Advance(1000);
+  driver_.Click(v->RichEdit1, POINT{20, 20});
+  driver_.Advance(400);
+  driver_.Click(v->RichEdit1, POINT{20, 20});
+  driver_.Pump();
+  EXPECT_TRUE(v->RichEdit1->Visible());
+  driver_.Advance(100);
+  driver_.Click(v->RichEdit1, POINT{20, 20});
+  driver_.Pump();
+  EXPECT_TRUE(v->NoteList->Visible());
+  EXPECT_FALSE(v->RichEdit1->Visible());
+
+  driver_.Click(v->RadioButton2);
+  driver_.Pump();
+  EXPECT_TRUE(v->RadioButton2->Checked());
+  EXPECT_FALSE(v->RadioButton1->Checked());
+  EXPECT_EQ(v->ListNumber(), 2);
+  EXPECT_EQ(v->attributes.blockNo, 2u);
+  ASSERT_EQ(v->NoteList->Items()->Count(), 3);
+  EXPECT_NE(v->NoteList->Items()->Strings(0).find("公告9"), std::string::npos);
+
+  std::vector<LPARAM> back;
+  Application->OnMessage = [&](MSG &msg, bool &) {
+    if (msg.hwnd == page_->Handle() && msg.message == WM_PAGE_BACK) back.push_back(msg.lParam);
+  };
+  driver_.Click(v->NoteList, middle(v->NoteList->ItemRect(0)));
+  const LPARAM self = reinterpret_cast<LPARAM>(static_cast<TMultiViewChild *>(v));
+  driver_.PressKey(VK_ESCAPE);
+  driver_.Pump();
+  Application->OnMessage = nullptr;
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0], self);
 }
 
 // ---- The information mine ----

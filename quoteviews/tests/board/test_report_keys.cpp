@@ -11,6 +11,7 @@
 
 #include "BoardTestSupport.h"
 #include "frame/FrameMessages.h"
+#include "pages/ChooseBlock.h"
 #include "pages/StkList.h"
 #include "pages/ViewRoutines.h"
 #include "quoteviews/ReportRows.h"
@@ -246,6 +247,39 @@ TEST_F(ReportKeysTest, APressOnADataRowMakesItCurrentAndTellsTheOrderEntry) {
       "SetOrderContract " + std::to_string(board->rows[3].stk.market) + ":" + std::to_string(board->rows[3].stk.index);
   EXPECT_NE(std::find(FrameTrace().begin(), FrameTrace().end(), told), FrameTrace().end());
   EXPECT_EQ(board->DrawGrid1->Tag(), 0);  // after the release
+}
+
+}  // namespace
+
+namespace {
+
+// Alt+Z on a board with rows: the block chooser for the current row's instrument, which is
+// added to the chosen user block; Z alone does nothing of the kind.
+TEST_F(ReportKeysTest, AltZAddsTheCurrentRowToAChosenBlock) {
+  TReport *board = Focused(OpenBoard({0, userBlockA()}, 0));
+  ASSERT_NE(board, nullptr);
+  int asked = 0;
+  SetBlockChooser([&](TComponent *) {
+    ++asked;
+    return userBlockA();
+  });
+  struct Reset {
+    ~Reset() { SetBlockChooser(nullptr); }
+  } reset;
+  Key(VK_DOWN);
+  const STKPTR current = board->rows[board->DrawGrid1->Row() - 1].stk;
+  const BLOCKINFO *block = TBlockGroup::GetBlock(userBlockA());
+  ASSERT_NE(block, nullptr);
+  const int before = block->count;
+  for (int i = 0; i < block->count; ++i) ASSERT_FALSE(block->members[i].stk.SameAs(current));
+
+  driver_.PressKey('Z');
+  EXPECT_EQ(asked, 0);
+  driver_.PressKey('Z', ssAlt);
+  driver_.Pump();
+  EXPECT_EQ(asked, 1);
+  ASSERT_EQ(block->count, before + 1);
+  EXPECT_TRUE(block->members[before].stk.SameAs(current));
 }
 
 }  // namespace

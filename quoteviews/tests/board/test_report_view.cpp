@@ -10,10 +10,13 @@
 
 #include "BoardTestSupport.h"
 #include "datacore/TDataIO.h"
+#include "datacore/TUtilData.h"
 #include "datacore/TempFolder.h"
 #include "frame/FrameMessages.h"
 #include "pages/ViewRoutines.h"
+#include "platform/Gbk.h"
 #include "platform/Profile.h"
+#include "quoteviews/ReportCells.h"
 #include "quoteviews/ReportRows.h"
 
 namespace {
@@ -375,3 +378,114 @@ TEST_F(ReportViewTest, NextPageWrapsToTheFirstRowAndTheScrollBarProcedureIsGiven
 }
 
 }  // namespace
+
+// The market of the tab the trader clicks decides the titles of fields 2 and 8 and how the
+// amount column reads: futures with open interest (kind 2) and the day-only market (kind 7)
+// show lots, the index market (kind 1) shows the amount in 万/亿; a user block takes the
+// titles of the market it records (0). The row's own market decides the cell.
+TEST_F(ReportViewTest, TitlesAndAmountsFollowTheMarketOfTheClickedTab) {
+  // Every scheme shows the two columns near the left.
+  for (int k = 1; k <= 7; ++k) {
+    const std::string section = "TableDef" + std::to_string(k);
+    ASSERT_TRUE(WriteUserString(section.c_str(), "Count", "5"));
+    ASSERT_TRUE(WriteUserString(section.c_str(), "Id", "0,9,2,8,6"));
+    ASSERT_TRUE(WriteUserString(section.c_str(), "ColWidth", "4,8,8,10,8"));
+  }
+  platform::FlushProfileCache();
+  platform::RecordDrawnTexts(true);
+  TReport *board = OpenBoard({0, 2, 3, userBlockA()}, 0);
+  ASSERT_NE(board, nullptr);
+  struct Case {
+    int tab;
+    const char *prevTitle;
+    const char *amountTitle;
+    const char *absentPrev;
+  };
+  const Case cases[] = {{1, "昨收", "持仓量", "昨结算"},
+                        {2, "昨收", "成交金额", "昨结算"},
+                        // A user block records market 0, here of kind 2: its titles.
+                        {3, "昨结算", "持仓量", "昨收/昨结"},
+                        {0, "昨结算", "持仓量", "昨收"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.tab);
+    const RECT tab = board->Tabs->ItemRect(c.tab);
+    ASSERT_LT(tab.left, tab.right);
+    driver_.Click(board->Tabs, POINT{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2});
+    driver_.Pump();
+    ASSERT_EQ(board->Tabs->TabIndex(), c.tab);
+    ASSERT_EQ(board->attributes.blockNo, static_cast<DWORD>(board->tabBlocks[c.tab]));
+    board->DrawGrid1->Repaint();
+    driver_.Pump();
+    const int prevColumn = ColumnOf(board, FIELD_PREVCLOSE);
+    const int amountColumn = ColumnOf(board, FIELD_AMOUNT);
+    ASSERT_GE(prevColumn, 0);
+    ASSERT_GE(amountColumn, 0);
+    const auto inCell = [&](const char *text, int column, int row) {
+      const RECT cell = Cell(board, column, row);
+      for (const auto &t : driver_.DrawnTexts(board->DrawGrid1)) {
+        if (t.text == text && t.rect.left >= cell.left && t.rect.right <= cell.right + 1 && t.rect.top >= cell.top &&
+            t.rect.bottom <= cell.bottom)
+          return true;
+      }
+      return false;
+    };
+    EXPECT_TRUE(inCell(c.prevTitle, prevColumn, 0));
+    EXPECT_TRUE(inCell(c.amountTitle, amountColumn, 0));
+    EXPECT_FALSE(inCell(c.absentPrev, prevColumn, 0));
+    // The first row's amount, as its market shows it.
+    const STKPTR first = board->rows[0].stk;
+    const float amount = M(first.market)->quotes[first.index].amount;
+    const int kind = M(first.market)->Kind();
+    char text[32];
+    if (kind == 2 || kind == 7) {
+      std::snprintf(text, sizeof text, "%.0f", static_cast<double>(amount));
+    } else if (amount >= 1e8f) {
+      std::snprintf(text, sizeof text, "%.2f亿", static_cast<double>(amount) * 1e-8);
+    } else {
+      std::snprintf(text, sizeof text, "%.2f万", static_cast<double>(amount) * 1e-4);
+    }
+    EXPECT_TRUE(inCell(text, amountColumn, 1)) << platform::GbkToUtf8(text);
+  }
+  // The index market's first instrument: 123456789 → "1.23亿".
+  driver_.Click(board->Tabs, POINT{(board->Tabs->ItemRect(2).left + board->Tabs->ItemRect(2).right) / 2,
+                                   (board->Tabs->ItemRect(2).top + board->Tabs->ItemRect(2).bottom) / 2});
+  driver_.Pump();
+  board->DrawGrid1->Repaint();
+  driver_.Pump();
+  SavePng(board, "report_index_market.png");
+  EXPECT_TRUE(driver_.FindText(board->DrawGrid1, "1.23亿").has_value());
+  platform::RecordDrawnTexts(false);
+}
+
+// Two settings change every board made after them: [Parameter] InvertDisplay of the shared
+// SETTING.INI inverts a changed volume, bid or ask cell as it does the last price, and the
+// frame's "报价网格(&G)" check draws a grid line along each cell's bottom and right edges.
+TEST_F(ReportViewTest, InvertDisplayAndTheGridMenuItemChangeTheNextBoard) {
+  struct Case {
+    bool invert;
+    bool grid;
+  };
+  for (const Case c : {Case{false, false}, Case{true, true}}) {
+    SCOPED_TRACE(std::to_string(c.invert) + " " + std::to_string(c.grid));
+    ASSERT_TRUE(WritePrivateProfileString("Parameter", "InvertDisplay", c.invert ? "1" : "0", kSharedSettingFile));
+    platform::FlushProfileCache();
+    frame_->Menus()->SetChecked(FrameMenuFlag::ReportGridding, c.grid);
+    ClosePage();
+    TReport *board = OpenBoard({0}, 0);
+    ASSERT_NE(board, nullptr);
+    const STKPTR third = board->rows[2].stk;
+    const RECT volume = Cell(board, ColumnOf(board, FIELD_VOLUME), 3);
+    const RECT code = Cell(board, ColumnOf(board, FIELD_CODE), 3);
+    M(0)->quotes[third.index].volume += 10.0f;
+    board->Notify(kNotifyQuote, third, 0, MARK_VOLUME);
+    driver_.Pump();
+    EXPECT_EQ(GridColor(board, volume.left + 1, volume.top + 1), c.invert ? 24 : 16);
+    // The grid line: the bottom row and the right column of the cell, one pixel inside.
+    EXPECT_EQ(GridColor(board, code.left + 2, code.bottom - 1), c.grid ? 25 : 16);
+    EXPECT_EQ(GridColor(board, code.right - 1, code.top + 2), c.grid ? 25 : 16);
+    EXPECT_EQ(GridColor(board, code.left + 2, code.top + 2), 16);
+    if (c.grid) SavePng(board, "report_grid_lines.png");
+  }
+  ASSERT_TRUE(WritePrivateProfileString("Parameter", "InvertDisplay", nullptr, kSharedSettingFile));
+  platform::FlushProfileCache();
+}
