@@ -224,3 +224,80 @@ TEST_F(TrendCrossHairTest, AxisLabelsGoWhenThePointerLeavesTheChart) {
     ClosePage();
   }
 }
+
+// The last read-out row by market: a futures market shows the open interest, an index
+// market the turnover of the minute ("金额") and no figure for a single trade.
+TEST_F(TrendCrossHairTest, LastReadOutRowByMarketKind) {
+  constexpr int kIndexMarket = 3;  // kind 1
+  for (int i = 0; i < M(kIndexMarket)->count; ++i) {
+    STKNAME &e = M(kIndexMarket)->names[i];
+    e.priceDivisor = 1;
+    e.decimals = 0;
+    e.volumeUnit = 1;
+    M(kIndexMarket)->quotes[i] = M(kFutures)->quotes[1];
+  }
+  struct Case {
+    const char *what;
+    int market;
+    bool ticks;
+    const char *caption;
+  } cases[] = {
+      {"futures, minute trend", kFutures, false, "持仓"},
+      {"index, minute trend", kIndexMarket, false, "金额"},
+      {"futures, tick chart", kFutures, true, "持仓"},
+      {"index, tick chart", kIndexMarket, true, "金额"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    TRendForm *view = Open(Instrument(c.market));
+    ASSERT_NE(view, nullptr);
+    SetMinutes(view, Wave(200));
+    if (c.ticks) {
+      view->N16Click(nullptr);
+      SetTicks(view, Trades(120));
+      ASSERT_TRUE(view->TickMode());
+    }
+    RECT plot{};
+    if (c.ticks) {
+      view->Tick.GetPlotRect(&plot);
+    } else {
+      view->MultiTrend.GetPlotRect(&plot);
+    }
+    const int x = c.ticks ? view->Tick.PricePoints()[100].x : view->MultiTrend.Day(0)->PricePoints()[120].x;
+    const int y = plot.top + (plot.bottom - plot.top) / 4;
+    driver_.DoubleClick(view, POINT{x, y});
+    driver_.MouseMove(view, POINT{x, y});
+    driver_.MouseMove(view, POINT{x + 1, y + 1});
+    ASSERT_TRUE(view->WatchPage->Visible());
+    const std::string caption = view->ReadOutLabel("Label11")->Caption();
+    const std::string last = view->ReadOutLabel("Label12")->Caption();
+    EXPECT_EQ(caption, c.caption);
+    std::string expected;
+    char text[64];
+    if (!c.ticks) {
+      bool history = false;
+      const TrendPoint *point = view->MultiTrend.PointAtX(x + 1, &history);
+      ASSERT_NE(point, nullptr);
+      if (c.market == kIndexMarket) {
+        std::snprintf(text, sizeof text, "%-.0f", point->volume * static_cast<double>(point->price) * 100);
+      } else {
+        std::snprintf(text, sizeof text, "%-.0f", point->third);
+      }
+      expected = text;
+    } else if (c.market == kIndexMarket) {
+      expected = "------";
+    }
+    if (!expected.empty()) {
+      EXPECT_EQ(last, expected);
+    } else {
+      // A trade's open interest: the fixture trades carry 50000 and more.
+      EXPECT_GE(std::atof(last.c_str()), 50000.0) << last;
+    }
+    // The panel shows them as the labels hold them.
+    const auto shown = platform::DrawnTexts(view->WatchPage->Handle(), false);
+    EXPECT_NE(platform::FindDrawnText(shown, caption), nullptr);
+    EXPECT_NE(platform::FindDrawnText(shown, last), nullptr);
+    if (c.market == kIndexMarket && !c.ticks) SavePng(view, "trend_view_index_readout.png");
+    ClosePage();
+  }
+}
