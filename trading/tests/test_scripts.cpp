@@ -371,4 +371,79 @@ TEST_F(ScriptTest, FailedStepsEndWithTheirLinesAndTheCount) {
   }
 }
 
+
+// A time-out cancel the broker refuses: an order already traded is left to its fill, with
+// no message box; any other refusal ends the step with its text, again without a box. An
+// order the exchange has not numbered cannot be cancelled: the step says so on every tick
+// and fails after 20 seconds.
+TEST_F(ScriptTest, TimeOutCancelRefusedOrImpossible) {
+  struct Case {
+    const char *what;
+    const char *refusal;  // null: the order gets no system number
+    bool waitsForFill;
+  } cases[] = {
+      {"already traded", "委托已全部成交，不可撤单", true},
+      {"other refusal", "撤单时间已过", false},
+      {"no system number", nullptr, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    panel_.paneHistory.clear();
+    platform::MessageBoxScript::Clear();
+    Params().TimeOut = 5;
+    peer_.SetMatchMode(sim::MatchMode::Hold);
+    engine_->Arrays().scripts.Add(Step('0', '0', 2));
+    SYSTEMTIME t{};
+    GetLocalTime(&t);
+    platform::UseTestClock(1000, t);
+    engine_->StartOrderScript();
+    ASSERT_TRUE(PumpUntil([&] { return peer_.Account().orders.size() > account_.orders.size(); }));
+    const std::string ref = peer_.Account().orders.back().ref;
+    auto traded = [&](int volume) {
+      return PumpUntil([&] {
+        const int oi = FindOrderIndex(engine_->Arrays().orders, ref.c_str());
+        return oi >= 0 && engine_->Arrays().orders.GetItems()[oi].tradedVolume == volume;
+      });
+    };
+    if (c.refusal != nullptr) {
+      // One of the two fills, which numbers the order.
+      ASSERT_TRUE(peer_.FillOrder(ref, 1));
+      ASSERT_TRUE(traded(1));
+      peer_.RefuseNext("6022", 3005, c.refusal);
+      platform::AdvanceTestClock(5500);
+      engine_->TradingTick();
+      EXPECT_TRUE(panel_.PaneHas("5 秒内未全部成交，撤单。"));
+      platform::UseRealClock();
+      if (c.waitsForFill) {
+        platform::PumpUntilIdle();
+        ASSERT_EQ(engine_->Arrays().scripts.GetSize(), 1) << "the step waits for its fill";
+        ASSERT_TRUE(peer_.FillOrder(ref, 1));
+      }
+    } else {
+      platform::AdvanceTestClock(5500);
+      engine_->TradingTick();
+      platform::AdvanceTestClock(1000);
+      engine_->TradingTick();
+      EXPECT_EQ(engine_->Arrays().scripts.GetSize(), 1);
+      int said = 0;
+      for (const std::string &l : panel_.paneHistory) said += l.find("异常: 5 秒内未全部成交，但委托号为空，无法撤单。") != std::string::npos;
+      EXPECT_EQ(said, 2) << "once a tick";
+      platform::AdvanceTestClock(14000);
+      engine_->TradingTick();
+      platform::UseRealClock();
+      EXPECT_TRUE(panel_.PaneHas("错误: 由于委托号为空，20 秒内未能撤单。[测试任务 002]无法完成。"));
+    }
+    ASSERT_TRUE(QueueEnds());
+    platform::PumpUntilIdle();
+    EXPECT_EQ(panel_.PaneHas("委托已全部成交。"), c.waitsForFill);
+    if (c.refusal != nullptr) {
+      EXPECT_EQ(panel_.PaneHas(std::string("错误: 撤单出错，") + c.refusal + "，[测试任务 002]无法完成。"), !c.waitsForFill);
+    }
+    EXPECT_TRUE(platform::MessageBoxScript::Records().empty()) << "the script took the error";
+    if (panel_.page == 20) panel_.XPButton19Click();
+    peer_.SetMatchMode(sim::MatchMode::Market);
+    account_.orders = peer_.Account().orders;
+  }
+}
+
 }  // namespace
