@@ -109,7 +109,8 @@ class TestPanel : public ITradePanel {
   std::vector<int> positionRows;
   void RefillPositions() override { ++refills; }
   void PositionChanged(int index) override { positionRows.push_back(index); }
-  void FocusOrderPanel() override {}
+  int orderPanelFocus = 0;
+  void FocusOrderPanel() override { ++orderPanelFocus; }
   std::map<int, bool> pageStatusRed;
   void ShowPageStatus(int p, const std::string &text, bool red) override {
     pageStatus[p] = text;
