@@ -403,3 +403,45 @@ TEST_F(TrendKeysTest, PagingFromATickChartToAnIndexShowsItsMinuteTrend) {
   EXPECT_FALSE(view->TickMode());
   flagged.flag = 0;
 }
+
+// The tick chart's arrows by their modifiers: Ctrl a window, Shift half a window, alone one
+// trade, scrolling at the window's edges and following the newest trade again at the end.
+TEST_F(TrendKeysTest, TickChartArrowsByModifierAndAtTheWindowsEdges) {
+  TRendForm *view = Open();
+  ASSERT_NE(view, nullptr);
+  SetMinutes(view, Wave(100));
+  driver_.AnswerPopupMenu("变换画面/闪电图");
+  driver_.RightClick(view, POINT{view->ChartRect.left + 40, view->ChartRect.top + 40});
+  ASSERT_TRUE(view->TickMode());
+  SetTicks(view, ManyTrades(3000));
+  _Tick &tick = view->Tick;
+  ASSERT_TRUE(tick.IsFollowing());
+  const int start = tick.ShownStart(), fit = tick.TicksThatFit();
+  ASSERT_GT(start, 2 * fit);
+  Press(view, VK_LEFT, ssCtrl);
+  EXPECT_EQ(tick.FirstShown(), start - fit);
+  Press(view, VK_LEFT, ssShift);
+  EXPECT_EQ(tick.FirstShown(), start - fit - fit / 2);
+  Press(view, VK_RIGHT, ssShift);
+  EXPECT_EQ(tick.FirstShown(), start - fit);
+  // Alone at the first shown trade: one trade back, the cross-hair on it.
+  Press(view, VK_HOME);
+  EXPECT_EQ(tick.CursorTick(), tick.ShownStart());
+  Press(view, VK_LEFT);
+  EXPECT_EQ(tick.FirstShown(), start - fit - 1);
+  EXPECT_EQ(tick.CursorTick(), tick.ShownStart());
+  EXPECT_EQ(view->CrossHairOn, 1);
+  // At the last shown trade of a window before the end: one trade on.
+  Press(view, VK_END);
+  Press(view, VK_RIGHT);
+  EXPECT_EQ(tick.FirstShown(), start - fit);
+  EXPECT_EQ(tick.CursorTick(), tick.ShownEnd() - 1);
+  // A window that ends at the last trade: Right on its last trade follows the newest again.
+  Press(view, VK_RIGHT, ssCtrl);
+  ASSERT_FALSE(tick.IsFollowing());
+  ASSERT_EQ(tick.ShownEnd(), 3000);
+  Press(view, VK_END);
+  Press(view, VK_RIGHT);
+  EXPECT_TRUE(tick.IsFollowing());
+  EXPECT_EQ(tick.ShownEnd(), 3000);
+}
