@@ -445,3 +445,43 @@ TEST_F(TrendKeysTest, TickChartArrowsByModifierAndAtTheWindowsEdges) {
   EXPECT_TRUE(tick.IsFollowing());
   EXPECT_EQ(tick.ShownEnd(), 3000);
 }
+
+// The info panel's tick list locked for scrolling by a double click keeps Page Down and
+// Home for itself, and Up/Down while the panel shows; unlocked, the chart has them again.
+TEST_F(TrendKeysTest, LockedTickListKeepsTheKeysFromTheChart) {
+  TRendForm *view = Open();
+  ASSERT_NE(view, nullptr);
+  SetMinutes(view, Wave(100));
+  driver_.AnswerPopupMenu("信息窗口");
+  driver_.RightClick(view, POINT{view->ChartRect.left + 40, view->ChartRect.top + 40});
+  ASSERT_TRUE(view->Panel1->Visible());
+  ASSERT_GT(view->StringGrid1->Height(), 0);
+  const STKPTR first = view->Instrument();
+  driver_.DoubleClick(view->StringGrid1, POINT{10, 10});
+  ASSERT_EQ(view->TickListScrolling, 1);
+  Press(view, VK_NEXT);
+  EXPECT_TRUE(view->Instrument().SameAs(first));
+  Send(view, VK_HOME);
+  EXPECT_EQ(view->CrossHairOn, 0);
+  Press(view, VK_DOWN);
+  EXPECT_EQ(view->MultiTrend.DayCount(), 1);
+  // The panel hidden: Up/Down reach the chart again; the lock still keeps Page Down.
+  driver_.AnswerPopupMenu("信息窗口");
+  driver_.RightClick(view, POINT{view->ChartRect.left + 40, view->ChartRect.top + 40});
+  ASSERT_FALSE(view->Panel1->Visible());
+  Press(view, VK_DOWN);
+  EXPECT_EQ(view->MultiTrend.DayCount(), 2);
+  Press(view, VK_NEXT);
+  EXPECT_TRUE(view->Instrument().SameAs(first));
+  // Shown and unlocked by a second double click: the chart has every key.
+  driver_.AnswerPopupMenu("信息窗口");
+  driver_.RightClick(view, POINT{view->ChartRect.left + 40, view->ChartRect.top + 40});
+  driver_.DoubleClick(view->StringGrid1, POINT{10, 10});
+  ASSERT_EQ(view->TickListScrolling, 0);
+  Press(view, VK_UP);
+  EXPECT_EQ(view->MultiTrend.DayCount(), 1);
+  Send(view, VK_HOME);  // handled at once: the pointer it places is not moved away meanwhile
+  EXPECT_EQ(view->CrossHairOn, 1);
+  Press(view, VK_NEXT);
+  EXPECT_FALSE(view->Instrument().SameAs(first));
+}
