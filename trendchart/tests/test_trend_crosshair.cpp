@@ -225,31 +225,28 @@ TEST_F(TrendCrossHairTest, AxisLabelsGoWhenThePointerLeavesTheChart) {
   }
 }
 
-// The last read-out row by market: a futures market shows the open interest, an index
-// market the turnover of the minute ("金额") and no figure for a single trade.
+// The last read-out row by market kind: open interest ("持仓") for futures; the minute's
+// turnover for kinds 1, 3 and 6 ("金额" for 1 and 6), "0" for kind 4, and no figure for a
+// single trade of kinds 1, 3, 4 and 6.
 TEST_F(TrendCrossHairTest, LastReadOutRowByMarketKind) {
-  constexpr int kIndexMarket = 3;  // kind 1
-  for (int i = 0; i < M(kIndexMarket)->count; ++i) {
-    STKNAME &e = M(kIndexMarket)->names[i];
-    e.priceDivisor = 1;
-    e.decimals = 0;
-    e.volumeUnit = 1;
-    M(kIndexMarket)->quotes[i] = M(kFutures)->quotes[1];
-  }
+  TMarketData *market = M(kDayMarket);
+  const auto kept = market->info.kind;
   struct Case {
-    const char *what;
-    int market;
+    int kind;
     bool ticks;
     const char *caption;
+    enum { kOpenInterest, kTurnover, kZero, kNone } value;
   } cases[] = {
-      {"futures, minute trend", kFutures, false, "持仓"},
-      {"index, minute trend", kIndexMarket, false, "金额"},
-      {"futures, tick chart", kFutures, true, "持仓"},
-      {"index, tick chart", kIndexMarket, true, "金额"},
+      {2, false, "持仓", Case::kOpenInterest}, {2, true, "持仓", Case::kOpenInterest},
+      {1, false, "金额", Case::kTurnover},     {1, true, "金额", Case::kNone},
+      {6, false, "金额", Case::kTurnover},     {6, true, "金额", Case::kNone},
+      {3, false, "持仓", Case::kTurnover},     {3, true, "持仓", Case::kNone},
+      {4, false, "持仓", Case::kZero},         {4, true, "持仓", Case::kNone},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    TRendForm *view = Open(Instrument(c.market));
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << (c.ticks ? ", tick chart" : ", minute trend"));
+    market->info.kind = static_cast<decltype(market->info.kind)>(c.kind);
+    TRendForm *view = Open(Instrument(kDayMarket));
     ASSERT_NE(view, nullptr);
     SetMinutes(view, Wave(200));
     if (c.ticks) {
@@ -272,32 +269,36 @@ TEST_F(TrendCrossHairTest, LastReadOutRowByMarketKind) {
     const std::string caption = view->ReadOutLabel("Label11")->Caption();
     const std::string last = view->ReadOutLabel("Label12")->Caption();
     EXPECT_EQ(caption, c.caption);
-    std::string expected;
-    char text[64];
-    if (!c.ticks) {
-      bool history = false;
-      const TrendPoint *point = view->MultiTrend.PointAtX(x + 1, &history);
-      ASSERT_NE(point, nullptr);
-      if (c.market == kIndexMarket) {
+    char text[64] = {};
+    bool history = false;
+    const TrendPoint *point = c.ticks ? nullptr : view->MultiTrend.PointAtX(x + 1, &history);
+    switch (c.value) {
+      case Case::kOpenInterest:
+        if (point != nullptr) {
+          std::snprintf(text, sizeof text, "%-.0f", point->third);
+          EXPECT_EQ(last, text);
+        } else {
+          EXPECT_GE(std::atof(last.c_str()), 50000.0) << last;  // the fixture trades' open interest
+        }
+        break;
+      case Case::kTurnover:
+        ASSERT_NE(point, nullptr);
         std::snprintf(text, sizeof text, "%-.0f", point->volume * static_cast<double>(point->price) * 100);
-      } else {
-        std::snprintf(text, sizeof text, "%-.0f", point->third);
-      }
-      expected = text;
-    } else if (c.market == kIndexMarket) {
-      expected = "------";
-    }
-    if (!expected.empty()) {
-      EXPECT_EQ(last, expected);
-    } else {
-      // A trade's open interest: the fixture trades carry 50000 and more.
-      EXPECT_GE(std::atof(last.c_str()), 50000.0) << last;
+        EXPECT_EQ(last, text);
+        break;
+      case Case::kZero:
+        EXPECT_EQ(last, "0");
+        break;
+      case Case::kNone:
+        EXPECT_EQ(last, "------");
+        break;
     }
     // The panel shows them as the labels hold them.
     const auto shown = platform::DrawnTexts(view->WatchPage->Handle(), false);
     EXPECT_NE(platform::FindDrawnText(shown, caption), nullptr);
     EXPECT_NE(platform::FindDrawnText(shown, last), nullptr);
-    if (c.market == kIndexMarket && !c.ticks) SavePng(view, "trend_view_index_readout.png");
+    if (c.kind == 1 && !c.ticks) SavePng(view, "trend_view_index_readout.png");
     ClosePage();
   }
+  market->info.kind = kept;
 }
