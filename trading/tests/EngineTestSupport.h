@@ -94,7 +94,8 @@ class TestPanel : public ITradePanel {
     ++logins;
     if (onLoginButton) onLoginButton();
   }
-  bool HasLocalOrders() override { return false; }
+  bool localOrders = false;  // what the login-time order check would find
+  bool HasLocalOrders() override { return localOrders; }
   void FillLoginOrderCheck() override {}
   void XPButton50Click() override {
     ++armed;
