@@ -350,4 +350,49 @@ TEST_F(HandlerTest, ListQueryFailuresBoxOnlyAwayFromTheirPage) {
   }
 }
 
+
+// A pushed fill's open/close as the trades keep it: close-today stays only on an exchange
+// that takes close-today orders; forced closes and close-yesterday count as closes.
+TEST_F(HandlerTest, PushedFillsCloseTodayOnlyWhereTheExchangeTakesIt) {
+  auto *block = new CContractInfo[2]{};
+  std::strcpy(block[0].contract, "cu2601");
+  std::strcpy(block[0].exchange, "SHFE");  // takes close-today orders
+  block[0].multiplier = 5;
+  block[0].priceTick = 10;
+  std::strcpy(block[1].contract, "m2605");
+  std::strcpy(block[1].exchange, "DCE");
+  block[1].multiplier = 10;
+  block[1].priceTick = 1;
+  TradableContracts().Take(block, 2);
+  struct Case {
+    const char *contract;
+    char given, kept;
+  } cases[] = {
+      {"cu2601", '3', '3'}, {"m2605", '3', '1'}, {"cu2601", '2', '1'},
+      {"m2605", '4', '1'},  {"m2605", '1', '1'}, {"cu2601", '0', '0'},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.contract << " " << c.given);
+    char ref[8], number[8];
+    std::snprintf(ref, sizeof ref, "%d", 500 + n);
+    std::snprintf(number, sizeof number, "N%d", n);
+    CNorvOrderField fill = Fill(ref, 1, 0, number);
+    std::strcpy(fill.contract, c.contract);
+    fill.direction = '1';
+    fill.openClose = c.given;
+    Return(fill);
+    ++n;
+    ASSERT_EQ(engine_->Arrays().trades.GetSize(), n);
+    bool found = false;
+    for (int i = 0; i < n; ++i) {
+      const Trade_Lite &t = engine_->Arrays().trades.GetItems()[i];
+      if (std::strcmp(t.tradeNo, number) != 0) continue;
+      found = true;
+      EXPECT_EQ(t.openClose, c.kept);
+    }
+    EXPECT_TRUE(found);
+  }
+}
+
 }  // namespace
