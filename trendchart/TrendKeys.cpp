@@ -434,9 +434,13 @@ void TRendForm::ShowHistoryDay(DWORD given) {
 // ---------------------------------------------------------------------------------------
 // Pane combination
 
-void TRendForm::N7Click(TObject *) {
+void TRendForm::N7Click(TObject *sender) {
   const DWORD stored = viewData != nullptr ? viewData->trendPanes : attributes.paneCount;
-  const DWORD panes = stored == 1 ? 2 : 1;
+  // The item chosen is the combination shown, also when it was already checked (a toggle
+  // would turn "二图组合" into one pane); without an item the combination toggles.
+  DWORD panes = stored == 1 ? 2 : 1;
+  if (sender != nullptr && sender == N7) panes = 1;
+  if (sender != nullptr && sender == N8) panes = 2;
   if (viewData != nullptr) viewData->trendPanes = panes;
   ApplyPaneCombination();
   Rebuild(true);

@@ -39,7 +39,8 @@ void TRendForm::PopupMenu1Popup(TObject *sender) {
   auto *tickItem = dynamic_cast<TMenuItem *>(FindComponent("Tickfm"));
   auto *minuteItem = dynamic_cast<TMenuItem *>(FindComponent("Minfm"));
   const bool lists = (mode & (TREND_MODE_DETAILS | TREND_MODE_DISTRIBUTION)) != 0;
-  if (tickItem != nullptr) tickItem->Visible = lists || !TickMode();
+  // The base hides the tick chart for an index; the trend view only narrows that further.
+  if (tickItem != nullptr) tickItem->Visible = tickItem->Visible && (lists || !TickMode());
   if (minuteItem != nullptr) minuteItem->Visible = lists || TickMode();
 }
 

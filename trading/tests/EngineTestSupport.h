@@ -94,7 +94,8 @@ class TestPanel : public ITradePanel {
     ++logins;
     if (onLoginButton) onLoginButton();
   }
-  bool HasLocalOrders() override { return false; }
+  bool localOrders = false;  // what the login-time order check would find
+  bool HasLocalOrders() override { return localOrders; }
   void FillLoginOrderCheck() override {}
   void XPButton50Click() override {
     ++armed;
@@ -109,7 +110,8 @@ class TestPanel : public ITradePanel {
   std::vector<int> positionRows;
   void RefillPositions() override { ++refills; }
   void PositionChanged(int index) override { positionRows.push_back(index); }
-  void FocusOrderPanel() override {}
+  int orderPanelFocus = 0;
+  void FocusOrderPanel() override { ++orderPanelFocus; }
   std::map<int, bool> pageStatusRed;
   void ShowPageStatus(int p, const std::string &text, bool red) override {
     pageStatus[p] = text;

@@ -241,4 +241,39 @@ TEST_F(EngineTest, RandomEventsNeverCrashAndGiveEveryBlockBack) {
   SUCCEED();
 }
 
+
+// Local orders found at login: the session waits on the order check with the automatic
+// orders off; a seat opening meanwhile logs "禁用" and sends nothing.
+TEST_F(EngineTest, SeatOpeningBeforeTheOrderCheckIsConfirmedSendsNothing) {
+  panel_.localOrders = true;
+  ASSERT_EQ(Login(), tradegate::kResultOk);
+  size_t clickedAt = static_cast<size_t>(-1);
+  ASSERT_TRUE(PumpUntil([&] {
+    // "确认" on the confirmation and statement pages, once per visit.
+    if ((panel_.page == 2 || panel_.page == 1) && clickedAt != panel_.pages.size()) {
+      clickedAt = panel_.pages.size();
+      panel_.XPButton19Click();
+    }
+    return panel_.page == 9;
+  }));
+  ASSERT_EQ(engine_->AutoOrdersEnabled, 0);
+  const sim::BrokerExchange &open = account_.exchanges[0];
+  const CContractInfo *info = nullptr;
+  for (const auto &c : account_.contracts)
+    if (c.exchange == open.code && !info) info = FindTradableContract(c.code.c_str());
+  ASSERT_NE(info, nullptr);
+  auto &orders = engine_->Arrays().orders;
+  orders.Add(MakePendingOrder(*info, NextPendingOrderNumber(engine_->Pending()), '0', '0', '1', 0, 1));
+  SavePendingOrders(orders, engine_->Pending());
+  peer_.ClearRequestLog();
+  const std::string logFile = root_ + "/user/" + account_.account + "/tradelog/" + account_.tradingDate + "traderec.txt";
+  peer_.PushSeatNotice(open.firstSeat, "开盘");
+  ASSERT_TRUE(PumpUntil([&] { return tgtest::ReadFileBytes(logFile).find("开盘，预埋单已禁用。") != std::string::npos; }));
+  platform::PumpUntilIdle();
+  EXPECT_EQ(peer_.RequestsOf("6021").size(), 0u);
+  EXPECT_TRUE(HasPendingOrders(orders));
+  EXPECT_EQ(tgtest::ReadFileBytes(root_ + "/user/" + account_.account + "/Pending.dat").size(), 206u);
+  EXPECT_EQ(panel_.page, 9);
+}
+
 }  // namespace

@@ -307,4 +307,92 @@ TEST_F(HandlerTest, NoPluginNoHandlingAndRandomEventsGiveEveryBlockBack) {
   EXPECT_TRUE(BlockCounter::freed.empty());
 }
 
+
+// A list query that fails on the trading pages: the list's status line says so in red; a
+// message box (and the order panel's focus) only when the trader is not on that list's page.
+TEST_F(HandlerTest, ListQueryFailuresBoxOnlyAwayFromTheirPage) {
+  struct Case {
+    int code;
+    int page;
+    const char *text;  // the broker's text, null for none
+    int status;        // the page status line written
+    bool box;
+    const char *shown;
+  } cases[] = {
+      {13, 12, nullptr, 0, true, "查询当日委托失败，系统内存不足。"},
+      {13, 13, "查询过于频繁", 0, false, "查询过于频繁"},
+      {12, 15, nullptr, 1, true, "查询当日成交失败，系统内存不足。"},
+      {12, 14, nullptr, 1, false, "查询当日成交失败，系统内存不足。"},
+      {11, 12, "柜台忙", 2, true, "柜台忙"},
+      {11, 15, nullptr, 2, false, "查询持仓失败，系统内存不足。  "},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "code " << c.code << " page " << c.page);
+    platform::MessageBoxScript::Clear();
+    panel_.pageStatus.clear();
+    panel_.page = c.page;
+    panel_.refreshMark = 1;
+    panel_.orderPanelFocus = 0;
+    char block[576] = {};
+    if (c.text != nullptr) std::strcpy(block, c.text);
+    Feed(c.code, c.text != nullptr ? block : nullptr, 4);
+    EXPECT_EQ(panel_.pageStatus[c.status], c.shown);
+    EXPECT_TRUE(panel_.pageStatusRed[c.status]);
+    EXPECT_EQ(panel_.refreshMark, 0);
+    EXPECT_EQ(panel_.page, c.page) << "the session stays";
+    const auto boxes = platform::MessageBoxScript::Records();
+    ASSERT_EQ(boxes.size(), c.box ? 1u : 0u);
+    EXPECT_EQ(panel_.orderPanelFocus, c.box ? 1 : 0);
+    if (c.box) {
+      EXPECT_EQ(boxes[0].caption, "提示");
+      EXPECT_EQ(boxes[0].text, c.shown);
+    }
+  }
+}
+
+
+// A pushed fill's open/close as the trades keep it: close-today stays only on an exchange
+// that takes close-today orders; forced closes and close-yesterday count as closes.
+TEST_F(HandlerTest, PushedFillsCloseTodayOnlyWhereTheExchangeTakesIt) {
+  auto *block = new CContractInfo[2]{};
+  std::strcpy(block[0].contract, "cu2601");
+  std::strcpy(block[0].exchange, "SHFE");  // takes close-today orders
+  block[0].multiplier = 5;
+  block[0].priceTick = 10;
+  std::strcpy(block[1].contract, "m2605");
+  std::strcpy(block[1].exchange, "DCE");
+  block[1].multiplier = 10;
+  block[1].priceTick = 1;
+  TradableContracts().Take(block, 2);
+  struct Case {
+    const char *contract;
+    char given, kept;
+  } cases[] = {
+      {"cu2601", '3', '3'}, {"m2605", '3', '1'}, {"cu2601", '2', '1'},
+      {"m2605", '4', '1'},  {"m2605", '1', '1'}, {"cu2601", '0', '0'},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.contract << " " << c.given);
+    char ref[8], number[8];
+    std::snprintf(ref, sizeof ref, "%d", 500 + n);
+    std::snprintf(number, sizeof number, "N%d", n);
+    CNorvOrderField fill = Fill(ref, 1, 0, number);
+    std::strcpy(fill.contract, c.contract);
+    fill.direction = '1';
+    fill.openClose = c.given;
+    Return(fill);
+    ++n;
+    ASSERT_EQ(engine_->Arrays().trades.GetSize(), n);
+    bool found = false;
+    for (int i = 0; i < n; ++i) {
+      const Trade_Lite &t = engine_->Arrays().trades.GetItems()[i];
+      if (std::strcmp(t.tradeNo, number) != 0) continue;
+      found = true;
+      EXPECT_EQ(t.openClose, c.kept);
+    }
+    EXPECT_TRUE(found);
+  }
+}
+
 }  // namespace

@@ -164,4 +164,42 @@ TEST_F(FillTest, ClosingTheLastUnitsOfASharedListKeepsItForTheOtherRecord) {
   EXPECT_EQ(At(0).stopList->refCount, 1);
 }
 
+
+// A close that leaves units: today's part takes the first-in-first-out average of today's
+// remaining openings; a whole position mixes them with its older units and asks the broker
+// when older units remain; and day-valid automatic stops.
+TEST_F(FillTest, ReducingEachPartAndDayValidAutomaticStops) {
+  // Whole position (an exchange without close-today orders): 3 older units at 100.
+  Position("m2605", '2', 0, 3, 100);
+  ASSERT_EQ(Fill("m2605", '0', '0', 1, 110), 0);  // 4 units
+  ASSERT_EQ(Fill("m2605", '1', '1', 2, 120), 0);  // 2 left: 1 older at 100, today's 1 at 110
+  EXPECT_EQ(At(0).volume, 2);
+  EXPECT_DOUBLE_EQ(At(0).openAverage, 105);
+  EXPECT_DOUBLE_EQ(At(0).holdAverage, 105);
+  EXPECT_EQ(At(0).requery, 1);
+  ASSERT_EQ(Fill("m2605", '1', '1', 1, 120), 0);  // today's unit alone is left
+  EXPECT_DOUBLE_EQ(At(0).openAverage, 110);
+
+  // Today's part on a close-today exchange: the first opening is closed first.
+  FreeStopLists(positions_);
+  positions_.RemoveAt(0, positions_.GetSize());
+  ASSERT_EQ(Fill("cu2601", '0', '0', 2, 70000), kFillListRebuilt);
+  ASSERT_EQ(Fill("cu2601", '0', '0', 1, 70300), 0);
+  EXPECT_DOUBLE_EQ(At(0).openAverage, 70100);
+  ASSERT_EQ(Fill("cu2601", '1', '3', 2, 70500), 0);
+  EXPECT_EQ(At(0).volume, 1);
+  EXPECT_DOUBLE_EQ(At(0).openAverage, 70300);
+  EXPECT_DOUBLE_EQ(At(0).holdAverage, 70300);
+  EXPECT_EQ(At(0).requery, 0);
+  EXPECT_EQ(Fill("cu2601", '1', '3', 1, 70500), kFillListRebuilt);
+  EXPECT_EQ(positions_.GetSize(), 0);
+
+  // "当日有效": the automatic entry expires with the trading day.
+  context_.stopExpiredDefault = 1;
+  ASSERT_EQ(Fill("m2605", '0', '0', 1, 200), kFillListRebuilt);
+  ASSERT_EQ(CountStopEntries(At(0)), 1);
+  EXPECT_EQ(At(0).stopList->first->expiry, 20261215);
+  EXPECT_NE(Log('c').find("止盈: 205.00，当日有效。"), std::string::npos);
+}
+
 }  // namespace

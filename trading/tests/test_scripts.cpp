@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 
 #include "platform/Clock.h"
 #include "platform/Paths.h"
@@ -309,6 +310,139 @@ TEST_F(ScriptTest, TheLimitFallbackAlsoFixesAFixedPriceStepWhichStartsWithABlank
                                          line - (before == std::string::npos ? 0 : before + 2));
     EXPECT_TRUE(!blank.empty() && blank.front() == '<' && blank.back() == ' ' && blank.find('>') == blank.size() - 2)
         << name << ": " << blank;
+  }
+}
+
+
+// The ways a step fails that a trader meets when an automatic order goes wrong: each ends
+// its step with its line, the queue ends with the count of failures and the button reads
+// "确定"; a closed seat turns only a stop step into a pending order.
+TEST_F(ScriptTest, FailedStepsEndWithTheirLinesAndTheCount) {
+  struct Case {
+    const char *what;
+    std::function<void(OrderScript &)> prepare;  // the step and the market before sending
+    std::function<void()> afterSend;             // what the broker does to the sent order
+    const char *line;
+  };
+  const Case cases[] = {
+      {"a buy without offers", [&](OrderScript &) { ask_ = 0; }, nullptr, "错误: 没有卖盘，任务无法完成。"},
+      {"a contract that is not tradable", [](OrderScript &s) { std::strcpy(s.contract, "zz999"); }, nullptr,
+       "错误: 合约不可交易，[测试任务 001]无法完成。"},
+      {"an insertion refused", [&](OrderScript &) { peer_.RefuseNext("6021", 3001, "资金不足"); }, nullptr,
+       "错误: 任务无法完成。"},
+      {"a closed seat for a step that is no stop",
+       [&](OrderScript &) {
+         Params().Autopending3 = 1;
+         peer_.RefuseNext("6021", 3002, "交易所未处于开盘状态");
+       },
+       nullptr, "错误: 任务无法完成。"},
+      {"an order the broker cancels",
+       [&](OrderScript &) {
+         Params().TimeOut = 30;
+         peer_.SetMatchMode(sim::MatchMode::Hold);
+       },
+       [&] {
+         ASSERT_TRUE(PumpUntil([&] { return peer_.Account().orders.size() > account_.orders.size(); }));
+         ASSERT_TRUE(peer_.CancelOrder(peer_.Account().orders.back().ref));
+       },
+       "交易系统撤销，[测试任务 001]无法完成。"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ask_ = 101;
+    Params() = saved_;
+    peer_.SetMatchMode(sim::MatchMode::Market);
+    peer_.SetBook(contract_, sim::BrokerBook{ask_, bid_, ask_, 100, 100});
+    panel_.paneHistory.clear();
+    OrderScript step = Step('0', '0', 1);
+    c.prepare(step);
+    engine_->Arrays().scripts.Add(step);
+    engine_->StartOrderScript();
+    if (c.afterSend) c.afterSend();
+    ASSERT_TRUE(QueueEnds());
+    platform::PumpUntilIdle();
+    EXPECT_TRUE(panel_.PaneHas(c.line));
+    EXPECT_TRUE(panel_.PaneHas("所有任务均已结束，其中 1 个任务失败。"));
+    EXPECT_EQ(panel_.progressButton, "确定");
+    EXPECT_FALSE(HasPendingOrders(engine_->Arrays().orders));
+    EXPECT_EQ(panel_.page, 20) << "the progress page stays until the trader confirms";
+    panel_.XPButton19Click();
+    EXPECT_EQ(panel_.page, 12);
+  }
+}
+
+
+// A time-out cancel the broker refuses: an order already traded is left to its fill, with
+// no message box; any other refusal ends the step with its text, again without a box. An
+// order the exchange has not numbered cannot be cancelled: the step says so on every tick
+// and fails after 20 seconds.
+TEST_F(ScriptTest, TimeOutCancelRefusedOrImpossible) {
+  struct Case {
+    const char *what;
+    const char *refusal;  // null: the order gets no system number
+    bool waitsForFill;
+  } cases[] = {
+      {"already traded", "委托已全部成交，不可撤单", true},
+      {"other refusal", "撤单时间已过", false},
+      {"no system number", nullptr, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    panel_.paneHistory.clear();
+    platform::MessageBoxScript::Clear();
+    Params().TimeOut = 5;
+    peer_.SetMatchMode(sim::MatchMode::Hold);
+    engine_->Arrays().scripts.Add(Step('0', '0', 2));
+    SYSTEMTIME t{};
+    GetLocalTime(&t);
+    platform::UseTestClock(1000, t);
+    engine_->StartOrderScript();
+    ASSERT_TRUE(PumpUntil([&] { return peer_.Account().orders.size() > account_.orders.size(); }));
+    const std::string ref = peer_.Account().orders.back().ref;
+    auto traded = [&](int volume) {
+      return PumpUntil([&] {
+        const int oi = FindOrderIndex(engine_->Arrays().orders, ref.c_str());
+        return oi >= 0 && engine_->Arrays().orders.GetItems()[oi].tradedVolume == volume;
+      });
+    };
+    if (c.refusal != nullptr) {
+      // One of the two fills, which numbers the order.
+      ASSERT_TRUE(peer_.FillOrder(ref, 1));
+      ASSERT_TRUE(traded(1));
+      peer_.RefuseNext("6022", 3005, c.refusal);
+      platform::AdvanceTestClock(5500);
+      engine_->TradingTick();
+      EXPECT_TRUE(panel_.PaneHas("5 秒内未全部成交，撤单。"));
+      platform::UseRealClock();
+      if (c.waitsForFill) {
+        platform::PumpUntilIdle();
+        ASSERT_EQ(engine_->Arrays().scripts.GetSize(), 1) << "the step waits for its fill";
+        ASSERT_TRUE(peer_.FillOrder(ref, 1));
+      }
+    } else {
+      platform::AdvanceTestClock(5500);
+      engine_->TradingTick();
+      platform::AdvanceTestClock(1000);
+      engine_->TradingTick();
+      EXPECT_EQ(engine_->Arrays().scripts.GetSize(), 1);
+      int said = 0;
+      for (const std::string &l : panel_.paneHistory) said += l.find("异常: 5 秒内未全部成交，但委托号为空，无法撤单。") != std::string::npos;
+      EXPECT_EQ(said, 2) << "once a tick";
+      platform::AdvanceTestClock(14000);
+      engine_->TradingTick();
+      platform::UseRealClock();
+      EXPECT_TRUE(panel_.PaneHas("错误: 由于委托号为空，20 秒内未能撤单。[测试任务 002]无法完成。"));
+    }
+    ASSERT_TRUE(QueueEnds());
+    platform::PumpUntilIdle();
+    EXPECT_EQ(panel_.PaneHas("委托已全部成交。"), c.waitsForFill);
+    if (c.refusal != nullptr) {
+      EXPECT_EQ(panel_.PaneHas(std::string("错误: 撤单出错，") + c.refusal + "，[测试任务 002]无法完成。"), !c.waitsForFill);
+    }
+    EXPECT_TRUE(platform::MessageBoxScript::Records().empty()) << "the script took the error";
+    if (panel_.page == 20) panel_.XPButton19Click();
+    peer_.SetMatchMode(sim::MatchMode::Market);
+    account_.orders = peer_.Account().orders;
   }
 }
 

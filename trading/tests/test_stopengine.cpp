@@ -268,3 +268,79 @@ TEST_F(StopEngineTest, FilesOfKeysWithoutAPositionAreEmptiedAndLogged) {
 }
 
 }  // namespace
+
+// Which price each setting watches for longs and shorts, the take-profit arms, the order
+// at the take-profit price and the log line of each side.
+TEST_F(StopEngineTest, TriggerPriceBySettingAndSide) {
+  struct Case {
+    const char *what;
+    char direction;
+    double stop, profit;
+    int methodL, methodP, triggerP, profitPrice;
+    StopQuote quote;
+    bool fires;
+    char orderDirection;
+    int priceMode;
+    double price;
+    const char *line;  // the start of the log line
+  };
+  auto quote = [](double last, double bid, double ask, double prevBid = 0, double prevAsk = 0) {
+    StopQuote q;
+    q.last = last;
+    q.bid = bid;
+    q.ask = ask;
+    q.prevLast[0] = last;
+    q.prevBid[0] = prevBid;
+    q.prevAsk[0] = prevAsk;
+    return q;
+  };
+  const Case cases[] = {
+      {"long stop on the bid", '2', 100, 0, 1, 0, 1, 0, quote(101, 99.8, 101.2), true, '1', 0, 0, "止损 rb2605(买,投)"},
+      {"long stop on the last price ignores the bid", '2', 100, 0, 0, 0, 1, 0, quote(101, 99.8, 101.2), false, 0, 0, 0, ""},
+      {"long stop on an empty bid watches the last price", '2', 100, 0, 1, 0, 1, 0, quote(101, 0, 101.2), false, 0, 0, 0,
+       ""},
+      {"short stop on the ask", '3', 100, 0, 1, 0, 1, 0, quote(99, 98.8, 100.2), true, '0', 0, 0, "止损: rb2605(卖,投)"},
+      {"short stop on the last price ignores the ask", '3', 100, 0, 0, 0, 1, 0, quote(99, 98.8, 100.2), false, 0, 0, 0, ""},
+      {"long profit on the bid not yet", '2', 0, 110, 0, 1, 1, 0, quote(111, 109.8, 111.2), false, 0, 0, 0, ""},
+      {"long profit on the bid", '2', 0, 110, 0, 1, 1, 0, quote(109, 110, 111), true, '1', 0, 0, "止盈: rb2605(买,投)"},
+      {"long profit over two deals of the bid", '2', 0, 110, 0, 1, 2, 0, quote(109, 110, 111, 110.4), true, '1', 0, 0,
+       "止盈: rb2605(买,投)"},
+      {"long profit with an unknown earlier bid", '2', 0, 110, 0, 1, 2, 0, quote(109, 110, 111, 0), false, 0, 0, 0, ""},
+      {"short profit on the last price", '3', 0, 90, 0, 0, 1, 0, quote(90, 89.8, 90.2), true, '0', 0, 0,
+       "止盈: rb2605(卖,投)"},
+      {"short profit on an empty ask watches the last price", '3', 0, 90, 0, 1, 1, 0, quote(89, 88.8, 0), true, '0', 0, 0,
+       "止盈: rb2605(卖,投)"},
+      {"long profit ordered at the profit price", '2', 0, 110.3, 0, 0, 1, 1, quote(110.4, 110.2, 110.6), true, '1', 2,
+       110.2, "止盈: rb2605(买,投)"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    FreeStopLists(positions_);
+    positions_.RemoveAt(0, positions_.GetSize());
+    scripts_.RemoveAt(0, scripts_.GetSize());
+    DeleteFile(TradeLogFile('c', ".txt").c_str());
+    settings_ = StopSettings{};
+    settings_.triggerL = 1;
+    settings_.methodL = c.methodL;
+    settings_.methodP = c.methodP;
+    settings_.triggerP = c.triggerP;
+    settings_.stopProfitPrice = c.profitPrice;
+    const int r = Position(c.direction, 0, 1);
+    ASSERT_EQ(AddStopOrder(positions_, r, 1, c.stop, 0, c.profit, 0, 0, 0, 0), 1);
+    const StopPassResult result = Run(c.quote);
+    ASSERT_EQ(result.steps, c.fires ? 1 : 0);
+    EXPECT_EQ(CountStopEntries(At(r)), c.fires ? 0 : 1);
+    if (!c.fires) continue;
+    const OrderScript &step = scripts_.GetItems()[0];
+    EXPECT_EQ(step.direction, c.orderDirection);
+    EXPECT_EQ(step.offset, '1');
+    EXPECT_EQ(step.priceMode, c.priceMode);
+    if (c.priceMode == 2) {
+      EXPECT_NEAR(step.price, c.price, 1e-9);
+      EXPECT_EQ(step.timeout, -1);
+    }
+    std::string log;
+    ASSERT_TRUE(ReadWholeFile(TradeLogFile('c', ".txt"), &log));
+    EXPECT_NE(log.find(c.line), std::string::npos) << log;
+  }
+}

@@ -224,3 +224,81 @@ TEST_F(TrendCrossHairTest, AxisLabelsGoWhenThePointerLeavesTheChart) {
     ClosePage();
   }
 }
+
+// The last read-out row by market kind: open interest ("持仓") for futures; the minute's
+// turnover for kinds 1, 3 and 6 ("金额" for 1 and 6), "0" for kind 4, and no figure for a
+// single trade of kinds 1, 3, 4 and 6.
+TEST_F(TrendCrossHairTest, LastReadOutRowByMarketKind) {
+  TMarketData *market = M(kDayMarket);
+  const auto kept = market->info.kind;
+  struct Case {
+    int kind;
+    bool ticks;
+    const char *caption;
+    enum { kOpenInterest, kTurnover, kZero, kNone } value;
+  } cases[] = {
+      {2, false, "持仓", Case::kOpenInterest}, {2, true, "持仓", Case::kOpenInterest},
+      {1, false, "金额", Case::kTurnover},     {1, true, "金额", Case::kNone},
+      {6, false, "金额", Case::kTurnover},     {6, true, "金额", Case::kNone},
+      {3, false, "持仓", Case::kTurnover},     {3, true, "持仓", Case::kNone},
+      {4, false, "持仓", Case::kZero},         {4, true, "持仓", Case::kNone},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << (c.ticks ? ", tick chart" : ", minute trend"));
+    market->info.kind = static_cast<decltype(market->info.kind)>(c.kind);
+    TRendForm *view = Open(Instrument(kDayMarket));
+    ASSERT_NE(view, nullptr);
+    SetMinutes(view, Wave(200));
+    if (c.ticks) {
+      view->N16Click(nullptr);
+      SetTicks(view, Trades(120));
+      ASSERT_TRUE(view->TickMode());
+    }
+    RECT plot{};
+    if (c.ticks) {
+      view->Tick.GetPlotRect(&plot);
+    } else {
+      view->MultiTrend.GetPlotRect(&plot);
+    }
+    const int x = c.ticks ? view->Tick.PricePoints()[100].x : view->MultiTrend.Day(0)->PricePoints()[120].x;
+    const int y = plot.top + (plot.bottom - plot.top) / 4;
+    driver_.DoubleClick(view, POINT{x, y});
+    driver_.MouseMove(view, POINT{x, y});
+    driver_.MouseMove(view, POINT{x + 1, y + 1});
+    ASSERT_TRUE(view->WatchPage->Visible());
+    const std::string caption = view->ReadOutLabel("Label11")->Caption();
+    const std::string last = view->ReadOutLabel("Label12")->Caption();
+    EXPECT_EQ(caption, c.caption);
+    char text[64] = {};
+    bool history = false;
+    const TrendPoint *point = c.ticks ? nullptr : view->MultiTrend.PointAtX(x + 1, &history);
+    switch (c.value) {
+      case Case::kOpenInterest:
+        if (point != nullptr) {
+          std::snprintf(text, sizeof text, "%-.0f", point->third);
+          EXPECT_EQ(last, text);
+        } else {
+          EXPECT_GE(std::atof(last.c_str()), 50000.0) << last;  // the fixture trades' open interest
+        }
+        break;
+      case Case::kTurnover:
+        ASSERT_NE(point, nullptr);
+        std::snprintf(text, sizeof text, "%-.0f", point->volume * static_cast<double>(point->price) * 100);
+        EXPECT_EQ(last, text);
+        break;
+      case Case::kZero:
+        EXPECT_EQ(last, "0");
+        break;
+      case Case::kNone:
+        EXPECT_EQ(last, "------");
+        break;
+    }
+    // The panel shows them as the labels hold them.
+    const auto shown = platform::DrawnTexts(view->WatchPage->Handle(), false);
+    EXPECT_NE(platform::FindDrawnText(shown, caption), nullptr);
+    EXPECT_NE(platform::FindDrawnText(shown, last), nullptr);
+    if (c.kind == 1 && !c.ticks) SavePng(view, "trend_view_index_readout.png");
+    ClosePage();
+  }
+  market->info.kind = kept;
+}

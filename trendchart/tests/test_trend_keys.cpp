@@ -318,3 +318,170 @@ TEST_F(TrendKeysTest, ACursorKeyPlacesThePointerAndItsMoveIsNotReadAgain) {
   Send(view, VK_END);
   EXPECT_EQ(view->LastMouseX, day->PricePoints()[day->PointCount() - 1].x);
 }
+
+// The captions of a shown menu's "变换画面" submenu.
+static std::vector<std::string> SwitchCaptions(const platform::ShownPopupMenu &menu) {
+  std::vector<std::string> out;
+  for (const platform::ShownMenuItem &item : menu.items) {
+    if (platform::PlainMenuText(item.text).rfind("变换画面", 0) != 0) continue;
+    for (const platform::ShownMenuItem &child : item.children) {
+      // The caption without the key text after its run of blanks ("闪电图        0").
+      const std::string text = platform::PlainMenuText(child.text);
+      out.push_back(text.substr(0, text.find("  ")));
+    }
+  }
+  return out;
+}
+
+TEST_F(TrendKeysTest, TickChartItemOfTheRightClickMenuFollowsTheInstrumentKind) {
+  struct Case {
+    const char *what;
+    bool index;
+  } cases[] = {
+      {"futures", false},
+      {"index", true},
+  };
+  MKCATEGORY &category = M(kFutures)->info.categories[M(kFutures)->GetCategory(1)];
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    category.flag = c.index ? 1 : 0;
+    TRendForm *view = Open();
+    ASSERT_NE(view, nullptr);
+    SetMinutes(view, Wave(100));
+    const int32_t modeBefore = view->Mode();
+    platform::PopupMenuScript::Clear();
+    driver_.AnswerPopupMenu("变换画面/闪电图");
+    driver_.RightClick(view, POINT{view->ChartRect.left + 40, view->ChartRect.top + 40});
+    const std::vector<platform::ShownPopupMenu> shown = platform::PopupMenuScript::Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    const std::vector<std::string> captions = SwitchCaptions(shown.back());
+    const bool tickShown = std::find(captions.begin(), captions.end(), "闪电图") != captions.end();
+    EXPECT_EQ(tickShown, !c.index);
+    if (c.index) {
+      EXPECT_EQ(shown.back().chosen, 0u);
+      EXPECT_EQ(view->Mode(), modeBefore);
+    } else {
+      EXPECT_NE(shown.back().chosen, 0u);
+      EXPECT_TRUE(view->TickMode());
+      // From the tick chart the same menu offers the minute trend and takes the view back.
+      driver_.AnswerPopupMenu("变换画面/分时图");
+      driver_.RightClick(view, POINT{view->ChartRect.left + 40, view->ChartRect.top + 40});
+      EXPECT_FALSE(view->TickMode());
+    }
+    ClosePage();
+    category.flag = 0;
+  }
+}
+
+// Paging from a futures contract's tick chart to an index: the index has no tick chart, so
+// the view shows its minute trend and its menu offers no "闪电图"; paging back keeps the
+// minute trend.
+TEST_F(TrendKeysTest, PagingFromATickChartToAnIndexShowsItsMinuteTrend) {
+  const STKPTR start = Instrument(kFutures, 1);
+  MKCATEGORY &flagged = M(kFutures)->info.categories[M(kFutures)->GetCategory(2)];
+  ASSERT_NE(M(kFutures)->GetCategory(1), M(kFutures)->GetCategory(2));
+  TRendForm *view = Open(start);
+  ASSERT_NE(view, nullptr);
+  SetMinutes(view, Wave(100));
+  driver_.AnswerPopupMenu("变换画面/闪电图");
+  driver_.RightClick(view, POINT{view->ChartRect.left + 40, view->ChartRect.top + 40});
+  ASSERT_TRUE(view->TickMode());
+  flagged.flag = 1;
+  Press(view, VK_NEXT);
+  ASSERT_TRUE(view->Instrument().SameAs(Instrument(kFutures, 2)));
+  EXPECT_FALSE(view->TickMode());
+  EXPECT_EQ(view->Mode(), 0);
+  platform::PopupMenuScript::Clear();
+  driver_.AnswerPopupMenuNothing();
+  driver_.RightClick(view, POINT{view->ChartRect.left + 40, view->ChartRect.top + 40});
+  const std::vector<platform::ShownPopupMenu> shown = platform::PopupMenuScript::Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  const std::vector<std::string> captions = SwitchCaptions(shown.back());
+  EXPECT_EQ(std::find(captions.begin(), captions.end(), "闪电图"), captions.end());
+  Press(view, VK_PRIOR);
+  EXPECT_TRUE(view->Instrument().SameAs(start));
+  EXPECT_FALSE(view->TickMode());
+  flagged.flag = 0;
+}
+
+// The tick chart's arrows by their modifiers: Ctrl a window, Shift half a window, alone one
+// trade, scrolling at the window's edges and following the newest trade again at the end.
+TEST_F(TrendKeysTest, TickChartArrowsByModifierAndAtTheWindowsEdges) {
+  TRendForm *view = Open();
+  ASSERT_NE(view, nullptr);
+  SetMinutes(view, Wave(100));
+  driver_.AnswerPopupMenu("变换画面/闪电图");
+  driver_.RightClick(view, POINT{view->ChartRect.left + 40, view->ChartRect.top + 40});
+  ASSERT_TRUE(view->TickMode());
+  SetTicks(view, ManyTrades(3000));
+  _Tick &tick = view->Tick;
+  ASSERT_TRUE(tick.IsFollowing());
+  const int start = tick.ShownStart(), fit = tick.TicksThatFit();
+  ASSERT_GT(start, 2 * fit);
+  Press(view, VK_LEFT, ssCtrl);
+  EXPECT_EQ(tick.FirstShown(), start - fit);
+  Press(view, VK_LEFT, ssShift);
+  EXPECT_EQ(tick.FirstShown(), start - fit - fit / 2);
+  Press(view, VK_RIGHT, ssShift);
+  EXPECT_EQ(tick.FirstShown(), start - fit);
+  // Alone at the first shown trade: one trade back, the cross-hair on it.
+  Press(view, VK_HOME);
+  EXPECT_EQ(tick.CursorTick(), tick.ShownStart());
+  Press(view, VK_LEFT);
+  EXPECT_EQ(tick.FirstShown(), start - fit - 1);
+  EXPECT_EQ(tick.CursorTick(), tick.ShownStart());
+  EXPECT_EQ(view->CrossHairOn, 1);
+  // At the last shown trade of a window before the end: one trade on.
+  Press(view, VK_END);
+  Press(view, VK_RIGHT);
+  EXPECT_EQ(tick.FirstShown(), start - fit);
+  EXPECT_EQ(tick.CursorTick(), tick.ShownEnd() - 1);
+  // A window that ends at the last trade: Right on its last trade follows the newest again.
+  Press(view, VK_RIGHT, ssCtrl);
+  ASSERT_FALSE(tick.IsFollowing());
+  ASSERT_EQ(tick.ShownEnd(), 3000);
+  Press(view, VK_END);
+  Press(view, VK_RIGHT);
+  EXPECT_TRUE(tick.IsFollowing());
+  EXPECT_EQ(tick.ShownEnd(), 3000);
+}
+
+// The info panel's tick list locked for scrolling by a double click keeps Page Down and
+// Home for itself, and Up/Down while the panel shows; unlocked, the chart has them again.
+TEST_F(TrendKeysTest, LockedTickListKeepsTheKeysFromTheChart) {
+  TRendForm *view = Open();
+  ASSERT_NE(view, nullptr);
+  SetMinutes(view, Wave(100));
+  driver_.AnswerPopupMenu("信息窗口");
+  driver_.RightClick(view, POINT{view->ChartRect.left + 40, view->ChartRect.top + 40});
+  ASSERT_TRUE(view->Panel1->Visible());
+  ASSERT_GT(view->StringGrid1->Height(), 0);
+  const STKPTR first = view->Instrument();
+  driver_.DoubleClick(view->StringGrid1, POINT{10, 10});
+  ASSERT_EQ(view->TickListScrolling, 1);
+  Press(view, VK_NEXT);
+  EXPECT_TRUE(view->Instrument().SameAs(first));
+  Send(view, VK_HOME);
+  EXPECT_EQ(view->CrossHairOn, 0);
+  Press(view, VK_DOWN);
+  EXPECT_EQ(view->MultiTrend.DayCount(), 1);
+  // The panel hidden: Up/Down reach the chart again; the lock still keeps Page Down.
+  driver_.AnswerPopupMenu("信息窗口");
+  driver_.RightClick(view, POINT{view->ChartRect.left + 40, view->ChartRect.top + 40});
+  ASSERT_FALSE(view->Panel1->Visible());
+  Press(view, VK_DOWN);
+  EXPECT_EQ(view->MultiTrend.DayCount(), 2);
+  Press(view, VK_NEXT);
+  EXPECT_TRUE(view->Instrument().SameAs(first));
+  // Shown and unlocked by a second double click: the chart has every key.
+  driver_.AnswerPopupMenu("信息窗口");
+  driver_.RightClick(view, POINT{view->ChartRect.left + 40, view->ChartRect.top + 40});
+  driver_.DoubleClick(view->StringGrid1, POINT{10, 10});
+  ASSERT_EQ(view->TickListScrolling, 0);
+  Press(view, VK_UP);
+  EXPECT_EQ(view->MultiTrend.DayCount(), 1);
+  Send(view, VK_HOME);  // handled at once: the pointer it places is not moved away meanwhile
+  EXPECT_EQ(view->CrossHairOn, 1);
+  Press(view, VK_NEXT);
+  EXPECT_FALSE(view->Instrument().SameAs(first));
+}

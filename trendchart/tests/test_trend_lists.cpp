@@ -311,3 +311,36 @@ TEST_F(TrendListsTest, DetailListFillsItsPaneWhenThePaneGrows) {
     ClosePage();
   }
 }
+
+// The distribution opened from the view's menu by market kind: futures add the trade
+// classes below the levels, other markets the header alone, and a market of kind 4 shows
+// no price levels at all.
+TEST_F(TrendListsTest, DistributionRowsByMarketKind) {
+  TMarketData *day = M(kDayMarket);
+  const auto kept = day->info.kind;
+  struct Case {
+    int market, kind;
+    bool levels;
+    int extraRows;
+  } cases[] = {{kFutures, 2, true, 10}, {kDayMarket, 7, true, 1}, {kDayMarket, 4, false, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind);
+    if (c.market == kDayMarket) day->info.kind = static_cast<decltype(day->info.kind)>(c.kind);
+    TRendForm *view = Open(Instrument(c.market));
+    ASSERT_NE(view, nullptr);
+    driver_.AnswerPopupMenu("变换画面/价量分布");
+    driver_.RightClick(view, POINT{view->ChartRect.left + 40, view->ChartRect.top + 40});
+    ASSERT_NE(view->Mode() & TREND_MODE_DISTRIBUTION, 0);
+    SetTicks(view, MakeTrades({{2, 100, 0}, {3, 101, 1}, {4, 99, 0}}));
+    const int levels = view->Distribution->LevelCount();
+    EXPECT_EQ(levels > 0, c.levels);
+    EXPECT_EQ(view->DrawGrid2->RowCount(), levels + c.extraRows);
+    if (c.levels) {
+      // The first level's price is drawn in its row.
+      EXPECT_FALSE(CellTexts(view->DrawGrid2, 0, 1).empty());
+    }
+    EXPECT_EQ(CellTexts(view->DrawGrid2, 0, 0), std::vector<std::string>{"成交价"});
+    ClosePage();
+  }
+  day->info.kind = kept;
+}

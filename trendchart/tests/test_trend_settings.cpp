@@ -65,3 +65,85 @@ TEST_F(TrendSettingsTest, OptionsAndItemsRoundTrip) {
   view->NPropertyClick(nullptr);
   EXPECT_EQ(view->attributes.property, kept);
 }
+
+// Through the view's menu "属性": the info panel shown and moved to the left moves the chart
+// to its right; hidden again it gives the chart the whole width.
+TEST_F(TrendSettingsTest, InfoPanelShownAndMovedThroughTheMenuMovesTheChart) {
+  TRendForm *view = Open();
+  ASSERT_NE(view, nullptr);
+  SetMinutes(view, Wave(100));
+  ASSERT_FALSE(view->Panel1->Visible());
+  const int fullWidth = view->ChartRect.right - view->ChartRect.left;
+  struct Step {
+    const char *what;
+    bool show, left;
+  } steps[] = {{"shown on the left", true, true}, {"moved to the right", true, false}, {"hidden", false, false}};
+  for (const Step &s : steps) {
+    SCOPED_TRACE(s.what);
+    bool answered = false;
+    driver_.AnswerNextModal([&] {
+      auto *d = dynamic_cast<TQuoteOptionDlg *>(driver_.ActiveForm());
+      ASSERT_NE(d, nullptr);
+      answered = true;
+      if (d->XPCheckBox1->Checked() != s.show) driver_.Click(d->XPCheckBox1);
+      if (d->XPCheckBox2->Checked() != s.left) driver_.Click(d->XPCheckBox2);
+      EXPECT_EQ(d->XPCheckBox1->Checked(), s.show);
+      EXPECT_EQ(d->XPCheckBox2->Checked(), s.left);
+      driver_.Click(d->XPButton1);
+    });
+    driver_.AnswerPopupMenu("属性");
+    driver_.RightClick(view, POINT{view->ChartRect.left + 40, view->ChartRect.top + 40});
+    driver_.Pump();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(view->Panel1->Visible(), s.show);
+    EXPECT_EQ((view->attributes.property & 0x4) != 0, s.left);
+    if (s.show) {
+      const int panel = view->Panel1->Width();
+      EXPECT_EQ(view->ChartRect.left, s.left ? panel : 0);
+      EXPECT_EQ(view->ChartRect.right, view->ClientWidth() - (s.left ? 0 : panel));
+      EXPECT_EQ(view->Panel1->Left(), s.left ? 0 : view->ClientWidth() - panel);
+    } else {
+      EXPECT_EQ(view->ChartRect.right - view->ChartRect.left, fullWidth);
+    }
+    // The minute chart is drawn inside the new rectangle.
+    const TrendPoint &first = view->MultiTrend.Newest()->PricePoints()[0];
+    EXPECT_GT(first.x, view->ChartRect.left);
+    EXPECT_LT(first.x, view->ChartRect.right);
+    if (s.left) SavePng(view, "trend_view_info_panel_left.png");
+  }
+}
+
+// An index of a market that counts amounts keeps its quote items: the list and its buttons
+// are disabled; a futures instrument can edit them.
+TEST_F(TrendSettingsTest, QuoteItemsOfAnIndexCannotBeEdited) {
+  constexpr int kIndexMarket = 3;  // kind 1: the quote panel shows amounts
+  MKCATEGORY &category = M(kIndexMarket)->info.categories[M(kIndexMarket)->GetCategory(1)];
+  struct Case {
+    const char *what;
+    int market;
+    BYTE flag;
+    bool editable;
+  } cases[] = {{"futures", kFutures, 0, true}, {"index", kIndexMarket, 1, false}, {"index market, plain category", kIndexMarket, 0, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    category.flag = c.flag;
+    TRendForm *view = Open(Instrument(c.market));
+    ASSERT_NE(view, nullptr);
+    bool answered = false;
+    driver_.AnswerNextModal([&] {
+      auto *d = dynamic_cast<TQuoteOptionDlg *>(driver_.ActiveForm());
+      ASSERT_NE(d, nullptr);
+      answered = true;
+      EXPECT_EQ(d->XPCheckListBox1->Enabled(), c.editable);
+      EXPECT_EQ(d->XPButton3->Enabled(), c.editable);
+      EXPECT_EQ(d->XPButton4->Enabled(), c.editable);
+      driver_.Click(d->XPButton2);
+    });
+    driver_.AnswerPopupMenu("属性");
+    driver_.RightClick(view, POINT{view->ChartRect.left + 40, view->ChartRect.top + 40});
+    driver_.Pump();
+    EXPECT_TRUE(answered);
+    ClosePage();
+    category.flag = 0;
+  }
+}

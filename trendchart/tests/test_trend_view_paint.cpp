@@ -170,3 +170,35 @@ TEST_F(TrendPaintTest, QuoteStripValuesAndTheirColours) {
     EXPECT_EQ(value->color, SchemeColour(c.colour));
   }
 }
+
+// "视图组合" through the view's menu: each item shows its own combination and carries the
+// check mark, also when it is chosen while already checked.
+TEST_F(TrendPaintTest, PaneCombinationChosenFromTheMenu) {
+  TRendForm *view = Open(Instrument(kFutures), 0, 2);
+  ASSERT_NE(view, nullptr);
+  SetMinutes(view, Wave(200));
+  struct Step {
+    const char *item;
+    bool volume;
+  } steps[] = {{"二图组合", true}, {"一图组合", false}, {"一图组合", false}, {"二图组合", true}};
+  for (const Step &s : steps) {
+    SCOPED_TRACE(s.item);
+    driver_.AnswerPopupMenu(std::string("视图组合/") + s.item);
+    driver_.RightClick(view, POINT{view->ChartRect.left + 40, view->ChartRect.top + 40});
+    ASSERT_NE(platform::PopupMenuScript::Shown().back().chosen, 0u);
+    EXPECT_EQ(BufferHasText(view, "成交量"), s.volume);
+    EXPECT_EQ(view->viewData->trendPanes, s.volume ? 2u : 1u);
+    // The next opening shows the check on the chosen item.
+    platform::PopupMenuScript::Clear();
+    driver_.AnswerPopupMenuNothing();
+    driver_.RightClick(view, POINT{view->ChartRect.left + 40, view->ChartRect.top + 40});
+    const platform::ShownPopupMenu shown = platform::PopupMenuScript::Shown().back();
+    for (const platform::ShownMenuItem &item : shown.items) {
+      if (platform::PlainMenuText(item.text).rfind("视图组合", 0) != 0) continue;
+      for (const platform::ShownMenuItem &child : item.children) {
+        const bool checked = (child.state & MFS_CHECKED) != 0;
+        EXPECT_EQ(checked, platform::PlainMenuText(child.text).rfind(s.item, 0) == 0);
+      }
+    }
+  }
+}
