@@ -9,9 +9,12 @@
 #include "frame/FrameMessages.h"
 #include "mainframe/AcctBridge.h"
 #include "mainframe/ClientRight.h"
+#include "mainframe/FrameMenuBar.h"
+#include "mainframe/tests/MenuBarSupport.h"
 #include "mainframe/tests/ConnectedFrameSupport.h"
 #include "platform/Gbk.h"
 #include "platform/Process.h"
+#include "platform/Socket.h"
 
 namespace {
 
@@ -282,6 +285,100 @@ TEST_F(ReconnectTest, AForcedLogoutDropsBothLinksAndTellsWhy) {
     driver.Pump();
     EXPECT_EQ(Boxes("由于其他同名用户登录，您已被行情服务器断开。  "), 1u) << block;
   }
+}
+
+// The frame with its real menus: the connection is made and dropped from the "系统" menu
+// opened on the menu bar.
+class ReconnectMenuTest : public ReconnectTest {
+ protected:
+  void SetUp() override {
+    ReconnectTest::SetUp();
+    FrameServices services = RecordingFrameServices();
+    services.loginDialog = MakeClientRightLogin;
+    services.menus = MakeFrameMenus;
+    SetFrameServices(std::move(services));
+  }
+  // The port the real-time link connects to.
+  static void SetPushPort(int port) {
+    WritePrivateProfileString("Server", "Port2", std::to_string(port).c_str(), kProgramServerIni);
+  }
+  // A loopback port that nobody listens on: bound a moment ago and let go.
+  static int DeadPort() {
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return 0;
+    const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int port = 0;
+    int length = sizeof a;
+    if (bind(s, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr *>(&a), &length) == 0) {
+      port = ntohs(a.sin_port);
+    }
+    closesocket(s);
+    WSACleanup();
+    return port;
+  }
+  // The connect item's caption as the "系统" menu shows it, "" when neither is shown.
+  std::string ConnectItem(TMFrame *f, const std::string &choose = "") {
+    const platform::ShownPopupMenu menu = OpenBarMenu(driver, f, "系统", choose);
+    for (const char *caption : {"连接主站(&C)", "断开连接(&D)"}) {
+      if (FindShownItem(menu.items, caption)) return caption;
+    }
+    return "";
+  }
+};
+
+// A real-time link that cannot connect at start-up is reported once and not retried by the
+// timer; "系统" offers the connection, which logs in again and brings both links; online it
+// offers the disconnection, which asks first; a connection whose real-time part fails again
+// keeps the request link, asks it for the system messages and reports the failure.
+TEST_F(ReconnectMenuTest, TheSystemMenuConnectsAndDisconnectsAfterARealTimeLinkThatFailed) {
+  const int dead = DeadPort();
+  ASSERT_GT(dead, 0);
+  SetPushPort(dead);
+  auto *f = StartOnline();
+  Show();
+  ASSERT_EQ(Boxes("连接服务器失败，无法取得即时数据。  "), 1u);
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].caption, "网络错误");
+  EXPECT_EQ(f->ConnectionState(), 1);
+  EXPECT_EQ(f->reconnectCounter, -1);
+  Ticks(15);
+  EXPECT_EQ(f->attempts, 0);
+  EXPECT_EQ(ConnectItem(f), "连接主站(&C)");
+
+  // The port back: "连接主站" runs the reconnect login and connects the real-time link.
+  SetPushPort(peer.Port(Role::Push));
+  AnswerLogin([this](TClientRight *dlg) {
+    EXPECT_EQ(dlg->Button2->Caption(), "取      消");
+    driver.Click(dlg->Button1);
+  });
+  ConnectItem(f, "连接主站(&C)");
+  EXPECT_EQ(f->ConnectionState(), 3);
+  EXPECT_EQ(f->reconnectCounter, 12);
+  EXPECT_TRUE(Until([&] { return peer.PushConnections() == 1; }));
+
+  // Online: "断开连接" asks, then drops both links.
+  platform::MessageBoxScript::Clear();
+  platform::MessageBoxScript::QueueAnswer(IDYES);
+  EXPECT_EQ(ConnectItem(f, "断开连接(&D)"), "断开连接(&D)");
+  EXPECT_EQ(Boxes("断开与服务器的连接？  "), 1u);
+  EXPECT_EQ(f->ConnectionState(), 0);
+  EXPECT_EQ(f->Panel5->Hint(), "未联机");
+  EXPECT_EQ(ConnectItem(f), "连接主站(&C)");
+
+  // The real-time part fails again: the request link stays and is asked for the messages.
+  SetPushPort(dead);
+  const size_t sysBefore = RequestsOf(sim::quote::kReqSysMessages);
+  platform::MessageBoxScript::Clear();
+  AnswerLogin([this](TClientRight *dlg) { driver.Click(dlg->Button1); });
+  ConnectItem(f, "连接主站(&C)");
+  EXPECT_EQ(Boxes("连接服务器失败，无法取得即时数据。  "), 1u);
+  EXPECT_EQ(f->ConnectionState(), 1);
+  EXPECT_EQ(RealTimeLink(), nullptr);
+  EXPECT_TRUE(Until([&] { return RequestsOf(sim::quote::kReqSysMessages) > sysBefore; }));
+  EXPECT_EQ(ConnectItem(f), "连接主站(&C)");
 }
 
 }  // namespace
