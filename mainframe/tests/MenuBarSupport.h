@@ -35,6 +35,12 @@ inline const platform::ShownMenuItem *FindShownItem(const std::vector<platform::
 // is returned as shown.
 inline platform::ShownPopupMenu OpenBarMenu(forms::FormsDriver &driver, TMFrame *frame, const std::string &title,
                                             const std::string &choose = "") {
+  // The bar's titles are found where they are drawn; the recording is left as it was.
+  const bool recording = platform::RecordingDrawnTexts();
+  struct Restore {
+    bool on;
+    ~Restore() { platform::RecordDrawnTexts(on); }
+  } restore{recording};
   platform::RecordDrawnTexts(true);
   InvalidateRect(frame->menuBar->m_hWnd, nullptr, TRUE);
   driver.Pump();

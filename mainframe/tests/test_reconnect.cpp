@@ -14,7 +14,7 @@
 #include "mainframe/tests/ConnectedFrameSupport.h"
 #include "platform/Gbk.h"
 #include "platform/Process.h"
-#include "platform/Socket.h"
+#include "sim/quote/SocketIo.h"
 
 namespace {
 
@@ -37,6 +37,7 @@ class ReconnectTest : public ConnectedFrameTest {
     ConnectedFrameTest::SetUp();
     FrameServices services = RecordingFrameServices();
     services.loginDialog = MakeClientRightLogin;
+    if (realMenus) services.menus = MakeFrameMenus;
     SetFrameServices(std::move(services));
     PrepareLoginDialog();
   }
@@ -68,6 +69,7 @@ class ReconnectTest : public ConnectedFrameTest {
     });
   }
   size_t RequestsOf(uint8_t type) const { return peer.FramesOf(type).size(); }
+  bool realMenus = false;  // the frame's own menus instead of the recording ones
   // Ticks of the frame's one-second timer.
   static void DumpBoxes() {
     for (const auto &b : platform::MessageBoxScript::Records())
@@ -291,33 +293,17 @@ TEST_F(ReconnectTest, AForcedLogoutDropsBothLinksAndTellsWhy) {
 // opened on the menu bar.
 class ReconnectMenuTest : public ReconnectTest {
  protected:
-  void SetUp() override {
-    ReconnectTest::SetUp();
-    FrameServices services = RecordingFrameServices();
-    services.loginDialog = MakeClientRightLogin;
-    services.menus = MakeFrameMenus;
-    SetFrameServices(std::move(services));
-  }
+  ReconnectMenuTest() { realMenus = true; }
   // The port the real-time link connects to.
   static void SetPushPort(int port) {
     WritePrivateProfileString("Server", "Port2", std::to_string(port).c_str(), kProgramServerIni);
   }
   // A loopback port that nobody listens on: bound a moment ago and let go.
   static int DeadPort() {
-    WSADATA data;
-    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return 0;
-    const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int port = 0;
-    int length = sizeof a;
-    if (bind(s, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr *>(&a), &length) == 0) {
-      port = ntohs(a.sin_port);
-    }
-    closesocket(s);
-    WSACleanup();
+    uint16_t port = 0;
+    int fd = sim::quote::ListenTcp("127.0.0.1", 0, &port);
+    if (fd < 0) return 0;
+    sim::quote::CloseFd(fd);
     return port;
   }
   // The connect item's caption as the "系统" menu shows it, "" when neither is shown.
