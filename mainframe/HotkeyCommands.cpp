@@ -324,9 +324,12 @@ BlockChooserFn &BlockChooser() {
 
 IView *FindViewOfKind(IPageHost *page, int16_t kind, bool linkedOnly) {
   if (!page) return nullptr;
-  for (int i = page->ViewCount() - 1; i >= 0; --i) {
-    IView *v = page->ViewAt(i);
-    if (v && v->Kind() == kind && (!linkedOnly || v->IsLinked())) return v;
+  auto fits = [&](IView *v) { return v && v->Kind() == kind && (!linkedOnly || v->IsLinked()); };
+  // The active view first, so that a command acts on the view the user is working in; else
+  // the page's first view of the kind, in the order the views were made.
+  if (IView *active = page->ActiveView(); fits(active)) return active;
+  for (int i = 0; i < page->ViewCount(); ++i) {
+    if (IView *v = page->ViewAt(i); fits(v)) return v;
   }
   return nullptr;
 }

@@ -47,7 +47,8 @@ VIEW_ATTR_12 AttributesFromActive(IView *active, int16_t kind);
 // The attributes of a news view that replaces `replaced`: the defaults with its block
 // and, unless it is the empty view, its instrument.
 VIEW_ATTR_12 NewsAttributesFor(IView *replaced);
-// The last view of that kind on the page (linked views only when linkedOnly), or null.
+// A view of that kind on the page (linked views only when linkedOnly): the active view when
+// it is one, else the first in the page's view order; null when there is none.
 IView *FindViewOfKind(IPageHost *page, int16_t kind, bool linkedOnly);
 // After `view` was brought up: when another view is zoomed, the page zooms this one.
 void ZoomFollow(IMainFrame &frame, IView *view);

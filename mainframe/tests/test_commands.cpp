@@ -368,6 +368,52 @@ TEST_F(CommandTest, TheTradingCommandGivesTheOrderButtonsTheFocusDirectly) {
   EXPECT_EQ(driver.FocusedControl(), trading->Get<TWinControl>("XPEdit1"));
 }
 
+// The view a command brings up or fills: the active view when it is of the kind (and linked
+// where only linked views count), else the page's first such view in the page's order.
+TEST_F(CommandTest, TheViewOfAKindIsTheActiveOneElseTheFirst) {
+  CommandView *a = host->AddView(VIEW_TREND);
+  CommandView *board = host->AddView(VIEW_REPORT);
+  CommandView *b = host->AddView(VIEW_TREND);
+  CommandView *c = host->AddView(VIEW_TREND);
+  const struct {
+    bool aLinked, bLinked, cLinked;
+    CommandView *active;
+    bool linkedOnly;
+    CommandView *found;
+  } cases[] = {
+      {true, true, true, b, true, b},          {true, true, true, board, true, a},
+      {false, true, true, board, true, b},     {true, false, true, b, true, a},
+      {false, false, false, c, false, c},      {false, false, false, board, false, a},
+      {false, false, false, board, true, nullptr},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(std::to_string(k.active->index) + " " + std::to_string(k.linkedOnly));
+    a->linked = k.aLinked;
+    b->linked = k.bLinked;
+    c->linked = k.cLinked;
+    host->active = k.active->index;
+    EXPECT_EQ(FindViewOfKind(host, VIEW_TREND, k.linkedOnly), static_cast<IView *>(k.found));
+  }
+  // The leading-index command shows the index in that chart and makes it active.
+  a->linked = b->linked = c->linked = true;
+  host->active = board->index;
+  Run(32);
+  EXPECT_EQ(host->active, a->index);
+}
+
+// The classic layout folded away by its hide button: the trading command shows the panel
+// but leaves the focus where it was (the order buttons are not on the screen).
+TEST_F(CommandTest, AFoldedClassicPanelKeepsTheFocusWhereItWas) {
+  frame->Panel7->SetVisible(true);
+  driver.Pump();
+  trading->simpleUI = false;
+  trading->collapsed = true;
+  trading->Get<TWinControl>("XPEdit1")->SetFocus();
+  Run(48);
+  EXPECT_TRUE(trading->TradeButtonDown());
+  EXPECT_EQ(driver.FocusedControl(), trading->Get<TWinControl>("XPEdit1"));
+}
+
 TEST_F(CommandTest, AddingToAUserBlockAsksForTheBlock) {
   CommandView *board = Active(VIEW_REPORT);
   std::string caption;

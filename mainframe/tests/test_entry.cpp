@@ -55,6 +55,26 @@ TEST_F(EntryTest, AFolderThatCannotBeWrittenEndsAfterTheMessage) {
   EXPECT_TRUE(Exists("KSInterB2C20000101.klg"));
 }
 
+// A program path that does not fit the 1,024-byte buffer ends the program after the
+// path message, before the write probe or any window; one byte shorter starts it.
+TEST_F(EntryTest, AProgramPathTooLongForItsBufferEndsAfterTheMessage) {
+  const std::string base = sim::WinPath(tree.bin) + "\\";
+  options.modulePath = base + std::string(1024 - base.size(), 'a');
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(framesRun, 0);
+  const auto boxes = platform::MessageBoxScript::Records();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "澜川50-启衡版安装路径太深，无法正常运行。  ");
+  EXPECT_EQ(boxes[0].caption, "错误");
+  EXPECT_EQ(boxes[0].type & (MB_ICONMASK | MB_TOPMOST), MB_ICONERROR | MB_TOPMOST);
+  EXPECT_FALSE(Exists("___wt___.dat"));
+  platform::MessageBoxScript::Clear();
+  options.modulePath = base + std::string(1023 - base.size(), 'a');
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(platform::MessageBoxScript::Count(), 0u);
+  EXPECT_EQ(framesRun, 1);
+}
+
 TEST_F(EntryTest, AFinishedUpdateStartsSwapperWithTheProgramsOwnNameAndEnds) {
   PendingUpdate("1");
   ASSERT_TRUE(LinkStandIn(tree.bin, "swapper"));

@@ -249,6 +249,34 @@ TEST_F(FrameMenusTest, BarTogglesKeepBothItemsInStepAndWriteTheSetting) {
   EXPECT_NE(Menus()->Checked(FrameMenuFlag::TickFirst), tick);
 }
 
+// "状态栏" hides the status bar and brings it back at the bottom, both items in step;
+// "自动保存页面" flips its check; each writes its setting.
+TEST_F(FrameMenusTest, StatusBarAndAutoSaveItemsToggleAndWriteTheirSettings) {
+  Start();
+  Show();
+  ASSERT_TRUE(Menus()->Checked(FrameMenuFlag::StatusBar));
+  TMenuItem *popupItem = frame->PopupMenu1->FindPath("状态栏");
+  ASSERT_NE(popupItem, nullptr);
+  Choose("系统/状态栏(&S)");
+  EXPECT_FALSE(popupItem->Checked);
+  EXPECT_FALSE(frame->StatusBar->Visible());
+  EXPECT_EQ(ReadUserInt("Parameter", "StatusBar", 1), 0);
+  ASSERT_TRUE(driver.ChooseMenu(frame, popupItem->Command()));
+  driver.Pump();
+  EXPECT_TRUE(frame->MainMenu1->FindPath("系统/状态栏(&S)")->Checked);
+  EXPECT_TRUE(frame->StatusBar->Visible());
+  EXPECT_EQ(frame->StatusBar->Top() + frame->StatusBar->Height(), frame->ClientHeight());
+  EXPECT_EQ(ReadUserInt("Parameter", "StatusBar", 0), 1);
+
+  const bool autoSave = Menus()->Checked(FrameMenuFlag::AutoSavePage);
+  for (int i = 0; i < 2; ++i) {
+    Choose("页面/自动保存页面(&A)");
+    const bool on = (i == 0) != autoSave;
+    EXPECT_EQ(Menus()->Checked(FrameMenuFlag::AutoSavePage), on);
+    EXPECT_EQ(ReadUserInt("Parameter", "AutoSavePage", on ? 0 : 1), on ? 1 : 0);
+  }
+}
+
 TEST_F(FrameMenusTest, FrameWithItsMenuBarPicture) {
   // A skin for the bar: dark blue ends, white menu texts.
   const std::string skin = tree.bin + "/skin/default";

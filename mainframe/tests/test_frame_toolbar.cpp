@@ -24,6 +24,7 @@
 #include "mainframe/HotkeyCommands.h"
 #include "mainframe/tests/CommandFrameSupport.h"
 #include "mainframe/tests/FrameMenusSupport.h"
+#include "mainframe/tests/MenuBarSupport.h"
 #include "elib/EToolTip.h"
 #include "platform/DrawnTexts.h"
 #include "platform/Gbk.h"
@@ -56,18 +57,9 @@ class PressedToolBox : public ILineToolBox {
   std::weak_ptr<void> alive_;
 };
 
-// A caption without its '&' markers and without the key text after a run of blanks.
-std::string ItemName(const std::string &caption) {
-  const std::string plain = platform::PlainMenuText(caption);
-  return plain.substr(0, plain.find("  "));
-}
-
 // An item of a shown popup menu, found by its name.
 const platform::ShownMenuItem *FindShown(const std::vector<platform::ShownMenuItem> &items, const std::string &text) {
-  for (const auto &i : items) {
-    if (ItemName(i.text) == ItemName(text)) return &i;
-  }
-  return nullptr;
+  return FindShownItem(items, text);
 }
 
 bool ShownChecked(const platform::ShownMenuItem *item) { return item && (item->state & MFS_CHECKED) != 0; }
@@ -119,35 +111,7 @@ class FrameToolBarTest : public CommandFrameTest {
   }
   // Clicks a title of the skinned menu bar where it is drawn; the popup that opens is
   // answered with nothing and returned as shown.
-  platform::ShownPopupMenu OpenBarMenu(const std::string &title) {
-    platform::RecordDrawnTexts(true);
-    InvalidateRect(frame->menuBar->m_hWnd, nullptr, TRUE);
-    driver.Pump();
-    const platform::DrawnText *drawn = nullptr;
-    const auto texts = platform::DrawnTexts(frame->menuBar->m_hWnd);
-    for (const auto &t : texts)
-      if (t.text == title) drawn = &t;
-    if (!drawn) {
-      ADD_FAILURE() << "the menu bar shows no " << platform::GbkToUtf8(title);
-      return {};
-    }
-    POINT p{(drawn->rect.left + drawn->rect.right) / 2, (drawn->rect.top + drawn->rect.bottom) / 2};
-    ClientToScreen(frame->menuBar->m_hWnd, &p);
-    platform::PopupMenuScript::Clear();
-    platform::PopupMenuScript::ChooseNothing();
-    platform::ForgetLastClick();  // a click, not the second half of a double click
-    driver.MouseAt(WM_MOUSEMOVE, p);
-    driver.MouseAt(WM_LBUTTONDOWN, p);
-    driver.MouseAt(WM_LBUTTONUP, p);
-    driver.Pump();
-    const auto shown = platform::PopupMenuScript::Shown();
-    if (shown.empty()) {
-      ADD_FAILURE() << "no menu opened at " << p.x << "," << p.y << " window " << WindowFromPoint(p) << " bar "
-                    << frame->menuBar->m_hWnd;
-      return {};
-    }
-    return shown.back();
-  }
+  platform::ShownPopupMenu OpenBarMenu(const std::string &title) { return ::OpenBarMenu(driver, frame, title); }
   static void Bind(int i, int command, DWORD keys, const char *chars) {
     HotKeyTable[i].listPos = static_cast<int16_t>(i);
     HotKeyTable[i].commandId = static_cast<WORD>(command);
@@ -482,6 +446,73 @@ TEST_F(FrameToolBarTest, BlockItemsSelectOrAddTheBoardsTabOnly) {
   ASSERT_TRUE(driver.ChooseMenu(frame, all->Command()));
   EXPECT_EQ(board->tabs.size(), 64u);
   EXPECT_EQ(Boxes("最多只能同时显示 64 个板块。要添加板块，请先移除一些不使用的板块。  "), 1u);
+}
+
+// With two boards on the page a block item goes to the active board, or, from another view,
+// to the page's first board.
+TEST_F(FrameToolBarTest, BlockItemsGoToTheActiveBoardElseToTheFirst) {
+  frame->Menus()->ShowToolGroup(true, 3);
+  TMenuItem *all = frame->MainMenu1->Items()->Find("板块")->Items(1)->Items(0);
+  ASSERT_EQ(all->Caption, "所有品种");
+  const int block = static_cast<int>(all->Tag());
+  CommandView *first = host->AddView(VIEW_REPORT);
+  CommandView *chart = host->AddView(VIEW_TREND);
+  CommandView *second = host->AddView(VIEW_REPORT);
+  const struct {
+    CommandView *active, *gets;
+  } cases[] = {{first, first}, {second, second}, {chart, first}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.active->index);
+    for (CommandView *b : {first, second}) b->tabs = {{block + 1, "甲"}};
+    host->active = c.active->index;
+    ASSERT_TRUE(driver.ChooseMenu(frame, all->Command()));
+    EXPECT_EQ(host->active, c.gets->index);
+    for (CommandView *b : {first, second}) EXPECT_EQ(b->tabs.size(), b == c.gets ? 2u : 1u) << b->index;
+  }
+}
+
+// "工具" offers "报价栏目" only while a quote board is the active view, and the item opens
+// that board's column choice.
+TEST_F(FrameToolBarTest, TheColumnsItemOfTheToolsMenuIsThereOnlyForABoard) {
+  for (int16_t kind : {VIEW_TECH, VIEW_TREND, VIEW_NEWS, VIEW_F10}) {
+    host->views.clear();
+    Active(kind);
+    EXPECT_EQ(FindShown(OpenBarMenu("工具").items, "报价栏目(&E)"), nullptr) << kind;
+  }
+  host->views.clear();
+  CommandView *board = Active(VIEW_REPORT);
+  FrameTrace().clear();
+  const platform::ShownPopupMenu menu = ::OpenBarMenu(driver, frame, "工具", "报价栏目(&E)");
+  EXPECT_NE(FindShown(menu.items, "报价栏目(&E)"), nullptr);
+  EXPECT_TRUE(Traced(board->Name() + ".RunMenuCommand " + std::to_string(static_cast<int>(ViewMenuCommand::Columns)) +
+                     " 0"));
+}
+
+// "横切", "竖切" and "关闭窗口" of "页面" post their page message for the active view;
+// "窗口放大" of "系统" presses the active view's strip button; without an active view none of
+// them does anything.
+TEST_F(FrameToolBarTest, PageMenuItemsActOnTheActiveView) {
+  const struct {
+    const char *path;
+    UINT message;
+  } items[] = {{"页面/横切(&H)", WM_PAGE_SPLITH}, {"页面/竖切(&V)", WM_PAGE_SPLITV}, {"页面/关闭窗口", WM_PAGE_CLOSEVIEW}};
+  for (const auto &i : items) Choose(i.path);
+  ASSERT_TRUE(driver.ChooseMenu(frame, Menus()->zoomItem->Command()));
+  driver.Pump();
+  for (const auto &i : items) EXPECT_EQ(CountRecorded(host->Window(), i.message), 0u) << platform::GbkToUtf8(i.path);
+
+  CommandView *board = Active(VIEW_REPORT);
+  for (const auto &i : items) {
+    WindowRecords()[host->Window()].clear();
+    Choose(i.path);
+    const auto &posted = WindowRecords()[host->Window()];
+    ASSERT_EQ(posted.size(), 1u) << platform::GbkToUtf8(i.path);
+    EXPECT_EQ(posted[0].message, i.message);
+    EXPECT_EQ(posted[0].lParam, reinterpret_cast<LPARAM>(static_cast<IView *>(board)));
+  }
+  ASSERT_TRUE(driver.ChooseMenu(frame, Menus()->zoomItem->Command()));
+  driver.Pump();
+  EXPECT_EQ(CountRecorded(board->Window(), WM_LBUTTONDOWN), 1u);
 }
 
 // 板块设置 opens the block dialog in edit mode, captioned as that mode.

@@ -13,6 +13,7 @@
 #include "datacore/TUtilData.h"
 #include "frame/FrameMessages.h"
 #include "mainframe/tests/FrameMenusSupport.h"
+#include "pages/ViewDefaults.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "techchart/TQuoteOptionDlg.h"
@@ -211,6 +212,36 @@ TEST_F(QuoteOptionTest, OkWritesTheKeysOfWhatIsShown) {
   EXPECT_EQ(std::stoi(Ui("Property")) & 0x180, 0x100);
   EXPECT_EQ(LastBox(), "修改仅对新创建的窗口有效。要修改已有窗口的属性，请在相应窗口中点击鼠标右键并选择“属性”。  ");
   StyleMessages();
+}
+
+// The defaults of new windows as the user sets them: "工具/选项(&O)", two options clicked,
+// "确定"; the settings are written, the notice is shown, and a chart made afterwards starts
+// with them.
+TEST_F(QuoteOptionTest, OptionsClickedInTheDefaultsDialogReachTheNextNewChart) {
+  SetUi("Property", "0");
+  bool shown = false;
+  bool smooth = false;
+  driver.AnswerNextModal([&] {
+    auto *d = dynamic_cast<TQuoteOptionDlg *>(driver.ActiveForm());
+    ASSERT_NE(d, nullptr);
+    shown = true;
+    ASSERT_FALSE(d->XPCheckBox2->Checked());
+    driver.Click(d->XPCheckBox2);  // "将信息窗口置于左侧"
+    EXPECT_TRUE(d->XPCheckBox2->Checked());
+    smooth = !d->XPCheckBox11->Checked();
+    driver.Click(d->XPCheckBox11);  // "曲线平滑"
+    EXPECT_EQ(d->XPCheckBox11->Checked(), smooth);
+    platform::MessageBoxScript::QueueAnswer(IDOK);
+    driver.Click(d->XPButton1);
+  });
+  Choose("工具/选项(&O)");
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(LastBox(), "修改仅对新创建的窗口有效。要修改已有窗口的属性，请在相应窗口中点击鼠标右键并选择“属性”。  ");
+  EXPECT_EQ(Parameter("AntiAlias"), smooth ? "1" : "0");
+  EXPECT_EQ(std::stoul(Ui("Property")) & 0x4u, 0x4u);
+  VIEW_ATTR_12 chart;
+  ASSERT_EQ(DefaultViewAttr(VIEW_TECH, &chart), 1);
+  EXPECT_EQ(chart.property & 0x4u, 0x4u);
 }
 
 TEST_F(QuoteOptionTest, LinesMoveAsABlockAndRestoreGivesTheInitialChoice) {

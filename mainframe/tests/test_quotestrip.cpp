@@ -207,6 +207,31 @@ TEST_F(QuoteStripTest, AColumnCountThatDoesNotFitIsIgnored) {
   EXPECT_FALSE(strip->N110->Checked);
 }
 
+// A frame made narrower than the strip's columns and 150 pixels takes columns away until
+// they fit, down to one, and the grid narrows with them; widening gives none back, and a
+// hidden strip keeps its count.
+TEST_F(QuoteStripTest, ANarrowedFrameTakesColumnsAwayUntilTheyFit) {
+  ShowWith(MakeBlock(9), 3, 3.2);
+  ASSERT_EQ(strip->Columns(), 3);
+  const int w = strip->ColumnWidth();
+  const struct {
+    int width, columns;
+  } steps[] = {{3 * w + 150, 3}, {3 * w + 149, 2}, {2 * w + 150, 2}, {w + 10, 1}, {3 * w + 400, 1}};
+  for (const auto &step : steps) {
+    frame->SetBounds(0, 0, step.width, frame->Height());
+    driver.Pump();
+    EXPECT_EQ(strip->Columns(), step.columns) << step.width;
+    EXPECT_EQ(frame->DrawGrid1->Width(), step.columns * w) << step.width;
+  }
+  strip->N110Click(strip->N112);
+  ASSERT_EQ(strip->Columns(), 3);
+  frame->ToolButton21->SetDown(false);
+  strip->ToolButton21Click(nullptr);
+  frame->SetBounds(0, 0, w + 10, frame->Height());
+  driver.Pump();
+  EXPECT_EQ(strip->Columns(), 3);
+}
+
 TEST_F(QuoteStripTest, WithoutABlockTheStripAsksForOne) {
   frame->ToolButton21->SetDown(true);
   strip->ToolButton21Click(nullptr);

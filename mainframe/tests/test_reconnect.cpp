@@ -9,9 +9,12 @@
 #include "frame/FrameMessages.h"
 #include "mainframe/AcctBridge.h"
 #include "mainframe/ClientRight.h"
+#include "mainframe/FrameMenuBar.h"
+#include "mainframe/tests/MenuBarSupport.h"
 #include "mainframe/tests/ConnectedFrameSupport.h"
 #include "platform/Gbk.h"
 #include "platform/Process.h"
+#include "sim/quote/SocketIo.h"
 
 namespace {
 
@@ -34,6 +37,7 @@ class ReconnectTest : public ConnectedFrameTest {
     ConnectedFrameTest::SetUp();
     FrameServices services = RecordingFrameServices();
     services.loginDialog = MakeClientRightLogin;
+    if (realMenus) services.menus = MakeFrameMenus;
     SetFrameServices(std::move(services));
     PrepareLoginDialog();
   }
@@ -65,6 +69,7 @@ class ReconnectTest : public ConnectedFrameTest {
     });
   }
   size_t RequestsOf(uint8_t type) const { return peer.FramesOf(type).size(); }
+  bool realMenus = false;  // the frame's own menus instead of the recording ones
   // Ticks of the frame's one-second timer.
   static void DumpBoxes() {
     for (const auto &b : platform::MessageBoxScript::Records())
@@ -282,6 +287,84 @@ TEST_F(ReconnectTest, AForcedLogoutDropsBothLinksAndTellsWhy) {
     driver.Pump();
     EXPECT_EQ(Boxes("由于其他同名用户登录，您已被行情服务器断开。  "), 1u) << block;
   }
+}
+
+// The frame with its real menus: the connection is made and dropped from the "系统" menu
+// opened on the menu bar.
+class ReconnectMenuTest : public ReconnectTest {
+ protected:
+  ReconnectMenuTest() { realMenus = true; }
+  // The port the real-time link connects to.
+  static void SetPushPort(int port) {
+    WritePrivateProfileString("Server", "Port2", std::to_string(port).c_str(), kProgramServerIni);
+  }
+  // A loopback port that nobody listens on: bound a moment ago and let go.
+  static int DeadPort() {
+    uint16_t port = 0;
+    int fd = sim::quote::ListenTcp("127.0.0.1", 0, &port);
+    if (fd < 0) return 0;
+    sim::quote::CloseFd(fd);
+    return port;
+  }
+  // The connect item's caption as the "系统" menu shows it, "" when neither is shown.
+  std::string ConnectItem(TMFrame *f, const std::string &choose = "") {
+    const platform::ShownPopupMenu menu = OpenBarMenu(driver, f, "系统", choose);
+    for (const char *caption : {"连接主站(&C)", "断开连接(&D)"}) {
+      if (FindShownItem(menu.items, caption)) return caption;
+    }
+    return "";
+  }
+};
+
+// A real-time link that cannot connect at start-up is reported once and not retried by the
+// timer; "系统" offers the connection, which logs in again and brings both links; online it
+// offers the disconnection, which asks first; a connection whose real-time part fails again
+// keeps the request link, asks it for the system messages and reports the failure.
+TEST_F(ReconnectMenuTest, TheSystemMenuConnectsAndDisconnectsAfterARealTimeLinkThatFailed) {
+  const int dead = DeadPort();
+  ASSERT_GT(dead, 0);
+  SetPushPort(dead);
+  auto *f = StartOnline();
+  Show();
+  ASSERT_EQ(Boxes("连接服务器失败，无法取得即时数据。  "), 1u);
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].caption, "网络错误");
+  EXPECT_EQ(f->ConnectionState(), 1);
+  EXPECT_EQ(f->reconnectCounter, -1);
+  Ticks(15);
+  EXPECT_EQ(f->attempts, 0);
+  EXPECT_EQ(ConnectItem(f), "连接主站(&C)");
+
+  // The port back: "连接主站" runs the reconnect login and connects the real-time link.
+  SetPushPort(peer.Port(Role::Push));
+  AnswerLogin([this](TClientRight *dlg) {
+    EXPECT_EQ(dlg->Button2->Caption(), "取      消");
+    driver.Click(dlg->Button1);
+  });
+  ConnectItem(f, "连接主站(&C)");
+  EXPECT_EQ(f->ConnectionState(), 3);
+  EXPECT_EQ(f->reconnectCounter, 12);
+  EXPECT_TRUE(Until([&] { return peer.PushConnections() == 1; }));
+
+  // Online: "断开连接" asks, then drops both links.
+  platform::MessageBoxScript::Clear();
+  platform::MessageBoxScript::QueueAnswer(IDYES);
+  EXPECT_EQ(ConnectItem(f, "断开连接(&D)"), "断开连接(&D)");
+  EXPECT_EQ(Boxes("断开与服务器的连接？  "), 1u);
+  EXPECT_EQ(f->ConnectionState(), 0);
+  EXPECT_EQ(f->Panel5->Hint(), "未联机");
+  EXPECT_EQ(ConnectItem(f), "连接主站(&C)");
+
+  // The real-time part fails again: the request link stays and is asked for the messages.
+  SetPushPort(dead);
+  const size_t sysBefore = RequestsOf(sim::quote::kReqSysMessages);
+  platform::MessageBoxScript::Clear();
+  AnswerLogin([this](TClientRight *dlg) { driver.Click(dlg->Button1); });
+  ConnectItem(f, "连接主站(&C)");
+  EXPECT_EQ(Boxes("连接服务器失败，无法取得即时数据。  "), 1u);
+  EXPECT_EQ(f->ConnectionState(), 1);
+  EXPECT_EQ(RealTimeLink(), nullptr);
+  EXPECT_TRUE(Until([&] { return RequestsOf(sim::quote::kReqSysMessages) > sysBefore; }));
+  EXPECT_EQ(ConnectItem(f), "连接主站(&C)");
 }
 
 }  // namespace

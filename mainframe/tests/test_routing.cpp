@@ -219,6 +219,36 @@ TEST_F(RoutingTest, AnInstrumentChosenOnABoardOpensAChartOfTheFirstKind) {
   EXPECT_FALSE(host->At(0)->TickMode());
 }
 
+// While the second-instrument dialog is open the chosen instrument goes to it and no chart
+// opens; once it is closed the same choice opens the chart.
+TEST_F(RoutingTest, AnOpenSecondInstrumentDialogTakesTheChosenInstrument) {
+  host->AddView(VIEW_REPORT);
+  host->active = 0;
+  bool dialogOpen = true;
+  STKPTR taken;
+  SecondInstrumentDialog() = [&](const STKPTR &stk) {
+    if (!dialogOpen) return false;
+    taken = stk;
+    return true;
+  };
+  wizard->choose = [](KeyboardWizardResult &r) {
+    r.accepted = true;
+    r.resultCode = KeyboardWizardResult::kInstrumentOrFormula;
+    r.candidateKind = KeyboardWizardResult::kCandInstrument;
+    r.attributes.stk = STKPTR(0, 0, 9);
+  };
+  frame->SetFocus();
+  FrameTrace().clear();
+  driver.PressKey('C');
+  EXPECT_EQ(taken.index, 9);
+  EXPECT_EQ(host->At(0)->Kind(), VIEW_REPORT);
+  for (const std::string &line : FrameTrace()) EXPECT_EQ(line.find("page."), std::string::npos) << line;
+  dialogOpen = false;
+  driver.PressKey('C');
+  EXPECT_NE(host->At(0)->Kind(), VIEW_REPORT);
+  SecondInstrumentDialog() = nullptr;
+}
+
 TEST_F(RoutingTest, AnIndicatorGoesIntoTheTechnicalChartAndAPageOpens) {
   host->AddView(VIEW_TECH, STKPTR(0, 0, 1));
   host->active = 0;

@@ -223,6 +223,58 @@ TEST_F(StartupTest, ClosingWritesTheSettingsAndTheLastPageInOrder) {
   EXPECT_STREQ(value, "214");
 }
 
+// A trading panel that floats at closing leaves its place ("FloatPos") instead of its
+// height; the "交易" button of the next start ("Directbysell") follows the panel shown, or a
+// logged-in page of a panel kept in its floating window.
+TEST_F(StartupTest, AFloatingTradingPanelLeavesItsPlaceAndTheTradeButtonFollowsWhatIsShown) {
+  ::mkdir((platform::ResolvePath(UserPath) + "/8002").c_str(), 0700);
+  const std::string investor = std::string(UserPath) + "8002\\Consign.ini";
+  const std::string user = std::string(UserPath) + "Consign.ini";
+  char value[64];
+  auto ui = [&](const std::string &file, const char *key) {
+    GetPrivateProfileString("UI", key, "?", value, sizeof value, file.c_str());
+    return std::string(value);
+  };
+  Start();
+  Show();
+  RecordingTradingPanel *panel = Fakes().panel;
+  panel->visible = true;
+  panel->docked = false;
+  panel->floatBounds = RECT{40, 30, 540, 330};
+  panel->height = 300;
+  std::memcpy(Fakes().engine->account, "8002", 4);
+  platform::MessageBoxScript::QueueAnswer(IDNO);
+  ASSERT_TRUE(Close());
+  EXPECT_EQ(ui(investor, "FloatPos"), "40,30,500,300");
+  EXPECT_EQ(ui(investor, "WndHeight"), "?");
+  EXPECT_EQ(ui(user, "WndHeight"), "?");
+  EXPECT_EQ(ui(investor, "HideTradePanel"), "0");
+  DeleteFrame();
+
+  const struct {
+    bool visible;
+    int page;
+    bool floatingOption;
+    const char *direct;
+  } cases[] = {
+      {true, 0, false, "1"},  {false, 12, true, "1"}, {false, 12, false, "0"},
+      {false, 10, true, "0"}, {false, 0, false, "0"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.visible) + " " + std::to_string(c.page) + " " + std::to_string(c.floatingOption));
+    Start();
+    Show();
+    Fakes().panel->visible = c.visible;
+    Fakes().panel->pageId = c.page;
+    Fakes().panel->floating = c.floatingOption;
+    platform::MessageBoxScript::QueueAnswer(IDNO);
+    ASSERT_TRUE(Close());
+    ReadUserString("Parameter", "Directbysell", "?", value, sizeof value);
+    EXPECT_STREQ(value, c.direct);
+    DeleteFrame();
+  }
+}
+
 TEST_F(StartupTest, AnAccountThatIsNoPlainNameBecomesNoPath) {
   Start();
   Show();

@@ -50,6 +50,25 @@ TEST_F(TimerTest, NoticesGoOutOnTheirTicks) {
   EXPECT_EQ(Fakes().engine->ticks, 75);
 }
 
+// An active window left disabled hands the activation to the window after it in the
+// z-order at the next tick; an enabled one keeps it.
+TEST_F(TimerTest, ADisabledActiveWindowHandsTheActivationOn) {
+  TForm *other = NewForm<TForm>(Application);
+  other->SetBounds(10, 10, 200, 100);
+  other->Show();
+  driver.Pump();
+  SetActiveWindow(other->Handle());
+  ASSERT_EQ(GetActiveWindow(), other->Handle());
+  HWND next = GetWindow(other->Handle(), GW_HWNDNEXT);
+  ASSERT_NE(next, nullptr);
+  Ticks(1);
+  EXPECT_EQ(GetActiveWindow(), other->Handle());
+  EnableWindow(other->Handle(), FALSE);
+  Ticks(1);
+  EXPECT_EQ(GetActiveWindow(), next);
+  delete other;
+}
+
 TEST_F(TimerTest, ANewTradingDayResetsTheOpenCategoriesOnWeekdaysOnly) {
   TMarketData *m = TDataIO::Market(2);
   ASSERT_NE(m, nullptr);
