@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "chartdraw/ChartFlags.h"
 #include "datacore/ChartSearch.h"
 #include "pages/PageStore.h"
 #include "pages/tests/PageGuiSupport.h"
@@ -797,6 +798,45 @@ TEST_F(ChartPaintTest, SpreadRowAndPlainLabelsForANegativeBase) {
   for (const auto &t : texts) {
     if (t.rect.right <= m.ChartRect.left + 61) EXPECT_EQ(t.text.find('%'), std::string::npos) << t.text;
   }
+}
+
+TEST_F(ChartPaintTest, HollowCandlesFollowTheSettingWhenTheColoursAreApplied) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  char setting[600];
+  UserFilePath(setting, sizeof setting, "SETTING.INI");
+  const RECT &c = chart->chart.ChartRect;
+  // Pixels of the pane's plot rows that are not background.
+  auto inked = [&](int i) {
+    const RECT &pane = chart->chart.PaneRects[i];
+    int n = 0;
+    for (int y = pane.top + 18; y < pane.bottom - 3; ++y) {
+      for (int x = c.left + chart->chart.AxisWidth + 1; x < c.right - 1; ++x) {
+        n += DibPixel(chart->BackBuffer, x, y) != kPaintBack;
+      }
+    }
+    return n;
+  };
+  // The options dialog writes the setting and the main frame has every chart apply its
+  // colours again: rising candles and volume sticks framed when hollow, filled otherwise.
+  int candles[2] = {}, sticks[2] = {};
+  for (int mode : {1, 0}) {
+    WritePrivateProfileString("PARAMETER", "KLineMode", mode ? "1" : "0", setting);
+    chart->ApplyColors();
+    driver_.Pump();
+    EXPECT_EQ(KLineMode != 0, mode != 0);
+    candles[mode] = inked(0);
+    sticks[mode] = inked(1);
+    SavePng(chart, mode ? "techchart_hollow_candles.png" : "techchart_filled_candles.png");
+  }
+  EXPECT_GT(candles[0], candles[1] + candles[1] / 10) << "filled rising bodies cover more than their frames";
+  EXPECT_GT(sticks[0], sticks[1] + sticks[1] / 10);
+  // The window shows the buffer.
+  const RECT &pane = chart->chart.PaneRects[0];
+  EXPECT_EQ(static_cast<COLORREF>(driver_.PixelAt(chart, POINT{c.right / 2, (pane.top + pane.bottom) / 2})) & 0xFFFFFF,
+            DibPixel(chart->BackBuffer, c.right / 2, (pane.top + pane.bottom) / 2));
+  WritePrivateProfileString("PARAMETER", "KLineMode", nullptr, setting);
+  chart->ApplyColors();
 }
 
 TEST_F(ChartPaintTest, XorFiguresAndTheCompositionFlags) {
