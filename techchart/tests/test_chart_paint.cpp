@@ -405,6 +405,43 @@ TEST_F(ChartPaintTest, QuoteLineAndLoadProgress) {
   SavePng(chart, "techchart_progress.png");
 }
 
+TEST_F(ChartPaintTest, QuoteLineOnlyWhileTheInformationPanelIsHidden) {
+  STKREAL q{};
+  q.reference = 540000;
+  q.open = 541000;
+  q.high = 552000;
+  q.low = 530000;
+  q.last = 550800;
+  q.SetTime(10, 0, 5);
+  data.quotes[Key(kMain)] = q;
+  data.names[Key(kMain)].priceDivisor = 100;
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  ASSERT_FALSE(chart->Panel1->Visible());
+  auto shown = [&] { return Find(platform::DrawnTexts(chart->Handle(), false), "[10:00:05] 最新:") != nullptr; };
+  EXPECT_TRUE(shown());
+  // "信息窗口" of the chart's menu: the panel shows the quote, the title row does not.
+  chart->N5->Click();
+  driver_.Pump();
+  ASSERT_TRUE(chart->Panel1->Visible());
+  EXPECT_FALSE(shown());
+  EXPECT_EQ(Find(BufferTexts(chart), "[10:00:05] 最新:"), nullptr);
+  EXPECT_EQ(Find(BufferTexts(chart), "5508.00 +2.00%"), nullptr);
+  // A live deal while the panel is shown leaves the title row alone.
+  data.quotes[Key(kMain)].last = 551900;
+  ASSERT_LT(chart->TickAgent, 0);
+  ASSERT_GE(chart->NntAgent, 0);
+  SendMessage(chart->Handle(), WM_TECH_SERIES_DATA, 0, chart->NntAgent);
+  driver_.Pump();
+  EXPECT_FALSE(shown());
+  // Hidden again: the quote line comes back with the newest price.
+  chart->N5->Click();
+  driver_.Pump();
+  ASSERT_FALSE(chart->Panel1->Visible());
+  EXPECT_TRUE(shown());
+  EXPECT_NE(Find(BufferTexts(chart), "5519.00 +2.20%"), nullptr);
+}
+
 TEST_F(ChartPaintTest, LegendsNameOutputsByTheirParameters) {
   auto *group = new CNrIndexGroup("test");
   auto *f = new CNrIndex;
