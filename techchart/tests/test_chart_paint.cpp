@@ -746,6 +746,56 @@ TEST_F(ChartPaintTest, AnyPeriodMultipleSurvivesSavingAndReopeningThePage) {
   }
 }
 
+TEST_F(ChartPaintTest, APageSavedWithTheBarTableReopensOnIt) {
+  const STKPTR stk = chart_test::Stk(0, 0);
+  data.AddInstrument(stk, "ag2406");
+  std::snprintf(data.names[Key(stk)].name, 9, "白银");
+  data.series[Key(stk)] = Bars(PackTime(2024, 1, 1), 100);
+  char path[kPagePathBytes] = {};
+  ASSERT_TRUE(NextFreePagePath(path));
+  {
+    PageFileNode top;
+    top.view = std::make_unique<PageFileView>();
+    DefaultViewAttr(VIEW_TECH, &top.view->attr);
+    DefaultViewData(&top.view->data);
+    top.view->attr.stk = stk;
+    top.view->attr.period = 8;
+    char name[kPageNameBytes] = "成交报表";
+    ASSERT_EQ(WritePageFile(path, name, &top), 1);
+  }
+  OpenPage(0, path);
+  auto *chart = dynamic_cast<TTechForm *>(Child(0));
+  ASSERT_NE(chart, nullptr);
+  ASSERT_FALSE(chart->DrawGrid1->Visible());
+  // "成交报表" of the view menu, then the page is saved and closed.
+  chart->Detailfm->Click();
+  driver_.Pump();
+  ASSERT_TRUE(chart->DrawGrid1->Visible());
+  ASSERT_TRUE(page_->SavePage(0));
+  ClosePage();
+
+  // Reopened: the table of the bars again, its newest bar current; Esc shows the chart.
+  OpenPage(0, path);
+  chart = dynamic_cast<TTechForm *>(Child(0));
+  ASSERT_NE(chart, nullptr);
+  driver_.Pump();
+  TDrawGrid *grid = chart->DrawGrid1;
+  ASSERT_TRUE(grid->Visible());
+  EXPECT_EQ(grid->RowCount(), static_cast<int>(chart->chart.BarCount) + 1);
+  EXPECT_EQ(grid->Row(), grid->RowCount() - 1);
+  const BarRecord &last = chart->chart.Bars[chart->chart.BarCount - 1];
+  char close[32];
+  std::snprintf(close, sizeof close, "%-8.2f", last.close / 100.0);
+  EXPECT_NE(platform::FindDrawnText(driver_.DrawnTexts(grid), close), nullptr) << close;
+  SavePng(chart, "techchart_bar_table_reopened.png");
+  ::SetFocus(grid->Handle());
+  driver_.Pump();
+  ASSERT_TRUE(driver_.PressKey("Esc"));
+  EXPECT_FALSE(grid->Visible());
+  EXPECT_EQ(chart->attributes.options & 0x02, 0);
+  ClosePage();
+}
+
 TEST_F(ChartPaintTest, RefreshDeletesTheCacheFilesOfThePeriod) {
   ScratchFolder folder;
   ASSERT_TRUE(folder.Make("refresh"));
