@@ -370,6 +370,32 @@ TEST_F(ChartKeysTest, PagingThroughTheBrowseListOrTheMarket) {
   }
 }
 
+TEST_F(ChartKeysTest, FrameNoticesTakeTheKeysPath) {
+  TTechForm *chart = OpenChart(8, [&](VIEW_ATTR_12 &a) { a.blockNo = 0xFFFF; });
+  ASSERT_NE(chart, nullptr);
+  Focus(chart);
+  const uint32_t level = chart->chart.ZoomLevel;
+  // The frame's zoom commands (code 15): wider with 1, narrower otherwise.
+  chart->Notify(15, kMain, 1, 0);
+  driver_.Pump();
+  EXPECT_EQ(chart->chart.ZoomLevel, level + 1);
+  chart->Notify(15, kMain, 0, 0);
+  chart->Notify(15, kMain, 0, 0);
+  driver_.Pump();
+  EXPECT_EQ(chart->chart.ZoomLevel, level - 1);
+  // Code 8 with 0: the next instrument, loaded once the posted key is released.
+  const uint32_t paints = chart->Painted.paintChart;
+  chart->Notify(8, kMain, 0, 0);
+  driver_.Pump();
+  EXPECT_TRUE(chart->attributes.stk.SameAs(kOther));
+  EXPECT_GT(chart->Painted.paintChart, paints);
+  EXPECT_EQ(chart->chart.Bars[0].close, data.series[Key(kOther)][0].close);
+  // Code 8 with 2 does nothing.
+  chart->Notify(8, kOther, 2, 0);
+  driver_.Pump();
+  EXPECT_TRUE(chart->attributes.stk.SameAs(kOther));
+}
+
 TEST_F(ChartKeysTest, DeletingSubPaneTwoOfFourKeepsNamesAndLinesWithTheirPanes) {
   TTechForm *chart = OpenFourPaneChart();
   ASSERT_NE(chart, nullptr);
