@@ -17,8 +17,7 @@ namespace {
 
 using chart_test::Key;
 
-// Five-minute bars of a day session, 09:05 to 15:00, on weekdays from `first`; the
-// settlement field carries `settlementOffset` below the close (0: none).
+// Five-minute bars of a day session, 09:05 to 15:00, on `days` weekdays from `first`.
 std::vector<BarRecord> FiveMinuteBars(PACKTIME first, int days) {
   std::vector<BarRecord> out;
   PACKTIME day = first;
