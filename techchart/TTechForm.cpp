@@ -12,6 +12,7 @@
 #include "elib/EToolTip.h"
 #include "elib/PackTime.h"
 #include "formula/CNrIndex.h"
+#include "frame/FrameMenus.h"
 #include "frame/MainFrame.h"
 #include "frame/TradingPanel.h"
 #include "pages/StkList.h"
@@ -296,7 +297,12 @@ void TTechForm::SetOrderContract(const STKPTR &stk) {
   if (frame != nullptr && frame->TradingPanel() != nullptr) frame->TradingPanel()->SetOrderContract(stk);
 }
 
-void TTechForm::TickValueScale() { V1->SetChecked(true); }
+// A spread is drawn on a value scale: the chart's scale item and the main frame's follow.
+void TTechForm::TickValueScale() {
+  V1->SetChecked(true);
+  IMainFrame *frame = page != nullptr ? &page->Frame() : MFrame;
+  if (frame != nullptr && frame->Menus() != nullptr) frame->Menus()->MarkValueAxis(0);
+}
 
 // ---------------------------------------------------------------------------------------
 

@@ -116,6 +116,39 @@ TEST_F(Exchange, AWrongPasswordThenCancelWritesNothing) {
   EXPECT_FALSE(Exists(bin + "/pit.dat"));
 }
 
+TEST_F(Exchange, AGroupNodeExportsItsFormulasAndACancelSkipsOnlyOne) {
+  AddGroup("空组", {});
+  Open(0);
+  // The group node: each of its formulas; a cancelled password skips that one formula.
+  SelectNode("加密");
+  ASSERT_EQ(dlg->TreeView1->Selected()->Parent(), nullptr);
+  driver_.AnswerFileDialog(bin + "/group.NIO");
+  AnswerPassword("PA", "");
+  AnswerPassword("PB", "same");
+  dlg->O1->Click();
+  EXPECT_EQ(forms::PendingModalAnswers(), 0u);
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"共导出 1 个指标。  "}));
+  ASSERT_TRUE(Exists(bin + "/group.NIO")) << "a name ending in the extension in any case keeps it";
+  EXPECT_FALSE(Exists(bin + "/group.NIO.nio"));
+  EXPECT_FALSE(Exists(bin + "/pit.dat"));
+
+  // A group without formulas writes nothing.
+  SelectNode("空组");
+  driver_.AnswerFileDialog(bin + "/empty");
+  dlg->O1->Click();
+  EXPECT_EQ(BoxTexts().back(), "没有导出任何指标。  ");
+  EXPECT_FALSE(Exists(bin + "/empty.nio"));
+
+  // Read back into an empty store: the group with the one formula that was given its password.
+  FormulaStore.Clear();
+  dlg->FillLists();
+  driver_.AnswerFileDialog(bin + "/group.NIO");
+  dlg->I1->Click();
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"加密/PB"}));
+  EXPECT_EQ(BoxTexts().back(), "共导入 1 个指标。  ");
+  EXPECT_NE(FormulaStore.FindFormula("PB")->flags & kNrHasPassword, 0u) << "the password stays with the formula";
+}
+
 TEST_F(Exchange, ImportAsksYesNoCancelForNamesTheStoreHas) {
   // A file of X1..X3 with new descriptions and a new X4.
   auto *fileGroup = new CNrIndexGroup("交换");

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,7 @@ class FakeChartData : public IChartData {
   void RequestWeights(const STKPTR &stk, DWORD) override { requests.push_back("weights " + std::to_string(Key(stk))); }
   void RequestBaseIndex(const STKPTR &stk, DWORD) override { requests.push_back("base " + std::to_string(Key(stk))); }
   bool HasMarketRight(int market, int) override { return market != refusedMarket; }
+  bool IndexCategory(const STKPTR &stk) override { return indexes.count(Key(stk)) != 0; }
 
   int Attach(const STKPTR &stk, int kind, int period, HWND window) override {
     agents.push_back({stk, kind, period, window, true});
@@ -151,6 +153,7 @@ class FakeChartData : public IChartData {
   std::string folder;
   int stableBars = 0;  // leading bars a live notice keeps (the test sets what it changed)
   int refusedMarket = -1;  // a market the user has no right for
+  std::set<DWORD> indexes;  // instruments of an index category
 };
 
 // The standard formulas (formula/std) as the program's formula store.

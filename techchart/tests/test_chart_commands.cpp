@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "datacore/TDataIO.h"
 #include "platform/Menu.h"
 #include "platform/Profile.h"
 #include "quoteviews/HotKeyText.h"
@@ -106,6 +107,50 @@ TEST_F(ChartCommandsTest, FieldListTickedFirstAndStoredZeroFilled) {
     page_->SaveViewState(chart);
     ASSERT_NE(chart->viewData, nullptr);
     EXPECT_EQ(Codes(chart->viewData->detail, 26), expected);
+  }
+}
+
+TEST_F(ChartCommandsTest, FieldListIsLockedForAnIndexOfAStockMarketOnly) {
+  struct Case {
+    int kind;
+    bool index;
+    bool locked;
+  } cases[] = {{1, true, true}, {6, true, true}, {1, false, false}, {2, true, false}, {2, false, false}};
+  // A market the program's market store does not hold: the chart's data gives its kind.
+  int market = 4;
+  while (market < 255 && TDataIO::Market(market) != nullptr) ++market;
+  const STKPTR stk = chart_test::Stk(market, 1);
+  data.AddInstrument(stk, "IDX001");
+  data.series[Key(stk)] = data.series[Key(kMain)];
+  for (const Case &c : cases) {
+    SCOPED_TRACE("kind " + std::to_string(c.kind) + (c.index ? " index" : ""));
+    ClosePage();
+    data.marketKinds[market] = c.kind;
+    data.indexes.clear();
+    if (c.index) data.indexes.insert(Key(stk));
+    TTechForm *chart = OpenChart(8, [&](VIEW_ATTR_12 &a) { a.stk = stk; });
+    ASSERT_NE(chart, nullptr);
+    ASSERT_TRUE(chart->attributes.stk.SameAs(stk));
+    std::memset(chart->attributes.detail, 0, sizeof chart->attributes.detail);
+    const BYTE stored[] = {1, 8, 10};
+    std::copy(std::begin(stored), std::end(stored), chart->attributes.detail);
+    // "属性(&O)" of the chart's menu.
+    driver_.AnswerNextModal([&] {
+      auto *d = dynamic_cast<TQuoteOptionDlg *>(driver_.ActiveForm());
+      ASSERT_NE(d, nullptr);
+      for (TControl *control :
+           std::initializer_list<TControl *>{d->Label2, d->XPCheckListBox1, d->XPButton3, d->XPButton4}) {
+        EXPECT_EQ(control->Enabled(), !c.locked) << control->Name();
+      }
+      // The other options stay open to change.
+      EXPECT_TRUE(d->XPCheckBox9->Enabled());
+      if (c.locked && c.kind == 1) driver_.SavePng(d, pngFolder_ + "/techchart_properties_index.png");
+      driver_.Click(d->XPButton1);
+    });
+    chart->NProperty->Click();
+    driver_.Pump();
+    EXPECT_EQ(forms::PendingModalAnswers(), 0u);
+    EXPECT_EQ(Codes(chart->attributes.detail, 4), (std::vector<int>{1, 8, 10, 0}));
   }
 }
 

@@ -3,10 +3,12 @@
 // with one reload on release, Delete of a formula or a sub-pane, the bar table and closing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "datacore/ChartSearch.h"
 #include "pages/StkList.h"
 #include "platform/Profile.h"
 #include "techchart/ChartPaint.h"
@@ -214,6 +216,63 @@ TEST_F(ChartKeysTest, EscapeInThreeStages) {
   EXPECT_EQ(node->view->attributes.kind, VIEW_REPORT);
 }
 
+TEST_F(ChartKeysTest, SpreadAnalysisCursorFollowsTheSpreadAndEscapeEndsIt) {
+  OpenPage(1);
+  VIEW_ATTR_12 board;
+  DefaultViewAttr(VIEW_REPORT, &board);
+  board.stk = kMain;
+  TreeNode *node = Child(0)->node;
+  ASSERT_NE(page_->ReplaceView(node, board, true), nullptr);
+  VIEW_ATTR_12 a;
+  DefaultViewAttr(VIEW_TECH, &a);
+  a.stk = kMain;
+  a.period = 8;
+  auto *chart = dynamic_cast<TTechForm *>(page_->ReplaceView(node, a, true));
+  ASSERT_NE(chart, nullptr);
+  driver_.Pump();
+  // The partner's series starts 20 days later: its bar of a time is not the main one's.
+  data.series[Key(kOther)] = DayBars(PackTime(2024, 1, 21), 80, 7000, 30);
+  TTechChart &m = chart->chart;
+  m.SetSpreadPartner(kOther, 3, kSpreadDifference, true);
+  ASSERT_TRUE(m.SpreadMode());
+  FrameMessageSpy spy(frame_->FrameWindow());
+  Focus(chart);
+
+  // Right with the cross-hair off: it comes on over the newest visible entry, at the height
+  // of the spread's value there, not of the main instrument's close.
+  ASSERT_TRUE(driver_.PressKey("Right"));
+  ASSERT_EQ(chart->CrossHairOn, 1);
+  const int entry = m.CursorBar;
+  ASSERT_GE(entry, 20);
+  int n = 0;
+  const BarRecord *theirs = data.Bars(m.Overlays->agent, &n);
+  const int bar = FindBarByTime(theirs, n, m.TimeAxis[entry]);
+  ASSERT_EQ(bar, entry - 20);
+  const double value = m.PaneFormulas[0]->VariableAt(0)->ValueAt(static_cast<uint32_t>(bar));
+  const RECT &p = m.PaneRects[0];
+  const double min = m.PaneRanges[0].min, max = m.PaneRanges[0].max;
+  ASSERT_GT(max, min);
+  EXPECT_EQ(chart->CrossY, p.bottom - 3 - static_cast<int>(std::trunc((value - min) * (p.bottom - 3 - p.top - 17) / (max - min))));
+  SavePng(chart, "techchart_spread_cursor.png");
+
+  // Esc: the info box; Esc: the spread (the partner released, the main formula back);
+  // Esc: the previous view.
+  ASSERT_TRUE(driver_.PressKey("Esc"));
+  EXPECT_FALSE(chart->Panel2->Visible());
+  EXPECT_TRUE(m.SpreadMode());
+  spy.seen.clear();
+  ASSERT_TRUE(driver_.PressKey("Esc"));
+  EXPECT_EQ(m.Overlays, nullptr);
+  EXPECT_EQ(data.AttachedFor(kOther), 0);
+  ASSERT_NE(m.PaneFormulas[0], nullptr);
+  EXPECT_STRCASEEQ(m.PaneFormulas[0]->name, chart->attributes.paneNames[0]);
+  EXPECT_EQ(spy.Count(WM_FRAME_RESUBSCRIBE), 1);
+  EXPECT_EQ(node->view, chart);
+  ASSERT_TRUE(driver_.PressKey("Esc"));
+  ASSERT_NE(node->view, nullptr);
+  EXPECT_EQ(node->view->attributes.kind, VIEW_REPORT);
+}
+
 TEST_F(ChartKeysTest, EnterOpensTheDayOrTheBoardOrTogglesTheCrossHair) {
   struct Case {
     BYTE period;
@@ -309,6 +368,32 @@ TEST_F(ChartKeysTest, PagingThroughTheBrowseListOrTheMarket) {
       EXPECT_EQ(chart->BrowsePos, c.positionAfter);
     }
   }
+}
+
+TEST_F(ChartKeysTest, FrameNoticesTakeTheKeysPath) {
+  TTechForm *chart = OpenChart(8, [&](VIEW_ATTR_12 &a) { a.blockNo = 0xFFFF; });
+  ASSERT_NE(chart, nullptr);
+  Focus(chart);
+  const uint32_t level = chart->chart.ZoomLevel;
+  // The frame's zoom commands (code 15): wider with 1, narrower otherwise.
+  chart->Notify(15, kMain, 1, 0);
+  driver_.Pump();
+  EXPECT_EQ(chart->chart.ZoomLevel, level + 1);
+  chart->Notify(15, kMain, 0, 0);
+  chart->Notify(15, kMain, 0, 0);
+  driver_.Pump();
+  EXPECT_EQ(chart->chart.ZoomLevel, level - 1);
+  // Code 8 with 0: the next instrument, loaded once the posted key is released.
+  const uint32_t paints = chart->Painted.paintChart;
+  chart->Notify(8, kMain, 0, 0);
+  driver_.Pump();
+  EXPECT_TRUE(chart->attributes.stk.SameAs(kOther));
+  EXPECT_GT(chart->Painted.paintChart, paints);
+  EXPECT_EQ(chart->chart.Bars[0].close, data.series[Key(kOther)][0].close);
+  // Code 8 with 2 does nothing.
+  chart->Notify(8, kOther, 2, 0);
+  driver_.Pump();
+  EXPECT_TRUE(chart->attributes.stk.SameAs(kOther));
 }
 
 TEST_F(ChartKeysTest, DeletingSubPaneTwoOfFourKeepsNamesAndLinesWithTheirPanes) {

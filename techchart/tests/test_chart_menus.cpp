@@ -315,6 +315,27 @@ TEST_F(ChartMenusTest, ScaleAndDrawingToolItemsReachTheFrame) {
   EXPECT_EQ(FrameTrace(), std::vector<std::string>{"ToggleLineButton"});
 }
 
+TEST_F(ChartMenusTest, ASpreadAnalysisPutsTheChartAndTheFrameOnTheValueScale) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  chart->P1->Click();
+  ASSERT_TRUE(chart->P1->Checked);
+  FrameTrace().clear();
+  // "套利分析" with the picker: the difference of the closes.
+  driver_.AnswerNextModal([&] {
+    ASSERT_NE(ActiveStockPicker, nullptr);
+    for (int r : {5, 6}) ActiveStockPicker->RadioButton[r]->SetChecked(true);
+    ActiveStockPicker->TakeInstrument(kOther);
+  });
+  chart->N20->Click();
+  driver_.Pump();
+  ASSERT_TRUE(chart->chart.SpreadMode());
+  EXPECT_TRUE(chart->V1->Checked);
+  EXPECT_FALSE(chart->P1->Checked);
+  const std::vector<std::string> &trace = FrameTrace();
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "MarkValueAxis 0"), trace.end()) << "the frame's scale item too";
+}
+
 TEST_F(ChartMenusTest, SubscriptionsStayWithin256EachOnceWithRights) {
   TTechForm *chart = OpenChart();
   ASSERT_NE(chart, nullptr);

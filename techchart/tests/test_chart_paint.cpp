@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "chartdraw/ChartFlags.h"
 #include "datacore/ChartSearch.h"
 #include "pages/PageStore.h"
 #include "pages/tests/PageGuiSupport.h"
@@ -404,6 +405,43 @@ TEST_F(ChartPaintTest, QuoteLineAndLoadProgress) {
   SavePng(chart, "techchart_progress.png");
 }
 
+TEST_F(ChartPaintTest, QuoteLineOnlyWhileTheInformationPanelIsHidden) {
+  STKREAL q{};
+  q.reference = 540000;
+  q.open = 541000;
+  q.high = 552000;
+  q.low = 530000;
+  q.last = 550800;
+  q.SetTime(10, 0, 5);
+  data.quotes[Key(kMain)] = q;
+  data.names[Key(kMain)].priceDivisor = 100;
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  ASSERT_FALSE(chart->Panel1->Visible());
+  auto shown = [&] { return Find(platform::DrawnTexts(chart->Handle(), false), "[10:00:05] 最新:") != nullptr; };
+  EXPECT_TRUE(shown());
+  // "信息窗口" of the chart's menu: the panel shows the quote, the title row does not.
+  chart->N5->Click();
+  driver_.Pump();
+  ASSERT_TRUE(chart->Panel1->Visible());
+  EXPECT_FALSE(shown());
+  EXPECT_EQ(Find(BufferTexts(chart), "[10:00:05] 最新:"), nullptr);
+  EXPECT_EQ(Find(BufferTexts(chart), "5508.00 +2.00%"), nullptr);
+  // A live deal while the panel is shown leaves the title row alone.
+  data.quotes[Key(kMain)].last = 551900;
+  ASSERT_LT(chart->TickAgent, 0);
+  ASSERT_GE(chart->NntAgent, 0);
+  SendMessage(chart->Handle(), WM_TECH_SERIES_DATA, 0, chart->NntAgent);
+  driver_.Pump();
+  EXPECT_FALSE(shown());
+  // Hidden again: the quote line comes back with the newest price.
+  chart->N5->Click();
+  driver_.Pump();
+  ASSERT_FALSE(chart->Panel1->Visible());
+  EXPECT_TRUE(shown());
+  EXPECT_NE(Find(BufferTexts(chart), "5519.00 +2.20%"), nullptr);
+}
+
 TEST_F(ChartPaintTest, LegendsNameOutputsByTheirParameters) {
   auto *group = new CNrIndexGroup("test");
   auto *f = new CNrIndex;
@@ -708,6 +746,56 @@ TEST_F(ChartPaintTest, AnyPeriodMultipleSurvivesSavingAndReopeningThePage) {
   }
 }
 
+TEST_F(ChartPaintTest, APageSavedWithTheBarTableReopensOnIt) {
+  const STKPTR stk = chart_test::Stk(0, 0);
+  data.AddInstrument(stk, "ag2406");
+  std::snprintf(data.names[Key(stk)].name, 9, "白银");
+  data.series[Key(stk)] = Bars(PackTime(2024, 1, 1), 100);
+  char path[kPagePathBytes] = {};
+  ASSERT_TRUE(NextFreePagePath(path));
+  {
+    PageFileNode top;
+    top.view = std::make_unique<PageFileView>();
+    DefaultViewAttr(VIEW_TECH, &top.view->attr);
+    DefaultViewData(&top.view->data);
+    top.view->attr.stk = stk;
+    top.view->attr.period = 8;
+    char name[kPageNameBytes] = "成交报表";
+    ASSERT_EQ(WritePageFile(path, name, &top), 1);
+  }
+  OpenPage(0, path);
+  auto *chart = dynamic_cast<TTechForm *>(Child(0));
+  ASSERT_NE(chart, nullptr);
+  ASSERT_FALSE(chart->DrawGrid1->Visible());
+  // "成交报表" of the view menu, then the page is saved and closed.
+  chart->Detailfm->Click();
+  driver_.Pump();
+  ASSERT_TRUE(chart->DrawGrid1->Visible());
+  ASSERT_TRUE(page_->SavePage(0));
+  ClosePage();
+
+  // Reopened: the table of the bars again, its newest bar current; Esc shows the chart.
+  OpenPage(0, path);
+  chart = dynamic_cast<TTechForm *>(Child(0));
+  ASSERT_NE(chart, nullptr);
+  driver_.Pump();
+  TDrawGrid *grid = chart->DrawGrid1;
+  ASSERT_TRUE(grid->Visible());
+  EXPECT_EQ(grid->RowCount(), static_cast<int>(chart->chart.BarCount) + 1);
+  EXPECT_EQ(grid->Row(), grid->RowCount() - 1);
+  const BarRecord &last = chart->chart.Bars[chart->chart.BarCount - 1];
+  char close[32];
+  std::snprintf(close, sizeof close, "%-8.2f", last.close / 100.0);
+  EXPECT_NE(platform::FindDrawnText(driver_.DrawnTexts(grid), close), nullptr) << close;
+  SavePng(chart, "techchart_bar_table_reopened.png");
+  ::SetFocus(grid->Handle());
+  driver_.Pump();
+  ASSERT_TRUE(driver_.PressKey("Esc"));
+  EXPECT_FALSE(grid->Visible());
+  EXPECT_EQ(chart->attributes.options & 0x02, 0);
+  ClosePage();
+}
+
 TEST_F(ChartPaintTest, RefreshDeletesTheCacheFilesOfThePeriod) {
   ScratchFolder folder;
   ASSERT_TRUE(folder.Make("refresh"));
@@ -797,6 +885,45 @@ TEST_F(ChartPaintTest, SpreadRowAndPlainLabelsForANegativeBase) {
   for (const auto &t : texts) {
     if (t.rect.right <= m.ChartRect.left + 61) EXPECT_EQ(t.text.find('%'), std::string::npos) << t.text;
   }
+}
+
+TEST_F(ChartPaintTest, HollowCandlesFollowTheSettingWhenTheColoursAreApplied) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  char setting[600];
+  UserFilePath(setting, sizeof setting, "SETTING.INI");
+  const RECT &c = chart->chart.ChartRect;
+  // Pixels of the pane's plot rows that are not background.
+  auto inked = [&](int i) {
+    const RECT &pane = chart->chart.PaneRects[i];
+    int n = 0;
+    for (int y = pane.top + 18; y < pane.bottom - 3; ++y) {
+      for (int x = c.left + chart->chart.AxisWidth + 1; x < c.right - 1; ++x) {
+        n += DibPixel(chart->BackBuffer, x, y) != kPaintBack;
+      }
+    }
+    return n;
+  };
+  // The options dialog writes the setting and the main frame has every chart apply its
+  // colours again: rising candles and volume sticks framed when hollow, filled otherwise.
+  int candles[2] = {}, sticks[2] = {};
+  for (int mode : {1, 0}) {
+    WritePrivateProfileString("PARAMETER", "KLineMode", mode ? "1" : "0", setting);
+    chart->ApplyColors();
+    driver_.Pump();
+    EXPECT_EQ(KLineMode != 0, mode != 0);
+    candles[mode] = inked(0);
+    sticks[mode] = inked(1);
+    SavePng(chart, mode ? "techchart_hollow_candles.png" : "techchart_filled_candles.png");
+  }
+  EXPECT_GT(candles[0], candles[1] + candles[1] / 10) << "filled rising bodies cover more than their frames";
+  EXPECT_GT(sticks[0], sticks[1] + sticks[1] / 10);
+  // The window shows the buffer.
+  const RECT &pane = chart->chart.PaneRects[0];
+  EXPECT_EQ(static_cast<COLORREF>(driver_.PixelAt(chart, POINT{c.right / 2, (pane.top + pane.bottom) / 2})) & 0xFFFFFF,
+            DibPixel(chart->BackBuffer, c.right / 2, (pane.top + pane.bottom) / 2));
+  WritePrivateProfileString("PARAMETER", "KLineMode", nullptr, setting);
+  chart->ApplyColors();
 }
 
 TEST_F(ChartPaintTest, XorFiguresAndTheCompositionFlags) {

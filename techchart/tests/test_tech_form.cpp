@@ -186,6 +186,37 @@ TEST_F(TechFormTest, ChangeOfInstrumentAndClosing) {
   EXPECT_EQ(data.AttachedCount(), 0);
 }
 
+TEST_F(TechFormTest, OnlyTheActiveChartHandsItsNewInstrumentToTheOrderPanel) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  // The chart's pane split: the page has another view that can be active.
+  Post(WM_PAGE_SPLITV, chart);
+  ASSERT_EQ(page_->views.GetSize(), 2);
+  TMultiViewChild *other = Child(0) == static_cast<TMultiViewChild *>(chart) ? Child(1) : Child(0);
+  ASSERT_NE(other, static_cast<TMultiViewChild *>(chart));
+  other->MakeActive();
+  driver_.Pump();
+  auto handed = [] {
+    for (const std::string &t : FrameTrace()) {
+      if (t.rfind("SetOrderContract", 0) == 0) return true;
+    }
+    return false;
+  };
+  // A linked view changed the instrument of this chart while another view is active: the
+  // chart follows, the order panel keeps its contract.
+  FrameTrace().clear();
+  chart->Notify(1, kOther, 0, 0);
+  EXPECT_TRUE(chart->attributes.stk.SameAs(kOther));
+  EXPECT_FALSE(handed());
+  // A click makes the chart the active view; now a new instrument reaches the order panel.
+  driver_.Click(chart, POINT{chart->Width() / 2, chart->Height() / 2});
+  driver_.Pump();
+  FrameTrace().clear();
+  chart->Notify(1, kMain, 0, 0);
+  EXPECT_TRUE(chart->attributes.stk.SameAs(kMain));
+  EXPECT_TRUE(handed());
+}
+
 TEST_F(TechFormTest, InformationPanelFollowsTheWidth) {
   TTechForm *chart = OpenChart();
   ASSERT_NE(chart, nullptr);

@@ -234,6 +234,63 @@ TEST_F(TickListViewTest, DoubleClickScrollsTheWholeDay) {
   EXPECT_EQ(grid->Row(), 1);
 }
 
+TEST_F(TickListViewTest, ChartUpAndDownStepTheScrolledListElseZoom) {
+  std::vector<TickRecord> day;
+  for (int i = 0; i < 40; ++i) day.push_back(Tick(i, 551000, 2, 1000, 0));
+  data.dayTicks[Key(kMain)] = day;
+  data.latestTicks[Key(kMain)] = {day.end() - 5, day.end()};
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  TStringGrid *grid = chart->StringGrid1;
+  const uint32_t level = chart->chart.ZoomLevel;
+  auto press = [&](const char *key) {
+    ::SetFocus(chart->Handle());
+    driver_.Pump();
+    ASSERT_TRUE(driver_.PressKey(key));
+  };
+
+  // The user scrolls the list: Up and Down step its selected row, the chart keeps its zoom.
+  driver_.DoubleClick(grid, POINT{10, grid->DefaultRowHeight() + 3});
+  ASSERT_EQ(chart->TickListScrolling, 1);
+  ASSERT_EQ(grid->RowCount(), 41);
+  grid->SetRow(20);
+  press("Up");
+  EXPECT_EQ(grid->Row(), 19);
+  press("Down");
+  press("Down");
+  EXPECT_EQ(grid->Row(), 21);
+  EXPECT_EQ(chart->chart.ZoomLevel, level);
+  // Neither key leaves the ticks: the header row above, the last tick below.
+  grid->SetRow(1);
+  press("Up");
+  EXPECT_EQ(grid->Row(), 1);
+  grid->SetRow(40);
+  press("Down");
+  EXPECT_EQ(grid->Row(), 40);
+  EXPECT_EQ(chart->chart.ZoomLevel, level);
+
+  // The information panel hidden: the keys zoom the chart although the list still scrolls.
+  chart->N5->Click();
+  driver_.Pump();
+  ASSERT_FALSE(chart->Panel1->Visible());
+  ASSERT_EQ(chart->TickListScrolling, 1);
+  press("Up");
+  EXPECT_EQ(chart->chart.ZoomLevel, level + 1);
+  EXPECT_EQ(grid->Row(), 40);
+
+  // Shown again and the list back to following the newest ticks: the keys zoom.
+  chart->N5->Click();
+  driver_.Pump();
+  ASSERT_TRUE(chart->Panel1->Visible());
+  driver_.DoubleClick(grid, POINT{10, grid->DefaultRowHeight() + 3});
+  ASSERT_EQ(chart->TickListScrolling, 0);
+  const int row = grid->Row();
+  press("Down");
+  press("Down");
+  EXPECT_EQ(chart->chart.ZoomLevel, level - 1);
+  EXPECT_EQ(grid->Row(), row);
+}
+
 TEST_F(TickListViewTest, BigOrderFilterThroughItsDialog) {
   data.latestTicks[Key(kMain)] = {Tick(1, 551000, 9.5f, 1000, 0), Tick(2, 551000, 10, 1010, 0),
                                   Tick(3, 551000, 3, 1010, 1), Tick(4, 551000, 12, 1022, 1)};
