@@ -476,6 +476,51 @@ TEST_F(BankTest, TransferGoesAndEndsWithBothBalancesToBeQueried) {
       << bank_->XPMemoBank->Text();
 }
 
+// "期货 -> 银行" sends the withdrawal with its amount and says so while the bank works; a
+// wrong bank password comes back as the broker's refusal, in red, and moves no money.
+TEST_F(BankTest, FuturesToBankAndAWrongBankPassword) {
+  ShowBank(0);
+  const sim::BrokerBank &b = account_.banks.front();
+  ASSERT_GT(account_.funds.available, 500.0);
+  const size_t transfers = account_.transfers.size();
+  bank_->XPComboBoxBank->SetItemIndex(0);
+  auto fill = [&](const std::string &bankPassword, const char *amount) {
+    driver_.Click(bank_->XPEditBank1);
+    driver_.TypeText(account_.fundPassword);
+    driver_.Click(bank_->XPEditBank2);
+    driver_.TypeText(bankPassword);
+    bank_->XPPriceEditBank2->SetText("");
+    driver_.Click(bank_->XPPriceEditBank2);
+    driver_.TypeText(amount);
+  };
+
+  fill(b.password, "500");
+  peer_.HoldReplies("6041");
+  ASSERT_TRUE(Has(Press(bank_->XPButtonBank2), "|6041|"));
+  ASSERT_TRUE(peer_.WaitForHeldReplies(1, 5000));
+  EXPECT_EQ(Notice(), "正在执行转帐（期货转银行）...");
+  EXPECT_EQ(bank_->LabelBankNotice->Font()->Color(), clBlue);
+  EXPECT_TRUE(driver_.FindText(panel_->XPTabControl3, "正在执行转帐（期货转银行）...").has_value());
+  peer_.ReleaseReplies();
+  const std::vector<sim::BrokerTransfer> done = peer_.Account().transfers;
+  ASSERT_EQ(done.size(), transfers + 1);
+  EXPECT_EQ(done.back().operation, "02");
+  EXPECT_DOUBLE_EQ(done.back().amount, 500.0);
+  EXPECT_TRUE(PumpUntil([&] { return peer_.Account().banks.front().balance == b.balance + 500; }))
+      << peer_.Account().banks.front().balance;
+  platform::PumpUntilIdle();
+  driver_.Pump();
+
+  // The bank refuses the password: its words in red, no transfer recorded.
+  fill(b.password + "9", "100");
+  ASSERT_TRUE(Has(Press(bank_->XPButtonBank1), "|6041|"));
+  EXPECT_TRUE(PumpUntil([&] { return Notice().find("银行密码不正确") != std::string::npos; })) << Notice();
+  EXPECT_EQ(bank_->LabelBankNotice->Font()->Color(), clRed);
+  EXPECT_EQ(peer_.Account().transfers.size(), transfers + 1);
+  driver_.Pump();
+  driver_.SavePng(panel_->XPTabControl3, Png("tradepanel_bank_refused_password.png"));
+}
+
 TEST_F(BankTest, FundsAskedWhileTheBankBalanceRunsSayWhyNothingCame) {
   ShowBank(0);
   const sim::BrokerBank &b = account_.banks.front();

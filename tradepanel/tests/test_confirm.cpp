@@ -52,6 +52,30 @@ TEST_F(ConfirmTest, WithoutBrokerNoteStraightToTheNoticeQuery) {
   EXPECT_TRUE(PumpUntil([&] { return panel_->PageId() == 12; }));
 }
 
+// The statement is a table wider than the page: each of its lines stays one line and is
+// not broken under itself.
+TEST_F(ConfirmTest, StatementLinesAreNotWrapped) {
+  std::string wide = "合约    买卖  成交价      手数  成交额        手续费   平仓盈亏";
+  while (wide.size() < 400) wide += "  cu2703  买   71230.00    3   1068450.00   32.05   0.00";
+  peer_.Edit([&](sim::BrokerAccount &a) { a.settlementLines = {"结算单", wide, "末行"}; });
+  ASSERT_TRUE(AtLoginDone());
+  driver_.Click(panel_->XPButton19);
+  ASSERT_TRUE(PumpUntil([&] {
+    if (panel_->PageId() == 8) driver_.Click(panel_->XPButton19);
+    return panel_->PageId() == 1;
+  }));
+  driver_.Pump();
+  ASSERT_NE(panel_->XPRichEdit1->Text().find("末行"), std::string::npos) << panel_->XPRichEdit1->Text();
+  const auto line = driver_.FindText(panel_->XPRichEdit1, "末行");
+  ASSERT_TRUE(line.has_value());
+  // With wrapping the wide line would take several rows and push the last one down.
+  const auto first = driver_.FindText(panel_->XPRichEdit1, "结算单");
+  ASSERT_TRUE(first.has_value());
+  const int row = first->rect.bottom - first->rect.top;
+  EXPECT_LE(line->rect.top - first->rect.top, 2 * row + 2);
+  driver_.SavePng(panel_->Panel7, Png("tradepanel_statement_wide.png"));
+}
+
 TEST_F(ConfirmTest, BrokerNoteIsAcceptedFirst) {
   WriteNative("CFG/brokernote.txt", "经纪公司提示：请注意风险。\r\n{\\rtf1 not rich}");
   ASSERT_TRUE(AtLoginDone());
