@@ -291,6 +291,31 @@ TEST_F(AccountServicesTest, PasswordChange) {
   driver_.SavePng(panel_->XPTabControl2, Png("tradepanel_password.png"));
 }
 
+// "资金密码" changes the funds password, not the trading one, and the answer says so.
+TEST_F(AccountServicesTest, FundsPasswordKind) {
+  ShowQueries(6);
+  ASSERT_EQ(queries_->XPComboBox2->Items()->Strings(1), "资金密码");
+  queries_->XPComboBox2->SetItemIndex(1);
+  const std::string fresh = "f4nds9";
+  for (auto [edit, text] : {std::pair{queries_->XPEdit8, account_.fundPassword}, std::pair{queries_->XPEdit9, fresh},
+                            std::pair{queries_->XPEdit10, fresh}}) {
+    driver_.Click(edit);
+    driver_.TypeText(text);
+  }
+  platform::MessageBoxScript::Clear();
+  driver_.Click(queries_->XPButton25);
+  EXPECT_TRUE(PumpUntil([&] { return peer_.Account().fundPassword == fresh; }));
+  EXPECT_EQ(peer_.Account().password, account_.password);
+  EXPECT_EQ(queries_->XPEdit8->Text(), "");
+  // The answer names the funds password.
+  EXPECT_TRUE(PumpUntil([&] {
+    for (const auto &box : platform::MessageBoxScript::Records())
+      if (box.text == "修改资金密码成功，下次请使用新密码。") return true;
+    return false;
+  }));
+  platform::PumpUntilIdle();
+}
+
 TEST_F(AccountServicesTest, PrintedMemoWrapsAndBreaksPages) {
   ScratchFolder scratch;
   ASSERT_TRUE(scratch.Make("queries-print"));
