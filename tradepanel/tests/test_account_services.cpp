@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "datacore/TDataIO.h"
 #include "forms/TPrinter.h"
 #include "platform/Clock.h"
 #include "platform/DrawnTexts.h"
@@ -119,6 +120,40 @@ bool Sent(const std::vector<std::string> &requests, const std::string &function,
     return r.find("|" + function + "|") != std::string::npos && r.size() >= tail.size() &&
            r.compare(r.size() - tail.size(), tail.size(), tail) == 0;
   });
+}
+
+// Without the trading market loaded nobody can tell whether a session runs: past trades
+// and trade statistics are refused, deposits and withdrawals are not.
+TEST_F(PanelTest, HistoryQueriesWithoutTheTradingMarketAreRefused) {
+  ASSERT_TRUE(ShowAndLogIn());
+  ASSERT_EQ(TDataIO::Market(3), nullptr);
+  const RECT item = panel_->XPTreeView1->Items()->Item(5)->DisplayRect(true);
+  driver_.Click(panel_->XPTreeView1, POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2});
+  driver_.Pump();
+  ASSERT_EQ(panel_->PageId(), 16);
+  platform::UseTestClock(100000, SYSTEMTIME{2011, 3, 4, 3, 20, 0, 0, 0});
+  struct Case {
+    int tab;
+    const char *refusal;  // null: sent
+  };
+  for (const Case &c : {Case{3, "交易时段内不允许查询历史成交。"}, Case{4, "交易时段内不允许查询交易统计。"}, Case{5, nullptr}}) {
+    SCOPED_TRACE(c.tab);
+    const RECT r = panel_->XPTabControl2->TabRect(c.tab);
+    driver_.Click(panel_->XPTabControl2, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    driver_.Pump();
+    platform::AdvanceTestClock(11000);
+    peer_.ClearRequestLog();
+    driver_.Click(panel_->Queries()->XPButton27);
+    platform::PumpUntilIdle();
+    if (c.refusal) {
+      EXPECT_EQ(panel_->Label22->Caption(), c.refusal);
+      EXPECT_EQ(panel_->Label22->Font()->Color(), clRed);
+      EXPECT_TRUE(peer_.RequestLog().empty());
+    } else {
+      EXPECT_TRUE(PumpUntil([&] { return Has(peer_.RequestLog(), "|6016|"); }));
+    }
+  }
+  platform::UseRealClock();
 }
 
 TEST_F(AccountServicesTest, TabDefaultsAcrossAMonthBoundary) {
