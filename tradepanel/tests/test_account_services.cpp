@@ -6,11 +6,13 @@
 #include <cstring>
 
 #include "datacore/TDataIO.h"
+#include "datacore/TUtilData.h"
 #include "forms/TPrinter.h"
 #include "platform/Clock.h"
 #include "platform/DrawnTexts.h"
 #include "platform/Printer.h"
 #include "platform/tests/ScratchFolder.h"
+#include "sim/MarketFixtures.h"
 #include "tradepanel/AccountQueries.h"
 #include "tradepanel/BankTransfer.h"
 #include "tradepanel/tests/PanelTestSupport.h"
@@ -122,9 +124,10 @@ bool Sent(const std::vector<std::string> &requests, const std::string &function,
   });
 }
 
-// Without the trading market loaded nobody can tell whether a session runs: past trades
-// and trade statistics are refused, deposits and withdrawals are not.
-TEST_F(PanelTest, HistoryQueriesWithoutTheTradingMarketAreRefused) {
+// Past trades and trade statistics are refused while the trading market is inside a
+// session, and while it is not loaded (nobody can tell then); deposits and withdrawals
+// never are.
+TEST_F(PanelTest, HistoryQueriesFollowTheTradingMarketsSession) {
   ASSERT_TRUE(ShowAndLogIn());
   ASSERT_EQ(TDataIO::Market(3), nullptr);
   const RECT item = panel_->XPTreeView1->Items()->Item(5)->DisplayRect(true);
@@ -132,12 +135,35 @@ TEST_F(PanelTest, HistoryQueriesWithoutTheTradingMarketAreRefused) {
   driver_.Pump();
   ASSERT_EQ(panel_->PageId(), 16);
   platform::UseTestClock(100000, SYSTEMTIME{2011, 3, 4, 3, 20, 0, 0, 0});
+  // A day market, 9:00-11:30 on its clock (Beijing time).
+  MKINFO record = sim::FixtureMarketRecords(16)[sim::kFixtureCzce];
+  record.categoryCount = 0;
+  sim::SetCategory(record, 0, "期货", {{540, 690}});
+  const PACKTIME keptClock = ProgramClock;
+  const int32_t keptCount = TDataIO::marketCount;
+  TDataIO::marketCount = 4;
   struct Case {
+    const char *market;  // null: not loaded
+    PACKTIME utc;
     int tab;
     const char *refusal;  // null: sent
   };
-  for (const Case &c : {Case{3, "交易时段内不允许查询历史成交。"}, Case{4, "交易时段内不允许查询交易统计。"}, Case{5, nullptr}}) {
-    SCOPED_TRACE(c.tab);
+  const PACKTIME morning = PackTime(2011, 3, 2, 2, 0), afternoon = PackTime(2011, 3, 2, 8, 0);
+  const Case cases[] = {
+      {nullptr, morning, 3, "交易时段内不允许查询历史成交。"},
+      {nullptr, morning, 4, "交易时段内不允许查询交易统计。"},
+      {nullptr, morning, 5, nullptr},
+      {"10:00", morning, 3, "交易时段内不允许查询历史成交。"},
+      {"10:00", morning, 4, "交易时段内不允许查询交易统计。"},
+      {"16:00", afternoon, 3, nullptr},
+      {"16:00", afternoon, 4, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.market ? c.market : "not loaded") + " tab " + std::to_string(c.tab));
+    ProgramClock = c.utc;
+    std::unique_ptr<TMarketData> market(c.market ? new TMarketData(3, record) : nullptr);
+    TDataIO::markets[3] = market.get();
+    EXPECT_EQ(TDataIO::Market(3), market.get());
     const RECT r = panel_->XPTabControl2->TabRect(c.tab);
     driver_.Click(panel_->XPTabControl2, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
     driver_.Pump();
@@ -150,9 +176,14 @@ TEST_F(PanelTest, HistoryQueriesWithoutTheTradingMarketAreRefused) {
       EXPECT_EQ(panel_->Label22->Font()->Color(), clRed);
       EXPECT_TRUE(peer_.RequestLog().empty());
     } else {
-      EXPECT_TRUE(PumpUntil([&] { return Has(peer_.RequestLog(), "|6016|"); }));
+      EXPECT_TRUE(PumpUntil([&] { return !peer_.RequestLog().empty(); }));
+      EXPECT_NE(panel_->Label22->Font()->Color(), clRed) << panel_->Label22->Caption();
+      PumpUntil([&] { return !panel_->Queries()->XPMemo3->Text().empty(); });
     }
+    TDataIO::markets[3] = nullptr;
   }
+  TDataIO::marketCount = keptCount;
+  ProgramClock = keptClock;
   platform::UseRealClock();
 }
 
