@@ -612,6 +612,36 @@ TEST_F(BankTest, FuturesToBankAndAWrongBankPassword) {
   driver_.SavePng(panel_->XPTabControl3, Png("tradepanel_bank_refused_password.png"));
 }
 
+// Coming back to the bank page through the tree forgets the passwords and the amount and
+// asks for both balances again.
+TEST_F(BankTest, TheTreeEntryStartsTheBankPageAfresh) {
+  auto bankEntry = [&] {
+    const RECT r = panel_->XPTreeView1->Items()->Item(9)->DisplayRect(true);
+    driver_.Click(panel_->XPTreeView1, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    driver_.Pump();
+  };
+  bankEntry();
+  ASSERT_EQ(panel_->PageId(), 17);
+  ASSERT_TRUE(bank_->XPEditBank1->Visible());
+  driver_.Click(bank_->XPEditBank1);
+  driver_.TypeText("123456");
+  driver_.Click(bank_->XPEditBank2);
+  driver_.TypeText("654321");
+  driver_.Click(bank_->XPPriceEditBank2);
+  driver_.TypeText("800");
+  bank_->PanelBank2->SetCaption("1.00");
+  bank_->PanelBank3->SetCaption("2.00");
+  panel_->TradeNavigate(0);
+  bankEntry();
+  EXPECT_EQ(panel_->PageId(), 17);
+  EXPECT_EQ(bank_->XPEditBank1->Text(), "");
+  EXPECT_EQ(bank_->XPEditBank2->Text(), "");
+  EXPECT_EQ(bank_->XPPriceEditBank2->Text(), "");
+  EXPECT_TRUE(driver_.FindText(panel_->XPTabControl3, "待查").has_value());
+  EXPECT_EQ(bank_->PanelBank2->Caption(), "待查");
+  EXPECT_EQ(bank_->PanelBank3->Caption(), "待查");
+}
+
 TEST_F(BankTest, FundsAskedWhileTheBankBalanceRunsSayWhyNothingCame) {
   ShowBank(0);
   const sim::BrokerBank &b = account_.banks.front();
