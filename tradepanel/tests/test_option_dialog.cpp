@@ -334,6 +334,47 @@ TEST_F(OptionDialogTest, AutoStopsResetAllAndOkTakesTheShownChange) {
   driver_.Click(again->XPButton2);
 }
 
+// The manual-order offset of the first tab and the stop orders' time-out of the second:
+// a box checked takes its field, unchecked gives 0.
+TEST_F(OptionDialogTest, ManualOffsetAndStopTimeOutFollowTheirBoxes) {
+  Params().ManualOffset = 0;
+  Params().TimeOutS = 0;
+  TOptionDlg *d = Open();
+  EXPECT_FALSE(d->XPCheckBox10->Checked());
+  EXPECT_FALSE(d->XPEdit19->Enabled());
+  driver_.Click(d->XPCheckBox10);
+  ASSERT_TRUE(d->XPEdit19->Enabled());
+  d->XPEdit19->SetText("");
+  driver_.Click(d->XPEdit19);
+  driver_.TypeText("2");
+  Tab(1);
+  EXPECT_FALSE(d->XPCheckBox22->Checked());
+  EXPECT_EQ(d->XPEdit3->Text(), "5");
+  driver_.Click(d->XPCheckBox22);
+  EXPECT_TRUE(d->XPEdit3->Enabled());
+  EXPECT_EQ(d->XPEdit3->Text(), std::to_string(d->XPUpDown5->Position()));
+  d->XPEdit3->SetText("");
+  driver_.Click(d->XPEdit3);
+  driver_.TypeText("12");
+  driver_.Click(d->XPButton1);
+  EXPECT_EQ(Params().ManualOffset, 2);
+  EXPECT_EQ(Params().TimeOutS, 12);
+  EXPECT_EQ(Ini("Script", "ManualOffset"), "2");
+  EXPECT_EQ(Ini("Script", "TimeOutS"), "12");
+  // Unchecked again: both 0.
+  TOptionDlg *again = Open();
+  EXPECT_TRUE(again->XPCheckBox10->Checked());
+  EXPECT_EQ(again->XPEdit19->Text(), "2");
+  driver_.Click(again->XPCheckBox10);
+  EXPECT_EQ(again->XPEdit19->Text(), "0");
+  Tab(1);
+  driver_.Click(again->XPCheckBox22);
+  driver_.Click(again->XPButton1);
+  EXPECT_EQ(Params().ManualOffset, 0);
+  EXPECT_EQ(Params().TimeOutS, 0);
+  EXPECT_EQ(Ini("Script", "TimeOutS"), "0");
+}
+
 TEST_F(OptionDialogTest, SoundPreviewHelpAndHiddenPendingControls) {
   TOptionDlg *d = Open(false);
   EXPECT_FALSE(d->XPComboBoxAutopending->Visible());
