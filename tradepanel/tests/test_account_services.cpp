@@ -642,6 +642,32 @@ TEST_F(BankTest, TheTreeEntryStartsTheBankPageAfresh) {
   EXPECT_EQ(bank_->PanelBank3->Caption(), "待查");
 }
 
+// Requests the plug-in turns down at once show its number in red and send nothing: both
+// transfers and the bank balance.
+TEST_F(BankTest, RequestsThePlugInRefusesShowItsNumber) {
+  ShowBank(0);
+  bank_->XPComboBoxBank->SetItemIndex(0);
+  const std::string refused = std::to_string(0x7FFFFFFD);
+  struct Case {
+    TXPButton *TBankPage::*button;
+    const char *text;
+  };
+  for (const Case &c : {Case{&TBankPage::XPButtonBank1, "转帐失败 (%s) "}, Case{&TBankPage::XPButtonBank2, "转帐失败 (%s) "},
+                        Case{&TBankPage::XPButtonBank3, "查银行资金失败 (%s) "}}) {
+    SCOPED_TRACE(c.text);
+    // A password with the request's field separator in it.
+    driver_.Click(bank_->XPEditBank1);
+    driver_.TypeText("12|34");
+    bank_->XPPriceEditBank2->SetText("100");
+    EXPECT_TRUE(Press(bank_->*c.button, false).empty());
+    std::string expected = c.text;
+    expected.replace(expected.find("%s"), 2, refused);
+    EXPECT_EQ(Notice(), expected);
+    EXPECT_EQ(bank_->LabelBankNotice->Font()->Color(), clRed);
+    EXPECT_EQ(bank_->XPEditBank1->Text(), "");
+  }
+}
+
 TEST_F(BankTest, FundsAskedWhileTheBankBalanceRunsSayWhyNothingCame) {
   ShowBank(0);
   const sim::BrokerBank &b = account_.banks.front();
