@@ -128,7 +128,9 @@ void TTradePanel::XPButton19Click(TObject *) {
       return;
     }
     case kPageNotice: {
+      // The statement that follows is a wide table: its lines are not wrapped.
       XPRichEdit1->Clear();
+      XPRichEdit1->SetWordWrap(false);
       XPRichEdit1->Paragraph()->SetAlignment(taLeftJustify);
       const int flags = static_cast<int>(XPRichEdit1->Tag());
       const int low = flags & 0xFFFF, high = (flags >> 16) & 0xFFFF;

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "datacore/TDataIO.h"
+#include "datacore/TUtilData.h"
 #include "forms/TPrinter.h"
 #include "platform/Clock.h"
 #include "platform/DrawnTexts.h"
 #include "platform/Printer.h"
 #include "platform/tests/ScratchFolder.h"
+#include "sim/MarketFixtures.h"
 #include "tradepanel/AccountQueries.h"
 #include "tradepanel/BankTransfer.h"
 #include "tradepanel/tests/PanelTestSupport.h"
@@ -119,6 +122,69 @@ bool Sent(const std::vector<std::string> &requests, const std::string &function,
     return r.find("|" + function + "|") != std::string::npos && r.size() >= tail.size() &&
            r.compare(r.size() - tail.size(), tail.size(), tail) == 0;
   });
+}
+
+// Past trades and trade statistics are refused while the trading market is inside a
+// session, and while it is not loaded (nobody can tell then); deposits and withdrawals
+// never are.
+TEST_F(PanelTest, HistoryQueriesFollowTheTradingMarketsSession) {
+  ASSERT_TRUE(ShowAndLogIn());
+  ASSERT_EQ(TDataIO::Market(3), nullptr);
+  const RECT item = panel_->XPTreeView1->Items()->Item(5)->DisplayRect(true);
+  driver_.Click(panel_->XPTreeView1, POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2});
+  driver_.Pump();
+  ASSERT_EQ(panel_->PageId(), 16);
+  platform::UseTestClock(100000, SYSTEMTIME{2011, 3, 4, 3, 20, 0, 0, 0});
+  // A day market, 9:00-11:30 on its clock (Beijing time).
+  MKINFO record = sim::FixtureMarketRecords(16)[sim::kFixtureCzce];
+  record.categoryCount = 0;
+  sim::SetCategory(record, 0, "期货", {{540, 690}});
+  const PACKTIME keptClock = ProgramClock;
+  const int32_t keptCount = TDataIO::marketCount;
+  TDataIO::marketCount = 4;
+  struct Case {
+    const char *market;  // null: not loaded
+    PACKTIME utc;
+    int tab;
+    const char *refusal;  // null: sent
+  };
+  const PACKTIME morning = PackTime(2011, 3, 2, 2, 0), afternoon = PackTime(2011, 3, 2, 8, 0);
+  const Case cases[] = {
+      {nullptr, morning, 3, "交易时段内不允许查询历史成交。"},
+      {nullptr, morning, 4, "交易时段内不允许查询交易统计。"},
+      {nullptr, morning, 5, nullptr},
+      {"10:00", morning, 3, "交易时段内不允许查询历史成交。"},
+      {"10:00", morning, 4, "交易时段内不允许查询交易统计。"},
+      {"16:00", afternoon, 3, nullptr},
+      {"16:00", afternoon, 4, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.market ? c.market : "not loaded") + " tab " + std::to_string(c.tab));
+    ProgramClock = c.utc;
+    std::unique_ptr<TMarketData> market(c.market ? new TMarketData(3, record) : nullptr);
+    TDataIO::markets[3] = market.get();
+    EXPECT_EQ(TDataIO::Market(3), market.get());
+    const RECT r = panel_->XPTabControl2->TabRect(c.tab);
+    driver_.Click(panel_->XPTabControl2, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    driver_.Pump();
+    platform::AdvanceTestClock(11000);
+    peer_.ClearRequestLog();
+    driver_.Click(panel_->Queries()->XPButton27);
+    platform::PumpUntilIdle();
+    if (c.refusal) {
+      EXPECT_EQ(panel_->Label22->Caption(), c.refusal);
+      EXPECT_EQ(panel_->Label22->Font()->Color(), clRed);
+      EXPECT_TRUE(peer_.RequestLog().empty());
+    } else {
+      EXPECT_TRUE(PumpUntil([&] { return !peer_.RequestLog().empty(); }));
+      EXPECT_NE(panel_->Label22->Font()->Color(), clRed) << panel_->Label22->Caption();
+      PumpUntil([&] { return !panel_->Queries()->XPMemo3->Text().empty(); });
+    }
+    TDataIO::markets[3] = nullptr;
+  }
+  TDataIO::marketCount = keptCount;
+  ProgramClock = keptClock;
+  platform::UseRealClock();
 }
 
 TEST_F(AccountServicesTest, TabDefaultsAcrossAMonthBoundary) {
@@ -289,6 +355,31 @@ TEST_F(AccountServicesTest, PasswordChange) {
   EXPECT_EQ(queries_->XPEdit9->PasswordChar(), '*');
   EXPECT_EQ(queries_->XPEdit9->MaxLength(), 40);
   driver_.SavePng(panel_->XPTabControl2, Png("tradepanel_password.png"));
+}
+
+// "资金密码" changes the funds password, not the trading one, and the answer says so.
+TEST_F(AccountServicesTest, FundsPasswordKind) {
+  ShowQueries(6);
+  ASSERT_EQ(queries_->XPComboBox2->Items()->Strings(1), "资金密码");
+  queries_->XPComboBox2->SetItemIndex(1);
+  const std::string fresh = "f4nds9";
+  for (auto [edit, text] : {std::pair{queries_->XPEdit8, account_.fundPassword}, std::pair{queries_->XPEdit9, fresh},
+                            std::pair{queries_->XPEdit10, fresh}}) {
+    driver_.Click(edit);
+    driver_.TypeText(text);
+  }
+  platform::MessageBoxScript::Clear();
+  driver_.Click(queries_->XPButton25);
+  EXPECT_TRUE(PumpUntil([&] { return peer_.Account().fundPassword == fresh; }));
+  EXPECT_EQ(peer_.Account().password, account_.password);
+  EXPECT_EQ(queries_->XPEdit8->Text(), "");
+  // The answer names the funds password.
+  EXPECT_TRUE(PumpUntil([&] {
+    for (const auto &box : platform::MessageBoxScript::Records())
+      if (box.text == "修改资金密码成功，下次请使用新密码。") return true;
+    return false;
+  }));
+  platform::PumpUntilIdle();
 }
 
 TEST_F(AccountServicesTest, PrintedMemoWrapsAndBreaksPages) {
@@ -474,6 +565,107 @@ TEST_F(BankTest, TransferGoesAndEndsWithBothBalancesToBeQueried) {
   EXPECT_TRUE(Has(records, "|6043|")) << (records.empty() ? std::string("nothing") : records.front());
   EXPECT_TRUE(PumpUntil([&] { return bank_->XPMemoBank->Text().find("正在查询") == std::string::npos; }))
       << bank_->XPMemoBank->Text();
+}
+
+// "期货 -> 银行" sends the withdrawal with its amount and says so while the bank works; a
+// wrong bank password comes back as the broker's refusal, in red, and moves no money.
+TEST_F(BankTest, FuturesToBankAndAWrongBankPassword) {
+  ShowBank(0);
+  const sim::BrokerBank &b = account_.banks.front();
+  ASSERT_GT(account_.funds.available, 500.0);
+  const size_t transfers = account_.transfers.size();
+  bank_->XPComboBoxBank->SetItemIndex(0);
+  auto fill = [&](const std::string &bankPassword, const char *amount) {
+    driver_.Click(bank_->XPEditBank1);
+    driver_.TypeText(account_.fundPassword);
+    driver_.Click(bank_->XPEditBank2);
+    driver_.TypeText(bankPassword);
+    bank_->XPPriceEditBank2->SetText("");
+    driver_.Click(bank_->XPPriceEditBank2);
+    driver_.TypeText(amount);
+  };
+
+  fill(b.password, "500");
+  peer_.HoldReplies("6041");
+  ASSERT_TRUE(Has(Press(bank_->XPButtonBank2), "|6041|"));
+  ASSERT_TRUE(peer_.WaitForHeldReplies(1, 5000));
+  EXPECT_EQ(Notice(), "正在执行转帐（期货转银行）...");
+  EXPECT_EQ(bank_->LabelBankNotice->Font()->Color(), clBlue);
+  EXPECT_TRUE(driver_.FindText(panel_->XPTabControl3, "正在执行转帐（期货转银行）...").has_value());
+  peer_.ReleaseReplies();
+  const std::vector<sim::BrokerTransfer> done = peer_.Account().transfers;
+  ASSERT_EQ(done.size(), transfers + 1);
+  EXPECT_EQ(done.back().operation, "02");
+  EXPECT_DOUBLE_EQ(done.back().amount, 500.0);
+  EXPECT_TRUE(PumpUntil([&] { return peer_.Account().banks.front().balance == b.balance + 500; }))
+      << peer_.Account().banks.front().balance;
+  platform::PumpUntilIdle();
+  driver_.Pump();
+
+  // The bank refuses the password: its words in red, no transfer recorded.
+  fill(b.password + "9", "100");
+  ASSERT_TRUE(Has(Press(bank_->XPButtonBank1), "|6041|"));
+  EXPECT_TRUE(PumpUntil([&] { return Notice().find("银行密码不正确") != std::string::npos; })) << Notice();
+  EXPECT_EQ(bank_->LabelBankNotice->Font()->Color(), clRed);
+  EXPECT_EQ(peer_.Account().transfers.size(), transfers + 1);
+  driver_.Pump();
+  driver_.SavePng(panel_->XPTabControl3, Png("tradepanel_bank_refused_password.png"));
+}
+
+// Coming back to the bank page through the tree forgets the passwords and the amount and
+// asks for both balances again.
+TEST_F(BankTest, TheTreeEntryStartsTheBankPageAfresh) {
+  auto bankEntry = [&] {
+    const RECT r = panel_->XPTreeView1->Items()->Item(9)->DisplayRect(true);
+    driver_.Click(panel_->XPTreeView1, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    driver_.Pump();
+  };
+  bankEntry();
+  ASSERT_EQ(panel_->PageId(), 17);
+  ASSERT_TRUE(bank_->XPEditBank1->Visible());
+  driver_.Click(bank_->XPEditBank1);
+  driver_.TypeText("123456");
+  driver_.Click(bank_->XPEditBank2);
+  driver_.TypeText("654321");
+  driver_.Click(bank_->XPPriceEditBank2);
+  driver_.TypeText("800");
+  bank_->PanelBank2->SetCaption("1.00");
+  bank_->PanelBank3->SetCaption("2.00");
+  panel_->TradeNavigate(0);
+  bankEntry();
+  EXPECT_EQ(panel_->PageId(), 17);
+  EXPECT_EQ(bank_->XPEditBank1->Text(), "");
+  EXPECT_EQ(bank_->XPEditBank2->Text(), "");
+  EXPECT_EQ(bank_->XPPriceEditBank2->Text(), "");
+  EXPECT_TRUE(driver_.FindText(panel_->XPTabControl3, "待查").has_value());
+  EXPECT_EQ(bank_->PanelBank2->Caption(), "待查");
+  EXPECT_EQ(bank_->PanelBank3->Caption(), "待查");
+}
+
+// Requests the plug-in turns down at once show its number in red and send nothing: both
+// transfers and the bank balance.
+TEST_F(BankTest, RequestsThePlugInRefusesShowItsNumber) {
+  ShowBank(0);
+  bank_->XPComboBoxBank->SetItemIndex(0);
+  const std::string refused = std::to_string(0x7FFFFFFD);
+  struct Case {
+    TXPButton *TBankPage::*button;
+    const char *text;
+  };
+  for (const Case &c : {Case{&TBankPage::XPButtonBank1, "转帐失败 (%s) "}, Case{&TBankPage::XPButtonBank2, "转帐失败 (%s) "},
+                        Case{&TBankPage::XPButtonBank3, "查银行资金失败 (%s) "}}) {
+    SCOPED_TRACE(c.text);
+    // A password with the request's field separator in it.
+    driver_.Click(bank_->XPEditBank1);
+    driver_.TypeText("12|34");
+    bank_->XPPriceEditBank2->SetText("100");
+    EXPECT_TRUE(Press(bank_->*c.button, false).empty());
+    std::string expected = c.text;
+    expected.replace(expected.find("%s"), 2, refused);
+    EXPECT_EQ(Notice(), expected);
+    EXPECT_EQ(bank_->LabelBankNotice->Font()->Color(), clRed);
+    EXPECT_EQ(bank_->XPEditBank1->Text(), "");
+  }
 }
 
 TEST_F(BankTest, FundsAskedWhileTheBankBalanceRunsSayWhyNothingCame) {

@@ -52,6 +52,98 @@ TEST_F(ConfirmTest, WithoutBrokerNoteStraightToTheNoticeQuery) {
   EXPECT_TRUE(PumpUntil([&] { return panel_->PageId() == 12; }));
 }
 
+// The statement is a table wider than the page: each of its lines stays one line and is
+// not broken under itself.
+TEST_F(ConfirmTest, StatementLinesAreNotWrapped) {
+  std::string wide = "合约    买卖  成交价      手数  成交额        手续费   平仓盈亏";
+  while (wide.size() < 400) wide += "  cu2703  买   71230.00    3   1068450.00   32.05   0.00";
+  peer_.Edit([&](sim::BrokerAccount &a) { a.settlementLines = {"结算单", wide, "末行"}; });
+  ASSERT_TRUE(AtLoginDone());
+  driver_.Click(panel_->XPButton19);
+  ASSERT_TRUE(PumpUntil([&] {
+    if (panel_->PageId() == 8) driver_.Click(panel_->XPButton19);
+    return panel_->PageId() == 1;
+  }));
+  driver_.Pump();
+  ASSERT_NE(panel_->XPRichEdit1->Text().find("末行"), std::string::npos) << panel_->XPRichEdit1->Text();
+  const auto line = driver_.FindText(panel_->XPRichEdit1, "末行");
+  ASSERT_TRUE(line.has_value());
+  // With wrapping the wide line would take several rows and push the last one down.
+  const auto first = driver_.FindText(panel_->XPRichEdit1, "结算单");
+  ASSERT_TRUE(first.has_value());
+  const int row = first->rect.bottom - first->rect.top;
+  EXPECT_LE(line->rect.top - first->rect.top, 2 * row + 2);
+  driver_.SavePng(panel_->Panel7, Png("tradepanel_statement_wide.png"));
+}
+
+namespace {
+int cfmmcCalls = 0;
+int RefusedWith17(const char *, unsigned, int) { return 17; }
+int RefusedWith23() { return 23; }
+int RefusedWith5() { return 5; }
+int CountedCfmmc() {
+  ++cfmmcCalls;
+  return 0;
+}
+}  // namespace
+
+// The broker's answers to each step of the chain: a refused notice query is skipped, a
+// refused statement query or confirmation ends the session on the login page with its
+// number, and the margin-centre statement is asked for unless the shared settings say no.
+TEST_F(ConfirmTest, RefusedStepsAndTheMarginCentreStatement) {
+  struct Case {
+    const char *name;
+    int slot;
+    FARPROC stub;
+    const char *cfmmc;  // [UI] CFMMC of the shared file; null: absent
+    const char *status;  // the login page's status at the end; null: the trading page
+    int cfmmcCalls;
+  };
+  const Case cases[] = {
+      {"notice refused", 27, reinterpret_cast<FARPROC>(&RefusedWith5), nullptr, nullptr, 0},
+      {"statement query refused", 11, reinterpret_cast<FARPROC>(&RefusedWith17), nullptr, "查询结算单失败 (17) ", 0},
+      {"confirmation refused", 12, reinterpret_cast<FARPROC>(&RefusedWith23), nullptr, "确认结算单失败 (23) ", 0},
+      {"margin centre by default", 36, reinterpret_cast<FARPROC>(&CountedCfmmc), nullptr, nullptr, 1},
+      {"margin centre switched off", 36, reinterpret_cast<FARPROC>(&CountedCfmmc), "0", nullptr, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    WritePrivateProfileString("UI", "CFMMC", c.cfmmc, "..\\cfg\\Consign.ini");
+    cfmmcCalls = 0;
+    if (!panel_->PanelVisible()) driver_.Click(form_->ToolButton17);
+    ASSERT_TRUE(AtLoginDone());
+    // A plug-in that answers this step so (the next set-up binds the real one again).
+    const FARPROC kept = TradeGate.slot[c.slot];
+    TradeGate.slot[c.slot] = c.stub;
+    std::vector<int> pages;
+    driver_.Click(panel_->XPButton19);
+    const bool ended = PumpUntil([&] {
+      const int p = panel_->PageId();
+      if (pages.empty() || pages.back() != p) pages.push_back(p);
+      if (p == 8 || p == 1) driver_.Click(panel_->XPButton19);
+      return p == 12 || p == 9 || (p == 0 && panel_->XPButton5->Enabled());
+    });
+    TradeGate.slot[c.slot] = kept;
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(cfmmcCalls, c.cfmmcCalls);
+    if (c.status) {
+      EXPECT_EQ(panel_->PageId(), 0);
+      EXPECT_EQ(panel_->Label10->Caption(), c.status);
+      driver_.Pump();
+      EXPECT_TRUE(panel_->PanelVisible());
+      EXPECT_TRUE(driver_.FindText(panel_->Panel7, c.status).has_value());
+      if (c.slot == 12) driver_.SavePng(panel_->Panel7, Png("tradepanel_confirm_refused.png"));
+      EXPECT_EQ(Application->Title(), "澜川50-启衡版");  // the session is closed
+    } else {
+      EXPECT_NE(panel_->PageId(), 0);
+      platform::MessageBoxScript::QueueAnswer(IDYES);
+      if (panel_->PageId() == 9) driver_.Click(panel_->XPButton50);
+      ASSERT_TRUE(panel_->TradeNavigateAway(10));
+    }
+  }
+  WritePrivateProfileString("UI", "CFMMC", nullptr, "..\\cfg\\Consign.ini");
+}
+
 TEST_F(ConfirmTest, BrokerNoteIsAcceptedFirst) {
   WriteNative("CFG/brokernote.txt", "经纪公司提示：请注意风险。\r\n{\\rtf1 not rich}");
   ASSERT_TRUE(AtLoginDone());

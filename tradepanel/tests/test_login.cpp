@@ -119,6 +119,28 @@ TEST_F(PanelTest, WrongPasswordGivesItsTextAndAnEnabledPage) {
   EXPECT_EQ(panel_->XPEdit4->Text(), "");
 }
 
+// A refused login hands the keys back to the password edit, with its keypad, so the
+// password can be typed again at once.
+TEST_F(PanelTest, ARefusedLoginGivesThePasswordEditTheKeys) {
+  driver_.Click(form_->ToolButton17);
+  ASSERT_TRUE(panel_->PanelVisible());
+  driver_.Click(panel_->XPEdit4);
+  panel_->XPEdit4->SetText("");
+  driver_.TypeText(account_.account);
+  driver_.Click(panel_->XPEdit5);
+  driver_.TypeText("wrong");
+  driver_.Click(panel_->XPButton5);
+  driver_.Pump();
+  EXPECT_EQ(panel_->Label10->Caption(), "登录失败。");
+  EXPECT_EQ(GetFocus(), panel_->XPEdit5->Handle());
+  EXPECT_TRUE(panel_->Keypad[0]->Visible());
+  EXPECT_TRUE(driver_.FindText(panel_->Panel11, "登录失败。").has_value());
+  // Typed again, the right password logs in.
+  driver_.TypeText(account_.password);
+  driver_.Click(panel_->XPButton5);
+  EXPECT_TRUE(ConfirmUntilTrading(*panel_));
+}
+
 TEST_F(PanelTest, TheTradeButtonGivesTheKeysToTheCustomerNumberOrToThePasswordOfASavedOne) {
   struct Case {
     std::string saved;

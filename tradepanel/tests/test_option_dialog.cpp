@@ -274,6 +274,107 @@ TEST_F(OptionDialogTest, AutoStopsRefuseTrailingWithoutStopLossAndOkIsSilent) {
   EXPECT_EQ(Ini("AutoBuyStop", Contract(0).c_str()), "<none>");
 }
 
+// The automatic stops' "全部复位" (its question answered No, then Yes) and "确定" taking a
+// valid change of the shown tab silently; the floating box showing its two sub-options.
+TEST_F(OptionDialogTest, AutoStopsResetAllAndOkTakesTheShownChange) {
+  auto clickTab = [&](TOptionDlg *d, int tab) {
+    const RECT r = d->XPTabControl1->TabRect(tab);
+    driver_.Click(d->XPTabControl1, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    driver_.Pump();
+  };
+  TOptionDlg *d = Open();
+  // "使用浮动的交易窗口。" shows "交易窗口自动隐藏。" and "启用下单工具栏。" only while checked.
+  const bool floating = d->XPCheckBox15->Checked();
+  EXPECT_EQ(d->XPCheckBox16->Visible(), floating);
+  driver_.Click(d->XPCheckBox15);
+  EXPECT_EQ(d->XPCheckBox16->Visible(), !floating);
+  EXPECT_EQ(d->XPCheckBox17->Visible(), !floating);
+  driver_.Click(d->XPCheckBox15);
+  EXPECT_EQ(d->XPCheckBox17->Visible(), floating);
+
+  // The buy row of the second contract: 4, 6, 2, taken over by "确定" alone.
+  clickTab(d, 4);
+  ASSERT_TRUE(d->Panel20->Visible());
+  EXPECT_TRUE(d->XPButton5->Visible());
+  d->XPListBox2->SetItemIndex(2);
+  d->XPListBox2Click(nullptr);
+  EXPECT_EQ(d->Label53->Caption(), "买");
+  d->XPEdit20->SetText("4");
+  d->XPEdit22->SetText("6");
+  d->XPEdit23->SetText("2");
+  const size_t boxes = platform::MessageBoxScript::Count();
+  driver_.Click(d->XPButton1);
+  EXPECT_EQ(d->ModalResult(), mrOk);
+  EXPECT_EQ(platform::MessageBoxScript::Count(), boxes);
+  const CContractInfo &c = TradableContracts().items[1];
+  EXPECT_EQ(c.buyStopLoss, 4u);
+  EXPECT_EQ(c.buyTakeProfit, 6u);
+  EXPECT_EQ(c.buyTrailing, 2u);
+  EXPECT_EQ(Ini("AutoBuyStop", Contract(1).c_str()), "4,6,2");
+
+  // "全部复位": No keeps them; Yes clears both sides of every contract, in the file too.
+  TOptionDlg *again = Open();
+  clickTab(again, 4);
+  platform::MessageBoxScript::QueueAnswer(IDNO);
+  driver_.Click(again->XPButton5);
+  ASSERT_EQ(platform::MessageBoxScript::Count(), boxes + 1);
+  EXPECT_EQ(platform::MessageBoxScript::Records().back().text, "删除所有品种的自动止损止盈设置，是否确认？  ");
+  EXPECT_EQ(c.buyStopLoss, 4u);
+  EXPECT_EQ(Ini("AutoBuyStop", Contract(1).c_str()), "4,6,2");
+  platform::MessageBoxScript::QueueAnswer(IDYES);
+  driver_.Click(again->XPButton5);
+  EXPECT_EQ(c.buyStopLoss, 0u);
+  EXPECT_EQ(c.buyTakeProfit, 0u);
+  EXPECT_EQ(c.buyTrailing, 0u);
+  for (int i = 0; i < TradableContracts().count; ++i) {
+    EXPECT_EQ(Ini("AutoBuyStop", Contract(i).c_str()), "0,0,0") << Contract(i);
+    EXPECT_EQ(Ini("AutoSellStop", Contract(i).c_str()), "0,0,0") << Contract(i);
+  }
+  EXPECT_EQ(again->XPListBox2->Items()->Strings(2), AutoStopRow(c, true));
+  driver_.Click(again->XPButton2);
+}
+
+// The manual-order offset of the first tab and the stop orders' time-out of the second:
+// a box checked takes its field, unchecked gives 0.
+TEST_F(OptionDialogTest, ManualOffsetAndStopTimeOutFollowTheirBoxes) {
+  Params().ManualOffset = 0;
+  Params().TimeOutS = 0;
+  TOptionDlg *d = Open();
+  EXPECT_FALSE(d->XPCheckBox10->Checked());
+  EXPECT_FALSE(d->XPEdit19->Enabled());
+  driver_.Click(d->XPCheckBox10);
+  ASSERT_TRUE(d->XPEdit19->Enabled());
+  d->XPEdit19->SetText("");
+  driver_.Click(d->XPEdit19);
+  driver_.TypeText("2");
+  Tab(1);
+  EXPECT_FALSE(d->XPCheckBox22->Checked());
+  EXPECT_EQ(d->XPEdit3->Text(), "5");
+  driver_.Click(d->XPCheckBox22);
+  EXPECT_TRUE(d->XPEdit3->Enabled());
+  EXPECT_EQ(d->XPEdit3->Text(), std::to_string(d->XPUpDown5->Position()));
+  d->XPEdit3->SetText("");
+  driver_.Click(d->XPEdit3);
+  driver_.TypeText("12");
+  driver_.Click(d->XPButton1);
+  EXPECT_EQ(Params().ManualOffset, 2);
+  EXPECT_EQ(Params().TimeOutS, 12);
+  EXPECT_EQ(Ini("Script", "ManualOffset"), "2");
+  EXPECT_EQ(Ini("Script", "TimeOutS"), "12");
+  // Unchecked again: both 0.
+  TOptionDlg *again = Open();
+  EXPECT_TRUE(again->XPCheckBox10->Checked());
+  EXPECT_EQ(again->XPEdit19->Text(), "2");
+  driver_.Click(again->XPCheckBox10);
+  EXPECT_EQ(again->XPEdit19->Text(), "0");
+  Tab(1);
+  driver_.Click(again->XPCheckBox22);
+  driver_.Click(again->XPButton1);
+  EXPECT_EQ(Params().ManualOffset, 0);
+  EXPECT_EQ(Params().TimeOutS, 0);
+  EXPECT_EQ(Ini("Script", "TimeOutS"), "0");
+}
+
 TEST_F(OptionDialogTest, SoundPreviewHelpAndHiddenPendingControls) {
   TOptionDlg *d = Open(false);
   EXPECT_FALSE(d->XPComboBoxAutopending->Visible());

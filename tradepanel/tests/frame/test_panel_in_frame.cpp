@@ -1,6 +1,8 @@
 // The trading panel made by the real frame through its factory, with the real engine,
 // logging in against the broker peer through the real plug-in: the frame's "交易" button,
 // its trading events and focus checks reach the panel; closing and logging in again.
+#include "quoteviews/MessageWindowsPart.h"
+#include "quoteviews/TSysMsgDlg.h"
 #include "tradepanel/tests/frame/PanelFrameSupport.h"
 
 using paneltest::PanelFrameTest;
@@ -80,4 +82,29 @@ TEST_F(PanelFrameTest, TheTradingMenuItemAndHotKeyShowAndHideThePanel) {
   EXPECT_TRUE(frame->ToolButton17->Down());
   ExecuteHotkeyCommand(*frame, 48);
   EXPECT_FALSE(panel->PanelVisible());
+}
+
+// With no trading notice of the broker's own, the login page's "免责条款" opens the main
+// menu's disclaimer.
+TEST_F(PanelFrameTest, TheDisclaimerLinkWithoutATradeNoticeOpensTheMenusDisclaimer) {
+  FrameServices s = RecordingFrameServices();
+  s.tradingEngine = MakeTradingEngine;
+  s.tradingPanel = MakeTradingPanel;
+  s.menus = MakeFrameMenus;
+  AddMessageWindowServices(s);
+  SetFrameServices(s);
+  Start();
+  Show();
+  TTradePanel *panel = Panel();
+  ASSERT_NE(panel, nullptr);
+  driver.Click(frame->ToolButton17);
+  ASSERT_TRUE(panel->PanelVisible());
+  EXPECT_EQ(panel->Label27->Caption(), "免责条款");
+  ASSERT_EQ(SysMsgDlg, nullptr);
+  driver.Click(panel->Label27);
+  driver.Pump();
+  ASSERT_NE(SysMsgDlg, nullptr);
+  EXPECT_EQ(SysMsgDlg->Mode(), 'c');
+  EXPECT_EQ(SysMsgDlg->Caption(), "免责公告");
+  EXPECT_TRUE(SysMsgDlg->Visible());
 }
