@@ -1566,6 +1566,26 @@ static void ShowOwnedAlong(HWND owner, bool show) {
   }
 }
 
+// A disabled window that is active (restored, it took the activation) gives it to its
+// enabled popup on the screen, the window it is disabled for.
+static void ActivateEnabledPopupOf(HWND hwnd) {
+  HWND popup = nullptr;
+  {
+    Lock lk(WinLock());
+    Window *w = Find(hwnd);
+    if (!w || G().active != hwnd || !(w->style & WS_DISABLED)) return;
+    for (HWND h : TopLevels()) {
+      Window *o = Find(h);
+      if (o && o->owner == hwnd && VisibleChain(o) && !(o->style & WS_DISABLED) && !o->minimized &&
+          !(o->exStyle & WS_EX_NOACTIVATE)) {
+        popup = h;
+        break;
+      }
+    }
+  }
+  if (popup) SetActiveWindow(popup);
+}
+
 BOOL ShowWindow(HWND hwnd, int command) {
   if (hwnd == kTaskBar) return ShowTaskBar(command);
   if (command == SW_HIDE) {
@@ -1638,6 +1658,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
       if (topLevel && !maximized) platform::Screen().OnMaximize(hwnd, true);
       if (minimized) SizeAgainAfterMinimized(hwnd, was);
       if (topLevel && minimized) ShowOwnedAlong(hwnd, true);
+      if (topLevel && minimized) ActivateEnabledPopupOf(hwnd);
       return wasVisible;
     }
     case SW_RESTORE:
@@ -1671,6 +1692,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
                      SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
         if (minimized) SizeAgainAfterMinimized(hwnd, was);
         if (topLevel && minimized) ShowOwnedAlong(hwnd, true);
+        if (topLevel && minimized) ActivateEnabledPopupOf(hwnd);
         return wasVisible;
       }
       [[fallthrough]];

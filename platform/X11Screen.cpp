@@ -142,7 +142,7 @@ struct XWin {
 // What an event asks of the window layer, done after the lock is let go (the layer's
 // procedures may call back into the screen).
 struct Action {
-  enum Kind { kMouse, kKey, kText, kMove, kClose, kFocus, kRestore, kClipboardLost, kHeld, kMaximize, kRefocus } kind;
+  enum Kind { kMouse, kKey, kText, kMove, kClose, kFocus, kRestore, kClipboardLost, kHeld, kMaximize } kind;
   HWND hwnd = nullptr;
   UINT message = 0;
   POINT pt{0, 0};
@@ -171,6 +171,7 @@ struct X11Screen::Impl {
   bool wmRunning = false;
   ::Window wmCheck = 0;    // the window manager's check window, watched for its end
   bool wmChanged = false;  // a window manager came or went since the events were last done
+  uint64_t wmCameMs = 0;   // when a window manager last came (steady milliseconds)
   XIM im = nullptr;
   XIMStyle imStyle = 0;
   unsigned int numLockMask = 0;
@@ -306,6 +307,7 @@ struct X11Screen::Impl {
     }
     wmCheck = wmRunning ? newCheck : 0;
     if (wasRunning != wmRunning) wmChanged = true;
+    if (!wasRunning && wmRunning) wmCameMs = SteadyNowMs();
     work = RECT{0, 0, size.cx, size.cy};
     std::vector<long> area = CardinalProperty(root, netWorkarea, XA_CARDINAL);
     std::vector<long> desk = CardinalProperty(root, netCurrentDesktop, XA_CARDINAL);
@@ -909,6 +911,8 @@ std::unique_ptr<X11Screen> X11Screen::Open(const char *displayName, std::string 
   d.detectableRepeat = XkbSetDetectableAutoRepeat(dpy, True, &supported) && supported;
   XSelectInput(dpy, d.root, PropertyChangeMask | StructureNotifyMask);
   d.ReadScreenGeometry();
+  d.wmChanged = false;  // the window manager found at the start is no change
+  d.wmCameMs = 0;
   d.FindModifierMasks();
   d.OpenInputMethod();
   d.selWin = XCreateSimpleWindow(dpy, d.root, -10, -10, 1, 1, 0, 0, 0);
@@ -1650,7 +1654,7 @@ void X11Screen::Impl::Translate(XEvent &ev, std::vector<Action> *out, bool *focu
 
 void X11Screen::ProcessEvents() {
   std::vector<Action> actions;
-  bool focusLost = false, focusGained = false, left = false;
+  bool focusLost = false, focusGained = false, left = false, refocus = false;
   {
     std::lock_guard<std::mutex> lk(d_->mu);
     Impl &d = *d_;
@@ -1663,12 +1667,8 @@ void X11Screen::ProcessEvents() {
       XNextEvent(d.dpy, &ev);
       d.Translate(ev, &actions, &focusLost, &focusGained, &left);
     }
-    if (d.wmChanged) {
-      // A window manager ended (or came): the program's windows are stacked and focused as
-      // the program has them again, as on a bare display.
-      d.wmChanged = false;
-      actions.push_back(Action{Action::kRefocus});
-    }
+    refocus = d.wmChanged;
+    d.wmChanged = false;
     XFlush(d.dpy);
   }
   for (Action &a : actions) {
@@ -1747,20 +1747,11 @@ void X11Screen::ProcessEvents() {
         }
         break;
       }
-      case Action::kRefocus: {
-        const std::vector<HWND> order = LayerOrder();
-        HWND active = GetActiveWindow();
-        std::lock_guard<std::mutex> lk(d_->mu);
-        d_->Restack(order);
-        if (XWin *w = d_->Find(active)) d_->SetFocusTo(*w);
-        XFlush(d_->dpy);
-        break;
-      }
       case Action::kHeld:
         SyncHeldInput(a.held);
         break;
       case Action::kFocus: {
-        if (GetActiveWindow() == a.hwnd) break;
+        if (GetActiveWindow() == a.hwnd && IsWindowEnabled(a.hwnd)) break;
         HWND target = a.hwnd;
         if (!IsWindowEnabled(target)) {  // a modal window of its own is what takes the focus
           struct OwnedSearch {
@@ -1785,13 +1776,13 @@ void X11Screen::ProcessEvents() {
             if (active && IsWindowEnabled(active) && IsWindowVisible(active)) target = active;
           }
         }
-        if (target && target == GetActiveWindow()) {
+        if (target && target == GetActiveWindow() && target != a.hwnd) {
           // The window manager gave the keyboard to the disabled owner of the program's
           // active window (Alt+Tab to it): the active window takes it back.
           std::lock_guard<std::mutex> lk(d_->mu);
           if (XWin *w = d_->Find(target)) d_->SetFocusTo(*w);
           XFlush(d_->dpy);
-        } else if (target) {
+        } else if (target && target != GetActiveWindow()) {
           SetActiveWindow(target);
         }
         break;
@@ -1807,10 +1798,41 @@ void X11Screen::ProcessEvents() {
       int revert;
       XGetInputFocus(d_->dpy, &f, &revert);
       ours = d_->byX.count(f) != 0;
+      // Without a window manager a focus on no window (none, the pointer's, the root: a
+      // window manager that ended left it so) is nobody's: the program keeps the keys.
+      // So too while a window manager that has just come takes the program's windows over.
+      const bool settling = !d_->wmRunning || Impl::SteadyNowMs() - d_->wmCameMs < 3000;
+      if (!ours && settling && (f == None || f == PointerRoot || f == d_->root) && GetActiveWindow()) {
+        ours = true;
+        refocus = true;
+      }
     }
     if (!ours && GetActiveWindow()) SetActiveWindow(nullptr);
   }
   if (left) DeliverPointerLeft();
+  if (refocus) {
+    // A window manager ended (or came): the program's windows are stacked as the program
+    // has them, and its active window (else its top window that can be active) has the
+    // keyboard, as on a bare display.
+    const std::vector<HWND> order = LayerOrder();
+    HWND target = GetActiveWindow();
+    for (size_t i = 0; !target && i < order.size(); ++i) {
+      HWND h = order[i];
+      if (IsWindowVisible(h) && IsWindowEnabled(h) && !IsIconic(h) && !(GetWindowLongPtr(h, GWL_EXSTYLE) & WS_EX_NOACTIVATE))
+        target = h;
+    }
+    {
+      std::lock_guard<std::mutex> lk(d_->mu);
+      d_->Restack(order);
+    }
+    if (target && target != GetActiveWindow()) {
+      SetActiveWindow(target);
+    } else if (target) {
+      std::lock_guard<std::mutex> lk(d_->mu);
+      if (XWin *w = d_->Find(target)) d_->SetFocusTo(*w);
+      XFlush(d_->dpy);
+    }
+  }
 }
 
 void X11Screen::ProgramSetText(const std::string &gbkText) {

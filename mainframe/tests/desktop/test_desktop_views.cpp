@@ -218,15 +218,8 @@ TEST_P(DesktopViews, TheTradeDetailListScrollsByTheWheelAndFillsItsPaneWhenTheFr
     user.Click((area.left + area.right) / 2, (area.top + area.bottom) / 2, 5);
     EXPECT_TRUE(user.Until([&] { return user.Ask<int>([&] { return list()->Row(); }) == rows - 1; }));
     EXPECT_GT(user.Ask<int>([&] { return list()->TopRow(); }), 1) << "the small list shows its end";
-    // Maximised again: the grown list is full down to the newest trade.
-    const POINT again = user.Ask<POINT>([&] {
-      EMenuBar *menuBar = shown->menuBar;
-      POINT p{menuBar->m_nWidth - 160, menuBar->m_nHeight / 2};
-      ClientToScreen(menuBar->m_hWnd, &p);
-      return p;
-    });
-    user.Click(again.x, again.y);
-    user.Click(again.x, again.y);
+    // Maximised again by the same button: the grown list is full down to the newest trade.
+    user.Click(bar.x, bar.y);
     ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return IsZoomed(frameWindow) != FALSE; }); }));
     ASSERT_TRUE(user.Until([&] { return user.OnScreen(frameWindow); }));
     user.Idle(300);
