@@ -126,6 +126,10 @@ struct XWin {
   // first.
   bool layerMax = false;
   bool wmMax = false;
+  // The _NET_WM_STATE atoms the window always carries (no task-bar entry for an owned one):
+  // a window manager drops the property when the window is withdrawn, so each map brings
+  // them again.
+  std::vector<long> keptStates;
   std::vector<bool> maxAsked;
   // The places the program asked for that the server has not shown yet, oldest first.
   std::vector<RECT> asked;
@@ -1045,6 +1049,7 @@ void X11Screen::OnCreate(HWND hwnd, const RECT &rect, DWORD style, DWORD exStyle
   if ((exStyle & WS_EX_TOOLWINDOW) || (owner && !w.overrideRedirect)) {
     states.push_back(static_cast<long>(d.stateSkipTaskbar));
     states.push_back(static_cast<long>(d.stateSkipPager));
+    w.keptStates = {static_cast<long>(d.stateSkipTaskbar), static_cast<long>(d.stateSkipPager)};
   }
   if (!states.empty())
     XChangeProperty(d.dpy, w.xid, d.netWmState, XA_ATOM, 32, PropModeReplace,
@@ -1114,7 +1119,19 @@ void X11Screen::OnShow(HWND hwnd, bool visible) {
   if (!w || w->mapWanted == visible) return;
   w->mapWanted = visible;
   if (visible) {
-    if (!w->minimized) XMapRaised(d.dpy, w->xid);
+    if (!w->minimized) {
+      std::vector<long> states = d.CardinalProperty(w->xid, d.netWmState, XA_ATOM);
+      for (long a : w->keptStates)
+        if (std::find(states.begin(), states.end(), a) == states.end()) states.push_back(a);
+      for (Atom a : {d.stateMaxVert, d.stateMaxHorz}) {
+        states.erase(std::remove(states.begin(), states.end(), static_cast<long>(a)), states.end());
+        if (w->layerMax && d.wmRunning) states.push_back(static_cast<long>(a));
+      }
+      if (!w->overrideRedirect)
+        XChangeProperty(d.dpy, w->xid, d.netWmState, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(states.data()), static_cast<int>(states.size()));
+      XMapRaised(d.dpy, w->xid);
+    }
     d.Restack(order);
   } else {
     if (w->overrideRedirect)

@@ -214,6 +214,9 @@ TEST_P(DesktopOwned, AModalDialogGoesWithTheFrameAndComesBackOnTopWithTheKeys) {
       EXPECT_TRUE(user.Until([&] { return !Iconic(user, frame); })) << "the frame stays minimised";
       EXPECT_TRUE(user.Until([&] { return HasTheKeys(user, options); })) << "the dialog is not back with the keys: " << KeysAt(user, options);
       EXPECT_TRUE(user.StacksAbove(options, frame));
+      // Shown again, still without a task-bar entry of its own.
+      EXPECT_TRUE(Has(options, "_NET_WM_STATE_SKIP_TASKBAR"));
+      EXPECT_TRUE(Has(options, "_NET_WM_STATE_SKIP_PAGER"));
       ShotScreen(user, std::string("owned-back-") + (dialogFirst ? "dialog" : "frame"));
     }
     // The dialog still answers its keys: Esc closes it and the frame has them again.
@@ -236,6 +239,7 @@ TEST_P(DesktopOwned, TheAlertListOpenedFromTheFiredAlertsHasTheKeys) {
       user.Click(button.x, button.y);
       HWND fired = nullptr;
       ASSERT_TRUE(user.Until([&] { return (fired = user.Shown("预警系统").hwnd) != nullptr && user.OnScreen(fired); }));
+      EXPECT_TRUE(Has(fired, "_NET_WM_STATE_SKIP_TASKBAR"));
       const POINT settings = user.Ask<POINT>([&] { return ControlCentre("预警系统", "设置"); });
       ASSERT_GE(settings.x, 0);
       user.Click(settings.x, settings.y);
@@ -246,6 +250,8 @@ TEST_P(DesktopOwned, TheAlertListOpenedFromTheFiredAlertsHasTheKeys) {
       EXPECT_TRUE(keys) << "预警设置 is without the keys; the active window is " << user.Active() << ", the list "
                         << list;
       if (round == 0) ShotScreen(user, "owned-alert-list");
+      // Shown again and again: never a task-bar entry of their own.
+      EXPECT_TRUE(Has(list, "_NET_WM_STATE_SKIP_TASKBAR"));
       user.Key("Escape");
       EXPECT_TRUE(user.Until([&] { return !user.Shown("预警设置").hwnd; }, 5000)) << "Esc did not close 预警设置";
       if (user.Shown("预警设置").hwnd) {
