@@ -178,4 +178,20 @@ TEST_F(OwnedWindows, KeysNeverReachAWindowWhoseTopLevelWindowIsDisabled) {
   EXPECT_EQ(g_ownedKeys.front().first, view);
 }
 
+// Restored while a modal dialog runs over it (a task bar's click on the minimised frame),
+// the disabled owner gives the activation to its dialog.
+TEST_F(OwnedWindows, ADisabledOwnerRestoredGivesTheActivationToItsDialog) {
+  HWND frame = Make(WS_POPUP | WS_VISIBLE, 0, 0, 600, 400);
+  HWND dialog = Make(WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 100, 200, 100, frame);
+  SetActiveWindow(dialog);
+  EnableWindow(frame, FALSE);
+  ShowWindow(frame, SW_MINIMIZE);
+  ASSERT_FALSE(IsWindowVisible(dialog));
+  SetActiveWindow(frame);  // the frame took the activation while minimised
+  ShowWindow(frame, SW_RESTORE);
+  EXPECT_TRUE(IsWindowVisible(dialog));
+  EXPECT_EQ(GetActiveWindow(), dialog);
+  EnableWindow(frame, TRUE);
+}
+
 }  // namespace
