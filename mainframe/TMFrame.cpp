@@ -31,6 +31,7 @@
 #include "platform/MessageBox.h"
 #include "platform/OutsideChannel.h"
 #include "platform/Profile.h"
+#include "platform/WindowPlacement.h"
 #include "quoteviews/TAlarm.h"
 
 FrameTimerState TMFrame::timerState;
@@ -552,13 +553,20 @@ void TMFrame::WriteShutdownSettings() {
   WriteUserString("Parameter", "LastTheme", value);
   quoteStrip_->WriteSettings();
   int state = 0;
-  if (menus_->Checked(FrameMenuFlag::FullScreen)) {
-    state = 1;
-  } else if (HandleAllocated() ? IsZoomed(Handle()) != 0 : WindowState() == wsMaximized) {
-    state = 2;
-  }
   RECT r = BoundsRect();
   if (HandleAllocated()) GetWindowRect(Handle(), &r);
+  // Minimised, the frame writes the place it comes back to: maximised when it was, else
+  // its normal place.
+  WINDOWPLACEMENT place{};
+  place.length = sizeof place;
+  const bool iconic = HandleAllocated() && IsIconic(Handle()) && GetWindowPlacement(Handle(), &place);
+  if (iconic) r = place.rcNormalPosition;
+  if (menus_->Checked(FrameMenuFlag::FullScreen)) {
+    state = 1;
+  } else if (iconic ? (place.flags & WPF_RESTORETOMAXIMIZED) != 0
+                    : HandleAllocated() ? IsZoomed(Handle()) != 0 : WindowState() == wsMaximized) {
+    state = 2;
+  }
   std::snprintf(value, sizeof value, "%d,%d,%d,%d,%d", state, static_cast<int>(r.left), static_cast<int>(r.top),
                 static_cast<int>(r.right - r.left), static_cast<int>(r.bottom - r.top));
   WriteUserString("Parameter", "WndPos", value);

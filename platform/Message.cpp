@@ -231,25 +231,38 @@ bool TakeMessage(MSG *msg, HWND filter, UINT minMsg, UINT maxMsg, UINT flags, bo
           if (m.lPrivate == kInputFollowsFocus) m.hwnd = focus;
     }
     // Input, in order; the key-state marks before the message taken apply before it.
+    // A key for a window whose top-level window is disabled (a modal dialog runs over it,
+    // whatever has the screen's keyboard) reaches nothing: it is taken off (the key state
+    // follows it) and dropped.
+    auto toDisabled = [&](const MSG &m) {
+      if (m.lPrivate != kInputFollowsFocus) return false;
+      Window *t = Find(RootOf(m.hwnd));
+      return t && (t->style & WS_DISABLED);
+    };
     auto takeInput = [&]() -> bool {
       std::deque<MSG> &d = q->input;
-      size_t at = 0;
-      while (at < d.size() && (d[at].lPrivate == kKeyStateMark || !Matches(d[at], filter, minMsg, maxMsg))) ++at;
-      if (at == d.size()) return false;
-      *msg = d[at];
-      if (!remove) return true;
-      d.erase(d.begin() + static_cast<std::ptrdiff_t>(at));
-      for (size_t j = 0; j < at;) {
-        if (d[j].lPrivate == kKeyStateMark) {
-          TakeInputMessage(d[j]);
-          d.erase(d.begin() + static_cast<std::ptrdiff_t>(j));
-          --at;
-        } else {
-          ++j;
+      for (;;) {
+        size_t at = 0;
+        while (at < d.size() && (d[at].lPrivate == kKeyStateMark || !Matches(d[at], filter, minMsg, maxMsg))) ++at;
+        if (at == d.size()) return false;
+        *msg = d[at];
+        if (!remove) {
+          if (!toDisabled(*msg)) return true;
+          // Peeking: the dropped key is taken off all the same.
         }
+        d.erase(d.begin() + static_cast<std::ptrdiff_t>(at));
+        for (size_t j = 0; j < at;) {
+          if (d[j].lPrivate == kKeyStateMark) {
+            TakeInputMessage(d[j]);
+            d.erase(d.begin() + static_cast<std::ptrdiff_t>(j));
+            --at;
+          } else {
+            ++j;
+          }
+        }
+        TakeInputMessage(*msg);
+        if (!toDisabled(*msg)) return true;
       }
-      TakeInputMessage(*msg);
-      return true;
     };
     bool found = takeFrom(q->posted);
     if (!found && takeInput()) found = true;

@@ -16,6 +16,7 @@
 #include "platform/ScreenBackend.h"
 #include "platform/Threads.h"
 #include "platform/WindowInternal.h"
+#include "platform/WindowPlacement.h"
 
 namespace platform::win {
 
@@ -1536,8 +1537,61 @@ static void SizeAgainAfterMinimized(HWND hwnd, const RECT &was) {
   SendMessage(hwnd, WM_SIZE, kind, MAKELPARAM(cw, ch));
 }
 
+// The windows a top-level window owns (directly or through others) go with it when it is
+// minimised, as Windows hides them (WM_SHOWWINDOW with SW_PARENTCLOSING), and come back
+// when it is restored (SW_PARENTOPENING); windows the program hid meanwhile stay hidden.
+static void ShowOwnedAlong(HWND owner, bool show) {
+  std::vector<HWND> along;
+  {
+    Lock lk(WinLock());
+    for (HWND h : TopLevels()) {
+      Window *o = Find(h);
+      bool owned = false;
+      for (Window *p = o; p && p->owner && !owned; p = Find(p->owner)) owned = p->owner == owner;
+      if (!owned) continue;
+      if (!show && (o->style & WS_VISIBLE) && !o->hiddenWithOwner) {
+        o->hiddenWithOwner = true;
+        along.push_back(h);
+      } else if (show && o->hiddenWithOwner) {
+        o->hiddenWithOwner = false;
+        along.push_back(h);
+      }
+    }
+  }
+  if (show) std::reverse(along.begin(), along.end());  // bottom first: the top one ends on top
+  for (HWND h : along) {
+    SendMessage(h, WM_SHOWWINDOW, show ? TRUE : FALSE, show ? SW_PARENTOPENING : SW_PARENTCLOSING);
+    SetWindowPos(h, show ? HWND_TOP : nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | (show ? SWP_SHOWWINDOW : SWP_NOZORDER | SWP_HIDEWINDOW));
+  }
+}
+
+// A disabled window that is active (restored, it took the activation) gives it to its
+// enabled popup on the screen, the window it is disabled for.
+static void ActivateEnabledPopupOf(HWND hwnd) {
+  HWND popup = nullptr;
+  {
+    Lock lk(WinLock());
+    Window *w = Find(hwnd);
+    if (!w || G().active != hwnd || !(w->style & WS_DISABLED)) return;
+    for (HWND h : TopLevels()) {
+      Window *o = Find(h);
+      if (o && o->owner == hwnd && VisibleChain(o) && !(o->style & WS_DISABLED) && !o->minimized &&
+          !(o->exStyle & WS_EX_NOACTIVATE)) {
+        popup = h;
+        break;
+      }
+    }
+  }
+  if (popup) SetActiveWindow(popup);
+}
+
 BOOL ShowWindow(HWND hwnd, int command) {
   if (hwnd == kTaskBar) return ShowTaskBar(command);
+  if (command == SW_HIDE) {
+    Lock lk(WinLock());
+    if (Window *w = Find(hwnd)) w->hiddenWithOwner = false;  // the program's own hiding holds
+  }
   bool wasVisible, topLevel, minimized, maximized;
   {
     Lock lk(WinLock());
@@ -1576,6 +1630,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
         VisibilityChanged();
       }
       if (topLevel && !minimized) platform::Screen().OnMinimize(hwnd, true);
+      if (topLevel && !minimized) ShowOwnedAlong(hwnd, false);
       SendMessage(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
       if (command == SW_SHOWMINIMIZED && topLevel) SetActiveWindow(hwnd);
       return wasVisible;
@@ -1602,6 +1657,8 @@ BOOL ShowWindow(HWND hwnd, int command) {
                    SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
       if (topLevel && !maximized) platform::Screen().OnMaximize(hwnd, true);
       if (minimized) SizeAgainAfterMinimized(hwnd, was);
+      if (topLevel && minimized) ShowOwnedAlong(hwnd, true);
+      if (topLevel && minimized) ActivateEnabledPopupOf(hwnd);
       return wasVisible;
     }
     case SW_RESTORE:
@@ -1634,6 +1691,8 @@ BOOL ShowWindow(HWND hwnd, int command) {
         SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                      SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
         if (minimized) SizeAgainAfterMinimized(hwnd, was);
+        if (topLevel && minimized) ShowOwnedAlong(hwnd, true);
+        if (topLevel && minimized) ActivateEnabledPopupOf(hwnd);
         return wasVisible;
       }
       [[fallthrough]];
@@ -1651,6 +1710,41 @@ BOOL ShowWindow(HWND hwnd, int command) {
       return wasVisible;
     }
   }
+}
+
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT *placement) {
+  if (!placement) return FALSE;
+  Lock lk(WinLock());
+  Window *w = FindOrFail(hwnd);
+  if (!w) return FALSE;
+  placement->length = sizeof *placement;
+  placement->flags = w->minimized && w->maximized ? WPF_RESTORETOMAXIMIZED : 0;
+  placement->showCmd = w->minimized ? SW_SHOWMINIMIZED : w->maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+  placement->ptMinPosition = POINT{-1, -1};
+  placement->ptMaxPosition = POINT{-1, -1};
+  placement->rcNormalPosition = w->minimized || w->maximized ? w->restoreRect : w->rect;
+  return TRUE;
+}
+
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT *placement) {
+  if (!placement) return FALSE;
+  const RECT &r = placement->rcNormalPosition;
+  bool normal;
+  {
+    Lock lk(WinLock());
+    Window *w = FindOrFail(hwnd);
+    if (!w) return FALSE;
+    normal = !w->minimized && !w->maximized;
+    if (!normal) w->restoreRect = r;
+    if (w->minimized) w->maximized = (placement->flags & WPF_RESTORETOMAXIMIZED) != 0;
+  }
+  if (normal) SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  const bool zoomed = IsZoomed(hwnd) != FALSE, iconic = IsIconic(hwnd) != FALSE;
+  const UINT cmd = placement->showCmd;
+  if ((cmd == SW_SHOWMAXIMIZED && !zoomed) || ((cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE) && !iconic) ||
+      ((cmd == SW_SHOWNORMAL || cmd == SW_RESTORE) && (zoomed || iconic)))
+    ShowWindow(hwnd, static_cast<int>(cmd));
+  return TRUE;
 }
 
 BOOL IsWindowVisible(HWND hwnd) {

@@ -128,6 +128,7 @@ struct Window {
   // Maximised; while minimized: restored to maximised (as it was when it was minimised).
   bool maximized = false;
   RECT restoreRect{};
+  bool hiddenWithOwner = false;  // hidden when its owner was minimised; shown again with it
   HICON iconBig = nullptr;  // WM_SETICON
   HICON iconSmall = nullptr;
   uint64_t order = 0;       // creation order, for paint order

@@ -30,6 +30,7 @@
 #include "platform/Message.h"
 #include "platform/Threads.h"
 #include "platform/Window.h"
+#include "platform/WindowPlacement.h"
 #include "platform/X11Keys.h"
 
 #include <X11/Xatom.h>
@@ -119,6 +120,17 @@ struct XWin {
   bool minimized = false;
   bool reparented = false;  // a window manager put it into a frame
   RECT rect{};              // where the server has it, or was last asked to put it (screen coordinates)
+  RECT before{};            // where it was before the window manager last moved it
+  // Maximised: as the layer last told (OnMaximize), and as the window manager's
+  // _NET_WM_STATE last said; the changes asked of the window manager not yet seen, oldest
+  // first.
+  bool layerMax = false;
+  bool wmMax = false;
+  // The _NET_WM_STATE atoms the window always carries (no task-bar entry for an owned one):
+  // a window manager drops the property when the window is withdrawn, so each map brings
+  // them again.
+  std::vector<long> keptStates;
+  std::vector<bool> maxAsked;
   // The places the program asked for that the server has not shown yet, oldest first.
   std::vector<RECT> asked;
   // The kept picture: the last one presented, in shared memory or in own.
@@ -134,7 +146,7 @@ struct XWin {
 // What an event asks of the window layer, done after the lock is let go (the layer's
 // procedures may call back into the screen).
 struct Action {
-  enum Kind { kMouse, kKey, kText, kMove, kClose, kFocus, kRestore, kClipboardLost, kHeld } kind;
+  enum Kind { kMouse, kKey, kText, kMove, kClose, kFocus, kRestore, kClipboardLost, kHeld, kMaximize } kind;
   HWND hwnd = nullptr;
   UINT message = 0;
   POINT pt{0, 0};
@@ -161,6 +173,9 @@ struct X11Screen::Impl {
   SIZE size{0, 0};
   RECT work{0, 0, 0, 0};
   bool wmRunning = false;
+  ::Window wmCheck = 0;    // the window manager's check window, watched for its end
+  bool wmChanged = false;  // a window manager came or went since the events were last done
+  uint64_t wmCameMs = 0;   // when a window manager last came (steady milliseconds)
   XIM im = nullptr;
   XIMStyle imStyle = 0;
   unsigned int numLockMask = 0;
@@ -202,7 +217,7 @@ struct X11Screen::Impl {
   // Atoms.
   Atom wmProtocols, wmDeleteWindow, netWmName, utf8String, netWmIcon, netWmPid, netWmWindowType, typeNormal,
       typeDialog, typeUtility, typePopupMenu, typeTooltip, netWmState, stateAbove, stateFullscreen,
-      stateSkipTaskbar, stateMaxVert, stateMaxHorz, netWorkarea, netCurrentDesktop, netSupportingWmCheck,
+      stateSkipTaskbar, stateSkipPager, stateMaxVert, stateMaxHorz, netWorkarea, netCurrentDesktop, netSupportingWmCheck,
       netActiveWindow, netMoveResize, motifWmHints, clipboard, targets, incr, clipProperty;
 
   // The clipboard: a hidden window owns the CLIPBOARD selection while the program's text
@@ -244,6 +259,7 @@ struct X11Screen::Impl {
     stateAbove = A("_NET_WM_STATE_ABOVE");
     stateFullscreen = A("_NET_WM_STATE_FULLSCREEN");
     stateSkipTaskbar = A("_NET_WM_STATE_SKIP_TASKBAR");
+    stateSkipPager = A("_NET_WM_STATE_SKIP_PAGER");
     stateMaxVert = A("_NET_WM_STATE_MAXIMIZED_VERT");
     stateMaxHorz = A("_NET_WM_STATE_MAXIMIZED_HORZ");
     netWorkarea = A("_NET_WORKAREA");
@@ -278,6 +294,7 @@ struct X11Screen::Impl {
   void ReadScreenGeometry() {
     size = SIZE{DisplayWidth(dpy, screen), DisplayHeight(dpy, screen)};
     // A window manager announces itself with a window that names itself.
+    const bool wasRunning = wmRunning;
     wmRunning = false;
     std::vector<long> check = CardinalProperty(root, netSupportingWmCheck, XA_WINDOW);
     if (!check.empty() && check[0]) {
@@ -285,6 +302,16 @@ struct X11Screen::Impl {
       std::vector<long> self = CardinalProperty(static_cast<::Window>(check[0]), netSupportingWmCheck, XA_WINDOW);
       wmRunning = !trap.Failed() && !self.empty() && self[0] == check[0];
     }
+    // The check window goes when the window manager ends (the root's property may stay).
+    const ::Window newCheck = wmRunning ? static_cast<::Window>(check[0]) : 0;
+    if (newCheck && newCheck != wmCheck) {
+      ErrorTrap trap(dpy);
+      XSelectInput(dpy, newCheck, StructureNotifyMask);
+      if (trap.Failed()) wmRunning = false;
+    }
+    wmCheck = wmRunning ? newCheck : 0;
+    if (wasRunning != wmRunning) wmChanged = true;
+    if (!wasRunning && wmRunning) wmCameMs = SteadyNowMs();
     work = RECT{0, 0, size.cx, size.cy};
     std::vector<long> area = CardinalProperty(root, netWorkarea, XA_CARDINAL);
     std::vector<long> desk = CardinalProperty(root, netCurrentDesktop, XA_CARDINAL);
@@ -529,24 +556,40 @@ struct X11Screen::Impl {
 
   // ---- Window properties ----
 
-  void SetNetState(XWin &w, Atom state, bool on) {
-    if (w.viewable && wmRunning) {  // a managed, mapped window: ask the window manager
-      XEvent e{};
-      e.xclient.type = ClientMessage;
-      e.xclient.window = w.xid;
-      e.xclient.message_type = netWmState;
-      e.xclient.format = 32;
-      e.xclient.data.l[0] = on ? 1 : 0;
-      e.xclient.data.l[1] = static_cast<long>(state);
-      e.xclient.data.l[3] = 1;
-      XSendEvent(dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-      return;
+  // Sets or clears one or two _NET_WM_STATE atoms of a window. A window that is not mapped
+  // carries them for the window manager to read when it maps it; a mapped one asks the
+  // window manager. One asked to map but not mapped yet does both: the window manager may
+  // have read the property already, or may not manage the window yet.
+  void SetNetState(XWin &w, Atom state, bool on, Atom state2 = 0) {
+    const bool mapping = wmRunning && w.mapWanted && !w.minimized && !w.overrideRedirect;
+    if (!(w.viewable && wmRunning)) {
+      std::vector<long> states = CardinalProperty(w.xid, netWmState, XA_ATOM);
+      for (Atom a : {state, state2}) {
+        if (!a) continue;
+        states.erase(std::remove(states.begin(), states.end(), static_cast<long>(a)), states.end());
+        if (on) states.push_back(static_cast<long>(a));
+      }
+      XChangeProperty(dpy, w.xid, netWmState, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char *>(states.data()), static_cast<int>(states.size()));
+      if (!mapping) return;
     }
-    std::vector<long> states = CardinalProperty(w.xid, netWmState, XA_ATOM);
-    states.erase(std::remove(states.begin(), states.end(), static_cast<long>(state)), states.end());
-    if (on) states.push_back(static_cast<long>(state));
-    XChangeProperty(dpy, w.xid, netWmState, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char *>(states.data()), static_cast<int>(states.size()));
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w.xid;
+    e.xclient.message_type = netWmState;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = on ? 1 : 0;
+    e.xclient.data.l[1] = static_cast<long>(state);
+    e.xclient.data.l[2] = static_cast<long>(state2);
+    e.xclient.data.l[3] = 1;
+    XSendEvent(dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  }
+
+  // The window manager marks an iconified window IconicState in its WM_STATE.
+  bool WmStateIconic(::Window xid) {
+    const Atom wmState = XInternAtom(dpy, "WM_STATE", False);
+    std::vector<long> v = CardinalProperty(xid, wmState, wmState);
+    return !v.empty() && v[0] == IconicState;
   }
 
   // The window the program activated gets the keyboard: through the window manager where
@@ -554,7 +597,12 @@ struct X11Screen::Impl {
   void SetFocusTo(XWin &w) {
     if (w.overrideRedirect || w.minimized) return;
     if (!w.viewable) {
+      // It gets the keyboard once mapped; meanwhile a focus that the window manager gives
+      // another window by an older request of the program's only echoes that request.
       w.focusOnMap = true;
+      activationSerial = NextRequest(dpy);
+      activationTarget = w.xid;
+      activationMs = SteadyNowMs();
       return;
     }
     w.focusOnMap = false;
@@ -867,6 +915,8 @@ std::unique_ptr<X11Screen> X11Screen::Open(const char *displayName, std::string 
   d.detectableRepeat = XkbSetDetectableAutoRepeat(dpy, True, &supported) && supported;
   XSelectInput(dpy, d.root, PropertyChangeMask | StructureNotifyMask);
   d.ReadScreenGeometry();
+  d.wmChanged = false;  // the window manager found at the start is no change
+  d.wmCameMs = 0;
   d.FindModifierMasks();
   d.OpenInputMethod();
   d.selWin = XCreateSimpleWindow(dpy, d.root, -10, -10, 1, 1, 0, 0, 0);
@@ -943,7 +993,7 @@ void X11Screen::OnCreate(HWND hwnd, const RECT &rect, DWORD style, DWORD exStyle
   a.override_redirect = w.overrideRedirect ? True : False;
   a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
                  LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask | KeymapStateMask |
-                 StructureNotifyMask;
+                 StructureNotifyMask | PropertyChangeMask;
   a.cursor = d.CursorFor(d.cursor);
   const int width = std::max(1, static_cast<int>(rect.right - rect.left));
   const int height = std::max(1, static_cast<int>(rect.bottom - rect.top));
@@ -958,7 +1008,14 @@ void X11Screen::OnCreate(HWND hwnd, const RECT &rect, DWORD style, DWORD exStyle
   XSetWMProtocols(d.dpy, w.xid, protocols, 1);
   long pid = static_cast<long>(getpid());
   XChangeProperty(d.dpy, w.xid, d.netWmPid, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char *>(&pid), 1);
+  // No decorations (the layer draws its frames). A window with an owner (a dialog, a
+  // message box) offers no minimise of its own unless it has a minimise box: it goes with
+  // its owner, as an owned window does.
   long motif[5] = {2 /* decorations given */, 0, 0 /* none */, 0, 0};
+  if (owner && !w.overrideRedirect && !(style & WS_MINIMIZEBOX)) {
+    motif[0] |= 1;      // functions given
+    motif[1] = 1 | 8;   // all but minimise
+  }
   XChangeProperty(d.dpy, w.xid, d.motifWmHints, d.motifWmHints, 32, PropModeReplace,
                   reinterpret_cast<unsigned char *>(motif), 5);
   XWin *ownerWin = d.Find(owner);
@@ -987,7 +1044,13 @@ void X11Screen::OnCreate(HWND hwnd, const RECT &rect, DWORD style, DWORD exStyle
   XSetWMNormalHints(d.dpy, w.xid, &size);
   std::vector<long> states;
   if (exStyle & WS_EX_TOPMOST) states.push_back(static_cast<long>(d.stateAbove));
-  if (exStyle & WS_EX_TOOLWINDOW) states.push_back(static_cast<long>(d.stateSkipTaskbar));
+  // Only the program's unowned windows have task-bar and pager entries: an owned window
+  // (a dialog, a message box, a tool window) is reached through its owner.
+  if ((exStyle & WS_EX_TOOLWINDOW) || (owner && !w.overrideRedirect)) {
+    states.push_back(static_cast<long>(d.stateSkipTaskbar));
+    states.push_back(static_cast<long>(d.stateSkipPager));
+    w.keptStates = {static_cast<long>(d.stateSkipTaskbar), static_cast<long>(d.stateSkipPager)};
+  }
   if (!states.empty())
     XChangeProperty(d.dpy, w.xid, d.netWmState, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char *>(states.data()), static_cast<int>(states.size()));
@@ -1056,7 +1119,19 @@ void X11Screen::OnShow(HWND hwnd, bool visible) {
   if (!w || w->mapWanted == visible) return;
   w->mapWanted = visible;
   if (visible) {
-    if (!w->minimized) XMapRaised(d.dpy, w->xid);
+    if (!w->minimized) {
+      std::vector<long> states = d.CardinalProperty(w->xid, d.netWmState, XA_ATOM);
+      for (long a : w->keptStates)
+        if (std::find(states.begin(), states.end(), a) == states.end()) states.push_back(a);
+      for (Atom a : {d.stateMaxVert, d.stateMaxHorz}) {
+        states.erase(std::remove(states.begin(), states.end(), static_cast<long>(a)), states.end());
+        if (w->layerMax && d.wmRunning) states.push_back(static_cast<long>(a));
+      }
+      if (!w->overrideRedirect)
+        XChangeProperty(d.dpy, w->xid, d.netWmState, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(states.data()), static_cast<int>(states.size()));
+      XMapRaised(d.dpy, w->xid);
+    }
     d.Restack(order);
   } else {
     if (w->overrideRedirect)
@@ -1091,23 +1166,16 @@ void X11Screen::OnMaximize(HWND hwnd, bool maximized) {
   std::lock_guard<std::mutex> lk(d_->mu);
   Impl &d = *d_;
   XWin *w = d.Find(hwnd);
-  if (!w || w->overrideRedirect || !d.wmRunning) return;  // without one, the layer's size is all
-  // The window manager knows it maximised: it keeps it over the work area.
+  if (!w || w->overrideRedirect) return;
+  w->layerMax = maximized;
+  if (!d.wmRunning) return;  // without one, the layer's size is all
+  // The window manager knows it maximised: it keeps it over the work area. Its answer to a
+  // mapped window is a change of _NET_WM_STATE (none when it is so already).
   if (w->viewable) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w->xid;
-    e.xclient.message_type = d.netWmState;
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = maximized ? 1 : 0;
-    e.xclient.data.l[1] = static_cast<long>(d.stateMaxVert);
-    e.xclient.data.l[2] = static_cast<long>(d.stateMaxHorz);
-    e.xclient.data.l[3] = 1;
-    XSendEvent(d.dpy, d.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-  } else {
-    d.SetNetState(*w, d.stateMaxVert, maximized);
-    d.SetNetState(*w, d.stateMaxHorz, maximized);
+    const bool expected = w->maxAsked.empty() ? w->wmMax : w->maxAsked.back();
+    if (expected != maximized) w->maxAsked.push_back(maximized);
   }
+  d.SetNetState(*w, d.stateMaxVert, maximized, d.stateMaxHorz);
   XFlush(d.dpy);
 }
 
@@ -1383,10 +1451,15 @@ void X11Screen::Impl::Translate(XEvent &ev, std::vector<Action> *out, bool *focu
         }
       }
       break;
+    case DestroyNotify:
+      if (wmCheck && ev.xdestroywindow.window == wmCheck) ReadScreenGeometry();
+      break;
     case UnmapNotify:
       if (w) {
         w->viewable = false;
-        if (w->mapWanted && !w->minimized && wmRunning && !w->overrideRedirect) {
+        // Iconified by the window manager (ICCCM's WM_STATE says so): not an unmap of a
+        // window manager's that ends or takes the window into its frame.
+        if (w->mapWanted && !w->minimized && wmRunning && !w->overrideRedirect && WmStateIconic(w->xid)) {
           // Iconified by the window manager: the layer's window is minimised too.
           w->minimized = true;
           out->push_back(Action{Action::kRestore, hwnd, SW_MINIMIZE, {}, 0, 0, {}, {}});
@@ -1423,6 +1496,7 @@ void X11Screen::Impl::Translate(XEvent &ev, std::vector<Action> *out, bool *focu
       if (SameRect(r, w->rect)) break;
       // Another place: the window manager's (a move by the user, a placement of its own,
       // its changed answer). The layer follows; of the notices read at once, the last one.
+      w->before = w->rect;
       w->rect = r;
       out->erase(std::remove_if(out->begin(), out->end(),
                                 [&](const Action &a) { return a.kind == Action::kMove && a.hwnd == hwnd; }),
@@ -1432,6 +1506,26 @@ void X11Screen::Impl::Translate(XEvent &ev, std::vector<Action> *out, bool *focu
     }
     case PropertyNotify:
       SelectionEvent(ev);
+      if (w && !w->overrideRedirect && ev.xproperty.atom == netWmState && wmRunning) {
+        // The window manager's maximised state: the answer to the program's request, or a
+        // command of its own (its keys, its title bar, a pager), which the layer follows.
+        const std::vector<long> states = CardinalProperty(w->xid, netWmState, XA_ATOM);
+        auto has = [&](Atom a) { return std::find(states.begin(), states.end(), static_cast<long>(a)) != states.end(); };
+        const bool now = has(stateMaxVert) && has(stateMaxHorz);
+        if (now == w->wmMax) break;
+        w->wmMax = now;
+        if (!w->maxAsked.empty() && w->maxAsked.front() == now) {
+          w->maxAsked.erase(w->maxAsked.begin());
+          break;
+        }
+        w->maxAsked.clear();
+        if (now == w->layerMax || w->minimized) break;
+        w->layerMax = now;
+        // Where it was before the window manager filled the work area with it: its place to
+        // come back to.
+        const bool filled = SameRect(w->rect, work);
+        out->push_back(Action{Action::kMaximize, hwnd, now ? 1u : 0u, {}, 0, 0, {}, filled ? w->before : w->rect});
+      }
       if (ev.xproperty.window == root &&
           (ev.xproperty.atom == netWorkarea || ev.xproperty.atom == netSupportingWmCheck ||
            ev.xproperty.atom == netCurrentDesktop))
@@ -1465,10 +1559,13 @@ void X11Screen::Impl::Translate(XEvent &ev, std::vector<Action> *out, bool *focu
         // just mapped) right after the program activated another window, with no input
         // of the user's in between, only echoes an older state: the program's choice is
         // asked for again. A click or a key of the user's makes the focus the user's.
-        if (XWin *wanted = FindX(activationTarget); wanted && wanted != w && wanted->viewable &&
-            lastInputMs < activationMs && SteadyNowMs() - activationMs < 1500) {
-          SetFocusTo(*wanted);
-          break;
+        if (XWin *wanted = FindX(activationTarget); wanted && wanted != w && lastInputMs < activationMs &&
+                                                     SteadyNowMs() - activationMs < 1500) {
+          if (wanted->viewable) {
+            SetFocusTo(*wanted);
+            break;
+          }
+          if (wanted->focusOnMap && wanted->mapWanted) break;  // it takes the keyboard when mapped
         }
         *focusGained = true;
         out->push_back(Action{Action::kFocus, hwnd, 0, {}, 0, 0, {}, {}});
@@ -1574,7 +1671,7 @@ void X11Screen::Impl::Translate(XEvent &ev, std::vector<Action> *out, bool *focu
 
 void X11Screen::ProcessEvents() {
   std::vector<Action> actions;
-  bool focusLost = false, focusGained = false, left = false;
+  bool focusLost = false, focusGained = false, left = false, refocus = false;
   {
     std::lock_guard<std::mutex> lk(d_->mu);
     Impl &d = *d_;
@@ -1587,6 +1684,8 @@ void X11Screen::ProcessEvents() {
       XNextEvent(d.dpy, &ev);
       d.Translate(ev, &actions, &focusLost, &focusGained, &left);
     }
+    refocus = d.wmChanged;
+    d.wmChanged = false;
     XFlush(d.dpy);
   }
   for (Action &a : actions) {
@@ -1629,14 +1728,47 @@ void X11Screen::ProcessEvents() {
       case Action::kClipboardLost:
         ClipboardOwnedElsewhere();
         break;
-      case Action::kRestore:
+      case Action::kRestore: {
+        if (a.message == SW_MINIMIZE) {
+          if (IsIconic(a.hwnd)) break;
+          // A window hidden along with its minimised owner is no window minimised alone; an
+          // owned window (a dialog) minimised by the window manager takes the program along:
+          // its root owner is minimised, with every window it owns.
+          HWND root = GetAncestor(a.hwnd, GA_ROOTOWNER);
+          const bool shown = IsWindowVisible(a.hwnd) != FALSE;
+          if (!shown || (root && root != a.hwnd)) {
+            {
+              std::lock_guard<std::mutex> lk(d_->mu);
+              if (XWin *w = d_->Find(a.hwnd)) w->minimized = false;  // hidden, not minimised
+            }
+            if (shown && !IsIconic(root)) ShowWindow(root, SW_MINIMIZE);
+            break;
+          }
+        }
         ShowWindow(a.hwnd, a.message ? static_cast<int>(a.message) : SW_RESTORE);
         break;
+      }
+      case Action::kMaximize: {
+        // The window manager maximised or restored the window by a command of its own: the
+        // program hears it as the system command, as from its own caption's buttons.
+        if ((a.message != 0) == (IsZoomed(a.hwnd) != FALSE) || IsIconic(a.hwnd)) break;
+        SendMessage(a.hwnd, WM_SYSCOMMAND, a.message ? SC_MAXIMIZE : SC_RESTORE, 0);
+        if (a.message && IsZoomed(a.hwnd)) {
+          // It comes back to where it was before the window manager filled the work area.
+          WINDOWPLACEMENT p{};
+          p.length = sizeof p;
+          if (GetWindowPlacement(a.hwnd, &p) && !Empty(a.rect)) {
+            p.rcNormalPosition = a.rect;
+            SetWindowPlacement(a.hwnd, &p);
+          }
+        }
+        break;
+      }
       case Action::kHeld:
         SyncHeldInput(a.held);
         break;
       case Action::kFocus: {
-        if (GetActiveWindow() == a.hwnd) break;
+        if (GetActiveWindow() == a.hwnd && IsWindowEnabled(a.hwnd)) break;
         HWND target = a.hwnd;
         if (!IsWindowEnabled(target)) {  // a modal window of its own is what takes the focus
           struct OwnedSearch {
@@ -1654,14 +1786,20 @@ void X11Screen::ProcessEvents() {
               },
               reinterpret_cast<LPARAM>(&f));
           target = f.popup;
+          // Else the program's active window, when it can take the keys (a modal dialog
+          // that this disabled window does not own).
+          if (!target) {
+            HWND active = GetActiveWindow();
+            if (active && IsWindowEnabled(active) && IsWindowVisible(active)) target = active;
+          }
         }
-        if (target && target == GetActiveWindow()) {
+        if (target && target == GetActiveWindow() && target != a.hwnd) {
           // The window manager gave the keyboard to the disabled owner of the program's
           // active window (Alt+Tab to it): the active window takes it back.
           std::lock_guard<std::mutex> lk(d_->mu);
           if (XWin *w = d_->Find(target)) d_->SetFocusTo(*w);
           XFlush(d_->dpy);
-        } else if (target) {
+        } else if (target && target != GetActiveWindow()) {
           SetActiveWindow(target);
         }
         break;
@@ -1677,10 +1815,41 @@ void X11Screen::ProcessEvents() {
       int revert;
       XGetInputFocus(d_->dpy, &f, &revert);
       ours = d_->byX.count(f) != 0;
+      // Without a window manager a focus on no window (none, the pointer's, the root: a
+      // window manager that ended left it so) is nobody's: the program keeps the keys.
+      // So too while a window manager that has just come takes the program's windows over.
+      const bool settling = !d_->wmRunning || Impl::SteadyNowMs() - d_->wmCameMs < 3000;
+      if (!ours && settling && (f == None || f == PointerRoot || f == d_->root) && GetActiveWindow()) {
+        ours = true;
+        refocus = true;
+      }
     }
     if (!ours && GetActiveWindow()) SetActiveWindow(nullptr);
   }
   if (left) DeliverPointerLeft();
+  if (refocus) {
+    // A window manager ended (or came): the program's windows are stacked as the program
+    // has them, and its active window (else its top window that can be active) has the
+    // keyboard, as on a bare display.
+    const std::vector<HWND> order = LayerOrder();
+    HWND target = GetActiveWindow();
+    for (size_t i = 0; !target && i < order.size(); ++i) {
+      HWND h = order[i];
+      if (IsWindowVisible(h) && IsWindowEnabled(h) && !IsIconic(h) && !(GetWindowLongPtr(h, GWL_EXSTYLE) & WS_EX_NOACTIVATE))
+        target = h;
+    }
+    {
+      std::lock_guard<std::mutex> lk(d_->mu);
+      d_->Restack(order);
+    }
+    if (target && target != GetActiveWindow()) {
+      SetActiveWindow(target);
+    } else if (target) {
+      std::lock_guard<std::mutex> lk(d_->mu);
+      if (XWin *w = d_->Find(target)) d_->SetFocusTo(*w);
+      XFlush(d_->dpy);
+    }
+  }
 }
 
 void X11Screen::ProgramSetText(const std::string &gbkText) {

@@ -88,12 +88,14 @@ class VirtualDisplay {
       *why = name + " is not installed (scripts/packages.txt lists it; run scripts/deps)";
       return false;
     }
-    char folder[] = "/tmp/norvon-wm-XXXXXX";
-    if (!mkdtemp(folder)) {
-      *why = "no folder for the window manager's settings";
-      return false;
+    if (wmFolder_.empty()) {
+      char folder[] = "/tmp/norvon-wm-XXXXXX";
+      if (!mkdtemp(folder)) {
+        *why = "no folder for the window manager's settings";
+        return false;
+      }
+      wmFolder_ = folder;
     }
-    wmFolder_ = folder;
     std::vector<std::string> env;
     for (char **e = environ; *e; ++e) {
       const std::string entry = *e;
@@ -126,6 +128,15 @@ class VirtualDisplay {
     }
     wmPid_ = pid;
     return true;
+  }
+
+  // Ends the window manager (as a user quits it), keeping its settings folder for a new start.
+  void StopWindowManager() {
+    if (wmPid_ <= 0) return;
+    kill(wmPid_, SIGTERM);
+    int status;
+    waitpid(wmPid_, &status, 0);
+    wmPid_ = -1;
   }
 
   void Stop() {

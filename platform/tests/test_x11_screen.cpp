@@ -736,4 +736,65 @@ TEST_F(X11Screen, AnotherProgramsCopiedTextIsPastedAsGbk) {
   EXPECT_EQ(pasted, "外部 text");
 }
 
+// Only the unowned windows have task-bar and pager entries; an owned window without a
+// minimise box offers the window manager no minimise of its own (it goes with its owner).
+TEST_F(X11Screen, OwnedWindowsSkipTheTaskBarAndOfferNoMinimiseWithoutAMinimiseBox) {
+  HWND frame = Make("X11Frame", "主窗口", WS_POPUP | WS_VISIBLE, 50, 50, 400, 300, RGB(40, 40, 40));
+  HWND dialog = CreateWindowEx(WS_EX_DLGMODALFRAME, "X11Frame", "对话框", WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 100,
+                               200, 120, frame, nullptr, nullptr, nullptr);
+  HWND minimisable = CreateWindowEx(0, "X11Frame", "可最小化", WS_POPUP | WS_CAPTION | WS_MINIMIZEBOX | WS_VISIBLE, 120,
+                                    120, 200, 120, frame, nullptr, nullptr, nullptr);
+  made_.push_back(minimisable);
+  made_.push_back(dialog);
+  ASSERT_TRUE(WaitFor([&] { return Viewable(frame) && Viewable(dialog) && Viewable(minimisable); }));
+  auto states = [&](HWND h) {
+    std::vector<std::string> names;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(user_, screen_->XWindowOf(h), XInternAtom(user_, "_NET_WM_STATE", False), 0, 64, False,
+                           XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+        data) {
+      for (unsigned long i = 0; i < count; ++i) {
+        char *n = XGetAtomName(user_, static_cast<Atom>(reinterpret_cast<long *>(data)[i]));
+        if (n) names.push_back(n);
+        if (n) XFree(n);
+      }
+    }
+    if (data) XFree(data);
+    return names;
+  };
+  auto has = [](const std::vector<std::string> &v, const char *name) {
+    return std::find(v.begin(), v.end(), name) != v.end();
+  };
+  // {flags, functions} of _MOTIF_WM_HINTS.
+  auto motif = [&](HWND h) {
+    const Atom hints = XInternAtom(user_, "_MOTIF_WM_HINTS", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    std::pair<long, long> v{-1, -1};
+    if (XGetWindowProperty(user_, screen_->XWindowOf(h), hints, 0, 5, False, hints, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && count >= 2)
+      v = {reinterpret_cast<long *>(data)[0], reinterpret_cast<long *>(data)[1]};
+    if (data) XFree(data);
+    return v;
+  };
+  constexpr long kFunctionsGiven = 1, kAll = 1, kMinimise = 8;
+  EXPECT_FALSE(has(states(frame), "_NET_WM_STATE_SKIP_TASKBAR"));
+  EXPECT_FALSE(has(states(frame), "_NET_WM_STATE_SKIP_PAGER"));
+  EXPECT_EQ(motif(frame).first & kFunctionsGiven, 0) << "the frame offers every function";
+  for (HWND owned : {dialog, minimisable}) {
+    EXPECT_TRUE(has(states(owned), "_NET_WM_STATE_SKIP_TASKBAR"));
+    EXPECT_TRUE(has(states(owned), "_NET_WM_STATE_SKIP_PAGER"));
+  }
+  // Functions given as "all but": minimise taken away from the dialog only.
+  EXPECT_EQ(motif(dialog).first & kFunctionsGiven, kFunctionsGiven);
+  EXPECT_EQ(motif(dialog).second, kAll | kMinimise);
+  EXPECT_EQ(motif(minimisable).first & kFunctionsGiven, 0);
+}
+
 }  // namespace

@@ -188,14 +188,17 @@ TEST_P(DesktopViews, TheTradeDetailListScrollsByTheWheelAndFillsItsPaneWhenTheFr
     // The frame restored by its restore button on the menu bar (the one between minimise
     // and close): a small list.
     HWND frameWindow = user.Ask<HWND>([&] { return shown->Handle(); });
-    const POINT bar = user.Ask<POINT>([&] {
-      EMenuBar *menuBar = shown->menuBar;
-      BITMAP bm{};
-      GetObject(menuBar->m_hBitmaps[EMenuBar::kMinNormal], sizeof bm, &bm);
-      POINT p{menuBar->m_nWidth - 2 * bm.bmWidth - 2 + bm.bmWidth / 2, menuBar->m_nHeight / 2};
-      ClientToScreen(menuBar->m_hWnd, &p);
-      return p;
-    });
+    auto maxButton = [&] {
+      return user.Ask<POINT>([&] {
+        EMenuBar *menuBar = shown->menuBar;
+        BITMAP bm{};
+        GetObject(menuBar->m_hBitmaps[EMenuBar::kMinNormal], sizeof bm, &bm);
+        POINT p{menuBar->m_nWidth - 2 * bm.bmWidth - 2 + bm.bmWidth / 2, menuBar->m_nHeight / 2};
+        ClientToScreen(menuBar->m_hWnd, &p);
+        return p;
+      });
+    };
+    const POINT bar = maxButton();
     user.Click(bar.x, bar.y);
     ASSERT_TRUE(user.Until([&] { return !user.Ask<bool>([&] { return IsZoomed(frameWindow) != FALSE; }); }));
     ASSERT_TRUE(user.Until([&] { return user.OnScreen(frameWindow); }));
@@ -218,14 +221,9 @@ TEST_P(DesktopViews, TheTradeDetailListScrollsByTheWheelAndFillsItsPaneWhenTheFr
     user.Click((area.left + area.right) / 2, (area.top + area.bottom) / 2, 5);
     EXPECT_TRUE(user.Until([&] { return user.Ask<int>([&] { return list()->Row(); }) == rows - 1; }));
     EXPECT_GT(user.Ask<int>([&] { return list()->TopRow(); }), 1) << "the small list shows its end";
-    // Maximised again: the grown list is full down to the newest trade.
-    const POINT again = user.Ask<POINT>([&] {
-      EMenuBar *menuBar = shown->menuBar;
-      POINT p{menuBar->m_nWidth - 160, menuBar->m_nHeight / 2};
-      ClientToScreen(menuBar->m_hWnd, &p);
-      return p;
-    });
-    user.Click(again.x, again.y);
+    // Maximised again by the same button (where the restored frame has it): the grown list
+    // is full down to the newest trade.
+    const POINT again = maxButton();
     user.Click(again.x, again.y);
     ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return IsZoomed(frameWindow) != FALSE; }); }));
     ASSERT_TRUE(user.Until([&] { return user.OnScreen(frameWindow); }));

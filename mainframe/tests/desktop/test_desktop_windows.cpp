@@ -3,7 +3,11 @@
 // back at its size and place, maximised if it was, painted as a full repaint paints it,
 // also with the trading panel open on its event log; the alert windows stay where the
 // program put them while they are open, and nothing moves them to and fro.
+#include <pthread.h>
 #include <signal.h>
+#include <time.h>
+
+#include <atomic>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +26,21 @@
 namespace {
 
 constexpr int kOrderEntryPage = 12;
+
+// The alert window's place changes while it is watched: its window procedure, subclassed.
+std::atomic<int> g_alertPlaceMessages{0};
+WNDPROC g_alertProc = nullptr;
+LRESULT CALLBACK CountAlertPlaceMessages(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_WINDOWPOSCHANGING || m == WM_WINDOWPOSCHANGED || m == WM_MOVE || m == WM_SIZE) ++g_alertPlaceMessages;
+  return CallWindowProc(g_alertProc, h, m, wp, lp);
+}
+
+// The processor time a thread has used, in milliseconds.
+double ThreadCpuMs(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 constexpr int kEventLogPage = 21;
 
 class DesktopWindows : public DesktopTest {
@@ -293,7 +312,8 @@ TEST_P(DesktopWindows, WithTheTradingPanelOnItsEventLogTheFrameComesBackWithItsB
 
 // The window manager answers late (a busy desktop): the program has placed the window and
 // shown it before the window manager hears of it, and then reads its answers to the
-// creation's moves and the placement at once.
+// creation's moves and the placement at once. The program rests meanwhile: no place message
+// reaches the window and its loop does no more than with no alert window open.
 TEST_P(DesktopWindows, TheAlertWindowsStayWhereTheyAreAndTheProgramRests) {
   RunDesktop([&](DesktopUser &user) {
     PastTheStartBox(user);
@@ -301,6 +321,7 @@ TEST_P(DesktopWindows, TheAlertWindowsStayWhereTheyAreAndTheProgramRests) {
       const char *caption;
       bool byToolButton;  // else the 工具 menu
     };
+    std::vector<double> restingCpuMs;
     for (const Opening &o : {Opening{"预警系统", true}, Opening{"预警设置", false}}) {
       SCOPED_TRACE(o.caption);
       {
@@ -330,7 +351,21 @@ TEST_P(DesktopWindows, TheAlertWindowsStayWhereTheyAreAndTheProgramRests) {
       HWND window = user.Shown(o.caption).hwnd;
       ASSERT_TRUE(user.Until([&] { return user.OnScreen(window); })) << "not on the screen";
       const RECT placed = Rect(user, window);
+      // The program at rest meanwhile: the GUI thread's processor time beside the same time
+      // with the alert window closed, and no place message to the window.
+      clockid_t gui{};
+      user.Gui([&] {
+        pthread_getcpuclockid(pthread_self(), &gui);
+        g_alertPlaceMessages = 0;
+        g_alertProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtr(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountAlertPlaceMessages)));
+      });
+      const double cpuBefore = ThreadCpuMs(gui);
       const DesktopUser::ConfigureWatch watch = user.WatchConfigure(screen->XWindowOf(window), 3000);
+      const double cpuWatched = ThreadCpuMs(gui) - cpuBefore;
+      user.Gui([&] { SetWindowLongPtr(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_alertProc)); });
+      EXPECT_EQ(g_alertPlaceMessages.load(), 0) << "the program moved the window while it was watched";
+      restingCpuMs.push_back(cpuWatched);
       EXPECT_TRUE(Same(Rect(user, window), placed)) << "moved to " << Text(Rect(user, window)) << " from " << Text(placed);
       ASSERT_FALSE(watch.places.empty());
       EXPECT_EQ(watch.places.size(), 1u) << "the window moved while it was watched";
@@ -348,6 +383,18 @@ TEST_P(DesktopWindows, TheAlertWindowsStayWhereTheyAreAndTheProgramRests) {
         user.Key("Escape");
       }
       ASSERT_TRUE(user.Until([&] { return !user.Shown(o.caption).hwnd; }));
+    }
+    // The same time with no alert window open: the program does no more with one open than
+    // without (a window moved to and fro keeps the loop busy).
+    clockid_t gui{};
+    user.Gui([&] { pthread_getcpuclockid(pthread_self(), &gui); });
+    user.Idle(500);
+    const double before = ThreadCpuMs(gui);
+    user.Idle(3000);
+    const double without = ThreadCpuMs(gui) - before;
+    for (double with : restingCpuMs) {
+      std::printf("GUI thread over 3 s: %.0f ms with an alert window, %.0f ms without\n", with, without);
+      EXPECT_LT(with, without * 2 + 300) << "the program is busier with the alert window open";
     }
   });
 }
