@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/DrawnTexts.h"
+
 namespace buttonfaces {
 
 namespace {
@@ -304,6 +306,13 @@ class BodyCache {
              const std::string &caption, const CaptionPainter &drawCaption, Body *body) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     Entry *e = Find(face, w, h, background, seen, withCorners, caption);
+    // Restarting the record of drawn texts drops the record of the kept caption with all
+    // the others; the face is then painted anew, so that the caption it brings along is
+    // in the record like one drawn now.
+    if (e && !caption.empty() && platform::RecordingDrawnTexts() && platform::DrawnTexts(e->dc).empty()) {
+      Release(e);
+      e = nullptr;
+    }
     if (!e && !(e = Make(dc, face, w, h, brush, background, seen, withCorners, caption, drawCaption))) return false;
     e->used = ++clock_;
     BitBlt(dc, 0, 0, w, h, e->dc, 0, 0, SRCCOPY);
@@ -323,6 +332,16 @@ class BodyCache {
     return nullptr;
   }
 
+  // Frees the entry's bitmap and empties it.
+  static void Release(Entry *e) {
+    if (e->dc) {
+      SelectObject(e->dc, e->oldBitmap);
+      DeleteObject(e->bitmap);
+      DeleteDC(e->dc);
+    }
+    *e = Entry{};
+  }
+
   // Paints a face into the entry used longest ago. The entry is marked used first and
   // found only once it is whole, for a button painted while its caption is drawn.
   Entry *Make(HDC like, Face face, int w, int h, HBRUSH brush, COLORREF background, bool seen, bool withCorners,
@@ -330,12 +349,7 @@ class BodyCache {
     Entry *e = &entries_[0];
     for (Entry &x : entries_)
       if (x.used < e->used) e = &x;
-    if (e->dc) {
-      SelectObject(e->dc, e->oldBitmap);
-      DeleteObject(e->bitmap);
-      DeleteDC(e->dc);
-    }
-    *e = Entry{};
+    Release(e);
     e->used = ++clock_;
     HDC dc = CreateCompatibleDC(like);
     HBITMAP bitmap = dc ? CreateCompatibleBitmap(like, w, h) : nullptr;

@@ -71,6 +71,9 @@ class IQuoteBoardView {
   virtual void ResortAfterReconnect() = 0;
   // Repaints its grid.
   virtual void RepaintGrid() = 0;
+  // Takes the frame's grid-line setting: every cell gets a one-pixel line along its bottom
+  // and right edges while on; the grid is repainted.
+  virtual void SetGridLines(bool on) = 0;
   // Appends the instruments of its visible rows to the snapshot list (the caller applies
   // rights, repeats and caps).
   virtual void AddVisibleContracts(EArray<STKMS> *list) = 0;

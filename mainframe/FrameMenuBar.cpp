@@ -625,7 +625,7 @@ void TFrameMenus::N51Click(TObject *) {
   if (IPageHost *page = frame_.PageHost()) {
     for (int i = page->ViewCount() - 1; i >= 0; --i) {
       IView *view = page->ViewAt(i);
-      if (IQuoteBoardView *board = view ? view->AsQuoteBoard() : nullptr) board->RepaintGrid();
+      if (IQuoteBoardView *board = view ? view->AsQuoteBoard() : nullptr) board->SetGridLines(on);
     }
   }
 }

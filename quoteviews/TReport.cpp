@@ -1085,6 +1085,11 @@ void TReport::ResortAfterReconnect() {
 
 void TReport::RepaintGrid() { DrawGrid1->Invalidate(); }
 
+void TReport::SetGridLines(bool on) {
+  gridLines = on;
+  DrawGrid1->Invalidate();
+}
+
 void TReport::LoadSortReply(const char *path) {
   if (shownBlock == nullptr || shownBlock->count == 0 || shownBlock->members == nullptr || rows == nullptr ||
       keys == nullptr)

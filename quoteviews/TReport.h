@@ -93,6 +93,7 @@ class TReport : public TChildView, public IQuoteBoardView, public IViewCommands 
   int SortField() const override { return static_cast<int>(attributes.sortField); }
   void ResortAfterReconnect() override;
   void RepaintGrid() override;
+  void SetGridLines(bool on) override;
   void AddVisibleContracts(EArray<STKMS> *list) override;
   void OnBlockDeleted(int block) override;
 

@@ -10,6 +10,7 @@
 #include "controls/TXPButton.h"
 #include "controls/TXPPushRadioButton.h"
 #include "controls/tests/ControlsTestSupport.h"
+#include "platform/DrawnTexts.h"
 
 namespace {
 
@@ -64,6 +65,28 @@ TEST_F(XPButton, RingsBorderAndCaptionOnAWhitePanel) {
   EXPECT_EQ(text->color, ColorToRGB(b->Font()->Color()));
   EXPECT_GE(text->visible.left, 4);
   EXPECT_LE(text->visible.right, 71);
+}
+
+// A face kept with its caption brings the caption into the record of drawn texts after the
+// record was restarted (while on, or off and on again), as a caption drawn anew does, and
+// shows the same pixels.
+TEST_F(XPButton, AKeptFaceBringsItsCaptionIntoARestartedRecord) {
+  auto *b = Put<TXPButton>(10, 10, 75, 23);
+  b->SetCaption("确定");
+  Show();
+  ASSERT_TRUE(driver_.FindText(b, "确定").has_value());
+  const platform::Surface first = Whole(b);
+  for (bool between : {true, false}) {
+    SCOPED_TRACE(between);
+    platform::RecordDrawnTexts(between);
+    platform::RecordDrawnTexts(true);
+    for (int paint = 0; paint < 2; ++paint) {
+      b->Invalidate();
+      driver_.Pump();
+      EXPECT_TRUE(driver_.FindText(b, "确定").has_value()) << paint;
+      EXPECT_EQ(Whole(b).pixels, first.pixels) << paint;
+    }
+  }
 }
 
 TEST_F(XPButton, DefaultKeepsOwnerDrawingAndShowsTheBlueInnerFrame) {

@@ -157,6 +157,11 @@ class FakeView : public IView,
     ++gridRepaints;
     Trace(Name() + ".RepaintGrid");
   }
+  void SetGridLines(bool on) override {
+    gridLines = on;
+    ++gridRepaints;
+    Trace(Name() + ".SetGridLines " + (on ? "1" : "0"));
+  }
   void AddVisibleContracts(EArray<STKMS> *list) override {
     for (const STKMS &e : visibleRows) list->Add(e);
   }
@@ -190,6 +195,7 @@ class FakeView : public IView,
   std::vector<STKMS> subscriptions;
   std::vector<STKMS> visibleRows;
   int sortField = 0;
+  bool gridLines = false;
   int newsType = 0;
   std::string shownNewsFile;
   bool tickMode = false;
