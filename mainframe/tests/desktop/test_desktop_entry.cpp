@@ -244,8 +244,8 @@ TEST_P(DesktopEntry, TheKeyboardCrossHairKeepsItsBarInTheInfoBoxWhenThePointerLe
     ASSERT_TRUE(user.ReadScreen(&before));
     ShotScreen(user, "crosshair-by-keys");
 
-    // The pointer over the menu bar, then over the quote board's place beside the chart's
-    // caption: off the chart. The info box keeps the bar, in its texts and its pixels.
+    // The pointer over the menu bar, then over the status bar's quotes: off the chart. The
+    // info box keeps the bar, in its texts and its pixels.
     const POINT menu = user.Ask<POINT>([&] { return MenuBarItem("工具"); });
     user.MoveTo(menu.x, menu.y);
     user.Idle(300);
