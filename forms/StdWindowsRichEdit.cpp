@@ -1017,7 +1017,17 @@ void Paint(RichState *s, WPARAM wParam) {
 // ---- Scrolling ----
 
 // What the shared scrolling and focus need of the rich edit.
-int MaxFirstLine(const RichState *s) { return static_cast<int>(s->lines.size()) - 1; }
+// The view goes no further down than the page whose bottom shows the last line: a text
+// shorter than the view never scrolls.
+int MaxFirstLine(const RichState *s) {
+  if (s->lines.empty()) return 0;
+  const RECT fr = FormatRect(s);
+  const int height = fr.bottom - fr.top;
+  const int bottom = s->lines.back().y + s->lines.back().height;
+  int first = static_cast<int>(s->lines.size()) - 1;
+  while (first > 0 && bottom - s->lines[static_cast<size_t>(first - 1)].y <= height) --first;
+  return first;
+}
 void ScrollNotice(RichState *s, int code) {
   if (s->eventMask & ENM_SCROLL) NotifyParent(s->hwnd, code);
 }

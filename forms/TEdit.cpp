@@ -139,9 +139,26 @@ void TCustomEdit::Undo() { SendMessage(Handle(), EM_UNDO, 0, 0); }
 void TCustomEdit::Change() { Fire(OnChange, this); }
 
 void TCustomEdit::Dispatch(TMessage &m) {
-  if (m.Msg == CN_COMMAND) {
-    if (HIWORD(m.WParam) == EN_CHANGE) Change();
-    return;
+  switch (m.Msg) {
+    case CN_COMMAND:
+      if (HIWORD(m.WParam) == EN_CHANGE) Change();
+      return;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      // The press gives the focus (entering the edit) and then places the caret.
+      TAliveGuard alive(this);
+      pressing_ = true;
+      TWinControl::Dispatch(m);
+      if (alive.Alive()) pressing_ = false;
+      return;
+    }
+    case CM_ENTER:
+      if (autoSelect_ && !pressing_ && HandleAllocated() &&
+          !(GetWindowLongPtr(Handle(), GWL_STYLE) & ES_MULTILINE))
+        SelectAll();
+      break;
+    default:
+      break;
   }
   TWinControl::Dispatch(m);
 }

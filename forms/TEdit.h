@@ -2,7 +2,9 @@
 // Lines as a TStrings). MaxLength counts bytes and never cuts a GBK character, whether the
 // text is typed, pasted or set; PasswordChar hides the text; NumbersOnly takes digits
 // only; ReadOnly; the caret and the selection (SelStart, SelLength, SelText); OnChange on
-// every change of the text (EN_CHANGE).
+// every change of the text (EN_CHANGE). AutoSelect (on by default): a single-line edit that
+// the keyboard gives the focus (Tab, Shift+Tab, a mnemonic, a program's SetFocus) selects
+// its whole text, so that typing replaces it; a click places the caret instead.
 #pragma once
 
 #include <string>
@@ -35,6 +37,8 @@ class TCustomEdit : public TWinControl {
   void SetHideSelection(bool value);
   bool Modified();
   void SetModified(bool value);
+  bool AutoSelect() const { return autoSelect_; }
+  void SetAutoSelect(bool value) { autoSelect_ = value; }
 
   // Cuts a text that passes MaxLength back to the last whole character.
   void SetText(const std::string &text) override;
@@ -74,6 +78,9 @@ class TCustomEdit : public TWinControl {
   TEditBorderStyle borderStyle_ = ebsSingle;
   bool hideSelection_ = true;
   bool modified_ = false;
+  bool autoSelect_ = true;
+  // A press of the left button is being handled: the focus it brings places the caret.
+  bool pressing_ = false;
 };
 
 class TEdit : public TCustomEdit {

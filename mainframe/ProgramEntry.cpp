@@ -22,6 +22,7 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/Profile.h"
+#include "platform/SessionSignals.h"
 
 namespace {
 
@@ -149,6 +150,8 @@ int NorvonEntry(const EntryOptions &options) {
     if (GetFileAttributes(".\\norvico.ico") != INVALID_FILE_ATTRIBUTES) Application->Icon()->LoadFromFile(".\\norvico.ico");
     // 9. The main frame and the loop.
     frame = Application->CreateForm<TMFrame>();
+    // A log-out (TERM) or Ctrl+C closes the frame through its shutdown, in its loop.
+    if (frame->HandleAllocated()) platform::EndSessionOnSignals(frame->Handle());
     if (options.running) options.running(*frame);
     Application->Run();
   } catch (const std::exception &e) {
@@ -156,6 +159,7 @@ int NorvonEntry(const EntryOptions &options) {
   } catch (...) {
     Application->ShowException(nullptr);
   }
+  platform::EndSessionOnSignals(nullptr);
   if (frame) {
     if (Application->MainForm() == frame) Application->SetMainForm(nullptr);
     delete frame;

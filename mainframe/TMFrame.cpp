@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "datacore/CClientRights.h"
 #include "datacore/CDataAgent.h"
@@ -20,6 +21,7 @@
 #include "datacore/TRequestOperations.h"
 #include "datacore/TUtilData.h"
 #include "elib/EToolTip.h"
+#include "forms/TScreen.h"
 #include "formula/CNrIndexManager.h"
 #include "frame/FrameMessages.h"
 #include "mainframe/DataCoreHooks.h"
@@ -428,9 +430,40 @@ void TMFrame::ReplacePageHost(int mode) {
 
 // ---- Closing ----
 
+void TMFrame::EndSession() {
+  if (sessionEnding || !HandleAllocated()) return;
+  // A modal box holds the frame disabled: the boxes are cancelled as Esc would, and the end
+  // comes again once their loops have returned, so that nothing that the shutdown frees is
+  // still used by a dialog's caller. A box that will not go is left after a while.
+  if (!IsWindowEnabled(Handle()) && endSessionTries_ < 50) {
+    ++endSessionTries_;
+    for (int i = 0; i < Screen->FormCount(); ++i)
+      if (TCustomForm *form = Screen->Forms(i); form && form->Modal()) form->SetModalResult(mrCancel);
+    struct Boxes {
+      HWND frame;
+      std::vector<HWND> found;
+    } boxes{Handle(), {}};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND h, LPARAM lp) -> BOOL {
+          auto *b = reinterpret_cast<Boxes *>(lp);
+          const bool captioned = (GetWindowLongPtr(h, GWL_STYLE) & WS_CAPTION) == WS_CAPTION;
+          if (h != b->frame && captioned && IsWindowVisible(h) && IsWindowEnabled(h) && !FindControl(h))
+            b->found.push_back(h);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&boxes));
+    for (HWND box : boxes.found) PostMessage(box, WM_CLOSE, 0, 0);
+    PostMessage(Handle(), WM_ENDSESSION, TRUE, 0);
+    return;
+  }
+  sessionEnding = 1;
+  Close();
+}
+
 void TMFrame::FormCloseQuery(TObject *, bool &CanClose) {
   CanClose = true;
-  if (closingAtStartup) return;
+  if (closingAtStartup || sessionEnding || shutDown_) return;
   if (pageHost_ && HasNoPageFile(pageHost_->PagePath())) {
     const int answer = MessageBox(Handle(), "对默认页面所作的修改不会被保存，是否另存当前页面？  ", "确认",
                                   MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON3 | MB_TOPMOST);
@@ -457,6 +490,9 @@ void TMFrame::FormCloseQuery(TObject *, bool &CanClose) {
 }
 
 void TMFrame::FormClose(TObject *, TCloseAction &) {
+  // The shutdown runs once (a close asked for again after it finds nothing to do).
+  if (shutDown_) return;
+  shutDown_ = true;
   const FrameServices &services = GetFrameServices();
   // 1. The messenger's quit notice.
   if (messengerWindow) {

@@ -175,6 +175,7 @@ class TMFrame : public TForm, public IMainFrame, public IFrameHandlers, private 
   // ---- Fields (read by the tests and the frame's parts) ----
   BYTE quoteCycling = 0;            // "循环报价" is on
   BYTE closingAtStartup = 0;        // the start-up was given up: no page host, no questions
+  BYTE sessionEnding = 0;           // the session ends (log-out, TERM): no questions
   int32_t reconnectCounter = -1;    // -1 idle; 12 after a connect
   DWORD skinBackground = 16777215;  // skin.ini [Color] Background
   DWORD skinHotBackground = 13041111;
@@ -216,6 +217,9 @@ class TMFrame : public TForm, public IMainFrame, public IFrameHandlers, private 
   void WriteTradePanelState();
   void WriteShutdownSettings();
   void ShowTaskBar();
+  // WM_ENDSESSION: the frame closes through its shutdown without the exit questions, once
+  // the modal boxes up have been cancelled and their loops have returned.
+  void EndSession();
 
   // Hub handlers.
   void OnServerReply(WPARAM wParam, LPARAM lParam);
@@ -251,6 +255,12 @@ class TMFrame : public TForm, public IMainFrame, public IFrameHandlers, private 
   bool modalDialogOpen_ = false;
   bool loginDialogOpen_ = false;
   bool restoredOnce_ = false;
+  bool shutDown_ = false;
+  // The trading panel came back on its login page at the start: until the trader presses a
+  // key or a button in the frame, its next activation (the start box closing) gives the
+  // login page the keys again.
+  bool loginKeysAtStart_ = false;
+  int endSessionTries_ = 0;
   int32_t previousClock_ = -1;
   IPageHost *pageHost_ = nullptr;
   std::unique_ptr<ITradingEngine> tradingEngine_;

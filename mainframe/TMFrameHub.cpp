@@ -27,6 +27,9 @@ static_assert(WM_FRAME_TECHFORWARD == kNrFormulaChangedMessage);
 
 namespace {
 
+// The trading panel's login page (its page number as the panel shows it).
+constexpr int kTradeLoginPage = 0;
+
 // Runs a function on the frame's thread (StartRealData from the login's start-up thread).
 constexpr UINT kFrameGuiCall = WM_APP + 0x100;
 
@@ -97,7 +100,13 @@ void TMFrame::WndProc(TMessage &m) {
       OnStyleChanged(m.LParam);
       return;
     case WM_FRAME_TOGGLETRADE:
+      // The panel shown at the last exit comes back at the start.
       tradingPanel_->FollowTradeButton();
+      loginKeysAtStart_ = tradingPanel_->PanelVisible() && tradingPanel_->ShownPageId() == kTradeLoginPage;
+      return;
+    case WM_ENDSESSION:
+      if (m.WParam) EndSession();
+      m.Result = 0;
       return;
     case WM_FRAME_REQUESTINFO:
       if (RequestLink()) RequestOperations().RequestSysMessages();
@@ -159,9 +168,20 @@ void TMFrame::WndProc(TMessage &m) {
 
 void TMFrame::Dispatch(TMessage &m) {
   if (m.Msg == WM_ACTIVATE) {
-    PostToActiveView(LOWORD(m.WParam) == WA_INACTIVE ? CM_DEACTIVATE : CM_ACTIVATE);
+    const bool activating = LOWORD(m.WParam) != WA_INACTIVE;
+    PostToActiveView(activating ? CM_ACTIVATE : CM_DEACTIVATE);
     TForm::Dispatch(m);
     m.Result = 1;
+    // The panel shown at the start on its login page: while the start box was up the quote
+    // board took the focus (its first list came), and the frame would give it back there.
+    // As after F12 the login page has the keys (the customer number, or the password when
+    // the number is saved), so that a login typed blind reaches no view.
+    if (activating && loginKeysAtStart_ && HandleAllocated() && !IsIconic(Handle())) {
+      loginKeysAtStart_ = false;
+      if (tradingPanel_->TradeButtonDown() && tradingPanel_->PanelVisible() &&
+          tradingPanel_->ShownPageId() == kTradeLoginPage)
+        tradingPanel_->FollowTradeButton();
+    }
     return;
   }
   if (m.Msg == WM_NCMOUSEMOVE) PostToActiveView(WM_NCMOUSEMOVE);

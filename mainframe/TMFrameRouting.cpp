@@ -35,6 +35,11 @@ SecondInstrumentHook &SecondInstrumentDialog() {
 // ---- The hook ----
 
 void TMFrame::AppMessage(MSG &msg, bool &handled) {
+  // A key or a press in the frame's windows: the trader has chosen where the keys go.
+  if (loginKeysAtStart_ && (msg.message == WM_KEYDOWN || msg.message == WM_LBUTTONDOWN ||
+                            msg.message == WM_RBUTTONDOWN) &&
+      msg.hwnd && HandleAllocated() && GetAncestor(msg.hwnd, GA_ROOT) == Handle())
+    loginKeysAtStart_ = false;
   switch (msg.message) {
     case WM_KEYDOWN:
       RouteKeyDown(msg, handled);

@@ -478,7 +478,12 @@ void TTechForm::PaintChartLayers() {
   // 13. The cursor bar from the pointer.
   SelectObject(dc, oldFont);
   DeleteObject(font07);
-  chart.CursorBar = -1;
+  // While the pointer is away from the chart (it left the window) the cross-hair keeps the
+  // bar it had, as the info box and the legends show it.
+  const bool pointerAway = PointerX == -1 && PointerY == -1;
+  const bool keepBar = CrossHairOn && pointerAway && chart.CursorBar >= 0 &&
+                       static_cast<uint32_t>(chart.CursorBar) < chart.TimeAxisCount;
+  if (!keepBar) chart.CursorBar = -1;
   if (CrossHairOn && chart.TimeAxisCount > 0 && PointerX >= va.left && PointerX < va.right &&
       PointerY >= c.top + kChartTitleHeight && PointerY < c.bottom - kChartTimeAxisHeight) {
     chart.CursorBar = va.EntryAt(PointerX, chart.TimeAxisCount);

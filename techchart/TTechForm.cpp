@@ -524,14 +524,10 @@ void TTechForm::WndProc(TMessage &m) {
         HideTip();
         MouseTracking = 0;
         PointerX = PointerY = -1;
+        // The cross-hair's lines and labels go; the cursor bar stays, so that the info box
+        // and the legends keep the bar the keyboard or the pointer chose (a paint of the
+        // chart keeps it too while the pointer is away).
         EraseCrossHairAndLabels();
-        // No bar is under the cursor any more: the legends show the last bar and the info box
-        // "------", as the next paint of the chart would show them.
-        if (chart.CursorBar != -1) {
-          chart.CursorBar = -1;
-          DrawLegends(nullptr, true);
-        }
-        FillInfoBox();
       }
       TDrawView::WndProc(m);
       m.Result = 0;

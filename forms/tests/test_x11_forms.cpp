@@ -76,7 +76,8 @@ class X11Forms : public X11ScreenTest {
   void TearDown() override {
     delete form;
     driver_.Pump();
-    forms::SetStdClipboard(nullptr);
+    // The clipboard the application installed, for the tests that follow.
+    forms::SetStdClipboard(clipboardBefore_);
     X11ScreenTest::TearDown();
   }
 
@@ -96,6 +97,7 @@ class X11Forms : public X11ScreenTest {
 
   forms::FormsDriver driver_;
   PlatformClipboard clipboard_;
+  forms::StdClipboard *clipboardBefore_ = forms::GetStdClipboard();
   TForm *form = nullptr;
   TPanel *panel = nullptr;
   TButton *button = nullptr;

@@ -430,9 +430,10 @@ bool GeneratedQuoteData::DayRecord(int market, int index, WireDayRecord *out) {
   const DayPath previous = h.Day(QuoteHistory::PreviousTradingDay(day));
   float volume = 0;
   for (const PathMinute &p : previous.minutes) volume += p.volume;
-  r.refVolume = h.CarriesInterest()
-                    ? (previous.minutes.empty() ? previous.startInterest : previous.minutes.back().interest)
-                    : volume;
+  // A contract's previous open interest is the one its day starts from (the opening record
+  // of its trend and trade details carries it), so that the day's first change of
+  // interest is its deals' own and never larger than the lots they trade.
+  r.refVolume = h.CarriesInterest() ? h.Day(day).startInterest : volume;
   *out = r;
   return true;
 }

@@ -4,6 +4,7 @@
 // apply to every reply. Loopback only.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -263,6 +264,40 @@ TEST_F(QuotePeerRepliesTest, TradeDetailsStartWithTheHeadAndRepeatTheLastMinuteH
 }
 
 // ---- Bars and trends ----
+
+// The previous open interest of a contract's day record is where its day starts: the
+// opening record of its trade details changes nothing against it, and no deal or minute
+// changes the interest by more than the lots it trades (no negative open or close count).
+TEST_F(QuotePeerRepliesTest, TheDayStartsFromThePreviousOpenInterestAndNoChangePassesItsLots) {
+  int contracts = 0;
+  for (int market = 0; market < data().MarketCount(); ++market) {
+    for (int index = 0; index < 4; ++index) {
+      SCOPED_TRACE(std::to_string(market) + "/" + std::to_string(index));
+      WireDayRecord day{};
+      WireTrdHead head{};
+      std::vector<WireMinute> minutes;
+      if (!data().DayRecord(market, index, &day) || !data().TradeDetails(market, index, &head, &minutes)) continue;
+      if (head.fallbackThird == 0.0f || minutes.empty()) continue;  // no open interest
+      ++contracts;
+      EXPECT_EQ(+minutes.front().third, +day.refVolume);
+      EXPECT_EQ(+minutes.front().volume, 0.0f);
+      float interest = day.refVolume, volume = 0;
+      for (const WireMinute &m : minutes) {
+        ASSERT_LE(std::fabs(m.third - interest), m.volume - volume) << "a minute's change passes its lots";
+        interest = m.third;
+        volume = m.volume;
+      }
+      interest = day.refVolume;
+      volume = 0;
+      for (const WireTick &t : data().Ticks(market, index)) {
+        ASSERT_LE(std::fabs(t.third - interest), t.volume - volume) << "a deal's change passes its lots";
+        interest = t.third;
+        volume = t.volume;
+      }
+    }
+  }
+  EXPECT_GT(contracts, 4);
+}
 
 TEST_F(QuotePeerRepliesTest, BarsOfEveryPeriodWithinTheAskedTimes) {
   struct Case {

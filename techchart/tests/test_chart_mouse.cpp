@@ -469,6 +469,24 @@ class CrossHairLeftoversTest : public ChartNavigationTest {
     return text;
   }
   static std::string InfoBoxShown(TTechForm *chart) { return chart->Labels[11 - 2]->Caption(); }
+  // The texts drawn in the panes' legend rows, top to bottom and left to right.
+  std::string LegendTexts(TTechForm *chart) {
+    std::vector<std::pair<POINT, std::string>> found;
+    for (const platform::DrawnText &t : driver_.DrawnTexts(chart)) {
+      for (const RECT &p : chart->chart.PaneRects) {
+        if (p.bottom <= p.top || t.rect.top < p.top || t.rect.top >= p.top + kPaneLegendHeight) continue;
+        if (t.rect.left < p.left || t.rect.left >= p.right) continue;
+        found.push_back({POINT{t.rect.left, t.rect.top}, t.text});
+        break;
+      }
+    }
+    std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) {
+      return a.first.y != b.first.y ? a.first.y < b.first.y : a.first.x < b.first.x;
+    });
+    std::string text;
+    for (const auto &f : found) text += f.second + "|";
+    return text;
+  }
   // Time label and info box both show the entry under pointer x.
   void ExpectBarUnder(TTechForm *chart, int x, const char *when) {
     const int bar = Area(chart).EntryAt(x, chart->chart.TimeAxisCount);
@@ -561,15 +579,23 @@ TEST_F(CrossHairLeftoversTest, KeyboardCursorThenPointerAwayKeepsTheChartEqualTo
   // The legends of the cursor bar, in a repaint too.
   EXPECT_EQ(DifferFromRepaint(chart), 0) << "with the keyboard's cursor";
 
-  // The pointer goes away: no bar is under the cursor; the legends show the last bar as a
-  // paint of the chart would, the info box "------".
+  // The pointer goes away: the cross-hair's lines and labels go, the cursor bar stays; the
+  // info box and the legends keep showing it, in a paint of the chart too.
+  const std::string legends = LegendTexts(chart);
+  ASSERT_FALSE(legends.empty());
   RECT screen{};
   GetWindowRect(chart->Handle(), &screen);
   driver_.MouseAt(WM_MOUSEMOVE, POINT{screen.right + 40, screen.bottom + 40});
   driver_.Pump();
-  EXPECT_EQ(m.CursorBar, -1);
+  EXPECT_EQ(chart->PointerX, -1);
+  EXPECT_EQ(chart->CrossX, -1);
+  EXPECT_EQ(chart->CrossY, -1);
+  EXPECT_EQ(m.CursorBar, bar);
   EXPECT_TRUE(chart->Panel2->Visible()) << "the cross-hair stays on until Esc or a double click";
-  for (int n = 11; n <= 20; ++n) EXPECT_EQ(chart->Labels[n - 2]->Caption(), "------") << n;
+  EXPECT_EQ(InfoBoxShown(chart), InfoBoxDay(chart, bar));
+  EXPECT_NE(chart->Labels[12 - 2]->Caption(), "------");
+  EXPECT_EQ(LegendTexts(chart), legends);
+  EXPECT_FALSE(driver_.FindText(chart, DayLabel(chart, bar)).has_value()) << "the time label stayed";
   SavePng(chart, "techchart_pointer_away.png");
   EXPECT_EQ(DifferFromRepaint(chart), 0) << "after the pointer left";
   const std::vector<platform::DrawnText> away = driver_.DrawnTexts(chart);

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -217,4 +218,77 @@ HWND DesktopTest::StartBox(DesktopUser &user) {
   if (!user.Until([&] { return (box = user.Shown("系统消息").hwnd) != nullptr; })) return nullptr;
   if (!user.Until([&] { return user.OnScreen(box) && user.XFocus() == screen->XWindowOf(box); })) return nullptr;
   return box;
+}
+
+DesktopTest::TextInk DesktopTest::InkOf(HFONT font, const std::string &gbk) {
+  TextInk out;
+  HDC screenDc = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screenDc);
+  const HGDIOBJ oldFont = SelectObject(dc, font);
+  SIZE size{};
+  GetTextExtentPoint32(dc, gbk.c_str(), static_cast<int>(gbk.size()), &size);
+  const int w = size.cx + 4, h = size.cy + 4;
+  HBITMAP bitmap = CreateCompatibleBitmap(screenDc, w, h);
+  const HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+  RECT all{0, 0, w, h};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0, 0, 0));
+  TextOut(dc, 2, 2, gbk.c_str(), static_cast<int>(gbk.size()));
+  // The glyphs' box (the ground around it may hold a caret).
+  int left = w, top = h, right = -1, bottom = -1;
+  std::vector<signed char> ink(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const COLORREF c = GetPixel(dc, x, y) & 0xFFFFFF;
+      const signed char v = c == 0 ? 1 : (c == 0xFFFFFF ? 0 : -1);
+      ink[static_cast<size_t>(y) * w + x] = v;
+      if (v != 0) {
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x);
+        bottom = std::max(bottom, y);
+      }
+    }
+  SelectObject(dc, oldBitmap);
+  SelectObject(dc, oldFont);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screenDc);
+  if (right < 0) return out;
+  out.width = right - left + 1;
+  out.height = bottom - top + 1;
+  for (int y = top; y <= bottom; ++y)
+    for (int x = left; x <= right; ++x) out.ink.push_back(ink[static_cast<size_t>(y) * w + x]);
+  return out;
+}
+
+POINT DesktopTest::FindInk(const platform::Surface &screen, const TextInk &text, RECT within) {
+  if (text.width <= 0 || text.height <= 0) return POINT{-1, -1};
+  // The first pixel of ink and of ground give the two colours at each place.
+  size_t firstInk = text.ink.size(), firstGround = text.ink.size();
+  for (size_t i = 0; i < text.ink.size(); ++i) {
+    if (text.ink[i] == 1 && firstInk == text.ink.size()) firstInk = i;
+    if (text.ink[i] == 0 && firstGround == text.ink.size()) firstGround = i;
+  }
+  if (firstInk == text.ink.size() || firstGround == text.ink.size()) return POINT{-1, -1};
+  const int w = text.width;
+  within.left = std::max<LONG>(within.left, 0);
+  within.top = std::max<LONG>(within.top, 0);
+  within.right = std::min<LONG>(within.right, screen.width - text.width + 1);
+  within.bottom = std::min<LONG>(within.bottom, screen.height - text.height + 1);
+  for (int y = within.top; y < within.bottom; ++y)
+    for (int x = within.left; x < within.right; ++x) {
+      const uint32_t ink = screen.Pixel(x + static_cast<int>(firstInk % w), y + static_cast<int>(firstInk / w));
+      const uint32_t ground = screen.Pixel(x + static_cast<int>(firstGround % w), y + static_cast<int>(firstGround / w));
+      if (ink == ground) continue;
+      bool match = true;
+      for (size_t i = 0; i < text.ink.size() && match; ++i) {
+        if (text.ink[i] < 0) continue;
+        const uint32_t p = screen.Pixel(x + static_cast<int>(i % w), y + static_cast<int>(i / w));
+        match = p == (text.ink[i] ? ink : ground);
+      }
+      if (match) return POINT{x, y};
+    }
+  return POINT{-1, -1};
 }

@@ -18,6 +18,7 @@
 
 #include "mainframe/tests/road/RoadSupport.h"
 #include "mainframe/tests/desktop/DesktopUser.h"
+#include "platform/Surface.h"
 #include "platform/tests/VirtualDisplay.h"
 
 class DesktopTest : public RoadTradingTest, public ::testing::WithParamInterface<Desk> {
@@ -55,6 +56,18 @@ class DesktopTest : public RoadTradingTest, public ::testing::WithParamInterface
   POINT PopupItemCentre(const std::string &text);
   // The middle of a control of a visible form, found by caption, on the screen.
   POINT ControlCentre(const std::string &formCaption, const std::string &controlCaption);
+
+  // ---- Text read from the screen's pixels ----
+  // The picture of a text in a font, as the program draws it (GUI thread): 1 where a
+  // glyph covers a pixel whole, 0 where nothing of it does, -1 at its soft edges.
+  struct TextInk {
+    int width = 0, height = 0;
+    std::vector<signed char> ink;
+  };
+  static TextInk InkOf(HFONT font, const std::string &gbk);
+  // Where the screen shows that text, looked for in `within` (screen pixels): the glyphs'
+  // whole pixels in one colour over a ground of another. {-1, -1} when nowhere.
+  static POINT FindInk(const platform::Surface &screen, const TextInk &text, RECT within);
 
   // ---- As the user ----
   // Opens an item of the frame's 工具 menu with the mouse.

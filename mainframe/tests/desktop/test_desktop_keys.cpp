@@ -8,7 +8,6 @@
 
 #include "forms/TControl.h"
 #include "mainframe/tests/desktop/DesktopSupport.h"
-#include "platform/DrawnTexts.h"
 #include "quoteviews/TTextForm.h"
 #include "sim/quote/QuoteWire.h"
 #include "tradepanel/TTradePanel.h"
@@ -98,20 +97,25 @@ class DesktopKeys : public DesktopTest {
         << "the keyboard did not come back";
   }
 
-  // Every text the program's visible windows show (with their children).
-  std::vector<std::string> ShownTexts(DesktopUser &user) {
-    return user.Ask<std::vector<std::string>>([&] {
-      std::vector<std::string> out;
-      EnumWindows(
-          [](HWND h, LPARAM lp) -> BOOL {
-            if (!IsWindowVisible(h)) return TRUE;
-            for (const platform::DrawnText &t : platform::DrawnTexts(h))
-              reinterpret_cast<std::vector<std::string> *>(lp)->push_back(t.text);
-            return TRUE;
-          },
-          reinterpret_cast<LPARAM>(&out));
-      return out;
-    });
+  // The screen's pixels: the password's digits nowhere on it in the password edit's font,
+  // the edit showing as many stars where it stands.
+  void ExpectPasswordHiddenOnTheScreen(DesktopUser &user, const std::string &password, const char *when) {
+    HFONT font = user.Ask<HFONT>([&] { return Panel()->XPEdit5->Font()->Handle(); });
+    const TextInk digits = user.Ask<TextInk>([&] { return InkOf(font, password); });
+    const TextInk stars = user.Ask<TextInk>([&] { return InkOf(font, std::string(password.size(), '*')); });
+    RECT edit{};
+    user.Gui([&] { GetWindowRect(Panel()->XPEdit5->Handle(), &edit); });
+    platform::Surface shot;
+    ASSERT_TRUE(user.ReadScreen(&shot));
+    const POINT clear = FindInk(shot, digits, RECT{0, 0, shot.width, shot.height});
+    EXPECT_LT(clear.x, 0) << when << ": the screen shows the password at " << clear.x << "," << clear.y;
+    // The reading itself: the customer number shows in clear where its edit stands.
+    HFONT numberFont = user.Ask<HFONT>([&] { return Panel()->XPEdit4->Font()->Handle(); });
+    const TextInk number = user.Ask<TextInk>([&] { return InkOf(numberFont, account.account); });
+    RECT numberEdit{};
+    user.Gui([&] { GetWindowRect(Panel()->XPEdit4->Handle(), &numberEdit); });
+    EXPECT_GE(FindInk(shot, number, numberEdit).x, 0) << "the customer number is not read on the screen";
+    EXPECT_GE(FindInk(shot, stars, edit).x, 0) << when << ": the password edit does not show its stars";
   }
 
   // F12, then the account, Tab, the password and Enter, and Enter on each confirmation
@@ -138,12 +142,7 @@ class DesktopKeys : public DesktopTest {
     ShotScreen(user, "blind-login");
     EXPECT_EQ(user.Ask<std::string>([&] { return Panel()->XPEdit4->Text(); }), account.account);
     EXPECT_EQ(user.Ask<std::string>([&] { return Panel()->XPEdit5->Text(); }), account.password);
-    bool stars = false;
-    for (const std::string &text : ShownTexts(user)) {
-      EXPECT_EQ(text.find(account.password), std::string::npos) << "the screen shows the password in \"" << text << "\"";
-      stars |= text == std::string(account.password.size(), '*');
-    }
-    EXPECT_TRUE(stars) << "the password edit does not show its stars";
+    ExpectPasswordHiddenOnTheScreen(user, account.password, "the trading login");
     user.Key("Return");
     int page = -1;
     for (int step = 0; step < 8 && page != kTradingPage; ++step) {

@@ -206,10 +206,10 @@ TEST_F(RoadChartLive, RoadANewOneMinuteChartShowsTheMinuteInProgress) {
 
 // The cross-hair switched on from the keyboard shows the info box over the value axis
 // (on the left as shipped, on the right when the properties say so). With the pointer off
-// the chart no bar is under the cursor: while the deals go on the legends show the last
-// bar, and the box, still standing until Esc, shows "------" in every value; back over the
-// chart it shows the bar under the pointer again.
-TEST_F(RoadChartLive, RoadTheInfoBoxShowsNoBarWhenThePointerLeavesTheChart) {
+// the chart the cross-hair keeps its bar: while the deals go on the box, still standing
+// until Esc, and the legends show that bar with its new deals; back over the chart the box
+// shows the bar under the pointer.
+TEST_F(RoadChartLive, RoadTheInfoBoxKeepsItsBarWhenThePointerLeavesTheChart) {
   const std::string code = FreshContract();
   TTechForm *chart = OpenDayChart(code);
   ASSERT_NE(chart, nullptr);
@@ -233,10 +233,10 @@ TEST_F(RoadChartLive, RoadTheInfoBoxShowsNoBarWhenThePointerLeavesTheChart) {
     ASSERT_TRUE(Deal(code, last));
     Run(2000);
     ASSERT_TRUE(chart->Panel2->Visible());
-    EXPECT_EQ(InfoBoxValue(chart, "收    盘"), "------");
-    EXPECT_EQ(InfoBoxValue(chart, "成 交 量"), "------");
-    EXPECT_TRUE(platform::FindDrawnText(driver.DrawnTexts(chart->Panel2), "20240507") == nullptr);
-    EXPECT_DOUBLE_EQ(LegendValue(chart, "VOLUME"), DayLots(code)) << "the legends show the last bar";
+    EXPECT_TRUE(platform::FindDrawnText(driver.DrawnTexts(chart->Panel2), "20240507") != nullptr);
+    EXPECT_EQ(InfoBoxValue(chart, "收    盘"), PriceText(code, last));
+    EXPECT_NE(InfoBoxValue(chart, "成 交 量"), "------");
+    EXPECT_DOUBLE_EQ(LegendValue(chart, "VOLUME"), DayLots(code)) << "the legends show the cursor's (the last) bar";
     if (right) Shot(chart, "tech_chart_crosshair_box_pointer_off");
     // Back over the last bar: its values again.
     const ChartValueArea va = ChartValueAreaOf(chart->chart);

@@ -2,7 +2,8 @@
 // opens the K-line chart, the trend and tick charts, the F10 text, the news and the
 // exchange notes at 10:00, then the clock is set back (by hand or by a time service; the
 // quote server on the same machine follows it and sends its clock), and the user opens them
-// all again, and the F10 texts of other instruments. Every file a step of the user reads is
+// all again, and the F10 texts of other instruments (by a click on the neighbours' names
+// above the text, as the text itself takes Page Down). Every file a step of the user reads is
 // asked for at most once in the 10 s that follow: nothing asks for the same file again and
 // again, whatever the stamps of the files say, and a file fetched after the clock went
 // back is not fetched again.
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "datacore/TRequestRing.h"
+#include "platform/DrawnTexts.h"
 #include "mainframe/tests/road/RoadSupport.h"
 #include "quoteviews/TTextForm.h"
 #include "sim/quote/QuoteWire.h"
@@ -91,6 +93,18 @@ class RoadClockBehind : public RoadTest {
     for (const auto &[file, times] : FilesAskedSince(before))
       EXPECT_LE(times, 1) << "request type " << file.substr(0, file.find(':'));
   }
+  // A click on the middle of the neighbour's name drawn above the text that ends with
+  // `arrow`; false when none is drawn.
+  bool ClickNeighbour(TWinControl *view, const std::string &arrow) {
+    for (const platform::DrawnText &t : driver.DrawnTexts(view)) {
+      if (t.text.size() <= arrow.size() || t.text.compare(t.text.size() - arrow.size(), arrow.size(), arrow) != 0)
+        continue;
+      driver.Click(view, POINT{(t.visible.left + t.visible.right) / 2, (t.visible.top + t.visible.bottom) / 2});
+      return true;
+    }
+    ADD_FAILURE() << "no neighbour drawn with " << arrow;
+    return false;
+  }
   // The F10 text shows its section's title and text.
   void ExpectF10Shown() {
     IView *f10 = FindView(VIEW_F10);
@@ -122,16 +136,21 @@ class RoadClockBehind : public RoadTest {
     });
     ExpectF10Shown();
     if (others) {
+      // The neighbours' names above the text: a click on "name▼" shows the next
+      // instrument's text, on "name▲" the previous one's.
+      const STKPTR first = FindView(VIEW_F10)->Instrument();
       ExpectEachFileAskedOnce("F10 of the next instruments and back", [&] {
         IView *f10 = FindView(VIEW_F10);
         if (f10 == nullptr) return false;
-        for (const char *key : {"PageDown", "PageDown", "PageUp"}) {
-          ViewControl(f10)->SetFocus();
-          driver.PressKey(key);
+        for (const char *arrow : {"▼", "▼", "▲"}) {
+          const STKPTR before = f10->Instrument();
+          if (!ClickNeighbour(ViewControl(f10), arrow)) return false;
           RunWithReplies(1);
+          EXPECT_FALSE(f10->Instrument().SameAs(before)) << "a click on " << arrow << " stayed";
         }
         return true;
       });
+      EXPECT_FALSE(FindView(VIEW_F10)->Instrument().SameAs(first)) << "two steps on and one back is the first";
       ExpectF10Shown();
       Shot(ViewControl(FindView(VIEW_F10)), "f10_clock_behind");
     }

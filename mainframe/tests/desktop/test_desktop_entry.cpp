@@ -1,0 +1,399 @@
+// Entering things on a desktop: the terminal started with the trading panel on its login
+// page takes the login typed blind once the start box is closed (no wizard, no digit of
+// the password on the screen, read from its pixels); Tab into 价格 and 数量 selects their
+// text, so that typed digits replace it; the keyboard's cross-hair keeps its bar in the
+// info box while the pointer is away from the chart; Page Down on a short F10 text keeps
+// it on the page; a TERM ends the session through the terminal's shutdown, and the alert
+// added in it is there at the next run.
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "datacore/TUtilData.h"
+#include "forms/TControl.h"
+#include "mainframe/tests/desktop/DesktopSupport.h"
+#include "platform/DrawnTexts.h"
+#include "platform/Paths.h"
+#include "quoteviews/TModifyAlert.h"
+#include "quoteviews/TTextForm.h"
+#include "sim/quote/QuoteWire.h"
+#include "techchart/TTechForm.h"
+#include "tradepanel/OrderEntry.h"
+#include "tradepanel/TTradePanel.h"
+
+namespace {
+
+constexpr const char *kEntryWizard = "智能键盘";
+constexpr int kEntryLoginPage = 0;
+constexpr int kEntryTradingPage = 12;
+
+class DesktopEntry : public DesktopTest {
+ protected:
+  TTradePanel *Panel() { return shown ? dynamic_cast<TTradePanel *>(shown->TradingPanel()) : nullptr; }
+  int Kind(DesktopUser &user) { return user.Ask<int>([&] { return ActiveViewKind(); }); }
+  bool WizardShown(DesktopUser &user) { return user.Shown(kEntryWizard).hwnd != nullptr; }
+  bool Focused(DesktopUser &user, const std::function<TWinControl *()> &control) {
+    return user.Ask<bool>([&] {
+      TWinControl *c = control();
+      const HWND focus = GetFocus();
+      return c && c->HandleAllocated() && focus && (focus == c->Handle() || IsChild(c->Handle(), focus));
+    });
+  }
+  static POINT Centre(TWinControl *c) {
+    RECT r{};
+    if (!c || !c->HandleAllocated() || !GetWindowRect(c->Handle(), &r)) return POINT{-1, -1};
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+
+  // The panel shown at the last exit comes back at the start, on its login page.
+  void PanelShownAtTheLastExit() {
+    ASSERT_TRUE(WriteUserString("Parameter", "Directbysell", "1"));
+    platform::FlushProfileCache();
+  }
+
+  // The screen's pixels: the password's digits nowhere on it in the password edit's font,
+  // the edit showing as many stars where it stands.
+  void ExpectPasswordHiddenOnTheScreen(DesktopUser &user, const std::string &password) {
+    HFONT font = user.Ask<HFONT>([&] { return Panel()->XPEdit5->Font()->Handle(); });
+    const TextInk digits = user.Ask<TextInk>([&] { return InkOf(font, password); });
+    const TextInk stars = user.Ask<TextInk>([&] { return InkOf(font, std::string(password.size(), '*')); });
+    ASSERT_GT(digits.width, 0);
+    RECT edit{};
+    user.Gui([&] { GetWindowRect(Panel()->XPEdit5->Handle(), &edit); });
+    platform::Surface shot;
+    ASSERT_TRUE(user.ReadScreen(&shot));
+    const POINT clear = FindInk(shot, digits, RECT{0, 0, shot.width, shot.height});
+    EXPECT_LT(clear.x, 0) << "the screen shows the password at " << clear.x << "," << clear.y;
+    // The reading itself: the customer number shows in clear where its edit stands.
+    HFONT numberFont = user.Ask<HFONT>([&] { return Panel()->XPEdit4->Font()->Handle(); });
+    const TextInk number = user.Ask<TextInk>([&] { return InkOf(numberFont, account.account); });
+    RECT numberEdit{};
+    user.Gui([&] { GetWindowRect(Panel()->XPEdit4->Handle(), &numberEdit); });
+    EXPECT_GE(FindInk(shot, number, numberEdit).x, 0) << "the customer number is not read on the screen";
+    EXPECT_GE(FindInk(shot, stars, edit).x, 0) << "the password edit does not show its stars";
+  }
+
+  // The start box closed by `closeKey`; then the login typed blind where the keys are: the
+  // customer number (when it is not saved), the password, Enter, and Enter on each
+  // confirmation page after it.
+  void LogInBlindFromTheStart(DesktopUser &user, const char *closeKey) {
+    ASSERT_NE(StartBox(user), nullptr) << "the start box is hidden or without the keys";
+    ASSERT_TRUE(user.Until([&] {
+      return user.Ask<bool>([&] { return Panel() && Panel()->PanelVisible() && Panel()->PageId() == kEntryLoginPage; });
+    })) << "the panel did not come back on its login page";
+    ShotScreen(user, std::string("login-page-start-box-") + closeKey);
+    user.Key(closeKey);
+    ASSERT_TRUE(user.Until([&] { return !user.Shown("系统消息").hwnd; }));
+    ASSERT_TRUE(user.Until([&] {
+      return Focused(user, [&] { return Panel()->XPEdit4; }) || Focused(user, [&] { return Panel()->XPEdit5; });
+    })) << "nothing on the login page has the keys after the start box";
+    if (Focused(user, [&] { return Panel()->XPEdit4; })) {
+      user.Type(account.account);
+      user.Idle(100);
+      EXPECT_FALSE(WizardShown(user)) << "the customer number opened the keyboard wizard";
+      user.Key("Tab");
+      ASSERT_TRUE(user.Until([&] { return Focused(user, [&] { return Panel()->XPEdit5; }); }))
+          << "Tab did not move to the password";
+    }
+    for (const char digit : account.password) {
+      user.Type(std::string(1, digit));
+      user.Idle(60);
+      EXPECT_FALSE(WizardShown(user)) << "a password digit opened the keyboard wizard";
+    }
+    user.Idle(300);
+    ShotScreen(user, std::string("login-at-start-") + closeKey);
+    EXPECT_EQ(user.Ask<std::string>([&] { return Panel()->XPEdit5->Text(); }), account.password);
+    ExpectPasswordHiddenOnTheScreen(user, account.password);
+    user.Key("Return");
+    int page = -1;
+    for (int step = 0; step < 8 && page != kEntryTradingPage; ++step) {
+      ASSERT_TRUE(user.Until([&] {
+        page = user.Ask<int>([&] { return Panel()->PageId(); });
+        return page == kEntryTradingPage || page == 1 || page == 2 || page == 7 || page == 8 || page == 9;
+      })) << "the login went nowhere, page " << page;
+      if (page == kEntryTradingPage) break;
+      const int confirming = page;
+      user.Key("Return");
+      ASSERT_TRUE(user.Until([&] { return user.Ask<int>([&] { return Panel()->PageId(); }) != confirming; }))
+          << "Enter did not confirm page " << confirming;
+    }
+    ASSERT_EQ(page, kEntryTradingPage);
+    EXPECT_FALSE(WizardShown(user));
+  }
+
+  // Types a code where the keys are (the wizard opens on its first character) and takes
+  // the instrument with Enter: a chart of it.
+  void ChartByKeys(DesktopUser &user, const std::string &code) {
+    user.Type(code);
+    ASSERT_TRUE(user.Until([&] { return WizardShown(user); })) << "no wizard for " << code;
+    user.Key("Return");
+    ASSERT_TRUE(user.Until([&] { return !WizardShown(user); }));
+    ASSERT_TRUE(user.Until([&] { return (Kind(user) & 0x1000) != 0; })) << "no chart of " << code;
+  }
+
+  // Every text drawn in a window and the windows inside it (GUI thread).
+  static std::vector<std::string> TextsIn(HWND window) {
+    std::vector<std::string> out;
+    for (const platform::DrawnText &t : platform::DrawnTexts(window)) out.push_back(t.text);
+    EnumChildWindows(
+        window,
+        [](HWND h, LPARAM lp) -> BOOL {
+          if (!IsWindowVisible(h)) return TRUE;
+          for (const platform::DrawnText &t : platform::DrawnTexts(h))
+            reinterpret_cast<std::vector<std::string> *>(lp)->push_back(t.text);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&out));
+    return out;
+  }
+};
+
+TEST_P(DesktopEntry, StartedOnTheLoginPageThePasswordTypedBlindAfterTheStartBoxIsNeverShown) {
+  PanelShownAtTheLastExit();
+  RunDesktop([&](DesktopUser &user) {
+    LogInBlindFromTheStart(user, "Return");
+    ShotScreen(user, "login-at-start-done");
+  });
+}
+
+TEST_P(DesktopEntry, TabIntoPriceAndVolumeThenTypedDigitsReplaceTheirText) {
+  const std::string code = FreshContract();
+  ASSERT_FALSE(code.empty());
+  PanelShownAtTheLastExit();
+  RunDesktop([&](DesktopUser &user) {
+    LogInBlindFromTheStart(user, "Escape");
+    TOrderEntry *entry = user.Ask<TOrderEntry *>([&] { return Panel()->OrderEntry(); });
+    ASSERT_NE(entry, nullptr);
+    // The contract by a click and its code; its price box shows the current price's word.
+    const POINT contractBox = user.Ask<POINT>([&] { return Centre(entry->Shown().contract); });
+    user.Click(contractBox.x, contractBox.y);
+    user.Type(code);
+    user.Key("Return");
+    user.Idle(300);
+    struct Box {
+      const char *name;
+      std::function<TWinControl *()> control;
+      std::function<std::string()> text;
+      const char *typed;
+    };
+    const Box boxes[] = {
+        {"价格", [&]() -> TWinControl * { return entry->Shown().price; }, [&] { return entry->Shown().price->Text(); },
+         "3650"},
+        {"数量", [&]() -> TWinControl * { return entry->Shown().volume; }, [&] { return entry->Shown().volume->Text(); },
+         "25"},
+    };
+    for (const Box &b : boxes) {
+      SCOPED_TRACE(b.name);
+      // Tab from the contract box round the entry until the box has the keys.
+      user.Click(contractBox.x, contractBox.y);
+      ASSERT_TRUE(user.Until([&] { return Focused(user, [&] { return entry->Shown().contract; }); }));
+      bool there = false;
+      for (int tab = 0; tab < 20 && !there; ++tab) {
+        user.Key("Tab");
+        there = user.Until([&] { return Focused(user, b.control); }, 300);
+      }
+      ASSERT_TRUE(there) << "Tab never reached " << b.name;
+      const std::string before = user.Ask<std::string>(b.text);
+      ASSERT_FALSE(before.empty()) << b.name << " shows nothing to replace";
+      ShotScreen(user, std::string("tab-into-") + (b.typed[1] == '6' ? "price" : "volume"));
+      user.Type(b.typed);
+      EXPECT_TRUE(user.Until([&] { return user.Ask<std::string>(b.text) == b.typed; }))
+          << "typed " << b.typed << " over \"" << before << "\" gave \"" << user.Ask<std::string>(b.text) << "\"";
+    }
+    ShotScreen(user, "tab-typed");
+  });
+  EXPECT_TRUE(broker->RequestsOf("6021").empty()) << "an order reached the broker";
+}
+
+TEST_P(DesktopEntry, TheKeyboardCrossHairKeepsItsBarInTheInfoBoxWhenThePointerLeavesTheChart) {
+  const std::string code = account.contracts.front().code;
+  RunDesktop([&](DesktopUser &user) {
+    ASSERT_NE(StartBox(user), nullptr);
+    user.Key("Return");
+    ASSERT_TRUE(user.Until([&] { return !user.Shown("系统消息").hwnd; }));
+    ChartByKeys(user, code);
+    if (Kind(user) != VIEW_TECH) {
+      user.Key("F5");
+      ASSERT_TRUE(user.Until([&] { return Kind(user) == VIEW_TECH; })) << "F5 showed no K-line chart";
+    }
+    auto chart = [&] { return dynamic_cast<TTechForm *>(FindControl(ActiveViewWindow())); };
+    ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return chart() && chart()->chart.TimeAxisCount > 5; }); }))
+        << "the chart has no bars";
+    // The cross-hair by Left, two bars back from the newest.
+    user.Key("Left");
+    user.Key("Left");
+    HWND infoBox = nullptr;
+    ASSERT_TRUE(user.Until([&] {
+      infoBox = user.Ask<HWND>([&] { return chart() && chart()->Panel2->Visible() ? chart()->Panel2->Handle() : nullptr; });
+      return infoBox != nullptr;
+    })) << "Left showed no info box";
+    user.Idle(400);
+    auto infoTexts = [&] { return user.Ask<std::vector<std::string>>([&] { return TextsIn(infoBox); }); };
+    auto dashes = [](const std::vector<std::string> &texts) {
+      int n = 0;
+      for (const std::string &t : texts) n += t == "------";
+      return n;
+    };
+    const std::vector<std::string> withBar = infoTexts();
+    ASSERT_EQ(dashes(withBar), 0) << "the info box shows no bar";
+    RECT box{};
+    user.Gui([&] { GetWindowRect(infoBox, &box); });
+    platform::Surface before;
+    ASSERT_TRUE(user.ReadScreen(&before));
+    ShotScreen(user, "crosshair-by-keys");
+
+    // The pointer over the menu bar, then over the status bar's quotes: off the chart. The
+    // info box keeps the bar, in its texts and its pixels.
+    const POINT menu = user.Ask<POINT>([&] { return MenuBarItem("工具"); });
+    user.MoveTo(menu.x, menu.y);
+    user.Idle(300);
+    RECT frameRect{};
+    user.Gui([&] { GetWindowRect(shown->Handle(), &frameRect); });
+    user.MoveTo(frameRect.left + 30, frameRect.bottom - 8);
+    user.Idle(600);
+    EXPECT_EQ(dashes(infoTexts()), 0) << "the info box lost its bar";
+    EXPECT_EQ(infoTexts(), withBar);
+    platform::Surface after;
+    ASSERT_TRUE(user.ReadScreen(&after));
+    int differ = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+      for (int x = box.left; x < box.right; ++x) differ += before.Pixel(x, y) != after.Pixel(x, y);
+    EXPECT_EQ(differ, 0) << "the info box's picture changed";
+    ShotScreen(user, "crosshair-pointer-away");
+  });
+}
+
+TEST_P(DesktopEntry, PageDownOnAShortF10TextKeepsItOnThePage) {
+  const std::string code = account.contracts.front().code;
+  const std::string text = "第1行：合约的基本资料。\r\n第2行：交割月份。\r\n第3行：交易单位。\r\n";
+  peer.EditData([&](sim::quote::GeneratedQuoteData &d) {
+    for (int market = 0; market < d.MarketCount(); ++market) {
+      const int index = d.FindInstrument(market, code);
+      if (index < 0) continue;
+      sim::quote::WireBaseIndex record{};
+      std::snprintf(record.title, sizeof record.title, "%s", "合约概况");
+      std::snprintf(record.key, sizeof record.key, "%s", "K-1");
+      record.start = 0;
+      record.length = static_cast<int32_t>(text.size());
+      d.SetBase(market, index, 1, {record}, text);
+    }
+  });
+  RunDesktop([&](DesktopUser &user) {
+    ASSERT_NE(StartBox(user), nullptr);
+    user.Key("Return");
+    ASSERT_TRUE(user.Until([&] { return !user.Shown("系统消息").hwnd; }));
+    ChartByKeys(user, code);
+    auto textView = [&]() -> TTextForm * { return dynamic_cast<TTextForm *>(FindControl(ActiveViewWindow())); };
+    user.Key("F10");
+    ASSERT_TRUE(user.Until([&] { return Kind(user) == VIEW_F10; })) << "F10 showed no text page";
+    // Where each line of the text is drawn in the box.
+    auto drawnLines = [&] {
+      return user.Ask<std::vector<std::pair<std::string, LONG>>>([&] {
+        std::vector<std::pair<std::string, LONG>> out;
+        TTextForm *view = textView();
+        if (!view) return out;
+        for (const platform::DrawnText &t : platform::DrawnTexts(view->RichEdit1->Handle()))
+          if (t.text.rfind("第", 0) == 0) out.push_back({t.text, t.rect.top});
+        return out;
+      });
+    };
+    std::vector<std::pair<std::string, LONG>> shownLines;
+    ASSERT_TRUE(user.Until([&] { return (shownLines = drawnLines()).size() == 3; })) << "the text did not come";
+    ShotScreen(user, "f10-short-text");
+    for (int press = 0; press < 3; ++press) {
+      user.Key("Next");
+      user.Idle(250);
+      EXPECT_EQ(drawnLines(), shownLines) << "Page Down " << press + 1 << " moved the short text";
+    }
+    EXPECT_EQ(user.Ask<int>([&] {
+      TTextForm *view = textView();
+      return view ? static_cast<int>(SendMessage(view->RichEdit1->Handle(), EM_GETFIRSTVISIBLELINE, 0, 0)) : -1;
+    }), 0);
+    ShotScreen(user, "f10-short-text-paged");
+    user.Key("Prior");
+    user.Idle(250);
+    EXPECT_EQ(drawnLines(), shownLines);
+  });
+}
+
+TEST_P(DesktopEntry, ATermEndsTheSessionThroughItsShutdownAndTheAlertAddedIsThereAtTheNextRun) {
+  char path[MAX_PATH + 16];
+  UserFilePath(path, sizeof path, "ALARM.SET");
+  const std::string alarmFile = platform::ResolvePath(path);
+  std::remove(alarmFile.c_str());
+  auto fileSize = [&] {
+    FILE *f = std::fopen(alarmFile.c_str(), "rb");
+    if (!f) return -1L;
+    std::fseek(f, 0, SEEK_END);
+    const long size = std::ftell(f);
+    std::fclose(f);
+    return size;
+  };
+  std::string code;
+  RunDesktop([&](DesktopUser &user) {
+    ASSERT_NE(StartBox(user), nullptr);
+    user.Key("Return");
+    ASSERT_TRUE(user.Until([&] { return !user.Shown("系统消息").hwnd; }));
+    // An alert on the board's first row, by its context menu: an upper price limit.
+    RECT board{};
+    HWND boardWindow = user.Ask<HWND>([&] { return ActiveViewWindow(); });
+    user.Gui([&] { GetWindowRect(boardWindow, &board); });
+    user.Click(board.left + 120, board.top + 60);
+    user.Idle(200);
+    user.Click(board.left + 120, board.top + 60, 3);
+    POINT item{-1, -1};
+    ASSERT_TRUE(user.Until([&] { return (item = user.Ask<POINT>([&] { return PopupItemCentre("加入预警"); })).x >= 0; }))
+        << "the board's menu has no 加入预警";
+    user.Click(item.x, item.y);
+    TModifyAlert *editor = nullptr;
+    ASSERT_TRUE(user.Until([&] {
+      editor = user.Ask<TModifyAlert *>([&] { return dynamic_cast<TModifyAlert *>(Form("修改预警条件")); });
+      return editor != nullptr && user.OnScreen(editor->Handle());
+    })) << "no alert editor";
+    code = user.Ask<std::string>([&] { return editor->Label1->Caption(); });
+    const POINT check = user.Ask<POINT>([&] { return Centre(editor->CheckBoxes[0]); });
+    user.Click(check.x, check.y);
+    ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return editor->Edits[0]->Enabled(); }); }));
+    const POINT limit = user.Ask<POINT>([&] { return Centre(editor->Edits[0]); });
+    user.Click(limit.x, limit.y);
+    user.Type("999999");
+    ShotScreen(user, "alert-added");
+    const POINT ok = user.Ask<POINT>([&] { return Centre(editor->Button1); });
+    user.Click(ok.x, ok.y);
+    ASSERT_TRUE(user.Until([&] { return !user.Shown("修改预警条件").hwnd; }));
+    EXPECT_EQ(fileSize(), -1L) << "the alerts were written before the end";
+
+    // The desktop's log-out: TERM to the program.
+    kill(getpid(), SIGTERM);
+    EXPECT_TRUE(user.Until([&] { return fileSize() == 10 + 296; }, 30000)) << "the shutdown wrote no ALARM.SET";
+    EXPECT_TRUE(user.Until([&] { return user.Ask<bool>([] { return Application->Terminated(); }); }))
+        << "the program did not end";
+    // No exit question was asked.
+    EXPECT_FALSE(user.Shown("确认").hwnd);
+  });
+  ASSERT_FALSE(code.empty());
+  ASSERT_EQ(fileSize(), 10 + 296);
+
+  // The next run: 预警设置 lists the alert.
+  RunDesktop([&](DesktopUser &user) {
+    ASSERT_NE(StartBox(user), nullptr);
+    user.Key("Return");
+    ASSERT_TRUE(user.Until([&] { return !user.Shown("系统消息").hwnd; }));
+    ToolsItem(user, "预警设置");
+    HWND settings = nullptr;
+    ASSERT_TRUE(user.Until([&] { return (settings = user.Shown("预警设置").hwnd) != nullptr && user.OnScreen(settings); }));
+    user.Idle(300);
+    const std::vector<std::string> texts = user.Ask<std::vector<std::string>>([&] { return TextsIn(settings); });
+    bool listed = false;
+    for (const std::string &t : texts) listed |= t.find("999999") != std::string::npos;
+    EXPECT_TRUE(listed) << "the alert of " << code << " is not listed";
+    ShotScreen(user, "alert-after-term");
+    user.Key("Escape");
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Desks, DesktopEntry, ::testing::Values(Desk::kBare, Desk::kOpenbox, Desk::kIcewm), DeskName);
+
+}  // namespace
