@@ -274,7 +274,10 @@ void TSmartKB::DrawGrid1KeyPress(TObject *, char &Key) {
     PostMessage(Edit1->Handle(), WM_KEYDOWN, Key == '\r' ? VK_RETURN : VK_ESCAPE, 0);
   else
     PostMessage(Edit1->Handle(), WM_CHAR, static_cast<unsigned char>(Key), 0);
+  // The edit line selects its text when the focus comes to it; here the typing goes on
+  // after what is there, so the caret goes to its end.
   Edit1->SetFocus();
+  Edit1->SetSelStart(static_cast<int>(Edit1->Text().size()));
   Key = 0;
 }
 
