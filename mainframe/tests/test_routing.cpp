@@ -92,6 +92,15 @@ class RoutingTest : public CommandFrameTest {
     std::memcpy(HotKeyTable, savedHotKeys_, sizeof HotKeyTable);
     CommandFrameTest::TearDown();
   }
+  // The keyboard wizard, once opened, is taken with that instrument.
+  void WizardChoosesInstrument(STKPTR stk) {
+    wizard->choose = [stk](KeyboardWizardResult &r) {
+      r.accepted = true;
+      r.resultCode = KeyboardWizardResult::kInstrumentOrFormula;
+      r.candidateKind = KeyboardWizardResult::kCandInstrument;
+      r.attributes.stk = stk;
+    };
+  }
   static void Bind(int i, int command, DWORD keys, const char *chars) {
     HotKeyTable[i].listPos = static_cast<int16_t>(i);
     HotKeyTable[i].commandId = static_cast<WORD>(command);
@@ -189,12 +198,7 @@ TEST_F(RoutingTest, AnInstrumentChosenForAChartGoesToTheActiveChartAndItsLinks) 
   CommandView *other = host->AddView(VIEW_TREND, STKPTR(0, 0, 2));
   chart->linked = other->linked = true;
   host->active = 0;
-  wizard->choose = [](KeyboardWizardResult &r) {
-    r.accepted = true;
-    r.resultCode = KeyboardWizardResult::kInstrumentOrFormula;
-    r.candidateKind = KeyboardWizardResult::kCandInstrument;
-    r.attributes.stk = STKPTR(1, 0, 7);
-  };
+  WizardChoosesInstrument(STKPTR(1, 0, 7));
   frame->SetFocus();
   driver.PressKey('C');
   EXPECT_EQ(chart->attributes.blockNo, 1u);
@@ -206,12 +210,7 @@ TEST_F(RoutingTest, AnInstrumentChosenOnABoardOpensAChartOfTheFirstKind) {
   host->active = 0;
   frame->Menus()->SetChecked(FrameMenuFlag::TrendFirst, true);
   frame->Menus()->SetChecked(FrameMenuFlag::TickFirst, false);
-  wizard->choose = [](KeyboardWizardResult &r) {
-    r.accepted = true;
-    r.resultCode = KeyboardWizardResult::kInstrumentOrFormula;
-    r.candidateKind = KeyboardWizardResult::kCandInstrument;
-    r.attributes.stk = STKPTR(0, 0, 9);
-  };
+  WizardChoosesInstrument(STKPTR(0, 0, 9));
   frame->SetFocus();
   driver.PressKey('C');
   EXPECT_TRUE(TraceInOrder({"page.ShowInLinkedViews 0", "page.ReplaceView view0 4097"}));
@@ -231,12 +230,7 @@ TEST_F(RoutingTest, AnOpenSecondInstrumentDialogTakesTheChosenInstrument) {
     taken = stk;
     return true;
   };
-  wizard->choose = [](KeyboardWizardResult &r) {
-    r.accepted = true;
-    r.resultCode = KeyboardWizardResult::kInstrumentOrFormula;
-    r.candidateKind = KeyboardWizardResult::kCandInstrument;
-    r.attributes.stk = STKPTR(0, 0, 9);
-  };
+  WizardChoosesInstrument(STKPTR(0, 0, 9));
   frame->SetFocus();
   FrameTrace().clear();
   driver.PressKey('C');

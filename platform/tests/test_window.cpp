@@ -13,6 +13,7 @@
 #include "platform/Message.h"
 #include "platform/ScreenBackend.h"
 #include "platform/Window.h"
+#include "platform/tests/WindowStack.h"
 
 namespace {
 
@@ -414,14 +415,8 @@ namespace {
 
 // The top-level windows, topmost first.
 std::vector<HWND> Stack(const std::vector<HWND> &of) {
-  std::vector<HWND> all, out;
-  EnumWindows(
-      [](HWND h, LPARAM lp) {
-        reinterpret_cast<std::vector<HWND> *>(lp)->push_back(h);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&all));
-  for (HWND h : all)
+  std::vector<HWND> out;
+  for (HWND h : TopLevelWindows())
     if (std::find(of.begin(), of.end(), h) != of.end()) out.push_back(h);
   return out;
 }

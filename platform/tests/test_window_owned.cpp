@@ -11,6 +11,7 @@
 #include "platform/ScreenBackend.h"
 #include "platform/Window.h"
 #include "platform/WindowPlacement.h"
+#include "platform/tests/WindowStack.h"
 
 namespace {
 
@@ -90,13 +91,7 @@ TEST_F(OwnedWindows, MinimisingTheOwnerTakesItsWindowsAlongAndRestoringBringsThe
   for (const OwnedShow &s : g_ownedShows) opening += s.shown && s.why == SW_PARENTOPENING;
   EXPECT_EQ(opening, 2);
   // Above their owner, the box above the dialog that owns it.
-  std::vector<HWND> order;
-  EnumWindows(
-      [](HWND h, LPARAM lp) -> BOOL {
-        reinterpret_cast<std::vector<HWND> *>(lp)->push_back(h);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&order));
+  const std::vector<HWND> order = TopLevelWindows();
   auto at = [&](HWND h) { return std::find(order.begin(), order.end(), h) - order.begin(); };
   EXPECT_LT(at(box), at(dialog));
   EXPECT_LT(at(dialog), at(frame));

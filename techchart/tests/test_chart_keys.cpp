@@ -58,6 +58,24 @@ class ChartKeysTest : public TechFormTest {
     driver_.Pump();
     ASSERT_EQ(chart->chart.PageBars(), page);
   }
+  // A board of the main instrument in `node`, then a day chart of it in its place (so that
+  // Escape has a view to go back to).
+  TTechForm *ChartOverABoard(TreeNode *node) {
+    VIEW_ATTR_12 board;
+    DefaultViewAttr(VIEW_REPORT, &board);
+    board.stk = kMain;
+    if (!page_->ReplaceView(node, board, true)) {
+      ADD_FAILURE() << "no board in the node";
+      return nullptr;
+    }
+    VIEW_ATTR_12 a;
+    DefaultViewAttr(VIEW_TECH, &a);
+    a.stk = kMain;
+    a.period = 8;
+    auto *chart = dynamic_cast<TTechForm *>(page_->ReplaceView(node, a, true));
+    if (chart) driver_.Pump();
+    return chart;
+  }
   int PaintCount(TTechForm *chart) const {
     return static_cast<int>(chart->Painted.paintChart);
   }
@@ -175,18 +193,9 @@ TEST_F(ChartKeysTest, HomeAndEndNeedTheCrossHair) {
 
 TEST_F(ChartKeysTest, EscapeInThreeStages) {
   OpenPage(1);
-  VIEW_ATTR_12 board;
-  DefaultViewAttr(VIEW_REPORT, &board);
-  board.stk = kMain;
   TreeNode *node = Child(0)->node;
-  ASSERT_NE(page_->ReplaceView(node, board, true), nullptr);
-  VIEW_ATTR_12 a;
-  DefaultViewAttr(VIEW_TECH, &a);
-  a.stk = kMain;
-  a.period = 8;
-  auto *chart = dynamic_cast<TTechForm *>(page_->ReplaceView(node, a, true));
+  TTechForm *chart = ChartOverABoard(node);
   ASSERT_NE(chart, nullptr);
-  driver_.Pump();
   FrameMessageSpy spy(frame_->FrameWindow());
   Focus(chart);
   chart->chart.AddOverlay(kOther, true, true);
@@ -218,18 +227,9 @@ TEST_F(ChartKeysTest, EscapeInThreeStages) {
 
 TEST_F(ChartKeysTest, SpreadAnalysisCursorFollowsTheSpreadAndEscapeEndsIt) {
   OpenPage(1);
-  VIEW_ATTR_12 board;
-  DefaultViewAttr(VIEW_REPORT, &board);
-  board.stk = kMain;
   TreeNode *node = Child(0)->node;
-  ASSERT_NE(page_->ReplaceView(node, board, true), nullptr);
-  VIEW_ATTR_12 a;
-  DefaultViewAttr(VIEW_TECH, &a);
-  a.stk = kMain;
-  a.period = 8;
-  auto *chart = dynamic_cast<TTechForm *>(page_->ReplaceView(node, a, true));
+  TTechForm *chart = ChartOverABoard(node);
   ASSERT_NE(chart, nullptr);
-  driver_.Pump();
   // The partner's series starts 20 days later: its bar of a time is not the main one's.
   data.series[Key(kOther)] = DayBars(PackTime(2024, 1, 21), 80, 7000, 30);
   TTechChart &m = chart->chart;

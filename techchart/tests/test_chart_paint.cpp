@@ -110,6 +110,19 @@ class ChartPaintTest : public PageGuiTest {
     ReverseSub = 1;
   }
 
+  // The main instrument's quote at 10:00:05 (previous close 5400.00, open 5410.00, low
+  // 5300.00, prices in hundredths); a high or last of 0 is not traded yet.
+  void QuoteAtTen(int high, int last) {
+    STKREAL q{};
+    q.reference = 540000;
+    q.open = 541000;
+    q.high = high;
+    q.low = 530000;
+    q.last = last;
+    q.SetTime(10, 0, 5);
+    data.quotes[Key(kMain)] = q;
+    data.names[Key(kMain)].priceDivisor = 100;
+  }
   TTechForm *OpenChart(int period = 8) {
     OpenPage(1);
     TTechForm *chart = OpenChartView(page_, driver_, kMain, period);
@@ -364,15 +377,7 @@ TEST_F(ChartPaintTest, OverlaysAbsoluteShareTheRangeRelativeFillThePane) {
 }
 
 TEST_F(ChartPaintTest, QuoteLineAndLoadProgress) {
-  STKREAL q{};
-  q.reference = 540000;
-  q.open = 541000;
-  q.high = 0;
-  q.low = 530000;
-  q.last = 0;
-  q.SetTime(10, 0, 5);
-  data.quotes[Key(kMain)] = q;
-  data.names[Key(kMain)].priceDivisor = 100;
+  QuoteAtTen(0, 0);
   TTechForm *chart = OpenChart();
   ASSERT_NE(chart, nullptr);
   chart->PaintChart();
@@ -406,15 +411,7 @@ TEST_F(ChartPaintTest, QuoteLineAndLoadProgress) {
 }
 
 TEST_F(ChartPaintTest, QuoteLineOnlyWhileTheInformationPanelIsHidden) {
-  STKREAL q{};
-  q.reference = 540000;
-  q.open = 541000;
-  q.high = 552000;
-  q.low = 530000;
-  q.last = 550800;
-  q.SetTime(10, 0, 5);
-  data.quotes[Key(kMain)] = q;
-  data.names[Key(kMain)].priceDivisor = 100;
+  QuoteAtTen(552000, 550800);
   TTechForm *chart = OpenChart();
   ASSERT_NE(chart, nullptr);
   ASSERT_FALSE(chart->Panel1->Visible());

@@ -21,7 +21,16 @@ using namespace chart_view_test;
 
 namespace {
 
-class TickListViewTest : public ChartViewTest {};
+class TickListViewTest : public ChartViewTest {
+ protected:
+  // A day of 40 ticks of the main instrument, of which the latest five came with the quote.
+  void ADayOfFortyTicks() {
+    std::vector<TickRecord> day;
+    for (int i = 0; i < 40; ++i) day.push_back(Tick(i, 551000, 2, 1000, 0));
+    data.dayTicks[Key(kMain)] = day;
+    data.latestTicks[Key(kMain)] = {day.end() - 5, day.end()};
+  }
+};
 
 TEST_F(TickListViewTest, FuturesColumnsOpenInterestAndNatures) {
   // Volumes in lots (unit 1) and open interest; natures by the rules' order.
@@ -178,10 +187,7 @@ TEST_F(TickListViewTest, NewestRowInViewBothWays) {
 }
 
 TEST_F(TickListViewTest, DoubleClickScrollsTheWholeDay) {
-  std::vector<TickRecord> day;
-  for (int i = 0; i < 40; ++i) day.push_back(Tick(i, 551000, 2, 1000, 0));
-  data.dayTicks[Key(kMain)] = day;
-  data.latestTicks[Key(kMain)] = {day.end() - 5, day.end()};
+  ADayOfFortyTicks();
   TTechForm *chart = OpenChart();
   ASSERT_NE(chart, nullptr);
   TStringGrid *grid = chart->StringGrid1;
@@ -235,10 +241,7 @@ TEST_F(TickListViewTest, DoubleClickScrollsTheWholeDay) {
 }
 
 TEST_F(TickListViewTest, ChartUpAndDownStepTheScrolledListElseZoom) {
-  std::vector<TickRecord> day;
-  for (int i = 0; i < 40; ++i) day.push_back(Tick(i, 551000, 2, 1000, 0));
-  data.dayTicks[Key(kMain)] = day;
-  data.latestTicks[Key(kMain)] = {day.end() - 5, day.end()};
+  ADayOfFortyTicks();
   TTechForm *chart = OpenChart();
   ASSERT_NE(chart, nullptr);
   TStringGrid *grid = chart->StringGrid1;

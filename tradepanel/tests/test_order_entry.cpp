@@ -71,7 +71,22 @@ TEST(OrderEntryRules, PriceStep) {
   }
 }
 
-class OrderEntryTest : public EntryTest {};
+class OrderEntryTest : public EntryTest {
+ protected:
+  // Counts the engine's report events that reach the host form while it lives.
+  struct ReportCount {
+    explicit ReportCount(HostForm *host) : form(host) {
+      form->onTradeEvent = [this](WPARAM w) {
+        if (LOWORD(w) == tradegate::kEventReport) ++n;
+      };
+    }
+    ~ReportCount() { form->onTradeEvent = nullptr; }
+    ReportCount(const ReportCount &) = delete;
+    ReportCount &operator=(const ReportCount &) = delete;
+    HostForm *form;
+    int n = 0;
+  };
+};
 
 TEST_F(OrderEntryTest, ManualOrdersReachThePeer) {
   struct Case {
@@ -270,17 +285,11 @@ TEST_F(OrderEntryTest, OpenableVolumeQueryAndItsInterval) {
   // Each query's answer arrives as the engine's event and is written into XPEdit7; the
   // engine then asks for the funds (a report event). A query is refused while the plug-in's
   // worker is still busy, so the next press waits for that report too, as a person would.
-  int reports = 0, answers = 0;
-  form_->onTradeEvent = [&reports](WPARAM w) {
-    if (LOWORD(w) == tradegate::kEventReport) ++reports;
-  };
-  struct Unhook {
-    HostForm *form;
-    ~Unhook() { form->onTradeEvent = nullptr; }
-  } unhook{form_};
+  ReportCount reports(form_);
+  int answers = 0;
   auto answered = [&] {
     ++answers;
-    return PumpUntil([&] { return !entry_->XPEdit7->Text().empty() && reports >= answers; });
+    return PumpUntil([&] { return !entry_->XPEdit7->Text().empty() && reports.n >= answers; });
   };
   auto press = [&](const char *price) {
     platform::MessageBoxScript::Clear();
@@ -334,19 +343,12 @@ TEST_F(OrderEntryTest, OpenableVolumeQueryAndItsInterval) {
 // A fill makes the classic panel's funds and openable volume stale: both fields go blank,
 // on the screen too.
 TEST_F(OrderEntryTest, FillClearsFundsAndOpenableVolume) {
-  int reports = 0;
-  form_->onTradeEvent = [&reports](WPARAM w) {
-    if (LOWORD(w) == tradegate::kEventReport) ++reports;
-  };
-  struct Unhook {
-    HostForm *form;
-    ~Unhook() { form->onTradeEvent = nullptr; }
-  } unhook{form_};
+  ReportCount reports(form_);
   // 查可开: the openable volume, then the funds the engine asks for after it.
   entry_->XPEdit2->SetText("3004");
   driver_.Click(entry_->XPButton39);
   ASSERT_TRUE(PumpUntil([&] {
-    return !entry_->XPEdit7->Text().empty() && reports >= 1 && !entry_->XPEdit6->Text().empty();
+    return !entry_->XPEdit7->Text().empty() && reports.n >= 1 && !entry_->XPEdit6->Text().empty();
   }));
   driver_.Pump();
   const std::string funds = entry_->XPEdit6->Text(), openable = entry_->XPEdit7->Text();

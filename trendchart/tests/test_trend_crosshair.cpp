@@ -38,6 +38,18 @@ class TrendCrossHairTest : public TrendViewTest {
     return out;
   }
   // The text the window shows at the right-axis label.
+  // A point over the price line (the 100th trade of a tick chart, the 120th minute
+  // otherwise), a quarter down the plot; `plot` is the plot's rectangle.
+  static POINT OnThePrices(TRendForm *view, bool ticks, RECT &plot) {
+    plot = RECT{};
+    if (ticks) {
+      view->Tick.GetPlotRect(&plot);
+    } else {
+      view->MultiTrend.GetPlotRect(&plot);
+    }
+    const int x = ticks ? view->Tick.PricePoints()[100].x : view->MultiTrend.Day(0)->PricePoints()[120].x;
+    return POINT{x, plot.top + (plot.bottom - plot.top) / 4};
+  }
   std::string ValueLabel(TRendForm *view) {
     const RECT &place = view->ValueLabelPlace;
     for (const auto &t : platform::DrawnTexts(view->Handle(), false)) {
@@ -181,13 +193,8 @@ TEST_F(TrendCrossHairTest, AxisLabelsGoWhenThePointerLeavesTheChart) {
     TRendForm *view = OpenWithData(c.ticks);
     ASSERT_NE(view, nullptr);
     RECT plot{};
-    if (c.ticks) {
-      view->Tick.GetPlotRect(&plot);
-    } else {
-      view->MultiTrend.GetPlotRect(&plot);
-    }
-    const int x = c.ticks ? view->Tick.PricePoints()[100].x : view->MultiTrend.Day(0)->PricePoints()[120].x;
-    const int y = plot.top + (plot.bottom - plot.top) / 4;
+    const POINT at = OnThePrices(view, c.ticks, plot);
+    const int x = at.x, y = at.y;
     if (c.crossHair) driver_.DoubleClick(view, POINT{x, y});
     driver_.MouseMove(view, POINT{x, y});
     driver_.MouseMove(view, POINT{x + 2, y + 3});
@@ -255,13 +262,8 @@ TEST_F(TrendCrossHairTest, LastReadOutRowByMarketKind) {
       ASSERT_TRUE(view->TickMode());
     }
     RECT plot{};
-    if (c.ticks) {
-      view->Tick.GetPlotRect(&plot);
-    } else {
-      view->MultiTrend.GetPlotRect(&plot);
-    }
-    const int x = c.ticks ? view->Tick.PricePoints()[100].x : view->MultiTrend.Day(0)->PricePoints()[120].x;
-    const int y = plot.top + (plot.bottom - plot.top) / 4;
+    const POINT at = OnThePrices(view, c.ticks, plot);
+    const int x = at.x, y = at.y;
     driver_.DoubleClick(view, POINT{x, y});
     driver_.MouseMove(view, POINT{x, y});
     driver_.MouseMove(view, POINT{x + 1, y + 1});

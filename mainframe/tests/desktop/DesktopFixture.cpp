@@ -204,6 +204,14 @@ POINT DesktopTest::PopupItemCentre(const std::string &text) {
   return POINT{-1, -1};
 }
 
+POINT DesktopTest::ToolButtonCentre(const char *name) {
+  auto *b = dynamic_cast<TControl *>(shown->FindComponent(name));
+  if (!b || !b->Visible() || !shown->ToolBar1->HandleAllocated()) return POINT{-1, -1};
+  POINT p{b->Left() + b->Width() / 2, b->Top() + b->Height() / 2};
+  ClientToScreen(shown->ToolBar1->Handle(), &p);
+  return p;
+}
+
 void DesktopTest::ToolsItem(DesktopUser &user, const std::string &item) {
   const POINT tools = user.Ask<POINT>([&] { return MenuBarItem("工具"); });
   user.Click(tools.x, tools.y);
@@ -211,6 +219,24 @@ void DesktopTest::ToolsItem(DesktopUser &user, const std::string &item) {
   ASSERT_TRUE(user.Until([&] { return (at = user.Ask<POINT>([&] { return PopupItemCentre(item); })).x >= 0; }))
       << "no item " << item;
   user.Click(at.x, at.y);
+}
+
+void DesktopTest::ConfirmUntilTradingPage(DesktopUser &user, const std::function<int()> &pageId,
+                                          int tradingPage) {
+  int page = -1;
+  for (int step = 0; step < 8 && page != tradingPage; ++step) {
+    ASSERT_TRUE(user.Until([&] {
+      page = user.Ask<int>(pageId);
+      return page == tradingPage || page == 1 || page == 2 || page == 7 || page == 8 || page == 9;
+    })) << "the login went nowhere, page " << page;
+    if (page == tradingPage) break;
+    // A confirmation page: its button has the keys.
+    const int confirming = page;
+    user.Key("Return");
+    ASSERT_TRUE(user.Until([&] { return user.Ask<int>(pageId) != confirming; }))
+        << "Enter did not confirm page " << confirming;
+  }
+  ASSERT_EQ(page, tradingPage);
 }
 
 HWND DesktopTest::StartBox(DesktopUser &user) {

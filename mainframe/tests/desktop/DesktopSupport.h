@@ -56,6 +56,9 @@ class DesktopTest : public RoadTradingTest, public ::testing::WithParamInterface
   POINT PopupItemCentre(const std::string &text);
   // The middle of a control of a visible form, found by caption, on the screen.
   POINT ControlCentre(const std::string &formCaption, const std::string &controlCaption);
+  // The middle of a tool button of the frame's tool bar, on the screen ({-1, -1} while
+  // it is not shown).
+  POINT ToolButtonCentre(const char *name);
 
   // ---- Text read from the screen's pixels ----
   // The picture of a text in a font, as the program draws it (GUI thread): 1 where a
@@ -72,6 +75,10 @@ class DesktopTest : public RoadTradingTest, public ::testing::WithParamInterface
   // ---- As the user ----
   // Opens an item of the frame's 工具 menu with the mouse.
   void ToolsItem(DesktopUser &user, const std::string &item);
+  // After the trading login's Enter: confirms each page the login stops at (1, 2, 7, 8, 9)
+  // with Enter until the panel shows `tradingPage`. `pageId` reads the panel's page on
+  // the GUI thread.
+  void ConfirmUntilTradingPage(DesktopUser &user, const std::function<int()> &pageId, int tradingPage);
 
   VirtualDisplay display;
   platform::X11Screen *screen = nullptr;

@@ -144,20 +144,7 @@ class DesktopKeys : public DesktopTest {
     EXPECT_EQ(user.Ask<std::string>([&] { return Panel()->XPEdit5->Text(); }), account.password);
     ExpectPasswordHiddenOnTheScreen(user, account.password, "the trading login");
     user.Key("Return");
-    int page = -1;
-    for (int step = 0; step < 8 && page != kTradingPage; ++step) {
-      ASSERT_TRUE(user.Until([&] {
-        page = user.Ask<int>([&] { return Panel()->PageId(); });
-        return page == kTradingPage || page == 1 || page == 2 || page == 7 || page == 8 || page == 9;
-      })) << "the login went nowhere, page " << page;
-      if (page == kTradingPage) break;
-      // A confirmation page: its button has the keys.
-      const int confirming = page;
-      user.Key("Return");
-      ASSERT_TRUE(user.Until([&] { return user.Ask<int>([&] { return Panel()->PageId(); }) != confirming; }))
-          << "Enter did not confirm page " << confirming;
-    }
-    ASSERT_EQ(page, kTradingPage);
+    ASSERT_NO_FATAL_FAILURE(ConfirmUntilTradingPage(user, [&] { return Panel()->PageId(); }, kTradingPage));
   }
 };
 

@@ -119,14 +119,6 @@ class DesktopOwned : public DesktopTest {
     const bool isMax = matches(maxFace), isRestore = matches(restoreFace);
     return isMax == isRestore ? 0 : isMax ? 1 : 2;
   }
-  // The middle of a tool button of the frame's tool bar, on the screen.
-  POINT ToolButtonCentre(const char *name) {
-    auto *b = dynamic_cast<TControl *>(shown->FindComponent(name));
-    if (!b || !b->Visible() || !shown->ToolBar1->HandleAllocated()) return POINT{-1, -1};
-    POINT p{b->Left() + b->Width() / 2, b->Top() + b->Height() / 2};
-    ClientToScreen(shown->ToolBar1->Handle(), &p);
-    return p;
-  }
 };
 
 TEST_P(DesktopOwned, OnlyTheFrameHasATaskBarAndPagerEntry) {

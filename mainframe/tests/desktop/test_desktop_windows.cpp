@@ -120,15 +120,6 @@ class DesktopWindows : public DesktopTest {
     EXPECT_TRUE(user.Until([&] { return user.OnScreen(frame); }));
   }
 
-  // The middle of a tool button of the frame's tool bar, on the screen.
-  POINT ToolButtonCentre(const char *name) {
-    auto *b = dynamic_cast<TControl *>(shown->FindComponent(name));
-    if (!b || !b->Visible() || !shown->ToolBar1->HandleAllocated()) return POINT{-1, -1};
-    POINT p{b->Left() + b->Width() / 2, b->Top() + b->Height() / 2};
-    ClientToScreen(shown->ToolBar1->Handle(), &p);
-    return p;
-  }
-
   // A window manager that is slow to answer: stopped from Stop() until the end of the scope
   // (nothing on a bare display).
   class BusyWindowManager {
