@@ -1586,6 +1586,15 @@ static void ActivateEnabledPopupOf(HWND hwnd) {
   if (popup) SetActiveWindow(popup);
 }
 
+// A window back from minimised: told its size again, and a top-level one brings back the
+// windows it owns and hands the activation on to its enabled popup when it is disabled.
+static void BackFromMinimized(HWND hwnd, const RECT &was, bool topLevel) {
+  SizeAgainAfterMinimized(hwnd, was);
+  if (!topLevel) return;
+  ShowOwnedAlong(hwnd, true);
+  ActivateEnabledPopupOf(hwnd);
+}
+
 BOOL ShowWindow(HWND hwnd, int command) {
   if (hwnd == kTaskBar) return ShowTaskBar(command);
   if (command == SW_HIDE) {
@@ -1656,9 +1665,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
       SetWindowPos(hwnd, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,
                    SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
       if (topLevel && !maximized) platform::Screen().OnMaximize(hwnd, true);
-      if (minimized) SizeAgainAfterMinimized(hwnd, was);
-      if (topLevel && minimized) ShowOwnedAlong(hwnd, true);
-      if (topLevel && minimized) ActivateEnabledPopupOf(hwnd);
+      if (minimized) BackFromMinimized(hwnd, was, topLevel);
       return wasVisible;
     }
     case SW_RESTORE:
@@ -1690,9 +1697,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
         if (topLevel && maximized && !toMaximized) platform::Screen().OnMaximize(hwnd, false);
         SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                      SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
-        if (minimized) SizeAgainAfterMinimized(hwnd, was);
-        if (topLevel && minimized) ShowOwnedAlong(hwnd, true);
-        if (topLevel && minimized) ActivateEnabledPopupOf(hwnd);
+        if (minimized) BackFromMinimized(hwnd, was, topLevel);
         return wasVisible;
       }
       [[fallthrough]];
