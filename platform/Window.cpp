@@ -1370,7 +1370,15 @@ HWND GetWindow(HWND hwnd, UINT command) {
   if (!w) return nullptr;
   if (command == GW_CHILD) return w->children.empty() ? nullptr : w->children.front();
   if (command == GW_OWNER) return IsTopLevel(w) ? w->owner : nullptr;
-  if (command == GW_ENABLEDPOPUP) return nullptr;
+  if (command == GW_ENABLEDPOPUP) {
+    for (HWND h : TopLevels()) {
+      Window *o = Find(h);
+      if (o && o->owner == hwnd && VisibleChain(o) && !(o->style & WS_DISABLED) && !o->minimized &&
+          !(o->exStyle & WS_EX_NOACTIVATE))
+        return h;
+    }
+    return hwnd;
+  }
   auto &list = SiblingsOf(w);
   auto it = std::find(list.begin(), list.end(), hwnd);
   if (it == list.end() || list.empty()) return nullptr;
@@ -1569,21 +1577,8 @@ static void ShowOwnedAlong(HWND owner, bool show) {
 // A disabled window that is active (restored, it took the activation) gives it to its
 // enabled popup on the screen, the window it is disabled for.
 static void ActivateEnabledPopupOf(HWND hwnd) {
-  HWND popup = nullptr;
-  {
-    Lock lk(WinLock());
-    Window *w = Find(hwnd);
-    if (!w || G().active != hwnd || !(w->style & WS_DISABLED)) return;
-    for (HWND h : TopLevels()) {
-      Window *o = Find(h);
-      if (o && o->owner == hwnd && VisibleChain(o) && !(o->style & WS_DISABLED) && !o->minimized &&
-          !(o->exStyle & WS_EX_NOACTIVATE)) {
-        popup = h;
-        break;
-      }
-    }
-  }
-  if (popup) SetActiveWindow(popup);
+  if (GetActiveWindow() != hwnd || IsWindowEnabled(hwnd)) return;
+  if (HWND popup = GetWindow(hwnd, GW_ENABLEDPOPUP); popup && popup != hwnd) SetActiveWindow(popup);
 }
 
 // A window back from minimised: told its size again, and a top-level one brings back the

@@ -162,6 +162,9 @@ using ULONG_PTR = uintptr_t;
 #define GW_HWNDPREV 3
 #define GW_OWNER 4
 #define GW_CHILD 5
+// The first window in the z-order that the window owns, is shown, enabled, not minimised
+// and can be active (the popup a disabled owner hands the activation to); else the
+// window itself.
 #define GW_ENABLEDPOPUP 6
 #define GA_PARENT 1
 #define GA_ROOT 2

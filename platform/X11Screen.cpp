@@ -1771,21 +1771,8 @@ void X11Screen::ProcessEvents() {
         if (GetActiveWindow() == a.hwnd && IsWindowEnabled(a.hwnd)) break;
         HWND target = a.hwnd;
         if (!IsWindowEnabled(target)) {  // a modal window of its own is what takes the focus
-          struct OwnedSearch {
-            HWND owner;
-            HWND popup;
-          } f{a.hwnd, nullptr};
-          EnumWindows(
-              [](HWND h, LPARAM lp) -> BOOL {
-                auto *f = reinterpret_cast<OwnedSearch *>(lp);
-                if (GetWindow(h, GW_OWNER) == f->owner && IsWindowVisible(h) && IsWindowEnabled(h)) {
-                  f->popup = h;
-                  return FALSE;
-                }
-                return TRUE;
-              },
-              reinterpret_cast<LPARAM>(&f));
-          target = f.popup;
+          const HWND popup = GetWindow(a.hwnd, GW_ENABLEDPOPUP);
+          target = popup != a.hwnd ? popup : nullptr;
           // Else the program's active window, when it can take the keys (a modal dialog
           // that this disabled window does not own).
           if (!target) {
@@ -1793,15 +1780,9 @@ void X11Screen::ProcessEvents() {
             if (active && IsWindowEnabled(active) && IsWindowVisible(active)) target = active;
           }
         }
-        if (target && target == GetActiveWindow() && target != a.hwnd) {
-          // The window manager gave the keyboard to the disabled owner of the program's
-          // active window (Alt+Tab to it): the active window takes it back.
-          std::lock_guard<std::mutex> lk(d_->mu);
-          if (XWin *w = d_->Find(target)) d_->SetFocusTo(*w);
-          XFlush(d_->dpy);
-        } else if (target && target != GetActiveWindow()) {
-          SetActiveWindow(target);
-        }
+        // When the window manager gave the keyboard to the disabled owner of the program's
+        // active window (Alt+Tab to it), the active window takes it back.
+        GiveKeys(target);
         break;
       }
     }
@@ -1842,14 +1823,19 @@ void X11Screen::ProcessEvents() {
       std::lock_guard<std::mutex> lk(d_->mu);
       d_->Restack(order);
     }
-    if (target && target != GetActiveWindow()) {
-      SetActiveWindow(target);
-    } else if (target) {
-      std::lock_guard<std::mutex> lk(d_->mu);
-      if (XWin *w = d_->Find(target)) d_->SetFocusTo(*w);
-      XFlush(d_->dpy);
-    }
+    GiveKeys(target);
   }
+}
+
+void X11Screen::GiveKeys(HWND target) {
+  if (!target) return;
+  if (target != GetActiveWindow()) {
+    SetActiveWindow(target);
+    return;
+  }
+  std::lock_guard<std::mutex> lk(d_->mu);
+  if (XWin *w = d_->Find(target)) d_->SetFocusTo(*w);
+  XFlush(d_->dpy);
 }
 
 void X11Screen::ProgramSetText(const std::string &gbkText) {

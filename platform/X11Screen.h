@@ -80,6 +80,9 @@ class X11Screen : public ScreenBackend, public ClipboardShare {
 
  private:
   X11Screen();
+  // The program's window has the keyboard: activated, or given the screen's focus again when
+  // it is the active window already.
+  void GiveKeys(HWND target);
   struct Impl;
   std::unique_ptr<Impl> d_;
 };

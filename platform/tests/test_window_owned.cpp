@@ -189,4 +189,27 @@ TEST_F(OwnedWindows, ADisabledOwnerRestoredGivesTheActivationToItsDialog) {
   EnableWindow(frame, TRUE);
 }
 
+// A window's enabled popup: of the windows it owns, the first in the z-order that is shown,
+// enabled, not minimised and can be active; the window itself when there is none.
+TEST_F(OwnedWindows, TheEnabledPopupIsTheFirstOwnedWindowThatCanTakeTheActivation) {
+  HWND frame = Make(WS_POPUP | WS_VISIBLE, 0, 0, 600, 400);
+  EXPECT_EQ(GetWindow(frame, GW_ENABLEDPOPUP), frame);
+  HWND dialog = Make(WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 100, 200, 100, frame);
+  HWND box = Make(WS_POPUP | WS_CAPTION | WS_VISIBLE, 120, 120, 100, 60, dialog);  // owned by the dialog
+  HWND hidden = Make(WS_POPUP | WS_CAPTION, 140, 140, 100, 60, frame);
+  HWND disabled = Make(WS_POPUP | WS_CAPTION | WS_VISIBLE | WS_DISABLED, 160, 160, 100, 60, frame);
+  HWND tip = CreateWindowEx(WS_EX_NOACTIVATE, OwnedClass(), "tip", WS_POPUP | WS_VISIBLE, 180, 180, 80, 20, frame,
+                            nullptr, nullptr, nullptr);
+  made_.push_back(tip);
+  for (HWND h : {hidden, disabled, tip}) ASSERT_NE(GetWindow(h, GW_OWNER), nullptr);
+  EXPECT_EQ(GetWindow(frame, GW_ENABLEDPOPUP), dialog);
+  EXPECT_EQ(GetWindow(dialog, GW_ENABLEDPOPUP), box);
+  ShowWindow(dialog, SW_MINIMIZE);
+  EXPECT_EQ(GetWindow(frame, GW_ENABLEDPOPUP), frame);
+  ShowWindow(dialog, SW_RESTORE);
+  ShowWindow(hidden, SW_SHOWNOACTIVATE);
+  EXPECT_EQ(GetWindow(frame, GW_ENABLEDPOPUP), hidden);  // now the front one
+  EXPECT_EQ(GetWindow(box, GW_ENABLEDPOPUP), box);
+}
+
 }  // namespace
