@@ -13,7 +13,7 @@
 
 #include "datacore/TUtilData.h"
 #include "forms/TControl.h"
-#include "mainframe/tests/desktop/DesktopSupport.h"
+#include "mainframe/tests/desktop/DesktopLogin.h"
 #include "platform/DrawnTexts.h"
 #include "platform/Paths.h"
 #include "quoteviews/TModifyAlert.h"
@@ -25,22 +25,11 @@
 
 namespace {
 
-constexpr const char *kEntryWizard = "智能键盘";
 constexpr int kEntryLoginPage = 0;
 constexpr int kEntryTradingPage = 12;
 
-class DesktopEntry : public DesktopTest {
+class DesktopEntry : public DesktopLoginTest {
  protected:
-  TTradePanel *Panel() { return shown ? dynamic_cast<TTradePanel *>(shown->TradingPanel()) : nullptr; }
-  int Kind(DesktopUser &user) { return user.Ask<int>([&] { return ActiveViewKind(); }); }
-  bool WizardShown(DesktopUser &user) { return user.Shown(kEntryWizard).hwnd != nullptr; }
-  bool Focused(DesktopUser &user, const std::function<TWinControl *()> &control) {
-    return user.Ask<bool>([&] {
-      TWinControl *c = control();
-      const HWND focus = GetFocus();
-      return c && c->HandleAllocated() && focus && (focus == c->Handle() || IsChild(c->Handle(), focus));
-    });
-  }
   static POINT Centre(TWinControl *c) {
     RECT r{};
     if (!c || !c->HandleAllocated() || !GetWindowRect(c->Handle(), &r)) return POINT{-1, -1};
@@ -51,28 +40,6 @@ class DesktopEntry : public DesktopTest {
   void PanelShownAtTheLastExit() {
     ASSERT_TRUE(WriteUserString("Parameter", "Directbysell", "1"));
     platform::FlushProfileCache();
-  }
-
-  // The screen's pixels: the password's digits nowhere on it in the password edit's font,
-  // the edit showing as many stars where it stands.
-  void ExpectPasswordHiddenOnTheScreen(DesktopUser &user, const std::string &password) {
-    HFONT font = user.Ask<HFONT>([&] { return Panel()->XPEdit5->Font()->Handle(); });
-    const TextInk digits = user.Ask<TextInk>([&] { return InkOf(font, password); });
-    const TextInk stars = user.Ask<TextInk>([&] { return InkOf(font, std::string(password.size(), '*')); });
-    ASSERT_GT(digits.width, 0);
-    RECT edit{};
-    user.Gui([&] { GetWindowRect(Panel()->XPEdit5->Handle(), &edit); });
-    platform::Surface shot;
-    ASSERT_TRUE(user.ReadScreen(&shot));
-    const POINT clear = FindInk(shot, digits, RECT{0, 0, shot.width, shot.height});
-    EXPECT_LT(clear.x, 0) << "the screen shows the password at " << clear.x << "," << clear.y;
-    // The reading itself: the customer number shows in clear where its edit stands.
-    HFONT numberFont = user.Ask<HFONT>([&] { return Panel()->XPEdit4->Font()->Handle(); });
-    const TextInk number = user.Ask<TextInk>([&] { return InkOf(numberFont, account.account); });
-    RECT numberEdit{};
-    user.Gui([&] { GetWindowRect(Panel()->XPEdit4->Handle(), &numberEdit); });
-    EXPECT_GE(FindInk(shot, number, numberEdit).x, 0) << "the customer number is not read on the screen";
-    EXPECT_GE(FindInk(shot, stars, edit).x, 0) << "the password edit does not show its stars";
   }
 
   // The start box closed by `closeKey`; then the login typed blind where the keys are: the
@@ -89,23 +56,10 @@ class DesktopEntry : public DesktopTest {
     ASSERT_TRUE(user.Until([&] {
       return Focused(user, [&] { return Panel()->XPEdit4; }) || Focused(user, [&] { return Panel()->XPEdit5; });
     })) << "nothing on the login page has the keys after the start box";
-    if (Focused(user, [&] { return Panel()->XPEdit4; })) {
-      user.Type(account.account);
-      user.Idle(100);
-      EXPECT_FALSE(WizardShown(user)) << "the customer number opened the keyboard wizard";
-      user.Key("Tab");
-      ASSERT_TRUE(user.Until([&] { return Focused(user, [&] { return Panel()->XPEdit5; }); }))
-          << "Tab did not move to the password";
-    }
-    for (const char digit : account.password) {
-      user.Type(std::string(1, digit));
-      user.Idle(60);
-      EXPECT_FALSE(WizardShown(user)) << "a password digit opened the keyboard wizard";
-    }
-    user.Idle(300);
+    ASSERT_NO_FATAL_FAILURE(TypeLoginBlind(user, Focused(user, [&] { return Panel()->XPEdit4; })));
     ShotScreen(user, std::string("login-at-start-") + closeKey);
     EXPECT_EQ(user.Ask<std::string>([&] { return Panel()->XPEdit5->Text(); }), account.password);
-    ExpectPasswordHiddenOnTheScreen(user, account.password);
+    ExpectPasswordHiddenOnTheScreen(user, account.password, "the login at the start");
     user.Key("Return");
     ASSERT_NO_FATAL_FAILURE(ConfirmUntilTradingPage(user, [&] { return Panel()->PageId(); }, kEntryTradingPage));
     EXPECT_FALSE(WizardShown(user));

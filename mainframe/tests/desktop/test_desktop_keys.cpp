@@ -7,14 +7,13 @@
 #include <vector>
 
 #include "forms/TControl.h"
-#include "mainframe/tests/desktop/DesktopSupport.h"
+#include "mainframe/tests/desktop/DesktopLogin.h"
 #include "quoteviews/TTextForm.h"
 #include "sim/quote/QuoteWire.h"
 #include "tradepanel/TTradePanel.h"
 
 namespace {
 
-constexpr const char *kWizard = "智能键盘";
 constexpr int kTradingPage = 12;
 
 // Ways to leave the program with Alt+Tab and come back; Alt's release goes elsewhere.
@@ -23,10 +22,8 @@ enum class Away {
   kOtherProgram,    // to another program's window and back
 };
 
-class DesktopKeys : public DesktopTest {
+class DesktopKeys : public DesktopLoginTest {
  protected:
-  TTradePanel *Panel() { return shown ? dynamic_cast<TTradePanel *>(shown->TradingPanel()) : nullptr; }
-  int Kind(DesktopUser &user) { return user.Ask<int>([&] { return ActiveViewKind(); }); }
   // F5 on a chart switches to the other kind of chart.
   void ExpectF5SwitchesTheChart(DesktopUser &user) {
     const int chart = Kind(user);
@@ -36,13 +33,6 @@ class DesktopKeys : public DesktopTest {
       return (now & 0x1000) && now != chart;
     })) << "F5 did not switch the chart";
   }
-  bool Focused(DesktopUser &user, const std::function<TWinControl *()> &control) {
-    return user.Ask<bool>([&] {
-      TWinControl *c = control();
-      return c && c->HandleAllocated() && GetFocus() == c->Handle();
-    });
-  }
-  bool WizardShown(DesktopUser &user) { return user.Shown(kWizard).hwnd != nullptr; }
 
   // Closes the start box with Enter.
   void PastTheStartBox(DesktopUser &user) {
@@ -97,27 +87,6 @@ class DesktopKeys : public DesktopTest {
         << "the keyboard did not come back";
   }
 
-  // The screen's pixels: the password's digits nowhere on it in the password edit's font,
-  // the edit showing as many stars where it stands.
-  void ExpectPasswordHiddenOnTheScreen(DesktopUser &user, const std::string &password, const char *when) {
-    HFONT font = user.Ask<HFONT>([&] { return Panel()->XPEdit5->Font()->Handle(); });
-    const TextInk digits = user.Ask<TextInk>([&] { return InkOf(font, password); });
-    const TextInk stars = user.Ask<TextInk>([&] { return InkOf(font, std::string(password.size(), '*')); });
-    RECT edit{};
-    user.Gui([&] { GetWindowRect(Panel()->XPEdit5->Handle(), &edit); });
-    platform::Surface shot;
-    ASSERT_TRUE(user.ReadScreen(&shot));
-    const POINT clear = FindInk(shot, digits, RECT{0, 0, shot.width, shot.height});
-    EXPECT_LT(clear.x, 0) << when << ": the screen shows the password at " << clear.x << "," << clear.y;
-    // The reading itself: the customer number shows in clear where its edit stands.
-    HFONT numberFont = user.Ask<HFONT>([&] { return Panel()->XPEdit4->Font()->Handle(); });
-    const TextInk number = user.Ask<TextInk>([&] { return InkOf(numberFont, account.account); });
-    RECT numberEdit{};
-    user.Gui([&] { GetWindowRect(Panel()->XPEdit4->Handle(), &numberEdit); });
-    EXPECT_GE(FindInk(shot, number, numberEdit).x, 0) << "the customer number is not read on the screen";
-    EXPECT_GE(FindInk(shot, stars, edit).x, 0) << when << ": the password edit does not show its stars";
-  }
-
   // F12, then the account, Tab, the password and Enter, and Enter on each confirmation
   // page after it: the keys alone, as a trader types them blind. While the password goes
   // in, no wizard shows and no text on the screen holds it.
@@ -127,18 +96,7 @@ class DesktopKeys : public DesktopTest {
         << "F12 showed no trading panel";
     ASSERT_TRUE(user.Until([&] { return Focused(user, [&] { return Panel()->XPEdit4; }); }))
         << "the customer number does not have the keys";
-    user.Type(account.account);
-    user.Idle(100);
-    EXPECT_FALSE(WizardShown(user)) << "the customer number opened the keyboard wizard";
-    user.Key("Tab");
-    ASSERT_TRUE(user.Until([&] { return Focused(user, [&] { return Panel()->XPEdit5; }); }))
-        << "Tab did not move to the password";
-    for (const char digit : account.password) {
-      user.Type(std::string(1, digit));
-      user.Idle(60);
-      EXPECT_FALSE(WizardShown(user)) << "a password digit opened the keyboard wizard";
-    }
-    user.Idle(300);
+    ASSERT_NO_FATAL_FAILURE(TypeLoginBlind(user, true));
     ShotScreen(user, "blind-login");
     EXPECT_EQ(user.Ask<std::string>([&] { return Panel()->XPEdit4->Text(); }), account.account);
     EXPECT_EQ(user.Ask<std::string>([&] { return Panel()->XPEdit5->Text(); }), account.password);
