@@ -21,6 +21,20 @@ using namespace orderentry;
 
 namespace {
 
+// The instrument's place in the tradable contract table (-1 when it is not there) and its
+// contract code.
+int TradableIndexOf(const STKPTR &stk, std::string *code) {
+  TradableContractTable &table = TradableContracts();
+  for (int i = 0; i < table.count; ++i) {
+    if (table.items[i].stk == stk) {
+      *code = std::string(table.items[i].contract, strnlen(table.items[i].contract, 8));
+      return i;
+    }
+  }
+  code->clear();
+  return -1;
+}
+
 // Sets a check box without running its click handler.
 void SetCheckedQuietly(TXPCheckBox *box, bool checked) {
   if (!box) return;
@@ -129,11 +143,8 @@ void TOrderEntry::SetVolume(const EntryLayout &l, int volume) {
 bool TOrderEntry::SetOrderContract(const STKPTR &stk) {
   TradableContractTable &table = TradableContracts();
   if (!table.items || table.count <= 0) return false;
-  int found = -1;
-  for (int i = 0; i < table.count && found < 0; ++i)
-    if (table.items[i].stk == stk) found = i;
-  const std::string code =
-      found < 0 ? std::string() : std::string(table.items[found].contract, strnlen(table.items[found].contract, 8));
+  std::string code;
+  const int found = TradableIndexOf(stk, &code);
   if (found >= 0 && stk == instrument_) {
     if (hooks_.conditionContract) hooks_.conditionContract(code);
     if (hooks_.ensurePositionVisible) hooks_.ensurePositionVisible(stk);
@@ -215,12 +226,8 @@ void TOrderEntry::TakeOverLayout() {
   } else {
     // To the classic layout: the order instrument's contract with its default volume, an
     // empty price of the limit type; the bid and ask are the contract's.
-    TradableContractTable &table = TradableContracts();
-    int found = -1;
-    for (int i = 0; instrument_.market != 255 && i < table.count && found < 0; ++i)
-      if (table.items[i].stk == instrument_) found = i;
-    const std::string code =
-        found < 0 ? std::string() : std::string(table.items[found].contract, strnlen(table.items[found].contract, 8));
+    std::string code;
+    const int found = instrument_.market != 255 ? TradableIndexOf(instrument_, &code) : -1;
     Detached({ComboBox1}, [&] {
       ComboBox1->SetItemIndex(found < ComboBox1->Items()->Count() ? found : -1);
       ComboBox1->SetText(code);
