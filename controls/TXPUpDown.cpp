@@ -94,6 +94,15 @@ void TXPUpDown::OnPaint(HDC dc) {
   }
 }
 
+void TieUpDownToField(TUpDown *upDown, TWinControl *field) {
+  upDown->SetThousands(false);
+  upDown->SetBounds(field->Left() + field->Width(), field->Top(), upDown->Width(), field->Height());
+  // The up-down moves into the field's right end when it is tied: the field takes its room
+  // first, so that both keep the places they were given.
+  field->SetWidth(field->Width() + upDown->Width());
+  upDown->SetAssociate(field);
+}
+
 namespace Xpupdown {
 void Register() { flatlook::RegisterOnPalette(ClassOf<TXPUpDown>()); }
 }  // namespace Xpupdown

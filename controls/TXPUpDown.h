@@ -38,6 +38,13 @@ class TXPUpDown : public TUpDown {
   flatlook::HotState tracker_;
 };
 
+// Ties an up-down to the number field it belongs to, as a form does with Associate: the
+// up-down takes the field's right end (the field gives that room up, so the field is laid out
+// over both and keeps its look), each press steps the number the field holds within the
+// up-down's range and shows it there without thousands separators, and the field's own
+// change event runs with each step.
+void TieUpDownToField(TUpDown *upDown, TWinControl *field);
+
 namespace Xpupdown {
 void Register();
 }  // namespace Xpupdown

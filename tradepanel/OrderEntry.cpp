@@ -68,11 +68,18 @@ bool OnTick(double p, double tick) {
   return std::fabs(p - n * tick) <= 0.0001;
 }
 
-TXPUpDown *MakeVolumeStep(TComponent *owner, TWinControl *parent, const char *name, int x, int y, int h) {
-  auto *u = dialogparts::Place<TXPUpDown>(owner, parent, name, x, y, 16, h);
+void ShowPriceText(TCustomEdit *edit, const std::string &text) {
+  if (edit->Text() == text) return;
+  edit->SetText(text);
+  if (edit->HandleAllocated() && GetFocus() == edit->Handle()) edit->SelectAll();
+}
+
+TXPUpDown *MakeVolumeStep(TComponent *owner, TWinControl *parent, const char *name, TXPEdit *volume) {
+  auto *u = dialogparts::Place<TXPUpDown>(owner, parent, name, 0, 0, 16, volume->Height());
   u->SetMin(kVolumeMin);
   u->SetMax(kVolumeMax);
   u->SetPosition(1);
+  TieUpDownToField(u, volume);
   return u;
 }
 
@@ -178,10 +185,10 @@ void TOrderEntry::MakeControls(TComponent *owner, TWinControl *panel) {
   ComboBox1->OnChange = [this](TObject *s) { ComboBox1Change(s); };
   label("数量:", 144, 4);
   XPEdit1 = Place<TXPEdit>(owner, panel, "XPEdit1", 178, 4, 88, 20);
-  UpDown1 = MakeVolumeStep(owner, panel, "UpDown1", 266, 4, 20);
   XPEdit1->SetText("1");
   XPEdit1->SetNumbersOnly(true);
   XPEdit1->OnChange = [this](TObject *s) { XPEdit1Change(s); };
+  UpDown1 = MakeVolumeStep(owner, panel, "UpDown1", XPEdit1);
   label("报价:", 4, 28);
   ComboBox5 = MakePriceType(owner, panel, "ComboBox5", 38, 28, 96, [this](TObject *s) { ComboBox5Change(s); });
   label("价格:", 144, 28);
@@ -386,7 +393,7 @@ void TOrderEntry::UpdateOrderPanelQuote() {
     if (c->Text() != text) c->SetText(text);
   };
   if (!c) {
-    setText(l.price, "");
+    ShowPriceText(l.price, "");
     if (simple) {
       ShowPriceHint(XPButton1032, "");
       ShowPriceHint(XPButton1033, "");
@@ -401,14 +408,14 @@ void TOrderEntry::UpdateOrderPanelQuote() {
   if (simple) {
     const double typed = PriceValue(l.price->Text());
     if (l.priceType->ItemIndex() == 1) {
-      setText(l.price, kMarketPrice);
+      ShowPriceText(l.price, kMarketPrice);
       ShowPriceHint(XPButton1032, "");
       ShowPriceHint(XPButton1033, "");
     } else if (PriceSet(typed)) {
       ShowPriceHint(XPButton1032, "^" + FormatPrice(typed + 1e-6, q.decimals));
       ShowPriceHint(XPButton1033, "^" + FormatPrice(typed + 1e-6, q.decimals));
     } else {
-      setText(l.price, kCurrentPrice);
+      ShowPriceText(l.price, kCurrentPrice);
       ShowPriceHint(XPButton1032, "^" + FormatPrice(q.ask + 1e-6, q.decimals));
       ShowPriceHint(XPButton1033, "^" + FormatPrice(q.bid + 1e-6, q.decimals));
     }
@@ -416,9 +423,9 @@ void TOrderEntry::UpdateOrderPanelQuote() {
     setText(Label36, FormatPrice(q.ask + 1e-6, q.decimals));
     setText(Label20, FormatPrice(q.bid + 1e-6, q.decimals));
     if (ComboBox5->ItemIndex() == 1)
-      setText(XPEdit2, kMarketPrice);
+      ShowPriceText(XPEdit2, kMarketPrice);
     else if (!PriceSet(PriceValue(XPEdit2->Text())))
-      setText(XPEdit2, kCurrentPrice);
+      ShowPriceText(XPEdit2, kCurrentPrice);
   }
   CopyPanelToQuickDeal(false, false, true);
 }
@@ -435,16 +442,24 @@ void TOrderEntry::FocusButtons() {
   // The panel's focus click chooses: the button block on the trading page, the page tree
   // or tab strip on another page (an order from the quick-deal bar) or when folded away.
   if (hooks_.focusClick) return hooks_.focusClick();
-  TWinControl *block = Shown().block;
-  if (block && block->CanFocus()) block->SetFocus();
+  ClickBlock();
 }
 
 void TOrderEntry::FocusBlock() {
   if (hooks_.panelVisible && !hooks_.panelVisible()) return;
   // Folded away the block is hidden: the panel's focus click takes its place.
   if (hooks_.folded && hooks_.folded() && hooks_.focusClick) return hooks_.focusClick();
-  TWinControl *block = Shown().block;
-  if (block && block->CanFocus()) block->SetFocus();
+  ClickBlock();
+}
+
+void TOrderEntry::ClickBlock() {
+  // The keys go where a click on the block puts them: the simple panel's click gives them
+  // to the window named in its Tag, else to its contract box; the classic block's to 查可开.
+  if (Simple()) {
+    Panel1012Click(Panel1012);
+  } else if (OwnerDrawPanel1->OnClick) {
+    OwnerDrawPanel1->OnClick(OwnerDrawPanel1);
+  }
 }
 
 int TOrderEntry::SendManualOrder(bool buy, int kind) {

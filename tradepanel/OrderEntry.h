@@ -47,10 +47,15 @@ int ClampVolume(const std::string &text);
 bool StepPrice(double p, double tick, int direction, double bid, double ask, double *out);
 // True when p is a multiple of tick within 0.0001.
 bool OnTick(double p, double tick);
+// Writes a text the program gives a price edit (only when it differs); when the edit has
+// the keys, its whole text is selected afterwards, as when Tab enters it, so that typed
+// digits replace a "当前价" that a quote wrote under the caret.
+void ShowPriceText(TCustomEdit *edit, const std::string &text);
 
-// The entry's controls: a volume up-down (1..32767 at 1), a price up-down (-1..1 at 0, its
-// changing handler given), a price-type box ("1.限价", "3.市价" at 0, its change handler).
-TXPUpDown *MakeVolumeStep(TComponent *owner, TWinControl *parent, const char *name, int x, int y, int h);
+// The entry's controls: a volume up-down (1..32767 at 1) tied to its volume edit at the
+// edit's right end, a price up-down (-1..1 at 0, its changing handler given), a price-type
+// box ("1.限价", "3.市价" at 0, its change handler).
+TXPUpDown *MakeVolumeStep(TComponent *owner, TWinControl *parent, const char *name, TXPEdit *volume);
 TXPUpDown *MakePriceStep(TComponent *owner, TWinControl *parent, const char *name, int x, int y, int h,
                          TUDChangingEventEx changing);
 TXPComboBox *MakePriceType(TComponent *owner, TWinControl *parent, const char *name, int x, int y, int w,
@@ -158,8 +163,11 @@ class TOrderEntry {
   // The session set-up for a new investor: one-click and hedge from the settings, funds,
   // openable volume, price types, prices, hints, mode and volumes at their defaults.
   void ResetForSession();
-  // The button block of the shown layout takes the focus (not while folded away).
+  // A focus click on the button block of the shown layout (not while folded away).
   void FocusOrderPanel();
+  // The focus where a click on the shown layout's button block puts it: the simple panel's
+  // click (the window its Tag names, else the contract box), the classic block's (查可开).
+  void ClickBlock();
 
   // ---- Handlers (the frame's names) ----
   void ComboBox1Change(TObject *Sender);

@@ -295,7 +295,7 @@ void TOrderEntry::CopyPanelToQuickDeal(bool contract, bool volume, bool price) {
     if (price) {
       // Written only when changed: every quote of the order instrument comes through here.
       if (XPPriceEdit2->Enabled() != l.price->Enabled()) XPPriceEdit2->SetEnabled(l.price->Enabled());
-      if (XPPriceEdit2->Text() != l.price->Text()) XPPriceEdit2->SetText(l.price->Text());
+      ShowPriceText(XPPriceEdit2, l.price->Text());
     }
   });
 }
@@ -363,8 +363,7 @@ void TOrderEntry::ResetForSession() {
 
 void TOrderEntry::FocusOrderPanel() {
   if (hooks_.folded && hooks_.folded()) return;
-  TWinControl *block = Shown().block;
-  if (block && block->CanFocus()) block->SetFocus();
+  ClickBlock();
 }
 
 void TOrderEntry::OwnerDrawPanel1Enter(TObject *) { OwnerDrawPanel1->SetColor(static_cast<TColor>(0x8BDEFC)); }

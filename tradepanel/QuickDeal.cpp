@@ -49,7 +49,7 @@ void TOrderEntry::MakeQuickDeal(TComponent *owner, TWinControl *bar) {
   XPEdit12->SetNumbersOnly(true);
   XPEdit12->SetText("1");
   XPEdit12->OnChange = [this](TObject *s) { XPEdit12Change(s); };
-  XPUpDown1 = MakeVolumeStep(owner, bar, "XPUpDown1", 174, 2, 22);
+  XPUpDown1 = MakeVolumeStep(owner, bar, "XPUpDown1", XPEdit12);
   label("价格:", 196);
   XPPriceEdit2 = Place<TXPPriceEdit>(owner, bar, "XPPriceEdit2", 228, 2, 72, 22);
   XPPriceEdit2->OnChange = [this](TObject *s) { XPPriceEdit2Change(s); };

@@ -58,7 +58,7 @@ void TOrderEntry::MakeSimplePanel(TComponent *owner, TWinControl *panel) {
   XPEdit1001->SetNumbersOnly(true);
   XPEdit1001->SetText("1");
   XPEdit1001->OnChange = [this](TObject *s) { XPEdit1001Change(s); };
-  UpDown1001 = MakeVolumeStep(owner, panel, "UpDown1001", 122, 28, 20);
+  UpDown1001 = MakeVolumeStep(owner, panel, "UpDown1001", XPEdit1001);
   ComboBox1005 = MakePriceType(owner, panel, "ComboBox1005", 144, 28, 80, [this](TObject *s) { ComboBox1005Change(s); });
 
   label("价格:", 4, 52);

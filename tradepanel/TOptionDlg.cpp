@@ -78,9 +78,10 @@ TLabel *StaticText(TComponent *owner, TWinControl *parent, const char *caption, 
 }
 
 TXPUpDown *UpDown(TComponent *owner, TWinControl *parent, const char *name, TXPEdit *edit, int lo, int hi) {
-  auto *u = Place<TXPUpDown>(owner, parent, name, edit->Left() + edit->Width(), edit->Top(), 16, edit->Height());
+  auto *u = Place<TXPUpDown>(owner, parent, name, 0, 0, 16, edit->Height());
   u->SetMin(lo);
   u->SetMax(hi);
+  TieUpDownToField(u, edit);
   return u;
 }
 
@@ -386,8 +387,9 @@ void TOptionDlg::FillControls() {
     XPCheckBoxAutopending3->SetVisible(false);
   }
   XPListBox1->Items()->Clear();
-  XPEdit16->SetText("");
+  // The up-down shows its position in the field: the field is emptied after it.
   XPUpDown8->SetPosition(1);
+  XPEdit16->SetText("");
   for (TXPEdit *e : {XPEdit20, XPEdit22, XPEdit23}) e->SetText("0");
   FillAutoStops();
   XPTabControl1->SetTabIndex(0);

@@ -179,7 +179,7 @@ void TSetStopOrderDlg::MakeControls() {
   XPUpDown1->OnChangingEx = [this](TObject *s, bool &a, short v, TUpDownDirection d) { XPUpDown1ChangingEx(s, a, v, d); };
   XPUpDown2->OnChangingEx = [this](TObject *s, bool &a, short v, TUpDownDirection d) { XPUpDown2ChangingEx(s, a, v, d); };
   XPUpDown3->OnChangingEx = [this](TObject *s, bool &a, short v, TUpDownDirection d) { XPUpDown3ChangingEx(s, a, v, d); };
-  XPUpDown4->SetAssociate(XPEdit1);
+  TieUpDownToField(XPUpDown4, XPEdit1);
 }
 
 void TSetStopOrderDlg::FormCreate(TObject *) { TXPListView::UseFlatHeader(XPListView1); }

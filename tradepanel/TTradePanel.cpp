@@ -113,10 +113,17 @@ void TTradePanel::MakeControls() {
   SpeedButton1->OnClick = [this](TObject *s) { OnTradeCloseClick(s); };
   SpeedButton3->OnClick = [this](TObject *s) { OnTradeFloatClick(s); };
   SpeedButton2->OnClick = [this](TObject *s) { OnTradeMinimizeClick(s); };
-  // The buttons' faces: a cross, a window and a bar.
+  // The buttons' faces: a cross, a window and a bar. The bar is a picture (its bottom-left
+  // pixel the see-through colour): an underscore's ink falls below a button this small.
   SpeedButton1->SetCaption("×");
   SpeedButton3->SetCaption("□");
-  SpeedButton2->SetCaption("_");
+  SpeedButton2->SetCaption("");
+  TBitmap *bar = SpeedButton2->Glyph();
+  bar->SetSize(8, 9);
+  bar->Canvas()->Brush()->SetColor(clFuchsia);
+  bar->Canvas()->FillRect(RECT{0, 0, 8, 9});
+  bar->Canvas()->Brush()->SetColor(clBlack);
+  bar->Canvas()->FillRect(RECT{0, 5, 8, 7});
 
   XPButton48 = Button(owner, p7, "XPButton48", "<", 0, 0, 9, 100);
   XPButton48->SetVisible(false);
@@ -823,16 +830,15 @@ void TTradePanel::FocusOrderPanel() { orderEntry_->FocusOrderPanel(); }
 
 void TTradePanel::FocusClick() {
   const int page = PageId();
-  TWinControl *target = nullptr;
-  if (page < kPageTrading || page > kPagePositions || XPButton48->Tag()) {
-    target = Docked() ? static_cast<TWinControl *>(XPTreeView1) : static_cast<TWinControl *>(XPTabControl1);
-  } else {
-    // The button block, where the keyboard-ordering keys act.
-    target = Params().SimpleUI ? Panel1012 : static_cast<TWinControl *>(orderEntry_->OwnerDrawPanel1);
+  // The focus goes where a click on the target puts it, given directly: a synthetic click
+  // at the corner could land in a window that covers it.
+  if (page >= kPageTrading && page <= kPagePositions && !XPButton48->Tag()) {
+    // The button block: the keys for keyboard ordering, or the simple panel's fields.
+    orderEntry_->ClickBlock();
+    return;
   }
-  // The focus is given directly: a synthetic click at the corner could land in a window
-  // that covers it.
-  if (target && target->CanFocus()) target->SetFocus();
+  TWinControl *target = Docked() ? static_cast<TWinControl *>(XPTreeView1) : static_cast<TWinControl *>(XPTabControl1);
+  if (target->CanFocus()) target->SetFocus();
 }
 
 // ---- Engine-facing state ----

@@ -19,6 +19,7 @@
 #include "trading/TradeGateEntries.h"
 #include "trading/TradeParams.h"
 #include "trading/TradeRecords.h"
+#include "tradepanel/AccountQueries.h"
 #include "tradepanel/ColumnWidths.h"
 #include "tradepanel/PanelParts.h"
 #include "tradepanel/TOrderTradeLists.h"
@@ -214,6 +215,8 @@ void TTradePanel::SetupStage0() {
   for (int i = 0; i < XPTreeView1->Items()->Count(); ++i) XPTreeView1->Items()->Item(i)->Expand(true);
   XPListView5->Items()->Clear();
   checkRows_.clear();
+  // The password to change is the trading one until the trader picks another.
+  if (queries_) queries_->XPComboBox2->SetItemIndex(0);
   if (host_.engine) host_.engine->Arrays().scripts.RemoveAll();
   // 6. The servers up to the first empty name.
   XPListBox1->Items()->Clear();

@@ -21,6 +21,7 @@
 #include "trading/TradeEngine.h"
 #include "trading/TradeGateEntries.h"
 #include "trading/TradeLog.h"
+#include "trading/TradeParams.h"
 
 namespace {
 
@@ -82,6 +83,16 @@ TXPUpDown *TConditionOrderPage::Steps(const char *name, TWinControl *edit, int m
   u->SetMin(min);
   u->SetMax(max);
   u->SetPosition(position);
+  TieUpDownToField(u, edit);
+  return u;
+}
+
+TXPUpDown *TConditionOrderPage::PriceSteps(const char *name, TWinControl *edit) {
+  // The position stays 0: each press asks for one tick up or down of the field's price.
+  auto *u = Put<TXPUpDown>(Panel18, name, edit->Left() + edit->Width(), edit->Top(), 15, edit->Height());
+  u->SetMin(-1);
+  u->SetMax(1);
+  u->SetPosition(0);
   return u;
 }
 
@@ -118,7 +129,7 @@ TConditionOrderPage::TConditionOrderPage(TComponent *owner, TWinControl *parent,
   l2->SetCaption("笔");
   XPComboBox4 = List("XPComboBox4", {" >=", " <="}, 180, 34, 50);
   XPPriceEdit1 = Put<TXPPriceEdit>(Panel18, "XPPriceEdit1", 236, 34, 80, 20);
-  XPUpDown4 = Steps("XPUpDown4", XPPriceEdit1, -1, 1, 0);
+  XPUpDown4 = PriceSteps("XPUpDown4", XPPriceEdit1);
   // Row 3: the order price.
   ComboBox6 = List("ComboBox6", {"买卖价", "指定价"}, 4, 62, 70);
   LabelAdjust = Put<TLabel>(Panel18, "Label63", 80, 66, 30, 16);
@@ -128,21 +139,21 @@ TConditionOrderPage::TConditionOrderPage(TComponent *owner, TWinControl *parent,
   LabelTicks = Put<TLabel>(Panel18, "Label64", 170, 66, 30, 16);
   LabelTicks->SetCaption("价位");
   XPPriceEdit4 = Put<TXPPriceEdit>(Panel18, "XPPriceEdit4", 80, 62, 80, 20);
-  XPUpDown11 = Steps("XPUpDown11", XPPriceEdit4, -1, 1, 0);
+  XPUpDown11 = PriceSteps("XPUpDown11", XPPriceEdit4);
   XPComboBox7 = List("XPComboBox7", {"永久", "当日"}, 236, 62, 60);
   // Row 4: the stops of an opening order.
   LabelStop = Put<TLabel>(Panel18, "Label65", 4, 94, 36, 16);
   LabelStop->SetCaption("止损:");
   XPPriceEdit3 = Put<TXPPriceEdit>(Panel18, "XPPriceEdit3", 40, 90, 70, 20);
-  XPUpDown8 = Steps("XPUpDown8", XPPriceEdit3, -1, 1, 0);
+  XPUpDown8 = PriceSteps("XPUpDown8", XPPriceEdit3);
   LabelTrailing = Put<TLabel>(Panel18, "Label66", 132, 94, 36, 16);
   LabelTrailing->SetCaption("浮动:");
   XPPriceEdit5 = Put<TXPPriceEdit>(Panel18, "XPPriceEdit5", 168, 90, 60, 20);
-  XPUpDown9 = Steps("XPUpDown9", XPPriceEdit5, -1, 1, 0);
+  XPUpDown9 = PriceSteps("XPUpDown9", XPPriceEdit5);
   LabelProfit = Put<TLabel>(Panel18, "Label67", 250, 94, 36, 16);
   LabelProfit->SetCaption("止盈:");
   XPPriceEdit6 = Put<TXPPriceEdit>(Panel18, "XPPriceEdit6", 286, 90, 70, 20);
-  XPUpDown10 = Steps("XPUpDown10", XPPriceEdit6, -1, 1, 0);
+  XPUpDown10 = PriceSteps("XPUpDown10", XPPriceEdit6);
   // Row 5: the time-out group and the buttons.
   XPCheckBox8 = Put<TXPCheckBox>(Panel18, "XPCheckBox8", 4, 120, 34, 20);
   XPCheckBox8->SetCaption("如");
@@ -229,8 +240,9 @@ void TConditionOrderPage::ResetForm() {
   XPEdit14->SetText("5");
   XPUpDown6->SetPosition(5);
   XPCheckBox3->SetChecked(true);
-  const std::string ini = engine_.InvestorIni();
-  if (!ini.empty()) XPComboBox7->SetItemIndex(GetPrivateProfileInt("Script", "COExpiredDefault", 0, ini.c_str()) == 1 ? 1 : 0);
+  // The investor's last choice, else the program-wide one (read with the session's
+  // parameters).
+  XPComboBox7->SetItemIndex(Params().COExpiredDefault == 1 ? 1 : 0);
   XPComboBox3Change(XPComboBox3);
   ComboBox3Change(ComboBox3);
   ComboBox6Change(ComboBox6);
@@ -430,9 +442,10 @@ void TConditionOrderPage::XPButton28Click(TObject *) {
   // 13: logged, saved, the form reset, the list shown with the new order selected.
   WriteTradeLog('s', "添加条件单。", 1);
   engine_.Conditions().Save();
-  const int validity = XPComboBox7->ItemIndex();
+  // The chosen validity stays and becomes the investor's default.
+  const int validity = XPComboBox7->ItemIndex() == 1 ? 1 : 0;
+  Params().COExpiredDefault = validity;
   ResetForm();
-  XPComboBox7->SetItemIndex(validity);
   const std::string ini = engine_.InvestorIni();
   if (!ini.empty()) WritePrivateProfileString("Script", "COExpiredDefault", std::to_string(validity).c_str(), ini.c_str());
   XPTabControl4->SetTabIndex(1);

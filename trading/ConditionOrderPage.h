@@ -72,7 +72,9 @@ class TConditionOrderPage {
   template <class T>
   T *Put(TWinControl *parent, const char *name, int left, int top, int width, int height);
   TXPComboBox *List(const char *name, std::initializer_list<const char *> items, int left, int top, int width);
+  // A number field's up-down, tied to it; a price field's up-down (-1..1 at 0).
   TXPUpDown *Steps(const char *name, TWinControl *edit, int min, int max, int position);
+  TXPUpDown *PriceSteps(const char *name, TWinControl *edit);
   // A rejection: the box, the focus click and the field focused.
   bool Reject(const char *text, UINT icon, TWinControl *focus);
   void FillWaitingList();

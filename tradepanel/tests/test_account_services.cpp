@@ -382,6 +382,33 @@ TEST_F(AccountServicesTest, FundsPasswordKind) {
   platform::PumpUntilIdle();
 }
 
+// The box of the password to change starts on "交易密码" with every session: 修改 with the
+// box untouched changes the trading password.
+TEST_F(AccountServicesTest, PasswordChangeWithTheKindUntouched) {
+  // A choice of an earlier session does not stay.
+  queries_->XPComboBox2->SetItemIndex(1);
+  platform::MessageBoxScript::QueueAnswer(IDYES);
+  panel_->OnTradeCloseClick(nullptr);
+  platform::MessageBoxScript::Clear();
+  panel_->SetupTradeSession(0);
+  ASSERT_TRUE(LogInToTrading());
+  ShowQueries(6);
+  EXPECT_EQ(queries_->XPComboBox2->ItemIndex(), 0);
+  EXPECT_TRUE(driver_.FindText(queries_->XPComboBox2, "交易密码").has_value());
+  const std::string fresh = "t6ade1";
+  for (auto [edit, text] : {std::pair{queries_->XPEdit8, account_.password}, std::pair{queries_->XPEdit9, fresh},
+                            std::pair{queries_->XPEdit10, fresh}}) {
+    driver_.Click(edit);
+    driver_.TypeText(text);
+  }
+  platform::MessageBoxScript::Clear();
+  driver_.Click(queries_->XPButton25);
+  EXPECT_TRUE(PumpUntil([&] { return peer_.Account().password == fresh; }));
+  EXPECT_EQ(peer_.Account().fundPassword, account_.fundPassword);
+  for (const auto &box : platform::MessageBoxScript::Records()) EXPECT_NE(box.text, "请选择要修改的密码的类型。  ");
+  platform::PumpUntilIdle();
+}
+
 TEST_F(AccountServicesTest, PrintedMemoWrapsAndBreaksPages) {
   ScratchFolder scratch;
   ASSERT_TRUE(scratch.Make("queries-print"));

@@ -490,6 +490,9 @@ TEST_F(ListActionsTest, FilledOrderPreparedInTheSimpleLayout) {
   const CNorvOrderField filled = Order("1001");
   const bool closeToday = IsCloseTodayExchange(filled.exchange) != 0;
   const POINT at = RowPoint(Row("1001"));
+  // The double click's presses put the keys on the list first (leaving the contract box).
+  panel_->XPListView1->SetFocus();
+  exits.clear();
   Lists().XPListView1LButtonDblClk(at.x, at.y);
   EXPECT_EQ(contract->Text(), std::string(filled.contract));
   EXPECT_EQ(exits, (std::vector<std::string>{"none"}));

@@ -334,6 +334,92 @@ TEST_F(OptionDialogTest, AutoStopsResetAllAndOkTakesTheShownChange) {
   driver_.Click(again->XPButton2);
 }
 
+// The dialog opened from the navigation's "参数设置": the arrows beside each of its numbers
+// step the field within its range (a field switched off by its box takes none), and the
+// numbers so set are what "修改" and "确定" take over. The default quantity's arrows give
+// its field the keys.
+TEST_F(OptionDialogTest, TheArrowsStepEveryNumberWithinItsRange) {
+  Params().ManualOffset = 0;
+  Params().PriceOffset = Params().PriceOffsetS = 0;
+  Params().TimeOut = Params().TimeOutS = 5;
+  Params().StopTrigger = 2;
+  Params().StopTriggerP = 1;
+  CContractInfo &first = TradableContracts().items[0];
+  first.defaultVolume = 3;
+  first.buyStopLoss = first.buyTakeProfit = first.buyTrailing = 0;
+  struct Step {
+    int tab;
+    TXPCheckBox *TOptionDlg::*box;  // checked first to switch the field on, when given
+    TXPUpDown *TOptionDlg::*arrows;
+    TXPEdit *TOptionDlg::*field;
+    int ups, downs;
+    const char *shown;
+  };
+  const Step steps[] = {
+      {0, &TOptionDlg::XPCheckBox10, &TOptionDlg::XPUpDown9, &TOptionDlg::XPEdit19, 3, 0, "3"},
+      {1, &TOptionDlg::XPCheckBox1, &TOptionDlg::XPUpDown1, &TOptionDlg::XPEdit6, 2, 0, "2"},
+      {1, nullptr, &TOptionDlg::XPUpDown2, &TOptionDlg::XPEdit7, 2, 1, "6"},
+      {1, nullptr, &TOptionDlg::XPUpDown4, &TOptionDlg::XPEdit12, 6, 0, "6"},
+      {1, nullptr, &TOptionDlg::XPUpDown6, &TOptionDlg::XPEdit4, 1, 3, "1"},
+      {1, &TOptionDlg::XPCheckBox21, &TOptionDlg::XPUpDown3, &TOptionDlg::XPEdit2, 1, 0, "1"},
+      {1, nullptr, &TOptionDlg::XPUpDown5, &TOptionDlg::XPEdit3, 0, 6, "1"},
+      {4, nullptr, &TOptionDlg::XPUpDown10, &TOptionDlg::XPEdit20, 3, 0, "3"},
+      {4, nullptr, &TOptionDlg::XPUpDown11, &TOptionDlg::XPEdit22, 1, 0, "1"},
+      {4, nullptr, &TOptionDlg::XPUpDown12, &TOptionDlg::XPEdit23, 2, 1, "1"},
+      {2, nullptr, &TOptionDlg::XPUpDown8, &TOptionDlg::XPEdit16, 2, 0, "5"},
+  };
+  bool shown = false;
+  driver_.AnswerNextModal([&] {
+    auto *d = dynamic_cast<TOptionDlg *>(driver_.ActiveForm());
+    ASSERT_NE(d, nullptr);
+    shown = true;
+    auto arrow = [&](TXPUpDown *u, bool up, int times) {
+      for (int i = 0; i < times; ++i) driver_.Click(u, POINT{u->Width() / 2, up ? 3 : u->Height() - 4});
+    };
+    // A field switched off takes no step.
+    EXPECT_FALSE(d->XPUpDown9->Enabled());
+    arrow(d->XPUpDown9, true, 1);
+    EXPECT_EQ(d->XPEdit19->Text(), "0");
+    for (const Step &s : steps) {
+      TXPEdit *field = d->*(s.field);
+      SCOPED_TRACE(field->Name());
+      const RECT r = d->XPTabControl1->TabRect(s.tab);
+      driver_.Click(d->XPTabControl1, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+      // The list rows of the two list tabs: the first contract (its buy row).
+      if (s.tab == 2) driver_.Click(d->XPListBox1, POINT{20, 5});
+      if (s.tab == 4) driver_.Click(d->XPListBox2, POINT{20, 5});
+      if (s.box) driver_.Click(d->*(s.box));
+      arrow(d->*(s.arrows), true, s.ups);
+      arrow(d->*(s.arrows), false, s.downs);
+      EXPECT_EQ(field->Text(), s.shown);
+      if (s.tab == 4 && s.arrows == &TOptionDlg::XPUpDown12) driver_.Click(d->XPButton37);
+      if (s.tab == 2) {
+        EXPECT_TRUE(field->Focused());
+        driver_.SavePng(d, Png("tradepanel_options_arrows.png"));
+        driver_.Click(d->XPButton34);
+      }
+    }
+    driver_.Click(d->XPButton1);
+  });
+  const RECT r = panel_->XPTreeView1->Items()->Item(7)->DisplayRect(true);
+  driver_.Click(panel_->XPTreeView1, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  ASSERT_TRUE(shown);
+  const TradeParams &p = Params();
+  EXPECT_EQ(p.ManualOffset, 3);
+  EXPECT_EQ(p.PriceOffset, 2);
+  EXPECT_EQ(p.TimeOut, 6);
+  EXPECT_EQ(p.StopTrigger, 6);
+  EXPECT_EQ(p.StopTriggerP, 1);
+  EXPECT_EQ(p.PriceOffsetS, 1);
+  EXPECT_EQ(p.TimeOutS, 1);
+  EXPECT_EQ(Ini("Script", "ManualOffset"), "3");
+  EXPECT_EQ(first.buyStopLoss, 3u);
+  EXPECT_EQ(first.buyTakeProfit, 1u);
+  EXPECT_EQ(first.buyTrailing, 1u);
+  EXPECT_EQ(Ini("AutoBuyStop", Contract(0).c_str()), "3,1,1");
+  EXPECT_EQ(first.defaultVolume, 5);
+}
+
 // The manual-order offset of the first tab and the stop orders' time-out of the second:
 // a box checked takes its field, unchecked gives 0.
 TEST_F(OptionDialogTest, ManualOffsetAndStopTimeOutFollowTheirBoxes) {

@@ -2,6 +2,8 @@
 // floating look and the docked splitter's state texts, the close, and the pages laid out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/DrawnTexts.h"
 #include "tradepanel/TOrderTradeLists.h"
 #include "tradepanel/tests/PanelTestSupport.h"
@@ -53,6 +55,40 @@ TEST_F(PanelTest, HidingAfterALoginStoresTheUiKeys) {
   EXPECT_EQ(read("PPercent"), "412345");
   EXPECT_EQ(read("OrderTag"), "11");
   EXPECT_EQ(read("HideTradePanel"), "0");
+}
+
+// The three title buttons at the right edge show their faces with the pointer away: the
+// cross of 关闭, the window of 浮动 and the bar of 隐藏; then 隐藏 hides the panel.
+TEST_F(PanelTest, TheTitleButtonsShowTheirFacesWithoutHovering) {
+  Show(form_, *panel_);
+  ASSERT_TRUE(LogInToTrading());
+  for (const bool floating : {false, true}) {
+    SCOPED_TRACE(floating ? "floating" : "docked");
+    if (panel_->Docked() == floating) driver_.Click(panel_->SpeedButton3);
+    driver_.MouseMove(panel_->Panel12, POINT{2, 2});  // the pointer away from the buttons
+    driver_.Pump();
+    ASSERT_TRUE(panel_->Panel20->Visible());
+    TPanel *strip = panel_->Panel20;
+    EXPECT_TRUE(HasText(driver_, strip, "×"));
+    EXPECT_TRUE(HasText(driver_, strip, "□"));
+    // The bar: dark ink in the lower middle of the 隐藏 button, none above it.
+    TSpeedButton *hide = panel_->SpeedButton2;
+    auto dark = [&](int y) {
+      int n = 0;
+      for (int x = hide->Left(); x < hide->Left() + hide->Width(); ++x) {
+        const TColor c = driver_.PixelAt(strip, POINT{x, hide->Top() + y});
+        n += (c & 0xFF) < 0x40 && ((c >> 8) & 0xFF) < 0x40 && ((c >> 16) & 0xFF) < 0x40;
+      }
+      return n;
+    };
+    int inked = 0;
+    for (int y = hide->Height() / 2; y < hide->Height(); ++y) inked = std::max(inked, dark(y));
+    EXPECT_GE(inked, 6);
+    EXPECT_EQ(dark(2), 0);
+    driver_.SavePng(strip, Png(floating ? "tradepanel_title_buttons_floating.png" : "tradepanel_title_buttons.png"));
+  }
+  driver_.Click(panel_->SpeedButton2);
+  EXPECT_FALSE(panel_->PanelVisible());
 }
 
 TEST_F(PanelTest, FloatsCentredAndDocksAgain) {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "frame/FrameServices.h"
 #include "trading/StopEngine.h"
@@ -807,6 +808,125 @@ TEST_F(PositionsTest, HelpLinksContextMenuAndOrderListActions) {
   ASSERT_GE(platform::MessageBoxScript::Count(), 1u);
   EXPECT_EQ(platform::MessageBoxScript::Records().back().text,
             "请先选中需要锁仓的“已成交开仓委托”。按住 Ctrl 键可进行多选。  ");
+}
+
+// A double click on a position prepares its close with the price edit holding the keys, in
+// either layout and on the quick-deal bar: when the quote then shows "当前价" there, the
+// digits the trader types replace it.
+TEST_F(PositionsTest, AfterADoubleClickTypedDigitsReplaceTheCurrentPrice) {
+  TOrderEntry *e = panel_->OrderEntry();
+  TXPListView *list = panel_->XPListView3;
+  Params().QuickDeal = 1;
+  e->SetQuoteSource([](const CContractInfo &) { return EntryQuote{101, 102, 2}; });
+  struct Case {
+    const char *name;
+    int simple;
+    bool folded;
+    TXPPriceEdit *TOrderEntry::*price;
+  };
+  const Case cases[] = {
+      {"simple", 1, false, &TOrderEntry::XPEdit1002},
+      {"classic", 0, false, &TOrderEntry::XPEdit2},
+      {"folded with the bar", 1, true, &TOrderEntry::XPPriceEdit2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Params().SimpleUI = c.simple;
+    panel_->SetPageId(kPageTrading);
+    if (panel_->Docked() == c.folded) driver_.Click(panel_->SpeedButton3);
+    if ((panel_->XPButton48->Tag() != 0) != c.folded) driver_.Click(panel_->XPButton48);
+    driver_.Pump();
+    const int row = RowOf(dce_, "卖");
+    ASSERT_GE(row, 0);
+    list->Items()->Item(row)->MakeVisible(false);
+    driver_.Pump();
+    const RECT r = list->Items()->Item(row)->DisplayRect(drBounds);
+    DoubleClickHeld(list, POINT{r.left + 10, (r.top + r.bottom) / 2});
+    ReleaseButton();
+    TXPPriceEdit *price = e->*(c.price);
+    ASSERT_TRUE(price->Focused());
+    // The order contract's quote comes in: the emptied price shows "当前价".
+    panel_->UpdateOrderPanelQuote(nullptr);
+    driver_.Pump();
+    ASSERT_EQ(price->Text(), "当前价");
+    driver_.TypeText("103");
+    EXPECT_EQ(price->Text(), "103");
+    EXPECT_EQ(e->Shown().price->Text(), "103");
+  }
+}
+
+// In the simple layout every box and dialog of the panel gives the keys back where a click
+// on the simple panel puts them: its contract box, so that a code typed at once lands there
+// (and, being a tradable code, moves on to the volume).
+TEST_F(PositionsTest, InTheSimpleLayoutATypedCodeAfterABoxReachesTheContractBox) {
+  TOrderEntry *e = panel_->OrderEntry();
+  Params().SimpleUI = 1;
+  GiveInstruments(PositionList());
+  ShowPositionsPage();
+  ASSERT_TRUE(panel_->Panel1012->Visible());
+  e->SetQuoteSource([](const CContractInfo &) { return EntryQuote{101, 102, 2}; });
+  for (TXPCheckBox *box : {e->CheckBox1, e->CheckBox1001, e->XPCheckBox2}) {
+    box->SetClicksDisabled(true);
+    box->SetChecked(false);
+    box->SetClicksDisabled(false);
+  }
+  const int longRow = RowOf(dce_, "买");
+  ASSERT_GE(longRow, 0);
+  struct Case {
+    const char *name;
+    std::function<void()> box;
+  };
+  const Case cases[] = {
+      {"the order confirmation answered 否",
+       [&] {
+         platform::MessageBoxScript::QueueAnswer(IDNO);
+         driver_.Click(e->XPButton1032);
+       }},
+      {"关闭交易系统？ answered 否",
+       [&] {
+         platform::MessageBoxScript::QueueAnswer(IDNO);
+         driver_.Click(panel_->SpeedButton1);
+       }},
+      {"参数设置 closed by Esc",
+       [&] {
+         driver_.AnswerNextModal([&] { driver_.PressKey("Escape"); });
+         const RECT r = panel_->XPTreeView1->Items()->Item(7)->DisplayRect(true);
+         driver_.Click(panel_->XPTreeView1, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+       }},
+      {"止损止盈设置 closed by Esc",
+       [&] {
+         // A click in the row's 止损止盈 column opens it.
+         TXPListView *list = panel_->XPListView3;
+         list->Items()->Item(longRow)->MakeVisible(false);
+         const RECT r = list->Items()->Item(longRow)->DisplayRect(drBounds);
+         int x = r.left;
+         for (int col = 0; col < kPosStops; ++col) x += list->Columns()->Items(col)->Width();
+         bool shown = false;
+         driver_.AnswerNextModal([&] {
+           shown = ActiveStopOrderDlg != nullptr;
+           driver_.PressKey("Escape");
+         });
+         driver_.Click(list, POINT{x + 10, (r.top + r.bottom) / 2});
+         EXPECT_TRUE(shown);
+         EXPECT_EQ(ActiveStopOrderDlg, nullptr);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(panel_->SetOrderContract(FindTradableContract(shfe_.c_str())->stk));
+    e->XPEdit1002->SetText("17000");
+    // The keys elsewhere in the panel before the box.
+    e->XPButton1033->SetFocus();
+    platform::MessageBoxScript::Clear();
+    c.box();
+    driver_.Pump();
+    EXPECT_EQ(panel_->PageId(), kPagePositions);
+    EXPECT_TRUE(driver_.FocusedControl() == e->ComboBox1001 || IsChild(e->ComboBox1001->Handle(), GetFocus()));
+    driver_.TypeText(dce_);
+    EXPECT_EQ(e->ComboBox1001->Text(), dce_);
+    EXPECT_TRUE(e->XPEdit1001->Focused());
+  }
+  EXPECT_TRUE(peer_.RequestsOf("6021").empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "formulaui/TInputTextDlg.h"
 #include "platform/Menu.h"
 #include "trading/ConditionOrderPage.h"
+#include "trading/TradeParams.h"
 #include "trading/tests/EngineTestSupport.h"
 
 namespace {
@@ -27,6 +28,8 @@ class ConditionPageTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
+    // The form's validity starts from the session's parameters.
+    Params() = TradeParams{};
     ASSERT_EQ(Login(), tradegate::kResultOk);
     ASSERT_TRUE(LoggedIn());
     for (const auto &c : account_.contracts)
@@ -45,6 +48,7 @@ class ConditionPageTest : public EngineTest {
   void TearDown() override {
     page_.reset();
     delete form_;
+    Params() = TradeParams{};
     platform::PumpUntilIdle();
     EngineTest::TearDown();
   }
