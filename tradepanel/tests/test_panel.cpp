@@ -187,9 +187,9 @@ TEST_F(PanelTest, CloseAsksOnlyFromTheTradingPages) {
   EXPECT_EQ(panel_->PageId(), 12);
   EXPECT_EQ(engine_->AutoOrdersEnabled, 1);
   EXPECT_TRUE(panel_->PanelVisible());
-  // The focus on the entry panel.
-  TWinControl *focus = driver_.FocusedControl();
-  EXPECT_TRUE(focus == panel_->Panel1012 || focus == panel_->Panel12);
+  // The keys where a click on the entry panel puts them: the simple panel's contract box.
+  TXPComboBox *contract = panel_->OrderEntry()->ComboBox1001;
+  EXPECT_TRUE(driver_.FocusedControl() == contract || IsChild(contract->Handle(), GetFocus()));
   // A null sender closes the session and keeps the panel on the login page.
   platform::MessageBoxScript::QueueAnswer(IDYES);
   panel_->OnTradeCloseClick(nullptr);
