@@ -68,7 +68,9 @@ TEST_F(VolumeStepTest, TheVolumeArrowsStepEveryLayoutAndTheOrderSentCarriesTheNu
     ClickArrow(driver_, arrows, true, c.ups);
     ClickArrow(driver_, arrows, false, c.downs);
     // The field beside the arrows, the shown layout's and the bar's all hold the number.
-    EXPECT_EQ(dynamic_cast<TXPEdit *>(arrows->Associate())->Text(), c.volume);
+    auto *beside = dynamic_cast<TXPEdit *>(arrows->Associate());
+    ASSERT_NE(beside, nullptr);
+    EXPECT_EQ(beside->Text(), c.volume);
     EXPECT_EQ(volume->Text(), c.volume);
     EXPECT_EQ(entry_->XPEdit12->Text(), c.volume);
     if (std::string(c.name) == "simple") driver_.SavePng(panel_->Panel1012, Png("tradepanel_volume_arrows.png"));
