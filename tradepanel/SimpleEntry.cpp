@@ -248,6 +248,8 @@ void TOrderEntry::CheckBox1001Click(TObject *Sender) {
   } else {
     Info("", 0);
   }
+  // As on the classic panel, a click (and its box) gives the keys back to the panel.
+  if (Sender) FocusButtons();
 }
 
 void TOrderEntry::XPButton1032Click(TObject *Sender) {

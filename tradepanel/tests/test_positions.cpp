@@ -810,24 +810,36 @@ TEST_F(PositionsTest, HelpLinksContextMenuAndOrderListActions) {
             "请先选中需要锁仓的“已成交开仓委托”。按住 Ctrl 键可进行多选。  ");
 }
 
-// A double click on a position prepares its close with the price edit holding the keys, in
-// either layout and on the quick-deal bar: when the quote then shows "当前价" there, the
-// digits the trader types replace it.
+// A double click on a position, or on a filled opening order, prepares its close with the
+// price edit holding the keys, in either layout and on the quick-deal bar: when the quote
+// then shows "当前价" there, the digits the trader types replace it.
 TEST_F(PositionsTest, AfterADoubleClickTypedDigitsReplaceTheCurrentPrice) {
   TOrderEntry *e = panel_->OrderEntry();
-  TXPListView *list = panel_->XPListView3;
   Params().QuickDeal = 1;
+  Params().ClickOrderToClose = 1;
   e->SetQuoteSource([](const CContractInfo &) { return EntryQuote{101, 102, 2}; });
+  // The row of the filled opening buy 99001 in the order list.
+  auto orderRow = [&] {
+    TListItems *items = panel_->XPListView1->Items();
+    for (int r = 0; r < items->Count(); ++r) {
+      const int i = static_cast<int>(reinterpret_cast<intptr_t>(items->Item(r)->Data()));
+      if (std::string(engine_->Arrays().orders.GetItems()[i].orderRef) == "99001") return r;
+    }
+    return -1;
+  };
   struct Case {
     const char *name;
     int simple;
-    bool folded;
+    bool folded, order;
     TXPPriceEdit *TOrderEntry::*price;
   };
   const Case cases[] = {
-      {"simple", 1, false, &TOrderEntry::XPEdit1002},
-      {"classic", 0, false, &TOrderEntry::XPEdit2},
-      {"folded with the bar", 1, true, &TOrderEntry::XPPriceEdit2},
+      {"simple, a position", 1, false, false, &TOrderEntry::XPEdit1002},
+      {"classic, a position", 0, false, false, &TOrderEntry::XPEdit2},
+      {"classic, an order", 0, false, true, &TOrderEntry::XPEdit2},
+      {"simple, an order", 1, false, true, &TOrderEntry::XPEdit1002},
+      {"folded with the bar, a position", 1, true, false, &TOrderEntry::XPPriceEdit2},
+      {"folded with the bar, an order", 0, true, true, &TOrderEntry::XPPriceEdit2},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -836,7 +848,13 @@ TEST_F(PositionsTest, AfterADoubleClickTypedDigitsReplaceTheCurrentPrice) {
     if (panel_->Docked() == c.folded) driver_.Click(panel_->SpeedButton3);
     if ((panel_->XPButton48->Tag() != 0) != c.folded) driver_.Click(panel_->XPButton48);
     driver_.Pump();
-    const int row = RowOf(dce_, "卖");
+    TXPListView *list = c.order ? panel_->XPListView1 : panel_->XPListView3;
+    // Every order listed, the filled one too: "当日委托" from the orders part's menu.
+    if (c.order) {
+      driver_.AnswerPopupMenu("当日委托(&O)");
+      driver_.RightClick(panel_->OwnerDrawPanel2, POINT{10, 40});
+    }
+    const int row = c.order ? orderRow() : RowOf(dce_, "卖");
     ASSERT_GE(row, 0);
     list->Items()->Item(row)->MakeVisible(false);
     driver_.Pump();
@@ -853,6 +871,8 @@ TEST_F(PositionsTest, AfterADoubleClickTypedDigitsReplaceTheCurrentPrice) {
     EXPECT_EQ(price->Text(), "103");
     EXPECT_EQ(e->Shown().price->Text(), "103");
   }
+  platform::PumpUntilIdle();
+  EXPECT_TRUE(peer_.RequestsOf("6021").empty());
 }
 
 // In the simple layout every box and dialog of the panel gives the keys back where a click

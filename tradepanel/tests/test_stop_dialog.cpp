@@ -190,6 +190,34 @@ TEST_F(StopDialogTest, ProposalAndAddingWithTheAdjustment) {
   EXPECT_FALSE(file.empty());
 }
 
+// The quantity's arrows step it as the plain number "添加" reads, also past 999 (no
+// thousands separator), and not past 32767.
+TEST_F(StopDialogTest, TheQuantityArrowsGiveANumberThatIsAdded) {
+  WithDialog(longCode_, '2', [&](TSetStopOrderDlg &d) {
+    auto arrow = [&](bool up) {
+      driver_.Click(d.XPUpDown4, POINT{d.XPUpDown4->Width() / 2, up ? 3 : d.XPUpDown4->Height() - 4});
+    };
+    EXPECT_EQ(d.XPEdit1->Text(), "5");
+    arrow(false);
+    EXPECT_EQ(d.XPEdit1->Text(), "4");
+    d.XPEdit1->SetText("999");
+    arrow(true);
+    EXPECT_EQ(d.XPEdit1->Text(), "1000");
+    d.XPEdit1->SetText("32767");
+    arrow(true);
+    EXPECT_EQ(d.XPEdit1->Text(), "32767");
+    // 3 by the arrows from the proposal, added with a stop-loss below the market.
+    d.XPEdit1->SetText("5");
+    arrow(false);
+    arrow(false);
+    d.XPPriceEdit1->SetText("2950");
+    driver_.Click(d.XPButton3);
+    EXPECT_EQ(platform::MessageBoxScript::Count(), 0u);
+    EXPECT_EQ(d.Label11->Caption(), "止损：3，止盈：0，持仓：5");
+  });
+  EXPECT_EQ(Quantities(longCode_, '2'), std::vector<int>{3});
+}
+
 TEST_F(StopDialogTest, RefusalsKeepTheDialogOpenAndAddNothing) {
   struct Case {
     const char *name;
