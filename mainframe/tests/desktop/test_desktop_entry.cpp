@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,99 @@ TEST_P(DesktopEntry, TabIntoPriceAndVolumeThenTypedDigitsReplaceTheirText) {
           << "typed " << b.typed << " over \"" << before << "\" gave \"" << user.Ask<std::string>(b.text) << "\"";
     }
     ShotScreen(user, "tab-typed");
+  });
+  EXPECT_TRUE(broker->RequestsOf("6021").empty()) << "an order reached the broker";
+}
+
+// In the simple layout each box or dialog of the trading panel, closed by its key, gives
+// the keys back to the entry's contract box: a code typed at once lands there (and no
+// keyboard wizard opens), whether the confirmation of 买入 was answered N, the close
+// question N, or 参数设置 was left by Esc.
+TEST_P(DesktopEntry, InTheSimpleLayoutATypedCodeAfterABoxLandsInTheContractBox) {
+  const std::string code = FreshContract();
+  ASSERT_FALSE(code.empty());
+  const sim::BrokerContract *contract = Contract(code);
+  ASSERT_NE(contract, nullptr);
+  const std::string price = PriceText(code, contract->price);
+  const std::string other = account.contracts.front().code == code ? account.contracts.back().code
+                                                                      : account.contracts.front().code;
+  PanelShownAtTheLastExit();
+  RunDesktop([&](DesktopUser &user) {
+    LogInBlindFromTheStart(user, "Escape");
+    TOrderEntry *entry = user.Ask<TOrderEntry *>([&] { return Panel()->OrderEntry(); });
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(user.Ask<bool>([&] { return entry->Simple(); })) << "the default layout is not the simple one";
+    // The order: the contract by a click and its code, a price typed over the price box.
+    const POINT contractBox = user.Ask<POINT>([&] { return Centre(entry->ComboBox1001); });
+    user.Click(contractBox.x, contractBox.y);
+    user.Type(code);
+    user.Key("Return");
+    user.Idle(300);
+    const POINT priceBox = user.Ask<POINT>([&] { return Centre(entry->XPEdit1002); });
+    user.Click(priceBox.x, priceBox.y);
+    user.Gui([&] { entry->XPEdit1002->SelectAll(); });
+    user.Type(price);
+    struct Box {
+      const char *name;
+      std::function<void()> open;
+      const char *caption;  // the box or dialog that comes up
+      const char *closeKey;
+      const char *shot;
+    };
+    const Box boxes[] = {
+        {"the confirmation of 买入",
+         [&] {
+           const POINT buy = user.Ask<POINT>([&] { return Centre(entry->XPButton1032); });
+           user.Click(buy.x, buy.y);
+         },
+         "确认", "n", "confirmation"},
+        {"the close question",
+         [&] {
+           const POINT close = user.Ask<POINT>([&] {
+             RECT r{};
+             GetWindowRect(Panel()->Panel20->Handle(), &r);
+             return POINT{r.left + Panel()->SpeedButton1->Left() + 9, r.top + Panel()->SpeedButton1->Top() + 9};
+           });
+           user.Click(close.x, close.y);
+         },
+         "确认", "n", "close-question"},
+        {"参数设置",
+         [&] {
+           const POINT item = user.Ask<POINT>([&] {
+             const RECT r = Panel()->XPTreeView1->Items()->Item(7)->DisplayRect(true);
+             POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+             ClientToScreen(Panel()->XPTreeView1->Handle(), &p);
+             return p;
+           });
+           user.Click(item.x, item.y);
+         },
+         "交易参数设置", "Escape", "options"},
+    };
+    for (const Box &b : boxes) {
+      SCOPED_TRACE(b.name);
+      b.open();
+      HWND shownBox = nullptr;
+      ASSERT_TRUE(user.Until([&] { return (shownBox = user.Shown(b.caption).hwnd) != nullptr; })) << "nothing came up";
+      ASSERT_TRUE(user.Until([&] { return user.OnScreen(shownBox); }));
+      user.Idle(200);
+      user.Key(b.closeKey);
+      ASSERT_TRUE(user.Until([&] { return !user.Shown(b.caption).hwnd; })) << b.closeKey << " left it up";
+      EXPECT_TRUE(user.Until([&] { return Focused(user, [&] { return entry->ComboBox1001; }); }))
+          << "the contract box has not the keys";
+      user.Type(other);
+      EXPECT_TRUE(user.Until([&] { return user.Ask<std::string>([&] { return entry->ComboBox1001->Text(); }) == other; }))
+          << "typed " << other << ", the contract box shows \""
+          << user.Ask<std::string>([&] { return entry->ComboBox1001->Text(); }) << "\"";
+      EXPECT_FALSE(WizardShown(user)) << "the typed code opened the keyboard wizard";
+      ShotScreen(user, std::string("simple-after-box-") + b.shot);
+      // The order's contract and price again for the next box.
+      user.Gui([&] {
+        entry->ComboBox1001->SetText(code);
+        entry->ComboBox1001Exit(nullptr);
+        entry->XPEdit1002->SetText(price);
+      });
+      user.Idle(200);
+    }
   });
   EXPECT_TRUE(broker->RequestsOf("6021").empty()) << "an order reached the broker";
 }
