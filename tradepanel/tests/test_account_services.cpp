@@ -93,6 +93,17 @@ class AccountServicesTest : public PanelTest {
     driver_.Pump();
   }
 
+  // The current password and the new one twice typed into the password tab, then 修改.
+  void ChangePassword(const std::string &current, const std::string &fresh) {
+    for (auto [edit, text] : {std::pair{queries_->XPEdit8, current}, std::pair{queries_->XPEdit9, fresh},
+                              std::pair{queries_->XPEdit10, fresh}}) {
+      driver_.Click(edit);
+      driver_.TypeText(text);
+    }
+    platform::MessageBoxScript::Clear();
+    driver_.Click(queries_->XPButton25);
+  }
+
   // Presses "查询" once the interval has passed; the requests the peer then received (when
   // one is expected, waited for).
   std::vector<std::string> Query(bool expected) {
@@ -363,13 +374,7 @@ TEST_F(AccountServicesTest, FundsPasswordKind) {
   ASSERT_EQ(queries_->XPComboBox2->Items()->Strings(1), "资金密码");
   queries_->XPComboBox2->SetItemIndex(1);
   const std::string fresh = "f4nds9";
-  for (auto [edit, text] : {std::pair{queries_->XPEdit8, account_.fundPassword}, std::pair{queries_->XPEdit9, fresh},
-                            std::pair{queries_->XPEdit10, fresh}}) {
-    driver_.Click(edit);
-    driver_.TypeText(text);
-  }
-  platform::MessageBoxScript::Clear();
-  driver_.Click(queries_->XPButton25);
+  ChangePassword(account_.fundPassword, fresh);
   EXPECT_TRUE(PumpUntil([&] { return peer_.Account().fundPassword == fresh; }));
   EXPECT_EQ(peer_.Account().password, account_.password);
   EXPECT_EQ(queries_->XPEdit8->Text(), "");
@@ -396,13 +401,7 @@ TEST_F(AccountServicesTest, PasswordChangeWithTheKindUntouched) {
   EXPECT_EQ(queries_->XPComboBox2->ItemIndex(), 0);
   EXPECT_TRUE(driver_.FindText(queries_->XPComboBox2, "交易密码").has_value());
   const std::string fresh = "t6ade1";
-  for (auto [edit, text] : {std::pair{queries_->XPEdit8, account_.password}, std::pair{queries_->XPEdit9, fresh},
-                            std::pair{queries_->XPEdit10, fresh}}) {
-    driver_.Click(edit);
-    driver_.TypeText(text);
-  }
-  platform::MessageBoxScript::Clear();
-  driver_.Click(queries_->XPButton25);
+  ChangePassword(account_.password, fresh);
   EXPECT_TRUE(PumpUntil([&] { return peer_.Account().password == fresh; }));
   EXPECT_EQ(peer_.Account().fundPassword, account_.fundPassword);
   for (const auto &box : platform::MessageBoxScript::Records()) EXPECT_NE(box.text, "请选择要修改的密码的类型。  ");
