@@ -79,6 +79,26 @@ class CensusTest : public RoadTradingViews {
     return state->shown;
   }
 
+  // A dialog of the class library (file, font, colour, print) that `open` brings up, walked
+  // while it is up and cancelled.
+  void WalkCommonDialog(const std::string &surface, const std::function<void()> &open) {
+    bool shown = false;
+    driver.ShowNextDialog([&](TCustomForm *dialog) {
+      shown = true;
+      census.WalkForm(dialog, surface);
+      dialog->SetModalResult(mrCancel);
+    });
+    open();
+    driver.Pump();
+    EXPECT_TRUE(shown) << "no dialog for " << census::Readable(surface);
+  }
+  // A shown form of that class, or null.
+  static TCustomForm *VisibleFormOfClass(const std::string &name) {
+    for (int i = 0; i < Screen->FormCount(); ++i)
+      if (TCustomForm *form = Screen->Forms(i); form->Visible() && form->ClassName() == name) return form;
+    return nullptr;
+  }
+
   // A point in the main pane of a technical chart, `part` quarters across; in a trend chart
   // a third across, in the middle.
   static POINT PlotPoint(TWinControl *view, int part) {

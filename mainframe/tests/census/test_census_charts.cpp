@@ -3,8 +3,8 @@
 // pop-up commands (another instrument, an alert, the indicator parameters and reference
 // lines, the formula manager with its group, editor and function dialogs, overlay and
 // spread pickers, a free period, the chart's options), the menu of a selected indicator with
-// its editor, a drawn line's menu with its properties, the text tool's dialog, the drawing
-// palette, the information mine, and the trend's options, date picker and big-order filter.
+// its editor, a drawn line's menu with its properties and their colour dialog, the text
+// tool's dialog with its font dialog, the drawing palette, the information mine, and the trend's options, date picker and big-order filter.
 #include <string>
 
 #include "mainframe/tests/census/CensusSupport.h"
@@ -75,6 +75,10 @@ TEST_F(CensusCharts, EveryChartAndFormulaDialogHasSomethingBehindEachControl) {
   WalkModal("line properties", [&] {
     driver.AnswerPopupMenu("画线属性(&P)");
     driver.RightClick(chart, onLine);
+  }, {}, [&](TCustomForm *dialog) {
+    TControl *colour = driver.FindByCaption("颜色", dialog);
+    ASSERT_NE(colour, nullptr);
+    WalkCommonDialog("colour dialog", [&] { driver.Click(colour); });
   });
   TCustomForm *palette = VisibleForm("画线");
   census.WalkForm(palette, "drawing palette");
@@ -85,6 +89,10 @@ TEST_F(CensusCharts, EveryChartAndFormulaDialogHasSomethingBehindEachControl) {
     driver.MouseMove(chart, p);
     driver.MouseDown(chart, p);
     driver.MouseUp(chart, p);
+  }, {}, [&](TCustomForm *dialog) {
+    TControl *font = driver.FindByCaption("字体(F)", dialog);
+    ASSERT_NE(font, nullptr);
+    WalkCommonDialog("font dialog", [&] { driver.Click(font); });
   });
   if (palette && palette->Visible()) palette->Close();
   driver.Pump();

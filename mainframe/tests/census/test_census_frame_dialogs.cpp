@@ -3,7 +3,8 @@
 // and its server dialog, the system message, the frame's menu commands (password change,
 // page saving and management, the period order, the hot keys and their help, the options,
 // the page cycling, the user information and about boxes, the disclaimer, the block editor
-// with its block dialog, the alert settings with the alert editor, the fired-alert window),
+// with its block dialog, the alert settings with the alert editor, the fired-alert window,
+// the screen capture), the instant messages of a slow-network notice,
 // the quote board's pop-up commands (the block chooser, the alert
 // editor, the column dialog, printing, the board's options) and the news view's news types.
 #include <string>
@@ -103,7 +104,18 @@ TEST_F(CensusFrameDialogs, EveryDialogOfTheFrameAndTheQuoteViewsHasSomethingBehi
     if (TControl *add = driver.FindByCaption("新建", dialog)) WalkModal("block dialog", [&] { driver.Click(add); });
     else ADD_FAILURE() << "no 新建 in the block editor";
   });
+  // The screen capture, shown once the menu has closed and the screen settled.
+  WalkModal("screen capture", [&] {
+    EXPECT_TRUE(ChooseFromMenuBar("工具", "屏幕截图(&B)"));
+    Run(1000);
+  });
   WalkWindow("快捷键说明", "hot-key help", Menu("帮助", "快捷键(&K)"));
+  // The instant messages the quote server sends after a slow-network notice.
+  ASSERT_GE(peer.PushSlowNetwork(), 0);
+  ASSERT_TRUE(Until([] { return VisibleFormOfClass("TQQMsgDlg") != nullptr; }));
+  census.WalkForm(VisibleFormOfClass("TQQMsgDlg"), "instant messages");
+  VisibleFormOfClass("TQQMsgDlg")->Close();
+  driver.Pump();
   WalkWindow("免责公告", "disclaimer", Menu("新闻", "免责条款(&N)"));
   WalkWindow("系统消息", "system messages", Menu("新闻", "系统消息(&S)"));
   WalkWindow("预警系统", "fired alerts", Menu("工具", "预警列表(&L)"));

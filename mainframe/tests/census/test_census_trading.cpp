@@ -2,7 +2,9 @@
 // against the broker peer, then every page of the navigation in each order-entry layout
 // (simple and classic, docked, floating with the quick-deal bar, folded with the bar), each
 // page's tabs clicked in turn and the pop-ups of its lists opened by a right click; the
-// settings dialog that switches the layout is walked on its two tabs.
+// settings dialog that switches the layout is walked on its tabs with its column and sound
+// file dialogs, and the stop-loss/take-profit dialog of a position; a second login shows
+// the login-time check of the stop set, walked too.
 #include <string>
 
 #include "mainframe/tests/census/CensusSupport.h"
@@ -38,11 +40,19 @@ class CensusTrading : public CensusTest {
         return false;
       if (page == 12) return true;
       walked.insert(page);
+      checkWalked |= page == 9;
       census.WalkPart(panel->Panel7, "trading panel: login page " + std::to_string(page), false);
+      if (page == 9 && panel->XPListView5->Items()->Count() > 0) {
+        // The check list's menu on its first row.
+        const RECT r = panel->XPListView5->Items()->Item(0)->DisplayRect(drBounds);
+        const POINT at{r.left + 8, (r.top + r.bottom) / 2};
+        census.RightClickPopup(panel->XPListView5, "trading panel: login page 9", "right click on a row", &at);
+      }
       driver.Click(page == 9 ? panel->XPButton50 : panel->XPButton19);
     }
     return false;
   }
+  bool checkWalked = false;
   // The settings dialog from the navigation's "参数设置", walked on each tab; with
   // `switchLayout` its box of the simple layout is clicked and the dialog confirmed.
   void Settings(TTradePanel *panel, bool switchLayout) {
@@ -101,6 +111,30 @@ TEST_F(CensusTrading, EveryPageOfThePanelInEachLayoutHasSomethingBehindEachContr
     Settings(panel, round == 0);
     if (round == 0) ASSERT_FALSE(entry->Simple());
   }
+  // The settings dialog's column dialog and sound file dialog.
+  WalkModal("trading settings dialog", [&] { Navigate(panel, "参数设置"); }, {}, [&](TCustomForm *dialog) {
+    auto *d = dynamic_cast<TOptionDlg *>(dialog);
+    ASSERT_NE(d, nullptr);
+    WalkModal("column dialog", [&] { driver.Click(d->XPButtonSetcol); });
+    WalkCommonDialog("sound file dialog", [&] { driver.Click(d->XPButton4); });
+  });
+  // The stop-loss/take-profit dialog of a held position, walked as a stop is set through
+  // it; then the session closed and opened again: the login-time check lists the stop.
+  std::string held;
+  for (const auto &p : account.positions)
+    if (p.longVolume > 0 && held.empty()) held = p.contract;
+  ASSERT_FALSE(held.empty());
+  ASSERT_NO_FATAL_FAILURE(SetStopThroughDialog(panel, held, Contract(held)->price / 2, 1, [&](TSetStopOrderDlg *d) {
+    census.WalkForm(d, "stop-loss/take-profit dialog");
+    Shot(d, "census_SetStopOrderDlg");
+  }));
+  platform::MessageBoxScript::Clear();
+  platform::MessageBoxScript::QueueAnswer(IDYES);
+  ASSERT_TRUE(Navigate(panel, "关闭交易"));
+  Run(1000);
+  ASSERT_EQ(panel->PageId(), 0);
+  ASSERT_TRUE(LogInWalking(panel));
+  EXPECT_TRUE(checkWalked) << "no login-time check";
   ExpectNothingDead();
 }
 
