@@ -1,7 +1,7 @@
 // The census on the charts' windows and dialogs and the formula dialogs, each opened as a
 // trader opens it from the technical chart, the minute trend or the tick chart: the chart's
 // pop-up commands (another instrument, an alert, the indicator parameters and reference
-// lines, the formula manager with its group, editor and function dialogs, overlay and
+// lines, the formula manager with its group, import, editor and function dialogs, overlay and
 // spread pickers, a free period, the chart's options), the menu of a selected indicator with
 // its editor, a drawn line's menu with its properties and their colour dialog, the text
 // tool's dialog with its font dialog, the drawing palette, the information mine, and the trend's options, date picker and big-order filter.
@@ -43,10 +43,14 @@ TEST_F(CensusCharts, EveryChartAndFormulaDialogHasSomethingBehindEachControl) {
   // The formula manager with its group name, a new formula's editor and the editor's
   // function picker.
   WalkModal("formula manager", ChartMenu(chart, "技术分析(&R)/指标管理"), {}, [&](TCustomForm *manager) {
+    ASSERT_NE(manager->Menu(), nullptr);
     WalkModal("formula group name", [&] {
-      ASSERT_NE(manager->Menu(), nullptr);
       driver.AnswerPopupMenu("新建分组(&C)");
       manager->OpenMenuBarItem(0);
+    });
+    WalkCommonDialog("formula import file dialog", [&] {
+      driver.AnswerPopupMenu("导入(&I)");
+      manager->OpenMenuBarItem(1);
     });
     TControl *add = driver.FindByCaption("新建", manager);
     ASSERT_NE(add, nullptr);

@@ -1,6 +1,6 @@
 // The census on the dialogs and windows of the frame and the quote views, each opened as a
-// trader opens it and walked while it is up: the login dialog with its configuration part
-// and its server dialog, the system message, the frame's menu commands (password change,
+// trader opens it and walked while it is up: the login dialog with its configuration part,
+// its proxy settings and its server dialog, the system message, the frame's menu commands (password change,
 // page saving and management, the period order, the hot keys and their help, the options,
 // the page cycling, the user information and about boxes, the disclaimer, the block editor
 // with its block dialog, the alert settings with the alert editor, the fired-alert window,
@@ -29,6 +29,12 @@ class CensusFrameDialogs : public CensusTest {
       census.WalkForm(dlg, "login dialog");
       driver.Click(dlg->Button4);
       census.WalkForm(dlg, "login dialog, configuration open");
+      // With a proxy server: its settings shown.
+      driver.Click(dlg->CheckBox3);
+      driver.Click(dlg->CheckBox2);
+      census.WalkForm(dlg, "login dialog, proxy server with a login");
+      driver.Click(dlg->CheckBox2);
+      driver.Click(dlg->CheckBox3);
       Shot(dlg, "census_login");
       WalkModal("server dialog (添加)", [&] { driver.Click(dlg->AddServer); });
       WalkModal("server dialog (修改)", [&] { driver.Click(dlg->ModifyServer); });
