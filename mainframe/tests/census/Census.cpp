@@ -208,35 +208,27 @@ void Census::WalkTabs(TWinControl *root, TCustomForm *form, const std::string &s
   }
 }
 
-void Census::WalkForm(TCustomForm *form, const std::string &surface, bool tabs) {
-  if (!form) {
+void Census::Walk(TWinControl *root, TCustomForm *form, const std::string &surface, bool tabs) {
+  if (!root || !form) {
     summary_.push_back(Readable(surface) + ": NOT SHOWN");
     return;
   }
   Counts n;
   rightClicked_.clear();
-  WalkControls(form, form, surface, n);
-  if (tabs) WalkTabs(form, form, surface, n, 0);
+  WalkControls(root, form, surface, n);
+  if (tabs) WalkTabs(root, form, surface, n, 0);
   Summarise(surface, n);
-  if (TMainMenu *menu = form->Menu())
+  if (TMainMenu *menu = root == form ? form->Menu() : nullptr)
     WalkMenuBar(menu->Items(), FormName(form), surface + " menu bar", [form](int index) {
       form->OpenMenuBarItem(index);
     });
   WalkUnopenedPopups();
 }
 
+void Census::WalkForm(TCustomForm *form, const std::string &surface, bool tabs) { Walk(form, form, surface, tabs); }
+
 void Census::WalkPart(TWinControl *part, const std::string &surface, bool tabs) {
-  TCustomForm *form = part ? GetParentForm(part) : nullptr;
-  if (!part || !form) {
-    summary_.push_back(Readable(surface) + ": NOT SHOWN");
-    return;
-  }
-  Counts n;
-  rightClicked_.clear();
-  WalkControls(part, form, surface, n);
-  if (tabs) WalkTabs(part, form, surface, n, 0);
-  Summarise(surface, n);
-  WalkUnopenedPopups();
+  Walk(part, part ? GetParentForm(part) : nullptr, surface, tabs);
 }
 
 void Census::ExpectPopup() {

@@ -100,6 +100,7 @@ class Census {
   struct Counts {
     int buttons = 0, upDowns = 0, boxes = 0, menuItems = 0, popups = 0;
   };
+  void Walk(TWinControl *root, TCustomForm *form, const std::string &surface, bool tabs);
   void WalkControls(TWinControl *root, TCustomForm *form, const std::string &surface, Counts &counts);
   void WalkTabs(TWinControl *root, TCustomForm *form, const std::string &surface, Counts &counts, int depth);
   void CheckControl(TControl *c, const std::string &form, Counts &counts);

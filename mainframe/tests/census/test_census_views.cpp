@@ -26,6 +26,15 @@ class CensusViews : public CensusTest {
     Shot(ViewControl(view), "census_view_" + std::to_string(kind));
     return view;
   }
+  // A double click on the first line of a view's list (a headline, a note); false when the
+  // list is empty.
+  bool OpenFirstLine(TListBox *list) {
+    if (list->Items()->Count() == 0) return false;
+    const RECT r = list->ItemRect(0);
+    driver.DoubleClick(list, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    Run(1000);
+    return true;
+  }
 };
 
 TEST_F(CensusViews, TheFrameAndEveryViewKindHaveSomethingBehindEachControl) {
@@ -62,21 +71,15 @@ TEST_F(CensusViews, TheFrameAndEveryViewKindHaveSomethingBehindEachControl) {
   ASSERT_TRUE(ChooseFromMenuBar("新闻", "即时新闻"));
   IView *news = WalkOpened(VIEW_NEWS, "the news");
   // An article shown: a double click on the first headline.
-  if (auto *msg = dynamic_cast<TMsgForm *>(ViewControl(news))) {
-    if (msg->NewsList->Items()->Count() > 0) {
-      const RECT r = msg->NewsList->ItemRect(0);
-      driver.DoubleClick(msg->NewsList, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-      Run(1000);
-      WalkFrame("frame with the news showing an article");
-      // Back to the headlines.
-      ASSERT_TRUE(msg->RichEdit1->Visible());
-      msg->RichEdit1->SetFocus();
-      driver.PressKey("Esc");
-      Run(500);
-    } else {
-      ADD_FAILURE() << "no headline";
-    }
-  }
+  auto *msg = dynamic_cast<TMsgForm *>(ViewControl(news));
+  ASSERT_NE(msg, nullptr);
+  ASSERT_TRUE(OpenFirstLine(msg->NewsList));
+  WalkFrame("frame with the news showing an article");
+  // Back to the headlines.
+  ASSERT_TRUE(msg->RichEdit1->Visible());
+  msg->RichEdit1->SetFocus();
+  driver.PressKey("Esc");
+  Run(500);
   // "81" typed on the frame, Enter in the keyboard wizard: the ranking board.
   ViewControl(FindView(VIEW_NEWS))->SetFocus();
   driver.AnswerNextModal([&] {
@@ -89,16 +92,10 @@ TEST_F(CensusViews, TheFrameAndEveryViewKindHaveSomethingBehindEachControl) {
   ASSERT_TRUE(ChooseFromMenuBar("新闻", "上证信息"));
   IView *notes = WalkOpened(VIEW_NOTES, "the notes");
   // A note shown: a double click on the first line of the list.
-  if (auto *list = dynamic_cast<TZQNote *>(ViewControl(notes))) {
-    if (list->NoteList->Items()->Count() > 0) {
-      const RECT r = list->NoteList->ItemRect(0);
-      driver.DoubleClick(list->NoteList, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-      Run(1000);
-      WalkFrame("frame with the notes showing a note");
-    } else {
-      ADD_FAILURE() << "no note";
-    }
-  }
+  auto *list = dynamic_cast<TZQNote *>(ViewControl(notes));
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(OpenFirstLine(list->NoteList));
+  WalkFrame("frame with the notes showing a note");
   // A new page: its one view is empty, waiting for a content.
   platform::MessageBoxScript::QueueAnswer(IDNO);
   ASSERT_TRUE(ChooseFromMenuBar("页面", "新建页面(&N)"));
