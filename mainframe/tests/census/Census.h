@@ -5,8 +5,9 @@
 //   as a state read elsewhere);
 // - a button, tool button or speed button with no handler, no modal result and no menu;
 // - an up-down with no associate and no change handler;
-// - a check box, radio button or grouped speed button with no handler (kept apart: whether it
-//   needs one is the form's design; a box read when the dialog is confirmed needs none);
+// - a check box, radio button or grouped speed button with no handler (whether it needs one
+//   is the form's design: a box read when its dialog is confirmed needs none, and the test's
+//   lists name it with that reason);
 // - a pop-up menu of a form walked that no control carries and no user action opened.
 // Pop-up menus are opened as the trader opens them (a right click on the control that
 // carries them or whose handler shows one) and walked as they were shown; the main menus
@@ -67,7 +68,7 @@ class Census {
   // the test itself).
   void SkipTabs(TControl *tabs) { skipTabs_.insert(tabs); }
   // Walks the pop-up menu that the last user action opened (PopupMenuScript::Shown): its
-  // items as the trader saw them; false when none opened. Call OpenPopupBy first.
+  // items as the trader saw them; false when none opened. Call ExpectPopup before the action.
   bool WalkShownPopup(const std::string &surface, const std::string &how);
   // Clears the pop-up script and queues "nothing chosen" for the pop-up an action may open
   // (call before the action, then WalkShownPopup).
