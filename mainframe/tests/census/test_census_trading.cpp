@@ -72,6 +72,12 @@ class CensusTrading : public CensusTest {
       if (!Navigate(panel, page)) continue;
       Run(1000);
       census.WalkPart(panel->Panel7, "trading panel, " + layout + ": " + page);
+      // The orders' strip at the left of their list carries a menu of its own.
+      if (std::string(page) == "交易" && census::Census::Reachable(panel->OwnerDrawPanel2)) {
+        const POINT onStrip{6, panel->OwnerDrawPanel2->Height() / 2};
+        census.RightClickPopup(panel->OwnerDrawPanel2, "trading panel, " + layout + ": 交易", "right click on the orders' strip",
+                               &onStrip);
+      }
       if (panel->OrderEntry() && panel->OrderEntry()->PanelQuickDeal &&
           census::Census::Reachable(panel->OrderEntry()->PanelQuickDeal))
         census.WalkPart(panel->OrderEntry()->PanelQuickDeal, "quick-deal bar, " + layout + ": " + page);
