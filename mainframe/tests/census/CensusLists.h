@@ -61,23 +61,6 @@ inline const Explained kDoNothing[] = {
 // Pending, being built: controls with nothing behind them yet whose handlers are being
 // built where they live. Taken off as they land.
 inline const Explained kPending[] = {
-    // The order entry's volume spinners (classic, simple, the quick-deal bar).
-    {"MFrame", "UpDown1", "steps the classic entry's volume"},
-    {"MFrame", "UpDown1001", "steps the simple entry's volume"},
-    {"MFrame", "XPUpDown1", "steps the quick-deal bar's volume"},
-    // The condition form's spinners.
-    {"MFrame", "UpDown7", "steps the condition order's volume"},
-    {"MFrame", "XPUpDown5", "steps the price adjustment"},
-    {"MFrame", "XPUpDown6", "steps the time-out seconds"},
-    {"MFrame", "XPUpDown7", "steps the consecutive ticks"},
-    // The trade parameter dialog's spinners.
-    {"OptionDlg", "XPUpDown2", "steps the quick actions' time-out"},
-    {"OptionDlg", "XPUpDown4", "steps the stop-loss trigger count"},
-    {"OptionDlg", "XPUpDown5", "steps the stops' time-out"},
-    {"OptionDlg", "XPUpDown6", "steps the take-profit trigger count"},
-    {"OptionDlg", "XPUpDown10", "steps the automatic stop-loss ticks"},
-    {"OptionDlg", "XPUpDown11", "steps the automatic take-profit ticks"},
-    {"OptionDlg", "XPUpDown12", "steps the automatic trailing ticks"},
     // 加入自选 with no user block: an empty sub-menu that a click leaves without effect.
     {"Report", "A1", "加入自选 of the quote board's menu"},
     {"RendForm", "AddBk", "加入自选 of the trend chart's menu"},
