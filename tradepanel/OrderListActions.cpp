@@ -309,6 +309,11 @@ void TOrderTradeLists::XPButton4Click(TObject *Sender) {
                   result);
 }
 
+void TOrderTradeLists::RefreshAfterReconnection() {
+  lastRefreshTick_ = 0;
+  XPButton4Click(XPButton4);
+}
+
 void TOrderTradeLists::XPButton20Click(TObject *Sender) {
   if (Sender) return XPButton4Click(Sender);
   TTradingEngine *engine = panel_.Engine();
