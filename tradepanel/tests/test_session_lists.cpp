@@ -114,8 +114,8 @@ TEST_F(SessionListsTest, TheConditionFormListsTheContractsOfEachSession) {
 // The orders list is refilled whenever pending orders leave the order array on the
 // login-time check: one deleted by its link, all deleted, or sent by the confirm. The
 // pending order sorts below the day's orders, so every row above it would otherwise name
-// the order after its own: a double click on the filled buy-open 1001 prepares its own
-// close (its contract and its 3 traded units), and no cancel goes to the broker.
+// the order after its own. On the trading page (cancellable orders), a double click on the
+// working sell-open 1002 cancels 1002 at the broker and no other order.
 TEST_F(SessionListsTest, EveryOrderRowActsOnItsOwnOrderAfterPendingOrdersLeave) {
   peer_.Edit(FilledOpeningOrder);
   const sim::BrokerAccount a = peer_.Account();
@@ -148,6 +148,7 @@ TEST_F(SessionListsTest, EveryOrderRowActsOnItsOwnOrderAfterPendingOrdersLeave) 
       ASSERT_EQ(engine_->Arrays().orders.GetSize(), orders - 1);
     }
     const size_t sent = peer_.RequestsOf("6021").size();
+    platform::MessageBoxScript::Clear();
     driver_.Click(panel_->XPButton50);
     ASSERT_EQ(panel_->PageId(), 12);
     if (how == kConfirm) {
@@ -156,24 +157,25 @@ TEST_F(SessionListsTest, EveryOrderRowActsOnItsOwnOrderAfterPendingOrdersLeave) 
       ASSERT_TRUE(PumpUntil([&] { return engine_->Arrays().orders.GetSize() == orders; }));
     }
     platform::PumpUntilIdle();
-    // All of the day's orders: the orders page.
-    Navigate(1);
-    ASSERT_EQ(panel_->PageId(), 13);
     TXPListView *list = panel_->XPListView1;
     int row = -1;
     for (int i = 0; i < list->Items()->Count(); ++i) {
       std::string number = Cell(list, i, tradepanel::kOrderNumber);
       number.erase(std::remove(number.begin(), number.end(), ' '), number.end());
-      if (number == "1001") row = i;
+      if (number == "1002") row = i;
     }
     ASSERT_GE(row, 0);
-    const std::string rowContract = Cell(list, row, tradepanel::kOrderContract);
-    const size_t cancels = peer_.RequestsOf("6022").size();
+    const std::vector<sim::BrokerOrder> before = peer_.Account().orders;
     driver_.DoubleClick(list, RowCentre(list, row));
-    EXPECT_EQ(EntryContract(), rowContract);
-    EXPECT_EQ(EntryVolume(), "3");
-    EXPECT_EQ(peer_.RequestsOf("6022").size(), cancels);
+    ASSERT_TRUE(PumpUntil([&] { return peer_.Account().orders[1].letter == 'd'; }, 5000));
+    const std::vector<sim::BrokerOrder> after = peer_.Account().orders;
+    for (size_t i = 0; i < before.size(); ++i) {
+      if (i != 1) EXPECT_EQ(after[i].letter, before[i].letter) << before[i].ref;
+    }
+    EXPECT_TRUE(platform::MessageBoxScript::Records().empty());
     if (how == kLink) driver_.SavePng(panel_->Panel7, Png("tradepanel_orders_after_check.png"));
+    // The broker's order back for the next round.
+    peer_.Edit([&](sim::BrokerAccount &account) { account.orders = before; });
     CloseSession();
   }
 }
