@@ -211,7 +211,7 @@ void TOrderTradeLists::XPButton30Click(TObject *) {
   }
   const int kind = order.openClose == '3' ? 1 : order.openClose == '0' ? 0 : 2;
   PrepareEntry(order, kind, order.direction == '0', volume);
-  if (DeletePendingOrder(orders, engine->Pending()) > 0) OnOrderRadioClick(nullptr);
+  DeletePendingOrder(orders, engine->Pending(), [this] { OnOrderRadioClick(nullptr); });
 }
 
 // ---- The double click ----
@@ -247,7 +247,7 @@ void TOrderTradeLists::XPListView1LButtonDblClk(int X, int Y) {
     if (now >= 0 && IsOrderCancellable(orders.GetItems()[now])) {
       if (key.pending) {
         orders.GetItems()[now].submitStatus = '1';
-        if (DeletePendingOrder(orders, engine->Pending()) > 0) OnOrderRadioClick(nullptr);
+        DeletePendingOrder(orders, engine->Pending(), [this] { OnOrderRadioClick(nullptr); });
       } else {
         const CNorvOrderField copy = orders.GetItems()[now];
         const int result = TradeGate.OrderAction() ? TradeGate.OrderAction()(&copy, 0) : -1;

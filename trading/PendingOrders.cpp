@@ -162,7 +162,8 @@ int SavePendingOrders(const EArray<CNorvOrderField> &orders, const PendingStore 
   return orders.GetSize();
 }
 
-int DeletePendingOrder(EArray<CNorvOrderField> &orders, const PendingStore &store) {
+int DeletePendingOrder(EArray<CNorvOrderField> &orders, const PendingStore &store,
+                       const std::function<void()> &ordersLeft) {
   int removed = 0;
   for (int i = orders.GetSize() - 1; i >= 0; --i) {
     const CNorvOrderField &o = orders.GetItems()[i];
@@ -173,7 +174,10 @@ int DeletePendingOrder(EArray<CNorvOrderField> &orders, const PendingStore &stor
     orders.RemoveAt(i);
     ++removed;
   }
-  if (removed > 0) SavePendingOrders(orders, store);
+  if (removed > 0) {
+    if (ordersLeft) ordersLeft();
+    SavePendingOrders(orders, store);
+  }
   return removed;
 }
 
