@@ -257,6 +257,7 @@ void TTradingEngine::OnLogin(Event &e) {
   }
   AutoOrdersEnabled = 0;
   staleStopFilesDue_ = false;
+  bankAccountAsked_ = false;
   heldFills_.clear();
   char line[128];
   std::snprintf(line, sizeof line, "登录成功，%u.%u.%u，止损止盈和条件单已禁用。", kBuildNumber / 10000000,
@@ -733,6 +734,7 @@ bool TTradingEngine::AskNextBankAccount() {
     const std::string id = FieldText(bank.bankId, sizeof bank.bankId);
     if (TradeGate.QueryBankAccount()(id.c_str()) != 0) return false;
     std::snprintf(bank.bankAccount, sizeof bank.bankAccount, "%s", kAccountAsked);
+    bankAccountAsked_ = true;
     panel_->SetLoginStatus("正在查询银行帐号...");
     return true;
   }
@@ -765,6 +767,9 @@ void TTradingEngine::OnBankAccount(Event &e) {
     return;
   }
   e.Free();
+  // The end of an answer moves the login chain on only while it waits for one.
+  if (!bankAccountAsked_) return;
+  bankAccountAsked_ = false;
   if (e.Ok() && AskNextBankAccount()) return;
   // A bank whose account never came (still the placeholder) cannot be used for a transfer:
   // it leaves the array and the combo box, also when the account query failed.

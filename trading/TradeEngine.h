@@ -204,4 +204,5 @@ class TTradingEngine : public ITradingEngine {
   bool tradesMemoryMessage_ = false;
   bool positionsMemoryMessage_ = false;
   bool staleStopFilesDue_ = false;  // the login's position query found every position
+  bool bankAccountAsked_ = false;   // the login chain waits for a bank's account (code 37)
 };

@@ -358,6 +358,13 @@ TEST_F(SessionListsTest, BankAccountsAskedOneByOneAndChangedBanks) {
   ASSERT_EQ(engine_->Arrays().banks.GetSize(), 1);
   ASSERT_EQ(bank->BankCount(), 1);
   EXPECT_EQ(std::string(engine_->Arrays().banks.GetItems()[0].bankAccount), "6222000011112222");
+  // An end of an answer nobody waits for asks nothing more.
+  const size_t requests = peer_.RequestLog().size();
+  PostMessage(g_bankWindow, WM_FRAME_TRADEEVENT, MAKEWPARAM(37, 0), 0);
+  platform::PumpUntilIdle();
+  EXPECT_EQ(peer_.RequestLog().size(), requests);
+  EXPECT_EQ(panel_->PageId(), 12);
+  EXPECT_EQ(bank->BankCount(), 1);
   Navigate(9);
   ASSERT_EQ(panel_->PageId(), 17);
   HWND list = DropDown(bank->XPComboBoxBank);
