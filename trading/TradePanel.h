@@ -36,7 +36,7 @@ class ITradePanel {
   // gets the login block's status digits.
   virtual void LoadConfirmText(const std::string &text, bool statement) = 0;
   // The trading system's notice in XPRichEdit1: words wrapped, lines centred, web links
-  // detected and their clicks reported; the box takes the focus.
+  // detected and their clicks reported.
   virtual void LoadNotice(const std::string &text) = 0;
   virtual void SetStatusDigits(int tag) = 0;
   // The application title.

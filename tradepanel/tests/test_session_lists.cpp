@@ -433,7 +433,6 @@ TEST_F(SessionListsTest, TheNoticeIsWrappedCentredAndItsLinksOpen) {
   ASSERT_TRUE(PumpUntil([&] { return panel_->PageId() == 8; }));
   driver_.Pump();
   TXPRichEdit *box = panel_->XPRichEdit1;
-  EXPECT_TRUE(box->Focused());
   const auto title = driver_.FindText(box, "交易系统通知");
   ASSERT_TRUE(title.has_value());
   // Centred: as much room on its left as on its right.
