@@ -46,7 +46,7 @@ class ITradingEngine {
   virtual void TradingTick() = 0;
 
   // ---- Closing (in this order) ----
-  // Clears the login-check flag.
+  // Clears the login-check flag: the automatic orders are disarmed.
   virtual void ClearLoginCheck() = 0;
   // GetInvestor with only the 16-byte account buffer; zero-filled when the plug-in lacks it.
   virtual void GetInvestorAccount(char account[16]) = 0;

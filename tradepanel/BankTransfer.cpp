@@ -114,6 +114,23 @@ int TBankPage::BankCount() const { return XPComboBoxBank->Items()->Count(); }
 void TBankPage::SelectFirstBank() {
   if (BankCount() > 0) XPComboBoxBank->SetItemIndex(0);
 }
+void TBankPage::SetBank(int index, const std::string &text) {
+  if (index < 0 || index >= BankCount()) return;
+  // Rewriting an item keeps the selection (a combo box loses it with the item's text).
+  const int selected = XPComboBoxBank->ItemIndex();
+  XPComboBoxBank->Items()->SetStrings(index, text);
+  XPComboBoxBank->SetItemIndex(selected);
+}
+void TBankPage::RemoveBank(int index) {
+  if (index < 0 || index >= BankCount()) return;
+  const int selected = XPComboBoxBank->ItemIndex();
+  XPComboBoxBank->Items()->Delete(index);
+  if (selected == index || selected < 0) {
+    SelectFirstBank();
+  } else {
+    XPComboBoxBank->SetItemIndex(selected > index ? selected - 1 : selected);
+  }
+}
 
 void TBankPage::Reset() {
   ForgetPasswords();

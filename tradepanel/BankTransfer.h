@@ -40,6 +40,9 @@ class TBankPage {
   void AddBank(const std::string &text);
   int BankCount() const;
   void SelectFirstBank();
+  // Item index rewritten or removed; a selection lost with its item moves to the first.
+  void SetBank(int index, const std::string &text);
+  void RemoveBank(int index);
   // Navigation to the page: passwords and amount emptied, both balances "待查".
   void Reset();
 

@@ -262,6 +262,8 @@ void TTradePanel::RemoveCheckItem(const CheckRowKey &row) {
         std::snprintf(line, sizeof line, "预埋单 %s 已被删除。", row.pendingNumber.c_str());
         WriteTradeLog('c', line, 1);
         orders.RemoveAt(i);
+        // The rows of the orders list hold indexes into the array: refilled at once.
+        OnOrderRadioClick();
         SavePendingOrders(orders, engine->Pending());
         return;
       }
@@ -374,6 +376,7 @@ void TTradePanel::XPButton51Click(TObject *) {
     for (int i = orders.GetSize() - 1; i >= 0; --i) {
       if (orders.GetItems()[i].orderStatus == 'p') orders.RemoveAt(i);
     }
+    OnOrderRadioClick();
   }
   WriteTradeLog('s', "所有预埋单、止损止盈、条件单已被删除。", 1);
   if (engine) SavePendingOrders(engine->Arrays().orders, engine->Pending());
@@ -526,7 +529,7 @@ void TTradePanel::XPButton50Click(TObject *) {
   // 5.
   if (engine) {
     engine->AutoOrdersEnabled = 1;
-    FirePendingOrders(engine->Arrays().orders, nullptr, true, engine->Pending());
+    FirePendingOrders(engine->Arrays().orders, nullptr, true, engine->Pending(), [this] { OnOrderRadioClick(); });
   }
   // 6.
   Panel7Resize(nullptr);

@@ -612,12 +612,13 @@ int TOrderEntry::KeepPending(const CContractInfo &c, bool buy, int kind, bool he
     FocusButtons();
     return 0;
   }
+  // The sort moves the orders: the list is refilled before a box of the save can run.
   SortOrders(orders);
+  if (ordersChanged_) ordersChanged_();
   SavePendingOrders(orders, store);
   char line[128];
   std::snprintf(line, sizeof line, "已将下单出错的委托添加为预埋单 %u", number);
   Log(line);
-  if (ordersChanged_) ordersChanged_();
   FocusButtons();
   return 1;
 }

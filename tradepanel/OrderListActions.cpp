@@ -211,7 +211,7 @@ void TOrderTradeLists::XPButton30Click(TObject *) {
   }
   const int kind = order.openClose == '3' ? 1 : order.openClose == '0' ? 0 : 2;
   PrepareEntry(order, kind, order.direction == '0', volume);
-  if (DeletePendingOrder(orders, engine->Pending()) > 0) OnOrderRadioClick(nullptr);
+  DeletePendingOrder(orders, engine->Pending(), [this] { OnOrderRadioClick(nullptr); });
 }
 
 // ---- The double click ----
@@ -247,7 +247,7 @@ void TOrderTradeLists::XPListView1LButtonDblClk(int X, int Y) {
     if (now >= 0 && IsOrderCancellable(orders.GetItems()[now])) {
       if (key.pending) {
         orders.GetItems()[now].submitStatus = '1';
-        if (DeletePendingOrder(orders, engine->Pending()) > 0) OnOrderRadioClick(nullptr);
+        DeletePendingOrder(orders, engine->Pending(), [this] { OnOrderRadioClick(nullptr); });
       } else {
         const CNorvOrderField copy = orders.GetItems()[now];
         const int result = TradeGate.OrderAction() ? TradeGate.OrderAction()(&copy, 0) : -1;
@@ -307,6 +307,11 @@ void TOrderTradeLists::XPButton4Click(TObject *Sender) {
   const int result = TradeGate.QueryOrder() ? TradeGate.QueryOrder()(page < 11 ? 1 : 0) : -1;
   ShowQueryResult(ListQuery{kPageContracts, 0, kPageTodayOrders, "查询当日委托失败 (%i) ", "提示", "正在查询当日委托..."},
                   result);
+}
+
+void TOrderTradeLists::RefreshAfterReconnection() {
+  lastRefreshTick_ = 0;
+  XPButton4Click(XPButton4);
 }
 
 void TOrderTradeLists::XPButton20Click(TObject *Sender) {

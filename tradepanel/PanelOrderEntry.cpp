@@ -51,16 +51,20 @@ void TTradePanel::WireOrderEntry() {
   orderEntry_->SetHooks(std::move(hooks));
 }
 
+std::vector<TXPComboBox *> TTradePanel::ContractCombos() const {
+  std::vector<TXPComboBox *> boxes{orderEntry_->ComboBox1, orderEntry_->ComboBox1001, orderEntry_->XPComboBox8};
+  if (conditionPage_) boxes.push_back(conditionPage_->XPComboBox6);
+  return boxes;
+}
+
 void TTradePanel::ClearContractCombos() {
   contracts_.clear();
-  for (TXPComboBox *box : {orderEntry_->ComboBox1, orderEntry_->ComboBox1001, orderEntry_->XPComboBox8})
-    box->Items()->Clear();
+  for (TXPComboBox *box : ContractCombos()) box->Items()->Clear();
 }
 
 void TTradePanel::AddContractToCombos(const char *contract) {
   contracts_.push_back(contract ? contract : "");
-  for (TXPComboBox *box : {orderEntry_->ComboBox1, orderEntry_->ComboBox1001, orderEntry_->XPComboBox8})
-    box->Items()->Add(contracts_.back());
+  for (TXPComboBox *box : ContractCombos()) box->Items()->Add(contracts_.back());
 }
 
 std::string TTradePanel::PriceFieldText() const { return orderEntry_->Shown().price->Text(); }

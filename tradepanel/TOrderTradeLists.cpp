@@ -424,14 +424,14 @@ bool TOrderTradeLists::CancelOrders(const std::vector<int> &indexes, int *cancel
     const CNorvOrderField copy = orders.GetItems()[found];
     const int result = TradeGate.OrderAction() ? TradeGate.OrderAction()(&copy, 0) : -1;
     if (result != 0) {
-      if (DeletePendingOrder(orders, engine->Pending()) > 0) OnOrderRadioClick(nullptr);
+      DeletePendingOrder(orders, engine->Pending(), [this] { OnOrderRadioClick(nullptr); });
       CancelFailed(result);
       panel_.FocusOrderPanel();
       return false;
     }
     ++*cancelled;
   }
-  if (DeletePendingOrder(orders, engine->Pending()) > 0) OnOrderRadioClick(nullptr);
+  DeletePendingOrder(orders, engine->Pending(), [this] { OnOrderRadioClick(nullptr); });
   ShowHint();
   return true;
 }

@@ -138,6 +138,9 @@ class TOrderTradeLists {
   // run by the engine (never refused, only that list queried again).
   void XPButton4Click(TObject *Sender);
   void XPButton20Click(TObject *Sender);
+  // After a broken link came back: the last refresh time forgotten, then the full refresh
+  // as 刷新 runs it (nothing refuses it: the engine has cleared the refresh mark).
+  void RefreshAfterReconnection();
   // What a list query's result shows: success the sending text, on the login page during
   // the login chain (its step loginPage) or in blue on the list's status line (status, as
   // ShowPageStatus counts them); failure the text of failFormat (with the result) that ends

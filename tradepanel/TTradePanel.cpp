@@ -245,6 +245,8 @@ void TTradePanel::ClearBanks() { bank_->ClearBanks(); }
 void TTradePanel::AddBank(const std::string &text) { bank_->AddBank(text); }
 int TTradePanel::BankCount() const { return bank_->BankCount(); }
 void TTradePanel::SelectFirstBank() { bank_->SelectFirstBank(); }
+void TTradePanel::SetBank(int index, const std::string &text) { bank_->SetBank(index, text); }
+void TTradePanel::RemoveBank(int index) { bank_->RemoveBank(index); }
 
 void TTradePanel::OnOrderRadioClick() { lists_->OnOrderRadioClick(nullptr); }
 
@@ -255,6 +257,17 @@ void TTradePanel::OrderChanged(int index) { lists_->OrderChanged(index); }
 void TTradePanel::OrderAdded(int index) { lists_->OrderAdded(index); }
 
 void TTradePanel::RefillPositions() { positions_->RefillPositions(); }
+
+void TTradePanel::XPButton4Click() { lists_->XPButton4Click(nullptr); }
+void TTradePanel::XPButton20Click() { lists_->XPButton20Click(nullptr); }
+void TTradePanel::OnPositionRefreshClick() { positions_->OnPositionRefreshClick(nullptr); }
+void TTradePanel::RefreshAfterReconnection() { lists_->RefreshAfterReconnection(); }
+
+void TTradePanel::OrderContractAgain() {
+  // Nothing to set again while no contract is the order's (a typed text stays as it is).
+  const STKPTR stk = orderEntry_->OrderInstrument();
+  if (stk.market != 255) orderEntry_->SetOrderContract(stk);
+}
 
 void TTradePanel::PositionChanged(int index) { positions_->PositionChanged(index); }
 
@@ -850,7 +863,10 @@ void TTradePanel::SetPageId(int id) {
   Panel7Resize(nullptr);
 }
 
-void TTradePanel::SetLoginStatus(const std::string &text) { Label10->SetCaption(text); }
+void TTradePanel::SetLoginStatus(const std::string &text, bool red) {
+  Label10->Font()->SetColor(red ? clRed : clBlue);
+  Label10->SetCaption(text);
+}
 
 void TTradePanel::SetConnectionState(int state) {
   if (Splitter2) {

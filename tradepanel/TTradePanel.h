@@ -110,13 +110,14 @@ class TTradePanel : public ITradingPanel, public ITradePanel, public ITradingPan
   // ---- ITradePanel (the engine) ----
   int PageId() const override;
   void SetPageId(int id) override;
-  void SetLoginStatus(const std::string &text) override;
+  void SetLoginStatus(const std::string &text, bool red = false) override;
   void SetConnectionState(int state) override;
   int ConnectionState() const override;
   int RefreshMark() const override { return refreshMark_; }
   void SetRefreshMark(int mark) override { refreshMark_ = mark; }
   void SelectServer(int index) override;
   void LoadConfirmText(const std::string &text, bool statement) override;
+  void LoadNotice(const std::string &text) override;
   void SetStatusDigits(int tag) override;
   void SetTitle(const std::string &title) override;
   void ClearContractCombos() override;
@@ -132,6 +133,11 @@ class TTradePanel : public ITradingPanel, public ITradePanel, public ITradingPan
   void OnOrderRadioClick() override;
   void OnTradeRadioClick() override;
   void RefillPositions() override;
+  void XPButton4Click() override;
+  void XPButton20Click() override;
+  void OnPositionRefreshClick() override;
+  void RefreshAfterReconnection() override;
+  void OrderContractAgain() override;
   void PositionChanged(int index) override;
   void ShowAvailableVolumes() override;
   void FocusOrderPanel() override;
@@ -140,6 +146,8 @@ class TTradePanel : public ITradingPanel, public ITradePanel, public ITradingPan
   void AddBank(const std::string &text) override;
   int BankCount() const override;
   void SelectFirstBank() override;
+  void SetBank(int index, const std::string &text) override;
+  void RemoveBank(int index) override;
   void SetTransferLimit(int limit) override { transferLimit_ = limit; }
   void OrderChanged(int index) override;
   void OrderAdded(int index) override;
@@ -297,6 +305,9 @@ class TTradePanel : public ITradingPanel, public ITradePanel, public ITradingPan
   void MakeContainers();
   // The order entry's simple panel, quick-deal bar and what it asks of the panel.
   void WireOrderEntry();
+  // The four contract boxes that list the tradable contracts: the classic and simple
+  // entries', the quick-deal bar's and the condition form's (XPComboBox6).
+  std::vector<TXPComboBox *> ContractCombos() const;
   tradepanel::PanelMetrics Metrics() const;
   void LaySplitter2();
   void PlaceParts();

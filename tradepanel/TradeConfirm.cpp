@@ -71,6 +71,18 @@ void TTradePanel::LoadConfirmText(const std::string &text, bool statement) {
   XPRichEdit1->SetText(text);
 }
 
+void TTradePanel::LoadNotice(const std::string &text) {
+  XPRichEdit1->Clear();
+  XPRichEdit1->SetWordWrap(true);  // makes the window again: the link settings follow it
+  HWND box = XPRichEdit1->Handle();
+  SendMessage(box, EM_AUTOURLDETECT, TRUE, 0);
+  SendMessage(box, EM_SETEVENTMASK, 0, SendMessage(box, EM_GETEVENTMASK, 0, 0) | ENM_LINK);
+  XPRichEdit1->SetText(text);
+  XPRichEdit1->SelectAll();
+  XPRichEdit1->Paragraph()->SetAlignment(taCenter);
+  XPRichEdit1->SetSelStart(0);
+}
+
 void TTradePanel::SetStatusDigits(int tag) { XPRichEdit1->SetTag(tag); }
 
 namespace {
@@ -92,7 +104,7 @@ void TTradePanel::LeaveForLogin(const char *format, int error) {
   SetupTradeSession(0);
   char text[96];
   std::snprintf(text, sizeof text, format, error);
-  Label10->SetCaption(text);
+  SetLoginStatus(text);
 }
 
 void TTradePanel::XPButton19Click(TObject *) {
@@ -118,7 +130,7 @@ void TTradePanel::XPButton19Click(TObject *) {
       XPButton18->SetCaption("退出");
       const int r = TradeGate.QueryBrokerNotice() ? TradeGate.QueryBrokerNotice()() : -1;
       if (r == 0) {
-        Label10->SetCaption("正在查询系统通知...");
+        SetLoginStatus("正在查询系统通知...");
         SetPageId(kPageLogin);
         XPRichEdit1->Clear();
         return;
@@ -147,7 +159,7 @@ void TTradePanel::XPButton19Click(TObject *) {
         LeaveForLogin("查询结算单失败 (%i) ", r);
         return;
       }
-      Label10->SetCaption("正在查询结算单...");
+      SetLoginStatus("正在查询结算单...");
       SetPageId(kPageLogin);
       XPRichEdit1->Clear();
       return;
@@ -160,7 +172,7 @@ void TTradePanel::XPButton19Click(TObject *) {
         LeaveForLogin("确认结算单失败 (%i) ", r);
         return;
       }
-      Label10->SetCaption("确认结算单...");
+      SetLoginStatus("确认结算单...");
       SetPageId(kPageLogin);
       return;
     }

@@ -244,7 +244,7 @@ void TTradePanel::SetupStage0() {
   XPListBox1->SetEnabled(bound);
   // Without the plug-in there is nothing to log in to.
   XPButton5->SetEnabled(bound);
-  Label10->SetCaption("电信、网通用户请分别登录电信、网通站点。");
+  SetLoginStatus("电信、网通用户请分别登录电信、网通站点。");
   // 9.
   char ad[256] = {};
   GetPrivateProfileString("UserInfo", "TradeAD", "", ad, sizeof ad, "..\\cfg\\usersetting.ini");
@@ -357,11 +357,11 @@ void TTradePanel::XPButton5Click(TObject *) {
     if (engine) engine->ReloginInProgress = false;
   };
   // 1.
-  Label10->SetCaption("");
+  SetLoginStatus("");
   // 2.
   const int server = XPListBox1->ItemIndex();
   if (server < 0) {
-    Label10->SetCaption("请先选择交易服务器。");
+    SetLoginStatus("请先选择交易服务器。");
     endRelogin();
     return;
   }
@@ -369,14 +369,14 @@ void TTradePanel::XPButton5Click(TObject *) {
   std::string account = XPEdit4->Text();
   std::string password = XPEdit5->Text();
   if (account.empty() || password.empty()) {
-    Label10->SetCaption("登录失败。请填写用户号及交易密码。");
+    SetLoginStatus("登录失败。请填写用户号及交易密码。");
     std::fill(password.begin(), password.end(), '\0');
     endRelogin();
     return;
   }
   // 4.
   if (!TradeGate.TradeInitialize()) {
-    Label10->SetCaption("登录失败，请重新安装本软件。");
+    SetLoginStatus("登录失败，请重新安装本软件。");
     std::fill(password.begin(), password.end(), '\0');
     endRelogin();
     return;
@@ -403,9 +403,9 @@ void TTradePanel::XPButton5Click(TObject *) {
   std::fill(password.begin(), password.end(), '\0');
   XPEdit5->SetText("");
   if (result == 0) {
-    Label10->SetCaption(LoginResultText(0));
+    SetLoginStatus(LoginResultText(0));
   } else {
-    Label10->SetCaption(LoginResultText(result));
+    SetLoginStatus(LoginResultText(result));
     EnableLogin(true);
     if (XPEdit5->CanFocus()) XPEdit5->SetFocus();
     // 8.

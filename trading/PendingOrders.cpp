@@ -162,7 +162,8 @@ int SavePendingOrders(const EArray<CNorvOrderField> &orders, const PendingStore 
   return orders.GetSize();
 }
 
-int DeletePendingOrder(EArray<CNorvOrderField> &orders, const PendingStore &store) {
+int DeletePendingOrder(EArray<CNorvOrderField> &orders, const PendingStore &store,
+                       const std::function<void()> &ordersLeft) {
   int removed = 0;
   for (int i = orders.GetSize() - 1; i >= 0; --i) {
     const CNorvOrderField &o = orders.GetItems()[i];
@@ -173,11 +174,15 @@ int DeletePendingOrder(EArray<CNorvOrderField> &orders, const PendingStore &stor
     orders.RemoveAt(i);
     ++removed;
   }
-  if (removed > 0) SavePendingOrders(orders, store);
+  if (removed > 0) {
+    if (ordersLeft) ordersLeft();
+    SavePendingOrders(orders, store);
+  }
   return removed;
 }
 
-int FirePendingOrders(EArray<CNorvOrderField> &orders, const char *exchange, bool armed, const PendingStore &store) {
+int FirePendingOrders(EArray<CNorvOrderField> &orders, const char *exchange, bool armed, const PendingStore &store,
+                      const std::function<void()> &ordersLeft) {
   if (!armed || !TradeGate.OrderInsert()) return 0;
   int removed = 0;
   bool error = false;
@@ -221,7 +226,10 @@ int FirePendingOrders(EArray<CNorvOrderField> &orders, const char *exchange, boo
     // Saved before the next one goes out: a run that ends here never sends this one again.
     WriteStore(orders, store);
   }
-  if (removed > 0) SavePendingOrders(orders, store);
+  if (removed > 0) {
+    if (ordersLeft) ordersLeft();
+    SavePendingOrders(orders, store);
+  }
   if (error) {
     MessageBox(store.owner, "预埋单执行完毕但有错误发生，请至“事件日志”中查看原因。  ", "错误",
                MB_ICONWARNING | MB_TOPMOST);

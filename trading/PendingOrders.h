@@ -10,6 +10,7 @@
 // GUI thread only.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 
@@ -38,10 +39,15 @@ void LoadPendingOrders(EArray<CNorvOrderField> &orders, const PendingStore &stor
 // Writes the store; the number of orders in the array. A failure is shown and logged.
 int SavePendingOrders(const EArray<CNorvOrderField> &orders, const PendingStore &store);
 // Removes the pending orders marked for cancellation (submit status '1'); the number removed.
-int DeletePendingOrder(EArray<CNorvOrderField> &orders, const PendingStore &store);
+// When any left the array, ordersLeft runs (the order list refilled) before the store is
+// saved (whose failure shows a box).
+int DeletePendingOrder(EArray<CNorvOrderField> &orders, const PendingStore &store,
+                       const std::function<void()> &ordersLeft = {});
 // Sends the pending orders of the exchange, saving the store after each one (every exchange for null) while armed; the
-// number removed. Orders refused because the seat is still closed stay.
-int FirePendingOrders(EArray<CNorvOrderField> &orders, const char *exchange, bool armed, const PendingStore &store);
+// number removed. Orders refused because the seat is still closed stay. When any left the
+// array, ordersLeft runs (the order list refilled) before the box of the errors.
+int FirePendingOrders(EArray<CNorvOrderField> &orders, const char *exchange, bool armed, const PendingStore &store,
+                      const std::function<void()> &ordersLeft = {});
 // Whether the latest write of a store failed; RetryPendingSave writes it again (no box).
 bool PendingSaveFailing();
 void RetryPendingSave(const EArray<CNorvOrderField> &orders, const PendingStore &store);

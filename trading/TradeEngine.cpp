@@ -177,6 +177,8 @@ void TTradingEngine::Dispatch(Event &e) {
       break;
     }
     case 23: OnBankRow(e); break;
+    case 37: OnBankAccount(e); break;
+    case 38: OnBankChanged(e); break;
     case 24: OnBankBalance(e); break;
     case 25: OnTransferRecord(e); break;
     case 26:
@@ -197,10 +199,9 @@ void TTradingEngine::OnConnection(int state) {
   if (panel_->PageId() < 12) return;
   const int previous = panel_->ConnectionState();
   panel_->SetConnectionState(state);
-  if (previous < 0 && state > 0) {
-    panel_->SetRefreshMark(1);
-    QueryOrders();
-  }
+  // Back from a break: orders, trades and positions queried again through the orders
+  // page's refresh, which empties each list with its array.
+  if (previous < 0 && state > 0) panel_->RefreshAfterReconnection();
   if (state == -1 && !account_.empty()) {
     const std::string ini = InvestorIni();
     const unsigned shown = GetPrivateProfileInt("Config", "lndw", 0, ini.c_str());
@@ -256,6 +257,7 @@ void TTradingEngine::OnLogin(Event &e) {
   }
   AutoOrdersEnabled = 0;
   staleStopFilesDue_ = false;
+  bankAccountAsked_ = false;
   heldFills_.clear();
   char line[128];
   std::snprintf(line, sizeof line, "登录成功，%u.%u.%u，止损止盈和条件单已禁用。", kBuildNumber / 10000000,
@@ -285,7 +287,7 @@ void TTradingEngine::OnBrokerNotice(Event &e) {
   e.Free();
   panel_->SetPageId(8);
   if (ok) {
-    panel_->LoadConfirmText(text, false);
+    panel_->LoadNotice(text);
     if (!ReloginInProgress) return;
   }
   panel_->XPButton19Click();
@@ -450,35 +452,14 @@ void TTradingEngine::FinishContracts() {
   ext_->LoadPresets();
   panel_->SetPageId(3);
   panel_->SetRefreshMark(0);
-  QueryOrders();
+  panel_->XPButton4Click();
 }
 
 // ---- List queries ----
-
-void TTradingEngine::QueryOrders() {
-  arrays_.orders.RemoveAll();
-  arrays_.trades.RemoveAll();
-  FreeStopLists(PositionList());
-  PositionList().RemoveAll();
-  ++PositionListGeneration();
-  ordersMemoryMessage_ = false;
-  TradeGate.QueryOrder()(0);
-}
-
-void TTradingEngine::QueryTrades() {
-  arrays_.trades.RemoveAll();
-  tradesMemoryMessage_ = false;
-  TradeGate.QueryTrade()(nullptr, nullptr, 0);  // today's trades (code 12)
-}
-
-void TTradingEngine::QueryPositions() {
-  staleStopFilesDue_ = false;
-  FreeStopLists(PositionList());
-  PositionList().RemoveAll();
-  ++PositionListGeneration();
-  positionsMemoryMessage_ = false;
-  TradeGate.QueryInvestorPosition()(0);
-}
+// The queries themselves are sent by the lists' refreshes on the panel (XPButton4Click,
+// XPButton20Click, OnPositionRefreshClick), which empty each list with its array; the rows
+// and the end of each answer come here. A page's memory marker holds until a query of its
+// list ends without a shortage.
 
 void TTradingEngine::FillInsertTime(CNorvOrderField *order, bool fromReturn) {
   char ref[14] = {};
@@ -504,6 +485,7 @@ void TTradingEngine::OnOrderRow(Event &e) {
     const std::string text = e.block ? e.Text() : std::string("查询当日委托失败，系统内存不足。");
     e.Free();
     panel_->SetRefreshMark(0);
+    ordersMemoryMessage_ = false;
     if (page == 3) return LeaveSession(text);
     panel_->ShowPageStatus(0, text, true);
     if (page != 13) {
@@ -529,6 +511,7 @@ void TTradingEngine::OnOrderRow(Event &e) {
     return;
   }
   if (!ordersMemoryMessage_) panel_->ShowPageStatus(0, "提示: 双击未完成的委托即可撤单", false);
+  ordersMemoryMessage_ = false;
   SortOrders(arrays_.orders);
   RecalcFrozenVolumes(PositionList(), arrays_.orders);
   LoadPendingOrders(arrays_.orders, Pending());
@@ -537,9 +520,9 @@ void TTradingEngine::OnOrderRow(Event &e) {
   for (int i = 0; i < arrays_.orders.GetSize(); ++i) OnScriptOrderReturn(&arrays_.orders.GetItems()[i]);
   if (page == 3) {
     panel_->SetPageId(4);
-    QueryTrades();
+    panel_->XPButton20Click();
   } else if (panel_->RefreshMark() == 1) {
-    QueryTrades();
+    panel_->XPButton20Click();
   }
 }
 
@@ -571,6 +554,7 @@ void TTradingEngine::OnTradeRow(Event &e) {
     const std::string text = e.block ? e.Text() : std::string("查询当日成交失败，系统内存不足。");
     e.Free();
     panel_->SetRefreshMark(0);
+    tradesMemoryMessage_ = false;
     if (page == 4) return LeaveSession(text);
     panel_->ShowPageStatus(1, text, true);
     if (page != 14) {
@@ -604,13 +588,14 @@ void TTradingEngine::OnTradeRow(Event &e) {
     return;
   }
   if (!tradesMemoryMessage_) panel_->ShowPageStatus(1, "", false);
+  tradesMemoryMessage_ = false;
   SortTrades(arrays_.trades);
   panel_->OnTradeRadioClick();
   if (page == 4) {
     panel_->SetPageId(5);
-    QueryPositions();
+    panel_->OnPositionRefreshClick();
   } else if (panel_->RefreshMark() == 1) {
-    QueryPositions();
+    panel_->OnPositionRefreshClick();
   }
 }
 
@@ -620,6 +605,8 @@ void TTradingEngine::OnPositionRow(Event &e) {
     const std::string text = e.block ? e.Text() : std::string("查询持仓失败，系统内存不足。  ");
     e.Free();
     panel_->SetRefreshMark(0);
+    positionsMemoryMessage_ = false;
+    staleStopFilesDue_ = false;
     if (page == 5) return LeaveSession(text);
     panel_->ShowPageStatus(2, text, true);
     if (page != 15) {
@@ -654,6 +641,7 @@ void TTradingEngine::OnPositionRow(Event &e) {
   // login-time check has been confirmed: a reply of a reconnection or a refresh that
   // briefly lacks a position must not wipe that position's stops.
   staleStopFilesDue_ = page == 5 && !ReloginInProgress && !shortage && !positionsMemoryMessage_;
+  positionsMemoryMessage_ = false;
   if (!heldFills_.empty()) {
     FillContext context;
     context.investorFolder = InvestorFolder();
@@ -681,6 +669,34 @@ void TTradingEngine::OnPositionRow(Event &e) {
 
 // ---- Banks ----
 
+namespace {
+
+// The bank record of an id, or -1.
+int FindBank(const EArray<CNorvTransferBankField> &banks, const std::string &id) {
+  for (int i = 0; i < banks.GetSize(); ++i) {
+    const CNorvTransferBankField &b = banks.GetItems()[i];
+    if (FieldText(b.bankId, sizeof b.bankId) == id) return i;
+  }
+  return -1;
+}
+
+// An account with every character but the last 4 shown as '*' (4 or fewer: whole).
+std::string MaskedAccount(const CNorvTransferBankField &bank) {
+  std::string account = FieldText(bank.bankAccount, sizeof bank.bankAccount);
+  if (account.size() > 4) account = std::string(account.size() - 4, '*') + account.substr(account.size() - 4);
+  return account;
+}
+
+constexpr const char *kAccountAsked = "X";  // the account of a bank whose account query runs
+
+}  // namespace
+
+std::string TTradingEngine::BankItemText(const CNorvTransferBankField &bank) const {
+  const std::string name = FieldText(bank.bankName, sizeof bank.bankName);
+  const int kind = TradeGate.GetShortNameOfTradeSystem()(nullptr);
+  return kind == 1 || kind == 2 ? name + " " + MaskedAccount(bank) : name;
+}
+
 void TTradingEngine::OnBankRow(Event &e) {
   if (e.Ok() && e.block) {
     CNorvTransferBankField bank;
@@ -691,18 +707,12 @@ void TTradingEngine::OnBankRow(Event &e) {
     if (IsPlainFileName(id.c_str()) && !account_.empty()) {
       WritePrivateProfileString("Bank", ("B" + id).c_str(), name.c_str(), Ini("consign.ini").c_str());
     }
+    // Item i of the combo box is bank record i: no item without its record.
     if (arrays_.banks.Add(bank) < 0) return;
-    const int kind = TradeGate.GetShortNameOfTradeSystem()(nullptr);
-    if (kind == 1 || kind == 2) {
-      std::string account = FieldText(bank.bankAccount, sizeof bank.bankAccount);
-      if (account.size() > 4) account = std::string(account.size() - 4, '*') + account.substr(account.size() - 4);
-      panel_->AddBank(name + " " + account);
-    } else {
-      panel_->AddBank(name);
-    }
+    panel_->AddBank(BankItemText(bank));
     return;
   }
-  if (!e.Ok() && e.block) panel_->SetLoginStatus(e.Text());
+  if (!e.Ok() && e.block) panel_->SetLoginStatus(e.Text(), true);
   e.Free();
   AfterBanks();
 }
@@ -713,8 +723,27 @@ void TTradingEngine::AfterBanks() {
     return;
   }
   panel_->SelectFirstBank();
-  const CNorvTransferBankField &first = arrays_.banks.GetItems()[0];
-  if (TradeGate.QueryFutureToBankLimit()) {
+  if (!AskNextBankAccount()) AskTransferLimit();
+}
+
+bool TTradingEngine::AskNextBankAccount() {
+  if (!TradeGate.QueryBankAccount()) return false;
+  for (int i = 0; i < arrays_.banks.GetSize(); ++i) {
+    CNorvTransferBankField &bank = arrays_.banks.GetItems()[i];
+    if (bank.bankAccount[0]) continue;
+    const std::string id = FieldText(bank.bankId, sizeof bank.bankId);
+    if (TradeGate.QueryBankAccount()(id.c_str()) != 0) return false;
+    std::snprintf(bank.bankAccount, sizeof bank.bankAccount, "%s", kAccountAsked);
+    bankAccountAsked_ = true;
+    panel_->SetLoginStatus("正在查询银行帐号...");
+    return true;
+  }
+  return false;
+}
+
+void TTradingEngine::AskTransferLimit() {
+  if (TradeGate.QueryFutureToBankLimit() && arrays_.banks.GetSize() > 0) {
+    const CNorvTransferBankField &first = arrays_.banks.GetItems()[0];
     const std::string id = FieldText(first.bankId, sizeof first.bankId);
     if (TradeGate.QueryFutureToBankLimit()(id.c_str(), first.spare) == 0) {
       panel_->SetLoginStatus("正在查询转帐限额...");
@@ -722,6 +751,69 @@ void TTradingEngine::AfterBanks() {
     }
   }
   PostSelf(36, 4);
+}
+
+void TTradingEngine::OnBankAccount(Event &e) {
+  if (e.Ok() && e.block) {
+    CNorvTransferBankField answer;
+    std::memcpy(&answer, e.block, sizeof answer);
+    e.Free();
+    const int i = FindBank(arrays_.banks, FieldText(answer.bankId, sizeof answer.bankId));
+    if (i < 0) return;
+    CNorvTransferBankField &bank = arrays_.banks.GetItems()[i];
+    std::memcpy(bank.bankAccount, answer.bankAccount, sizeof bank.bankAccount);
+    bank.bankAccount[sizeof bank.bankAccount - 1] = 0;
+    panel_->SetBank(i, BankItemText(bank));
+    return;
+  }
+  e.Free();
+  // The end of an answer moves the login chain on only while it waits for one.
+  if (!bankAccountAsked_) return;
+  bankAccountAsked_ = false;
+  if (e.Ok() && AskNextBankAccount()) return;
+  // A bank whose account never came (still the placeholder) cannot be used for a transfer:
+  // it leaves the array and the combo box, also when the account query failed.
+  for (int i = arrays_.banks.GetSize() - 1; i >= 0; --i) {
+    if (FieldText(arrays_.banks.GetItems()[i].bankAccount, sizeof(CNorvTransferBankField::bankAccount)) ==
+        kAccountAsked) {
+      arrays_.banks.RemoveAt(i);
+      panel_->RemoveBank(i);
+    }
+  }
+  if (panel_->BankCount() > 0) panel_->SelectFirstBank();
+  AskTransferLimit();
+}
+
+void TTradingEngine::OnBankChanged(Event &e) {
+  if (!e.Ok() || !e.block) return;
+  CNorvTransferBankField changed;
+  std::memcpy(&changed, e.block, sizeof changed);
+  e.Free();
+  changed.bankAccount[sizeof changed.bankAccount - 1] = 0;
+  const std::string id = FieldText(changed.bankId, sizeof changed.bankId);
+  const bool hasAccount = changed.bankAccount[0] != 0;
+  const int i = FindBank(arrays_.banks, id);
+  if (i >= 0) {
+    if (hasAccount) {
+      CNorvTransferBankField &bank = arrays_.banks.GetItems()[i];
+      std::memcpy(bank.bankAccount, changed.bankAccount, sizeof bank.bankAccount);
+      panel_->SetBank(i, BankItemText(bank));
+    } else {
+      arrays_.banks.RemoveAt(i);
+      panel_->RemoveBank(i);
+    }
+    return;
+  }
+  if (!hasAccount) return;
+  // A new bank takes the name its id was stored under at the bank query.
+  CNorvTransferBankField bank = changed;
+  std::memset(bank.bankName, 0, sizeof bank.bankName);
+  if (IsPlainFileName(id.c_str()) && !account_.empty()) {
+    GetPrivateProfileString("Bank", ("B" + id).c_str(), "", bank.bankName, sizeof bank.bankName,
+                            Ini("consign.ini").c_str());
+  }
+  if (arrays_.banks.Add(bank) < 0) return;
+  panel_->AddBank(FieldText(bank.bankName, sizeof bank.bankName) + " " + MaskedAccount(bank));
 }
 
 void TTradingEngine::OnTransferLimit(Event &e) {
@@ -762,8 +854,10 @@ void TTradingEngine::RecordTrade(const Trade_Lite &in, bool fromReturn) {
     WriteTradeLog('c', "内存不足，部分成交未能保存。", 1);
     return;
   }
-  panel_->TradeAdded(index);
+  // Placed by its time first: the trade list is refilled from the array as it then is, so
+  // that no row's index names another trade.
   SortLastTrade(arrays_.trades);
+  panel_->TradeAdded(index);
   if (!StopListsLoaded()) {
     // The position list is being rebuilt (its stops not read back yet): the rebuilt list
     // holds this fill, and its automatic stops wait for the lists, so that no save here
@@ -777,7 +871,10 @@ void TTradingEngine::RecordTrade(const Trade_Lite &in, bool fromReturn) {
   context.stopExpiredDefault = Params().StopExpiredDefault;
   const int changed = AttachStopsOnTrade(PositionList(), arrays_.trades, t, context);
   if (changed == kFillListRebuilt) {
+    // A record came or went: every row rebuilt, the order contract set again (its rows
+    // moved) and the quotes subscribed again.
     panel_->RefillPositions();
+    panel_->OrderContractAgain();
     if (MFrame) MFrame->UpdatePushSubscription(false);
     if (ActiveStopOrderDlg) ActiveStopOrderDlg->RefreshIfShowing(nullptr);
   } else if (changed >= 0) {
@@ -996,7 +1093,7 @@ void TTradingEngine::OnSeatState(LPARAM value) {
   char line[96];
   std::snprintf(line, sizeof line, "席位 %s 开盘，预埋单已%s。", exchange, AutoOrdersEnabled == 1 ? "启用" : "禁用");
   WriteTradeLog('c', line, 1);
-  if (FirePendingOrders(arrays_.orders, exchange, AutoOrdersEnabled == 1, Pending()) > 0) panel_->OnOrderRadioClick();
+  FirePendingOrders(arrays_.orders, exchange, AutoOrdersEnabled == 1, Pending(), [this] { panel_->OnOrderRadioClick(); });
 }
 
 // ---- Account, reports and bank services ----

@@ -52,7 +52,9 @@ class TTradingEngine : public ITradingEngine {
   // The stop passes of a quote given with its previous deals (CheckStopsOnQuote builds it
   // from the market store).
   void CheckStops(const STKPTR &stk, const StopQuote &quote);
-  void ClearLoginCheck() override { loginCheck_ = false; }
+  // The frame's close: the automatic orders disarmed (AutoOrdersEnabled 0), so that nothing
+  // fires while the session ends.
+  void ClearLoginCheck() override { AutoOrdersEnabled = 0; }
   void GetInvestorAccount(char account[16]) override;
   // TradeFinalize, then the events still queued are dropped unread (their blocks belong
   // to the finished session).
@@ -125,6 +127,16 @@ class TTradingEngine : public ITradingEngine {
   void OnPositionRow(Event &e);
   void OnBankRow(Event &e);
   void AfterBanks();
+  void OnBankAccount(Event &e);
+  void OnBankChanged(Event &e);
+  // The combo item of a bank ("name account" with the account masked for systems of kind 1
+  // and 2, else the name).
+  std::string BankItemText(const CNorvTransferBankField &bank) const;
+  // Asks for the account of the first bank without one (QueryBankAccount); true when a
+  // query was started (the bank holds "X" until code 37 answers).
+  bool AskNextBankAccount();
+  // The transfer limit of the first bank, or code 36 posted to move on without it.
+  void AskTransferLimit();
   void OnTransferLimit(Event &e);
   void OnOrderReturn(Event &e);
   void RecordTrade(const Trade_Lite &lite, bool fromReturn);
@@ -143,9 +155,6 @@ class TTradingEngine : public ITradingEngine {
   bool InInvestorFolder(const std::string &file) const;
   void OnSystemMessage(Event &e);
   void PostSelf(int code, int status);
-  void QueryOrders();
-  void QueryTrades();
-  void QueryPositions();
   void ResetDailyFile(const char *name);
   void NormaliseOpenClose(Trade_Lite *t);
   bool TradeKnown(const Trade_Lite &t) const;
@@ -189,11 +198,11 @@ class TTradingEngine : public ITradingEngine {
   std::string userFolder_;
   std::string account_;
   std::string tradeDate_;
-  bool loginCheck_ = false;
   int contractCount_ = 0;  // tradable rows written to Contract.dat during the query
   bool contractFileFailed_ = false;
   bool ordersMemoryMessage_ = false;
   bool tradesMemoryMessage_ = false;
   bool positionsMemoryMessage_ = false;
   bool staleStopFilesDue_ = false;  // the login's position query found every position
+  bool bankAccountAsked_ = false;   // the login chain waits for a bank's account (code 37)
 };

@@ -203,9 +203,10 @@ void TTradingEngine::RunOrderScript() {
     FailStep(i);
   }
   if (pendingAdded) {
+    // The sort moves the orders: the list is refilled before a box of the save can run.
     SortOrders(arrays_.orders);
-    SavePendingOrders(arrays_.orders, Pending());
     panel_->OnOrderRadioClick();
+    SavePendingOrders(arrays_.orders, Pending());
   }
   FinishQueueIfEmpty();
 }

@@ -21,8 +21,8 @@ class ITradePanel {
   // TradePageId (Panel11's tag); SetPageId writes it and lays the panel out (Panel7Resize).
   virtual int PageId() const = 0;
   virtual void SetPageId(int id) = 0;
-  // Label10 of the login page.
-  virtual void SetLoginStatus(const std::string &text) = 0;
+  // Label10 of the login page: blue, or red for a failure.
+  virtual void SetLoginStatus(const std::string &text, bool red = false) = 0;
   // TradeConnectionState in Splitter2's tag (the splitter 22 pixels high while negative,
   // else 10), and the panel repainted.
   virtual void SetConnectionState(int state) = 0;
@@ -35,6 +35,9 @@ class ITradePanel {
   // XPRichEdit1: emptied and loaded from a file (font size 12 for the statement); its tag
   // gets the login block's status digits.
   virtual void LoadConfirmText(const std::string &text, bool statement) = 0;
+  // The trading system's notice in XPRichEdit1: words wrapped, lines centred, web links
+  // detected and their clicks reported.
+  virtual void LoadNotice(const std::string &text) = 0;
   virtual void SetStatusDigits(int tag) = 0;
   // The application title.
   virtual void SetTitle(const std::string &title) = 0;
@@ -60,6 +63,20 @@ class ITradePanel {
   virtual void OnOrderRadioClick() = 0;
   virtual void OnTradeRadioClick() = 0;
   virtual void RefillPositions() = 0;
+  // The lists' own refreshes, run with no sender: the orders page's 刷新 (XPButton4Click:
+  // the order list and array emptied, QueryOrder waiting while the page id is below 11, the
+  // status text shown, a refusal leaving the session on page 3 and otherwise shown on the
+  // page with the refresh mark cleared), the trades page's (XPButton20Click) and the
+  // positions' (OnPositionRefreshClick), each emptying its list with its array.
+  virtual void XPButton4Click() = 0;
+  virtual void XPButton20Click() = 0;
+  virtual void OnPositionRefreshClick() = 0;
+  // After a broken link came back: the last order-refresh time cleared, then the full
+  // refresh of the orders page as its button runs it (trades and positions emptied with
+  // their lists, the refresh mark set, the orders queried).
+  virtual void RefreshAfterReconnection() = 0;
+  // The order entry's contract set again after the position list gained or lost a record.
+  virtual void OrderContractAgain() = 0;
   // One position row rewritten after a fill (its volume, averages, profits, "√").
   virtual void PositionChanged(int index) = 0;
   virtual void FocusOrderPanel() = 0;
@@ -71,6 +88,10 @@ class ITradePanel {
   virtual void AddBank(const std::string &text) = 0;
   virtual int BankCount() const = 0;
   virtual void SelectFirstBank() = 0;
+  // Item index rewritten, or removed (the selection, when it was lost, moves to the first
+  // item left).
+  virtual void SetBank(int index, const std::string &text) = 0;
+  virtual void RemoveBank(int index) = 0;
   virtual void SetTransferLimit(int limit) = 0;
   // Rows of the orders and trades lists.
   virtual void OrderChanged(int index) = 0;
@@ -131,13 +152,14 @@ class PlainTradePanel : public ITradePanel {
  public:
   int PageId() const override { return page; }
   void SetPageId(int id) override { page = id; }
-  void SetLoginStatus(const std::string &) override {}
+  void SetLoginStatus(const std::string &, bool = false) override {}
   void SetConnectionState(int state) override { connection = state; }
   int ConnectionState() const override { return connection; }
   int RefreshMark() const override { return refreshMark; }
   void SetRefreshMark(int mark) override { refreshMark = mark; }
   void SelectServer(int) override {}
   void LoadConfirmText(const std::string &, bool) override {}
+  void LoadNotice(const std::string &) override {}
   void SetStatusDigits(int) override {}
   void SetTitle(const std::string &) override {}
   void ClearContractCombos() override {}
@@ -154,6 +176,12 @@ class PlainTradePanel : public ITradePanel {
   void OnOrderRadioClick() override {}
   void OnTradeRadioClick() override {}
   void RefillPositions() override {}
+  // No lists to refresh: the login chain stops before the orders until a panel is given.
+  void XPButton4Click() override {}
+  void XPButton20Click() override {}
+  void OnPositionRefreshClick() override {}
+  void RefreshAfterReconnection() override {}
+  void OrderContractAgain() override {}
   void PositionChanged(int) override {}
   void FocusOrderPanel() override {}
   void ShowPageStatus(int, const std::string &, bool) override {}
@@ -161,6 +189,8 @@ class PlainTradePanel : public ITradePanel {
   void AddBank(const std::string &) override {}
   int BankCount() const override { return 0; }
   void SelectFirstBank() override {}
+  void SetBank(int, const std::string &) override {}
+  void RemoveBank(int) override {}
   void SetTransferLimit(int) override {}
   void OrderChanged(int) override {}
   void OrderAdded(int) override {}

@@ -10,31 +10,34 @@
 
 namespace paneltest {
 
+// The peer's order 1001 a buy-open filled in two trades (2 @ 100 and 1 @ 103), the only
+// trades of the day.
+inline void FilledOpeningOrder(sim::BrokerAccount &a) {
+  sim::BrokerOrder &o = a.orders[0];
+  o.volume = o.traded = 3;
+  o.remaining = 0;
+  o.price = 100;
+  o.direction = '0';
+  o.openClose = '0';
+  std::vector<sim::BrokerTrade> kept;
+  for (const sim::BrokerTrade &t : a.trades) {
+    if (t.date != a.tradingDate) kept.push_back(t);
+  }
+  sim::BrokerTrade t1 = sim::TradeOfOrder(o, "700001", 2, 100, 1, a.tradingDate);
+  t1.time = "09:00:10";
+  sim::BrokerTrade t2 = sim::TradeOfOrder(o, "700002", 1, 103, 1, a.tradingDate);
+  t2.time = "09:05:00";
+  kept.push_back(t1);
+  kept.push_back(t2);
+  a.trades = kept;
+}
+
 // The lists after a real login: today's orders and trades of the peer's account.
 class ListsTest : public PanelTest {
  protected:
   void SetUp() override {
     PanelTest::SetUp();
-    // Order 1001 filled in two trades: 2 @ 100 and 1 @ 103.
-    peer_.Edit([](sim::BrokerAccount &a) {
-      sim::BrokerOrder &o = a.orders[0];
-      o.volume = o.traded = 3;
-      o.remaining = 0;
-      o.price = 100;
-      o.direction = '0';
-      o.openClose = '0';
-      std::vector<sim::BrokerTrade> kept;
-      for (const sim::BrokerTrade &t : a.trades) {
-        if (t.date != a.tradingDate) kept.push_back(t);
-      }
-      sim::BrokerTrade t1 = sim::TradeOfOrder(o, "700001", 2, 100, 1, a.tradingDate);
-      t1.time = "09:00:10";
-      sim::BrokerTrade t2 = sim::TradeOfOrder(o, "700002", 1, 103, 1, a.tradingDate);
-      t2.time = "09:05:00";
-      kept.push_back(t1);
-      kept.push_back(t2);
-      a.trades = kept;
-    });
+    peer_.Edit(FilledOpeningOrder);
     form_->ToolButton17->SetDown(true);
     panel_->FollowTradeButton();
     ASSERT_TRUE(LogInToTrading());

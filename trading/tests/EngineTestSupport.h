@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "tradegate/tests/TradeGateTestSupport.h"
 #include "trading/TradeEngine.h"
 #include "trading/TradeGateEntries.h"
+#include "trading/StopEngine.h"
 #include "trading/StopLists.h"
 #include "trading/TradeLog.h"
 
@@ -43,13 +45,22 @@ class TestPanel : public ITradePanel {
     page = id;
     pages.push_back(id);
   }
-  void SetLoginStatus(const std::string &text) override { loginStatus = text; }
+  bool loginStatusRed = false;
+  void SetLoginStatus(const std::string &text, bool red = false) override {
+    loginStatus = text;
+    loginStatusRed = red;
+  }
   void SetConnectionState(int state) override { connection = state; }
   int ConnectionState() const override { return connection; }
   int RefreshMark() const override { return refreshMark; }
   void SetRefreshMark(int mark) override { refreshMark = mark; }
   void SelectServer(int) override {}
   void LoadConfirmText(const std::string &text, bool) override { confirmText = text; }
+  int notices = 0;
+  void LoadNotice(const std::string &text) override {
+    confirmText = text;
+    ++notices;
+  }
   void SetStatusDigits(int tag) override { statusDigits = tag; }
   void SetTitle(const std::string &t) override { title = t; }
   void ClearContractCombos() override { combos.clear(); }
@@ -109,6 +120,49 @@ class TestPanel : public ITradePanel {
   int refills = 0;
   std::vector<int> positionRows;
   void RefillPositions() override { ++refills; }
+  // The lists' refreshes as the panel runs them with no sender: the array emptied, the
+  // query sent (waiting while the page is below 11), a refusal in the login chain leaving
+  // the session, otherwise said on the page with the refresh mark cleared.
+  void XPButton4Click() override {
+    engine->Arrays().orders.RemoveAll();
+    Sent(TradeGate.QueryOrder()(page < 11 ? 1 : 0), 3, 0, "查询当日委托失败 (%i) ", "正在查询当日委托...");
+  }
+  void XPButton20Click() override {
+    engine->Arrays().trades.RemoveAll();
+    Sent(TradeGate.QueryTrade()(nullptr, nullptr, page < 11 ? 1 : 0), 4, 1, "查询当日成交失败 (%i) ",
+         "正在查询当日成交...");
+  }
+  void OnPositionRefreshClick() override {
+    EmptyPositions();
+    Sent(TradeGate.QueryInvestorPosition()(page < 11 ? 1 : 0), 5, 2, "查询持仓失败 (%i) ", "正在查询持仓...");
+  }
+  int reconnectionRefreshes = 0;
+  void RefreshAfterReconnection() override {
+    ++reconnectionRefreshes;
+    refreshMark = 1;
+    engine->Arrays().trades.RemoveAll();
+    EmptyPositions();
+    XPButton4Click();
+  }
+  static void EmptyPositions() {
+    FreeStopLists(PositionList());
+    PositionList().RemoveAll();
+    ++PositionListGeneration();
+  }
+  void Sent(int result, int loginPage, int status, const char *failFormat, const char *sending) {
+    if (result == 0) {
+      if (page == loginPage) SetLoginStatus(sending);
+      else ShowPageStatus(status, sending, false);
+      return;
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, failFormat, result);
+    if (page == loginPage) return engine->LeaveSession(text);
+    ShowPageStatus(status, text, true);
+    refreshMark = 0;
+  }
+  int contractAgain = 0;
+  void OrderContractAgain() override { ++contractAgain; }
   void PositionChanged(int index) override { positionRows.push_back(index); }
   int orderPanelFocus = 0;
   void FocusOrderPanel() override { ++orderPanelFocus; }
@@ -120,7 +174,10 @@ class TestPanel : public ITradePanel {
   void ClearBanks() override { banks.clear(); }
   void AddBank(const std::string &text) override { banks.push_back(text); }
   int BankCount() const override { return static_cast<int>(banks.size()); }
-  void SelectFirstBank() override {}
+  int selectedBank = -1;
+  void SelectFirstBank() override { selectedBank = banks.empty() ? -1 : 0; }
+  void SetBank(int index, const std::string &text) override { banks.at(static_cast<size_t>(index)) = text; }
+  void RemoveBank(int index) override { banks.erase(banks.begin() + index); }
   void SetTransferLimit(int limit) override { transferLimit = limit; }
   void OrderChanged(int) override {}
   void OrderAdded(int) override {}

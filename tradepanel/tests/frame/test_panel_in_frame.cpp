@@ -108,3 +108,17 @@ TEST_F(PanelFrameTest, TheDisclaimerLinkWithoutATradeNoticeOpensTheMenusDisclaim
   EXPECT_EQ(SysMsgDlg->Caption(), "免责公告");
   EXPECT_TRUE(SysMsgDlg->Visible());
 }
+
+// The frame's close disarms the automatic orders before the session ends.
+TEST_F(PanelFrameTest, ClosingTheFrameDisarmsTheAutomaticOrders) {
+  Start();
+  Show();
+  Engine()->SetInstrumentLookup(paneltest::BrokerContractLookup(account_));
+  driver.Click(frame->ToolButton17);
+  ASSERT_TRUE(LogIn());
+  ASSERT_EQ(Engine()->AutoOrdersEnabled, 1);
+  // The default page is not saved.
+  platform::MessageBoxScript::QueueAnswer(IDNO);
+  ASSERT_TRUE(Close());
+  EXPECT_EQ(Engine()->AutoOrdersEnabled, 0);
+}

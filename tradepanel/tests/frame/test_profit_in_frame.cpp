@@ -1,7 +1,8 @@
-// The position list's profit columns follow the quotes: the real frame on the quote peer
-// with its real-time link, the trading panel made by the frame's factory, the real engine
-// and plug-in against the broker peer. Each pushed deal of an instrument rewrites 浮动盈亏 of
-// that instrument's rows, with the automatic orders armed or not, and leaves other rows alone.
+// The position list with instruments: the real frame on the quote peer with its real-time
+// link, the trading panel made by the frame's factory, the real engine and plug-in against
+// the broker peer. Each pushed deal of an instrument rewrites 浮动盈亏 of that instrument's
+// rows, with the automatic orders armed or not, and leaves other rows alone; a fill that
+// makes a record keeps the order contract's rows in view.
 #include <cstdio>
 
 #include "mainframe/tests/ConnectedFrameSupport.h"
@@ -125,3 +126,56 @@ TEST_F(ProfitInFrameTest, APositionAtItsOpenPriceShowsNoProfitAndNoLoss) {
 }
 
 }  // namespace
+
+// A fill that makes a new position record rebuilds every row of the position list and sets
+// the order contract again, so that the order contract's rows are in view again.
+TEST_F(ProfitInFrameTest, AFillThatMakesAPositionKeepsTheOrderContractsRowsInView) {
+  // The working sell-open 1002's contract holds no position: its fill makes a record.
+  std::string filled;
+  peer_.Edit([&](sim::BrokerAccount &a) {
+    filled = a.orders[1].contract;
+    std::vector<sim::BrokerPosition> kept;
+    for (const sim::BrokerPosition &p : a.positions)
+      if (p.contract != filled) kept.push_back(p);
+    a.positions = kept;
+  });
+  ASSERT_EQ(peer_.Account().orders[1].letter, 'a');
+  Start();
+  Show();
+  TTradePanel *panel = Panel();
+  driver.Click(frame->ToolButton17);
+  ASSERT_TRUE(LogIn());
+  TXPListView *rows = panel->XPListView3;
+  const int count = rows->Items()->Count();
+  ASSERT_GT(count, rows->VisibleRowCount());
+  // The order contract is the last tradable row's (another view hands it over): its rows
+  // in view, the list scrolled.
+  std::string contract;
+  for (int i = count - 1; i >= 0 && contract.empty(); --i) {
+    const InvestorPosition_Lite &p = PositionList().GetItems()[i];
+    const std::string code(p.contract, strnlen(p.contract, sizeof p.contract));
+    if (FindTradableContract(code.c_str()) && p.market != 255) contract = code;
+  }
+  ASSERT_FALSE(contract.empty());
+  ASSERT_NE(contract, filled);
+  ASSERT_TRUE(frame->TradingPanel()->SetOrderContract(FindTradableContract(contract.c_str())->stk));
+  driver.Pump();
+  auto inView = [&] {
+    bool any = false;
+    for (int i = 0; i < rows->Items()->Count(); ++i) {
+      if (rows->Items()->Item(i)->Caption() != contract) continue;
+      any = true;
+      const RECT r = rows->Items()->Item(i)->DisplayRect(drBounds);
+      if (r.top < 0 || r.bottom > rows->ClientHeight()) return false;
+    }
+    return any;
+  };
+  ASSERT_TRUE(inView());
+  ASSERT_GT(rows->TopItem()->Index(), 0);
+  ASSERT_TRUE(peer_.FillOrder("1002", 1));
+  ASSERT_TRUE(platform::PumpUntil([&] { return rows->Items()->Count() == count + 1; }, 20000));
+  platform::PumpUntilIdle();
+  EXPECT_TRUE(inView());
+  EXPECT_EQ(panel->OrderEntry()->Shown().contract->Text(), contract);
+  driver.SavePng(panel->Panel7, std::string(NORVON_PNG_FOLDER) + "/tradepanel_positions_after_fill.png");
+}
