@@ -135,8 +135,7 @@ void SwitchChartKind(IMainFrame &frame) {
   a.stk = active->Instrument();
   a.blockNo = active->BlockNumber();
   a.list = InstrumentListOf(active, &a.listPos);
-  IView *view = ShowInLinkedView(frame, kind, a, true);
-  if (view && kind == VIEW_TREND) AlignTickMode(frame, view, false);
+  ShowInLinkedChart(frame, kind, a);
 }
 
 int OwnUserBlock(IMainFrame &frame) {
@@ -352,6 +351,13 @@ IView *ShowInLinkedView(IMainFrame &frame, int16_t kind, VIEW_ATTR_12 &attribute
     return view;
   }
   return ReplaceActiveView(frame, attributes);
+}
+
+IView *ShowInLinkedChart(IMainFrame &frame, int16_t kind, VIEW_ATTR_12 &attributes) {
+  const bool existed = FindViewOfKind(frame.PageHost(), kind, true) != nullptr;
+  IView *view = ShowInLinkedView(frame, kind, attributes, true);
+  AlignTickMode(frame, view, !existed);
+  return view;
 }
 
 void BoardTabText(const char *name, char *out, size_t outSize) {

@@ -55,6 +55,9 @@ DWORD InstrumentListOf(IView *view, int32_t *position);
 // Shows attributes in a linked view of `kind` (Notify with the record when withRecord),
 // or replaces the active view by a new one; the view, or null.
 IView *ShowInLinkedView(IMainFrame &frame, int16_t kind, VIEW_ATTR_12 &attributes, bool withRecord);
+// ShowInLinkedView with the attribute record, then, for a trend chart, its tick mode
+// aligned (as for a new chart when no linked one was found).
+IView *ShowInLinkedChart(IMainFrame &frame, int16_t kind, VIEW_ATTR_12 &attributes);
 // The block's name as a board tab shows it: without a trailing "市场".
 void BoardTabText(const char *blockName, char *out, size_t outSize);
 // A quote board's tab of the block selected; false when the board has none.

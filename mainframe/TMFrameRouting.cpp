@@ -207,9 +207,7 @@ bool TMFrame::ActOnWizardChoice(IKeyboardWizard &wizard) {
   a.stk = stk;
   a.blockNo = stk.market;
   if (pageHost_->ShowInLinkedViews(a, pageHost_->ZoomedView() != nullptr)) return true;
-  const bool existed = FindViewOfKind(pageHost_, chartKind, true) != nullptr;
-  IView *view = ShowInLinkedView(*this, chartKind, a, true);
-  AlignTickMode(*this, view, !existed);
+  ShowInLinkedChart(*this, chartKind, a);
   return true;
 }
 

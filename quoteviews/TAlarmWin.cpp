@@ -10,6 +10,7 @@
 #include "frame/FrameMenus.h"
 #include "frame/MainFrame.h"
 #include "frame/PageHost.h"
+#include "frame/ViewCommands.h"
 #include "frame/ViewRecords.h"
 #include "pages/TMultiViewChild.h"
 #include "platform/Gbk.h"
@@ -150,7 +151,7 @@ void TAlarmWin::XPButton1Click(TObject *) {
     if (IView *chart = FindViewOfKind(page, VIEW_TREND, true)) {
       // The linked chart (the active one first) becomes the active view, zoomed when
       // another view is, in the mode the frame's "闪电图优先" asks for.
-      chart->Commands()->MakeActive();
+      if (IViewCommands *c = CommandsOf(chart)) c->MakeActive();
       ZoomFollow(page, chart);
       AlignTickMode(*MFrame, chart, false);
     } else if (IView *made = page->ReplaceView(page->ActiveView(), attr, false)) {
