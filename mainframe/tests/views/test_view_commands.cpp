@@ -278,7 +278,7 @@ TEST_F(ViewCommandsTest, ChartsOpenedFromAnF10TextTakeItsListItsPlaceAndItsHisto
 
 // ---- 系统 → 打印 ----
 
-TEST_F(ViewCommandsTest, ThePrintItemPrintsTheActiveNewsNotesOrF10ViewAndNothingElsewhere) {
+TEST_F(ViewCommandsTest, ThePrintItemPrintsTheActiveViewOfEachKindThatPrints) {
   AddNews(702, "大豆到港", "大豆到港量增加。\r\n");
   const std::string base = PngPath("printed_view");
   platform::PrintTarget target;
@@ -290,13 +290,22 @@ TEST_F(ViewCommandsTest, ThePrintItemPrintsTheActiveNewsNotesOrF10ViewAndNothing
     int16_t kind;
     bool prints;
     bool dialog;  // the print dialog comes first
-  } kinds[] = {{"news", VIEW_NEWS, true, true}, {"notes", VIEW_NOTES, true, false}, {"F10 text", VIEW_F10, true, true},
-               {"ranking board", VIEW_RANKING, false, false}};
+  } kinds[] = {{"news", VIEW_NEWS, true, true},           {"notes", VIEW_NOTES, true, false},
+               {"F10 text", VIEW_F10, true, true},        {"ranking board", VIEW_RANKING, false, false},
+               {"quote board", VIEW_REPORT, true, true},  {"minute trend", VIEW_TREND, true, true},
+               {"technical chart", VIEW_TECH, true, true}, {"empty view", VIEW_EMPTY, false, false}};
   for (const auto &k : kinds) {
     SCOPED_TRACE(k.name);
-    IView *view = Replace(Active(), k.kind);
+    IView *view = nullptr;
+    if (k.kind == VIEW_EMPTY) {
+      SplitActive();
+      view = ViewOfKind(VIEW_EMPTY);
+    } else {
+      view = Replace(Active(), k.kind);
+    }
     ASSERT_NE(view, nullptr);
     ClickInto(view);
+    ASSERT_EQ(Active(), view);
     platform::ClearPrintedDocuments();
     std::remove((base + "-0001.png").c_str());
     const size_t dialogsBefore = driver.Dialogs().size();
