@@ -18,7 +18,6 @@
 #include "mainframe/program/ProgramServices.h"
 #include "mainframe/tests/FrameTestSupport.h"
 #include "mainframe/tests/MenuBarSupport.h"
-#include "platform/Files.h"
 #include "pages/TChildView.h"
 
 class FrameViewsTest : public FrameTest {
@@ -26,14 +25,8 @@ class FrameViewsTest : public FrameTest {
   void SetUp() override {
     FrameTest::SetUp();
     if (HasFatalFailure()) return;
-    // The shipped settings of "..\cfg" with their colour themes, which the user's settings
-    // start from at a first run, and the program's skin (the frame's top bar).
-    const std::string settings = ReadText(std::string(NORVON_STANDIN_FOLDER) + "/cfg/SETTING.INI");
-    ASSERT_FALSE(settings.empty());
-    ASSERT_TRUE(sim::WriteBytes(tree.cfg + "/SETTING.INI", settings.data(), settings.size()));
-    ASSERT_TRUE(LinkStandIn(tree.bin, "skin"));
-    DeleteFile(UserSettingFile());
-    Init();
+    UseShippedSettingsAndSkin();
+    if (HasFatalFailure()) return;
     const FrameServices recorded = GetFrameServices();
     InstallProgramServices();
     FrameServices s = GetFrameServices();
