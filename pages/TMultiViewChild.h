@@ -1,10 +1,11 @@
-// TMultiViewChild: the base form of every view a page (TMultiViewMain) holds, and, used
-// directly, the empty view, a placeholder whose context menu chooses the content. A
-// borderless form made a child window of the page; it keeps its place in the page's split
-// tree, its attributes, attribute history and view data (frame/ViewRecords.h), its command strip
-// (TMVCmdBox), turns clicks into page messages, makes itself the active view, and declares
-// the eight view operations the frame and the page call on every view. It is the frame's
-// IView of the view (frame/PageHost.h).
+// TMultiViewChild: the base form of every view a page (TMultiViewMain) holds; with nothing
+// added (TEmptyView, below) it is the empty view, a placeholder whose context menu chooses
+// the content. A borderless form made a child window of the page; it keeps its place in the
+// page's split tree, its attributes, attribute history and view data (frame/ViewRecords.h),
+// its command strip (TMVCmdBox), turns clicks into page messages, makes itself the active
+// view, and declares the eight view operations the frame and the page call on every view.
+// It is the frame's IView of the view and its IViewCommands (frame/PageHost.h,
+// frame/ViewCommands.h).
 //
 // What a view kind implements (derive from TChildView, TChildView.h, and register the
 // class with the view factory, ViewFactory.h):
