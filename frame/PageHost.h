@@ -1,8 +1,9 @@
 // What the main frame needs of the page of split views (TMultiViewMain) and of its views
-// (TMultiViewChild). The page implements IPageHost, every view IView; a view of one of
-// the kinds below also answers its facet (AsQuoteBoard ...), the others give null. The
-// frame never includes a view's header: it reaches views only through these interfaces
-// and through window messages.
+// (TMultiViewChild). The page implements IPageHost, every view IView and the frame's
+// commands (IViewCommands, frame/ViewCommands.h); a view of one of the kinds below also
+// answers its facet (AsQuoteBoard ...), which holds what only that kind has; the others
+// give null. The frame never includes a view's header: it reaches views only through these
+// interfaces and through window messages.
 //
 // The page host is made by the page-host factory of FrameServices (frame, mode, path) when
 // the frame is first shown and deleted by the frame at closing, after WM_CLOSE was sent to
@@ -18,9 +19,12 @@
 #include "frame/ViewRecords.h"
 #include "platform/WinTypes.h"
 
+class IViewCommands;
 class IQuoteBoardView;
+class IRankingBoardView;
 class INewsView;
 class IChartView;
+class ITechChartView;
 class INotesView;
 class IF10View;
 
@@ -55,9 +59,14 @@ class IView {
   // Takes the colours of the colour table again.
   virtual void ApplyColors() = 0;
 
-  virtual IQuoteBoardView *AsQuoteBoard() { return nullptr; }  // VIEW_REPORT
-  virtual INewsView *AsNewsView() { return nullptr; }          // VIEW_NEWS
-  virtual IChartView *AsChart() { return nullptr; }            // VIEW_TREND, VIEW_TECH
+  // The frame's commands on the view (every view kind of a page answers them).
+  virtual IViewCommands *Commands() = 0;
+
+  virtual IQuoteBoardView *AsQuoteBoard() { return nullptr; }      // VIEW_REPORT
+  virtual IRankingBoardView *AsRankingBoard() { return nullptr; }  // VIEW_RANKING
+  virtual INewsView *AsNewsView() { return nullptr; }              // VIEW_NEWS
+  virtual IChartView *AsChart() { return nullptr; }                // VIEW_TREND, VIEW_TECH
+  virtual ITechChartView *AsTechChart() { return nullptr; }        // VIEW_TECH
   virtual INotesView *AsNotesView() { return nullptr; }        // VIEW_NOTES
   virtual IF10View *AsF10View() { return nullptr; }            // VIEW_F10
 };
@@ -79,9 +88,37 @@ class IQuoteBoardView {
   virtual void AddVisibleContracts(EArray<STKMS> *list) = 0;
   // TReport::OnBlockDeleted.
   virtual void OnBlockDeleted(int block) = 0;
+  // Its rows in order (row 0 the first; the empty handle past the last) and its grid's
+  // current row (1 = the first row): the instrument list the frame's commands hand on.
+  virtual int RowCount() const = 0;
+  virtual STKPTR RowInstrument(int row) const = 0;
+  virtual int CurrentRow() const = 0;
+  // The window of its grid control (the mouse wheel's keys go there).
+  virtual HWND GridWindow() = 0;
+  // TReport::N1Click (add a tab) and TReport::N3Click (close the tab).
+  virtual void AddBlockTab() = 0;
+  virtual void CloseBlockTab() = 0;
+  // The tabs (block numbers) shown, selecting one, appending one with its text (shown and
+  // selected) and dropping the last.
+  virtual int TabCount() const = 0;
+  virtual int TabBlock(int tab) const = 0;
+  virtual void SelectTab(int tab) = 0;
+  virtual void AppendTab(int block, const char *text) = 0;
+  virtual void DropLastTab() = 0;
 
  protected:
   ~IQuoteBoardView() = default;
+};
+
+// The ranking board (TInteSort).
+class IRankingBoardView {
+ public:
+  // The instrument of the selected row of its active list; false when that list has no
+  // selected entry.
+  virtual bool CurrentRowInstrument(STKPTR *out) const = 0;
+
+ protected:
+  ~IRankingBoardView() = default;
 };
 
 // The news view (TMsgForm).
@@ -95,6 +132,8 @@ class INewsView {
   // While its text is visible: the file name it shows ("%08u.txt"); null otherwise.
   virtual const char *ShownNewsFile() const = 0;
   virtual void ShowNewsText() = 0;
+  // Back to the headline list from a shown text (TMsgForm::N8Click).
+  virtual void NewsBack() = 0;
 
  protected:
   ~INewsView() = default;
@@ -111,12 +150,41 @@ class IChartView {
   // Technical chart: TTechForm::SetZoomLevel and TTechForm::ReloadAll.
   virtual void SetZoomLevel(int level) = 0;
   virtual void ReloadAll() = 0;
-  // Technical chart: ChangePeriod (the frame's period items, tool buttons and keys, a code
-  // 1..14 as their Tag). The default changes nothing.
-  virtual void ChangePeriod(int /*code*/) {}
+  // The chart view's ViewCommand (28, 29 成交明细, 30, 31 价量分布; the technical chart
+  // also 77..80 指标上翻/下翻).
+  virtual void ViewCommand(int id) = 0;
+  // Browsing its tick list (the mouse wheel scrolls the list then).
+  virtual bool TickListBrowsing() const = 0;
 
  protected:
   ~IChartView() = default;
+};
+
+// What the frame's commands reach of the technical chart (TTechForm) alone.
+class ITechChartView {
+ public:
+  // ChangePeriod (the frame's period items, tool buttons and keys, a code 1..14 as their
+  // Tag; 3 and 12 ask for the number of minutes or days).
+  virtual void ChangePeriod(int code) = 0;
+  // SetPaneIndicator (name, 1).
+  virtual void SetPaneIndicator(const char *formula) = 0;
+  // Its ex-rights mode (0 不除权, 1 前复权, 2 后复权) and its ex-rights handler
+  // (TTechForm::N25Click) given its own item of that mode.
+  virtual int ExRightsMode() const = 0;
+  virtual void SetExRights(int mode) = 0;
+  // Its first overlaid instrument (false: none), whether that has a formula object of its
+  // own and its mode byte (non-zero: relative axis).
+  virtual bool FirstOverlay(bool *hasFormula, int *mode) const = 0;
+  // The check of its own axis-inversion item ("启用") and the program-wide sub-chart
+  // inversion ("反转副图").
+  virtual bool AxisInverted() const = 0;
+  virtual bool SubChartInverted() const = 0;
+  // Its own menu handlers of commands 67 商品叠加, 68 套利分析, 69 画线工具, 72 指标管理,
+  // 73 坐标反转, each given the chart's own item.
+  virtual void ChartMenuCommand(int id) = 0;
+
+ protected:
+  ~ITechChartView() = default;
 };
 
 // The notes view (TZQNote).

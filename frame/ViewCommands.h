@@ -1,12 +1,18 @@
-// What the frame's commands, its key routing and its status bar need of a view and of the
-// frame itself beyond IView and IMainFrame: the view's own attribute record and history,
-// its instrument list, activation, its command strip and grid windows, the chart commands,
-// and the frame's menu and tool-button handlers that commands run by their frame names.
+// What the frame's commands, its key routing and its status bar need of every view and of
+// the frame itself beyond IView and IMainFrame: the view's own attribute record and
+// history, activation, its command strip, its instrument list, printing, its hot-key
+// captions, a chosen user block and the frame's menu commands that a view carries out
+// itself; and the frame's menu and tool-button handlers that commands run by their frame
+// names. What only one kind has (a board's rows and tabs, a chart's view commands, the
+// news view's way back) is that kind's facet of IView (frame/PageHost.h).
 //
-// Both are optional facets: a view that implements IViewCommands is reached through
-// CommandsOf(view); the frame (or a test frame) that implements IFrameHandlers is reached
-// through HandlersOf(frame). A view or frame without the facet simply does not take part:
-// the commands that need it do nothing.
+// Every view kind of a page answers IViewCommands (IView::Commands): a kind that the
+// commands leave alone says so in its own answer. The frame (or a test frame) that
+// implements IFrameHandlers is reached through HandlersOf(frame).
+//
+// The common view steps of the frame's commands (FindViewOfKind, ZoomFollow,
+// AlignTickMode) are here too, for the frame and for the views' own windows that bring up
+// a view (the fired-alert window).
 //
 // GUI thread only.
 #pragma once
@@ -32,78 +38,51 @@ enum class ViewMenuCommand : int {
   DeleteAllLines,    // every drawn line of the chart deleted
   SpiralCalendar,    // the chart's spiral-calendar flag (arg 0, 1); the chart repaints
   LineToolCheck,     // the chart's own 画线工具 item takes the check (arg 0, 1)
-  Print,             // 打印
   Columns,           // 报价栏目: the board's column dialog
 };
 
 class IViewCommands {
  public:
-  // TMultiViewChild::MakeActive: the view becomes the page's active view.
+  // TMultiViewChild::MakeActive: the view becomes the page's active view (or, when it is,
+  // takes the focus), the frame's tools follow its kind.
   virtual void MakeActive() = 0;
   // The view's own attribute record (kind, instrument, items, block, flags, period, list).
   virtual VIEW_ATTR_12 &Attributes() = 0;
   // The latest entry of that kind in the view's attribute history, or null.
   virtual VIEW_ATTR_12 *LatestHistoryEntry(int16_t kind) = 0;
-  // Charts and F10 views: their instrument list handle (0 none) and position.
+  // The window of its command strip (the zoom button the page gave every view), or null.
+  virtual HWND CommandStripWindow() = 0;
+  // The instrument list the view holds as its own (charts and the F10 text view; 0 none)
+  // and its position in it.
   virtual DWORD ListHandle() const = 0;
   virtual int32_t ListPosition() const = 0;
-  // Quote board: its rows in order and its grid's current row (1 = the first row).
-  virtual int RowCount() const = 0;
-  virtual STKPTR RowInstrument(int row) const = 0;
-  virtual int CurrentRow() const = 0;
-  // Ranking board: the instrument of the current row of its current sub-board; false when
-  // that sub-board has no current row.
-  virtual bool RankingCurrentInstrument(STKPTR *out) const = 0;
-  // The window of its command strip (null when it has none) and, for a quote board, of its
-  // grid control.
-  virtual HWND CommandStripWindow() = 0;
-  virtual HWND GridWindow() = 0;
-  // Trend and technical charts: the chart view's ViewCommand (command id).
-  virtual void ViewCommand(int id) = 0;
-  // Trend and technical charts: in browsing mode of its tick list.
-  virtual bool TickListBrowsing() const = 0;
-  // Technical chart: ChangePeriod (view, period code) and SetPaneIndicator (name, 1).
-  virtual void ChangePeriod(int period) = 0;
-  virtual void SetPaneIndicator(const char *formula) = 0;
-  // Technical chart: its ex-rights mode (0 不除权, 1 前复权, 2 后复权) and its ex-rights handler
-  // (TTechForm::N25Click) given the item of that mode.
-  virtual int ExRightsMode() const = 0;
-  virtual void SetExRights(int mode) = 0;
-  // Technical chart: its first overlaid instrument (false: none), whether that has a
-  // formula object of its own and its mode byte (non-zero: relative axis).
-  virtual bool FirstOverlay(bool * /*hasFormula*/, int * /*mode*/) const { return false; }
-  // Technical chart: the check of its own axis-inversion item ("启用") and the program-wide
-  // sub-chart inversion ("反转副图").
-  virtual bool AxisInverted() const { return false; }
-  virtual bool SubChartInverted() const { return false; }
-  // Technical chart: its own menu handlers of commands 67 商品叠加, 68 套利分析, 69 画线工具,
-  // 72 指标管理, 73 坐标反转, each given the chart's own item.
-  virtual void ChartMenuCommand(int id) = 0;
-  // Quote board: TReport::N1Click (add a tab), TReport::N3Click (close the tab),
-  // TReport::AddCurrentToBlock; charts: TDrawView::AddToUserBlock.
-  virtual void AddBlockTab() = 0;
-  virtual void CloseBlockTab() = 0;
+  // The view operation Print (系统 → 打印).
+  virtual void Print() = 0;
+  // 加入自选 with the chosen user block: a quote board's current row
+  // (TReport::AddCurrentToBlock), a chart's instrument (TDrawView::AddToUserBlock).
   virtual void AddToUserBlock(int block) = 0;
-  // Quote board tabs: the tab list (block numbers) shown, selecting one, appending one with
-  // its text and dropping the last.
-  virtual int TabCount() const = 0;
-  virtual int TabBlock(int tab) const = 0;
-  virtual void SelectTab(int tab) = 0;
-  virtual void AppendTab(int block, const char *text) = 0;
-  virtual void DropLastTab() = 0;
-  // The news view's "back" handler (TMsgForm::N8Click).
-  virtual void NewsBack() = 0;
   // Re-captions its menus with the current hot keys.
   virtual void UpdateHotKeyCaptions() = 0;
-  // A menu command of the frame that the view carries out itself; views without the
-  // command ignore it.
-  virtual void RunMenuCommand(ViewMenuCommand /*command*/, int /*arg*/) {}
+  // A menu command of the frame that the view carries out itself.
+  virtual void RunMenuCommand(ViewMenuCommand command, int arg) = 0;
 
  protected:
   ~IViewCommands() = default;
 };
 
-inline IViewCommands *CommandsOf(IView *view) { return dynamic_cast<IViewCommands *>(view); }
+// The view's commands; null for no view.
+inline IViewCommands *CommandsOf(IView *view) { return view ? view->Commands() : nullptr; }
+
+// ---- The common view steps ----
+// A view of that kind on the page (linked views only when linkedOnly): the active view when
+// it is one, else the first in the page's view order; null when there is none.
+IView *FindViewOfKind(IPageHost *page, int16_t kind, bool linkedOnly);
+// After `view` was brought up: when another view of the page is zoomed, the page zooms
+// this one.
+void ZoomFollow(IPageHost *page, IView *view);
+// The trend chart's tick mode made to follow "闪电图优先(&T)": an existing chart switches
+// either way, a new one only out of tick mode when the option is off.
+void AlignTickMode(IMainFrame &frame, IView *chart, bool isNew);
 
 // The frame's handlers that commands and the key routing run by their frame names.
 class IFrameHandlers {

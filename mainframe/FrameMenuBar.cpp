@@ -413,6 +413,20 @@ void TFrameMenus::ShowToolGroup(bool visible, int group) {
   }
 }
 
+void TFrameMenus::ShowViewTool(FrameViewTool tool, bool visible) {
+  switch (tool) {
+    case FrameViewTool::InfoWindowButton:
+      if (auto *button = dynamic_cast<TControl *>(frame_.FindComponent("ToolButton22"))) {
+        button->SetVisible(visible);
+        LayoutToolButtons();
+      }
+      return;
+    case FrameViewTool::LineToolMenuItem:
+      if (lineToolMenu) lineToolMenu->Visible = visible;
+      return;
+  }
+}
+
 // ---- Handlers ----
 
 void TFrameMenus::NClick(TObject *Sender) {
@@ -439,7 +453,7 @@ void TFrameMenus::NClick(TObject *Sender) {
   }
   // The board shows the block's tab, appended when it has none; nothing else changes.
   MakeViewActive(board);
-  IViewCommands *c = CommandsOf(board);
+  IQuoteBoardView *c = board->AsQuoteBoard();
   if (!c || SelectBoardTab(*c, block)) return;
   if (c->TabCount() >= kMaxBlockTabs) {
     MessageBox(frame_.Handle(), "最多只能同时显示 64 个板块。要添加板块，请先移除一些不使用的板块。  ", "提示",

@@ -47,6 +47,8 @@ class TFrameMenus : public IFrameMenus {
   bool Checked(FrameMenuFlag flag) const override;
   void SetChecked(FrameMenuFlag flag, bool checked) override;
   void ShowToolGroup(bool visible, int group) override;
+  // The "信息窗口" tool button, the "画线工具" item of "分析".
+  void ShowViewTool(FrameViewTool tool, bool visible) override;
   // n: -1 the page of LASTPAGE.DAT, -2 none checked, 0 the default page, k table entry k - 1.
   void RebuildPageMenu(int checked) override;
   void FollowLineToolBox(bool technicalChart) override;
@@ -206,6 +208,8 @@ class TFrameMenus : public IFrameMenus {
   // View command steps.
   IView *ActiveView();
   int ActiveKind();
+  // The active view when it is a technical chart, else null.
+  ITechChartView *ActiveTechChart();
   void RunOnTechChart(ViewMenuCommand command, int arg);
   void ChartMenu(int id);
   void Zoom(bool in);

@@ -8,6 +8,7 @@
 #include "frame/FrameMessages.h"
 #include "frame/ViewCommands.h"
 #include "mainframe/FrameMenuBar.h"
+#include "mainframe/HotkeyCommands.h"
 #include "mainframe/TMFrame.h"
 #include "pages/PageStore.h"
 #include "pages/PageTable.h"
@@ -192,8 +193,7 @@ void TFrameMenus::N53Click(TObject *) {
 
 void TFrameMenus::N54Click(TObject *) {
   IPageHost *page = frame_.PageHost();
-  IViewCommands *c = CommandsOf(page ? page->ActiveView() : nullptr);
-  if (HWND strip = c ? c->CommandStripWindow() : nullptr) PostMessage(strip, WM_LBUTTONDOWN, 0, 0);
+  ClickZoomStrip(page ? page->ActiveView() : nullptr);
 }
 
 void TFrameMenus::PostToActiveViewPage(UINT message) {

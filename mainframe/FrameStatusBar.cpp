@@ -231,8 +231,8 @@ void FrameStatusBar::Panel1DblClick(TObject *) {
   if (!page) return;
   IView *news = FindViewOfKind(page, VIEW_NEWS, false);
   if (news) {
-    if (IViewCommands *c = CommandsOf(news)) c->MakeActive();
-    ZoomFollow(frame_, news);
+    MakeViewActive(news);
+    ZoomFollow(page, news);
   } else if (IView *active = page->ActiveView()) {
     news = page->ReplaceView(active, NewsAttributesFor(active), true);
   }

@@ -48,10 +48,13 @@ void TFrameMenus::RunOnTechChart(ViewMenuCommand command, int arg) {
   if (IViewCommands *c = CommandsOf(view)) c->RunMenuCommand(command, arg);
 }
 
-void TFrameMenus::ChartMenu(int id) {
+ITechChartView *TFrameMenus::ActiveTechChart() {
   IView *view = ActiveView();
-  if (!view || view->Kind() != VIEW_TECH) return;
-  if (IViewCommands *c = CommandsOf(view)) c->ChartMenuCommand(id);
+  return view ? view->AsTechChart() : nullptr;
+}
+
+void TFrameMenus::ChartMenu(int id) {
+  if (ITechChartView *chart = ActiveTechChart()) chart->ChartMenuCommand(id);
 }
 
 // ---- Tool bar ----
@@ -200,7 +203,7 @@ void TFrameMenus::ChartButton(int16_t kind) {
   if (IView *chart = FindViewOfKind(page, kind, true)) {
     // A linked chart shows the instrument and pages through the list; it stays inactive.
     ShowInView(chart, a.stk, a.blockNo, &a);
-    ZoomFollow(frame_, chart);
+    ZoomFollow(frame_.PageHost(), chart);
     AlignTickMode(frame_, chart, false);
     return;
   }
@@ -220,7 +223,7 @@ IView *TFrameMenus::BringUpChart(int16_t kind) {
   VIEW_ATTR_12 a = AttributesFromActive(active, kind);
   if (IView *chart = FindViewOfKind(frame_.PageHost(), kind, true)) {
     ShowInView(chart, a.stk, a.blockNo, nullptr);
-    ZoomFollow(frame_, chart);
+    ZoomFollow(frame_.PageHost(), chart);
     return chart;
   }
   return frame_.PageHost()->ReplaceView(active, a, true);
@@ -245,9 +248,7 @@ void TFrameMenus::N14Click(TObject *) {
 }
 
 void TFrameMenus::MenuItem119Click(TObject *Sender) {
-  IView *view = ActiveView();
-  if (!view || view->Kind() != VIEW_TECH) return;
-  if (IViewCommands *c = CommandsOf(view)) c->ChangePeriod(TagOf(Sender));
+  if (ITechChartView *chart = ActiveTechChart()) chart->ChangePeriod(TagOf(Sender));
 }
 
 void TFrameMenus::CycleClick(TObject *Sender) { SwitchChartPeriod(frame_, TagOf(Sender)); }
@@ -277,7 +278,7 @@ void TFrameMenus::ToolButton22Click(TObject *) {
 }
 
 void TFrameMenus::MenuItem90Click(TObject *) {
-  if (IViewCommands *c = CommandsOf(ActiveView())) c->RunMenuCommand(ViewMenuCommand::Print, 0);
+  if (IViewCommands *c = CommandsOf(ActiveView())) c->Print();
 }
 
 void TFrameMenus::MenuItem145Click(TObject *) {
@@ -296,12 +297,11 @@ void TFrameMenus::MenuItem144Click(TObject *) {
 // ---- The technical chart's own functions ----
 
 void TFrameMenus::N40Click(TObject *Sender) {
-  IView *view = ActiveView();
-  if (!view || view->Kind() != VIEW_TECH) return;
+  ITechChartView *chart = ActiveTechChart();
+  if (!chart) return;
   auto *item = dynamic_cast<TMenuItem *>(Sender);
   const std::string name = item ? item->Name() : std::string();
-  const int mode = name == "N41" ? 1 : name == "N42" ? 2 : 0;
-  if (IViewCommands *c = CommandsOf(view)) c->SetExRights(mode);
+  chart->SetExRights(name == "N41" ? 1 : name == "N42" ? 2 : 0);
 }
 
 void TFrameMenus::N65Click(TObject *) { ChartMenu(67); }
@@ -335,7 +335,7 @@ TMenuItem *Named(TMenuItem *menu, const char *name) {
 // "选择指标(&I)" lists the formula store as it is now, one submenu per group.
 void TFrameMenus::MenuItem117Click(TObject *) {
   IView *view = ActiveView();
-  IViewCommands *chart = view && view->Kind() == VIEW_TECH ? CommandsOf(view) : nullptr;
+  ITechChartView *chart = ActiveTechChart();
   if (exRightsMenu) {
     exRightsMenu->Visible = false;
     if (chart) {
@@ -361,8 +361,7 @@ void TFrameMenus::MenuItem117Click(TObject *) {
 }
 
 void TFrameMenus::G1Click(TObject *) {
-  IView *view = ActiveView();
-  IViewCommands *chart = view && view->Kind() == VIEW_TECH ? CommandsOf(view) : nullptr;
+  ITechChartView *chart = ActiveTechChart();
   if (!chart) return;
   if (TMenuItem *on = Named(invertMenu, "CtrlR1")) on->SetChecked(chart->AxisInverted());
   if (TMenuItem *sub = Named(invertMenu, "S2")) sub->SetChecked(chart->SubChartInverted());
@@ -378,9 +377,8 @@ void TFrameMenus::MenuItem128Click(TObject *) {
 
 // The chosen indicator goes into the active technical chart, calculated at once.
 void TFrameMenus::RefreshIndex(const std::string &name) {
-  IView *view = ActiveView();
-  if (name.empty() || !view || view->Kind() != VIEW_TECH) return;
-  if (IViewCommands *c = CommandsOf(view)) c->SetPaneIndicator(name.c_str());
+  ITechChartView *chart = ActiveTechChart();
+  if (!name.empty() && chart) chart->SetPaneIndicator(name.c_str());
 }
 
 void TFrameMenus::MenuItem127Click(TObject *) { RunOnTechChart(ViewMenuCommand::IndicatorParams, 0); }

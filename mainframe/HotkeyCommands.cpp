@@ -31,11 +31,6 @@ bool IsChartKind(int kind) { return kind == VIEW_TREND || kind == VIEW_TECH; }
 
 IView *Active(IMainFrame &frame) { return frame.PageHost() ? frame.PageHost()->ActiveView() : nullptr; }
 
-int ActiveKind(IMainFrame &frame) {
-  IView *v = Active(frame);
-  return v ? v->Kind() : -1;
-}
-
 }  // namespace
 
 // ---- Steps the frame's other handlers share (HotkeyCommands.h) ----
@@ -107,7 +102,7 @@ void LeadingIndexChart(IMainFrame &frame, int market) {
   page->ShowInLinkedViews(a, page->ZoomedView() != nullptr);
   if (IView *chart = FindViewOfKind(page, VIEW_TREND, true)) {
     MakeViewActive(chart);
-    ZoomFollow(frame, chart);
+    ZoomFollow(frame.PageHost(), chart);
     AlignTickMode(frame, chart, false);
   } else if (IView *made = ReplaceActiveView(frame, a)) {
     AlignTickMode(frame, made, true);
@@ -140,8 +135,7 @@ void SwitchChartKind(IMainFrame &frame) {
   a.stk = active->Instrument();
   a.blockNo = active->BlockNumber();
   a.list = InstrumentListOf(active, &a.listPos);
-  IView *view = ShowInLinkedView(frame, kind, a, true);
-  if (view && kind == VIEW_TREND) AlignTickMode(frame, view, false);
+  ShowInLinkedChart(frame, kind, a);
 }
 
 int OwnUserBlock(IMainFrame &frame) {
@@ -200,13 +194,13 @@ void NewsCommand(IMainFrame &frame) {
   if (active->Kind() != VIEW_NEWS) {
     if (IView *news = FindViewOfKind(page, VIEW_NEWS, false)) {
       MakeViewActive(news);
-      ZoomFollow(frame, news);
+      ZoomFollow(frame.PageHost(), news);
     } else {
       page->ReplaceView(active, NewsAttributesFor(active), true);
     }
   }
   if (IView *news = FindViewOfKind(page, VIEW_NEWS, false)) {
-    if (IViewCommands *c = CommandsOf(news)) c->NewsBack();
+    if (INewsView *n = news->AsNewsView()) n->NewsBack();
   }
 }
 
@@ -218,9 +212,9 @@ void F10Command(IMainFrame &frame) {
   VIEW_ATTR_12 a;
   DefaultViewAttr(VIEW_F10, &a);
   if (kind == VIEW_RANKING) {
-    IViewCommands *c = CommandsOf(active);
+    IRankingBoardView *board = active->AsRankingBoard();
     STKPTR stk;
-    if (!c || !c->RankingCurrentInstrument(&stk)) return;
+    if (!board || !board->CurrentRowInstrument(&stk)) return;
     a.stk = stk;
   } else {
     a.stk = active->Instrument();
@@ -238,7 +232,7 @@ void NotesCommand(IMainFrame &frame, int list) {
   if (IView *notes = FindViewOfKind(page, VIEW_NOTES, false)) {
     MakeViewActive(notes);
     ShowInView(notes, a.stk, a.blockNo, nullptr);
-    ZoomFollow(frame, notes);
+    ZoomFollow(frame.PageHost(), notes);
   } else {
     ReplaceActiveView(frame, a);
   }
@@ -255,7 +249,7 @@ void RankingCommand(IMainFrame &frame, int slot) {
   if (IView *board = FindViewOfKind(page, VIEW_RANKING, true)) {
     MakeViewActive(board);
     ShowInView(board, a.stk, static_cast<DWORD>(block), nullptr);
-    ZoomFollow(frame, board);
+    ZoomFollow(frame.PageHost(), board);
   } else {
     ReplaceActiveView(frame, a);
   }
@@ -322,55 +316,29 @@ BlockChooserFn &BlockChooser() {
 
 // ---- Common steps ----
 
-IView *FindViewOfKind(IPageHost *page, int16_t kind, bool linkedOnly) {
-  if (!page) return nullptr;
-  auto fits = [&](IView *v) { return v && v->Kind() == kind && (!linkedOnly || v->IsLinked()); };
-  // The active view first, so that a command acts on the view the user is working in; else
-  // the page's first view of the kind, in the order the views were made.
-  if (IView *active = page->ActiveView(); fits(active)) return active;
-  for (int i = 0; i < page->ViewCount(); ++i) {
-    if (IView *v = page->ViewAt(i); fits(v)) return v;
-  }
-  return nullptr;
-}
-
-void ZoomFollow(IMainFrame &frame, IView *view) {
-  IPageHost *page = frame.PageHost();
-  if (!page || !view) return;
-  IView *zoomed = page->ZoomedView();
-  if (zoomed && zoomed != view) PostMessage(page->Window(), WM_PAGE_ZOOM, 0, reinterpret_cast<LPARAM>(view));
-}
-
-void AlignTickMode(IMainFrame &frame, IView *view, bool isNew) {
-  if (!view || view->Kind() != VIEW_TREND) return;
-  IChartView *chart = view->AsChart();
-  IFrameMenus *menus = frame.Menus();
-  if (!chart || !menus) return;
-  const bool tickFirst = menus->Checked(FrameMenuFlag::TickFirst);
-  const bool ticks = chart->TickMode();
-  if (isNew ? (!tickFirst && ticks) : (ticks != tickFirst)) chart->ToggleTickMode();
+void ClickZoomStrip(IView *view) {
+  IViewCommands *c = CommandsOf(view);
+  if (HWND strip = c ? c->CommandStripWindow() : nullptr) PostMessage(strip, WM_LBUTTONDOWN, 0, 0);
 }
 
 DWORD InstrumentListOf(IView *view, int32_t *position) {
   *position = 0;
   if (!view) return 0;
-  IViewCommands *c = CommandsOf(view);
-  if (!c) return 0;
-  const int kind = view->Kind();
-  if (IsChartKind(kind) || kind == VIEW_F10) {
-    *position = c->ListPosition();
-    return StkListOf(c->ListHandle()) ? c->ListHandle() : 0;
-  }
-  if (kind == VIEW_REPORT) {
-    const int rows = c->RowCount();
+  if (IQuoteBoardView *board = view->AsQuoteBoard()) {
+    const int rows = board->RowCount();
     if (rows <= 0) return 0;
     std::vector<STKPTR> entries;
     entries.reserve(static_cast<size_t>(rows));
-    for (int r = 0; r < rows; ++r) entries.push_back(c->RowInstrument(r));
-    *position = c->CurrentRow() - 1;
+    for (int r = 0; r < rows; ++r) entries.push_back(board->RowInstrument(r));
+    *position = board->CurrentRow() - 1;
     return NewStkList(entries.data(), rows);
   }
-  return 0;
+  // A chart's or an F10 text view's own list; the other kinds hold none.
+  IViewCommands *c = CommandsOf(view);
+  const DWORD list = c ? c->ListHandle() : 0;
+  if (!StkListOf(list)) return 0;
+  *position = c->ListPosition();
+  return list;
 }
 
 IView *ShowInLinkedView(IMainFrame &frame, int16_t kind, VIEW_ATTR_12 &attributes, bool withRecord) {
@@ -379,10 +347,17 @@ IView *ShowInLinkedView(IMainFrame &frame, int16_t kind, VIEW_ATTR_12 &attribute
   if (IView *view = FindViewOfKind(page, kind, true)) {
     ShowInView(view, attributes.stk, attributes.blockNo, withRecord ? &attributes : nullptr);
     MakeViewActive(view);
-    ZoomFollow(frame, view);
+    ZoomFollow(frame.PageHost(), view);
     return view;
   }
   return ReplaceActiveView(frame, attributes);
+}
+
+IView *ShowInLinkedChart(IMainFrame &frame, int16_t kind, VIEW_ATTR_12 &attributes) {
+  const bool existed = FindViewOfKind(frame.PageHost(), kind, true) != nullptr;
+  IView *view = ShowInLinkedView(frame, kind, attributes, true);
+  AlignTickMode(frame, view, !existed);
+  return view;
 }
 
 void BoardTabText(const char *name, char *out, size_t outSize) {
@@ -429,7 +404,7 @@ IView *ShowBlockInBoard(IMainFrame &frame, int block) {
     board = FindViewOfKind(page, VIEW_REPORT, false);
     if (board) {
       MakeViewActive(board);
-      ZoomFollow(frame, board);
+      ZoomFollow(frame.PageHost(), board);
     }
   }
   if (!board) {
@@ -452,14 +427,14 @@ IView *ShowBlockInBoard(IMainFrame &frame, int block) {
     return made;
   }
   if (block == -1) return board;
-  IViewCommands *c = CommandsOf(board);
-  if (!c || SelectBoardTab(*c, block)) return board;
-  if (c->TabCount() >= kMaxTabs) c->DropLastTab();
-  AppendBoardTab(*c, block);
+  IQuoteBoardView *tabs = board->AsQuoteBoard();
+  if (!tabs || SelectBoardTab(*tabs, block)) return board;
+  if (tabs->TabCount() >= kMaxTabs) tabs->DropLastTab();
+  AppendBoardTab(*tabs, block);
   return board;
 }
 
-bool SelectBoardTab(IViewCommands &board, int block) {
+bool SelectBoardTab(IQuoteBoardView &board, int block) {
   for (int t = 0; t < board.TabCount(); ++t) {
     if (board.TabBlock(t) == block) {
       board.SelectTab(t);
@@ -469,7 +444,7 @@ bool SelectBoardTab(IViewCommands &board, int block) {
   return false;
 }
 
-void AppendBoardTab(IViewCommands &board, int block) {
+void AppendBoardTab(IQuoteBoardView &board, int block) {
   char text[32];
   const BLOCKINFO *info = TBlockGroup::GetBlock(block);
   BoardTabText(info ? info->name : "", text, sizeof text);
@@ -488,8 +463,8 @@ void SwitchChartPeriod(IMainFrame &frame, int period) {
     }
     return;
   }
-  if (active->Kind() == VIEW_TECH) {
-    if (IViewCommands *c = CommandsOf(active)) c->ChangePeriod(period);
+  if (ITechChartView *tech = active->AsTechChart()) {
+    tech->ChangePeriod(period);
     return;
   }
   VIEW_ATTR_12 a = AttributesFromActive(active, VIEW_TECH);
@@ -497,9 +472,7 @@ void SwitchChartPeriod(IMainFrame &frame, int period) {
   if (!asks) a.period = static_cast<BYTE>(period);
   a.list = InstrumentListOf(active, &a.listPos);
   IView *chart = ShowInLinkedView(frame, VIEW_TECH, a, true);
-  if (asks && chart) {
-    if (IViewCommands *c = CommandsOf(chart)) c->ChangePeriod(period);
-  }
+  if (ITechChartView *tech = asks && chart ? chart->AsTechChart() : nullptr) tech->ChangePeriod(period);
 }
 
 // ---- The dispatcher ----
@@ -509,18 +482,19 @@ void ExecuteHotkeyCommand(IMainFrame &frame, int commandId) {
   if (id < 1 || id > kHotKeyCommands) return;
   IFrameHandlers *handlers = HandlersOf(frame);
   IView *active = Active(frame);
-  IViewCommands *commands = CommandsOf(active);
-  const int kind = ActiveKind(frame);
+  IChartView *chart = active ? active->AsChart() : nullptr;
+  ITechChartView *tech = active ? active->AsTechChart() : nullptr;
+  IQuoteBoardView *board = active ? active->AsQuoteBoard() : nullptr;
   static const BYTE kPeriods[15] = {1, 2, 4, 5, 6, 7, 13, 14, 8, 9, 10, 11, 3, 12};
   if (id == 1) {
     SwitchChartPeriod(frame, PERIOD_TICK);
   } else if (id >= 2 && id <= 15) {
     SwitchChartPeriod(frame, kPeriods[id - 2]);
   } else if (id >= 16 && id <= 27) {
-    IView *board = ShowBlockInBoard(frame, BoardBlockOf((id - 16) % 6));
-    if (id >= 22 && board && board->Window()) PostMessage(board->Window(), WM_REPORT_SETSORT, 11, 0);
+    IView *shown = ShowBlockInBoard(frame, BoardBlockOf((id - 16) % 6));
+    if (id >= 22 && shown && shown->Window()) PostMessage(shown->Window(), WM_REPORT_SETSORT, 11, 0);
   } else if (id >= 28 && id <= 31) {
-    if (IsChartKind(kind) && commands) commands->ViewCommand(id);
+    if (chart) chart->ViewCommand(id);
   } else if (id >= 32 && id <= 35) {
     LeadingIndexChart(frame, id <= 33 ? 0 : 1);
   } else if (id == 36 || id == 37) {
@@ -528,7 +502,7 @@ void ExecuteHotkeyCommand(IMainFrame &frame, int commandId) {
   } else if (id == 38 || id == 39) {
     ShowBlockInBoard(frame, OwnUserBlock(frame));
   } else if (id == 40 || id == 41) {
-    if (HWND strip = commands ? commands->CommandStripWindow() : nullptr) PostMessage(strip, WM_LBUTTONDOWN, 0, 0);
+    ClickZoomStrip(active);
   } else if (id == 42 || id == 43 || id == 74) {
     PeriodCycle(frame, id != 74);
   } else if (id == 44 || id == 45) {
@@ -555,22 +529,22 @@ void ExecuteHotkeyCommand(IMainFrame &frame, int commandId) {
   } else if (id == 62) {
     if (handlers) handlers->ToolButton9Click(nullptr);
   } else if (id == 63 || id == 64) {
-    if (kind == VIEW_REPORT && commands) id == 63 ? commands->AddBlockTab() : commands->CloseBlockTab();
+    if (board) id == 63 ? board->AddBlockTab() : board->CloseBlockTab();
   } else if (id == 65) {
     AddToUserBlockCommand(frame);
   } else if (id == 66) {
-    if (IsChartKind(kind) && handlers) handlers->ToolButton22Click(nullptr);
+    if (chart && handlers) handlers->ToolButton22Click(nullptr);
   } else if (id == 67 || id == 68 || id == 69 || id == 72 || id == 73) {
-    if (kind == VIEW_TECH && commands) commands->ChartMenuCommand(id);
+    if (tech) tech->ChartMenuCommand(id);
   } else if (id == 70 || id == 71) {
-    if (kind == VIEW_TECH && commands) {
+    if (tech) {
       const int mode = id == 70 ? 1 : 2;
-      commands->SetExRights(commands->ExRightsMode() == mode ? 0 : mode);
+      tech->SetExRights(tech->ExRightsMode() == mode ? 0 : mode);
     }
   } else if (id == 76) {
     if (handlers) handlers->MenuItem109Click(nullptr);
   } else if (id >= 77 && id <= 80) {
-    if (kind == VIEW_TECH && commands) commands->ViewCommand(id);
+    if (tech && chart) chart->ViewCommand(id);
   } else if (id == 81) {
     if (handlers) handlers->S1Click(nullptr);
   } else if (id == 82) {

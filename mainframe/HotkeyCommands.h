@@ -12,10 +12,10 @@
 
 #include "frame/MainFrame.h"
 #include "frame/PageHost.h"
+#include "frame/ViewCommands.h"
 #include "pages/ViewDefaults.h"
 
 class TWinControl;
-class IViewCommands;
 
 // Runs command `id` (read as a signed byte: only 1..82 do something).
 void ExecuteHotkeyCommand(IMainFrame &frame, int id);
@@ -34,9 +34,11 @@ using BlockChooserFn = std::function<int(IMainFrame &frame, const char *caption,
 BlockChooserFn DefaultBlockChooser();
 BlockChooserFn &BlockChooser();
 
-// ---- Common steps ----
-// The view becomes the page's active view (views with IViewCommands).
+// ---- Common steps (with FindViewOfKind, ZoomFollow and AlignTickMode of ViewCommands.h) ----
+// The view becomes the page's active view.
 void MakeViewActive(IView *view);
+// A click on the view's command strip at its first button (zoom or restore).
+void ClickZoomStrip(IView *view);
 // Notify code 1 with the instrument, the block and, when given, the attribute record
 // (whose instrument list gets one more holder for the view).
 void ShowInView(IView *view, const STKPTR &stk, DWORD block, const VIEW_ATTR_12 *attributes);
@@ -47,26 +49,21 @@ VIEW_ATTR_12 AttributesFromActive(IView *active, int16_t kind);
 // The attributes of a news view that replaces `replaced`: the defaults with its block
 // and, unless it is the empty view, its instrument.
 VIEW_ATTR_12 NewsAttributesFor(IView *replaced);
-// A view of that kind on the page (linked views only when linkedOnly): the active view when
-// it is one, else the first in the page's view order; null when there is none.
-IView *FindViewOfKind(IPageHost *page, int16_t kind, bool linkedOnly);
-// After `view` was brought up: when another view is zoomed, the page zooms this one.
-void ZoomFollow(IMainFrame &frame, IView *view);
-// The trend chart's tick mode made to follow "闪电图优先(&T)": an existing chart switches
-// either way, a new one only out of tick mode when the option is off.
-void AlignTickMode(IMainFrame &frame, IView *chart, bool isNew);
 // The instrument list of the view (charts and F10: their own; a quote board: a new list of
 // its rows); 0 when none. *position gets the position in it.
 DWORD InstrumentListOf(IView *view, int32_t *position);
 // Shows attributes in a linked view of `kind` (Notify with the record when withRecord),
 // or replaces the active view by a new one; the view, or null.
 IView *ShowInLinkedView(IMainFrame &frame, int16_t kind, VIEW_ATTR_12 &attributes, bool withRecord);
+// ShowInLinkedView with the attribute record, then, for a trend chart, its tick mode
+// aligned (as for a new chart when no linked one was found).
+IView *ShowInLinkedChart(IMainFrame &frame, int16_t kind, VIEW_ATTR_12 &attributes);
 // The block's name as a board tab shows it: without a trailing "市场".
 void BoardTabText(const char *blockName, char *out, size_t outSize);
 // A quote board's tab of the block selected; false when the board has none.
-bool SelectBoardTab(IViewCommands &board, int block);
+bool SelectBoardTab(IQuoteBoardView &board, int block);
 // The block appended to the board's tabs with its tab text and selected.
-void AppendBoardTab(IViewCommands &board, int block);
+void AppendBoardTab(IQuoteBoardView &board, int block);
 // The period the cycle steps to from `current` (forward or back) over the shown codes;
 // -1 when no code is shown.
 int NextCyclePeriod(int current, bool forward);

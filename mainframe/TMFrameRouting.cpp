@@ -184,7 +184,7 @@ bool TMFrame::ActOnWizardChoice(IKeyboardWizard &wizard) {
     if (active && active->Kind() == VIEW_TECH) {
       char name[kFormulaNameBytes + 1] = {};
       std::memcpy(name, r.attributes.paneNames[0], kFormulaNameBytes);
-      if (IViewCommands *c = CommandsOf(active)) c->SetPaneIndicator(name);
+      if (ITechChartView *chart = active->AsTechChart()) chart->SetPaneIndicator(name);
     }
     return true;
   }
@@ -207,9 +207,7 @@ bool TMFrame::ActOnWizardChoice(IKeyboardWizard &wizard) {
   a.stk = stk;
   a.blockNo = stk.market;
   if (pageHost_->ShowInLinkedViews(a, pageHost_->ZoomedView() != nullptr)) return true;
-  const bool existed = FindViewOfKind(pageHost_, chartKind, true) != nullptr;
-  IView *view = ShowInLinkedView(*this, chartKind, a, true);
-  AlignTickMode(*this, view, !existed);
+  ShowInLinkedChart(*this, chartKind, a);
   return true;
 }
 
@@ -246,9 +244,9 @@ void TMFrame::RouteWheel(MSG &msg, bool &handled) {
   if (!active) return;
   const int delta = static_cast<short>(HIWORD(msg.wParam));
   IViewCommands *c = CommandsOf(active);
-  if (IsChartKind(active->Kind())) {
+  if (IChartView *chart = active->AsChart()) {
     const bool fullView = c && (c->Attributes().options & 6) != 0;
-    const bool browsing = c && c->TickListBrowsing();
+    const bool browsing = chart->TickListBrowsing();
     // A list shown in place of the chart (or a tick list being browsed) scrolls with the
     // wheel itself: the message goes on to the window that has the focus.
     if (fullView || browsing) return;
@@ -261,11 +259,11 @@ void TMFrame::RouteWheel(MSG &msg, bool &handled) {
     handled = true;
     return;
   }
-  if (active->Kind() == VIEW_REPORT) {
+  if (IQuoteBoardView *board = active->AsQuoteBoard()) {
     const DWORD property = c ? c->Attributes().property : 0;
     const bool paging = (property & ((1u << 7) | (1u << 8))) != 0;
     const WPARAM key = paging ? (delta > 0 ? VK_PRIOR : VK_NEXT) : (delta > 0 ? VK_UP : VK_DOWN);
-    HWND grid = c ? c->GridWindow() : nullptr;
+    HWND grid = board->GridWindow();
     if (!grid) grid = active->Window();
     if (grid) {
       PostMessage(grid, WM_KEYDOWN, key, 0);

@@ -125,6 +125,8 @@ void TMultiViewChild::ApplyColors() {
   Repaint();
 }
 
+HWND TMultiViewChild::CommandStripWindow() { return cmdBox != nullptr ? cmdBox->m_hWnd : nullptr; }
+
 void TMultiViewChild::PlaceCmdBox() {
   if (!cmdBox || !HandleAllocated()) return;
   RECT client;
@@ -246,7 +248,7 @@ void TMultiViewChild::PaintWindow(HDC dc) {
   SelectObject(dc, oldFont);
 }
 
-VIEW_ATTR_12 *TMultiViewChild::LatestInHistory(int16_t kind) {
+VIEW_ATTR_12 *TMultiViewChild::LatestHistoryEntry(int16_t kind) {
   if (history == nullptr) return nullptr;
   VIEW_ATTR_12 *entries = history->GetItems();
   for (int i = history->GetSize() - 1; i >= 0; --i) {

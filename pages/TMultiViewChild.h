@@ -1,10 +1,11 @@
-// TMultiViewChild: the base form of every view a page (TMultiViewMain) holds, and, used
-// directly, the empty view, a placeholder whose context menu chooses the content. A
-// borderless form made a child window of the page; it keeps its place in the page's split
-// tree, its attributes, attribute history and view data (frame/ViewRecords.h), its command strip
-// (TMVCmdBox), turns clicks into page messages, makes itself the active view, and declares
-// the eight view operations the frame and the page call on every view. It is the frame's
-// IView of the view (frame/PageHost.h).
+// TMultiViewChild: the base form of every view a page (TMultiViewMain) holds; with nothing
+// added (TEmptyView, below) it is the empty view, a placeholder whose context menu chooses
+// the content. A borderless form made a child window of the page; it keeps its place in the
+// page's split tree, its attributes, attribute history and view data (frame/ViewRecords.h),
+// its command strip (TMVCmdBox), turns clicks into page messages, makes itself the active
+// view, and declares the eight view operations the frame and the page call on every view.
+// It is the frame's IView of the view and its IViewCommands (frame/PageHost.h,
+// frame/ViewCommands.h).
 //
 // What a view kind implements (derive from TChildView, TChildView.h, and register the
 // class with the view factory, ViewFactory.h):
@@ -13,7 +14,12 @@
 //     the view data;
 //   - of the eight operations, in this order, what the kind needs: Notify, Print,
 //     OnFirstShow, ApplyColors, CollectSubscriptions, OnActivated, OnDeactivated,
-//     UpdateHotKeyCaptions (the defaults are below), and Reload for the charts;
+//     UpdateHotKeyCaptions (the defaults are below; Print has none), and Reload for the
+//     charts;
+//   - its answers to the frame's commands (IViewCommands, frame/ViewCommands.h) that
+//     depend on the kind: ListHandle, ListPosition, Print, AddToUserBlock and
+//     RunMenuCommand, each saying so where the kind takes no part; the others are the
+//     base's (its attributes, history, activation and command strip);
 //   - its facet of IView (AsQuoteBoard, AsChart ...);
 //   - what the page asks of its kind: the charts ChartKey (the Shift+Left/Right arrows of
 //     their strips), ShowHistoryDay (the trend chart), SyncPeriodMarks and ChartState
@@ -38,6 +44,7 @@
 #include "forms/Menus.h"
 #include "forms/TForm.h"
 #include "frame/PageHost.h"
+#include "frame/ViewCommands.h"
 #include "pages/ViewDefaults.h"
 #include "pages/ViewFactory.h"
 
@@ -73,7 +80,7 @@ class IChartState {
   ~IChartState() = default;
 };
 
-class TMultiViewChild : public IView, public TForm {
+class TMultiViewChild : public IView, public IViewCommands, public TForm {
  public:
   // Commands of the empty view's context menu and of the strip (TMVCmdBox ids).
   static constexpr int kZoomCommand = 1;
@@ -91,14 +98,14 @@ class TMultiViewChild : public IView, public TForm {
   // ---- The eight view operations (slot order) ----
   // 1. Code 1: show this instrument (param its block, extra a VIEW_ATTR_12 * or 0).
   void Notify(int /*code*/, const STKPTR & /*stk*/, DWORD /*param*/, LPARAM /*extra*/) override {}
-  virtual void Print() {}
+  // 2. Print: each kind's own (IViewCommands).
   void OnFirstShow() override {}
   // Strip background = colour 0 of the colour table, strip redrawn, view repainted.
   void ApplyColors() override;
   void CollectSubscriptions(EArray<STKMS> * /*list*/) override {}
   virtual void OnActivated() {}
   virtual void OnDeactivated() {}
-  virtual void UpdateHotKeyCaptions() {}
+  void UpdateHotKeyCaptions() override {}
 
   // ---- What the page asks of some kinds (nothing here) ----
   void Reload() override {}
@@ -126,15 +133,21 @@ class TMultiViewChild : public IView, public TForm {
   bool IsLinked() const override { return linked != 0; }
   void SetLinked(bool on) override { linked = on ? 1 : 0; }
   MVCDATA_12 *ViewData() override { return viewData; }
+  IViewCommands *Commands() final { return this; }
+
+  // ---- IViewCommands: what every kind answers alike ----
+  // Makes the view the page's active view (or gives the active one the focus), the frame's
+  // tools follow its kind, the order entry takes its instrument; ModalDialogOpen cleared.
+  void MakeActive() final;
+  VIEW_ATTR_12 &Attributes() final { return attributes; }
+  // The latest entry of that kind in the attribute history, or null.
+  VIEW_ATTR_12 *LatestHistoryEntry(int16_t kind) final;
+  // The strip's window (its first button zooms the view or restores it).
+  HWND CommandStripWindow() final;
   // A view's own "联动(&S)": inverts its linked flag; turning it off also clears the check
   // mark of the frame's "联动(&S)" (the page is then no longer linked as a whole).
   void ToggleLinked();
 
-  // Makes the view the page's active view (or gives the active one the focus), the frame's
-  // tools follow its kind, the order entry takes its instrument; ModalDialogOpen cleared.
-  void MakeActive();
-  // The latest entry of that kind in the attribute history, or null.
-  VIEW_ATTR_12 *LatestInHistory(int16_t kind);
   // The lParam of WM_FRAME_LINKVIEWS (the frame finds the view by its IView).
   LPARAM FrameViewParam() { return reinterpret_cast<LPARAM>(static_cast<IView *>(this)); }
   // Places the strip at (client right - 1 - 16 x commands, client top + 1).
@@ -176,4 +189,18 @@ class TMultiViewChild : public IView, public TForm {
   void OnFirstShowMessage();
   // Posts a page message with this view in lParam.
   void PostToPage(UINT message);
+};
+
+// The empty view: a pane whose content is still to be chosen (view kind 0), with the
+// base's context menu. It holds no instrument list, prints nothing, takes no user block
+// and carries out none of the frame's menu commands.
+class TEmptyView final : public TMultiViewChild {
+ public:
+  using TMultiViewChild::TMultiViewChild;
+
+  DWORD ListHandle() const override { return 0; }
+  int32_t ListPosition() const override { return 0; }
+  void Print() override {}
+  void AddToUserBlock(int /*block*/) override {}
+  void RunMenuCommand(ViewMenuCommand /*command*/, int /*arg*/) override {}
 };

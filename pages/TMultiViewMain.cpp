@@ -164,7 +164,7 @@ TMultiViewChild *TMultiViewMain::MakeView(TreeNode *node, const VIEW_ATTR_12 *at
       history = nullptr;
       data = nullptr;
     }
-    view = new TMultiViewChild(this, node, history, data);
+    view = new TEmptyView(this, node, history, data);
     view->AfterConstruction();
   }
   node->view = view;

@@ -10,7 +10,7 @@
 // attributes or null) and is made only here.
 //
 // What the page makes for a kind nobody registered: NewView and LoadPage the empty view
-// (TMultiViewChild with no history and no data); ReplaceView the registered quote board
+// (TEmptyView with no history and no data); ReplaceView the registered quote board
 // without attributes (it takes its defaults), or the empty view when no quote board is
 // registered either.
 //

@@ -3,7 +3,8 @@
 // on Esc or Enter, on its "后退        ESC" item and on a second left press within 300 ms;
 // the frame's page tick pages an open text down (Notify 8/0) and the size step (Notify 15)
 // changes the fonts; links in the text open through OpenTextLink; printing prints the text,
-// or the list from its first visible line for one page.
+// or the list from its first visible line for one page. Of the frame's commands both take
+// only 系统 → 打印 (each kind's Print) and, for the news view, 新闻 (its way back).
 //
 // GUI thread only.
 #pragma once
@@ -26,6 +27,13 @@ class TListTextView : public TChildView {
   void RichEdit1KeyDown(TObject *Sender, WORD &Key, TShiftState Shift);
   // Every press makes the view active; a second left press within 300 ms goes back.
   void RichEdit1MouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+
+  // ---- IViewCommands: the text views hold no instrument list, take no user block and carry
+  // out none of the frame's chart or board menu commands ----
+  DWORD ListHandle() const override { return 0; }
+  int32_t ListPosition() const override { return 0; }
+  void AddToUserBlock(int /*block*/) override {}
+  void RunMenuCommand(ViewMenuCommand /*command*/, int /*arg*/) override {}
 
  protected:
   // `lastPress`: where the time of the last left press in the text is kept.

@@ -10,6 +10,7 @@
 #include "frame/FrameMenus.h"
 #include "frame/MainFrame.h"
 #include "frame/PageHost.h"
+#include "frame/ViewCommands.h"
 #include "frame/ViewRecords.h"
 #include "pages/TMultiViewChild.h"
 #include "platform/Gbk.h"
@@ -146,23 +147,15 @@ void TAlarmWin::XPButton1Click(TObject *) {
   if (TDataIO::GetNameEntry(stk.Packed()) == nullptr) return;
   IPageHost *page = MFrame != nullptr ? MFrame->PageHost() : nullptr;
   if (page != nullptr) {
-    const bool tickFirst = MFrame->Menus() != nullptr && MFrame->Menus()->Checked(FrameMenuFlag::TickFirst);
     page->ShowInLinkedViews(attr, page->ZoomedView() != nullptr);
-    IView *chart = nullptr;
-    for (int i = 0; i < page->ViewCount() && chart == nullptr; ++i) {
-      IView *v = page->ViewAt(i);
-      if (v != nullptr && v->Kind() == VIEW_TREND && v->IsLinked()) chart = v;
-    }
-    if (chart != nullptr) {
-      // The linked chart becomes the active view (ShowInLinkedViews above has asked the
-      // page to zoom it when another view is zoomed).
-      if (auto *view = dynamic_cast<TMultiViewChild *>(chart)) view->MakeActive();
-      // The linked chart shows the mode the frame's "闪电图优先" asks for.
-      IChartView *c = chart->AsChart();
-      if (c != nullptr && c->TickMode() != tickFirst) c->ToggleTickMode();
+    if (IView *chart = FindViewOfKind(page, VIEW_TREND, true)) {
+      // The linked chart (the active one first) becomes the active view, zoomed when
+      // another view is, in the mode the frame's "闪电图优先" asks for.
+      if (IViewCommands *c = CommandsOf(chart)) c->MakeActive();
+      ZoomFollow(page, chart);
+      AlignTickMode(*MFrame, chart, false);
     } else if (IView *made = page->ReplaceView(page->ActiveView(), attr, false)) {
-      IChartView *c = made->AsChart();
-      if (c != nullptr && !tickFirst && c->TickMode()) c->ToggleTickMode();
+      AlignTickMode(*MFrame, made, true);
     }
   }
   Hide();

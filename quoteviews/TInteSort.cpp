@@ -513,15 +513,22 @@ bool TInteSort::HandleKey(WORD key) {
   return true;
 }
 
+bool TInteSort::CurrentRowInstrument(STKPTR *out) const {
+  const InteSortChild *active = activePanel >= 0 && activePanel < kRankingPanels ? panels[activePanel] : nullptr;
+  if (active == nullptr || active->selected < 0 || active->selected >= active->list.GetSize()) return false;
+  *out = active->list.GetItems()[active->selected].stk;
+  return true;
+}
+
 void TInteSort::OpenChart() {
-  InteSortChild *active = panels[activePanel];
-  if (active == nullptr || active->selected < 0 || active->selected >= active->list.GetSize()) return;
+  STKPTR stk;
+  if (!CurrentRowInstrument(&stk)) return;
   IMainFrame *frame = Frame();
   const bool trendFirst =
       frame != nullptr && frame->Menus() != nullptr && frame->Menus()->Checked(FrameMenuFlag::TrendFirst);
   // The board keeps the record: the frame reads it when it takes the message.
   DefaultViewAttr(trendFirst ? VIEW_TREND : VIEW_TECH, &chartAttributes);
-  chartAttributes.stk = active->list.GetItems()[active->selected].stk;
+  chartAttributes.stk = stk;
   chartAttributes.blockNo = static_cast<DWORD>(RankedBlock());
   if (frame != nullptr) {
     PostMessage(frame->FrameWindow(), WM_FRAME_VIEWNOTIFY, kViewNotifyOpenView,

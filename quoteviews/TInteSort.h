@@ -66,7 +66,7 @@ class InteSortChild : public EWnd {
   void OnLButtonDown(int y);
 };
 
-class TInteSort : public TChildView {
+class TInteSort : public TChildView, public IRankingBoardView {
  public:
   static constexpr const char *kTitles[kRankingPanels] = {
       "今日涨幅排名▲", "5分钟涨幅排名▲", "今日委比排名▲",   "今日跌幅排名▼",   "5分钟跌幅排名▼",
@@ -81,6 +81,20 @@ class TInteSort : public TChildView {
   void Notify(int code, const STKPTR &stk, DWORD param, LPARAM extra) override;
   void OnFirstShow() override;
   void ApplyColors() override;
+  IRankingBoardView *AsRankingBoard() override { return this; }
+
+  // ---- IRankingBoardView ----
+  // The instrument of the active list's selected entry (背景资料); false when none is.
+  bool CurrentRowInstrument(STKPTR *out) const override;
+
+  // ---- IViewCommands ----
+  // The board holds no instrument list, prints nothing (系统 → 打印 leaves it alone), takes
+  // no user block and carries out none of the frame's chart or board menu commands.
+  DWORD ListHandle() const override { return 0; }
+  int32_t ListPosition() const override { return 0; }
+  void Print() override {}
+  void AddToUserBlock(int /*block*/) override {}
+  void RunMenuCommand(ViewMenuCommand /*command*/, int /*arg*/) override {}
 
   // ---- Operations ----
   // The first stage of a chain, when there is a request link, the block is one of the six

@@ -48,6 +48,8 @@ class TMsgForm : public TListTextView, public INewsView {
   void AddHeadline(const char *line, DWORD newsId) override;
   const char *ShownNewsFile() const override;
   void ShowNewsText() override;
+  // 新闻 on a news view that shows a text: back to the headline list.
+  void NewsBack() override { N8Click(nullptr); }
 
   // ---- Operations ----
   void BuildTypeTabs();

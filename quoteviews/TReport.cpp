@@ -1846,13 +1846,9 @@ void TReport::ScrollBar1Scroll(TObject *, TScrollCode ScrollCode, int &ScrollPos
 
 // ---- The frame's commands ----
 
-VIEW_ATTR_12 *TReport::LatestHistoryEntry(int16_t kind) { return LatestInHistory(kind); }
-
 STKPTR TReport::RowInstrument(int row) const {
   return rows != nullptr && row >= 0 && row < rowCount ? rows[row].stk : STKPTR();
 }
-
-HWND TReport::CommandStripWindow() { return cmdBox != nullptr ? cmdBox->m_hWnd : nullptr; }
 
 void TReport::SelectTab(int tab) {
   if (tab < 0 || tab >= tabCount) return;

@@ -65,7 +65,7 @@ bool IsBoardPrintFill(const platform::Surface &picture, int x, int y);
 int ReportWheelChoice(int32_t options);
 int32_t WithReportWheelChoice(int32_t options, int choice);
 
-class TReport : public TChildView, public IQuoteBoardView, public IViewCommands {
+class TReport : public TChildView, public IQuoteBoardView {
  public:
   static constexpr int kMaxTabs = 64;
   static constexpr int kMaxVisibleContracts = 256;
@@ -97,28 +97,13 @@ class TReport : public TChildView, public IQuoteBoardView, public IViewCommands 
   void AddVisibleContracts(EArray<STKMS> *list) override;
   void OnBlockDeleted(int block) override;
 
-  // ---- IViewCommands (the frame's hot-key commands on the board) ----
-  void MakeActive() override { TMultiViewChild::MakeActive(); }
-  VIEW_ATTR_12 &Attributes() override { return attributes; }
-  VIEW_ATTR_12 *LatestHistoryEntry(int16_t kind) override;
-  DWORD ListHandle() const override { return 0; }
-  int32_t ListPosition() const override { return 0; }
+  // The rows, the grid and the tabs the frame's commands reach.
   int RowCount() const override { return rowCount; }
   STKPTR RowInstrument(int row) const override;  // row 0 = the first row
   int CurrentRow() const override { return DrawGrid1->Row(); }
-  bool RankingCurrentInstrument(STKPTR *) const override { return false; }
-  HWND CommandStripWindow() override;
   HWND GridWindow() override { return DrawGrid1->Handle(); }
-  void ViewCommand(int) override {}
-  bool TickListBrowsing() const override { return false; }
-  void ChangePeriod(int) override {}
-  void SetPaneIndicator(const char *) override {}
-  int ExRightsMode() const override { return 0; }
-  void SetExRights(int) override {}
-  void ChartMenuCommand(int) override {}
   void AddBlockTab() override { N1Click(nullptr); }
   void CloseBlockTab() override { N3Click(nullptr); }
-  void AddToUserBlock(int block) override { AddCurrentToBlock(block); }
   int TabCount() const override { return tabCount; }
   int TabBlock(int tab) const override { return tab >= 0 && tab < tabCount ? tabBlocks[tab] : -1; }
   // The tab shown and its block loaded.
@@ -126,10 +111,15 @@ class TReport : public TChildView, public IQuoteBoardView, public IViewCommands 
   // A tab with this text appended (when there is room), shown and loaded.
   void AppendTab(int block, const char *text) override;
   void DropLastTab() override;
-  void NewsBack() override {}
-  // 系统 → 打印 of the frame prints the board.
+
+  // ---- IViewCommands (the frame's commands on the board) ----
+  // No list of its own: the frame makes one of its rows.
+  DWORD ListHandle() const override { return 0; }
+  int32_t ListPosition() const override { return 0; }
+  void AddToUserBlock(int block) override { AddCurrentToBlock(block); }
+  // 工具 → 报价栏目: the column dialog (N10Click); the other commands are the charts'.
   void RunMenuCommand(ViewMenuCommand command, int) override {
-    if (command == ViewMenuCommand::Print) Print();
+    if (command == ViewMenuCommand::Columns) N10Click(nullptr);
   }
 
   // ---- Operations ----

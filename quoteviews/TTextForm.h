@@ -43,6 +43,15 @@ class TTextForm : public TChildView, public IF10View {
   // ---- IF10View ----
   void LoadSection(int allowRequests) override;
 
+  // ---- IViewCommands ----
+  // The instrument list it took over (走势图, K线图 and the periods page through it on) and
+  // its place; 0 without one.
+  DWORD ListHandle() const override { return List() != nullptr ? attributes.list : 0; }
+  int32_t ListPosition() const override { return List() != nullptr ? attributes.listPos : 0; }
+  // 加入自选 is for boards and charts, the menu commands for charts and the board.
+  void AddToUserBlock(int /*block*/) override {}
+  void RunMenuCommand(ViewMenuCommand /*command*/, int /*arg*/) override {}
+
   // ---- Operations ----
   // True when an index request was queued (request link, markets 0..3, market rights).
   bool RequestIndex();

@@ -64,8 +64,6 @@ void TTechForm::BindCommandItems() {
 // ---------------------------------------------------------------------------------------
 // The frame's commands on the active chart.
 
-HWND TTechForm::CommandStripWindow() { return cmdBox != nullptr ? cmdBox->m_hWnd : nullptr; }
-
 void TTechForm::SetExRights(int mode) {
   ClickItem(mode == kExRightsForward ? N27 : mode == kExRightsBackward ? N28 : N25);
 }
@@ -125,10 +123,8 @@ void TTechForm::RunMenuCommand(ViewMenuCommand command, int arg) {
     case ViewMenuCommand::LineToolCheck:
       NLine->SetChecked(arg != 0);
       return;
-    case ViewMenuCommand::Print:
-      Print();
-      return;
     case ViewMenuCommand::Columns:
+      // The quote board's column dialog: nothing of the chart's.
       return;
   }
 }

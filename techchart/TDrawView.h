@@ -5,9 +5,9 @@
 // dragged from a quote board (WM_REPORT_DROP through the in-memory hand-off), a second
 // command strip with the page's scroll commands 5 and 6, the browse list handed over by
 // the opening view, an XOR cross-hair and six virtual operations of its own. It answers
-// the frame's commands (IViewCommands) the same way for both charts where they agree: a
-// chart has no rows, tabs or news history, its list and tick-list browsing are the base's
-// own, and a chosen user block takes the chart's instrument.
+// the frame's commands (IViewCommands) the same way for both charts where they agree: its
+// list and tick-list browsing are the base's own, and a chosen user block takes the
+// chart's instrument.
 //
 // The quote panel is in QuotePanelPaint.cpp, the tick list and the broker queue in
 // TickListView.cpp, the popup menu's handlers in ChartViewMenus.cpp and the drop target in
@@ -37,7 +37,7 @@ struct PrintPlacement {
 };
 PrintPlacement PlacePrint(int pageWidth, int pageHeight, int w, int h);
 
-class TDrawView : public TChildView, public ChartBaseAgents, public IViewCommands {
+class TDrawView : public TChildView, public ChartBaseAgents {
  public:
   TDrawView(TMultiViewMain *page, TreeNode *node, ViewHistory *history, MVCDATA_12 *data,
             const VIEW_ATTR_12 *attributes, int16_t kind);
@@ -57,28 +57,14 @@ class TDrawView : public TChildView, public ChartBaseAgents, public IViewCommand
   virtual void XorCrossHair(int x, int y, bool noErase);
   virtual void InfoPanelToggled() {}
   virtual void RefreshData() {}
-  void ViewCommand(int /*code*/) override {}
+  virtual void ViewCommand(int /*code*/) {}
 
   // ---- IViewCommands: what both charts answer alike ----
-  void MakeActive() override { TMultiViewChild::MakeActive(); }
-  VIEW_ATTR_12 &Attributes() override { return attributes; }
-  VIEW_ATTR_12 *LatestHistoryEntry(int16_t kind) override { return LatestInHistory(kind); }
+  // The browse list handed over by the opening view.
   DWORD ListHandle() const override { return BrowseList; }
   int32_t ListPosition() const override { return BrowsePos; }
-  int RowCount() const override { return 0; }
-  STKPTR RowInstrument(int) const override { return STKPTR(); }
-  int CurrentRow() const override { return 0; }
-  bool RankingCurrentInstrument(STKPTR *) const override { return false; }
-  HWND GridWindow() override { return nullptr; }
-  bool TickListBrowsing() const override { return TickListScrolling != 0; }
-  void AddBlockTab() override {}
-  void CloseBlockTab() override {}
-  int TabCount() const override { return 0; }
-  int TabBlock(int) const override { return -1; }
-  void SelectTab(int) override {}
-  void AppendTab(int, const char *) override {}
-  void DropLastTab() override {}
-  void NewsBack() override {}
+  // Browsing the tick list (the chart facet's TickListBrowsing of both charts).
+  bool TickListBrowsing() const { return TickListScrolling != 0; }
 
   void EraseCrossHair();
   static bool PointInRect(int x, int y, const RECT &rect);

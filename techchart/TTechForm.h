@@ -50,7 +50,7 @@ struct ChartViewOptions;
 using ChartOptionsDialogFn = bool (*)(TCustomForm *owner, ChartViewOptions *options);
 void SetChartOptionsDialog(ChartOptionsDialogFn dialog);
 
-class TTechForm : public TDrawView, public IChartView, public IChartHost, public IChartState {
+class TTechForm : public TDrawView, public IChartView, public ITechChartView, public IChartHost, public IChartState {
  public:
   TTechForm(TMultiViewMain *page, TreeNode *node, ViewHistory *history, MVCDATA_12 *data,
             const VIEW_ATTR_12 *attributes);
@@ -66,6 +66,7 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   void Reload() override;
   void RefreshData() override;
   IChartView *AsChart() override { return this; }
+  ITechChartView *AsTechChart() override { return this; }
   IChartState *ChartState() override { return this; }
 
   // ---- IChartView ----
@@ -74,7 +75,7 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   void RepaintInfoBox() override { FillInfoBox(); }
   void SetZoomLevel(int level) override { chart.SetZoomLevel(level); }
   void ReloadAll() override;
-  void ChangePeriod(int code) override;
+  bool TickListBrowsing() const override { return TDrawView::TickListBrowsing(); }
 
   // ---- IChartState (page save) ----
   DWORD PaneCount() override { return attributes.paneCount; }
@@ -108,8 +109,9 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   void TickValueScale() override;
   DWORD RequestTag() override { return requestId; }
 
-  // ---- IViewCommands: the chart's own answers (ChartCommands.cpp); the rest are the base's ----
-  HWND CommandStripWindow() override;
+  // ---- ITechChartView: the frame's commands on the chart alone (ChartCommands.cpp;
+  // ChangePeriod in ChartPeriods.cpp) ----
+  void ChangePeriod(int code) override;
   void SetPaneIndicator(const char *formula) override { chart.SetPaneIndicator(formula, true); }
   int ExRightsMode() const override { return chart.ExRightsMode; }
   void SetExRights(int mode) override;
@@ -118,6 +120,7 @@ class TTechForm : public TDrawView, public IChartView, public IChartHost, public
   bool SubChartInverted() const override;
   // 67 商品叠加, 68 套利分析, 69 画线工具, 72 指标管理, 73 坐标反转: the chart's own item.
   void ChartMenuCommand(int id) override;
+  // ---- IViewCommands: the chart's own menu commands (the rest are the chart base's) ----
   void RunMenuCommand(ViewMenuCommand command, int arg) override;
 
   // ---- Keyboard, closing and the view command (ChartKeys.cpp) ----

@@ -77,15 +77,11 @@ class TRendForm : public TDrawView, public IChartView, public IChartState {
   void SetZoomLevel(int) override {}
   void ReloadAll() override { Reload(); }
 
-  // ---- IViewCommands: the trend view's own answers (TrendViewCommands.cpp); the rest are
-  // the chart base's ----
-  HWND CommandStripWindow() override;
-  void ChangePeriod(int) override {}
-  void SetPaneIndicator(const char *) override {}
-  int ExRightsMode() const override { return 0; }
-  void SetExRights(int) override {}
-  void ChartMenuCommand(int) override {}
-  // Refresh, the info window and printing; the other commands belong to other views.
+  bool TickListBrowsing() const override { return TDrawView::TickListBrowsing(); }
+
+  // ---- IViewCommands: the trend view's own menu commands (TrendViewCommands.cpp); the rest
+  // are the chart base's ----
+  // Refresh and the info window; the other commands belong to other views.
   void RunMenuCommand(ViewMenuCommand command, int arg) override;
   // The info panel shown or hidden, the chart laid out again for its new width.
   void N5Click(TObject *sender) override;

@@ -3,8 +3,6 @@
 #include "platform/Window.h"
 #include "trendchart/TRendForm.h"
 
-HWND TRendForm::CommandStripWindow() { return ViewCmdBox != nullptr ? ViewCmdBox->m_hWnd : nullptr; }
-
 void TRendForm::RunMenuCommand(ViewMenuCommand command, int) {
   switch (command) {
     case ViewMenuCommand::RefreshData:
@@ -12,9 +10,6 @@ void TRendForm::RunMenuCommand(ViewMenuCommand command, int) {
       break;
     case ViewMenuCommand::InfoWindow:
       N5Click(nullptr);
-      break;
-    case ViewMenuCommand::Print:
-      Print();
       break;
     default:
       break;

@@ -33,7 +33,7 @@ inline HWND CreateKeyRecordingWindow() {
   return CreateWindowEx(0, "FrameFakeKeys", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
 }
 
-class CommandView : public FakeView, public IViewCommands {
+class CommandView : public FakeView, public IViewCommands, public ITechChartView, public IRankingBoardView {
  public:
   CommandView(int number, int16_t kind, STKPTR stk) : FakeView(number, kind, stk), attributes(kZeroFilled) {
     attributes.kind = kind;
@@ -44,6 +44,10 @@ class CommandView : public FakeView, public IViewCommands {
     if (grid_) DestroyWindow(grid_);
     if (window_) DestroyWindow(window_);
   }
+
+  IViewCommands *Commands() override { return this; }
+  ITechChartView *AsTechChart() override { return kind == VIEW_TECH ? this : nullptr; }
+  IRankingBoardView *AsRankingBoard() override { return kind == VIEW_RANKING ? this : nullptr; }
 
   // Code 1 shows the instrument (and block), as a view does; with an attribute record it
   // takes the record and its list (whose holder count was raised for it). The trace shows
@@ -72,10 +76,7 @@ class CommandView : public FakeView, public IViewCommands {
   }
   DWORD ListHandle() const override { return heldList; }
   int32_t ListPosition() const override { return attributes.listPos; }
-  int RowCount() const override { return static_cast<int>(rows.size()); }
-  STKPTR RowInstrument(int row) const override { return rows[static_cast<size_t>(row)]; }
-  int CurrentRow() const override { return currentRow; }
-  bool RankingCurrentInstrument(STKPTR *out) const override {
+  bool CurrentRowInstrument(STKPTR *out) const override {
     if (!rankingRow) return false;
     *out = rankingStk;
     return true;
@@ -90,8 +91,6 @@ class CommandView : public FakeView, public IViewCommands {
     if (!grid_) grid_ = CreateKeyRecordingWindow();
     return grid_;
   }
-  void ViewCommand(int id) override { Trace(Name() + ".ViewCommand " + std::to_string(id)); }
-  bool TickListBrowsing() const override { return browsing; }
   void ChangePeriod(int period) override {
     Trace(Name() + ".ChangePeriod " + std::to_string(period));
     attributes.period = static_cast<BYTE>(period);
@@ -111,25 +110,8 @@ class CommandView : public FakeView, public IViewCommands {
   bool AxisInverted() const override { return axisInverted; }
   bool SubChartInverted() const override { return subChartInverted; }
   void ChartMenuCommand(int id) override { Trace(Name() + ".ChartMenuCommand " + std::to_string(id)); }
-  void AddBlockTab() override { Trace(Name() + ".AddBlockTab"); }
-  void CloseBlockTab() override { Trace(Name() + ".CloseBlockTab"); }
+  void Print() override { Trace(Name() + ".Print"); }
   void AddToUserBlock(int b) override { Trace(Name() + ".AddToUserBlock " + std::to_string(b)); }
-  int TabCount() const override { return static_cast<int>(tabs.size()); }
-  int TabBlock(int tab) const override { return tabs[static_cast<size_t>(tab)].first; }
-  void SelectTab(int tab) override {
-    Trace(Name() + ".SelectTab " + std::to_string(tab));
-    selectedTab = tab;
-  }
-  void AppendTab(int b, const char *text) override {
-    tabs.emplace_back(b, text);
-    selectedTab = TabCount() - 1;
-    Trace(Name() + ".AppendTab " + std::to_string(b) + " " + text);
-  }
-  void DropLastTab() override {
-    Trace(Name() + ".DropLastTab");
-    tabs.pop_back();
-  }
-  void NewsBack() override { Trace(Name() + ".NewsBack"); }
   void UpdateHotKeyCaptions() override { Trace(Name() + ".UpdateHotKeyCaptions"); }
   void RunMenuCommand(ViewMenuCommand c, int arg) override {
     Trace(Name() + ".RunMenuCommand " + std::to_string(static_cast<int>(c)) + " " + std::to_string(arg));
@@ -140,20 +122,15 @@ class CommandView : public FakeView, public IViewCommands {
   VIEW_ATTR_12 attributes;
   std::vector<VIEW_ATTR_12> history;
   DWORD heldList = 0;
-  std::vector<STKPTR> rows;
-  int currentRow = 1;
   bool rankingRow = true;
   STKPTR rankingStk;
   bool hasStrip = true;
-  bool browsing = false;
   int exRights = 0;
   bool overlaid = false;  // a first overlaid instrument
   bool overlayFormula = false;
   int overlayMode = 0;
   bool axisInverted = false;
   bool subChartInverted = false;
-  std::vector<std::pair<int, std::string>> tabs;
-  int selectedTab = -1;
 
  private:
   HWND grid_ = nullptr;

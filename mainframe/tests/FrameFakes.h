@@ -136,6 +136,9 @@ class FakeView : public IView,
     Trace(Name() + ".OnFirstShow");
   }
   MVCDATA_12 *ViewData() override { return &viewData; }
+  // A fake of the facets the frame's other parts use; the frame's commands are tested on
+  // CommandView (CommandFakes.h) and on the real views.
+  IViewCommands *Commands() override { return nullptr; }
   void CollectSubscriptions(EArray<STKMS> *list) override {
     for (const STKMS &e : subscriptions) list->Add(e);
   }
@@ -169,18 +172,42 @@ class FakeView : public IView,
     deletedBlocks.push_back(b);
     Trace(Name() + ".OnBlockDeleted " + std::to_string(b));
   }
+  int RowCount() const override { return static_cast<int>(rows.size()); }
+  STKPTR RowInstrument(int row) const override { return rows[static_cast<size_t>(row)]; }
+  int CurrentRow() const override { return currentRow; }
+  HWND GridWindow() override { return nullptr; }
+  void AddBlockTab() override { Trace(Name() + ".AddBlockTab"); }
+  void CloseBlockTab() override { Trace(Name() + ".CloseBlockTab"); }
+  int TabCount() const override { return static_cast<int>(tabs.size()); }
+  int TabBlock(int tab) const override { return tabs[static_cast<size_t>(tab)].first; }
+  void SelectTab(int tab) override {
+    Trace(Name() + ".SelectTab " + std::to_string(tab));
+    selectedTab = tab;
+  }
+  void AppendTab(int b, const char *text) override {
+    tabs.emplace_back(b, text);
+    selectedTab = TabCount() - 1;
+    Trace(Name() + ".AppendTab " + std::to_string(b) + " " + text);
+  }
+  void DropLastTab() override {
+    Trace(Name() + ".DropLastTab");
+    tabs.pop_back();
+  }
   // News view.
   int NewsType() const override { return newsType; }
   void RefreshNewsList() override { ++newsRefreshes; }
   void AddHeadline(const char *line, DWORD id) override { headlines.emplace_back(line, id); }
   const char *ShownNewsFile() const override { return shownNewsFile.empty() ? nullptr : shownNewsFile.c_str(); }
   void ShowNewsText() override { ++newsTextShows; }
+  void NewsBack() override { Trace(Name() + ".NewsBack"); }
   // Charts.
   bool TickMode() const override { return tickMode; }
   void ToggleTickMode() override { tickMode = !tickMode; }
   void RepaintInfoBox() override { ++infoBoxRepaints; }
   void SetZoomLevel(int level) override { zoomLevel = level; }
   void ReloadAll() override { ++reloadAlls; }
+  void ViewCommand(int id) override { Trace(Name() + ".ViewCommand " + std::to_string(id)); }
+  bool TickListBrowsing() const override { return browsing; }
   // Notes.
   int ListNumber() const override { return listNumber; }
   void LoadNoteList() override { ++noteListLoads; }
@@ -200,6 +227,11 @@ class FakeView : public IView,
   std::string shownNewsFile;
   bool tickMode = false;
   int listNumber = 0;
+  std::vector<STKPTR> rows;
+  int currentRow = 1;
+  std::vector<std::pair<int, std::string>> tabs;
+  int selectedTab = -1;
+  bool browsing = false;
 
   std::vector<NotifyCall> notices;
   int reloads = 0, colourChanges = 0, resorts = 0, gridRepaints = 0, newsRefreshes = 0, newsTextShows = 0;

@@ -25,6 +25,7 @@
 #include "mainframe/TMFrame.h"
 #include "mainframe/tests/FrameFakes.h"
 #include "platform/Clock.h"
+#include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/OutsideChannel.h"
 #include "platform/Paths.h"
@@ -99,6 +100,19 @@ class FrameTest : public MarketTest {
     MarketTest::TearDown();
   }
 
+  // The installation as the program ships it: the shipped settings of "..\cfg" (the colour
+  // themes the user's settings start from) and the program's skin in the program folder
+  // (the frame's top bar); then the start-up again, as a first run finds them: the user's
+  // settings (made before from no shared file, with no colours) start as a copy of the
+  // shipped ones.
+  void UseShippedSettingsAndSkin() {
+    const std::string settings = ReadText(std::string(NORVON_STANDIN_FOLDER) + "/cfg/SETTING.INI");
+    ASSERT_FALSE(settings.empty());
+    ASSERT_TRUE(sim::WriteBytes(tree.cfg + "/SETTING.INI", settings.data(), settings.size()));
+    ASSERT_TRUE(LinkStandIn(tree.bin, "skin"));
+    DeleteFile(UserSettingFile());
+    Init();
+  }
   // Makes the frame (its FormCreate runs the start-up) and pumps what it posted.
   template <class Frame = TMFrame>
   Frame *Start() {

@@ -28,6 +28,7 @@
 #include "pages/TTranspWnd.h"
 #include "pages/ViewFactory.h"
 #include "pages/tests/PageTestSupport.h"
+#include "pages/tests/StandInChildView.h"
 #include "platform/Clock.h"
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
@@ -113,11 +114,11 @@ class TestFrame final : public IMainFrame {
 };
 
 // A view of any kind: records what the page and the frame call on it.
-class PageFakeView : public TChildView, public IChartView {
+class PageFakeView : public StandInChildView, public IChartView {
  public:
   PageFakeView(int16_t kind, TMultiViewMain *page, TreeNode *node, ViewHistory *history, MVCDATA_12 *data,
            const VIEW_ATTR_12 *attributes)
-      : TChildView(page, node, history, data, attributes) {
+      : StandInChildView(page, node, history, data, attributes) {
     TakeAttributes(kind, attributes);
     if (kind == VIEW_TECH) {
       const int ids[3] = {3, 4, 1};
@@ -152,6 +153,8 @@ class PageFakeView : public TChildView, public IChartView {
   void RepaintInfoBox() override {}
   void SetZoomLevel(int) override {}
   void ReloadAll() override {}
+  void ViewCommand(int) override {}
+  bool TickListBrowsing() const override { return false; }
 
   IChartState *chartState = nullptr;
   std::vector<int> notices;

@@ -331,14 +331,16 @@ TEST_F(ChartCommandsTest, FrameCommandsReachTheChart) {
   TTechForm *chart = OpenChart();
   ASSERT_NE(chart, nullptr);
   IViewCommands *commands = CommandsOf(chart);
+  ITechChartView *tech = chart->AsTechChart();
   ASSERT_NE(commands, nullptr);
+  ASSERT_NE(tech, nullptr);
   EXPECT_EQ(&commands->Attributes(), &chart->attributes);
 
-  commands->ChartMenuCommand(73);
+  tech->ChartMenuCommand(73);
   EXPECT_TRUE(chart->N37->Checked);
-  commands->SetExRights(1);
+  tech->SetExRights(1);
   EXPECT_TRUE(chart->N27->Checked);
-  EXPECT_EQ(commands->ExRightsMode(), 1);
+  EXPECT_EQ(tech->ExRightsMode(), 1);
   commands->RunMenuCommand(ViewMenuCommand::SpiralCalendar, 1);
   EXPECT_TRUE(chart->SpiralCalendarOn);
   commands->RunMenuCommand(ViewMenuCommand::LineToolCheck, 1);
@@ -351,7 +353,7 @@ TEST_F(ChartCommandsTest, FrameCommandsReachTheChart) {
   commands->RunMenuCommand(ViewMenuCommand::InfoWindow, 0);
   EXPECT_NE(chart->Panel1->Visible(), panel);
   EXPECT_EQ(chart->chart.ChartRect.right, chart->ClientWidth() - (chart->Panel1->Visible() ? chart->Panel1->Width() : 0));
-  commands->ViewCommand(28);
+  chart->AsChart()->ViewCommand(28);
   EXPECT_TRUE(chart->DrawGrid1->Visible());
 
   // The formula manager holds the formula store while it is open.
@@ -361,7 +363,7 @@ TEST_F(ChartCommandsTest, FrameCommandsReachTheChart) {
     driver_.ActiveForm()->SetModalResult(mrCancel);
   });
   FrameTrace().clear();
-  commands->ChartMenuCommand(72);
+  tech->ChartMenuCommand(72);
   EXPECT_TRUE(shown);
   EXPECT_EQ(FrameTrace(), (std::vector<std::string>{"ModalDialogOpen 1", "ModalDialogOpen 0"}));
 }

@@ -10,6 +10,7 @@
 
 #include "datacore/ChartSearch.h"
 #include "pages/StkList.h"
+#include "pages/tests/StandInChildView.h"
 #include "platform/Profile.h"
 #include "techchart/ChartPaint.h"
 #include "techchart/tests/TechFormTestSupport.h"
@@ -19,11 +20,11 @@ namespace {
 // The board and the trend chart that take the chart's place (the page's fake views are not
 // used: another fake of that name lives in the frame's test support linked here too).
 template <int16_t K>
-class StandInView : public TChildView {
+class StandInView : public StandInChildView {
  public:
   StandInView(TMultiViewMain *page, TreeNode *node, ViewHistory *history, MVCDATA_12 *data,
               const VIEW_ATTR_12 *attributes)
-      : TChildView(page, node, history, data, attributes) {
+      : StandInChildView(page, node, history, data, attributes) {
     TakeAttributes(K, attributes);
   }
   ~StandInView() override { ReleaseStkList(attributes.list); }

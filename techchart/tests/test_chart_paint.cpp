@@ -985,7 +985,7 @@ TEST_F(ChartPaintTest, PeriodMarksFollowTheChart) {
   EXPECT_EQ(FrameTrace(), (std::vector<std::string>{"MarkPeriod 9"}));
   // Through the frame's facet, and when the page activates the chart.
   FrameTrace().clear();
-  chart->AsChart()->ChangePeriod(4);
+  chart->AsTechChart()->ChangePeriod(4);
   EXPECT_EQ(chart->attributes.period, 4);
   EXPECT_TRUE(chart->PeriodItems[3]->Checked);
   EXPECT_EQ(FrameTrace(), (std::vector<std::string>{"MarkPeriod 4"}));

@@ -13,6 +13,7 @@
 #include "quoteviews/TSelStockDlg.h"
 #include "sim/DataFixtures.h"
 #include "techchart/DrawnObjects.h"
+#include "pages/tests/StandInChildView.h"
 #include "techchart/tests/ChartViewTestSupport.h"
 
 using namespace chart_view_test;
@@ -21,10 +22,10 @@ namespace {
 
 // A plain view of another kind: what a view switch puts in the chart's place.
 template <int16_t K>
-class OtherView : public TChildView {
+class OtherView : public StandInChildView {
  public:
   OtherView(TMultiViewMain *page, TreeNode *node, ViewHistory *history, MVCDATA_12 *data, const VIEW_ATTR_12 *given)
-      : TChildView(page, node, history, data, given) {
+      : StandInChildView(page, node, history, data, given) {
     TakeAttributes(K, given);
   }
   ~OtherView() override { ReleaseStkList(attributes.list); }

@@ -19,9 +19,9 @@ TEST_F(TrendViewTest, AddToUserBlockTakesTheTrendInstrumentOnce) {
   commands->AddToUserBlock(blockB);
   ASSERT_EQ(block->count, before + 1);
   EXPECT_TRUE(block->members[before].stk.SameAs(view->Instrument()));
-  // The chart has no rows, tabs or grid of its own; its attributes are its own record.
-  EXPECT_EQ(commands->RowCount(), 0);
-  EXPECT_EQ(commands->TabCount(), 0);
-  EXPECT_EQ(commands->GridWindow(), nullptr);
+  // The chart has no rows, tabs or grid of its own (no board's facet), nor the technical
+  // chart's functions; its attributes are its own record.
+  EXPECT_EQ(view->AsQuoteBoard(), nullptr);
+  EXPECT_EQ(view->AsTechChart(), nullptr);
   EXPECT_EQ(&commands->Attributes(), &view->attributes);
 }

@@ -45,16 +45,8 @@ class RoadTest : public ConnectedFrameTest {
   void SetUp() override {
     ConnectedFrameTest::SetUp();
     if (HasFatalFailure()) return;
-    // The shipped settings of "..\cfg" (the colour themes the user's settings start from).
-    const std::string settings = ReadText(std::string(NORVON_STANDIN_FOLDER) + "/cfg/SETTING.INI");
-    ASSERT_FALSE(settings.empty());
-    ASSERT_TRUE(sim::WriteBytes(tree.cfg + "/SETTING.INI", settings.data(), settings.size()));
-    // The program's skin in the program folder, as an installation has it (the frame's top bar).
-    ASSERT_TRUE(LinkStandIn(tree.bin, "skin"));
-    // The start-up again, as a first run finds them: the user's settings (made before from
-    // no shared file, with no colours) start as a copy of the shipped ones.
-    DeleteFile(UserSettingFile());
-    Init();
+    UseShippedSettingsAndSkin();
+    if (HasFatalFailure()) return;
     SetFrameServices(DefaultFrameServices());
     InstallProgramServices();
     PrepareLoginDialog();

@@ -374,9 +374,11 @@ TEST_F(ReportMenuTest, AddBlockTabTakesTheChosenBlockAndEditColumnsReloads) {
 TEST_F(ReportMenuTest, TheFramesCommandsReachTheBoard) {
   TReport *board = OpenBoard({0, userBlockA()}, 0);
   ASSERT_NE(board, nullptr);
-  IViewCommands *c = CommandsOf(board);
+  IViewCommands *commands = CommandsOf(board);
+  IQuoteBoardView *c = board->AsQuoteBoard();
+  ASSERT_NE(commands, nullptr);
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(&c->Attributes(), &board->attributes);
+  EXPECT_EQ(&commands->Attributes(), &board->attributes);
   EXPECT_EQ(c->RowCount(), board->rowCount);
   board->DrawGrid1->SetRow(3);
   EXPECT_EQ(c->CurrentRow(), 3);
@@ -401,7 +403,7 @@ TEST_F(ReportMenuTest, TheFramesCommandsReachTheBoard) {
 
   // "加入自选" of the hot key: the current row into the chosen block.
   board->DrawGrid1->SetRow(4);
-  c->AddToUserBlock(userBlockB());
+  commands->AddToUserBlock(userBlockB());
   const BLOCKINFO *b = TBlockGroup::GetBlock(userBlockB());
   ASSERT_EQ(b->count, 2);
   EXPECT_TRUE(b->members[1].stk.SameAs(board->rows[3].stk));

@@ -32,6 +32,7 @@
 #include "pages/PageServices.h"
 #include "pages/TChildView.h"
 #include "pages/TMultiViewMain.h"
+#include "pages/tests/StandInChildView.h"
 #include "platform/DrawnTexts.h"
 #include "platform/Paths.h"
 #include "quoteviews/AlertWindowsPart.h"
@@ -47,11 +48,11 @@
 namespace {
 
 // A linked trend chart that records its mode switches (the trend chart is a view of its own).
-class LiveTrendView : public TChildView, public IChartView {
+class LiveTrendView : public StandInChildView, public IChartView {
  public:
   LiveTrendView(TMultiViewMain *page, TreeNode *node, ViewHistory *history, MVCDATA_12 *data,
                 const VIEW_ATTR_12 *attributes)
-      : TChildView(page, node, history, data, attributes) {
+      : StandInChildView(page, node, history, data, attributes) {
     TakeAttributes(VIEW_TREND, attributes);
   }
   void Notify(int code, const STKPTR &stk, DWORD param, LPARAM) override {
@@ -63,6 +64,8 @@ class LiveTrendView : public TChildView, public IChartView {
   void RepaintInfoBox() override {}
   void SetZoomLevel(int) override {}
   void ReloadAll() override {}
+  void ViewCommand(int) override {}
+  bool TickListBrowsing() const override { return false; }
   bool tick = true;
 };
 
