@@ -406,6 +406,11 @@ TModalResult TCustomForm::ShowModal() {
       },
       reinterpret_cast<LPARAM>(&collect));
   for (HWND h : collect.disabled) EnableWindow(h, FALSE);
+  // The application counts the loop as running until ShowModal returns.
+  struct ModalScope {
+    ModalScope() { Application->ModalStarted(); }
+    ~ModalScope() { Application->ModalFinished(); }
+  } scope;
   modal_ = true;
   modalResult_ = mrNone;
   TCloseAction action = caHide;
