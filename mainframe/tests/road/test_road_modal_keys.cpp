@@ -16,6 +16,7 @@
 #include "quoteviews/TSelStockDlg.h"
 #include "techchart/LineToolBox.h"
 #include "techchart/TTechForm.h"
+#include "trendchart/TRendForm.h"
 
 namespace {
 
@@ -128,9 +129,10 @@ class RoadModalKeys : public RoadTradingViews {
     EXPECT_TRUE(wizard) << what << ": no keyboard wizard after the dialog";
   }
 
-  // Logs in, shows the trading market on the board, logs in to trading.
+  // Logs in (the trend chart on its minutes: "闪电图优先" off), shows the trading market on
+  // the board, logs in to trading.
   void StartTrading() {
-    TReport *board = ShowTradingMarket(false);
+    TReport *board = ShowTradingMarket(true);
     ASSERT_NE(board, nullptr);
     ASSERT_NE(Panel(), nullptr);
     ASSERT_TRUE(LogInToTrading(Panel()));
@@ -166,11 +168,13 @@ class RoadModalKeys : public RoadTradingViews {
     driver.Click(box->Button(tool));
     ASSERT_EQ(CurrentLineTool, tool);
   }
-  // A point in the middle of the chart's main pane.
-  POINT InMainPane(double across) {
+  // A point of the chart's main pane, at shares of its width and height (the middle row
+  // by default).
+  POINT InMainPane(double across, double down = 0.5) {
     TTechForm *chart = Chart();
     const RECT &pane = chart->chart.PaneRects[0];
-    return POINT{pane.left + static_cast<int>((pane.right - pane.left) * across), (pane.top + pane.bottom) / 2};
+    return POINT{pane.left + static_cast<int>((pane.right - pane.left) * across),
+                 pane.top + static_cast<int>((pane.bottom - pane.top) * down)};
   }
 
   std::string code;
@@ -234,6 +238,14 @@ TEST_F(RoadModalKeys, RoadEveryModalDialogKeepsTheKeysFromTheViewsAndThePanel) {
          driver.RightClick(chart, InMainPane(0.25));
        },
        "Esc"},
+      {"选择日期", "trend",
+       [&] {
+         TRendForm *trend = dynamic_cast<TRendForm *>(ViewControl(FindView(VIEW_TREND)));
+         TWinControl *view = trend;
+         driver.AnswerPopupMenu(trend->D1->Command());
+         driver.RightClick(view, POINT{view->ClientWidth() / 3, view->ClientHeight() / 3});
+       },
+       "Alt+F4"},
   };
   for (const Case &c : cases) {
     const std::string what = std::string(c.caption) + (c.view[0] ? std::string(" of the ") + c.view : "");
@@ -241,6 +253,16 @@ TEST_F(RoadModalKeys, RoadEveryModalDialogKeepsTheKeysFromTheViewsAndThePanel) {
     if (std::string(c.view) == "chart" && !chart) {
       chart = OpenTechnicalChart();
       ASSERT_NE(chart, nullptr);
+    }
+    if (std::string(c.view) == "trend" && !FindView(VIEW_TREND)) {
+      // The chart's "分时图" (above the line drawn): the minute trend in its place.
+      driver.AnswerPopupMenu(chart->Minfm->Command());
+      driver.RightClick(chart, InMainPane(0.3, 0.25));
+      chart = nullptr;
+      Run(3000);
+      IView *trend = FindView(VIEW_TREND);
+      ASSERT_NE(trend, nullptr);
+      ASSERT_FALSE(trend->AsChart()->TickMode());
     }
     ClickActiveView();
     const Behind before = Snapshot();
@@ -251,6 +273,8 @@ TEST_F(RoadModalKeys, RoadEveryModalDialogKeepsTheKeysFromTheViewsAndThePanel) {
       EXPECT_EQ(dialog->Caption(), c.caption);
       shown = true;
       PressEverythingInside(what);
+      Shot(frame, "modal_keys_behind_" + std::to_string(&c - cases));
+      Shot(dialog, "modal_keys_dialog_" + std::to_string(&c - cases));
       driver.PressKey(c.closer);
       EXPECT_NE(dialog->ModalResult(), mrNone) << c.closer << " left it open";
       if (dialog->ModalResult() == mrNone) dialog->SetModalResult(mrCancel);
