@@ -302,7 +302,12 @@ TEST_F(RoadModalKeys, RoadNothingFreesAChartUnderItsOwnDialog) {
   if (HasFatalFailure()) return;
   TTechForm *chart = OpenTechnicalChart();
   ASSERT_NE(chart, nullptr);
+  // A second pane beside it, so that the chart could be closed.
+  ASSERT_TRUE(ChooseFromMenuBar("页面", "横切(&H)"));
+  Run(1000);
+  ASSERT_EQ(frame->PageHost()->ViewCount(), 2);
   ClickActiveView();
+  ASSERT_EQ(frame->PageHost()->ActiveView(), FindView(VIEW_TECH));
   const Behind before = Snapshot();
   IView *chartView = FindView(VIEW_TECH);
   const LPARAM asParam = reinterpret_cast<LPARAM>(static_cast<TMultiViewChild *>(chart));
