@@ -52,6 +52,18 @@ class DesktopKeys : public DesktopLoginTest {
     ASSERT_TRUE(user.Until([&] { return (Kind(user) & 0x1000) != 0; })) << "no chart of " << code;
   }
 
+  // Past the start box, the trading login typed blind, then the keys back to the views by
+  // a click on the quote board and a chart of the code typed there.
+  void ChartBesideThePanel(DesktopUser &user, const std::string &code) {
+    PastTheStartBox(user);
+    LogInBlind(user);
+    RECT board{};
+    HWND boardWindow = user.Ask<HWND>([&] { return ActiveViewWindow(); });
+    user.Gui([&] { GetWindowRect(boardWindow, &board); });
+    user.Click(board.left + 120, board.top + 60);
+    ChartByKeys(user, code);
+  }
+
   // Alt pressed where the program has the keys (it has taken the press), Tab `tabs` times,
   // Alt released: under a window manager Tab and the release are the window manager's.
   void AltTabFromHere(DesktopUser &user, int tabs) {
@@ -122,14 +134,7 @@ TEST_P(DesktopKeys, WithTheTradingPanelShownTheChartHasTheKeysAgainAfterADialog)
   ASSERT_GE(account.contracts.size(), 2u);
   const std::string first = account.contracts[0].code, second = account.contracts[1].code;
   RunDesktop([&](DesktopUser &user) {
-    PastTheStartBox(user);
-    LogInBlind(user);
-    // The keys go back to the views by a click on the quote board.
-    RECT board{};
-    HWND boardWindow = user.Ask<HWND>([&] { return ActiveViewWindow(); });
-    user.Gui([&] { GetWindowRect(boardWindow, &board); });
-    user.Click(board.left + 120, board.top + 60);
-    ChartByKeys(user, first);
+    ChartBesideThePanel(user, first);
     struct Dialog {
       const char *item;     // of the 工具 menu
       const char *caption;  // of the window it opens
@@ -171,13 +176,7 @@ TEST_P(DesktopKeys, KeysHeldOrTypedInAModalDialogReachNothingBehindIt) {
   ASSERT_GE(account.contracts.size(), 2u);
   const std::string first = account.contracts[0].code, second = account.contracts[1].code;
   RunDesktop([&](DesktopUser &user) {
-    PastTheStartBox(user);
-    LogInBlind(user);
-    RECT board{};
-    HWND boardWindow = user.Ask<HWND>([&] { return ActiveViewWindow(); });
-    user.Gui([&] { GetWindowRect(boardWindow, &board); });
-    user.Click(board.left + 120, board.top + 60);
-    ChartByKeys(user, first);
+    ChartBesideThePanel(user, first);
     HWND frameWindow = user.Ask<HWND>([&] { return shown->Handle(); });
     auto entryContract = [&] { return user.Ask<std::string>([&] { return Panel()->OrderEntry()->Shown().contract->Text(); }); };
     auto panelShown = [&] { return user.Ask<bool>([&] { return Panel()->PanelVisible(); }); };

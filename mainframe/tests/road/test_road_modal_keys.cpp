@@ -192,6 +192,13 @@ TEST_F(RoadModalKeys, RoadEveryModalDialogKeepsTheKeysFromTheViewsAndThePanel) {
     const char *closer;                  // the key that ends it
   };
   TTechForm *chart = nullptr;
+  // An item of the chart's menu, opened by a right click away from the lines.
+  auto chartMenu = [&](TMenuItem *TDrawView::*item) {
+    return [&chart, item, this] {
+      driver.AnswerPopupMenu((chart->*item)->Command());
+      driver.RightClick(chart, InMainPane(0.3, 0.25));
+    };
+  };
   const Case cases[] = {
       {"修改默认属性（仅对新建窗口有效）", "", [&] { ASSERT_TRUE(ChooseFromMenuBar("工具", "选项(&O)")); }, "Esc"},
       {"周期循环次序", "", [&] { ASSERT_TRUE(ChooseFromMenuBar("工具", "周期设置(&Y)")); }, "Alt+F4"},
@@ -204,23 +211,11 @@ TEST_F(RoadModalKeys, RoadEveryModalDialogKeepsTheKeysFromTheViewsAndThePanel) {
        },
        "Alt+F4"},
       {"修改预警条件", "chart",
-       [&] {
-         driver.AnswerPopupMenu(chart->A2->Command());
-         driver.RightClick(chart, InMainPane(0.3));
-       },
-       "Alt+F4"},
+       chartMenu(&TDrawView::A2), "Alt+F4"},
       {"大单提取", "chart",
-       [&] {
-         driver.AnswerPopupMenu(chart->dadantiqu->Command());
-         driver.RightClick(chart, InMainPane(0.3));
-       },
-       "Enter"},
+       chartMenu(&TDrawView::dadantiqu), "Enter"},
       {"参数设置", "chart",
-       [&] {
-         driver.AnswerPopupMenu(chart->NProperty->Command());
-         driver.RightClick(chart, InMainPane(0.3));
-       },
-       "Alt+F4"},
+       chartMenu(&TDrawView::NProperty), "Alt+F4"},
       {"请输入文字", "chart",
        [&] {
          PressDrawingTool(15);
@@ -256,8 +251,7 @@ TEST_F(RoadModalKeys, RoadEveryModalDialogKeepsTheKeysFromTheViewsAndThePanel) {
     }
     if (std::string(c.view) == "trend" && !FindView(VIEW_TREND)) {
       // The chart's "分时图" (above the line drawn): the minute trend in its place.
-      driver.AnswerPopupMenu(chart->Minfm->Command());
-      driver.RightClick(chart, InMainPane(0.3, 0.25));
+      chartMenu(&TDrawView::Minfm)();
       chart = nullptr;
       Run(3000);
       IView *trend = FindView(VIEW_TREND);
