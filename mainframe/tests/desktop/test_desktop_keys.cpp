@@ -168,7 +168,8 @@ TEST_P(DesktopKeys, WithTheTradingPanelShownTheChartHasTheKeysAgainAfterADialog)
   });
 }
 
-// With 工具 → 选项 (and a message box) open over a chart and the trading panel, the keys
+// With 工具 → 选项, the chart's 加入预警 or a message box open over the chart and the trading
+// panel, the keys
 // the user holds or types are the dialog's alone: no wizard opens, the chart keeps its kind
 // and instrument, the order entry its contract, the panel stays; Enter, Alt+F4 and the
 // box's Enter end the dialog, not the program. Afterwards the keys work again.
@@ -192,7 +193,7 @@ TEST_P(DesktopKeys, KeysHeldOrTypedInAModalDialogReachNothingBehindIt) {
       EXPECT_EQ(user.Ask<int>([&] { return Panel()->PageId(); }), kTradingPage) << when;
     };
     struct Round {
-      const char *item;     // of the 工具 menu
+      const char *item;     // of the 工具 menu, or of the chart's own menu (加入预警)
       const char *caption;  // of the window it opens
       const char *closer;   // "Return", or "F4" with Alt
       const char *then;     // the box the closer brings up, answered with Enter (or null)
@@ -200,12 +201,24 @@ TEST_P(DesktopKeys, KeysHeldOrTypedInAModalDialogReachNothingBehindIt) {
     const Round rounds[] = {
         {"选项", "修改默认属性（仅对新建窗口有效）", "Return", "提示"},
         {"选项", "修改默认属性（仅对新建窗口有效）", "F4", nullptr},
+        // The chart's own dialog, from its menu (a right click on the chart).
+        {"加入预警", "修改预警条件", "F4", nullptr},
         // No calculator is installed: a message box says so.
         {"计算器", "错误", "Return", nullptr},
     };
     for (const Round &r : rounds) {
       SCOPED_TRACE(std::string(r.caption) + " " + r.closer);
-      ToolsItem(user, r.item);
+      if (std::string(r.item) == "加入预警") {
+        RECT chart{};
+        HWND chartWindow = user.Ask<HWND>([&] { return ActiveViewWindow(); });
+        user.Gui([&] { GetWindowRect(chartWindow, &chart); });
+        user.Click(chart.left + (chart.right - chart.left) / 3, chart.top + (chart.bottom - chart.top) / 3, 3);
+        POINT at{-1, -1};
+        ASSERT_TRUE(user.Until([&] { return (at = user.Ask<POINT>([&] { return PopupItemCentre(r.item); })).x >= 0; }));
+        user.Click(at.x, at.y);
+      } else {
+        ToolsItem(user, r.item);
+      }
       HWND dialog = nullptr;
       ASSERT_TRUE(user.Until([&] { return (dialog = user.Shown(r.caption).hwnd) != nullptr; })) << "no " << r.caption;
       ASSERT_TRUE(user.Until([&] { return user.Active() == dialog; })) << r.caption << " has no keys";
@@ -218,7 +231,7 @@ TEST_P(DesktopKeys, KeysHeldOrTypedInAModalDialogReachNothingBehindIt) {
       user.Type(second);
       user.Type("81");
       user.Idle(500);
-      ShotScreen(user, std::string("keys-in-") + (r.item == std::string("选项") ? "options" : "box"));
+      ShotScreen(user, std::string("keys-in-") + std::to_string(&r - rounds));
       EXPECT_TRUE(user.Shown(r.caption).hwnd != nullptr) << "the keys closed " << r.caption;
       EXPECT_EQ(user.Active(), dialog);
       expectNothingChanged("with the dialog open");
