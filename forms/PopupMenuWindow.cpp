@@ -404,7 +404,9 @@ UINT ShowDrawnPopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner) {
   Current() = &session;
   session.OpenLevel(menu, x, y, flags);
   NextModalLoopIsSystems();
+  Application->ModalStarted();
   forms::RunModalLoop(&session.done);
+  Application->ModalFinished();
   session.CloseFrom(0);
   Current() = nullptr;
   session.Selected(nullptr, -1);

@@ -72,6 +72,16 @@ class TApplication : public TComponent {
   // canvases took outside painting and repaints menu bars whose items changed.
   void IdleWork();
 
+  // ---- Modal loops ----
+  // The modal forms (message boxes shown as forms among them) and drawn popup menus whose
+  // loops run now on the GUI thread, nested; 0 when none runs. While it is above 0 the
+  // input belongs to the innermost of them and the windows behind it wait: a caller that
+  // must not act behind a modal loop (or free what one is still using) reads it.
+  int ModalLevel() const { return modalLevel_; }
+  // ShowModal and the drawn popup menus call these around their loops.
+  void ModalStarted() { ++modalLevel_; }
+  void ModalFinished() { --modalLevel_; }
+
   // ---- Hints ----
   const std::string &Hint() const { return hint_; }
   // Sets the application's hint and raises OnHint when it changed.
@@ -118,6 +128,7 @@ class TApplication : public TComponent {
   TControl *hintControl_ = nullptr;
   THintWindow *hintWindow_ = nullptr;
   bool hintShown_ = false;
+  int modalLevel_ = 0;
 };
 
 // The program-wide objects. Application and Screen act as pointers:

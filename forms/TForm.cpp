@@ -22,7 +22,7 @@ TCustomForm::TCustomForm(TComponent *AOwner) : TWinControl(AOwner) {
 TCustomForm::~TCustomForm() {
   DoDestroy();
   BeginDestroy();
-  if (modal_) modalEnd_ = true;
+  if (modal_ && modalEnd_) *modalEnd_ = true;
   if (TCustomForm *frame = MDIFrame()) {
     auto &list = frame->mdiChildren_;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
@@ -326,7 +326,7 @@ void TCustomForm::DoHide() { Fire(OnHide, this); }
 
 void TCustomForm::SetModalResult(TModalResult result) {
   modalResult_ = result;
-  if (modal_ && result != mrNone) modalEnd_ = true;
+  if (modal_ && result != mrNone && modalEnd_) *modalEnd_ = true;
 }
 
 bool TCustomForm::CloseQuery() {
@@ -406,14 +406,21 @@ TModalResult TCustomForm::ShowModal() {
       },
       reinterpret_cast<LPARAM>(&collect));
   for (HWND h : collect.disabled) EnableWindow(h, FALSE);
+  // The application counts the loop as running until ShowModal returns.
+  struct ModalScope {
+    ModalScope() { Application->ModalStarted(); }
+    ~ModalScope() { Application->ModalFinished(); }
+  } scope;
+  volatile bool end = false;
+  modalEnd_ = &end;
   modal_ = true;
   modalResult_ = mrNone;
   TCloseAction action = caHide;
   SetVisible(true);
   for (;;) {
     if (!alive.Alive()) break;
-    modalEnd_ = modalResult_ != mrNone;
-    const bool ok = forms::RunModalLoop(&modalEnd_);
+    end = modalResult_ != mrNone;
+    const bool ok = forms::RunModalLoop(&end);
     if (!alive.Alive()) break;
     if (!ok) {  // WM_QUIT (put back for the outer loop)
       if (modalResult_ == mrNone) modalResult_ = mrCancel;
@@ -442,7 +449,7 @@ TModalResult TCustomForm::ShowModal() {
   }
   const TModalResult result = modalResult_;
   modal_ = false;
-  modalEnd_ = false;
+  modalEnd_ = nullptr;
   if (Visible()) {
     TControl::SetVisible(false);
     HideTopLevel();

@@ -209,7 +209,9 @@ class TCustomForm : public TWinControl {
   TWinControl *activeAtDeactivation_ = nullptr;
   TMainMenu *menu_ = nullptr;
   TModalResult modalResult_ = mrNone;
-  volatile bool modalEnd_ = false;
+  // While modal: the end flag of the running loop, which lives in ShowModal, so that a form
+  // freed under its own loop ends it without the loop reading the freed form.
+  volatile bool *modalEnd_ = nullptr;
   bool modal_ = false;
   bool active_ = false;
   bool created_ = false;

@@ -65,7 +65,10 @@ class IMainFrame {
   virtual int ConnectInfoClient(HWND dialog, int mode, int refresh, int useCached) = 0;
   virtual void StartRealData(HWND dialog, int mode) = 0;
 
-  // Set while a modal dialog of the frame is up (the key routing leaves keys alone then).
+  // True while a modal dialog of the program runs (every modal form and menu loop of the
+  // class library counts, whoever opened it) or while the flag is set by hand (a view's
+  // search box that types without hot keys); the key routing leaves keys alone then.
+  // Setting the flag by hand neither ends nor hides a running modal loop.
   virtual bool ModalDialogOpen() const = 0;
   virtual void SetModalDialogOpen(bool open) = 0;
 

@@ -224,14 +224,15 @@ class IPageHost {
   virtual const char *PagePath() = 0;
   // Replaces the page's tree by another page (mode 1 a new empty page, 2 the built-in
   // default page, other: the page file at path); the current page is saved silently first
-  // when page auto-save is on.
+  // when page auto-save is on. Nothing while a modal loop of the program runs.
   virtual void SwitchPage(const char *path, int mode) = 0;
   // Saves the page (kind 1: under a name the user chooses). True when it was saved; false
   // when the user cancelled the name or the file could not be written.
   virtual bool SavePage(int kind) = 0;
   // Shows the attributes in the linked views instead; true when they took it.
   virtual bool ShowInLinkedViews(const VIEW_ATTR_12 &attributes, bool zoom) = 0;
-  // Replaces the view (its node) by a new one of the attributes; the new view, or null.
+  // Replaces the view (its node) by a new one of the attributes; the new view, or null
+  // (also while a modal loop of the program runs: no view is freed under a dialog).
   virtual IView *ReplaceView(IView *view, const VIEW_ATTR_12 &attributes, bool save) = 0;
   // RecreateViewFonts after the font table changed.
   virtual void RecreateViewFonts() = 0;

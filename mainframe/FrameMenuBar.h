@@ -160,7 +160,8 @@ class TFrameMenus : public IFrameMenus {
   // True when every view of the page has a kind; else the message, false.
   bool ContentCheck();
   // Before leaving a page without a file: "是否保存当前页面？  "; false when the save the
-  // user asked for was refused by the content check.
+  // user asked for was refused by the content check, and while a modal loop of the program
+  // runs (its caller may be a view of the page).
   bool SaveQuestion();
 
   // ---- Items the frame and the tests reach ----

@@ -92,6 +92,8 @@ bool TFrameMenus::ContentCheck() {
 }
 
 bool TFrameMenus::SaveQuestion() {
+  // A modal loop (a view's dialog) holds the page's views: the page stays.
+  if (Application->ModalLevel() > 0) return false;
   IPageHost *page = frame_.PageHost();
   if (!page || page->PagePath()[0]) return true;
   if (MessageBox(frame_.Handle(), "是否保存当前页面？  ", "确认", MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) != IDYES) {

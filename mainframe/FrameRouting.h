@@ -17,6 +17,10 @@ class TMenu;
 // information-window work installs it.
 using SecondInstrumentHook = std::function<bool(const STKPTR &stk)>;
 SecondInstrumentHook &SecondInstrumentDialog();
+// The window of that dialog while one is open, else null. It is modal, but the characters
+// typed into it still open the keyboard wizard, whose instrument goes to it.
+using SecondInstrumentWindowHook = std::function<HWND()>;
+SecondInstrumentWindowHook &SecondInstrumentWindow();
 
 // TMFrame::UpdateMenuHotKeys: the captions of the frame's command items and the hints of
 // its tool buttons with the current hot keys (HotKeyText of the command's first record),

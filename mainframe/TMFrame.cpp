@@ -419,7 +419,8 @@ void TMFrame::FormShow(TObject *) {
 
 void TMFrame::ReplacePageHost(int mode) {
   const FrameServices &services = GetFrameServices();
-  if (closingAtStartup || !services.pageHost) return;
+  // The views go with the old page: not while a modal loop (a view's dialog) runs.
+  if (closingAtStartup || !services.pageHost || Application->ModalLevel() > 0) return;
   IPageHost *old = pageHost_;
   pageHost_ = services.pageHost(*this, mode, nullptr);
   if (old) {

@@ -160,7 +160,7 @@ class TMFrame : public TForm, public IMainFrame, public IFrameHandlers, private 
   // ---- IMainFrame ----
   TCustomForm *Form() override { return this; }
   HWND FrameWindow() override { return Handle(); }
-  bool ModalDialogOpen() const override { return modalDialogOpen_; }
+  bool ModalDialogOpen() const override { return modalDialogOpen_ || Application->ModalLevel() > 0; }
   // While the login dialog is up its threads replace the links: the timer leaves them alone.
   bool LoginDialogOpen() const { return loginDialogOpen_; }
   void SetModalDialogOpen(bool open) override { modalDialogOpen_ = open; }
@@ -242,6 +242,8 @@ class TMFrame : public TForm, public IMainFrame, public IFrameHandlers, private 
   void HideFloatingTradePanel(HWND target);
   bool FocusInTradingPanel(HWND focus);
   bool ActOnWizardChoice(IKeyboardWizard &wizard);
+  bool TypedIntoSecondInstrumentDialog(HWND target);
+  void HandWizardInstrumentToChooser(IKeyboardWizard &wizard);
 
   // Connection helpers.
   void DeleteRequestLink();

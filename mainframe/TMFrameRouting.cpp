@@ -32,6 +32,11 @@ SecondInstrumentHook &SecondInstrumentDialog() {
   return hook;
 }
 
+SecondInstrumentWindowHook &SecondInstrumentWindow() {
+  static SecondInstrumentWindowHook hook;
+  return hook;
+}
+
 // ---- The hook ----
 
 void TMFrame::AppMessage(MSG &msg, bool &handled) {
@@ -126,8 +131,10 @@ void TMFrame::RouteKeyDown(MSG &msg, bool &handled) {
 }
 
 void TMFrame::RouteChar(MSG &msg, bool &handled) {
-  // 1.
-  if (ModalDialogOpen()) return;
+  // 1. A modal dialog's characters are its own; only the open second-instrument dialog
+  // takes the keyboard wizard over it, and then nothing but the wizard's instrument.
+  const bool toChooser = ModalDialogOpen() && TypedIntoSecondInstrumentDialog(msg.hwnd);
+  if (ModalDialogOpen() && !toChooser) return;
   HWND focus = GetFocus();
   if (IsEditWindow(focus) || FocusInTradingPanel(focus)) return;
   const WPARAM c = msg.wParam;
@@ -156,6 +163,11 @@ void TMFrame::RouteChar(MSG &msg, bool &handled) {
   wizard->ShowModal();
   SetModalDialogOpen(false);
   // 5. and 6.
+  if (toChooser) {
+    HandWizardInstrumentToChooser(*wizard);
+    handled = true;
+    return;
+  }
   handled = ActOnWizardChoice(*wizard);
   // The keys go on to the view the wizard acted on (or that was typed on), not to the
   // frame the closed tool window handed the focus back to.
@@ -164,6 +176,22 @@ void TMFrame::RouteChar(MSG &msg, bool &handled) {
   // Inside the same view the control that had the focus (a board's grid) takes it again.
   if (target && focus && IsWindow(focus) && (focus == target || IsChild(target, focus))) target = focus;
   if (target && IsWindow(target) && IsWindowVisible(target) && GetFocus() != target) ::SetFocus(target);
+}
+
+bool TMFrame::TypedIntoSecondInstrumentDialog(HWND target) {
+  const SecondInstrumentWindowHook &window = SecondInstrumentWindow();
+  HWND chooser = window ? window() : nullptr;
+  return chooser && target && GetAncestor(target, GA_ROOT) == chooser && IsWindowEnabled(chooser);
+}
+
+// Over the second-instrument dialog the wizard chooses its instrument and nothing else: a
+// command, a page or an indicator would act behind the dialog.
+void TMFrame::HandWizardInstrumentToChooser(IKeyboardWizard &wizard) {
+  const KeyboardWizardResult &r = wizard.result;
+  if (!r.accepted || r.resultCode != KeyboardWizardResult::kInstrumentOrFormula ||
+      r.candidateKind == KeyboardWizardResult::kCandFormula)
+    return;
+  if (const SecondInstrumentHook &second = SecondInstrumentDialog()) second(r.attributes.stk);
 }
 
 // Acts on the wizard's choice; false in the two cases where the character stays unhandled.

@@ -433,8 +433,10 @@ void TMultiViewMain::ZoomView(TMultiViewChild *view, bool on) {
   if (HandleAllocated()) InvalidateRect(Handle(), nullptr, TRUE);
 }
 
+bool TMultiViewMain::ModalLoopRunning() { return Application->ModalLevel() > 0; }
+
 void TMultiViewMain::CloseView(TMultiViewChild *view) {
-  if (!view || !view->node) return;
+  if (!view || !view->node || ModalLoopRunning()) return;
   TreeNode *node = view->node;
   TreeNode *parent = node->parent;
   // The last top-level view stays.
@@ -463,7 +465,7 @@ TMultiViewChild *TMultiViewMain::ReplaceView(TreeNode *node, const VIEW_ATTR_12 
 TMultiViewChild *TMultiViewMain::ReplaceViewAt(TreeNode *node, const VIEW_ATTR_12 &given, bool save,
                                                int *removedEntry) {
   if (removedEntry) *removedEntry = -1;
-  if (!node || !node->view) return nullptr;
+  if (!node || !node->view || ModalLoopRunning()) return nullptr;
   TMultiViewChild *old = node->view;
   // 1.
   if (save) SaveViewState(old);
@@ -860,6 +862,7 @@ bool TMultiViewMain::SaveAs() {
 }
 
 void TMultiViewMain::SwitchPage(const char *path, int newMode) {
+  if (ModalLoopRunning()) return;
   if (IFrameMenus *menus = frame_.Menus(); menus && menus->Checked(FrameMenuFlag::AutoSavePage)) SavePage(2);
   std::string to = path ? path : "";
   DeleteTree();

@@ -98,10 +98,15 @@ class TMultiViewMain : public TForm, public IPageHost, private IReplyViews {
   // otherwise). Mode 1 cuts across (the new view the bottom part, ratio x), other modes
   // lengthwise (the new view the right part).
   TMultiViewChild *NewView(TreeNode *node, const VIEW_ATTR_12 *attributes, float x, int mode);
+  // Closing, replacing and switching the page free views; while a modal loop of the
+  // program runs (ModalLoopRunning) they are refused: its caller may be a handler of one
+  // of the views, whose dialog (owned by the view, or by the application as the instrument
+  // chooser is) must not lose the view, or itself, under its loop.
+  static bool ModalLoopRunning();
   void CloseView(TMultiViewChild *view);
   void ZoomView(TMultiViewChild *view, bool on);
   // A new view of the attributes in the node of the old one; null when the node holds no
-  // view.
+  // view or a modal loop runs.
   TMultiViewChild *ReplaceView(TreeNode *node, const VIEW_ATTR_12 &attributes, bool save);
   TMultiViewChild *GoBack(TMultiViewChild *view);
   void ActivateView(TMultiViewChild *view);

@@ -169,10 +169,9 @@ bool TAlartfm::RunEditor(AlarmData &alarm) {
   std::unique_ptr<TModifyAlert> editor(NewForm<TModifyAlert>(this, alarm));
   // Above this window, which stays on top of the others.
   editor->SetFormStyle(fsStayOnTop);
-  const bool wasOpen = MFrame != nullptr && MFrame->ModalDialogOpen();
   if (MFrame != nullptr) MFrame->SetModalDialogOpen(true);
   const bool ok = editor->ShowModal() == mrOk;
-  if (MFrame != nullptr) MFrame->SetModalDialogOpen(wasOpen);
+  if (MFrame != nullptr) MFrame->SetModalDialogOpen(false);
   if (ok) alarm = editor->Alarm();
   return ok;
 }

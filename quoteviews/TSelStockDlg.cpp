@@ -211,6 +211,10 @@ bool HandToStockPicker(const STKPTR &stk) {
   return true;
 }
 
+HWND StockPickerWindow() {
+  return ActiveStockPicker != nullptr && ActiveStockPicker->HandleAllocated() ? ActiveStockPicker->Handle() : nullptr;
+}
+
 bool ChooseAlertInstrument(STKPTR *chosen) {
   auto *dialog = new TSelStockDlg(Application, kStockPickerPlain, 3);
   // Above the alert list, which stays on top of the others.

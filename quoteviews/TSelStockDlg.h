@@ -79,5 +79,7 @@ bool ShowStockPicker(TSelStockDlg *dialog);
 // the open chooser takes the keyboard wizard's instrument and closes with OK; false when no
 // chooser is open.
 bool HandToStockPicker(const STKPTR &stk);
+// The open chooser's window (typed characters there open the keyboard wizard), or null.
+HWND StockPickerWindow();
 // The alert list's chooser: the plain layout with market-list entry 3 selected.
 bool ChooseAlertInstrument(STKPTR *chosen);

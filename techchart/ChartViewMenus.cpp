@@ -121,9 +121,7 @@ void TDrawView::A2Click(TObject *) {
                   name->name, static_cast<int>(strnlen(name->code, sizeof name->code)), name->code);
     editor->Label1->SetCaption(label);
   }
-  ModalDialogShown = true;
   const bool ok = editor->ShowModal() == mrOk;
-  ModalDialogShown = false;
   if (!ok) return;
   AlarmData added = editor->Alarm();
   if (AlarmEngine->Add(added) >= 0) {

@@ -13,8 +13,6 @@
 #include "platform/Gdi.h"
 #include "techchart/ChartGeometry.h"
 
-bool ModalDialogShown = false;
-
 namespace {
 
 TextLineDialogFn textLineDialog = nullptr;
@@ -303,9 +301,7 @@ bool TLine::OnClick(int x, int y, HDC dc) {
         anchors[1] = t;
       }
       if (toolId == 15) {
-        ModalDialogShown = true;
         const bool ok = textLineDialog != nullptr && textLineDialog(*this);
-        ModalDialogShown = false;
         if (!ok) return false;
       }
       Finish(dc);

@@ -172,8 +172,6 @@ SIZE MeasureLineText(const char *text, int32_t height, uint32_t style, const cha
 // chart views install the dialog (TTextLineDlg); without one the text is refused.
 using TextLineDialogFn = bool (*)(TLine &line);
 void SetTextLineDialog(TextLineDialogFn dialog);
-// Set while a modal dialog the chart opened is up.
-extern bool ModalDialogShown;
 
 // The drawn objects of one view and the chart's entry points for them.
 class DrawnLineList {

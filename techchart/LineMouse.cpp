@@ -341,7 +341,6 @@ void TTechForm::N35Click(TObject *) {
   if (tag < 0 || static_cast<uint64_t>(tag) >= DrawnLines.LineCount || chart.TimeAxisCount == 0) return;
   TLine *line = DrawnLines.Lines[tag];
   TLinePropertyDlg *dialog = NewForm<TLinePropertyDlg>(this, *line);
-  ModalDialogShown = true;
   if (dialog->ShowModal() == mrOk) {
     line->lineColor = dialog->colour;
     // The points land on the first bar at or after their time (the last bar beyond it).
@@ -360,6 +359,5 @@ void TTechForm::N35Click(TObject *) {
     RefreshChart();
     chart.CursorIndex = 0;
   }
-  ModalDialogShown = false;
   delete dialog;
 }

@@ -435,7 +435,6 @@ void TDrawView::showbrokerClick(TObject *) {
 
 void TDrawView::dadantiquClick(TObject *) {
   if (!Panel1->Visible()) return;
-  ModalDialogShown = true;
   std::unique_ptr<TBigAmount> dialog(NewForm<TBigAmount>(this));
   dialog->Edit1->SetText(std::to_string(BigOrderThreshold));
   dialog->UpDown1->SetPosition(BigOrderThreshold);
@@ -449,7 +448,6 @@ void TDrawView::dadantiquClick(TObject *) {
     FillTickList(true);
     if (StringGrid1->HandleAllocated()) UpdateWindow(StringGrid1->Handle());
   }
-  ModalDialogShown = false;
 }
 
 // ---------------------------------------------------------------------------------------

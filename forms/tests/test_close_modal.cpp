@@ -3,6 +3,8 @@
 // ShowModal disables the other windows, runs until ModalResult, asks OnCloseQuery (a
 // refusal keeps the loop going), and a WM_QUIT ends it and is put back; once it has closed,
 // the window that had the focus before it has it again.
+#include <vector>
+
 #include "forms/tests/FocusBox.h"
 #include "forms/tests/FormsTestSupport.h"
 #include "platform/Message.h"
@@ -131,6 +133,33 @@ TEST_F(CloseModal, QuitEndsTheModalLoopAndIsPutBack) {
   ASSERT_TRUE(PeekMessage(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(m.wParam, 7u);
   delete dlg;
+}
+
+// The application counts the modal loops running: nested forms add up, and the count goes
+// back when a loop ends, also when its form was freed under it.
+TEST_F(CloseModal, TheApplicationCountsTheModalFormsRunning) {
+  EXPECT_EQ(Application->ModalLevel(), 0);
+  auto *outer = NewForm<TCountedForm>(Application);
+  auto *inner = NewForm<TCountedForm>(Application);
+  std::vector<int> levels;
+  driver_.AnswerNextModal([&] {
+    levels.push_back(Application->ModalLevel());
+    driver_.AnswerNextModal([&] {
+      levels.push_back(Application->ModalLevel());
+      inner->SetModalResult(mrOk);
+    });
+    inner->ShowModal();
+    levels.push_back(Application->ModalLevel());
+    outer->SetModalResult(mrOk);
+  });
+  EXPECT_EQ(outer->ShowModal(), mrOk);
+  EXPECT_EQ(levels, (std::vector<int>{1, 2, 1}));
+  EXPECT_EQ(Application->ModalLevel(), 0);
+  // Freed under its own loop.
+  driver_.AnswerNextModal([&] { delete outer; });
+  EXPECT_EQ(outer->ShowModal(), mrCancel);
+  EXPECT_EQ(Application->ModalLevel(), 0);
+  delete inner;
 }
 
 TEST_F(CloseModal, ClosingTheMainFormEndsTheApplication) {

@@ -273,6 +273,33 @@ TEST_F(ScreenHandlers, ADoubleBufferedCaptionIsFoundByDrawnTextsInPlace) {
 
 namespace {
 
+// A message box and a popup menu count among the modal loops running, as forms do.
+TEST_F(ScreenHandlers, MessageBoxesAndPopupMenusCountAsModalLoops) {
+  auto *owner = NewForm<TForm>(Application);
+  owner->SetBounds(100, 100, 500, 400);
+  owner->Show();
+  driver_.Pump();
+  int inBox = -1, inMenu = -1;
+  driver_.AnswerNextModal([&] {
+    inBox = Application->ModalLevel();
+    driver_.PressKey("Esc");
+  });
+  EXPECT_EQ(MessageBox(owner->Handle(), "继续？", "提示", MB_OKCANCEL), IDCANCEL);
+  auto *menu = new TPopupMenu(owner);
+  auto *item = new TMenuItem(owner);
+  item->Caption = "打开";
+  menu->Items()->Add(item);
+  driver_.AnswerNextModal([&] {
+    inMenu = Application->ModalLevel();
+    driver_.PressKey("Esc");
+  });
+  menu->Popup(150, 150);
+  EXPECT_EQ(inBox, 1);
+  EXPECT_EQ(inMenu, 1);
+  EXPECT_EQ(Application->ModalLevel(), 0);
+  delete owner;
+}
+
 TEST_F(ScreenHandlers, AKeyInAMessageBoxIsTheBoxsNotTheApplicationHooks) {
   auto *owner = NewForm<TForm>(Application);
   owner->SetBounds(100, 100, 500, 400);

@@ -70,6 +70,7 @@ void InstallProgramServices() {
   // Instruments dropped on boards and charts are handed over through the boards' store.
   SetDropHandOff(&ReportDropStore());
   SecondInstrumentDialog() = HandToStockPicker;
+  SecondInstrumentWindow() = StockPickerWindow;
   static ProgramInfoMineWindow infoMine;
   SetInfoMineWindow(&infoMine);
   SetChartOptionsDialog(&ShowChartViewOptions);

@@ -166,7 +166,6 @@ TEST_F(ChartMenuTest, AddAlertThroughTheEditor) {
     driver_.AnswerNextModal([&] {
       auto *editor = driver_.Find<TModifyAlert>("ModifyAlert");
       if (editor == nullptr) return ADD_FAILURE() << "no alert editor";
-      EXPECT_TRUE(ModalDialogShown);
       EXPECT_EQ(editor->Label1->Caption(), "白银(ag2406)");
       for (TXPCheckBox *box : editor->CheckBoxes) EXPECT_FALSE(box->Checked());  // every limit unset
       if (!ok) return driver_.Click(editor->Button2);
@@ -175,7 +174,6 @@ TEST_F(ChartMenuTest, AddAlertThroughTheEditor) {
       driver_.Click(editor->Button1);
     });
     chart->A2Click(chart->A2);
-    EXPECT_FALSE(ModalDialogShown);
     ASSERT_EQ(engine.Count(), ok ? 1 : 0);
     EXPECT_EQ(PeekMessage(&m, frame_->FrameWindow(), WM_FRAME_RESUBSCRIBE, WM_FRAME_RESUBSCRIBE, PM_REMOVE) != 0, ok);
   }

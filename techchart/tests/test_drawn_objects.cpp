@@ -157,17 +157,13 @@ TEST(DrawnObjectPlacing, GoldenSectionSwapsItsAnchorsAndTextNeedsTheDialog) {
   pane.Attach(text.get());
   SetTextLineDialog(nullptr);
   EXPECT_FALSE(text->OnClick(100, 100, pane.dc));
-  static bool shownInside = false;
   SetTextLineDialog([](TLine &l) {
-    shownInside = ModalDialogShown;
     std::snprintf(l.lineText, sizeof l.lineText, "%s", "支撑");
     return true;
   });
   LinePtr text2(CreateDrawingTool(15));
   pane.Attach(text2.get());
   EXPECT_TRUE(text2->OnClick(100, 100, pane.dc));
-  EXPECT_TRUE(shownInside);
-  EXPECT_FALSE(ModalDialogShown);
   EXPECT_EQ(text2->state, 1);
   SetTextLineDialog(nullptr);
 }

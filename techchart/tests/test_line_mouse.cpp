@@ -438,7 +438,6 @@ TEST_F(LineMouseTest, PropertyDialogPutsThePointsOnBars) {
   driver_.AnswerNextModal([&] {
     auto *dialog = dynamic_cast<TLinePropertyDlg *>(Screen->ActiveForm());
     ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(ModalDialogShown);
     SavePng(dialog, "techchart_line_property.png");
     dialog->DateTimePicker1->SetDateTime(EncodeDate(static_cast<int>(PackTimeYear(saturday)),
                                                     static_cast<int>(PackTimeMonth(saturday)),
@@ -450,7 +449,6 @@ TEST_F(LineMouseTest, PropertyDialogPutsThePointsOnBars) {
     driver_.Click(dialog->XPButton2);
   });
   chart->N35Click(nullptr);
-  EXPECT_FALSE(ModalDialogShown);
   EXPECT_EQ(line->anchors[0].time, monday);
   EXPECT_FLOAT_EQ(line->anchors[0].value, 55.5f);
   EXPECT_EQ(line->anchors[1].time, m.TimeAxis[m.TimeAxisCount - 1]);

@@ -323,7 +323,6 @@ TEST_F(TickListViewTest, BigOrderFilterThroughItsDialog) {
     for (size_t i = 0; i < c.minutes.size(); ++i) {
       EXPECT_EQ(RowTexts(chart, static_cast<int>(i) + 1)[0], c.minutes[i]) << c.typed;
     }
-    EXPECT_FALSE(ModalDialogShown);
   }
 }
 

@@ -1,6 +1,7 @@
 // The keys on a desktop with the trading panel: the trading login typed blind (account,
 // Tab, password, Enter) with no keyboard wizard and no digit of the password on the screen;
 // after a dialog or a message box closes the keys are the chart's again, not the panel's;
+// while one is open the keys held or typed reach nothing behind it;
 // the F10 page takes Esc and Page Down with no click; after Alt+Tab away and back (the
 // release of Alt gone to the window manager or another program) the keys work as before.
 #include <string>
@@ -49,6 +50,18 @@ class DesktopKeys : public DesktopLoginTest {
     user.Key("Return");
     ASSERT_TRUE(user.Until([&] { return !WizardShown(user); }));
     ASSERT_TRUE(user.Until([&] { return (Kind(user) & 0x1000) != 0; })) << "no chart of " << code;
+  }
+
+  // Past the start box, the trading login typed blind, then the keys back to the views by
+  // a click on the quote board and a chart of the code typed there.
+  void ChartBesideThePanel(DesktopUser &user, const std::string &code) {
+    PastTheStartBox(user);
+    LogInBlind(user);
+    RECT board{};
+    HWND boardWindow = user.Ask<HWND>([&] { return ActiveViewWindow(); });
+    user.Gui([&] { GetWindowRect(boardWindow, &board); });
+    user.Click(board.left + 120, board.top + 60);
+    ChartByKeys(user, code);
   }
 
   // Alt pressed where the program has the keys (it has taken the press), Tab `tabs` times,
@@ -121,14 +134,7 @@ TEST_P(DesktopKeys, WithTheTradingPanelShownTheChartHasTheKeysAgainAfterADialog)
   ASSERT_GE(account.contracts.size(), 2u);
   const std::string first = account.contracts[0].code, second = account.contracts[1].code;
   RunDesktop([&](DesktopUser &user) {
-    PastTheStartBox(user);
-    LogInBlind(user);
-    // The keys go back to the views by a click on the quote board.
-    RECT board{};
-    HWND boardWindow = user.Ask<HWND>([&] { return ActiveViewWindow(); });
-    user.Gui([&] { GetWindowRect(boardWindow, &board); });
-    user.Click(board.left + 120, board.top + 60);
-    ChartByKeys(user, first);
+    ChartBesideThePanel(user, first);
     struct Dialog {
       const char *item;     // of the 工具 menu
       const char *caption;  // of the window it opens
@@ -159,6 +165,97 @@ TEST_P(DesktopKeys, WithTheTradingPanelShownTheChartHasTheKeysAgainAfterADialog)
       EXPECT_TRUE(user.Until([&] { return !WizardShown(user); }));
     }
     ShotScreen(user, "keys-after-dialogs");
+  });
+}
+
+// With 工具 → 选项, the chart's 加入预警 or a message box open over the chart and the trading
+// panel, the keys
+// the user holds or types are the dialog's alone: no wizard opens, the chart keeps its kind
+// and instrument, the order entry its contract, the panel stays; Enter, Alt+F4 and the
+// box's Enter end the dialog, not the program. Afterwards the keys work again.
+TEST_P(DesktopKeys, KeysHeldOrTypedInAModalDialogReachNothingBehindIt) {
+  ASSERT_GE(account.contracts.size(), 2u);
+  const std::string first = account.contracts[0].code, second = account.contracts[1].code;
+  RunDesktop([&](DesktopUser &user) {
+    ChartBesideThePanel(user, first);
+    HWND frameWindow = user.Ask<HWND>([&] { return shown->Handle(); });
+    auto entryContract = [&] { return user.Ask<std::string>([&] { return Panel()->OrderEntry()->Shown().contract->Text(); }); };
+    auto panelShown = [&] { return user.Ask<bool>([&] { return Panel()->PanelVisible(); }); };
+    const int kind = Kind(user);
+    const int instrument = user.Ask<int>([&] { return ActiveViewInstrument(); });
+    const std::string contract = entryContract();
+    auto expectNothingChanged = [&](const std::string &when) {
+      EXPECT_FALSE(WizardShown(user)) << when;
+      EXPECT_EQ(Kind(user), kind) << when;
+      EXPECT_EQ(user.Ask<int>([&] { return ActiveViewInstrument(); }), instrument) << when;
+      EXPECT_EQ(entryContract(), contract) << when;
+      EXPECT_TRUE(panelShown()) << when;
+      EXPECT_EQ(user.Ask<int>([&] { return Panel()->PageId(); }), kTradingPage) << when;
+    };
+    struct Round {
+      const char *item;     // of the 工具 menu, or of the chart's own menu (加入预警)
+      const char *caption;  // of the window it opens
+      const char *closer;   // "Return", or "F4" with Alt
+      const char *then;     // the box the closer brings up, answered with Enter (or null)
+    };
+    const Round rounds[] = {
+        {"选项", "修改默认属性（仅对新建窗口有效）", "Return", "提示"},
+        {"选项", "修改默认属性（仅对新建窗口有效）", "F4", nullptr},
+        // The chart's own dialog, from its menu (a right click on the chart).
+        {"加入预警", "修改预警条件", "F4", nullptr},
+        // No calculator is installed: a message box says so.
+        {"计算器", "错误", "Return", nullptr},
+    };
+    for (const Round &r : rounds) {
+      SCOPED_TRACE(std::string(r.caption) + " " + r.closer);
+      if (std::string(r.item) == "加入预警") {
+        RECT chart{};
+        HWND chartWindow = user.Ask<HWND>([&] { return ActiveViewWindow(); });
+        user.Gui([&] { GetWindowRect(chartWindow, &chart); });
+        user.Click(chart.left + (chart.right - chart.left) / 3, chart.top + (chart.bottom - chart.top) / 3, 3);
+        POINT at{-1, -1};
+        ASSERT_TRUE(user.Until([&] { return (at = user.Ask<POINT>([&] { return PopupItemCentre(r.item); })).x >= 0; }));
+        user.Click(at.x, at.y);
+      } else {
+        ToolsItem(user, r.item);
+      }
+      HWND dialog = nullptr;
+      ASSERT_TRUE(user.Until([&] { return (dialog = user.Shown(r.caption).hwnd) != nullptr; })) << "no " << r.caption;
+      ASSERT_TRUE(user.Until([&] { return user.Active() == dialog; })) << r.caption << " has no keys";
+      // Keys held down (the server repeats them) and typed: the contract's code and 81.
+      for (const char *key : {"F12", "F5", "F8", "Next", "F1"}) {
+        user.KeyDown(key);
+        user.Idle(700);
+        user.KeyUp(key);
+      }
+      user.Type(second);
+      user.Type("81");
+      user.Idle(500);
+      ShotScreen(user, std::string("keys-in-") + std::to_string(&r - rounds));
+      EXPECT_TRUE(user.Shown(r.caption).hwnd != nullptr) << "the keys closed " << r.caption;
+      EXPECT_EQ(user.Active(), dialog);
+      expectNothingChanged("with the dialog open");
+      if (std::string(r.closer) == "F4")
+        user.Chord("Alt_L", "F4");
+      else
+        user.Key(r.closer);
+      if (r.then) {
+        // OK stores the defaults and says they are for new windows: Enter on that box.
+        ASSERT_TRUE(user.Until([&] { return user.Shown(r.then).hwnd != nullptr; })) << "no " << r.then;
+        user.Key("Return");
+      }
+      ASSERT_TRUE(user.Until([&] { return !user.Shown(r.caption).hwnd; })) << r.closer << " left " << r.caption << " up";
+      user.Idle(500);
+      EXPECT_TRUE(user.Ask<bool>([&] { return IsWindowVisible(frameWindow) != 0; })) << "the program ended";
+      EXPECT_FALSE(user.Shown("确认").hwnd) << "a question came up behind the dialog";
+      expectNothingChanged("after the dialog");
+    }
+    // The keys work again: F5 switches the chart, a typed code opens the wizard.
+    ExpectF5SwitchesTheChart(user);
+    user.Type(second);
+    EXPECT_TRUE(user.Until([&] { return WizardShown(user); })) << "a typed code opened no wizard";
+    user.Key("Escape");
+    EXPECT_TRUE(user.Until([&] { return !WizardShown(user); }));
   });
 }
 
