@@ -324,6 +324,12 @@ void TWinControl::Realign() { AlignAll(nullptr); }
 
 void TWinControl::AdjustClientRect(RECT &) {}
 
+RECT TWinControl::AlignRect() {
+  RECT r = ClientRect();
+  AdjustClientRect(r);
+  return r;
+}
+
 void TWinControl::AlignAll(TControl *control) {
   if (Destroying()) return;
   if (alignDisabled_ > 0 || aligning_) {
@@ -331,8 +337,7 @@ void TWinControl::AlignAll(TControl *control) {
     return;
   }
   alignPending_ = false;
-  RECT r = ClientRect();
-  AdjustClientRect(r);
+  RECT r = AlignRect();
   aligning_ = true;
   TAliveGuard alive(this);
   AlignControls(control, r);
