@@ -217,7 +217,7 @@ struct X11Screen::Impl {
   // Atoms.
   Atom wmProtocols, wmDeleteWindow, netWmName, utf8String, netWmIcon, netWmPid, netWmWindowType, typeNormal,
       typeDialog, typeUtility, typePopupMenu, typeTooltip, netWmState, stateAbove, stateFullscreen,
-      stateSkipTaskbar, stateSkipPager, stateMaxVert, stateMaxHorz, netWorkarea, netCurrentDesktop, netSupportingWmCheck,
+      stateSkipTaskbar, stateSkipPager, stateModal, stateMaxVert, stateMaxHorz, netWorkarea, netCurrentDesktop, netSupportingWmCheck,
       netActiveWindow, netMoveResize, motifWmHints, clipboard, targets, incr, clipProperty;
 
   // The clipboard: a hidden window owns the CLIPBOARD selection while the program's text
@@ -260,6 +260,7 @@ struct X11Screen::Impl {
     stateFullscreen = A("_NET_WM_STATE_FULLSCREEN");
     stateSkipTaskbar = A("_NET_WM_STATE_SKIP_TASKBAR");
     stateSkipPager = A("_NET_WM_STATE_SKIP_PAGER");
+    stateModal = A("_NET_WM_STATE_MODAL");
     stateMaxVert = A("_NET_WM_STATE_MAXIMIZED_VERT");
     stateMaxHorz = A("_NET_WM_STATE_MAXIMIZED_HORZ");
     netWorkarea = A("_NET_WORKAREA");
@@ -1113,6 +1114,11 @@ void X11Screen::OnMove(HWND hwnd, const RECT &rect) {
 
 void X11Screen::OnShow(HWND hwnd, bool visible) {
   const std::vector<HWND> order = visible ? LayerOrder() : std::vector<HWND>();
+  // An owned window shown while its owner is disabled is modal to it: the window manager
+  // then takes the owner and the window as one (Alt+Tab passes over the owner, a click on
+  // the owner gives the window the focus), as Windows' task switcher does.
+  const HWND owner = visible ? GetWindow(hwnd, GW_OWNER) : nullptr;
+  const bool modal = owner && !IsWindowEnabled(owner);
   std::lock_guard<std::mutex> lk(d_->mu);
   Impl &d = *d_;
   XWin *w = d.Find(hwnd);
@@ -1123,6 +1129,8 @@ void X11Screen::OnShow(HWND hwnd, bool visible) {
       std::vector<long> states = d.CardinalProperty(w->xid, d.netWmState, XA_ATOM);
       for (long a : w->keptStates)
         if (std::find(states.begin(), states.end(), a) == states.end()) states.push_back(a);
+      states.erase(std::remove(states.begin(), states.end(), static_cast<long>(d.stateModal)), states.end());
+      if (modal && d.Find(owner)) states.push_back(static_cast<long>(d.stateModal));
       for (Atom a : {d.stateMaxVert, d.stateMaxHorz}) {
         states.erase(std::remove(states.begin(), states.end(), static_cast<long>(a)), states.end());
         if (w->layerMax && d.wmRunning) states.push_back(static_cast<long>(a));
@@ -1176,6 +1184,24 @@ void X11Screen::OnMaximize(HWND hwnd, bool maximized) {
     if (expected != maximized) w->maxAsked.push_back(maximized);
   }
   d.SetNetState(*w, d.stateMaxVert, maximized, d.stateMaxHorz);
+  XFlush(d.dpy);
+}
+
+void X11Screen::OnEnable(HWND hwnd, bool enabled) {
+  // The window manager hands the keyboard only to windows that take it: a disabled window
+  // says it takes none, so that Alt+Tab passes over it (as over a Windows owner behind its
+  // modal dialog) and a click on it leaves the keyboard where it is.
+  const bool takesKeys = enabled && !(GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
+  std::lock_guard<std::mutex> lk(d_->mu);
+  Impl &d = *d_;
+  XWin *w = d.Find(hwnd);
+  if (!w || w->overrideRedirect) return;
+  XWMHints *hints = XGetWMHints(d.dpy, w->xid);
+  XWMHints h = hints ? *hints : XWMHints{};
+  if (hints) XFree(hints);
+  h.flags |= InputHint;
+  h.input = takesKeys ? True : False;
+  XSetWMHints(d.dpy, w->xid, &h);
   XFlush(d.dpy);
 }
 
