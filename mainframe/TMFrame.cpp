@@ -256,6 +256,8 @@ void TMFrame::MakeControls() {
   PopupMenu2->SetName("PopupMenu2");
   PopupMenu3 = new TPopupMenu(this);
   PopupMenu3->SetName("PopupMenu3");
+  // The bars' menu: the tool bar's and the status bar's.
+  ToolBar1->SetPopupMenu(PopupMenu1);
   StatusBar->SetPopupMenu(PopupMenu1);
 }
 
@@ -674,6 +676,13 @@ void TMFrame::AlignControls(TControl *control, RECT &r) {
       Panel7->SetBounds(Panel7->Left(), Panel7->Top() + Panel7->Height() - room, Panel7->Width(), room);
   }
   TForm::AlignControls(control, r);
+  // A page of another size shows other rows (the trading panel gone, the frame restored):
+  // the push subscription follows what the views now show.
+  const RECT page = MDIClientRect();
+  if (page.right - page.left != pageSize_.cx || page.bottom - page.top != pageSize_.cy) {
+    pageSize_ = SIZE{page.right - page.left, page.bottom - page.top};
+    if (pageHost_ && HandleAllocated()) PostMessage(Handle(), WM_FRAME_RESUBSCRIBE, 0, 0);
+  }
 }
 
 // ---- Hints ----

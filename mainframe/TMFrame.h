@@ -272,6 +272,7 @@ class TMFrame : public TForm, public IMainFrame, public IFrameHandlers, private 
   bool loginKeysAtStart_ = false;
   int endSessionTries_ = 0;
   int32_t previousClock_ = -1;
+  SIZE pageSize_{0, 0};  // the page's size at the last layout
   IPageHost *pageHost_ = nullptr;
   std::unique_ptr<ITradingEngine> tradingEngine_;
   std::unique_ptr<IFrameMenus> menus_;

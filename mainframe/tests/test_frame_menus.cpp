@@ -297,6 +297,35 @@ TEST_F(FrameMenusTest, BarTogglesKeepBothItemsInStepAndWriteTheSetting) {
   EXPECT_NE(Menus()->Checked(FrameMenuFlag::TickFirst), tick);
 }
 
+// A right click on the tool bar (on a button too) or on the status bar opens the bars' menu.
+TEST_F(FrameMenusTest, ARightClickOnTheToolBarOrTheStatusBarOpensTheBarsMenu) {
+  Start();
+  Show();
+  const struct {
+    const char *where;
+    TControl *control;
+  } places[] = {{"the tool bar", frame->ToolBar1},
+                {"a tool button", frame->ToolButton23},
+                {"the status bar", frame->StatusBar},
+                {"the ticker", frame->Panel1}};
+  for (const auto &p : places) {
+    SCOPED_TRACE(p.where);
+    platform::PopupMenuScript::Clear();
+    driver.AnswerPopupMenuNothing();
+    const POINT at = p.control == frame->ToolBar1 ? POINT{p.control->Width() - 20, p.control->Height() / 2}
+                                                   : POINT{p.control->Width() / 2, p.control->Height() / 2};
+    driver.RightClick(p.control, at);
+    const auto shown = platform::PopupMenuScript::Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    std::vector<std::string> captions;
+    for (const auto &item : shown[0].items) captions.push_back(platform::PlainMenuText(item.text));
+    ASSERT_EQ(captions.size(), 3u);
+    EXPECT_EQ(captions[0], "工具栏(T)");
+    EXPECT_EQ(captions[1], "状态栏");
+    EXPECT_EQ(captions[2].rfind("全屏显示", 0), 0u) << captions[2];  // with its hot key
+  }
+}
+
 // "状态栏" hides the status bar and brings it back at the bottom, both items in step;
 // "自动保存页面" flips its check; each writes its setting.
 TEST_F(FrameMenusTest, StatusBarAndAutoSaveItemsToggleAndWriteTheirSettings) {

@@ -3,7 +3,9 @@
 // bottom and the page keeps what the splitter's limit leaves it, however far the panel's
 // splitter is dragged and however small the frame is restored; the quick-deal bar of the
 // floating panel lies under the tool bar in the skin's background; the hint of a button of
-// the panel goes once the panel floats, folds, hides or closes under it.
+// the panel goes once the panel floats, folds, hides or closes under it; the trading menu
+// item follows the trading button; Esc closes the system messages by their 关闭, while the
+// disclaimer closes only by its 确定.
 #include <algorithm>
 #include <string>
 
@@ -245,6 +247,33 @@ TEST_F(RoadFrameLayout, ThePanelsButtonHintGoesWhenThePanelFoldsFloatsHidesOrClo
   driver.Pump();
   EXPECT_FALSE(panel->PanelVisible());
   EXPECT_FALSE(TipShows("关闭")) << "the hint stayed";
+}
+
+// 系统消息 has a 关闭 button, which Esc presses; the disclaimer (免责公告) has only 确定, which
+// has no cancel role: Esc leaves it up.
+TEST_F(RoadFrameLayout, EscClosesTheSystemMessagesAndLeavesTheDisclaimerToItsButton) {
+  ASSERT_TRUE(StartShown());
+  const struct {
+    const char *item;     // of the 新闻 menu
+    const char *caption;  // of the window it opens
+    bool escCloses;
+    const char *button;   // what closes it otherwise
+  } windows[] = {{"系统消息(&S)", "系统消息", true, "关闭"}, {"免责条款(&N)", "免责公告", false, "确定"}};
+  for (const auto &w : windows) {
+    SCOPED_TRACE(w.caption);
+    ASSERT_TRUE(ChooseFromMenuBar("新闻", w.item));
+    TCustomForm *shown = VisibleForm(w.caption);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(driver.ActiveForm(), shown);
+    driver.PressKey("Esc");
+    driver.Pump();
+    EXPECT_EQ(VisibleForm(w.caption) == nullptr, w.escCloses);
+    if (TCustomForm *still = VisibleForm(w.caption)) {
+      driver.Click(driver.FindByCaption(w.button, still));
+      driver.Pump();
+      EXPECT_EQ(VisibleForm(w.caption), nullptr);
+    }
+  }
 }
 
 }  // namespace
