@@ -126,6 +126,8 @@ struct XWin {
   // first.
   bool layerMax = false;
   bool wmMax = false;
+  // Its WM_HINTS say it takes no keyboard (a disabled window).
+  bool noInput = false;
   // The _NET_WM_STATE atoms the window always carries (no task-bar entry for an owned one):
   // a window manager drops the property when the window is withdrawn, so each map brings
   // them again.
@@ -586,6 +588,18 @@ struct X11Screen::Impl {
     XSendEvent(dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   }
 
+  // Whether the window manager may give the window the keyboard (WM_HINTS input).
+  void SetInputHint(XWin &w, bool noKeys) {
+    if (w.overrideRedirect || w.noInput == noKeys) return;
+    w.noInput = noKeys;
+    XWMHints *hints = XGetWMHints(dpy, w.xid);
+    XWMHints h = hints ? *hints : XWMHints{};
+    if (hints) XFree(hints);
+    h.flags |= InputHint;
+    h.input = noKeys ? False : True;
+    XSetWMHints(dpy, w.xid, &h);
+  }
+
   // The window manager marks an iconified window IconicState in its WM_STATE.
   bool WmStateIconic(::Window xid) {
     const Atom wmState = XInternAtom(dpy, "WM_STATE", False);
@@ -1034,6 +1048,7 @@ void X11Screen::OnCreate(HWND hwnd, const RECT &rect, DWORD style, DWORD exStyle
   hints.flags = InputHint | StateHint | WindowGroupHint;
   hints.window_group = d.selWin;  // the program's windows are one group
   hints.input = (exStyle & WS_EX_NOACTIVATE) ? False : True;
+  w.noInput = hints.input == False;
   hints.initial_state = NormalState;
   XSetWMHints(d.dpy, w.xid, &hints);
   XSizeHints size{};
@@ -1191,17 +1206,10 @@ void X11Screen::OnEnable(HWND hwnd, bool enabled) {
   // The window manager hands the keyboard only to windows that take it: a disabled window
   // says it takes none, so that Alt+Tab passes over it (as over a Windows owner behind its
   // modal dialog) and a click on it leaves the keyboard where it is.
-  const bool takesKeys = enabled && !(GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
+  if (!enabled && (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE)) return;  // it takes none anyway
   std::lock_guard<std::mutex> lk(d_->mu);
   Impl &d = *d_;
-  XWin *w = d.Find(hwnd);
-  if (!w || w->overrideRedirect) return;
-  XWMHints *hints = XGetWMHints(d.dpy, w->xid);
-  XWMHints h = hints ? *hints : XWMHints{};
-  if (hints) XFree(hints);
-  h.flags |= InputHint;
-  h.input = takesKeys ? True : False;
-  XSetWMHints(d.dpy, w->xid, &h);
+  if (XWin *w = d.Find(hwnd)) d.SetInputHint(*w, !enabled);
   XFlush(d.dpy);
 }
 
@@ -1218,10 +1226,14 @@ void X11Screen::OnTitle(HWND hwnd, const char *gbkText) {
 }
 
 void X11Screen::OnActivate(HWND hwnd) {
+  const bool takesKeys = hwnd && !(GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
   std::lock_guard<std::mutex> lk(d_->mu);
   Impl &d = *d_;
   XWin *w = d.Find(hwnd);
   if (!w) return;
+  // The window the program activates takes the keyboard (the owner of a modal window that
+  // has just closed, activated before it is enabled again).
+  if (takesKeys) d.SetInputHint(*w, false);
   d.SetFocusTo(*w);
   XFlush(d.dpy);
 }

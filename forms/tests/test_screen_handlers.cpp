@@ -25,6 +25,21 @@ class ScreenHandlers : public FormsTest {
     platform::SetScreenBackend(nullptr);
     FormsTest::TearDown();
   }
+  // A shown form to own the popup menus of a test.
+  TForm *MenuOwner() {
+    auto *f = NewForm<TForm>(Application);
+    f->SetBounds(50, 50, 300, 200);
+    f->Show();
+    driver_.Pump();
+    return f;
+  }
+  // An item of that caption appended to a menu item, owned by the form.
+  static TMenuItem *AddItem(TForm *owner, TMenuItem *parent, const char *caption) {
+    auto *item = new TMenuItem(owner);
+    item->Caption = caption;
+    parent->Add(item);
+    return item;
+  }
   PicturesScreen *screen_ = nullptr;
 };
 
@@ -64,17 +79,9 @@ TEST_F(ScreenHandlers, AMessageBoxIsAModalFormAnsweredByClickingItsButton) {
 }
 
 TEST_F(ScreenHandlers, APopupMenuIsADrawnWindowForMouseAndKeys) {
-  auto *f = NewForm<TForm>(Application);
-  f->SetBounds(50, 50, 300, 200);
-  f->Show();
-  driver_.Pump();
+  TForm *f = MenuOwner();
   auto *menu = new TPopupMenu(f);
-  auto add = [&](TMenuItem *parent, const char *caption) {
-    auto *item = new TMenuItem(f);
-    item->Caption = caption;
-    parent->Add(item);
-    return item;
-  };
+  auto add = [f](TMenuItem *parent, const char *caption) { return AddItem(f, parent, caption); };
   TMenuItem *open = add(menu->Items(), "打开(&O)\tCtrl+O");
   TMenuItem *period = add(menu->Items(), "周期(&P)");
   TMenuItem *day = add(period, "日线");
@@ -129,17 +136,9 @@ TEST_F(ScreenHandlers, APopupMenuIsADrawnWindowForMouseAndKeys) {
 // With the mouse a submenu opens beside its item when the pointer comes onto the item and
 // when the item is clicked, at every level: the first item of a submenu just opened too.
 TEST_F(ScreenHandlers, AClickOnAnItemWithASubmenuOpensItAsThePointerOnItDoes) {
-  auto *f = NewForm<TForm>(Application);
-  f->SetBounds(50, 50, 300, 200);
-  f->Show();
-  driver_.Pump();
+  TForm *f = MenuOwner();
   auto *menu = new TPopupMenu(f);
-  auto add = [&](TMenuItem *parent, const char *caption) {
-    auto *item = new TMenuItem(f);
-    item->Caption = caption;
-    parent->Add(item);
-    return item;
-  };
+  auto add = [f](TMenuItem *parent, const char *caption) { return AddItem(f, parent, caption); };
   TMenuItem *indicators = add(menu->Items(), "选择指标(&I)");
   add(menu->Items(), "指标参数(&P)");
   TMenuItem *trend = add(indicators, "趋势指标");
@@ -206,17 +205,12 @@ TEST_F(ScreenHandlers, AClickOnAnItemWithASubmenuOpensItAsThePointerOnItDoes) {
 // A mnemonic that one item has chooses it; one that several share moves the highlight from
 // one to the next and chooses nothing until Enter.
 TEST_F(ScreenHandlers, AMnemonicSharedByItemsOnlyMovesTheHighlight) {
-  auto *f = NewForm<TForm>(Application);
-  f->SetBounds(50, 50, 300, 200);
-  f->Show();
-  driver_.Pump();
+  TForm *f = MenuOwner();
   auto *menu = new TPopupMenu(f);
   std::vector<std::string> clicks;
   for (const char *caption : {"预警开关(&O)", "周期设置(&Y)", "选项(&O)"}) {
-    auto *item = new TMenuItem(f);
-    item->Caption = caption;
+    TMenuItem *item = AddItem(f, menu->Items(), caption);
     item->OnClick = [&clicks, item](TObject *) { clicks.push_back(item->Caption); };
-    menu->Items()->Add(item);
   }
   struct Case {
     std::vector<const char *> keys;
@@ -241,17 +235,10 @@ TEST_F(ScreenHandlers, AMnemonicSharedByItemsOnlyMovesTheHighlight) {
 // A checked item reads as text on the menu's ground with its mark beside it, both while
 // the pointer is elsewhere and while it highlights the item.
 TEST_F(ScreenHandlers, ACheckedMenuItemShowsItsTextAndMarkInBothStates) {
-  auto *f = NewForm<TForm>(Application);
-  f->SetBounds(50, 50, 300, 200);
-  f->Show();
-  driver_.Pump();
+  TForm *f = MenuOwner();
   auto *menu = new TPopupMenu(f);
-  for (const char *caption : {"日线", "周线", "月线"}) {
-    auto *item = new TMenuItem(f);
-    item->Caption = caption;
-    item->Checked = std::string(caption) == "周线";
-    menu->Items()->Add(item);
-  }
+  for (const char *caption : {"日线", "周线", "月线"})
+    AddItem(f, menu->Items(), caption)->Checked = std::string(caption) == "周线";
   struct Look {
     const char *state;
     int downs;  // Down presses before the picture: 0 none hot, 2 the checked item hot

@@ -113,8 +113,10 @@ TEST_P(DesktopFrame, TheFrameAndItsDialogsCarryTheirCaptionsAsTheirTitles) {
 // with the window manager gone, the frame keeps its menu bar on the screen, where a click
 // on 系统 opens its menu.
 TEST_P(DesktopFrame, ATallTradingPanelLeavesTheMenuBarOnTheScreenRestoredAndWhenTheWindowManagerQuits) {
-  // The frame was last closed restored at 640 x 480.
+  // The frame was last closed restored at 640 x 480, with the trading panel shown.
   ASSERT_TRUE(WriteUserString("Parameter", "WndPos", "0,60,40,640,480"));
+  ASSERT_TRUE(WriteUserString("Parameter", "Directbysell", "1"));
+  platform::FlushProfileCache();
   RunDesktop([&](DesktopUser &user) {
     ASSERT_NE(StartBox(user), nullptr) << "the start box is hidden or without the keys";
     user.Key("Return");
@@ -123,7 +125,7 @@ TEST_P(DesktopFrame, ATallTradingPanelLeavesTheMenuBarOnTheScreenRestoredAndWhen
     HWND barWindow = user.Ask<HWND>([&] { return shown->menuBar->m_hWnd; });
     ITradingPanel *panel = user.Ask<ITradingPanel *>([&] { return shown->TradingPanel(); });
     ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return panel->PanelVisible(); }); }))
-        << "a first start showed no trading panel";
+        << "the trading panel did not come back at the start";
     // The menu bar is on the screen and its 系统 opens.
     auto menuBarWorks = [&](const std::string &when) {
       SCOPED_TRACE(when);

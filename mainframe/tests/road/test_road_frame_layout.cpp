@@ -27,14 +27,7 @@ class RoadFrameLayout : public RoadTradingViews {
     driver.Pump();
   }
   // The middle of the menu bar's maximise-or-restore button, on the screen.
-  POINT BarButton() {
-    EMenuBar *bar = frame->menuBar;
-    BITMAP bm{};
-    GetObject(bar->m_hBitmaps[EMenuBar::kMinNormal], sizeof bm, &bm);
-    POINT p{bar->m_nWidth - 2 * bm.bmWidth - 2 + bm.bmWidth / 2, bar->m_nHeight / 2};
-    ClientToScreen(bar->m_hWnd, &p);
-    return p;
-  }
+  POINT BarButton() { return MenuBarButtonCentre(frame->menuBar, 1); }
   // The middle of the menu bar's item of that caption, on the screen.
   POINT BarItem(const std::string &caption) {
     TMenuItem *root = frame->MainMenu1->Items();
