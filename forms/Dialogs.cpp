@@ -578,6 +578,12 @@ bool TColorDialog::Execute() {
 
 bool TPrintDialog::Execute() {
   const std::string title = title_.empty() ? Printer()->Title() : title_;
+  const bool chosen = ChooseTarget(title);
+  Printer()->SetTitle(chosen ? title : std::string());
+  return chosen;
+}
+
+bool TPrintDialog::ChooseTarget(const std::string &title) {
   DialogRecord rec;
   rec.kind = "print";
   rec.title = "打印";

@@ -140,9 +140,13 @@ class TPrintDialog : public TCommonDialog {
   // What was chosen (outputPath empty: a new default file at each document; proposed: the
   // default file shown, for the next document).
   const platform::PrintTarget &Target() const { return target_; }
+  // Confirmed: the document printed next carries the title shown. Given up: there is no
+  // document, and the printer's title goes.
   bool Execute() override;
 
  private:
+  bool ChooseTarget(const std::string &title);
+
   std::string title_;
   int copies_ = 1;
   platform::PrintTarget target_;

@@ -299,8 +299,9 @@ int PopupSession::LevelAt(POINT screen) const {
   return -1;
 }
 
-// Opens the submenu of the hot item of a level beside it.
-void OpenSubmenu(PopupSession *s, size_t level) {
+// Opens the submenu of the hot item of a level beside it; opened by a key, its first item
+// is highlighted.
+void OpenSubmenu(PopupSession *s, size_t level, bool byKey = true) {
   TPopupMenuWindow *w = s->levels[level].get();
   if (w->hot < 0) return;
   const DrawnItem &it = w->items[static_cast<size_t>(w->hot)];
@@ -308,7 +309,14 @@ void OpenSubmenu(PopupSession *s, size_t level) {
   s->CloseFrom(level + 1);
   s->OpenLevel(it.sub, w->Left() + w->Width() - 2, w->Top() + it.rect.top - 1, TPM_LEFTALIGN | TPM_TOPALIGN);
   TPopupMenuWindow *sub = s->levels.back().get();
-  sub->SetHot(sub->Step(-1, 1));
+  if (byKey) sub->SetHot(sub->Step(-1, 1));
+}
+
+// True when the level's hot item has its submenu open beside it.
+bool SubmenuOpen(const PopupSession *s, size_t level) {
+  if (s->levels.size() <= level + 1) return false;
+  const TPopupMenuWindow *w = s->levels[level].get();
+  return w->hot >= 0 && s->levels[level + 1]->Menu() == w->items[static_cast<size_t>(w->hot)].sub;
 }
 
 void HandleKey(PopupSession *s, WORD key) {
@@ -381,18 +389,21 @@ void HandleMouse(PopupSession *s, const MSG &msg) {
   }
   TPopupMenuWindow *w = s->levels[static_cast<size_t>(level)].get();
   const int item = w->ItemAt(msg.pt);
-  if (msg.message == WM_MOUSEMOVE || msg.message == WM_NCMOUSEMOVE) {
-    if (item >= 0 && !w->items[static_cast<size_t>(item)].Separator() && item != w->hot) {
-      w->SetHot(item);
-      s->CloseFrom(static_cast<size_t>(level) + 1);
-      if (w->items[static_cast<size_t>(item)].sub) OpenSubmenu(s, static_cast<size_t>(level));
-    }
+  if (item < 0 || w->items[static_cast<size_t>(item)].Separator()) return;
+  const size_t at = static_cast<size_t>(level);
+  // The pointer on an item, or a press or release of a button on it: a submenu of its
+  // opens beside it (unless it is open already); over another item, what was open goes.
+  const bool move = msg.message == WM_MOUSEMOVE || msg.message == WM_NCMOUSEMOVE;
+  if (item != w->hot) {
+    w->SetHot(item);
+    s->CloseFrom(at + 1);
+  }
+  if (w->items[static_cast<size_t>(item)].sub) {
+    if (!SubmenuOpen(s, at) && (move || down || msg.message == WM_LBUTTONUP || msg.message == WM_RBUTTONUP))
+      OpenSubmenu(s, at, false);
     return;
   }
-  if ((msg.message == WM_LBUTTONUP || msg.message == WM_RBUTTONUP) && item >= 0) {
-    w->SetHot(item);
-    s->Choose(w->items[static_cast<size_t>(item)]);
-  }
+  if (msg.message == WM_LBUTTONUP || msg.message == WM_RBUTTONUP) s->Choose(w->items[static_cast<size_t>(item)]);
 }
 
 }  // namespace

@@ -157,6 +157,14 @@ void TApplication::Idle() {
 void TApplication::IdleWork() {
   TControlCanvas::FreeDeviceContexts();
   for (int i = 0; i < Screen->FormCount(); ++i) Screen->Forms(i)->CheckMenuBar();
+  // A hint stays only while its control is under the pointer: one that moved away from
+  // it or was hidden gives way to what is under the pointer now.
+  if (hintControl_) {
+    POINT cursor;
+    GetCursorPos(&cursor);
+    TControl *under = FindDragTarget(cursor, true);
+    if (under != hintControl_) HintMouseMessage(under, cursor);
+  }
 }
 
 bool TApplication::IsKeyMessage(MSG &msg) {
@@ -234,6 +242,7 @@ void TApplication::ForgetControl(TControl *control) {
   if (hintControl_ != control) return;
   CancelHint();
   hintControl_ = nullptr;
+  SetHint(std::string());
 }
 
 void TApplication::HintMouseMessage(TControl *control, POINT) {

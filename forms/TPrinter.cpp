@@ -106,6 +106,7 @@ bool TPrinter::EndDoc() {
   const bool ok = ::EndDoc(dc_) > 0;
   printing_ = false;
   pageNumber_ = 0;
+  title_.clear();
   DropDC();
   return ok;
 }
@@ -117,6 +118,7 @@ void TPrinter::Abort() {
   printing_ = false;
   aborted_ = true;
   pageNumber_ = 0;
+  title_.clear();
   DropDC();
 }
 

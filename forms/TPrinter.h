@@ -42,6 +42,8 @@ class TPrinter : public TObject {
   bool Aborted() const { return aborted_; }
   int PageNumber() const { return pageNumber_; }
 
+  // The title of the next document (its name in the print dialog's default file); it is
+  // the document's own: when the document ends or is dropped, the title goes with it.
   const std::string &Title() const { return title_; }
   void SetTitle(const std::string &title) { title_ = title; }
   TPrinterOrientation Orientation() const { return orientation_; }

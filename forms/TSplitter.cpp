@@ -80,6 +80,22 @@ void TSplitter::CalcSplitSize(int x, int y, int &newSize, int &split) const {
   split = (Align() == alLeft || Align() == alTop) ? s - current : current - s;
 }
 
+// The control takes the new size on the splitter's side; its far edge stays where it is, so
+// that it keeps its place among the controls aligned to the same side.
+void TSplitter::ResizeControlTo(int size) {
+  switch (Align()) {
+    case alLeft: control_->SetWidth(size); break;
+    case alTop: control_->SetHeight(size); break;
+    case alRight:
+      control_->SetBounds(control_->Left() + control_->Width() - size, control_->Top(), size, control_->Height());
+      break;
+    case alBottom:
+      control_->SetBounds(control_->Left(), control_->Top() + control_->Height() - size, control_->Width(), size);
+      break;
+    default: break;
+  }
+}
+
 void TSplitter::DrawLine() {
   if (!lineDC_) return;
   int x = Left(), y = Top();
@@ -98,7 +114,8 @@ void TSplitter::MouseDown(TMouseButton button, TShiftState shift, int x, int y) 
   downPos_ = POINT{x, y};
   TWinControl *p = Parent();
   const bool horizontal = Align() == alLeft || Align() == alRight;
-  maxSize_ = (horizontal ? p->ClientWidth() : p->ClientHeight()) - minSize_;
+  const RECT area = p->AlignRect();
+  maxSize_ = (horizontal ? area.right - area.left : area.bottom - area.top) - minSize_;
   for (int i = 0; i < p->ControlCount(); ++i) {
     TControl *c = p->Controls(i);
     if (!c->Visible()) continue;
@@ -130,12 +147,10 @@ void TSplitter::MouseMove(TShiftState shift, int x, int y) {
   newSize_ = newSize;
   split_ = split;
   if (resizeStyle_ == rsUpdate) {
-    if (Align() == alLeft || Align() == alRight)
-      control_->SetWidth(newSize_);
-    else
-      control_->SetHeight(newSize_);
-    downPos_ = POINT{x - (Align() == alLeft ? split : Align() == alRight ? -split : 0),
-                     y - (Align() == alTop ? split : Align() == alBottom ? -split : 0)};
+    ResizeControlTo(newSize_);
+    // The splitter moved with the edge: the press point in its new place.
+    const bool horizontal = Align() == alLeft || Align() == alRight;
+    downPos_ = POINT{horizontal ? x - split : x, horizontal ? y : y - split};
     return;
   }
   if (lineVisible_) DrawLine();
@@ -157,12 +172,7 @@ void TSplitter::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
   if (!alive.Alive() || !dragging_) return;
   const bool changed = newSize_ != oldSize_;
   StopSizing();
-  if (control_ && changed && resizeStyle_ != rsUpdate) {
-    if (Align() == alLeft || Align() == alRight)
-      control_->SetWidth(newSize_);
-    else
-      control_->SetHeight(newSize_);
-  }
+  if (control_ && changed && resizeStyle_ != rsUpdate) ResizeControlTo(newSize_);
   if (control_ && Parent()) Parent()->Realign();
   control_ = nullptr;
   if (alive.Alive()) Fire(OnMoved, this);

@@ -44,6 +44,7 @@ class TSplitter : public TGraphicControl {
  private:
   TControl *FindResizeControl() const;
   void CalcSplitSize(int x, int y, int &newSize, int &split) const;
+  void ResizeControlTo(int size);
   void DrawLine();
   void StopSizing();
 

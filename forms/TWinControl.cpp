@@ -324,6 +324,12 @@ void TWinControl::Realign() { AlignAll(nullptr); }
 
 void TWinControl::AdjustClientRect(RECT &) {}
 
+RECT TWinControl::AlignRect() {
+  RECT r = ClientRect();
+  AdjustClientRect(r);
+  return r;
+}
+
 void TWinControl::AlignAll(TControl *control) {
   if (Destroying()) return;
   if (alignDisabled_ > 0 || aligning_) {
@@ -331,8 +337,7 @@ void TWinControl::AlignAll(TControl *control) {
     return;
   }
   alignPending_ = false;
-  RECT r = ClientRect();
-  AdjustClientRect(r);
+  RECT r = AlignRect();
   aligning_ = true;
   TAliveGuard alive(this);
   AlignControls(control, r);
@@ -748,7 +753,12 @@ void TWinControl::WndProc(TMessage &m) {
       }
       break;
     default:
-      if (IsMouseClientMessage(m.Msg) && RouteMouseToChild(m)) return;
+      if (IsMouseClientMessage(m.Msg) && RouteMouseToChild(m)) {
+        // The window's own handling still follows a right button's release over a
+        // windowless child: its context menu (the child's, else the window's).
+        if (m.Msg == WM_RBUTTONUP && m.Result == 0 && handle_) DefWindowProc(handle_, m.Msg, m.WParam, m.LParam);
+        return;
+      }
       break;
   }
   TControl::WndProc(m);
@@ -848,21 +858,24 @@ void TWinControl::Dispatch(TMessage &m) {
       const bool keyboard = m.LParam == -1;
       POINT client = keyboard ? POINT{-1, -1} : TControl::ScreenToClient(screen);
       TControl *c = keyboard ? nullptr : ControlAtPos(client, false);
-      TControl *who = c ? c : this;
-      if (c) client = POINT{client.x - c->Left(), client.y - c->Top()};
-      bool handled = false;
-      who->DoContextPopup(client, handled);
-      if (!alive.Alive()) return;
-      if (handled) {
-        m.Result = 1;
-        return;
-      }
-      if (TPopupMenu *menu = who->PopupMenu(); menu && menu->AutoPopup()) {
-        if (keyboard) screen = who->ClientToScreen(POINT{0, 0});
-        menu->SetPopupComponent(who);
-        menu->Popup(screen.x, screen.y);
-        m.Result = 1;
-        return;
+      // The windowless child under the pointer first; what it leaves, the control itself.
+      for (TControl *who : {c, static_cast<TControl *>(this)}) {
+        if (!who) continue;
+        POINT at = who == c ? POINT{client.x - c->Left(), client.y - c->Top()} : client;
+        bool handled = false;
+        who->DoContextPopup(at, handled);
+        if (!alive.Alive()) return;
+        if (handled) {
+          m.Result = 1;
+          return;
+        }
+        if (TPopupMenu *menu = who->PopupMenu(); menu && menu->AutoPopup()) {
+          if (keyboard) screen = who->ClientToScreen(POINT{0, 0});
+          menu->SetPopupComponent(who);
+          menu->Popup(screen.x, screen.y);
+          m.Result = 1;
+          return;
+        }
       }
       break;
     }

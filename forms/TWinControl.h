@@ -81,6 +81,8 @@ class TWinControl : public TControl {
   void EnableAlign();
   // Lays out the aligned children now.
   void Realign();
+  // The part of the client area that the aligned children fill.
+  RECT AlignRect();
   bool AlignDisabled() const { return alignDisabled_ > 0; }
 
   // ---- Focus and tab order ----

@@ -17,8 +17,9 @@ enum class FrameMenuFlag : int {
   AutoSavePage,    // [Parameter] AutoSavePage
   FullScreen,      // full-screen mode (the task bar hidden)
   Linked,          // "联动(&S)": the views of the page follow each other's instrument
+  Trade,           // "交易" of the trading menu: follows the "交易" tool button
 };
-constexpr int kFrameMenuFlags = 9;
+constexpr int kFrameMenuFlags = 10;
 
 // Tools of the frame that follow the active view's kind besides the tool groups.
 enum class FrameViewTool : int {

@@ -193,7 +193,7 @@ void TFrameMenus::BuildFixedMenus() {
   mobileItem = Add(webMenu, "手机行情", "N50", &TFrameMenus::N50Click);
 
   tradeMenu = Add(root, "交易", "N36");
-  AddFrame(tradeMenu, "交易", "N37", &TMFrame::N37Click);
+  flag(FrameMenuFlag::Trade, AddFrame(tradeMenu, "交易", "N37", &TMFrame::N37Click));
   Add(tradeMenu, "-");
 
   TMenuItem *tools = Add(root, "工具", "MenuItem143", &TFrameMenus::MenuItem143Click);
@@ -616,15 +616,10 @@ void TFrameMenus::MenuItem143Click(TObject *) {
 void TFrameMenus::ToggleBars(FrameMenuFlag flag, const char *key) {
   const bool shown = !Checked(flag);
   SetChecked(flag, shown);
+  // Shown again, the bar is back at its edge: the frame's layout keeps the tool bar under
+  // the menu bar and the status bar at the bottom.
   TPanel *bar = flag == FrameMenuFlag::ToolBar ? frame_.ToolBar1 : frame_.StatusBar;
-  if (bar) {
-    bar->SetVisible(shown);
-    if (shown) {
-      // Back to its edge: above the tool bar only the menu bar, below the status bar nothing.
-      if (flag == FrameMenuFlag::ToolBar) bar->SetTop(frame_.Panel9 ? frame_.Panel9->Top() + frame_.Panel9->Height() : 0);
-      else bar->SetTop(frame_.ClientHeight());
-    }
-  }
+  if (bar) bar->SetVisible(shown);
   WriteUserString("Parameter", key, shown ? "1" : "0");
 }
 

@@ -339,6 +339,9 @@ bool TCaptureDlg::WriteBitmapFile(const std::string &nativePath, int width, int 
 }
 
 bool TCaptureDlg::AskFile(std::string *path, int *filterIndex) {
+  // The picture formats are offered whenever the library can be bound, whether or not
+  // anything has drawn through it yet.
+  BindAntialiasing();
   const bool withLibrary = HasAntialiasing();
   for (;;) {
     TSaveDialog dialog(this);

@@ -164,12 +164,13 @@ void TMFrame::MakeControls() {
     p->SetBevelOuter(bvNone);
     return p;
   };
-  Panel9 = panel(this, "Panel9", alTop, 24);
+  // The menu bar's host lies outside what the frame aligns (AlignControls places it).
+  Panel9 = panel(this, "Panel9", alNone, 0);
+  Panel9->SetBounds(0, 0, Width(), 24);
   ToolBar1 = panel(this, "ToolBar1", alTop, 26);
   // The tool bar in the skin's Background with a line in Border at its right edge; the
   // buttons draw themselves (FrameToolButton.h).
   ToolBarEdge = panel(ToolBar1, "ToolBarEdge", alRight, 1);
-  Panel9->SetTop(0);  // the menu bar above the tool bar
   // The menu bar's window fills Panel9 whatever its size.
   Panel9->OnResize = [this](TObject *) {
     if (!menuBar || !menuBar->m_hWnd) return;
@@ -255,6 +256,8 @@ void TMFrame::MakeControls() {
   PopupMenu2->SetName("PopupMenu2");
   PopupMenu3 = new TPopupMenu(this);
   PopupMenu3->SetName("PopupMenu3");
+  // The bars' menu: the tool bar's and the status bar's.
+  ToolBar1->SetPopupMenu(PopupMenu1);
   StatusBar->SetPopupMenu(PopupMenu1);
 }
 
@@ -324,8 +327,10 @@ void TMFrame::FormCreate(TObject *) {
   menus_->BuildSchemeAndZoneMenus();
   // 13. View settings.
   ApplyViewSettings();
-  // 14. The quote strip; the splitters in the skin's background.
+  // 14. The quote strip; the quick-order bar and the splitters in the skin's background.
   quoteStrip_->ReadSettings();
+  if (auto *quickOrderBar = dynamic_cast<TControl *>(FindComponent("PanelQuickDeal")))
+    quickOrderBar->SetColor(static_cast<TColor>(skinBackground));
   Splitter1->SetColor(static_cast<TColor>(skinBackground));
   Splitter2->SetColor(static_cast<TColor>(skinBackground));
   // 15. The menu bar's caption.
@@ -366,7 +371,7 @@ void TMFrame::ApplyViewSettings() {
   flag(FrameMenuFlag::ToolBar, "ToolBar", 1);
   flag(FrameMenuFlag::StatusBar, "StatusBar", 1);
   flag(FrameMenuFlag::AutoSavePage, "AutoSavePage", 1);
-  if (ReadSettingInt("PARAMETER", "Directbysell", 0) != 0) {
+  if (ReadSettingInt("PARAMETER", "Directbysell", 1) != 0) {
     tradingPanel_->SetTradeButtonDown(true);
     ToolButton17->SetDown(true);
     PostMessage(Handle(), WM_FRAME_TOGGLETRADE, 0, 0);
@@ -627,11 +632,69 @@ void TMFrame::FormResize(TObject *) {
   if (ToolBar1) ToolBar1->Invalidate();
 }
 
+// ---- Layout ----
+
+void TMFrame::AdjustClientRect(RECT &r) {
+  TForm::AdjustClientRect(r);
+  if (Panel9 && Panel9->Visible()) r.top = std::min(r.bottom, r.top + Panel9->Height());
+}
+
+void TMFrame::AlignControls(TControl *control, RECT &r) {
+  if (Panel9 && Panel9->Visible()) {
+    Panel9->SetBounds(r.left, r.top - Panel9->Height(), r.right - r.left, Panel9->Height());
+    // Above the frame's other children too (a floating trading panel among them).
+    if (HandleAllocated() && GetWindow(Panel9->Handle(), GW_HWNDFIRST) != Panel9->Handle()) Panel9->BringToFront();
+  }
+  // Within a kind the controls align by place: the tool bar is put first among the top
+  // strips (a strip shown later, as the quick-deal bar, comes under it) and the status bar
+  // last among the bottom ones.
+  std::vector<TControl *> tops, bottoms;
+  for (int i = 0; i < ControlCount(); ++i) {
+    TControl *c = Controls(i);
+    if (!c->Visible()) continue;
+    if (c->Align() == alTop) tops.push_back(c);
+    if (c->Align() == alBottom) bottoms.push_back(c);
+  }
+  if (ToolBar1 && ToolBar1->Visible() && ToolBar1->Align() == alTop) {
+    ToolBar1->SetTop(r.top);
+    for (TControl *c : tops)
+      if (c != ToolBar1 && c->Top() <= r.top) c->SetTop(r.top + ToolBar1->Height());
+  }
+  if (StatusBar && StatusBar->Visible() && StatusBar->Align() == alBottom) {
+    int lowest = r.bottom;
+    for (TControl *c : bottoms)
+      if (c != StatusBar) lowest = std::max(lowest, c->Top() + c->Height() + 1);
+    if (StatusBar->Top() + StatusBar->Height() < lowest) StatusBar->SetTop(lowest - StatusBar->Height());
+  }
+  // The docked trading panel: no higher than leaves the page the splitter's minimum.
+  if (Panel7 && Panel7->Visible() && Panel7->Align() == alBottom) {
+    int others = 0;
+    for (TControl *c : tops) others += c->Height();
+    for (TControl *c : bottoms)
+      if (c != Panel7) others += c->Height();
+    const int room = std::max(0, static_cast<int>(r.bottom - r.top) - others - Splitter2->MinSize());
+    if (Panel7->Height() > room)
+      Panel7->SetBounds(Panel7->Left(), Panel7->Top() + Panel7->Height() - room, Panel7->Width(), room);
+  }
+  TForm::AlignControls(control, r);
+  // A page of another size shows other rows (the trading panel gone, the frame restored):
+  // the push subscription follows what the views now show.
+  const RECT page = MDIClientRect();
+  if (page.right - page.left != pageSize_.cx || page.bottom - page.top != pageSize_.cy) {
+    pageSize_ = SIZE{page.right - page.left, page.bottom - page.top};
+    if (pageHost_ && HandleAllocated()) PostMessage(Handle(), WM_FRAME_RESUBSCRIBE, 0, 0);
+  }
+}
+
 // ---- Hints ----
 
 void TMFrame::AppHint(TObject *) {
   const std::string &hint = Application->Hint();
-  if (!hint.empty() && hint[0] == '^') return;
+  // A hint that begins with "^" is not shown; the tip of the control before it goes.
+  if (!hint.empty() && hint[0] == '^') {
+    if (hintTip) hintTip->Hide();
+    return;
+  }
   if (!hintTip) hintTip = new EToolTip(Handle());
   if (hint.empty()) {
     hintTip->Hide();

@@ -199,6 +199,16 @@ class TMFrame : public TForm, public IMainFrame, public IFrameHandlers, private 
   IKeyboardWizard *KeyboardWizard() { return keyboardWizard_.get(); }
   IMessageWindows *MessageWindows() { return messageWindows_.get(); }
 
+ protected:
+  // The frame's layout. Windows keeps a frame's caption and menu bar outside its client
+  // area, where nothing a form aligns can cover them; here the menu bar, which draws the
+  // caption too, is Panel9, kept the same way: laid across the top, the other controls
+  // aligned below it. Among those the tool bar heads the strips along the top, the status
+  // bar ends the ones along the bottom, and the docked trading panel keeps to what its
+  // splitter's limit leaves the page.
+  void AdjustClientRect(RECT &rect) override;
+  void AlignControls(TControl *control, RECT &rect) override;
+
  private:
   // IAlarmFrame
   bool RefreshAlarmWinIfVisible() override;
@@ -264,6 +274,7 @@ class TMFrame : public TForm, public IMainFrame, public IFrameHandlers, private 
   bool loginKeysAtStart_ = false;
   int endSessionTries_ = 0;
   int32_t previousClock_ = -1;
+  SIZE pageSize_{0, 0};  // the page's size at the last layout
   IPageHost *pageHost_ = nullptr;
   std::unique_ptr<ITradingEngine> tradingEngine_;
   std::unique_ptr<IFrameMenus> menus_;

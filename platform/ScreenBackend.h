@@ -47,6 +47,8 @@ class ScreenBackend {
   // The window was maximised (ShowWindow; the layer has already put it over the work area)
   // or restored from being maximised.
   virtual void OnMaximize(HWND hwnd, bool maximized) { (void)hwnd, (void)maximized; }
+  // The window was disabled or enabled (EnableWindow): a disabled one takes no keyboard.
+  virtual void OnEnable(HWND hwnd, bool enabled) { (void)hwnd, (void)enabled; }
   // The window's icon changed (WM_SETICON, or the class icon at creation); see IconPicture.
   virtual void OnIcon(HWND hwnd, HICON icon) { (void)hwnd, (void)icon; }
   // The layer's mouse capture changed (null: released). A real screen holds the pointer

@@ -1767,7 +1767,7 @@ BOOL IsZoomed(HWND hwnd) {
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
-  bool wasDisabled;
+  bool wasDisabled, onScreen;
   {
     Lock lk(WinLock());
     Window *w = FindOrFail(hwnd);
@@ -1778,7 +1778,9 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
       w->style &= ~WS_DISABLED;
     else
       w->style |= WS_DISABLED;
+    onScreen = IsTopLevel(w) && !w->messageOnly;
   }
+  if (onScreen) platform::Screen().OnEnable(hwnd, enable != FALSE);
   if (!enable) SendMessage(hwnd, WM_CANCELMODE, 0, 0);
   SendMessage(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
   return wasDisabled;

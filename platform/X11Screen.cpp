@@ -126,6 +126,8 @@ struct XWin {
   // first.
   bool layerMax = false;
   bool wmMax = false;
+  // Its WM_HINTS say it takes no keyboard (a disabled window).
+  bool noInput = false;
   // The _NET_WM_STATE atoms the window always carries (no task-bar entry for an owned one):
   // a window manager drops the property when the window is withdrawn, so each map brings
   // them again.
@@ -217,7 +219,7 @@ struct X11Screen::Impl {
   // Atoms.
   Atom wmProtocols, wmDeleteWindow, netWmName, utf8String, netWmIcon, netWmPid, netWmWindowType, typeNormal,
       typeDialog, typeUtility, typePopupMenu, typeTooltip, netWmState, stateAbove, stateFullscreen,
-      stateSkipTaskbar, stateSkipPager, stateMaxVert, stateMaxHorz, netWorkarea, netCurrentDesktop, netSupportingWmCheck,
+      stateSkipTaskbar, stateSkipPager, stateModal, stateMaxVert, stateMaxHorz, netWorkarea, netCurrentDesktop, netSupportingWmCheck,
       netActiveWindow, netMoveResize, motifWmHints, clipboard, targets, incr, clipProperty;
 
   // The clipboard: a hidden window owns the CLIPBOARD selection while the program's text
@@ -260,6 +262,7 @@ struct X11Screen::Impl {
     stateFullscreen = A("_NET_WM_STATE_FULLSCREEN");
     stateSkipTaskbar = A("_NET_WM_STATE_SKIP_TASKBAR");
     stateSkipPager = A("_NET_WM_STATE_SKIP_PAGER");
+    stateModal = A("_NET_WM_STATE_MODAL");
     stateMaxVert = A("_NET_WM_STATE_MAXIMIZED_VERT");
     stateMaxHorz = A("_NET_WM_STATE_MAXIMIZED_HORZ");
     netWorkarea = A("_NET_WORKAREA");
@@ -583,6 +586,18 @@ struct X11Screen::Impl {
     e.xclient.data.l[2] = static_cast<long>(state2);
     e.xclient.data.l[3] = 1;
     XSendEvent(dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  }
+
+  // Whether the window manager may give the window the keyboard (WM_HINTS input).
+  void SetInputHint(XWin &w, bool noKeys) {
+    if (w.overrideRedirect || w.noInput == noKeys) return;
+    w.noInput = noKeys;
+    XWMHints *hints = XGetWMHints(dpy, w.xid);
+    XWMHints h = hints ? *hints : XWMHints{};
+    if (hints) XFree(hints);
+    h.flags |= InputHint;
+    h.input = noKeys ? False : True;
+    XSetWMHints(dpy, w.xid, &h);
   }
 
   // The window manager marks an iconified window IconicState in its WM_STATE.
@@ -1033,6 +1048,7 @@ void X11Screen::OnCreate(HWND hwnd, const RECT &rect, DWORD style, DWORD exStyle
   hints.flags = InputHint | StateHint | WindowGroupHint;
   hints.window_group = d.selWin;  // the program's windows are one group
   hints.input = (exStyle & WS_EX_NOACTIVATE) ? False : True;
+  w.noInput = hints.input == False;
   hints.initial_state = NormalState;
   XSetWMHints(d.dpy, w.xid, &hints);
   XSizeHints size{};
@@ -1113,6 +1129,11 @@ void X11Screen::OnMove(HWND hwnd, const RECT &rect) {
 
 void X11Screen::OnShow(HWND hwnd, bool visible) {
   const std::vector<HWND> order = visible ? LayerOrder() : std::vector<HWND>();
+  // An owned window shown while its owner is disabled is modal to it: the window manager
+  // then takes the owner and the window as one (Alt+Tab passes over the owner, a click on
+  // the owner gives the window the focus), as Windows' task switcher does.
+  const HWND owner = visible ? GetWindow(hwnd, GW_OWNER) : nullptr;
+  const bool modal = owner && !IsWindowEnabled(owner);
   std::lock_guard<std::mutex> lk(d_->mu);
   Impl &d = *d_;
   XWin *w = d.Find(hwnd);
@@ -1123,6 +1144,8 @@ void X11Screen::OnShow(HWND hwnd, bool visible) {
       std::vector<long> states = d.CardinalProperty(w->xid, d.netWmState, XA_ATOM);
       for (long a : w->keptStates)
         if (std::find(states.begin(), states.end(), a) == states.end()) states.push_back(a);
+      states.erase(std::remove(states.begin(), states.end(), static_cast<long>(d.stateModal)), states.end());
+      if (modal && d.Find(owner)) states.push_back(static_cast<long>(d.stateModal));
       for (Atom a : {d.stateMaxVert, d.stateMaxHorz}) {
         states.erase(std::remove(states.begin(), states.end(), static_cast<long>(a)), states.end());
         if (w->layerMax && d.wmRunning) states.push_back(static_cast<long>(a));
@@ -1179,6 +1202,17 @@ void X11Screen::OnMaximize(HWND hwnd, bool maximized) {
   XFlush(d.dpy);
 }
 
+void X11Screen::OnEnable(HWND hwnd, bool enabled) {
+  // The window manager hands the keyboard only to windows that take it: a disabled window
+  // says it takes none, so that Alt+Tab passes over it (as over a Windows owner behind its
+  // modal dialog) and a click on it leaves the keyboard where it is.
+  if (!enabled && (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE)) return;  // it takes none anyway
+  std::lock_guard<std::mutex> lk(d_->mu);
+  Impl &d = *d_;
+  if (XWin *w = d.Find(hwnd)) d.SetInputHint(*w, !enabled);
+  XFlush(d.dpy);
+}
+
 void X11Screen::OnTitle(HWND hwnd, const char *gbkText) {
   const std::string utf8 = GbkToUtf8(gbkText ? gbkText : "");
   std::lock_guard<std::mutex> lk(d_->mu);
@@ -1192,10 +1226,14 @@ void X11Screen::OnTitle(HWND hwnd, const char *gbkText) {
 }
 
 void X11Screen::OnActivate(HWND hwnd) {
+  const bool takesKeys = hwnd && !(GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
   std::lock_guard<std::mutex> lk(d_->mu);
   Impl &d = *d_;
   XWin *w = d.Find(hwnd);
   if (!w) return;
+  // The window the program activates takes the keyboard (the owner of a modal window that
+  // has just closed, activated before it is enabled again).
+  if (takesKeys) d.SetInputHint(*w, false);
   d.SetFocusTo(*w);
   XFlush(d.dpy);
 }

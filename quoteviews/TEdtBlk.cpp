@@ -23,7 +23,7 @@ TXPButton *MakeButton(TForm *form, const char *name, const char *caption, int to
   return b;
 }
 
-// The frame's "自选板块" menu made again after a user block was added or deleted.
+// The frame's "自选板块" menu made again after a user block was added, renamed or deleted.
 void RebuildFrameUserBlockMenu() {
   if (MFrame != nullptr && MFrame->Menus() != nullptr) MFrame->Menus()->RebuildUserBlockMenu();
 }
@@ -104,6 +104,7 @@ void TEdtBlk::ModifyBtnClick(TObject *) {
   if (!UpdateUserBlock(number, editor->Image())) return;
   BlockList->Items()->SetStrings(row, TBlockGroup::blocks[number].name);
   SelectRow(row);
+  RebuildFrameUserBlockMenu();
   if (MFrame != nullptr) MFrame->NotifyViews(kNotifyMarketData, NoInstrument(), static_cast<DWORD>(number), 0);
 }
 

@@ -353,6 +353,7 @@ void TMsgForm::PopupMenu2Popup(TObject *) { NMSGS2->SetChecked(IsLinked()); }
 
 void TMsgForm::Print() {
   TPrintDialog dialog(this);
+  dialog.SetTitle("News");
   if (dialog.Execute()) PrintShown("News");
 }
 

@@ -1653,6 +1653,9 @@ bool IsBoardPrintFill(const platform::Surface &picture, int x, int y) {
 }
 
 void TReport::Print() {
+  // The print is named after the block the board shows (its tab).
+  const int tab = Tabs->TabIndex();
+  PrintDialog1->SetTitle(tab >= 0 && tab < Tabs->Tabs()->Count() ? Tabs->Tabs()->Strings(tab) : std::string());
   if (!PrintDialog1->Execute()) return;
   bool failed = !HandleAllocated();
   if (!failed) {

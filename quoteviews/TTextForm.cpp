@@ -394,6 +394,7 @@ void TTextForm::N2Click(TObject *) {
 
 void TTextForm::Print() {
   TPrintDialog dialog(this);
+  dialog.SetTitle("F10");
   if (!dialog.Execute()) return;
   PrintTextLines("F10", TextPaneLines(RichEdit1));
 }

@@ -276,6 +276,7 @@ TDatePickerDlg::TDatePickerDlg(TComponent *AOwner) : TForm(AOwner) {
   Button1->SetModalResult(mrOk);
   Button2 = Make<TButton>(this, "Button2", 0, 0, 75, 25);
   Button2->SetCaption("取消");
+  Button2->SetCancel(true);
   Button2->SetModalResult(mrCancel);
   // The layout follows the calendar's size.
   const int border = GetSystemMetrics(SM_CXBORDER);

@@ -454,6 +454,9 @@ void TDrawView::WndProc(TMessage &m) {
 }
 
 void TDrawView::Print() {
+  // The print is named after the chart's instrument (its code).
+  const STKNAME *name = TDataIO::GetNameEntry(attributes.stk.Packed());
+  PrintDialog1->SetTitle(name ? std::string(name->code, strnlen(name->code, sizeof name->code)) : std::string());
   if (!PrintDialog1->Execute()) return;
   if (!HandleAllocated()) return;
   RECT client = ClientRect();

@@ -285,6 +285,9 @@ void TAccountQueries::XPButtonCFMMCClick(TObject *) {
 }
 
 void TAccountQueries::XPButton36Click(TObject *) {
+  // The print is named after the query it holds (the tab's caption).
+  const int tab = tabs_->TabIndex();
+  Printer()->SetTitle(tab >= 0 && tab < tabs_->Tabs()->Count() ? tabs_->Tabs()->Strings(tab) : std::string());
   if (!PrintDialog1->Execute()) return;
   TPrinter *printer = Printer();
   TCanvas *c = printer->Canvas();

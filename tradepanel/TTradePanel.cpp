@@ -13,6 +13,7 @@
 
 #include "datacore/TMarketData.h"
 #include "datacore/TUtilData.h"
+#include "frame/FrameMenus.h"
 #include "frame/FrameMessages.h"
 #include "frame/FrameServices.h"
 #include "frame/MainFrame.h"
@@ -636,6 +637,8 @@ void TTradePanel::SaveUiKeys(const char *investor) {
 }
 
 void TTradePanel::ToolButton17Click(TObject *Sender) {
+  // The trading menu item's check follows the button.
+  if (host_.frame && host_.frame->Menus()) host_.frame->Menus()->SetChecked(FrameMenuFlag::Trade, TradeButtonDown());
   if (TradeButtonDown()) {
     Panel7->SetVisible(true);
     if (Docked() && Splitter2) Splitter2->SetVisible(true);

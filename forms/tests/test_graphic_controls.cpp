@@ -61,6 +61,53 @@ TEST_F(GraphicControls, SplitterDragShowsAnXorLineAndIsHeldAtMinSize) {
   delete f;
 }
 
+// A splitter above a control aligned to the bottom, over a status strip at the very
+// bottom: the control grows upwards, its lower edge and the strip under it stay where they
+// are, and the control stops where the area left above keeps MinSize.
+TEST_F(GraphicControls, ABottomSplitterGrowsItsControlUpwardsAndLeavesTheStripBelowInPlace) {
+  TForm *f = PlainForm(300, 400);
+  // Each put in its place among the bottom controls, as a form designer places them.
+  auto bottom = [f](TControl *c, int top, int height) {
+    c->SetAlign(alNone);
+    c->SetBounds(0, top, 300, height);
+    c->SetParent(f);
+    c->SetAlign(alBottom);
+  };
+  auto *strip = new TPanel(f);
+  bottom(strip, 385, 15);
+  auto *lower = new TPanel(f);
+  bottom(lower, 285, 100);
+  auto *split = new TSplitter(f);
+  bottom(split, 282, 3);
+  split->SetMinSize(50);
+  auto *client = new TPanel(f);
+  client->SetParent(f);
+  client->SetAlign(alClient);
+  f->Show();
+  driver_.Pump();
+  EXPECT_EQ(strip->Top(), 385);
+  EXPECT_EQ(lower->Top(), 285);
+  EXPECT_EQ(split->Top(), 282);
+  EXPECT_EQ(split->Cursor(), crVSplit);
+  const struct {
+    int dy;          // the drag, up when negative
+    int lowerTop;    // where the control then starts
+  } drags[] = {{-80, 205}, {-1000, 53}, {30, 83}, {1000, 335}};
+  for (const auto &d : drags) {
+    SCOPED_TRACE(d.dy);
+    driver_.MouseDown(split, POINT{100, 1});
+    driver_.MouseMove(split, POINT{100, 1 + d.dy});
+    driver_.MouseUp(split, POINT{100, 1 + d.dy});
+    EXPECT_EQ(lower->Top(), d.lowerTop);
+    EXPECT_EQ(lower->Top() + lower->Height(), 385);
+    EXPECT_EQ(strip->Top(), 385);
+    EXPECT_EQ(split->Top(), lower->Top() - 3);
+    EXPECT_EQ(client->Height(), split->Top());
+    EXPECT_GE(client->Height(), 50);
+  }
+  delete f;
+}
+
 TEST_F(GraphicControls, MouseIsRoutedToWindowlessChildrenWithCaptureAndEnterLeave) {
   TForm *f = PlainForm();
   auto *box = new TPaintBox(f);
@@ -275,6 +322,41 @@ TEST_F(GraphicControls, HintsShowAfterThePauseAndSetTheApplicationHint) {
   EXPECT_EQ(Application->HintWindow(), nullptr);
   EXPECT_EQ(Application->Hint(), "");
   Application->OnHint = nullptr;
+  delete f;
+}
+
+// A hint goes once its control is no longer under the pointer: moved away from it, hidden
+// or freed while the pointer rests; moved or hidden, what is under the pointer then has
+// the hint.
+TEST_F(GraphicControls, AHintGoesWhenItsControlMovesHidesOrGoesAway) {
+  TForm *f = PlainForm();
+  f->SetHint("窗体");
+  f->SetShowHint(true);
+  f->Show();
+  driver_.Pump();
+  enum class Change { kMove, kHide, kFree };
+  for (Change change : {Change::kMove, Change::kHide, Change::kFree}) {
+    SCOPED_TRACE(static_cast<int>(change));
+    auto *button = new TSpeedButton(f);
+    button->SetParent(f);
+    button->SetBounds(10, 10, 40, 20);
+    button->SetHint("浮动");
+    button->SetShowHint(true);
+    driver_.MouseMove(button, POINT{20, 10});
+    driver_.Advance(600);
+    ASSERT_EQ(Application->Hint(), "浮动");
+    ASSERT_NE(Application->HintWindow(), nullptr);
+    switch (change) {
+      case Change::kMove: button->SetLeft(200); break;
+      case Change::kHide: button->SetVisible(false); break;
+      case Change::kFree: delete button; button = nullptr; break;
+    }
+    driver_.Pump();
+    EXPECT_EQ(Application->HintWindow(), nullptr);
+    EXPECT_NE(Application->Hint(), "浮动");
+    if (change != Change::kFree) EXPECT_EQ(Application->Hint(), "窗体");
+    delete button;
+  }
   delete f;
 }
 

@@ -25,6 +25,21 @@ class ScreenHandlers : public FormsTest {
     platform::SetScreenBackend(nullptr);
     FormsTest::TearDown();
   }
+  // A shown form to own the popup menus of a test.
+  TForm *MenuOwner() {
+    auto *f = NewForm<TForm>(Application);
+    f->SetBounds(50, 50, 300, 200);
+    f->Show();
+    driver_.Pump();
+    return f;
+  }
+  // An item of that caption appended to a menu item, owned by the form.
+  static TMenuItem *AddItem(TForm *owner, TMenuItem *parent, const char *caption) {
+    auto *item = new TMenuItem(owner);
+    item->Caption = caption;
+    parent->Add(item);
+    return item;
+  }
   PicturesScreen *screen_ = nullptr;
 };
 
@@ -64,17 +79,9 @@ TEST_F(ScreenHandlers, AMessageBoxIsAModalFormAnsweredByClickingItsButton) {
 }
 
 TEST_F(ScreenHandlers, APopupMenuIsADrawnWindowForMouseAndKeys) {
-  auto *f = NewForm<TForm>(Application);
-  f->SetBounds(50, 50, 300, 200);
-  f->Show();
-  driver_.Pump();
+  TForm *f = MenuOwner();
   auto *menu = new TPopupMenu(f);
-  auto add = [&](TMenuItem *parent, const char *caption) {
-    auto *item = new TMenuItem(f);
-    item->Caption = caption;
-    parent->Add(item);
-    return item;
-  };
+  auto add = [f](TMenuItem *parent, const char *caption) { return AddItem(f, parent, caption); };
   TMenuItem *open = add(menu->Items(), "打开(&O)\tCtrl+O");
   TMenuItem *period = add(menu->Items(), "周期(&P)");
   TMenuItem *day = add(period, "日线");
@@ -126,20 +133,84 @@ TEST_F(ScreenHandlers, APopupMenuIsADrawnWindowForMouseAndKeys) {
   delete f;
 }
 
+// With the mouse a submenu opens beside its item when the pointer comes onto the item and
+// when the item is clicked, at every level: the first item of a submenu just opened too.
+TEST_F(ScreenHandlers, AClickOnAnItemWithASubmenuOpensItAsThePointerOnItDoes) {
+  TForm *f = MenuOwner();
+  auto *menu = new TPopupMenu(f);
+  auto add = [f](TMenuItem *parent, const char *caption) { return AddItem(f, parent, caption); };
+  TMenuItem *indicators = add(menu->Items(), "选择指标(&I)");
+  add(menu->Items(), "指标参数(&P)");
+  TMenuItem *trend = add(indicators, "趋势指标");
+  TMenuItem *other = add(indicators, "其他指标");
+  std::vector<std::string> clicks;
+  for (TMenuItem *leaf : {add(trend, "MA"), add(trend, "EXPMA"), add(other, "KDJ")})
+    leaf->OnClick = [&clicks, leaf](TObject *) { clicks.push_back(leaf->Caption); };
+  // The middle of an item's text in the popup window at a screen point.
+  auto itemAt = [&](POINT inWindow, const char *text) {
+    HWND popup = WindowFromPoint(inWindow);
+    TWinControl *window = popup ? FindControl(popup) : nullptr;
+    EXPECT_NE(window, nullptr) << text;
+    if (!window) return POINT{-1, -1};
+    const auto t = driver_.FindText(window, text);
+    EXPECT_TRUE(t.has_value()) << text;
+    if (!t) return POINT{-1, -1};
+    const RECT r = window->BoundsRect();
+    return POINT{r.left + (t->rect.left + t->rect.right) / 2, r.top + (t->rect.top + t->rect.bottom) / 2};
+  };
+  // The window beside the one whose item is at p (a submenu opened from it).
+  auto beside = [&](POINT p) {
+    HWND popup = WindowFromPoint(p);
+    RECT r{};
+    GetWindowRect(popup, &r);
+    return POINT{r.right + 20, p.y + 4};
+  };
+  const struct {
+    bool click;          // the items clicked (else the pointer only comes onto them)
+    const char *second;  // the item of the first submenu
+    const char *leaf;
+  } cases[] = {{false, "趋势指标", "MA"}, {true, "趋势指标", "EXPMA"}, {false, "其他指标", "KDJ"}, {true, "其他指标", "KDJ"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.click ? "click " : "point ") + c.second);
+    clicks.clear();
+    driver_.AnswerNextModal([&] {
+      auto reach = [&](POINT p) {
+        driver_.MouseAt(WM_MOUSEMOVE, p);
+        if (!c.click) return;
+        driver_.MouseAt(WM_LBUTTONDOWN, p);
+        driver_.MouseAt(WM_LBUTTONUP, p);
+      };
+      const POINT first = itemAt(POINT{130, 110}, "选择指标(I)");
+      reach(first);
+      const POINT second = itemAt(beside(first), c.second);
+      reach(second);
+      const POINT leaf = itemAt(beside(second), c.leaf);
+      if (leaf.x < 0) {
+        driver_.PressKey("Esc");
+        driver_.PressKey("Esc");
+        driver_.PressKey("Esc");
+        return;
+      }
+      driver_.MouseAt(WM_MOUSEMOVE, leaf);
+      driver_.MouseAt(WM_LBUTTONDOWN, leaf);
+      driver_.MouseAt(WM_LBUTTONUP, leaf);
+    });
+    menu->Popup(120, 100);
+    EXPECT_EQ(clicks, (std::vector<std::string>{c.leaf}));
+  }
+  driver_.Pump();
+  delete f;
+}
+
 // A mnemonic that one item has chooses it; one that several share moves the highlight from
 // one to the next and chooses nothing until Enter.
 TEST_F(ScreenHandlers, AMnemonicSharedByItemsOnlyMovesTheHighlight) {
-  auto *f = NewForm<TForm>(Application);
-  f->SetBounds(50, 50, 300, 200);
-  f->Show();
-  driver_.Pump();
+  TForm *f = MenuOwner();
   auto *menu = new TPopupMenu(f);
   std::vector<std::string> clicks;
   for (const char *caption : {"预警开关(&O)", "周期设置(&Y)", "选项(&O)"}) {
-    auto *item = new TMenuItem(f);
-    item->Caption = caption;
+    TMenuItem *item = AddItem(f, menu->Items(), caption);
     item->OnClick = [&clicks, item](TObject *) { clicks.push_back(item->Caption); };
-    menu->Items()->Add(item);
   }
   struct Case {
     std::vector<const char *> keys;
@@ -164,17 +235,10 @@ TEST_F(ScreenHandlers, AMnemonicSharedByItemsOnlyMovesTheHighlight) {
 // A checked item reads as text on the menu's ground with its mark beside it, both while
 // the pointer is elsewhere and while it highlights the item.
 TEST_F(ScreenHandlers, ACheckedMenuItemShowsItsTextAndMarkInBothStates) {
-  auto *f = NewForm<TForm>(Application);
-  f->SetBounds(50, 50, 300, 200);
-  f->Show();
-  driver_.Pump();
+  TForm *f = MenuOwner();
   auto *menu = new TPopupMenu(f);
-  for (const char *caption : {"日线", "周线", "月线"}) {
-    auto *item = new TMenuItem(f);
-    item->Caption = caption;
-    item->Checked = std::string(caption) == "周线";
-    menu->Items()->Add(item);
-  }
+  for (const char *caption : {"日线", "周线", "月线"})
+    AddItem(f, menu->Items(), caption)->Checked = std::string(caption) == "周线";
   struct Look {
     const char *state;
     int downs;  // Down presses before the picture: 0 none hot, 2 the checked item hot

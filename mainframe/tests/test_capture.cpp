@@ -196,9 +196,20 @@ TEST_F(CaptureTest, WithTheLibraryAPngIsWrittenAndNothingElseIsLeft) {
   BindAntialiasing();
   ASSERT_FALSE(HasAntialiasing());
   ASSERT_EQ(symlink((std::string(NORVON_STANDIN_FOLDER) + "/aaline/aaline.so").c_str(), link.c_str()), 0);
-  BindAntialiasing();
-  ASSERT_TRUE(HasAntialiasing());
   EXPECT_EQ(TCaptureDlg::FilterExtension(true, 1), ".png");
+  // Nothing has drawn through the library yet: the save dialog still offers its formats.
+  {
+    TCaptureDlg *d = Make();
+    Drag(POINT{610, 620}, POINT{631, 630});
+    ASSERT_FALSE(HasAntialiasing());
+    driver.CancelNextDialog();
+    driver.DoubleClick(d, POINT{620, 625});
+    driver.Pump();
+    ASSERT_FALSE(driver.Dialogs().empty());
+    EXPECT_EQ(driver.Dialogs().back().filter, TCaptureDlg::SaveFilter(true));
+    EXPECT_TRUE(HasAntialiasing());
+    d->SetModalResult(mrCancel);
+  }
 
   struct Case {
     const char *name;

@@ -353,6 +353,10 @@ TEST_F(CommandTest, TheF10ViewOfARankingBoardNeedsItsCurrentRow) {
 }
 
 TEST_F(CommandTest, TheTradingCommandGivesTheOrderButtonsTheFocusDirectly) {
+  // A first start has the "交易" button down: the command releases it first.
+  ASSERT_TRUE(trading->TradeButtonDown());
+  Run(48);
+  ASSERT_FALSE(trading->TradeButtonDown());
   frame->Panel7->SetVisible(true);
   driver.Pump();
   trading->simpleUI = false;
@@ -404,6 +408,10 @@ TEST_F(CommandTest, TheViewOfAKindIsTheActiveOneElseTheFirst) {
 // The classic layout folded away by its hide button: the trading command shows the panel
 // but leaves the focus where it was (the order buttons are not on the screen).
 TEST_F(CommandTest, AFoldedClassicPanelKeepsTheFocusWhereItWas) {
+  // A first start has the "交易" button down: the command releases it first.
+  ASSERT_TRUE(trading->TradeButtonDown());
+  Run(48);
+  ASSERT_FALSE(trading->TradeButtonDown());
   frame->Panel7->SetVisible(true);
   driver.Pump();
   trading->simpleUI = false;

@@ -13,6 +13,8 @@
 #include "datacore/TUtilData.h"
 #include "mainframe/FrameMenuBar.h"
 #include "mainframe/UserInfoBox.h"
+#include "quoteviews/TEdtBlk.h"
+#include "quoteviews/TModiBk.h"
 #include "controls/TXPButton.h"
 #include "mainframe/tests/FrameMenusSupport.h"
 #include "platform/Profile.h"
@@ -134,6 +136,52 @@ TEST_F(FrameMenusTest, BlockMenuListsMarketsWithCategoriesAndOnlyNonEmptyBlockSu
   EXPECT_NE(Captions(blocks).back(), "自选板块");
 }
 
+// A user block made and then renamed in 工具 → 板块设置: the block menu's 自选板块 lists it,
+// under its new name once 修改 has renamed it.
+TEST_F(FrameMenusTest, ABlockRenamedInTheBlockDialogIsListedUnderItsNewNameInTheBlockMenu) {
+  Start();
+  Show();
+  auto userBlocks = [&] {
+    TMenuItem *blocks = frame->MainMenu1->Items()->Find("板块");
+    TMenuItem *user = blocks && blocks->Count() ? blocks->Items(blocks->Count() - 1) : nullptr;
+    return user && user->Caption == "自选板块" ? Captions(user) : std::vector<std::string>{};
+  };
+  const std::vector<std::string> before = userBlocks();
+  auto with = [&](const char *name) {
+    std::vector<std::string> list = before;
+    list.push_back(name);
+    return list;
+  };
+  // In the editor: a member taken by a double click on a candidate, the name, "确定".
+  auto edit = [&](const char *name) {
+    driver.AnswerNextModal([&, name] {
+      auto *editor = driver.Find<TModiBk>("ModiBk");
+      ASSERT_NE(editor, nullptr);
+      if (editor->ChosenList->Items()->Count() == 0) {
+        const RECT row = editor->CandidateList->Items()->Item(1)->DisplayRect(drBounds);
+        driver.DoubleClick(editor->CandidateList, POINT{row.left + 12, (row.top + row.bottom) / 2});
+      }
+      editor->NameEdit->SetText(name);
+      driver.Click(editor->OkBtn);
+    });
+  };
+  std::vector<std::string> afterNew;
+  driver.AnswerNextModal([&] {
+    auto *dialog = dynamic_cast<TEdtBlk *>(driver.ActiveForm());
+    ASSERT_NE(dialog, nullptr);
+    edit("我的");
+    driver.Click(dialog->NewBtn);
+    afterNew = userBlocks();
+    ASSERT_EQ(dialog->BlockList->ItemIndex(), dialog->BlockList->Items()->Count() - 1);
+    edit("我的新名");
+    driver.Click(dialog->ModifyBtn);
+    driver.Click(dialog->CancelBtn);
+  });
+  Choose("工具/板块设置(&B)");
+  EXPECT_EQ(afterNew, with("我的"));
+  EXPECT_EQ(userBlocks(), with("我的新名"));
+}
+
 TEST_F(FrameMenusTest, BlockItemWithoutBoardReplacesTheActiveViewByABoardOfTheBlock) {
   Start();
   FakePageHost *page = Show();
@@ -247,6 +295,35 @@ TEST_F(FrameMenusTest, BarTogglesKeepBothItemsInStepAndWriteTheSetting) {
   const bool tick = Menus()->Checked(FrameMenuFlag::TickFirst);
   Choose("工具/闪电图优先(&T)");
   EXPECT_NE(Menus()->Checked(FrameMenuFlag::TickFirst), tick);
+}
+
+// A right click on the tool bar (on a button too) or on the status bar opens the bars' menu.
+TEST_F(FrameMenusTest, ARightClickOnTheToolBarOrTheStatusBarOpensTheBarsMenu) {
+  Start();
+  Show();
+  const struct {
+    const char *where;
+    TControl *control;
+  } places[] = {{"the tool bar", frame->ToolBar1},
+                {"a tool button", frame->ToolButton23},
+                {"the status bar", frame->StatusBar},
+                {"the ticker", frame->Panel1}};
+  for (const auto &p : places) {
+    SCOPED_TRACE(p.where);
+    platform::PopupMenuScript::Clear();
+    driver.AnswerPopupMenuNothing();
+    const POINT at = p.control == frame->ToolBar1 ? POINT{p.control->Width() - 20, p.control->Height() / 2}
+                                                   : POINT{p.control->Width() / 2, p.control->Height() / 2};
+    driver.RightClick(p.control, at);
+    const auto shown = platform::PopupMenuScript::Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    std::vector<std::string> captions;
+    for (const auto &item : shown[0].items) captions.push_back(platform::PlainMenuText(item.text));
+    ASSERT_EQ(captions.size(), 3u);
+    EXPECT_EQ(captions[0], "工具栏(T)");
+    EXPECT_EQ(captions[1], "状态栏");
+    EXPECT_EQ(captions[2].rfind("全屏显示", 0), 0u) << captions[2];  // with its hot key
+  }
 }
 
 // "状态栏" hides the status bar and brings it back at the bottom, both items in step;

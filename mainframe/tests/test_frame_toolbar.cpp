@@ -598,7 +598,7 @@ TEST_F(FreshUserFolderTest, EveryStartUpValueTakesItsDefault) {
       {"StatusBar", m->Checked(FrameMenuFlag::StatusBar), 1},
       {"status bar shown", frame->StatusBar->Visible(), 1},
       {"AutoSavePage", m->Checked(FrameMenuFlag::AutoSavePage), 1},
-      {"Directbysell", frame->ToolButton17->Down(), 0},
+      {"Directbysell", frame->ToolButton17->Down(), 1},
       {"SortTime", TMFrame::timerState.sortTime, 30},
       {"PageTime", TMFrame::timerState.pageTime, 15},
       {"RefreshTime", TMFrame::timerState.refreshTime, 30},

@@ -301,6 +301,11 @@ TEST_F(StartupTest, HintsAreCutAt63AndCaretHintsAreNotShown) {
   EXPECT_TRUE(IsWindowVisible(frame->hintTip->m_hWnd));
   Application->SetHint("");
   EXPECT_FALSE(IsWindowVisible(frame->hintTip->m_hWnd));
+  // The pointer from a control with a hint to one whose hint is not shown: the tip goes.
+  Application->SetHint("浮动");
+  EXPECT_TRUE(IsWindowVisible(frame->hintTip->m_hWnd));
+  Application->SetHint("^3000.00");
+  EXPECT_FALSE(IsWindowVisible(frame->hintTip->m_hWnd));
 }
 
 TEST_F(StartupTest, TheUsersWebPageOpensOnlyAsAWebAddress) {

@@ -13,8 +13,10 @@
 #include <map>
 #include <string>
 
+#include "datacore/TDataIO.h"
 #include "frame/DropHandOff.h"
 #include "pages/tests/PageGuiSupport.h"
+#include "platform/Printer.h"
 #include "quoteviews/HotKeyText.h"
 #include "techchart/TTechForm.h"
 #include "techchart/tests/ChartTestSupport.h"
@@ -315,10 +317,16 @@ TEST_F(TechFormTest, PrintsTheViewInBlackAndWhite) {
   target.format = platform::PrintFormat::kPng;
   target.outputPath = pngFolder_ + "/techchart_print.png";
   std::remove((pngFolder_ + "/techchart_print-0001.png").c_str());
+  platform::ClearPrintedDocuments();
   driver_.AnswerPrintDialog(target);
   chart->Print();
   driver_.Pump();
   EXPECT_EQ(chart->PaintFlags, 2u);
+  // The document is named after the chart's instrument.
+  const STKNAME *name = TDataIO::GetNameEntry(chart->attributes.stk.Packed());
+  ASSERT_NE(name, nullptr);
+  ASSERT_EQ(platform::PrintedDocuments().size(), 1u);
+  EXPECT_EQ(platform::PrintedDocuments()[0].title, std::string(name->code, strnlen(name->code, sizeof name->code)));
   EXPECT_TRUE(platform::MessageBoxScript::Records().empty());
   platform::Surface page;
   ASSERT_TRUE(platform::LoadSurfacePng((pngFolder_ + "/techchart_print-0001.png").c_str(), &page));

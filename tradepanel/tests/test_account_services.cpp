@@ -3,13 +3,16 @@
 // log), the pacing and the refusals, the password change, the printed memo, and the bank
 // page's notices, refusals and requests.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "datacore/TDataIO.h"
 #include "datacore/TUtilData.h"
 #include "forms/TPrinter.h"
 #include "platform/Clock.h"
 #include "platform/DrawnTexts.h"
+#include "platform/Gbk.h"
 #include "platform/Printer.h"
 #include "platform/tests/ScratchFolder.h"
 #include "sim/MarketFixtures.h"
@@ -406,6 +409,41 @@ TEST_F(AccountServicesTest, PasswordChangeWithTheKindUntouched) {
   EXPECT_EQ(peer_.Account().fundPassword, account_.fundPassword);
   for (const auto &box : platform::MessageBoxScript::Records()) EXPECT_NE(box.text, "请选择要修改的密码的类型。  ");
   platform::PumpUntilIdle();
+}
+
+// A query's print is named after the query: the file the print dialog shows and the
+// document's title are the tab's caption, not the title of what was printed before.
+TEST_F(AccountServicesTest, APrintIsTitledAfterItsQueryNotAfterTheLastPrint) {
+  // Something else printed first, under its own title.
+  Printer()->SetTitle("News");
+  ASSERT_TRUE(Printer()->BeginDoc());
+  Printer()->EndDoc();
+  for (const auto &q : {std::pair{0, "资金状况"}, std::pair{1, "结算单"}}) {
+    SCOPED_TRACE(q.second);
+    ShowQueries(q.first);
+    queries_->XPMemo3->SetText("第一行\r\n第二行");
+    platform::ClearPrintedDocuments();
+    std::string shown;
+    driver_.ShowNextDialog([&](TCustomForm *) {
+      auto *edit = driver_.Find<TEdit>("PrintDialog.FileEdit");
+      ASSERT_NE(edit, nullptr);
+      shown = platform::GbkToUtf8(edit->Text());
+      driver_.Click(driver_.Find<TControl>("PrintDialog.OkButton"));
+    });
+    driver_.Click(queries_->XPButton36);
+    platform::PumpUntilIdle();
+    const auto docs = platform::PrintedDocuments();
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_EQ(docs[0].title, q.second);
+    ASSERT_EQ(docs[0].files.size(), 1u);
+    EXPECT_EQ(docs[0].files[0], shown);
+    const std::string name = shown.substr(shown.rfind('/') + 1);
+    EXPECT_EQ(name.rfind(platform::GbkToUtf8(q.second) + "-", 0), 0u) << name;
+    for (const std::string &f : docs[0].files) std::remove(f.c_str());
+  }
+  EXPECT_EQ(Printer()->Title(), "");
+  platform::SetDefaultPrintTarget(platform::PrintTarget{});
+  Printer()->ClearTarget();
 }
 
 TEST_F(AccountServicesTest, PrintedMemoWrapsAndBreaksPages) {

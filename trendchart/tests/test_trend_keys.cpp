@@ -272,6 +272,27 @@ TEST_F(TrendKeysTest, ChosenDateThroughTheDialogAndEnterToTheKLineChart) {
   EXPECT_EQ(view->CrossHairOn, 0);
 }
 
+// Esc in 选择日期 is its 取消: the dialog closes and the chart keeps its day.
+TEST_F(TrendKeysTest, EscClosesTheDateDialogAndTheChartKeepsItsDay) {
+  TRendForm *view = Open();
+  ASSERT_NE(view, nullptr);
+  SetMinutes(view, Wave(100));
+  const int days = view->MultiTrend.DayCount();
+  const PACKTIME shown = days > 0 ? view->MultiTrend.Day(0)->Date() : 0;
+  bool asked = false;
+  driver_.AnswerNextModal([&] {
+    auto *d = dynamic_cast<TDatePickerDlg *>(driver_.ActiveForm());
+    ASSERT_NE(d, nullptr);
+    asked = true;
+    driver_.PressKey("Esc");
+  });
+  view->HistoryRecall(10);
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(connected->ModalDialogOpen());
+  ASSERT_EQ(view->MultiTrend.DayCount(), days);
+  if (days > 0) EXPECT_EQ(view->MultiTrend.Day(0)->Date(), shown);
+}
+
 TEST_F(TrendKeysTest, ThreeDaysWithTheMiddleFileMissingLeaveTheOldestUnread) {
   const STKPTR stk = Instrument(kDayMarket);
   TRendForm *view = Open(stk);

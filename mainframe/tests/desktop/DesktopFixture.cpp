@@ -42,6 +42,11 @@ void DesktopTest::SetUp() {
   platform::ResetInputState();
   RoadTradingTest::SetUp();
   if (HasFatalFailure()) return;
+  // The trader closed the terminal last with the trading panel hidden: at the start the keys
+  // are the views'. (A first start shows the panel on its login page, which takes the keys;
+  // a test that starts with the panel writes so itself.)
+  ASSERT_TRUE(WriteUserString("Parameter", "Directbysell", "0"));
+  platform::FlushProfileCache();
   // As the demo starts it: the login dialog connects at once.
   platform::SetCommandLine("norvon -auto");
   probe = MakeDesktopProbe();

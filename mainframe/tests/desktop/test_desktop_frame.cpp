@@ -4,6 +4,7 @@
 // titles for the window manager.
 #include <string>
 
+#include "frame/TradingPanel.h"
 #include "mainframe/tests/desktop/DesktopSupport.h"
 #include "platform/Gbk.h"
 
@@ -105,6 +106,73 @@ TEST_P(DesktopFrame, TheFrameAndItsDialogsCarryTheirCaptionsAsTheirTitles) {
     ShotScreen(user, "titles");
     user.Key("Escape");
     EXPECT_TRUE(user.Until([&] { return !user.Shown(options).hwnd; }));
+  });
+}
+
+// The trading panel's splitter dragged up as far as it goes: restored to 640 x 480, and
+// with the window manager gone, the frame keeps its menu bar on the screen, where a click
+// on 系统 opens its menu.
+TEST_P(DesktopFrame, ATallTradingPanelLeavesTheMenuBarOnTheScreenRestoredAndWhenTheWindowManagerQuits) {
+  // The frame was last closed restored at 640 x 480, with the trading panel shown.
+  ASSERT_TRUE(WriteUserString("Parameter", "WndPos", "0,60,40,640,480"));
+  ASSERT_TRUE(WriteUserString("Parameter", "Directbysell", "1"));
+  platform::FlushProfileCache();
+  RunDesktop([&](DesktopUser &user) {
+    ASSERT_NE(StartBox(user), nullptr) << "the start box is hidden or without the keys";
+    user.Key("Return");
+    ASSERT_TRUE(user.Until([&] { return !user.Shown("系统消息").hwnd; }));
+    HWND frameWindow = user.Ask<HWND>([&] { return shown->Handle(); });
+    HWND barWindow = user.Ask<HWND>([&] { return shown->menuBar->m_hWnd; });
+    ITradingPanel *panel = user.Ask<ITradingPanel *>([&] { return shown->TradingPanel(); });
+    ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return panel->PanelVisible(); }); }))
+        << "the trading panel did not come back at the start";
+    // The menu bar is on the screen and its 系统 opens.
+    auto menuBarWorks = [&](const std::string &when) {
+      SCOPED_TRACE(when);
+      EXPECT_TRUE(user.Until([&] { return user.OnScreen(barWindow); })) << "the menu bar is covered";
+      const POINT item = user.Ask<POINT>([&] { return MenuBarItem("系统"); });
+      user.Click(item.x, item.y);
+      EXPECT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return PopupShowing("修改密码") != nullptr; }); }))
+          << "a click on 系统 opened nothing";
+      user.Key("Escape");
+      user.Key("Escape");
+      EXPECT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return PopupShowing("修改密码") == nullptr; }); }));
+      ShotScreen(user, "frame-tall-panel-" + when);
+    };
+    // Maximised by the bar's button; the splitter dragged to the top.
+    const POINT maximise = user.Ask<POINT>([&] { return BarPoint(1); });
+    user.Click(maximise.x, maximise.y);
+    ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return IsZoomed(frameWindow) != FALSE; }); }));
+    const int before = user.Ask<int>([&] { return shown->Panel7->Height(); });
+    const POINT splitter = user.Ask<POINT>([&] {
+      return shown->Splitter2->ClientToScreen(POINT{shown->Splitter2->Width() / 2, shown->Splitter2->Height() / 2});
+    });
+    user.Drag(splitter, POINT{splitter.x, 5}, 12);
+    ASSERT_TRUE(user.Until([&] { return user.Ask<int>([&] { return shown->Panel7->Height(); }) > before + 200; }))
+        << "the splitter did not grow the panel";
+    menuBarWorks("maximised");
+    // Restored by the bar's button.
+    const POINT restore = user.Ask<POINT>([&] { return BarPoint(1); });
+    user.Click(restore.x, restore.y);
+    ASSERT_TRUE(user.Until([&] { return !user.Ask<bool>([&] { return IsZoomed(frameWindow) != FALSE; }); }));
+    EXPECT_TRUE(user.Until([&] {
+      const RECT r = FrameRect(user);
+      return r.right - r.left == 640 && r.bottom - r.top == 480;
+    }));
+    menuBarWorks("restored");
+    if (!WithWindowManager()) return;
+    // Maximised and the panel grown again; then the window manager quits.
+    const POINT again = user.Ask<POINT>([&] { return BarPoint(1); });
+    user.Click(again.x, again.y);
+    ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return IsZoomed(frameWindow) != FALSE; }); }));
+    const POINT grip = user.Ask<POINT>([&] {
+      return shown->Splitter2->ClientToScreen(POINT{shown->Splitter2->Width() / 2, shown->Splitter2->Height() / 2});
+    });
+    user.Drag(grip, POINT{grip.x, 5}, 12);
+    display.StopWindowManager();
+    ASSERT_TRUE(user.Until([&] { return !screen->WindowManagerRunning(); })) << "the program missed the end";
+    user.Idle(1000);
+    menuBarWorks("without-window-manager");
   });
 }
 

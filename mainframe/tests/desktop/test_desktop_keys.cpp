@@ -350,8 +350,9 @@ TEST_P(DesktopKeys, AfterAltTabAwayAndBackACodeOpensTheWizardF5SwitchesTheChartA
       HWND dialog = nullptr;
       ASSERT_TRUE(user.Until([&] { return (dialog = user.Shown(options).hwnd) != nullptr; }));
       ASSERT_TRUE(user.Until([&] { return user.Active() == dialog && user.XFocus() == screen->XWindowOf(dialog); }));
-      // The window manager lists the dialog, the frame and then the other program.
-      AwayAndBack(user, w.way, dialog, other, 2);
+      // The window manager passes over the frame behind its modal dialog: the other
+      // program is the next after the dialog.
+      AwayAndBack(user, w.way, dialog, other, 1);
       user.Key("Escape");
       EXPECT_TRUE(user.Until([&] { return !user.Shown(options).hwnd; })) << "Esc left the dialog up";
       ASSERT_TRUE(user.Until([&] { return user.XFocus() == frameX && user.Active() == frameWindow; }));

@@ -218,6 +218,45 @@ TEST_P(DesktopOwned, AModalDialogGoesWithTheFrameAndComesBackOnTopWithTheKeys) {
   });
 }
 
+// Alt+Tab pressed once in a modal dialog leaves the program for the next program's
+// window, and stays there (the disabled frame is not a stop of its own on the way); Alt+Tab
+// once more brings the program back on its dialog with the keys.
+TEST_P(DesktopOwned, AltTabFromAModalDialogLeavesTheProgramWithOnePress) {
+  if (!WithWindowManager()) GTEST_SKIP() << "Alt+Tab goes through a window manager";
+  RunDesktop([&](DesktopUser &user) {
+    PastTheStartBox(user);
+    HWND frame = user.Ask<HWND>([&] { return shown->Handle(); });
+    const unsigned long other = user.ShowOtherWindow("Other program", 260, 300, 360, 240);
+    ASSERT_NE(other, 0u);
+    user.ActivateAsTaskBar(screen->XWindowOf(frame));
+    ASSERT_TRUE(user.Until([&] { return HasTheKeys(user, frame); })) << KeysAt(user, frame);
+    ToolsItem(user, "选项");
+    HWND options = nullptr;
+    ASSERT_TRUE(user.Until([&] { return (options = user.Shown(kOwnedOptions).hwnd) != nullptr; }));
+    ASSERT_TRUE(user.Until([&] { return HasTheKeys(user, options); })) << KeysAt(user, options);
+    EXPECT_TRUE(Has(options, "_NET_WM_STATE_MODAL"));
+    auto altTab = [&] {
+      user.KeyDown("Alt_L");
+      ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([] { return GetAsyncKeyState(VK_MENU) < 0; }); }));
+      user.Key("Tab");
+      user.KeyUp("Alt_L");
+    };
+    altTab();
+    EXPECT_TRUE(user.Until([&] { return user.XFocusAny() == other && user.Active() == nullptr; }))
+        << "one Alt+Tab did not leave the program: " << KeysAt(user, options);
+    user.Idle(800);
+    EXPECT_EQ(user.XFocusAny(), other) << "the program took the keys back";
+    EXPECT_EQ(user.Active(), nullptr);
+    ShotScreen(user, "owned-alt-tab-away");
+    // From the other program, Alt+Tab once more: back on the dialog.
+    user.Chord("Alt_L", "Tab");
+    EXPECT_TRUE(user.Until([&] { return HasTheKeys(user, options); })) << "not back on the dialog: " << KeysAt(user, options);
+    user.Key("Escape");
+    ASSERT_TRUE(user.Until([&] { return !user.Shown(kOwnedOptions).hwnd; }));
+    EXPECT_TRUE(user.Until([&] { return HasTheKeys(user, frame); })) << KeysAt(user, frame);
+  });
+}
+
 // 预警系统's 设置 hides it and opens 预警设置: the window in front has the keys (Esc closes
 // it), every time.
 TEST_P(DesktopOwned, TheAlertListOpenedFromTheFiredAlertsHasTheKeys) {

@@ -188,16 +188,7 @@ TEST_P(DesktopViews, TheTradeDetailListScrollsByTheWheelAndFillsItsPaneWhenTheFr
     // The frame restored by its restore button on the menu bar (the one between minimise
     // and close): a small list.
     HWND frameWindow = user.Ask<HWND>([&] { return shown->Handle(); });
-    auto maxButton = [&] {
-      return user.Ask<POINT>([&] {
-        EMenuBar *menuBar = shown->menuBar;
-        BITMAP bm{};
-        GetObject(menuBar->m_hBitmaps[EMenuBar::kMinNormal], sizeof bm, &bm);
-        POINT p{menuBar->m_nWidth - 2 * bm.bmWidth - 2 + bm.bmWidth / 2, menuBar->m_nHeight / 2};
-        ClientToScreen(menuBar->m_hWnd, &p);
-        return p;
-      });
-    };
+    auto maxButton = [&] { return user.Ask<POINT>([&] { return MenuBarButtonCentre(shown->menuBar, 1); }); };
     const POINT bar = maxButton();
     user.Click(bar.x, bar.y);
     ASSERT_TRUE(user.Until([&] { return !user.Ask<bool>([&] { return IsZoomed(frameWindow) != FALSE; }); }));

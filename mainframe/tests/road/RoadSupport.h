@@ -40,6 +40,16 @@ inline std::string RoadScreenshotFolder() {
   return folder;
 }
 
+// The middle of a window button of the frame's menu bar on the screen: 0 minimise, 1
+// maximise or restore, 2 close.
+inline POINT MenuBarButtonCentre(EMenuBar *bar, int button) {
+  BITMAP bm{};
+  GetObject(bar->m_hBitmaps[EMenuBar::kMinNormal], sizeof bm, &bm);
+  POINT p{bar->m_nWidth - (3 - button) * bm.bmWidth - 2 + bm.bmWidth / 2, bar->m_nHeight / 2};
+  ClientToScreen(bar->m_hWnd, &p);
+  return p;
+}
+
 class RoadTest : public ConnectedFrameTest {
  protected:
   void SetUp() override {

@@ -80,6 +80,10 @@ TEST_F(RoadDemoWorld, RoadTheForexBoardShowsItsIndexWholeAnd81RanksItsCurrencyPa
   EXPECT_TRUE(DrawnStartingWith(frame->Panel2, last)) << last;
   Shot(frame->Panel2, "demo_world_status_index");
 
+  // The trading panel that a first start shows is hidden by its button: the page has the
+  // frame's height for the ranking board's rows.
+  if (frame->ToolButton17->Down()) driver.Click(frame->ToolButton17);
+  ASSERT_FALSE(frame->Panel7->Visible());
   // "81" typed on the board, Enter in the keyboard wizard: the ranking board of block M + 1.
   board->DrawGrid1->SetFocus();
   driver.AnswerNextModal([&] {

@@ -137,7 +137,8 @@ TEST_F(RoadPrint, RoadTheSystemMenuPrintsTheBoardWithReadablePricesAndTabsInTheM
 // The print dialog proposes a file and the board is printed into that very file, though the
 // clock has moved on while the dialog was open (the proposed name carries the time).
 TEST_F(RoadPrint, RoadTheBoardIsPrintedIntoTheFileThePrintDialogShows) {
-  ASSERT_NE(ActiveBoard(), nullptr);
+  TReport *board = ActiveBoard();
+  ASSERT_NE(board, nullptr);
 
   // "系统" / "打印(&P)": the file shown is read, the user waits a few seconds, then "确定".
   platform::ClearPrintedDocuments();
@@ -160,6 +161,10 @@ TEST_F(RoadPrint, RoadTheBoardIsPrintedIntoTheFileThePrintDialogShows) {
   ASSERT_EQ(documents[0].files.size(), 1u);
   EXPECT_EQ(documents[0].files[0], shown);
   EXPECT_EQ(ReadText(shown).compare(0, 5, "%PDF-"), 0) << "no document in the file shown";
+  // Named after the block the board shows.
+  const std::string tab = board->Tabs->Tabs()->Strings(board->Tabs->TabIndex());
+  EXPECT_EQ(documents[0].title, tab);
+  EXPECT_EQ(shown.substr(shown.rfind('/') + 1).rfind(platform::GbkToUtf8(tab) + "-", 0), 0u) << shown;
 }
 
 }  // namespace

@@ -105,6 +105,9 @@ TEST_F(RoadTradingReopen, RoadThePanelComesBackWholeAfterEveryCloseAndF12) {
   ASSERT_TRUE(StartShown());
   TTradePanel *panel = Panel();
   ASSERT_NE(panel, nullptr);
+  // A first start shows the panel on its login page; F12 hides it.
+  ExpectLoginPage(panel, "a first start");
+  PressF12();
   ASSERT_FALSE(panel->PanelVisible());
 
   // Not logged in: F12, then the login page's "退出" or F12 again, with deals arriving.
