@@ -17,17 +17,10 @@ class RoadPopupKeys : public RoadTradingViews {
  protected:
   // Logs in to quotes and trading with the trading market's block on the board.
   TReport *StartOnTheBoard() {
-    if (!StartShown()) return nullptr;
-    TMenuItem *item = TradingMarketMenuItem();
-    if (!item || !driver.ChooseMenu(frame, item->Command())) return nullptr;
-    Run(2000);
-    if (!Panel() || !LogInToTrading(Panel())) return nullptr;
+    TReport *board = ShowTradingMarket(false);
+    if (!board || !Panel() || !LogInToTrading(Panel())) return nullptr;
     driver.Pump();
     return Board();
-  }
-  int TradingPage() {
-    TTreeNode *selected = Panel()->XPTreeView1->Selected();
-    return selected ? selected->AbsoluteIndex() : -1;
   }
   // True while the keyboard focus is in the control or one of its children.
   static bool HasTheKeys(TWinControl *control) {

@@ -99,6 +99,13 @@ class InteSortViewTest : public BoardTest {
     return out;
   }
 
+  // Stage 5 of the five-member block: member i's amount is 1000 (i + 1).
+  void ReplyAmounts(TInteSort *board) {
+    std::string bytes;
+    for (int i = 0; i < 5; ++i) AddRecord(&bytes, Member(i), {static_cast<float>(1000 * (i + 1))}, 8);
+    Reply(board, 5, bytes);
+  }
+
   static COLORREF PanelPixel(InteSortChild *panel, int x, int y) {
     HDC dc = GetDC(panel->m_hWnd);
     const COLORREF c = GetPixel(dc, x, y);
@@ -357,9 +364,7 @@ TEST_F(InteSortViewTest, ArrowKeysMoveBetweenPanelsAndKeepTheRow) {
 TEST_F(InteSortViewTest, PressSelectsAndEnterOpensTheChartOfTheEntry) {
   TInteSort *board = OpenRanking(five);
   ASSERT_NE(board, nullptr);
-  std::string bytes;
-  for (int i = 0; i < 5; ++i) AddRecord(&bytes, Member(i), {static_cast<float>(1000 * (i + 1))}, 8);
-  Reply(board, 5, bytes);
+  ReplyAmounts(board);
   ASSERT_EQ(Order(board, 8), (std::vector<int>{Member(4).index, Member(3).index, Member(2).index, Member(1).index,
                                                Member(0).index}));
   // A press on row 2 of panel 8 (the title row gives row 0).
@@ -414,9 +419,7 @@ TEST_F(InteSortViewTest, PressSelectsAndEnterOpensTheChartOfTheEntry) {
 TEST_F(InteSortViewTest, AClickFramesTheRowItSelects) {
   TInteSort *board = OpenRanking(five);
   ASSERT_NE(board, nullptr);
-  std::string bytes;
-  for (int i = 0; i < 5; ++i) AddRecord(&bytes, Member(i), {static_cast<float>(1000 * (i + 1))}, 8);
-  Reply(board, 5, bytes);
+  ReplyAmounts(board);
   const int r = board->drawing.rowHeight;
   // The frame of row `row` of a panel: its left, right, top and bottom edges.
   auto framed = [&](InteSortChild *panel, int row) {
