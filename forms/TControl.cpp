@@ -237,7 +237,15 @@ void TControl::BringToFront() { MoveInZOrder(true); }
 void TControl::SendToBack() { MoveInZOrder(false); }
 
 void TControl::MoveInZOrder(bool front) {
-  if (!parent_) return;
+  if (!parent_) {
+    // A window of its own (a form): its window goes to the top of the screen's windows,
+    // where it is also activated, or to the bottom.
+    auto *w = dynamic_cast<TWinControl *>(this);
+    if (w && w->HandleAllocated())
+      SetWindowPos(w->Handle(), front ? HWND_TOP : HWND_BOTTOM, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | (front ? 0u : static_cast<UINT>(SWP_NOACTIVATE)));
+    return;
+  }
   auto move = [this, front](auto &list, auto *self) {
     auto it = std::find(list.begin(), list.end(), self);
     if (it == list.end()) return;

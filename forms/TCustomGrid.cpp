@@ -788,11 +788,13 @@ bool TCustomGrid::SizingAt(int x, int y, bool *horizontal, int *index) {
 
 void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   TAliveGuard alive(this);
+  // A press of any button takes the focus, so that the keys follow the grid the user
+  // pointed at (also after a dialog opened from its context menu).
+  if (!IsActive() && CanFocus()) {
+    SetFocus();
+    if (!alive.Alive()) return;
+  }
   if (button == mbLeft) {
-    if (!IsActive() && CanFocus()) {
-      SetFocus();
-      if (!alive.Alive()) return;
-    }
     bool horz = false;
     int index = -1;
     const TGridCoord cell = MouseCoord(x, y);

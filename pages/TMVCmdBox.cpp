@@ -100,7 +100,7 @@ void TMVCmdBox::DrawBitmap() {
   DeleteObject(back);
   for (int i = 0; i < count_; ++i) {
     const int x = kButtonStep * i;
-    const COLORREF colour = i == hot_ ? kHotColor : kNormalColor;
+    const COLORREF colour = i == hot_ ? hotColour_ : normal_;
     DrawGlyph(memDC_, ids_[i], x, colour);
     HBRUSH frame = CreateSolidBrush(colour);
     RECT r{x, 0, x + kButtonWidth, kHeight};

@@ -59,6 +59,14 @@ class TMVCmdBox : public EWnd {
   int HotIndex() const { return hot_; }
   COLORREF Background() const { return background_; }
   void SetBackground(COLORREF colour) { background_ = colour; }
+  // The colours of the buttons and of the button under the mouse (kNormalColor and
+  // kHotColor unless the owner gives its own); drawn from the next Refresh on.
+  COLORREF NormalColor() const { return normal_; }
+  COLORREF HotColor() const { return hotColour_; }
+  void SetButtonColors(COLORREF normal, COLORREF hot) {
+    normal_ = normal;
+    hotColour_ = hot;
+  }
   // How often the strip was drawn again (tests see one redraw per change of the hot button).
   int RefreshCount() const { return refreshes_; }
 
@@ -78,5 +86,7 @@ class TMVCmdBox : public EWnd {
   HBITMAP bitmap_ = nullptr;
   HGDIOBJ oldBitmap_ = nullptr;
   COLORREF background_ = 0;
+  COLORREF normal_ = kNormalColor;
+  COLORREF hotColour_ = kHotColor;
   int refreshes_ = 0;
 };

@@ -15,7 +15,9 @@ void QuoteAlertWindows::ShowFiredAlerts() {
   } else {
     AlarmWin->RefreshList();
   }
+  // Shown in front of the other windows, also when it was shown already behind them.
   AlarmWin->Show();
+  AlarmWin->BringToFront();
   if (Alartfm != nullptr) Alartfm->RefreshList();
 }
 
@@ -33,6 +35,7 @@ void QuoteAlertWindows::ShowAlertSettings() {
   }
   Alartfm->ChooseInstrument = chooseInstrument;
   Alartfm->Show();
+  Alartfm->BringToFront();
 }
 
 bool QuoteAlertWindows::RefreshAlarmWinIfVisible() {

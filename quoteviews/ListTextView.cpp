@@ -128,16 +128,18 @@ void TListTextView::ApplyPaneFonts(COLORREF listColour, COLORREF textColour) {
 void TListTextView::DrawListLine(TWinControl *, int index, RECT rect, TOwnerDrawState state) {
   TCanvas *canvas = list_->Canvas();
   const bool selected = (state & odSelected) != 0;
+  // The list's own two colours, the selected line inverted; the canvas comes with the
+  // system's selection colours, which are not the view's.
   const COLORREF back = ColorTable[26];
-  const COLORREF fore = list_->Canvas()->Font()->Color();
+  const COLORREF fore = ColorToRGB(list_->Font()->Color());
   canvas->Brush()->SetColor(static_cast<TColor>(selected ? fore : back));
   canvas->FillRect(rect);
   canvas->Font()->SetColor(static_cast<TColor>(selected ? back : fore));
   if (index >= 0 && index < list_->Items()->Count()) {
-    const std::string text = list_->Items()->Strings(index);
-    SetBkMode(canvas->Handle(), TRANSPARENT);
+    // Through the canvas, which selects its font and colour into the item's DC; the text's
+    // ground is the line's.
     RECT r = rect;
-    DrawText(canvas->Handle(), text.c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
+    canvas->DrawText(list_->Items()->Strings(index), r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
   }
   canvas->Font()->SetColor(static_cast<TColor>(fore));
 }

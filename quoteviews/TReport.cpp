@@ -539,6 +539,7 @@ void TReport::DrawGrid1ColumnMoved(TObject *, int FromIndex, int ToIndex) {
     MoveSchemeEntry(s.widths, s.count, FromIndex, ToIndex);
   }
   DrawGrid1->Invalidate();
+  FitHorizontalBar();
 }
 
 int TReport::VisibleRows() { return DrawGrid1->VisibleRowCount(); }
@@ -660,6 +661,7 @@ void TReport::Notify(int code, const STKPTR &stk, DWORD param, LPARAM extra) {
       attributes.fontStep = step;
       MakeFonts();
       ApplyColumnScheme();
+      RefitScrollBars();
       DrawGrid1->Invalidate();
       return;
     }
@@ -1065,7 +1067,7 @@ void TReport::DrawGrid1LButtonUp(TObject *, int, int, bool *handled) {
   // After a title press: the grid sized or moved a column.
   *handled = false;
   ::SetCursor(LoadCursor(nullptr, IDC_ARROW));
-  SetHorizontalBar();
+  FitHorizontalBar();
   DrawGrid1->Invalidate();
 }
 
@@ -1153,6 +1155,8 @@ void TReport::ApplyColors() {
   if (attributes.fontStep < 0 || attributes.fontStep > 10) attributes.fontStep = 1;
   MakeFonts();
   ApplyColumnScheme();
+  // The scheme's fonts give the rows and columns their sizes: both bars follow them.
+  RefitScrollBars();
   DrawGrid1->SetFixedColor(static_cast<TColor>(ColorTable[33]));
   DrawGrid1->SetColor(static_cast<TColor>(ColorTable[16]));
   DrawGrid1->Canvas()->Pen()->SetColor(static_cast<TColor>(ColorTable[25]));
@@ -1777,10 +1781,12 @@ void TReport::FitHorizontalBar() {
   SetHorizontalBar();
 }
 
-void TReport::FormResize(TObject *) {
+void TReport::RefitScrollBars() {
   FitVerticalBar();
   FitHorizontalBar();
 }
+
+void TReport::FormResize(TObject *) { RefitScrollBars(); }
 
 void TReport::DrawGrid1TopLeftChanged(TObject *) {
   SetVerticalBar();

@@ -204,6 +204,8 @@ class TReport : public TChildView, public IQuoteBoardView {
   // the hidden columns fit, then the bar set.
   void FitVerticalBar();
   void FitHorizontalBar();
+  // Both refits: after a resize, a font step and a colour scheme.
+  void RefitScrollBars();
   void FormClose(TObject *Sender, TCloseAction &Action);
 
   // Paints one grid row directly (fixed and shown columns); with onlyVisible nothing for a

@@ -87,7 +87,9 @@ TZQNote::TZQNote(TMultiViewMain *owner, TreeNode *place, ViewHistory *givenHisto
 
   CheckRadioOfList();
   if (cmdBox != nullptr) {
+    // Its own strip: dark blue buttons, orange under the mouse, on the button face.
     cmdBox->SetBackground(GetSysColor(COLOR_BTNFACE));
+    cmdBox->SetButtonColors(RGB(0x00, 0x00, 0x84), RGB(0xFF, 0x82, 0x00));
     cmdBox->Refresh();
   }
   ApplyColors();

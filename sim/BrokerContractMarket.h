@@ -152,10 +152,13 @@ inline void ListWorldInstruments(quote::GeneratedQuoteData &data, int market,
 // trade code and the price divisor and decimals of its tick; their histories and live
 // quotes centre on the contract's price and move in ticks. Markets 0 to 2 become the other
 // markets the board shows by default (美汇, 上海黄金, LME), so that the exchange names
-// lead to the trading market's categories. 美汇 lists first its index "000001" (category 0,
-// two decimals: the status bar divides the index by the price divisor of market 0's first
-// instrument), then the currency pairs (category 1): block M + 1, the first category block
-// the ranking board ranks (key "81"), is the pairs.
+// lead to the trading market's categories. Each of the first two markets lists an index of
+// its own under the code the terminal's status bar looks for there: 美汇 first its dollar
+// index "000001" (category 0, two decimals: the status bar divides the index by the price
+// divisor of market 0's first instrument), then the currency pairs (category 1): block
+// M + 1, the first category block the ranking board ranks (key "81"), is the pairs;
+// 上海黄金 its gold index "399001" after its contracts, with their divisor. A market's lists
+// (its tab, the block editor's market list) so hold only that market's own instruments.
 inline void ListBrokerContracts(quote::GeneratedQuoteData &data, const BrokerAccount &account) {
   if (data.markets.size() <= static_cast<size_t>(kBrokerContractMarket)) data.markets.resize(kBrokerContractMarket + 1);
   std::vector<std::pair<const char *, std::vector<WorldSession>>> categories;
@@ -185,7 +188,7 @@ inline void ListBrokerContracts(quote::GeneratedQuoteData &data, const BrokerAcc
 
   SetWorldMarket(data.markets[0], "美汇", "FOREX", 1, {{"指数", {{0, 1380}}}, {"外汇", {{0, 1380}}}});
   ListWorldInstruments(data, 0,
-                       {{"000001", "上证指数", 3150.0, 0.01, 0},
+                       {{"000001", "美元指数", 104.5, 0.01, 0},
                         {"EURUSD", "欧元美元", 1.085, 0.0001, 1}, {"GBPUSD", "英镑美元", 1.27, 0.0001, 1},
                         {"USDJPY", "美元日元", 150.25, 0.01, 1}, {"AUDUSD", "澳元美元", 0.66, 0.0001, 1},
                         {"USDCHF", "美元瑞郎", 0.88, 0.0001, 1}, {"USDCAD", "美元加元", 1.36, 0.0001, 1},
@@ -193,7 +196,8 @@ inline void ListBrokerContracts(quote::GeneratedQuoteData &data, const BrokerAcc
   SetWorldMarket(data.markets[1], "上海黄金", "SGE", 2,
                  {{"黄金白银", {{0, 330}, {720, 795}, {810, 870}, {990, 1080}}}});
   ListWorldInstruments(data, 1, {{"AUTD", "黄金延期", 560.0, 0.01}, {"AGTD", "白银延期", 7400, 1},
-                                 {"MAUTD", "迷你黄金", 560.0, 0.01}, {"AU9999", "黄金9999", 559.5, 0.01}});
+                                 {"MAUTD", "迷你黄金", 560.0, 0.01}, {"AU9999", "黄金9999", 559.5, 0.01},
+                                 {"399001", "黄金指数", 1250.0, 0.01}});
   SetWorldMarket(data.markets[2], "LME", "LME", 2, {{"金属", {{0, 360}, {1080, 1440}}}});
   ListWorldInstruments(data, 2, {{"CA3M", "伦铜三月", 9300, 0.5}, {"AH3M", "伦铝三月", 2500, 0.5},
                                  {"ZS3M", "伦锌三月", 2800, 0.5}, {"NI3M", "伦镍三月", 16500, 5}});

@@ -209,6 +209,33 @@ TEST_F(FormBasics, BringToFrontChangesWhichChildIsOnTop) {
   delete f;
 }
 
+// A form of its own: BringToFront puts its window over the other forms and activates it,
+// also when it was shown already; SendToBack puts it under them.
+TEST_F(FormBasics, BringToFrontOfAFormRaisesAndActivatesItsWindow) {
+  auto top = [] {
+    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
+      if (IsWindowVisible(h)) return h;
+    return static_cast<HWND>(nullptr);
+  };
+  auto *a = NewForm<TForm>(Application);
+  auto *b = NewForm<TForm>(Application);
+  a->SetBounds(10, 10, 200, 100);
+  b->SetBounds(40, 40, 200, 100);
+  a->Show();
+  b->Show();
+  driver_.Pump();
+  ASSERT_EQ(top(), b->Handle());
+  a->BringToFront();
+  driver_.Pump();
+  EXPECT_EQ(top(), a->Handle());
+  EXPECT_EQ(GetActiveWindow(), a->Handle());
+  a->SendToBack();
+  driver_.Pump();
+  EXPECT_EQ(top(), b->Handle());
+  delete a;
+  delete b;
+}
+
 // A child whose window is asked for before its form has one: making the child's window
 // makes the form's first, which makes its children's; the child must end with one window,
 // and deleting the form frees everything without touching the deleted child.

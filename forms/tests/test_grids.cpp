@@ -481,6 +481,36 @@ TEST_F(Grids, ASubclassSeesPressesAndKeysFirst) {
   delete f;
 }
 
+// A press of any mouse button on a grid takes the focus from another control; only the
+// left button moves the current cell.
+TEST_F(Grids, APressOfAnyButtonFocusesTheGrid) {
+  TForm *f = GridHostForm();
+  auto *g = PlainGrid<TDrawGrid>(f, 4, 20, 260, 180);
+  auto *other = new TEdit(f);
+  other->SetParent(f);
+  other->SetBounds(0, 200, 100, 20);
+  f->Show();
+  driver_.Pump();
+  const RECT cell = g->CellRect(2, 3);
+  for (TMouseButton button : {mbLeft, mbRight, mbMiddle}) {
+    SCOPED_TRACE(static_cast<int>(button));
+    g->SetCol(1);
+    g->SetRow(1);
+    other->SetFocus();
+    driver_.Pump();
+    ASSERT_EQ(driver_.FocusedControl(), other);
+    driver_.Click(g, POINT{cell.left + 5, cell.top + 5}, button);
+    driver_.Pump();
+    EXPECT_EQ(driver_.FocusedControl(), g);
+    const int row = button == mbLeft ? 3 : 1;
+    EXPECT_EQ(g->Row(), row);
+    // The keys are the grid's now.
+    driver_.PressKey(VK_DOWN);
+    EXPECT_EQ(g->Row(), row + 1);
+  }
+  delete f;
+}
+
 TEST_F(Grids, AnEditorThatStaysOpen) {
   TForm *f = GridHostForm();
   auto *g = PlainGrid<TStringGrid>(f, 3, 8, 300, 200);

@@ -408,6 +408,31 @@ TEST_F(AlertListTest, GridShowsEveryAlertWithItsState) {
   EXPECT_EQ(w->BaseGrid->Cells(7, 1), "");
 }
 
+// 报警记录 of the list shows the fired alerts in front of the list, also when they were up
+// already behind it; the list shown again by the frame's command comes over them.
+TEST_F(AlertListTest, TheWindowJustShownIsInFrontAndActive) {
+  auto front = [] {
+    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
+      if (IsWindowVisible(h)) return h;
+    return static_cast<HWND>(nullptr);
+  };
+  TAlartfm *w = Open();
+  ASSERT_EQ(front(), w->Handle());
+  for (int round = 0; round < 2; ++round) {
+    driver_.Click(w->tbToolBar1);
+    driver_.Pump();
+    ASSERT_NE(AlarmWin, nullptr);
+    EXPECT_EQ(front(), AlarmWin->Handle()) << "round " << round;
+    EXPECT_EQ(GetActiveWindow(), AlarmWin->Handle());
+    windows_->ShowAlertSettings();
+    driver_.Pump();
+    EXPECT_EQ(front(), w->Handle()) << "round " << round;
+    EXPECT_EQ(GetActiveWindow(), w->Handle());
+    EXPECT_TRUE(AlarmWin->Visible());
+  }
+  AlarmWin->Hide();
+}
+
 TEST_F(AlertListTest, AddIsRefusedAtTheLimitAndOtherwiseTakesTheEditedAlert) {
   TAlartfm *w = Open();
   // No chooser: nothing is added.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "sim/BrokerContractMarket.h"
 #include "sim/broker/BrokerAccount.h"
@@ -117,6 +118,39 @@ TEST(ContractWorldTest, TheTradingMarketListsTheAccountsContractsAndQuotesThemIn
   // The market date is the trading date.
   EXPECT_EQ(PackDate(data.MarketNow(kBrokerContractMarket)), PackTime(2026, 12, 15));
   EXPECT_EQ(data.TradingDay(kBrokerContractMarket, 0), PackTime(2026, 12, 15));
+}
+
+// The status bar's index codes are instruments of the markets that list them, under names
+// of those markets: the peer's own index step adds nothing there, and each market's list
+// (its tab, the block editor's market list) holds only its own instruments.
+TEST(ContractWorldTest, TheFirstTwoMarketsListIndexesOfTheirOwn) {
+  const BrokerAccount account = BrokerAccount::Generate(1, "20261215");
+  GeneratedQuoteData data;
+  ListBrokerContracts(data, account);
+  const size_t before[2] = {data.names[0].size(), data.names[1].size()};
+  data.AddIndexInstruments();
+  const struct {
+    int market;
+    const char *code, *name;
+    std::vector<std::string> all;
+  } cases[] = {
+      {0, "000001", "美元指数",
+       {"000001", "EURUSD", "GBPUSD", "USDJPY", "AUDUSD", "USDCHF", "USDCAD", "NZDUSD", "EURJPY"}},
+      {1, "399001", "黄金指数", {"AUTD", "AGTD", "MAUTD", "AU9999", "399001"}},
+  };
+  for (const auto &c : cases) {
+    const std::vector<WireStkName> &table = data.names[c.market];
+    EXPECT_EQ(table.size(), before[c.market]) << "the index step added to market " << c.market;
+    std::vector<std::string> codes;
+    for (const WireStkName &e : table) codes.push_back(Text(e.code, sizeof e.code));
+    EXPECT_EQ(codes, c.all);
+    const int index = data.FindInstrument(c.market, c.code);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(Text(table[index].name, sizeof table[index].name), c.name);
+    // With the divisor of the market's first instrument, by which the status bar divides it.
+    const uint32_t divisor = table[index].priceDivisor, first = table[0].priceDivisor;  // packed fields: by value
+    EXPECT_EQ(divisor, first);
+  }
 }
 
 TEST(ContractWorldTest, QuotesThatFollowTheClockAreTheSameForEveryoneAndCarryOpenInterest) {

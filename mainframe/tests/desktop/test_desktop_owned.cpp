@@ -295,6 +295,62 @@ TEST_P(DesktopOwned, TheAlertListOpenedFromTheFiredAlertsHasTheKeys) {
   });
 }
 
+// 预警设置's 报警记录 shows 预警系统 in front of it, where the trader sees it; both stay on
+// top of the frame. The window just shown comes to the front each time: 预警系统 made, 预警设置
+// shown again over it from the 工具 menu, 预警系统 again while it is still up, and once more
+// after it was closed.
+TEST_P(DesktopOwned, TheAlertWindowJustShownComesInFront) {
+  RunDesktop([&](DesktopUser &user) {
+    PastTheStartBox(user);
+    HWND frameWindow = user.Ask<HWND>([&] { return shown->Handle(); });
+    ToolsItem(user, "预警设置");
+    HWND list = nullptr;
+    ASSERT_TRUE(user.Until([&] { return (list = user.Shown("预警设置").hwnd) != nullptr && user.OnScreen(list); }));
+    // 报警记录, a tool button of the list (drawn on its tool bar, without a window).
+    auto showFired = [&] {
+      const POINT record = user.Ask<POINT>([&] {
+        TCustomForm *form = Form("预警设置");
+        TControl *button = form ? driver.FindByCaption("报警记录", form) : nullptr;
+        return button ? button->ClientToScreen(POINT{button->Width() / 2, button->Height() / 2}) : POINT{-1, -1};
+      });
+      ASSERT_GE(record.x, 0);
+      user.Click(record.x, record.y);
+    };
+    auto inFront = [&](HWND upper, HWND lower) {
+      EXPECT_TRUE(user.Until([&] { return user.OnScreen(upper) && user.StacksAbove(upper, lower); }))
+          << "the window just shown is behind";
+      EXPECT_TRUE(user.StacksAbove(lower, frameWindow));
+      if (WithWindowManager()) {
+        EXPECT_TRUE(Has(upper, "_NET_WM_STATE_ABOVE"));
+        EXPECT_TRUE(Has(lower, "_NET_WM_STATE_ABOVE"));
+      }
+    };
+    // Made.
+    showFired();
+    HWND fired = nullptr;
+    ASSERT_TRUE(user.Until([&] { return (fired = user.Shown("预警系统").hwnd) != nullptr; }));
+    inFront(fired, list);
+    ShotScreen(user, "owned-fired-alerts-over-the-list");
+    // 预警设置 from the 工具 menu while 预警系统 is up, then 报警记录 on it.
+    ToolsItem(user, "预警设置");
+    inFront(list, fired);
+    showFired();
+    inFront(fired, list);
+    // Closed, and shown again.
+    const POINT close = user.Ask<POINT>([&] { return ControlCentre("预警系统", "关闭"); });
+    ASSERT_GE(close.x, 0);
+    user.Click(close.x, close.y);
+    ASSERT_TRUE(user.Until([&] { return !user.Shown("预警系统").hwnd; }));
+    showFired();
+    ASSERT_TRUE(user.Until([&] { return user.Shown("预警系统").hwnd != nullptr; }));
+    inFront(fired, list);
+    user.Gui([&] {
+      ShowWindow(fired, SW_HIDE);
+      ShowWindow(list, SW_HIDE);
+    });
+  });
+}
+
 // The frame's own button and the window manager's maximise and restore (the _NET_WM_STATE
 // request its keys and title bar send) in every order: the frame's state, its button's
 // face, its size and the window manager's state agree after each.

@@ -40,6 +40,12 @@ class RoadTradingViews : public RoadTradingTest {
     return nullptr;
   }
 
+  // The selected node of the trading page tree (its index, -1 none).
+  int TradingPage() {
+    TTreeNode *selected = Panel() ? Panel()->XPTreeView1->Selected() : nullptr;
+    return selected ? selected->AbsoluteIndex() : -1;
+  }
+
   // The board's row (1-based) showing the contract, or -1.
   int BoardRow(TReport *board, const std::string &code) {
     const int index = quotes->Index(code);

@@ -70,11 +70,6 @@ class RoadTradingKeys : public RoadTradingViews {
     EXPECT_TRUE(DrawnContaining(ViewControl(chart), "(" + code + ")")) << "the chart does not show " << code;
     Shot(ViewControl(chart), shot);
   }
-  // The selected node of the trading page tree (its index, -1 none).
-  int TradingPage() {
-    TTreeNode *selected = Panel()->XPTreeView1->Selected();
-    return selected ? selected->AbsoluteIndex() : -1;
-  }
 };
 
 TEST_F(RoadTradingKeys, ContractChosenInTheOrderEntryMovesTheActiveBoardAndChart) {

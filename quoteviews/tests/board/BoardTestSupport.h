@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -135,6 +136,33 @@ class BoardTest : public PageGuiTest {
       if (board->attributes.columns[c] == field) return c;
     }
     return -1;
+  }
+  // A click on line `line` of a news or notes list: the line shows inverted in the list's
+  // own colours (COLOR28 behind COLOR27 text), the other lines COLOR28 on COLOR27.
+  void ExpectListSelectionInTheViewsColours(TListBox *list, int line, int other) {
+    ASSERT_GT(list->Items()->Count(), std::max(line, other));
+    auto middle = [](const RECT &r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+    driver_.Click(list, middle(list->ItemRect(line)));
+    driver_.Pump();
+    ASSERT_EQ(list->ItemIndex(), line);
+    list->Invalidate();
+    driver_.Pump();
+    // The ground right of the text, off the focus frame's edges.
+    auto ground = [&](int i) {
+      const RECT r = list->ItemRect(i);
+      return ColorIndexOf(static_cast<COLORREF>(driver_.PixelAt(list, POINT{r.right - 8, (r.top + r.bottom) / 2})));
+    };
+    auto textColour = [&](int i) {
+      const RECT r = list->ItemRect(i);
+      for (const auto &t : driver_.DrawnTexts(list))
+        if (t.rect.top >= r.top && t.rect.bottom <= r.bottom + 1 && t.text == list->Items()->Strings(i))
+          return ColorIndexOf(t.color);
+      return -2;
+    };
+    EXPECT_EQ(ground(line), 27);  // COLOR28
+    EXPECT_EQ(textColour(line), 26);  // COLOR27
+    EXPECT_EQ(ground(other), 26);
+    EXPECT_EQ(textColour(other), 27);
   }
   std::string CodeOf(const STKPTR &s) {
     const STKNAME &n = M(s.market)->names[s.index];

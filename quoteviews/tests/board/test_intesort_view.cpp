@@ -99,6 +99,13 @@ class InteSortViewTest : public BoardTest {
     return out;
   }
 
+  // Stage 5 of the five-member block: member i's amount is 1000 (i + 1).
+  void ReplyAmounts(TInteSort *board) {
+    std::string bytes;
+    for (int i = 0; i < 5; ++i) AddRecord(&bytes, Member(i), {static_cast<float>(1000 * (i + 1))}, 8);
+    Reply(board, 5, bytes);
+  }
+
   static COLORREF PanelPixel(InteSortChild *panel, int x, int y) {
     HDC dc = GetDC(panel->m_hWnd);
     const COLORREF c = GetPixel(dc, x, y);
@@ -357,9 +364,7 @@ TEST_F(InteSortViewTest, ArrowKeysMoveBetweenPanelsAndKeepTheRow) {
 TEST_F(InteSortViewTest, PressSelectsAndEnterOpensTheChartOfTheEntry) {
   TInteSort *board = OpenRanking(five);
   ASSERT_NE(board, nullptr);
-  std::string bytes;
-  for (int i = 0; i < 5; ++i) AddRecord(&bytes, Member(i), {static_cast<float>(1000 * (i + 1))}, 8);
-  Reply(board, 5, bytes);
+  ReplyAmounts(board);
   ASSERT_EQ(Order(board, 8), (std::vector<int>{Member(4).index, Member(3).index, Member(2).index, Member(1).index,
                                                Member(0).index}));
   // A press on row 2 of panel 8 (the title row gives row 0).
@@ -407,6 +412,41 @@ TEST_F(InteSortViewTest, PressSelectsAndEnterOpensTheChartOfTheEntry) {
   driver_.Pump();
   EXPECT_EQ(opened.size(), 2u);
   Application->OnMessage = nullptr;
+}
+
+// A click on an entry frames its row in COLOR26, and the panel that had the selection
+// loses its frame.
+TEST_F(InteSortViewTest, AClickFramesTheRowItSelects) {
+  TInteSort *board = OpenRanking(five);
+  ASSERT_NE(board, nullptr);
+  ReplyAmounts(board);
+  const int r = board->drawing.rowHeight;
+  // The frame of row `row` of a panel: its left, right, top and bottom edges.
+  auto framed = [&](InteSortChild *panel, int row) {
+    const int w = panel->m_nWidth, top = r * (row + 1) + 2, bottom = r * (row + 2);
+    const int x = w / 2, y = (top + bottom) / 2;
+    for (const POINT p : {POINT{2, y}, POINT{w - 3, y}, POINT{x, top}, POINT{x, bottom}})
+      if (ColorIndexOf(PanelPixel(panel, p.x, p.y)) != 25) return false;
+    return true;
+  };
+  ASSERT_TRUE(framed(board->panels[0], 0));
+  for (const auto &[panel, row] : {std::pair{8, 2}, std::pair{8, 4}, std::pair{1, 1}}) {
+    SCOPED_TRACE("panel " + std::to_string(panel) + " row " + std::to_string(row));
+    InteSortChild *p = board->panels[panel];
+    const int before = board->activePanel, beforeRow = board->panels[before]->selected;
+    RECT place;
+    GetWindowRect(p->m_hWnd, &place);
+    const POINT at{place.left + 20, place.top + r * (row + 1) + r / 2};
+    driver_.MouseAt(WM_MOUSEMOVE, at);
+    driver_.MouseAt(WM_LBUTTONDOWN, at);
+    driver_.MouseAt(WM_LBUTTONUP, at);
+    driver_.Pump();
+    ASSERT_EQ(board->activePanel, panel);
+    ASSERT_EQ(p->selected, row);
+    EXPECT_TRUE(framed(p, row));
+    if (before != panel || beforeRow != row) EXPECT_FALSE(framed(board->panels[before], beforeRow));
+  }
+  SavePng(board, "ranking_selected_row.png");
 }
 
 TEST_F(InteSortViewTest, EmptyOrMissingBlockGivesEmptyPanels) {

@@ -163,6 +163,16 @@ TEST_F(NewsViewTest, HeadlinesNewestFirstWithSeparatorsBetweenDaysAndReadMarks) 
   EXPECT_TRUE(v->NewsList->Visible());
 }
 
+// The headline clicked shows inverted in the list's own colours.
+TEST_F(NewsViewTest, TheSelectedHeadlineIsDrawnInTheListsColours) {
+  platform::RecordDrawnTexts(true);
+  AddThreeDays();
+  TMsgForm *v = OpenNews();
+  ASSERT_NE(v, nullptr);
+  ExpectListSelectionInTheViewsColours(v->NewsList, 1, 0);
+  SavePng(v, "news_view_selected_line.png");
+}
+
 TEST_F(NewsViewTest, OpeningMarksAtOnceShowsTheTextOrNoSuchItemAndGoesBack) {
   AddThreeDays();
   WriteText(104, "玉米拍卖成交率九成。\r\n详见 http://example.com/corn\r\n");

@@ -210,6 +210,36 @@ TEST_F(NotesViewTest, KeysClicksAndTheRadioAsTheTraderUsesThem) {
   EXPECT_EQ(back[0], self);
 }
 
+// The notes view's own strip: dark blue buttons on the button face, orange under the
+// mouse; and the line clicked shows inverted in the list's own colours.
+TEST_F(NotesViewTest, TheStripAndTheSelectedLineInTheViewsOwnColours) {
+  platform::RecordDrawnTexts(true);
+  WriteList(0, {Note(1), Note(2), Note(3)});
+  TZQNote *v = OpenNotes(0);
+  ASSERT_NE(v, nullptr);
+  TMVCmdBox *strip = v->cmdBox;
+  ASSERT_NE(strip, nullptr);
+  auto at = [&](int x, int y) {
+    const platform::Surface *s = platform::WindowSurface(strip->m_hWnd);
+    return s != nullptr ? static_cast<COLORREF>(platform::ColorFromPixel(s->Pixel(x, y))) : CLR_INVALID;
+  };
+  const COLORREF face = GetSysColor(COLOR_BTNFACE), darkBlue = RGB(0x00, 0x00, 0x84), orange = RGB(0xFF, 0x82, 0x00);
+  // The button's frame and the ground inside it.
+  EXPECT_EQ(at(0, 7), darkBlue);
+  EXPECT_EQ(at(15, 0), darkBlue);
+  EXPECT_EQ(at(1, 1), face);
+  RECT r;
+  GetWindowRect(strip->m_hWnd, &r);
+  driver_.MouseAt(WM_MOUSEMOVE, POINT{r.left + 5, r.top + 5});
+  driver_.Pump();
+  ASSERT_EQ(strip->HotIndex(), 0);
+  EXPECT_EQ(at(0, 7), orange);
+  EXPECT_EQ(at(1, 1), face);
+
+  ExpectListSelectionInTheViewsColours(v->NoteList, 1, 2);
+  SavePng(v, "notes_view_strip_and_line.png");
+}
+
 // ---- The information mine ----
 
 BaseIndexRecord MineRecord(int n, int32_t start, int32_t length) {
