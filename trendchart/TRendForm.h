@@ -137,6 +137,9 @@ class TRendForm : public TDrawView, public IChartView, public IChartState {
   // Input handlers installed at the first show.
   virtual void FormKeyDown(TObject *sender, WORD &key, TShiftState shift);
   virtual void FormKeyUp(TObject *sender, WORD &key, TShiftState shift);
+  // The arrows of the view's strip: Shift+Left or Shift+Right through the key handler (the
+  // cross-hair a minute back or on in the minute trend, half a window in the tick chart).
+  void ChartKey(WORD key, TShiftState shift) override;
   virtual void FormMouseDown(TObject *sender, TMouseButton button, TShiftState shift, int x, int y);
   virtual void TrendMouseMove(TObject *sender, TShiftState shift, int x, int y);
   virtual void FormMouseUp(TObject *sender, TMouseButton button, TShiftState shift, int x, int y);
