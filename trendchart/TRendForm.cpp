@@ -35,7 +35,7 @@ struct LastRefresh {
 };
 LastRefresh g_lastRefresh;
 
-constexpr int32_t kModeBits = TREND_MODE_DETAILS | TREND_MODE_DISTRIBUTION | TREND_MODE_TICKS | TREND_MODE_TICKS_ASKED;
+constexpr int32_t kModeBits = kTrendModeBits;
 constexpr int kPanelCaptionHeight = 20;
 constexpr int kMaxSubscriptions = 256;
 

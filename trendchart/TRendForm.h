@@ -31,8 +31,8 @@ enum : int32_t {
   TREND_MODE_MINUTES = 0,
   TREND_MODE_DETAILS = 0x2,
   TREND_MODE_DISTRIBUTION = 0x4,
-  TREND_MODE_TICKS = 0x8,
-  TREND_MODE_TICKS_ASKED = 0x10,
+  TREND_MODE_TICKS = kTrendTickMode,
+  TREND_MODE_TICKS_ASKED = kTrendTickAsked,
 };
 // Options-word bit: the tick chart shows no average line.
 constexpr DWORD kTrendOptionNoTickAverage = 0x400;
@@ -71,7 +71,8 @@ class TRendForm : public TDrawView, public IChartView, public IChartState {
   IChartState *ChartState() override { return this; }
 
   // ---- IChartView ----
-  bool TickMode() const override { return (attributes.options & TREND_MODE_TICKS) != 0; }
+  // The tick chart shown, or asked for at the first show.
+  bool TickMode() const override { return TrendTickMode(attributes); }
   void ToggleTickMode() override { N16Click(nullptr); }
   void RepaintInfoBox() override { PaintQuotePanel(); }
   void SetZoomLevel(int) override {}
