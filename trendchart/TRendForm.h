@@ -163,15 +163,16 @@ class TRendForm : public TDrawView, public IChartView, public IChartState {
   void EraseAxisLabels();
   // The axis labels shown now, copied onto dc from their bitmaps (a repaint keeps them).
   void ShowAxisLabels(HDC dc);
-  // The divider's drag line at y from x1 to x2 (the previous one taken away first).
-  void DrawDragLine(int x1, int y, int x2);
+  // The divider's drag line at y (the previous one taken away first): across the chart, or
+  // with the cross-hair on two short pieces, over the left axis and over the right axis.
+  void DrawDragLine(int y, bool pieces, int leftAxis, int rightAxis);
   // The axis labels, or the cross-hair with them, for the value and time texts.
   void ShowPointer(int x, int y, const char *value, const char *time, int chartRight, int axisTop);
   // WatchPage shown and filled with the cross-hair on, else hidden.
   void ShowReadOutPanel(int x, const TrendPoint *point, const TickRecord *trade, bool history);
   // Over a divider (or dragging it): the north-south cursor and the drag line. False when
   // neither.
-  bool TrackDivider(int y, bool over, bool dragging, int leftAxis);
+  bool TrackDivider(int y, bool over, bool dragging, int leftAxis, int rightAxis);
   // The read-out's labels (captions and values), by their form names.
   TLabel *ReadOutLabel(const char *name) const;
 
