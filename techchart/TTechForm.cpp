@@ -261,6 +261,12 @@ void TTechForm::FitBackBufferAndInfoBox() {
 void TTechForm::TechFormPaint(TObject *Sender) {
   TDrawView::FormPaint(Sender);
   if (DrawGrid1->Visible() || BackBuffer.bitmap == nullptr || !HandleAllocated()) return;
+  // A full repaint asked for (printing asks it in the printer's style, then for the
+  // screen again) is done first.
+  if ((PaintFlags & 2) != 0) {
+    PaintFlags &= ~2u;
+    PaintChart();
+  }
   // The composition onto the window without the drawn lines' handles.
   HDC dc = GetDC(Handle());
   ComposeChart(dc, 0);

@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "chartdraw/ChartFlags.h"
 #include "frame/DropHandOff.h"
 #include "pages/tests/PageGuiSupport.h"
 #include "quoteviews/HotKeyText.h"
@@ -318,7 +319,7 @@ TEST_F(TechFormTest, PrintsTheViewInBlackAndWhite) {
   driver_.AnswerPrintDialog(target);
   chart->Print();
   driver_.Pump();
-  EXPECT_EQ(chart->PaintFlags, 2u);
+  EXPECT_EQ(chart->PaintFlags, 0u) << "the screen's paint again after printing";
   EXPECT_TRUE(platform::MessageBoxScript::Records().empty());
   platform::Surface page;
   ASSERT_TRUE(platform::LoadSurfacePng((pngFolder_ + "/techchart_print-0001.png").c_str(), &page));
@@ -336,6 +337,76 @@ TEST_F(TechFormTest, PrintsTheViewInBlackAndWhite) {
   }
   EXPECT_GT(black, 100);  // the candles and lines, in black on white
   EXPECT_LT(other, black / 4);
+}
+
+// The printed page is the chart painted in the printer's style: without the smoothing of
+// its lines, whose fringe the black-and-white picture would turn into thick black lines.
+// After printing the window is the screen's antialiased picture again.
+TEST_F(TechFormTest, PrintsInThePrintersStyleWithoutAntialiasing) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  chart->SetBounds(chart->Left(), chart->Top(), 300, 200);
+  driver_.Pump();
+  const int w = chart->ClientWidth(), h = chart->ClientHeight();
+  // The window's pixels and their black-and-white picture as printing makes it.
+  auto window = [&] {
+    std::vector<COLORREF> out;
+    HDC dc = GetDC(chart->Handle());
+    for (int j = 0; j < h; ++j) {
+      for (int i = 0; i < w; ++i) out.push_back(GetPixel(dc, i, j));
+    }
+    ReleaseDC(chart->Handle(), dc);
+    return out;
+  };
+  auto blackAndWhite = [&](const std::vector<COLORREF> &pixels) {
+    const COLORREF white[] = {ColorTable[0], GetSysColor(COLOR_BTNFACE), ColorTable[16], ColorTable[33], ColorTable[62], ColorTable[63]};
+    std::vector<bool> out;
+    for (COLORREF c : pixels) out.push_back(c == CLR_INVALID || std::find(std::begin(white), std::end(white), c) != std::end(white));
+    return out;
+  };
+  auto differing = [](const std::vector<bool> &a, const std::vector<bool> &b) {
+    int n = 0;
+    for (size_t k = 0; k < a.size() && k < b.size(); ++k) n += a[k] != b[k];
+    return n;
+  };
+  // The chart without smoothing, then with it (the screen's).
+  AntiAlias = 0;
+  chart->PaintChart();
+  chart->RefreshChart();
+  const std::vector<bool> plain = blackAndWhite(window());
+  AntiAlias = 1;
+  chart->PaintChart();
+  chart->RefreshChart();
+  const std::vector<COLORREF> screen = window();
+  ASSERT_GT(differing(plain, blackAndWhite(screen)), 20) << "the smoothed lines have a fringe";
+  SavePng(chart, "techchart_before_print.png");
+
+  platform::PrintTarget target;
+  target.format = platform::PrintFormat::kPng;
+  target.outputPath = pngFolder_ + "/techchart_print_style.png";
+  std::remove((pngFolder_ + "/techchart_print_style-0001.png").c_str());
+  driver_.AnswerPrintDialog(target);
+  chart->Print();
+  driver_.Pump();
+  platform::Surface page;
+  ASSERT_TRUE(platform::LoadSurfacePng((pngFolder_ + "/techchart_print_style-0001.png").c_str(), &page));
+  const PrintPlacement p = PlacePrint(page.width, page.height, w, h);
+  ASSERT_TRUE(p.turned);
+  // Each window pixel is a block of the page: its middle is that pixel, black or white.
+  const int bw = h, bh = w;  // the turned picture
+  std::vector<bool> printed(static_cast<size_t>(w) * h);
+  for (int j = 0; j < h; ++j) {
+    for (int i = 0; i < w; ++i) {
+      const int u = h - 1 - j, v = i;  // where the turn puts pixel (i, j)
+      const int x = p.mx + static_cast<int>((u + 0.5) * p.width / bw);
+      const int y = p.my + static_cast<int>((v + 0.5) * p.height / bh);
+      printed[static_cast<size_t>(j) * w + i] = (page.Pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+    }
+  }
+  EXPECT_EQ(differing(printed, plain), 0) << "the page is the chart without smoothing";
+  // The screen's picture and paint again.
+  EXPECT_EQ(chart->PaintFlags, 0u);
+  EXPECT_TRUE(window() == screen);
 }
 
 TEST_F(TechFormTest, CrossHairResizeAndCursor) {
