@@ -54,11 +54,19 @@ bool RegressionFormula(const char *name, size_t size) {
 
 }  // namespace
 
+// The tool the next press places: the pressed one when it draws an object (not a command
+// of the box), else -1.
+static int PlacingTool(int pressed) {
+  return pressed != -1 && pressed != kDeleteLineTool && pressed != kDeleteAllTool && pressed != kSpiralCalendarTool
+             ? pressed
+             : -1;
+}
+
+bool TTechForm::PlacingDrawingTool() const { return PlacingTool(PressedTool()) != -1 || DrawState == 1; }
+
 bool TTechForm::LineMouseDown(int x, int y, int pane) {
   const int pressed = PressedTool();
-  DrawTool = pressed != -1 && pressed != kDeleteLineTool && pressed != kDeleteAllTool && pressed != kSpiralCalendarTool
-                 ? pressed
-                 : -1;
+  DrawTool = PlacingTool(pressed);
   DrawnLineList &list = DrawnLines;
 
   if (DrawTool == -1) {

@@ -513,8 +513,9 @@ void TTechForm::WndProc(TMessage &m) {
       if (HoverArmed) {
         HoverArmed = 0;
         const int x = static_cast<int16_t>(LOWORD(m.LParam)), y = static_cast<int16_t>(HIWORD(m.LParam));
-        std::string text = DrawTool == -1 ? HoverTipText(x, y) : std::string();
-        if (text.empty() && DrawTool == -1) text = DrawnLineTipText(x, y);
+        // The markers' tips always; a drawn object's only while no tool is being placed.
+        std::string text = HoverTipText(x, y);
+        if (text.empty() && !PlacingDrawingTool()) text = DrawnLineTipText(x, y);
         if (!text.empty()) {
           ShowTip(x, y, text);
         } else {
