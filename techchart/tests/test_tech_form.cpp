@@ -15,6 +15,12 @@
 
 #include "chartdraw/ChartFlags.h"
 #include "frame/DropHandOff.h"
+#include "controls/TXPRadioButton.h"
+#include "pages/PageTable.h"
+#include "pages/TPageMngr.h"
+#include "platform/DrawnTexts.h"
+#include "quoteviews/TSelStockDlg.h"
+#include "techchart/ChartPaint.h"
 #include "pages/tests/PageGuiSupport.h"
 #include "quoteviews/HotKeyText.h"
 #include "techchart/TTechForm.h"
@@ -277,6 +283,95 @@ TEST_F(TechFormTest, HoverTipOverWeightEvents) {
   EXPECT_EQ(chart->HoverTipText(x, y), "除权日 " + std::string("2024-04-05") + "\r\n每10股送2.000股");
   EXPECT_EQ(chart->HoverTipText(x - 40, y), "");
   EXPECT_EQ(chart->HoverTipText(x, y - 40), "");
+}
+
+// A spread chosen by 套利分析, saved with its page and the page opened again, draws what it
+// drew when chosen: the main instrument's reference level (kept for its K formula) does not
+// join the spread's pane, whose range and value labels stay the spread's own.
+TEST_F(TechFormTest, ASpreadChartReloadedWithItsPageDrawsWhatItDrewWhenChosen) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  // The K formula of the main instrument has a reference level far above its prices.
+  CNrIndex *k = chart->chart.PaneFormulas[0];
+  ASSERT_NE(k, nullptr);
+  ASSERT_STREQ(k->name, "K");
+  const double level = 2 * chart->chart.PaneRanges[0].max;
+  ASSERT_TRUE(k->AddRefLine(level, 2));
+  chart->SaveRefLines();
+
+  // "套利分析" against the other instrument, the difference of the closes.
+  driver_.AnswerNextModal([&] {
+    ASSERT_NE(ActiveStockPicker, nullptr);
+    for (int r : {5, 6}) ActiveStockPicker->RadioButton[r]->SetChecked(true);
+    ActiveStockPicker->TakeInstrument(kOther);
+  });
+  chart->N20->Click();
+  driver_.Pump();
+  ASSERT_TRUE(chart->chart.SpreadMode());
+  // What the spread's pane shows: its range, its value labels, its values.
+  struct Drawn {
+    double min = 0, max = 0;
+    std::vector<std::string> labels;
+    std::vector<double> values;
+  };
+  auto drawn = [&](TTechForm *c) {
+    Drawn d;
+    c->PaintChart();
+    c->RefreshChart();
+    driver_.Pump();
+    d.min = c->chart.PaneRanges[0].min;
+    d.max = c->chart.PaneRanges[0].max;
+    const ChartValueArea va = ChartValueAreaOf(c->chart);
+    const RECT &pane = c->chart.PaneRects[0];
+    for (const platform::DrawnText &t : platform::DrawnTexts(c->BackBuffer.dc)) {
+      const bool inAxis = va.axisRight ? t.rect.left >= va.right : t.rect.right <= va.left;
+      if (inAxis && t.rect.top >= pane.top + 17 && t.rect.bottom <= pane.bottom) d.labels.push_back(t.text);
+    }
+    std::sort(d.labels.begin(), d.labels.end());
+    CNrIndex *spread = c->chart.PaneFormulas[0];
+    const CNrIndexVariable *out = spread != nullptr ? spread->VariableAt(0) : nullptr;
+    for (uint32_t i = 0; out != nullptr && i < spread->barCount; ++i) d.values.push_back(out->ValueAt(i));
+    return d;
+  };
+  platform::RecordDrawnTexts(true);
+  const Drawn chosen = drawn(chart);
+  ASSERT_FALSE(chosen.labels.empty());
+  ASSERT_FALSE(chosen.values.empty());
+  EXPECT_LT(chosen.max, level);
+  SavePng(chart, "techchart_spread_chosen.png");
+
+  // 另存页面, then 新建页面, then the saved page again.
+  ASSERT_TRUE(LoadPageIndex());
+  driver_.AnswerNextModal([&] {
+    auto *dialog = dynamic_cast<TPageMngr *>(driver_.ActiveForm());
+    ASSERT_NE(dialog, nullptr);
+    dialog->Edit1->SetText("套利");
+    driver_.Click(dialog->Button1);
+  });
+  ASSERT_TRUE(page_->SavePage(1));
+  const std::string path = page_->PagePath();
+  page_->SwitchPage("", 1);
+  driver_.Pump();
+  page_->SwitchPage(path.c_str(), 0);
+  driver_.Pump();
+  ASSERT_EQ(page_->views.GetSize(), 1);
+  auto *again = dynamic_cast<TTechForm *>(Child(0));
+  ASSERT_NE(again, nullptr);
+  ASSERT_TRUE(again->chart.SpreadMode());
+  const Drawn reloaded = drawn(again);
+  platform::RecordDrawnTexts(false);
+  SavePng(again, "techchart_spread_reloaded.png");
+  EXPECT_DOUBLE_EQ(reloaded.min, chosen.min);
+  EXPECT_DOUBLE_EQ(reloaded.max, chosen.max);
+  EXPECT_EQ(reloaded.labels, chosen.labels);
+  EXPECT_EQ(reloaded.values, chosen.values);
+  EXPECT_EQ(again->chart.PaneFormulas[0]->RefLineAt(0), nullptr) << "the spread has no reference level";
+  // The instrument's K formula keeps its level: a chart of it opened now shows it.
+  TTechForm *plain = OpenChart();
+  ASSERT_NE(plain, nullptr);
+  const CNrIndexRefLine *kept = plain->chart.PaneFormulas[0]->RefLineAt(0);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_DOUBLE_EQ(kept->value, level);
 }
 
 TEST(PrintPlacement, QuarterTurnOnlyWhenOrientationsDiffer) {
