@@ -161,8 +161,9 @@ bool TTechForm::LineMouseDown(int x, int y, int pane) {
     ChartDc window(*this, nullptr);
     accepted = line->OnClick(x, y, window.get());
   }
-  if (!accepted) {
-    // The text dialog was cancelled: no object.
+  // An object whose anchors leave nothing to draw is refused as a cancelled text is.
+  if (!accepted || (line->state == 1 && line->DrawsNothing())) {
+    // The text dialog was cancelled, or nothing would be seen: no object.
     list.RemoveAt(list.EditLine);
     DrawState = 0;
     chart.CursorIndex = 0;
