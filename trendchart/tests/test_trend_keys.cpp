@@ -357,6 +357,17 @@ TEST_F(TrendKeysTest, TickChartItemOfTheRightClickMenuFollowsTheInstrumentKind) 
     const std::vector<std::string> captions = SwitchCaptions(shown.back());
     const bool tickShown = std::find(captions.begin(), captions.end(), "闪电图") != captions.end();
     EXPECT_EQ(tickShown, !c.index);
+    // The trade details and the distribution, which an index has not, likewise.
+    for (const char *item : {"成交报表", "价量分布"}) {
+      EXPECT_EQ(std::find(captions.begin(), captions.end(), item) != captions.end(), !c.index) << item;
+    }
+    // One or two panes: the combinations the trend chart has.
+    std::vector<std::string> panes;
+    for (const platform::ShownMenuItem &item : shown.back().items) {
+      if (platform::PlainMenuText(item.text).rfind("视图组合", 0) != 0) continue;
+      for (const platform::ShownMenuItem &child : item.children) panes.push_back(platform::PlainMenuText(child.text));
+    }
+    EXPECT_EQ(panes, (std::vector<std::string>{"一图组合(1)", "二图组合(2)"}));
     if (c.index) {
       EXPECT_EQ(shown.back().chosen, 0u);
       EXPECT_EQ(view->Mode(), modeBefore);
