@@ -431,3 +431,42 @@ TEST_F(ChartLinesTest, MarkerTipsShowWhateverTheLastToolAndTheObjectsTipWithoutO
   SavePng(chart, "techchart_line_tip.png");
   delete box;
 }
+
+// The palette's pressed look is the chosen tool: a button chosen shows pressed, and once
+// its object is placed on the chart it shows up again (no frame left over).
+TEST_F(ChartLinesTest, PaletteButtonsComeUpWithTheirPlacedObjects) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  TLineToolBox *box = NewForm<TLineToolBox>(Application);
+  box->ActiveChart = [&] { return chart; };
+  box->Show();
+  driver_.Pump();
+  const ChartValueArea va = ChartValueAreaOf(chart->chart);
+  const RECT &pane = chart->chart.PaneRects[0];
+  // The palette's own picture at the top left and bottom right corners of a button.
+  auto corners = [&](TSpeedButton *b) {
+    const platform::Surface *own = platform::WindowSurface(box->Handle());
+    return std::pair<COLORREF, COLORREF>{platform::ColorFromPixel(own->Pixel(b->Left(), b->Top())),
+                                         platform::ColorFromPixel(own->Pixel(b->Left() + b->Width() - 1, b->Top() + b->Height() - 1))};
+  };
+  const std::pair<COLORREF, COLORREF> pressed{ColorToRGB(clBtnShadow), ColorToRGB(clBtnHighlight)};
+  int step = 0;
+  for (int tool : {16, 24, 2}) {
+    SCOPED_TRACE(tool);
+    TSpeedButton *b = box->Button(tool);
+    driver_.Click(b);
+    ASSERT_EQ(CurrentLineTool, tool);
+    EXPECT_EQ(corners(b), pressed);
+    const uint32_t before = chart->DrawnLines.LineCount;
+    for (int k = 0; k < (tool == 2 ? 2 : 1); ++k, ++step) {
+      driver_.Click(chart, POINT{va.X(30 + 5 * step), (pane.top + kPaneLegendHeight + pane.bottom) / 2 + 10 * step});
+    }
+    ASSERT_EQ(chart->DrawnLines.LineCount, before + 1);
+    EXPECT_EQ(CurrentLineTool, -1);
+    EXPECT_FALSE(b->Down());
+    const std::pair<COLORREF, COLORREF> face{ColorToRGB(box->Color()), ColorToRGB(box->Color())};
+    EXPECT_EQ(corners(b), face) << "the button came up on the screen too";
+  }
+  SavePng(box, "line_tool_box_after_drawing.png");
+  delete box;
+}
