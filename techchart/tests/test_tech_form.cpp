@@ -443,14 +443,15 @@ TEST_F(TechFormTest, PrintsInThePrintersStyleWithoutAntialiasing) {
   chart->SetBounds(chart->Left(), chart->Top(), 300, 200);
   driver_.Pump();
   const int w = chart->ClientWidth(), h = chart->ClientHeight();
-  // The window's pixels and their black-and-white picture as printing makes it.
+  // The window's pixels as shown (its information panel over it) and their black-and-white
+  // picture as printing makes it.
   auto window = [&] {
     std::vector<COLORREF> out;
-    HDC dc = GetDC(chart->Handle());
+    platform::Surface shown;
+    EXPECT_TRUE(platform::ComposeWindow(chart->Handle(), &shown));
     for (int j = 0; j < h; ++j) {
-      for (int i = 0; i < w; ++i) out.push_back(GetPixel(dc, i, j));
+      for (int i = 0; i < w; ++i) out.push_back(platform::ColorFromPixel(shown.Pixel(i, j)));
     }
-    ReleaseDC(chart->Handle(), dc);
     return out;
   };
   auto blackAndWhite = [&](const std::vector<COLORREF> &pixels) {
@@ -499,6 +500,15 @@ TEST_F(TechFormTest, PrintsInThePrintersStyleWithoutAntialiasing) {
     }
   }
   EXPECT_EQ(differing(printed, plain), 0) << "the page is the chart without smoothing";
+  // The information panel beside the chart is printed with it: its captions in black.
+  ASSERT_TRUE(chart->Panel1->Visible());
+  int panelInk = 0;
+  for (int j = chart->Panel1->Top(); j < chart->Panel1->Top() + chart->Panel1->Height() && j < h; ++j) {
+    for (int i = chart->Panel1->Left(); i < chart->Panel1->Left() + chart->Panel1->Width() && i < w; ++i) {
+      panelInk += !printed[static_cast<size_t>(j) * w + i];
+    }
+  }
+  EXPECT_GT(panelInk, 50) << "the information panel is missing from the page";
   // The screen's picture and paint again.
   EXPECT_EQ(chart->PaintFlags, 0u);
   EXPECT_TRUE(window() == screen);
