@@ -75,12 +75,15 @@ class TRendForm : public TDrawView, public IChartView, public IChartState {
   bool TickMode() const override { return TrendTickMode(attributes); }
   void ToggleTickMode() override { N16Click(nullptr); }
   void RepaintInfoBox() override { PaintQuotePanel(); }
+  // The zoom levels are the technical chart's; the trend chart has none.
   void SetZoomLevel(int) override {}
   void ReloadAll() override { Reload(); }
 
   // ---- IViewCommands: the trend view's own answers (TrendViewCommands.cpp); the rest are
   // the chart base's ----
   HWND CommandStripWindow() override;
+  // Periods, indicators, ex-rights and the technical chart's own menu commands do not
+  // apply to the minute trend and the tick chart: the trend chart ignores them.
   void ChangePeriod(int) override {}
   void SetPaneIndicator(const char *) override {}
   int ExRightsMode() const override { return 0; }

@@ -572,3 +572,43 @@ TEST_F(TrendKeysTest, StripArrowsMoveTheMinuteCursorAndScrollTheTickChartHalfAWi
   EXPECT_EQ(tick.FirstShown(), start - fit / 2);
   SavePng(view, "trend_strip_arrows_ticks.png");
 }
+
+// The windows the trend chart opens from its menu come to the front over it, and once one
+// is closed the keys are the chart's again (Down shows one day more).
+TEST_F(TrendKeysTest, AfterEachDialogOfTheMenuTheKeysAreTheChartsAgain) {
+  TRendForm *view = Open();
+  ASSERT_NE(view, nullptr);
+  SetMinutes(view, Wave(100));
+  const POINT inside{view->ChartRect.left + 80, view->ChartRect.top + 80};
+  struct Case {
+    const char *item;
+    const char *window;
+    WORD close;
+  } cases[] = {
+      {"变更商品", "选择商品", VK_ESCAPE},
+      {"历史回忆/选择日期", "选择日期", VK_ESCAPE},
+      {"属性", "参数设置", VK_ESCAPE},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.item);
+    std::string shown;
+    bool inFront = false;
+    driver_.AnswerNextModal([&] {
+      TCustomForm *form = driver_.ActiveForm();
+      shown = form != nullptr ? form->Caption() : std::string("(none)");
+      inFront = form != nullptr && form->HandleAllocated() && GetActiveWindow() == form->Handle();
+      driver_.PressKey(c.close);
+    });
+    driver_.AnswerPopupMenu(c.item);
+    driver_.RightClick(view, inside);
+    driver_.Pump();
+    EXPECT_EQ(shown, c.window);
+    EXPECT_TRUE(inFront);
+    EXPECT_EQ(forms::PendingModalAnswers(), 0u);
+    ASSERT_EQ(view->MultiTrend.DayCount(), 1);
+    driver_.PressKey(VK_DOWN);
+    EXPECT_EQ(view->MultiTrend.DayCount(), 2) << "the key went to "
+                                              << (driver_.FocusedControl() ? driver_.FocusedControl()->Name() : "nothing");
+    driver_.PressKey(VK_UP);
+  }
+}
