@@ -285,34 +285,24 @@ TEST_F(TechFormTest, HoverTipOverWeightEvents) {
   EXPECT_EQ(chart->HoverTipText(x, y - 40), "");
 }
 
-// A spread chosen by 套利分析, saved with its page and the page opened again, draws what it
-// drew when chosen: the main instrument's reference level (kept for its K formula) does not
-// join the spread's pane, whose range and value labels stay the spread's own.
-TEST_F(TechFormTest, ASpreadChartReloadedWithItsPageDrawsWhatItDrewWhenChosen) {
-  TTechForm *chart = OpenChart();
-  ASSERT_NE(chart, nullptr);
-  // The K formula of the main instrument has a reference level far above its prices.
-  CNrIndex *k = chart->chart.PaneFormulas[0];
-  ASSERT_NE(k, nullptr);
-  ASSERT_STREQ(k->name, "K");
-  const double level = 2 * chart->chart.PaneRanges[0].max;
-  ASSERT_TRUE(k->AddRefLine(level, 2));
-  chart->SaveRefLines();
-
-  // "套利分析" against the other instrument, the difference of the closes.
-  driver_.AnswerNextModal([&] {
-    ASSERT_NE(ActiveStockPicker, nullptr);
-    for (int r : {5, 6}) ActiveStockPicker->RadioButton[r]->SetChecked(true);
-    ActiveStockPicker->TakeInstrument(kOther);
-  });
-  chart->N20->Click();
-  driver_.Pump();
-  ASSERT_TRUE(chart->chart.SpreadMode());
-  // What the spread's pane shows: its range, its value labels, its values.
+// A spread chosen by 套利分析, or an instrument overlaid by 商品叠加 (relative or absolute
+// coordinates), saved with its page and the page opened again, draws what it drew when
+// chosen. The main instrument's reference level, kept for its K formula, stays the K
+// formula's: it does not join a spread's pane, whose range and value labels stay the
+// spread's own.
+TEST_F(TechFormTest, AChartWithASpreadOrOverlayReloadedWithItsPageDrawsWhatItDrewWhenChosen) {
+  struct Case {
+    const char *what;
+    bool spread;
+    int radio;  // the picker's choice: 0 absolute, 1 relative; for a spread the difference
+  } cases[] = {{"spread", true, 6}, {"relative overlay", false, 1}, {"absolute overlay", false, 0}};
+  // What the main pane shows: its range, its value labels, the values of its head formula
+  // and the overlay's range.
   struct Drawn {
     double min = 0, max = 0;
     std::vector<std::string> labels;
     std::vector<double> values;
+    double overlayMin = 0, overlayMax = 0;
   };
   auto drawn = [&](TTechForm *c) {
     Drawn d;
@@ -328,50 +318,91 @@ TEST_F(TechFormTest, ASpreadChartReloadedWithItsPageDrawsWhatItDrewWhenChosen) {
       if (inAxis && t.rect.top >= pane.top + 17 && t.rect.bottom <= pane.bottom) d.labels.push_back(t.text);
     }
     std::sort(d.labels.begin(), d.labels.end());
-    CNrIndex *spread = c->chart.PaneFormulas[0];
-    const CNrIndexVariable *out = spread != nullptr ? spread->VariableAt(0) : nullptr;
-    for (uint32_t i = 0; out != nullptr && i < spread->barCount; ++i) d.values.push_back(out->ValueAt(i));
+    CNrIndex *head = c->chart.PaneFormulas[0];
+    const CNrIndexVariable *out = head != nullptr ? head->VariableAt(0) : nullptr;
+    for (uint32_t i = 0; out != nullptr && i < head->barCount; ++i) d.values.push_back(out->ValueAt(i));
+    if (const COverlappedStock *o = c->chart.Overlays) {
+      d.overlayMin = o->min;
+      d.overlayMax = o->max;
+    }
     return d;
   };
-  platform::RecordDrawnTexts(true);
-  const Drawn chosen = drawn(chart);
-  ASSERT_FALSE(chosen.labels.empty());
-  ASSERT_FALSE(chosen.values.empty());
-  EXPECT_LT(chosen.max, level);
-  SavePng(chart, "techchart_spread_chosen.png");
+  int saved = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    TTechForm *chart = OpenChart();
+    ASSERT_NE(chart, nullptr);
+    // The K formula of the main instrument has a reference level far above its prices.
+    CNrIndex *k = chart->chart.PaneFormulas[0];
+    ASSERT_NE(k, nullptr);
+    ASSERT_STREQ(k->name, "K");
+    const double level = 2 * chart->chart.PaneRanges[0].max;
+    if (k->RefLineAt(0) == nullptr) {
+      ASSERT_TRUE(k->AddRefLine(level, 2));
+      chart->SaveRefLines();
+    }
+    const double kept = k->RefLineAt(0)->value;
 
-  // 另存页面, then 新建页面, then the saved page again.
-  ASSERT_TRUE(LoadPageIndex());
-  driver_.AnswerNextModal([&] {
-    auto *dialog = dynamic_cast<TPageMngr *>(driver_.ActiveForm());
-    ASSERT_NE(dialog, nullptr);
-    dialog->Edit1->SetText("套利");
-    driver_.Click(dialog->Button1);
-  });
-  ASSERT_TRUE(page_->SavePage(1));
-  const std::string path = page_->PagePath();
-  page_->SwitchPage("", 1);
-  driver_.Pump();
-  page_->SwitchPage(path.c_str(), 0);
-  driver_.Pump();
-  ASSERT_EQ(page_->views.GetSize(), 1);
-  auto *again = dynamic_cast<TTechForm *>(Child(0));
-  ASSERT_NE(again, nullptr);
-  ASSERT_TRUE(again->chart.SpreadMode());
-  const Drawn reloaded = drawn(again);
-  platform::RecordDrawnTexts(false);
-  SavePng(again, "techchart_spread_reloaded.png");
-  EXPECT_DOUBLE_EQ(reloaded.min, chosen.min);
-  EXPECT_DOUBLE_EQ(reloaded.max, chosen.max);
-  EXPECT_EQ(reloaded.labels, chosen.labels);
-  EXPECT_EQ(reloaded.values, chosen.values);
-  EXPECT_EQ(again->chart.PaneFormulas[0]->RefLineAt(0), nullptr) << "the spread has no reference level";
-  // The instrument's K formula keeps its level: a chart of it opened now shows it.
-  TTechForm *plain = OpenChart();
-  ASSERT_NE(plain, nullptr);
-  const CNrIndexRefLine *kept = plain->chart.PaneFormulas[0]->RefLineAt(0);
-  ASSERT_NE(kept, nullptr);
-  EXPECT_DOUBLE_EQ(kept->value, level);
+    // "套利分析" or "商品叠加" with the other instrument, chosen in the picker.
+    driver_.AnswerNextModal([&] {
+      ASSERT_NE(ActiveStockPicker, nullptr);
+      if (c.spread) ActiveStockPicker->RadioButton[5]->SetChecked(true);  // the closes
+      ActiveStockPicker->RadioButton[c.radio]->SetChecked(true);
+      ActiveStockPicker->TakeInstrument(kOther);
+    });
+    (c.spread ? chart->N20 : chart->N29)->Click();
+    driver_.Pump();
+    ASSERT_EQ(chart->chart.SpreadMode(), c.spread);
+    ASSERT_NE(chart->chart.Overlays, nullptr);
+    const BYTE mode = chart->chart.Overlays->mode;
+    platform::RecordDrawnTexts(true);
+    const Drawn chosen = drawn(chart);
+    ASSERT_FALSE(chosen.labels.empty());
+    ASSERT_FALSE(chosen.values.empty());
+    if (c.spread) EXPECT_LT(chosen.max, kept);
+    SavePng(chart, std::string("techchart_") + (c.spread ? "spread" : mode ? "overlay_relative" : "overlay_absolute") +
+                       "_chosen.png");
+
+    // 另存页面, then 新建页面, then the saved page again.
+    ASSERT_TRUE(LoadPageIndex());
+    driver_.AnswerNextModal([&] {
+      auto *dialog = dynamic_cast<TPageMngr *>(driver_.ActiveForm());
+      ASSERT_NE(dialog, nullptr);
+      dialog->Edit1->SetText(std::string("页面") + std::to_string(++saved));
+      driver_.Click(dialog->Button1);
+    });
+    ASSERT_TRUE(page_->SavePage(1));
+    const std::string path = page_->PagePath();
+    page_->SwitchPage("", 1);
+    driver_.Pump();
+    page_->SwitchPage(path.c_str(), 0);
+    driver_.Pump();
+    ASSERT_EQ(page_->views.GetSize(), 1);
+    auto *again = dynamic_cast<TTechForm *>(Child(0));
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->chart.SpreadMode(), c.spread);
+    ASSERT_NE(again->chart.Overlays, nullptr);
+    EXPECT_EQ(again->chart.Overlays->mode, mode);
+    const Drawn reloaded = drawn(again);
+    platform::RecordDrawnTexts(false);
+    SavePng(again, std::string("techchart_") + (c.spread ? "spread" : mode ? "overlay_relative" : "overlay_absolute") +
+                       "_reloaded.png");
+    EXPECT_DOUBLE_EQ(reloaded.min, chosen.min);
+    EXPECT_DOUBLE_EQ(reloaded.max, chosen.max);
+    EXPECT_EQ(reloaded.labels, chosen.labels);
+    EXPECT_EQ(reloaded.values, chosen.values);
+    EXPECT_DOUBLE_EQ(reloaded.overlayMin, chosen.overlayMin);
+    EXPECT_DOUBLE_EQ(reloaded.overlayMax, chosen.overlayMax);
+    if (c.spread) EXPECT_EQ(again->chart.PaneFormulas[0]->RefLineAt(0), nullptr) << "the spread has no reference level";
+    // The instrument's K formula keeps its level: a chart of it opened now shows it.
+    ClosePage();
+    TTechForm *plain = OpenChart();
+    ASSERT_NE(plain, nullptr);
+    const CNrIndexRefLine *level0 = plain->chart.PaneFormulas[0]->RefLineAt(0);
+    ASSERT_NE(level0, nullptr);
+    EXPECT_DOUBLE_EQ(level0->value, kept);
+    ClosePage();
+  }
 }
 
 TEST(PrintPlacement, QuarterTurnOnlyWhenOrientationsDiffer) {
