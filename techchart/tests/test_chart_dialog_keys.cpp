@@ -44,20 +44,7 @@ TEST_F(ChartDialogKeys, AfterEachDialogOfTheMenuTheKeysAreTheChartsAgain) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.item);
-    std::string shown;
-    bool inFront = false;
-    driver_.AnswerNextModal([&] {
-      TCustomForm *form = driver_.ActiveForm();
-      shown = form != nullptr ? form->Caption() : std::string("(none)");
-      inFront = form != nullptr && form->HandleAllocated() && GetActiveWindow() == form->Handle();
-      driver_.PressKey(c.close);
-    });
-    driver_.AnswerPopupMenu(c.item);
-    driver_.RightClick(chart, inside);
-    driver_.Pump();
-    EXPECT_EQ(shown, c.window);
-    EXPECT_TRUE(inFront);
-    EXPECT_EQ(forms::PendingModalAnswers(), 0u);
+    ExpectDialogFromMenu(chart, inside, c.item, c.window, c.close);
     // The chart's keys again: Up widens its bars.
     const uint32_t zoom = chart->chart.ZoomLevel;
     driver_.PressKey(VK_UP);

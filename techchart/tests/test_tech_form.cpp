@@ -59,6 +59,21 @@ size_t HeapInUse() {
 
 }  // namespace
 
+// The chart printed through its print dialog into PNG pages "<name>-NNNN.png" of the test
+// folder; its first page read back.
+static bool PrintToPng(forms::FormsDriver &driver, const std::string &folder, TTechForm *chart, const std::string &name,
+                       platform::Surface *page) {
+  platform::PrintTarget target;
+  target.format = platform::PrintFormat::kPng;
+  target.outputPath = folder + "/" + name + ".png";
+  const std::string first = folder + "/" + name + "-0001.png";
+  std::remove(first.c_str());
+  driver.AnswerPrintDialog(target);
+  chart->Print();
+  driver.Pump();
+  return platform::LoadSurfacePng(first.c_str(), page);
+}
+
 TEST_F(TechFormTest, MadeByTheFactoryAndShownWithItsSeries) {
   TTechForm *chart = OpenChart();
   ASSERT_NE(chart, nullptr);
@@ -438,17 +453,10 @@ TEST_F(TechFormTest, PrintsTheViewInBlackAndWhite) {
   // Half the page's width: a small picture to print.
   chart->SetBounds(chart->Left(), chart->Top(), 300, 200);
   driver_.Pump();
-  platform::PrintTarget target;
-  target.format = platform::PrintFormat::kPng;
-  target.outputPath = pngFolder_ + "/techchart_print.png";
-  std::remove((pngFolder_ + "/techchart_print-0001.png").c_str());
-  driver_.AnswerPrintDialog(target);
-  chart->Print();
-  driver_.Pump();
+  platform::Surface page;
+  ASSERT_TRUE(PrintToPng(driver_, pngFolder_, chart, "techchart_print", &page));
   EXPECT_EQ(chart->PaintFlags, 0u) << "the screen's paint again after printing";
   EXPECT_TRUE(platform::MessageBoxScript::Records().empty());
-  platform::Surface page;
-  ASSERT_TRUE(platform::LoadSurfacePng((pngFolder_ + "/techchart_print-0001.png").c_str(), &page));
   // A landscape window on a portrait page is turned; the frame stands at the margins.
   const PrintPlacement p = PlacePrint(page.width, page.height, chart->ClientWidth(), chart->ClientHeight());
   EXPECT_TRUE(p.turned);
@@ -508,15 +516,8 @@ TEST_F(TechFormTest, PrintsInThePrintersStyleWithoutAntialiasing) {
   ASSERT_GT(differing(plain, blackAndWhite(screen)), 20) << "the smoothed lines have a fringe";
   SavePng(chart, "techchart_before_print.png");
 
-  platform::PrintTarget target;
-  target.format = platform::PrintFormat::kPng;
-  target.outputPath = pngFolder_ + "/techchart_print_style.png";
-  std::remove((pngFolder_ + "/techchart_print_style-0001.png").c_str());
-  driver_.AnswerPrintDialog(target);
-  chart->Print();
-  driver_.Pump();
   platform::Surface page;
-  ASSERT_TRUE(platform::LoadSurfacePng((pngFolder_ + "/techchart_print_style-0001.png").c_str(), &page));
+  ASSERT_TRUE(PrintToPng(driver_, pngFolder_, chart, "techchart_print_style", &page));
   const PrintPlacement p = PlacePrint(page.width, page.height, w, h);
   ASSERT_TRUE(p.turned);
   // Each window pixel is a block of the page: its middle is that pixel, black or white.

@@ -34,6 +34,14 @@ class TrendKeysTest : public TrendViewTest {
   }
   // The current trading date of the view's instrument.
   PACKTIME Today(TRendForm *view) { return CurrentTradingDate(view->Instrument()); }
+  // "闪电图" from the view's menu, then 3000 trades: the tick chart follows the newest.
+  void TickChartOfManyTrades(TRendForm *view) {
+    driver_.AnswerPopupMenu("变换画面/闪电图");
+    driver_.RightClick(view, POINT{view->ChartRect.left + 40, view->ChartRect.top + 40});
+    ASSERT_TRUE(view->TickMode());
+    SetTicks(view, ManyTrades(3000));
+    ASSERT_TRUE(view->Tick.IsFollowing());
+  }
 };
 
 TEST_F(TrendKeysTest, TickZoomStopsAtFivePixelsAndAtTheWholeDay) {
@@ -421,12 +429,8 @@ TEST_F(TrendKeysTest, TickChartArrowsByModifierAndAtTheWindowsEdges) {
   TRendForm *view = Open();
   ASSERT_NE(view, nullptr);
   SetMinutes(view, Wave(100));
-  driver_.AnswerPopupMenu("变换画面/闪电图");
-  driver_.RightClick(view, POINT{view->ChartRect.left + 40, view->ChartRect.top + 40});
-  ASSERT_TRUE(view->TickMode());
-  SetTicks(view, ManyTrades(3000));
+  ASSERT_NO_FATAL_FAILURE(TickChartOfManyTrades(view));
   _Tick &tick = view->Tick;
-  ASSERT_TRUE(tick.IsFollowing());
   const int start = tick.ShownStart(), fit = tick.TicksThatFit();
   ASSERT_GT(start, 2 * fit);
   Press(view, VK_LEFT, ssCtrl);
@@ -555,12 +559,8 @@ TEST_F(TrendKeysTest, StripArrowsMoveTheMinuteCursorAndScrollTheTickChartHalfAWi
   SavePng(view, "trend_strip_arrows_minutes.png");
 
   // The tick chart: half a window back and on.
-  driver_.AnswerPopupMenu("变换画面/闪电图");
-  driver_.RightClick(view, POINT{view->ChartRect.left + 40, view->ChartRect.top + 40});
-  ASSERT_TRUE(view->TickMode());
-  SetTicks(view, ManyTrades(3000));
+  ASSERT_NO_FATAL_FAILURE(TickChartOfManyTrades(view));
   _Tick &tick = view->Tick;
-  ASSERT_TRUE(tick.IsFollowing());
   const int start = tick.ShownStart(), fit = tick.TicksThatFit();
   ASSERT_GT(start, fit);
   clickArrow(view, 5);
@@ -591,20 +591,7 @@ TEST_F(TrendKeysTest, AfterEachDialogOfTheMenuTheKeysAreTheChartsAgain) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.item);
-    std::string shown;
-    bool inFront = false;
-    driver_.AnswerNextModal([&] {
-      TCustomForm *form = driver_.ActiveForm();
-      shown = form != nullptr ? form->Caption() : std::string("(none)");
-      inFront = form != nullptr && form->HandleAllocated() && GetActiveWindow() == form->Handle();
-      driver_.PressKey(c.close);
-    });
-    driver_.AnswerPopupMenu(c.item);
-    driver_.RightClick(view, inside);
-    driver_.Pump();
-    EXPECT_EQ(shown, c.window);
-    EXPECT_TRUE(inFront);
-    EXPECT_EQ(forms::PendingModalAnswers(), 0u);
+    ExpectDialogFromMenu(view, inside, c.item, c.window, c.close);
     ASSERT_EQ(view->MultiTrend.DayCount(), 1);
     driver_.PressKey(VK_DOWN);
     EXPECT_EQ(view->MultiTrend.DayCount(), 2) << "the key went to "
