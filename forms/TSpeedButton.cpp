@@ -8,7 +8,9 @@
 
 TSpeedButton::TSpeedButton(TComponent *AOwner) : TGraphicControl(AOwner) {
   SetBounds(0, 0, 23, 22);
-  SetControlStyle(csCaptureMouse | csDoubleClicks | csOpaque);
+  // Transparent at first: not opaque, so that the parent paints what it leaves undrawn (a
+  // flat button, up and without the mouse, draws nothing over it).
+  SetControlStyle(csCaptureMouse | csDoubleClicks);
   SetParentFont(true);
   SetParentColor(true);
   glyph_.OnChange = [this](TObject *) { Invalidate(); };
@@ -29,7 +31,12 @@ void TSpeedButton::SetNumGlyphs(int value) { SPEED_SETTER(numGlyphs_, std::clamp
 void TSpeedButton::SetAllowAllUp(bool value) { SPEED_SETTER(allowAllUp_, value) }
 void TSpeedButton::SetLayout(TButtonLayout value) { SPEED_SETTER(layout_, value) }
 void TSpeedButton::SetSpacing(int value) { SPEED_SETTER(spacing_, value) }
-void TSpeedButton::SetTransparent(bool value) { SPEED_SETTER(transparent_, value) }
+void TSpeedButton::SetTransparent(bool value) {
+  if (transparent_ == value) return;
+  transparent_ = value;
+  SetControlStyle(value ? (ControlStyle() & ~csOpaque) : (ControlStyle() | csOpaque));
+  Invalidate();
+}
 
 void TSpeedButton::SetGroupIndex(int value) {
   if (groupIndex_ == value) return;

@@ -338,7 +338,8 @@ void TIndexManagerDlg::Button3Click(TObject *) {
       group = OtherGroup(&otherNode);
     }
     group->Add(formula);
-    AddFormulaItems(group, formula, NameOf(formula));
+    // Its name and description, as the lists show every formula.
+    AddFormulaItems(group, formula, ItemText(formula));
     modified = 1;
   }
   delete editor;

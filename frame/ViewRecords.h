@@ -35,8 +35,12 @@ enum : int16_t {
   VIEW_NOTES = 0x2005,     // notes
 };
 
-// Trend chart option bit (attribute offset 328): tick-chart mode.
+// Trend chart option bits (attribute offset 328): tick-chart mode; the tick chart asked
+// for when the view was made (a stored tick chart, switched on at the view's first show);
+// the full-view modes (trade details 2, price-volume distribution 4).
 constexpr int32_t kTrendTickMode = 8;
+constexpr int32_t kTrendTickAsked = 0x10;
+constexpr int32_t kTrendModeBits = 0x2 | 0x4 | kTrendTickMode | kTrendTickAsked;
 
 constexpr int kMaxViewItems = 60;     // item list of the attributes
 constexpr int kMaxBoardTabs = 64;     // tab blocks of the view data
@@ -106,6 +110,10 @@ struct VIEW_ATTR_12 {
   WORD BoardTab(int index) const;
   void SetBoardTab(int index, WORD block);
 };
+
+// A trend chart's attributes in tick mode: showing the tick chart, or made to show it at
+// its first show. Every reader of the mode (the page, the frame, the view) reads this.
+inline bool TrendTickMode(const VIEW_ATTR_12 &a) { return (a.options & (kTrendTickMode | kTrendTickAsked)) != 0; }
 
 // The view's data block (4,128 bytes). Groups of fields belong to one view kind; the
 // others stay as the constructor left them.

@@ -29,7 +29,7 @@ int Round(double v) { return static_cast<int>(v + 0.5); }
 
 bool IsChartKind(int16_t kind) { return kind == VIEW_TREND || kind == VIEW_TECH; }
 bool TakesStkList(int16_t kind) { return kind == VIEW_TREND || kind == VIEW_TECH || kind == VIEW_F10; }
-bool TickMode(const VIEW_ATTR_12 &a) { return (a.options & kTrendTickMode) != 0; }
+bool TickMode(const VIEW_ATTR_12 &a) { return TrendTickMode(a); }
 
 // The view kinds of WM_PAGE_SETVIEWTYPE + 0..5.
 constexpr int16_t kKindOfSetViewType[kPageSetViewTypes] = {VIEW_REPORT, VIEW_TREND, VIEW_TREND,
@@ -596,6 +596,9 @@ void TMultiViewMain::ChangeViewKind(TMultiViewChild *view, UINT message, WPARAM 
     attributes.stk = view->attributes.stk;
     attributes.blockNo = view->attributes.blockNo;
   }
+  // The kind asked for wins over the mode of the history entry: a minute trend asked for
+  // is made as one, not as the tick chart or list the entry last showed.
+  if (trendMode && !wantTick) attributes.options &= ~kTrendModeBits;
   // 3.
   TMultiViewChild *made = ReplaceView(view->node, attributes, true);
   if (!made) return;

@@ -67,6 +67,9 @@ void TTechForm::PopupMenu1Popup(TObject *) {
     R2->SetChecked(first->mode == 0);
   }
   P1->Visible = first == nullptr || first->formula != nullptr;
+  // The price-volume distribution is the trend chart's: this chart's view command has
+  // none, so its item is not offered here.
+  Barfm->Visible = false;
   // 4.
   RebuildIndicatorMenus();
 }

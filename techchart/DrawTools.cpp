@@ -665,6 +665,13 @@ void TLine::DrawBody(HDC dc, bool withHandles) {
   }
 }
 
+bool TLine::DrawsNothing() const {
+  if (toolId != 7 || anchorCount < 2) return false;
+  const LinePoint &A = anchors[0], &B = anchors[1];
+  // The right half of no height and the upper half of no width are not drawn.
+  return (A.x < B.x && A.y == B.y) || (A.x == B.x && A.y >= B.y);
+}
+
 // ---------------------------------------------------------------------------------------
 // Hit tests of the bodies.
 

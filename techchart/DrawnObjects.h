@@ -97,6 +97,9 @@ class TLine {
 
   // The tool's work points from the anchors' pixels.
   void ComputeWorkPoints();
+  // The anchors as placed leave nothing for the tool to draw (an arc of no height to the
+  // right of its first point, or of no width above it).
+  bool DrawsNothing() const;
   // The text object's drawing (tool 15).
   void DrawTextObject(HDC dc);
 

@@ -54,11 +54,19 @@ bool RegressionFormula(const char *name, size_t size) {
 
 }  // namespace
 
+// The tool the next press places: the pressed one when it draws an object (not a command
+// of the box), else -1.
+static int PlacingTool(int pressed) {
+  return pressed != -1 && pressed != kDeleteLineTool && pressed != kDeleteAllTool && pressed != kSpiralCalendarTool
+             ? pressed
+             : -1;
+}
+
+bool TTechForm::PlacingDrawingTool() const { return PlacingTool(PressedTool()) != -1 || DrawState == 1; }
+
 bool TTechForm::LineMouseDown(int x, int y, int pane) {
   const int pressed = PressedTool();
-  DrawTool = pressed != -1 && pressed != kDeleteLineTool && pressed != kDeleteAllTool && pressed != kSpiralCalendarTool
-                 ? pressed
-                 : -1;
+  DrawTool = PlacingTool(pressed);
   DrawnLineList &list = DrawnLines;
 
   if (DrawTool == -1) {
@@ -153,8 +161,9 @@ bool TTechForm::LineMouseDown(int x, int y, int pane) {
     ChartDc window(*this, nullptr);
     accepted = line->OnClick(x, y, window.get());
   }
-  if (!accepted) {
-    // The text dialog was cancelled: no object.
+  // An object whose anchors leave nothing to draw is refused as a cancelled text is.
+  if (!accepted || (line->state == 1 && line->DrawsNothing())) {
+    // The text dialog was cancelled, or nothing would be seen: no object.
     list.RemoveAt(list.EditLine);
     DrawState = 0;
     chart.CursorIndex = 0;

@@ -480,20 +480,20 @@ void TDrawView::Print() {
     SelectObject(out, oldBrush);
     SelectObject(out, oldPen);
     HDC window = GetDC(Handle());
-    HDC screen = CreateCompatibleDC(window);
-    HBITMAP copy = CreateCompatibleBitmap(window, w, h);
     const int bw = p.turned ? h : w, bh = p.turned ? w : h;
     HDC mono = CreateCompatibleDC(window);
     HBITMAP image = CreateCompatibleBitmap(window, bw, bh);
-    failed = screen == nullptr || copy == nullptr || mono == nullptr || image == nullptr;
+    // The window's pixels as the user sees them: its own picture with its visible children
+    // (the information panel, the command strip) over it.
+    platform::Surface shown;
+    failed = mono == nullptr || image == nullptr || !platform::ComposeWindow(Handle(), &shown) || shown.width < w ||
+             shown.height < h;
     if (!failed) {
-      HGDIOBJ oldCopy = SelectObject(screen, copy);
       HGDIOBJ oldImage = SelectObject(mono, image);
-      BitBlt(screen, 0, 0, w, h, window, 0, 0, SRCCOPY);
       const COLORREF white[] = {Scheme(1), GetSysColor(COLOR_BTNFACE), Scheme(17), Scheme(34), Scheme(63), Scheme(64)};
       for (int j = 0; j < h; ++j) {
         for (int i = 0; i < w; ++i) {
-          const COLORREF c = GetPixel(screen, i, j);
+          const COLORREF c = platform::ColorFromPixel(shown.Pixel(i, j));
           bool isWhite = c == CLR_INVALID;
           for (COLORREF x : white) isWhite = isWhite || c == x;
           const COLORREF v = isWhite ? 0xFFFFFF : 0;
@@ -505,13 +505,10 @@ void TDrawView::Print() {
         }
       }
       StretchBlt(out, p.mx, p.my, p.width, p.height, mono, 0, 0, bw, bh, SRCCOPY);
-      SelectObject(screen, oldCopy);
       SelectObject(mono, oldImage);
     }
     if (image) DeleteObject(image);
-    if (copy) DeleteObject(copy);
     if (mono) DeleteDC(mono);
-    if (screen) DeleteDC(screen);
     ReleaseDC(Handle(), window);
     if (!printer->EndDoc()) failed = true;
   } else {

@@ -261,6 +261,12 @@ void TTechForm::FitBackBufferAndInfoBox() {
 void TTechForm::TechFormPaint(TObject *Sender) {
   TDrawView::FormPaint(Sender);
   if (DrawGrid1->Visible() || BackBuffer.bitmap == nullptr || !HandleAllocated()) return;
+  // A full repaint asked for (printing asks it in the printer's style, then for the
+  // screen again) is done first.
+  if ((PaintFlags & 2) != 0) {
+    PaintFlags &= ~2u;
+    PaintChart();
+  }
   // The composition onto the window without the drawn lines' handles.
   HDC dc = GetDC(Handle());
   ComposeChart(dc, 0);
@@ -507,8 +513,9 @@ void TTechForm::WndProc(TMessage &m) {
       if (HoverArmed) {
         HoverArmed = 0;
         const int x = static_cast<int16_t>(LOWORD(m.LParam)), y = static_cast<int16_t>(HIWORD(m.LParam));
-        std::string text = DrawTool == -1 ? HoverTipText(x, y) : std::string();
-        if (text.empty() && DrawTool == -1) text = DrawnLineTipText(x, y);
+        // The markers' tips always; a drawn object's only while no tool is being placed.
+        std::string text = HoverTipText(x, y);
+        if (text.empty() && !PlacingDrawingTool()) text = DrawnLineTipText(x, y);
         if (!text.empty()) {
           ShowTip(x, y, text);
         } else {

@@ -199,6 +199,9 @@ class TTechForm : public TDrawView, public IChartView, public ITechChartView, pu
   // The drawn-object tip at (x, y) ("<tool name>（点击右键修改属性）\r\n<value>"), empty
   // when no object of tools 1 to 27 is there.
   std::string DrawnLineTipText(int x, int y) const;
+  // A drawing tool is being placed: one is chosen in the drawing-tool box (the next press
+  // places it) or an object's anchors are being placed.
+  bool PlacingDrawingTool() const;
 
   DrawnLineList DrawnLines;
   bool SpiralCalendarOn = false;

@@ -74,16 +74,18 @@ void TTechForm::RemoveDrawnLines() {
   ::RemoveDrawnLines(path, LineKey());
 }
 
+// The file keeps the levels of the instrument's own main-pane formula: a spread analysis
+// in the main pane neither takes them nor replaces them.
 void TTechForm::LoadRefLines() {
   char path[MAX_PATH];
   RefLineFilePath(path, sizeof path);
-  if (chart.PaneFormulas[0] != nullptr) ::LoadRefLines(path, LineKey(), chart.PaneFormulas[0]);
+  if (chart.PaneFormulas[0] != nullptr && !chart.SpreadMode()) ::LoadRefLines(path, LineKey(), chart.PaneFormulas[0]);
 }
 
 void TTechForm::SaveRefLines() {
   char path[MAX_PATH];
   RefLineFilePath(path, sizeof path);
-  if (chart.PaneFormulas[0] != nullptr) ::SaveRefLines(path, LineKey(), chart.PaneFormulas[0]);
+  if (chart.PaneFormulas[0] != nullptr && !chart.SpreadMode()) ::SaveRefLines(path, LineKey(), chart.PaneFormulas[0]);
 }
 
 void TTechForm::RemoveRefLines() {

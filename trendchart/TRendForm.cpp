@@ -35,7 +35,7 @@ struct LastRefresh {
 };
 LastRefresh g_lastRefresh;
 
-constexpr int32_t kModeBits = TREND_MODE_DETAILS | TREND_MODE_DISTRIBUTION | TREND_MODE_TICKS | TREND_MODE_TICKS_ASKED;
+constexpr int32_t kModeBits = kTrendModeBits;
 constexpr int kPanelCaptionHeight = 20;
 constexpr int kMaxSubscriptions = 256;
 
@@ -173,6 +173,9 @@ void TRendForm::BuildComponents() {
   for (TMenuItem *item : {C1, D1}) item->OnClick = [this, item](TObject *) { HistoryRecall(static_cast<int>(item->Tag())); };
   for (TMenuItem *item : HistoryItems) item->OnClick = [this, item](TObject *) { HistoryRecall(static_cast<int>(item->Tag())); };
   for (TMenuItem *item : {N7, N8}) item->OnClick = [this](TObject *s) { N7Click(s); };
+  // One or two panes: the three- and four-pane items only keep a stored combination's mark.
+  N9->Visible = false;
+  N10->Visible = false;
   if (NProperty != nullptr) NProperty->OnClick = [this](TObject *s) { NPropertyClick(s); };
   PopupMenu1->OnPopup = [this](TObject *s) { PopupMenu1Popup(s); };
   for (TControl *part : {static_cast<TControl *>(DrawGrid1), static_cast<TControl *>(DrawGrid2),

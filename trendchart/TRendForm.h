@@ -31,8 +31,8 @@ enum : int32_t {
   TREND_MODE_MINUTES = 0,
   TREND_MODE_DETAILS = 0x2,
   TREND_MODE_DISTRIBUTION = 0x4,
-  TREND_MODE_TICKS = 0x8,
-  TREND_MODE_TICKS_ASKED = 0x10,
+  TREND_MODE_TICKS = kTrendTickMode,
+  TREND_MODE_TICKS_ASKED = kTrendTickAsked,
 };
 // Options-word bit: the tick chart shows no average line.
 constexpr DWORD kTrendOptionNoTickAverage = 0x400;
@@ -71,9 +71,11 @@ class TRendForm : public TDrawView, public IChartView, public IChartState {
   IChartState *ChartState() override { return this; }
 
   // ---- IChartView ----
-  bool TickMode() const override { return (attributes.options & TREND_MODE_TICKS) != 0; }
+  // The tick chart shown, or asked for at the first show.
+  bool TickMode() const override { return TrendTickMode(attributes); }
   void ToggleTickMode() override { N16Click(nullptr); }
   void RepaintInfoBox() override { PaintQuotePanel(); }
+  // The zoom levels are the technical chart's; the trend chart has none.
   void SetZoomLevel(int) override {}
   void ReloadAll() override { Reload(); }
 
@@ -133,6 +135,9 @@ class TRendForm : public TDrawView, public IChartView, public IChartState {
   // Input handlers installed at the first show.
   virtual void FormKeyDown(TObject *sender, WORD &key, TShiftState shift);
   virtual void FormKeyUp(TObject *sender, WORD &key, TShiftState shift);
+  // The arrows of the view's strip: Shift+Left or Shift+Right through the key handler (the
+  // cross-hair a minute back or on in the minute trend, half a window in the tick chart).
+  void ChartKey(WORD key, TShiftState shift) override;
   virtual void FormMouseDown(TObject *sender, TMouseButton button, TShiftState shift, int x, int y);
   virtual void TrendMouseMove(TObject *sender, TShiftState shift, int x, int y);
   virtual void FormMouseUp(TObject *sender, TMouseButton button, TShiftState shift, int x, int y);
@@ -155,15 +160,16 @@ class TRendForm : public TDrawView, public IChartView, public IChartState {
   void EraseAxisLabels();
   // The axis labels shown now, copied onto dc from their bitmaps (a repaint keeps them).
   void ShowAxisLabels(HDC dc);
-  // The divider's drag line at y from x1 to x2 (the previous one taken away first).
-  void DrawDragLine(int x1, int y, int x2);
+  // The divider's drag line at y (the previous one taken away first): across the chart, or
+  // with the cross-hair on two short pieces, over the left axis and over the right axis.
+  void DrawDragLine(int y, bool pieces, int leftAxis, int rightAxis);
   // The axis labels, or the cross-hair with them, for the value and time texts.
   void ShowPointer(int x, int y, const char *value, const char *time, int chartRight, int axisTop);
   // WatchPage shown and filled with the cross-hair on, else hidden.
   void ShowReadOutPanel(int x, const TrendPoint *point, const TickRecord *trade, bool history);
   // Over a divider (or dragging it): the north-south cursor and the drag line. False when
   // neither.
-  bool TrackDivider(int y, bool over, bool dragging, int leftAxis);
+  bool TrackDivider(int y, bool over, bool dragging, int leftAxis, int rightAxis);
   // The read-out's labels (captions and values), by their form names.
   TLabel *ReadOutLabel(const char *name) const;
 

@@ -302,14 +302,20 @@ void TRendForm::EraseTrendCrossHair() {
   WatchPage->SetVisible(false);
 }
 
-void TRendForm::DrawDragLine(int x1, int y, int x2) {
+void TRendForm::DrawDragLine(int y, bool pieces, int leftAxis, int rightAxis) {
   if (!HandleAllocated() || BackBuffer.dc == nullptr) return;
   HDC dc = GetDC(Handle());
   const int old = CrossHairValues[2];
   if (old > 0) CopyBand(dc, BackBuffer.dc, RECT{ChartRect.left, old - 1, ChartRect.right, old + 2}, ChartRect);
   HPEN pen = CreatePen(PS_SOLID, 1, SchemeColour(16));
   HGDIOBJ oldPen = SelectObject(dc, pen);
-  Line(dc, x1, y, x2, y);
+  if (pieces) {
+    // The cross-hair's horizontal line runs over the plot: the drag line keeps to the axes.
+    Line(dc, ChartRect.left, y, ChartRect.left + leftAxis, y);
+    Line(dc, ChartRect.right - rightAxis, y, ChartRect.right, y);
+  } else {
+    Line(dc, ChartRect.left, y, ChartRect.right, y);
+  }
   SelectObject(dc, oldPen);
   DeleteObject(pen);
   ReleaseDC(Handle(), dc);
@@ -355,11 +361,11 @@ void TRendForm::ShowReadOutPanel(int x, const TrendPoint *point, const TickRecor
   if (CrossHairOn) ShowReadOut(x, point, trade, history);
 }
 
-bool TRendForm::TrackDivider(int y, bool over, bool dragging, int leftAxis) {
+bool TRendForm::TrackDivider(int y, bool over, bool dragging, int leftAxis, int rightAxis) {
   if (!over && !dragging) return false;
   CursorIndex = 1;
   if (dragging) {
-    DrawDragLine(ChartRect.left, y, CrossHairOn ? ChartRect.left + leftAxis : ChartRect.right);
+    DrawDragLine(y, CrossHairOn != 0, leftAxis, rightAxis);
     DragInProgress = 1;
   }
   return true;
@@ -394,7 +400,9 @@ void TRendForm::TrackMinuteCursor(int x, int y, const TrendPoint *point, bool hi
   }
   // 3. The divider.
   const bool over = std::abs(y - MultiTrend.DividerY()) <= kDividerReach;
-  if (!TrackDivider(y, over, MultiTrend.IsDragging(), MultiTrend.Margins().leftAxis)) CursorIndex = 0;
+  if (!TrackDivider(y, over, MultiTrend.IsDragging(), MultiTrend.Margins().leftAxis, MultiTrend.Margins().rightAxis)) {
+    CursorIndex = 0;
+  }
 }
 
 void TRendForm::TrackTickCursor(int x, int y, const TickRecord *trade, bool cursorPrice) {
@@ -419,7 +427,7 @@ void TRendForm::TrackTickCursor(int x, int y, const TickRecord *trade, bool curs
   RECT axis{};
   Tick.GetTimeAxisRect(&axis);
   const bool overDivider = Tick.PriceRatio() <= 0.9f && std::abs(y - Tick.Divider()) <= kDividerReach;
-  if (TrackDivider(y, overDivider, Tick.IsDividerDrag(), Tick.Margins().leftAxis)) return;
+  if (TrackDivider(y, overDivider, Tick.IsDividerDrag(), Tick.Margins().leftAxis, Tick.Margins().rightAxis)) return;
   if (!PointInRect(x, y, axis) && !Tick.IsTimeDrag()) {
     CursorIndex = 0;
     return;

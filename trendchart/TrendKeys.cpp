@@ -115,6 +115,11 @@ void TRendForm::FormKeyDown(TObject *, WORD &key, TShiftState shift) {
   }
 }
 
+void TRendForm::ChartKey(WORD key, TShiftState shift) {
+  WORD k = key;
+  FormKeyDown(this, k, shift);
+}
+
 void TRendForm::FormKeyUp(TObject *, WORD &key, TShiftState) {
   if (key != VK_PRIOR && key != VK_NEXT) return;
   SetTrendInstrumentKeyHeld(false);

@@ -37,6 +37,10 @@ void TRendForm::PopupMenu1Popup(TObject *sender) {
   // The base hides the tick chart for an index; the trend view only narrows that further.
   if (tickItem != nullptr) tickItem->Visible = tickItem->Visible && (lists || !TickMode());
   if (minuteItem != nullptr) minuteItem->Visible = lists || TickMode();
+  // The trade details and the distribution are not made for a category without ticks.
+  const bool flagged = FlaggedCategory();
+  Detailfm->Visible = !flagged;
+  Barfm->Visible = !flagged;
 }
 
 void TRendForm::PartMouseDown(TObject *, TMouseButton button, TShiftState, int, int) {

@@ -127,14 +127,18 @@ TEST_F(Manager, ANewFormulaGoesToTheSelectedGroupOrToOther) {
   ShowTab(1);
   AnswerEditor([this](TIndexEditorDlg *editor) {
     editor->Edit1->SetText("NEW1");
+    editor->Edit2->SetText("新的指标");
     editor->RichEdit1->SetText("X:C;");
     (void)this;
   });
   driver_.Click(dlg->Button3);
   EXPECT_EQ(Listing().back(), "其它/NEW1");
-  EXPECT_NE(Node("NEW1"), nullptr);
+  // Shown at once as every formula is: its name and description.
+  ASSERT_NE(Node("NEW1 新的指标"), nullptr);
   EXPECT_EQ(ListItems(dlg->ListBox2).front(), "MA 均线");
-  EXPECT_EQ(dlg->ListBox2->Items()->IndexOf("NEW1"), 2);
+  EXPECT_EQ(dlg->ListBox2->Items()->IndexOf("NEW1 新的指标"), 2);
+  EXPECT_EQ(dlg->ListBox1->Items()->IndexOf("NEW1 新的指标"), 4);
+  driver_.SavePng(dlg, PngPath("formulaui_manager_new_formula.png"));
 
   ShowTab(0);
   SelectNode("VOL");

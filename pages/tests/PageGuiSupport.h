@@ -277,6 +277,25 @@ class PageGuiTest : public PageTest {
     return differ;
   }
 
+  // A right click at `at` on a view and the menu item `item` chosen: the modal window it
+  // opens is the active window, captioned `caption`, and is closed with the key `close`.
+  void ExpectDialogFromMenu(TControl *view, POINT at, const char *item, const char *caption, WORD close) {
+    std::string shown = "(none)";
+    bool inFront = false;
+    driver_.AnswerNextModal([&] {
+      TCustomForm *form = driver_.ActiveForm();
+      shown = form != nullptr ? form->Caption() : std::string("(none)");
+      inFront = form != nullptr && form->HandleAllocated() && GetActiveWindow() == form->Handle();
+      driver_.PressKey(close);
+    });
+    driver_.AnswerPopupMenu(item);
+    driver_.RightClick(view, at);
+    driver_.Pump();
+    EXPECT_EQ(shown, caption) << item;
+    EXPECT_TRUE(inFront) << item;
+    EXPECT_EQ(forms::PendingModalAnswers(), 0u) << item;
+  }
+
   // Saves a PNG of a window in the folder the tests started in.
   void SavePng(TWinControl *control, const std::string &name) {
     EXPECT_TRUE(driver_.SavePng(control, pngFolder_ + "/" + name));

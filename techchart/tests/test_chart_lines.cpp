@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <memory>
 #include <cstring>
@@ -13,8 +14,10 @@
 #include <vector>
 
 #include "forms/tests/CaptionCheck.h"
+#include "elib/EToolTip.h"
 #include "forms/DateUtils.h"
 #include "pages/tests/PageGuiSupport.h"
+#include "techchart/ChartPaint.h"
 #include "techchart/LineDialogs.h"
 #include "techchart/LineToolBox.h"
 #include "techchart/TTechForm.h"
@@ -368,3 +371,102 @@ TEST_F(ChartLinesTest, BigAmountAndDatePicker) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tip a hover over the chart shows: the pointer rests at p for the hover time.
+std::string TipAfterHover(forms::FormsDriver &driver, TTechForm *chart, POINT p) {
+  driver.MouseMove(chart, POINT{p.x + 5, p.y + 5});
+  driver.MouseMove(chart, p);
+  driver.Advance(600);
+  EToolTip *tip = TTechForm::SharedToolTip;
+  if (chart->TipX == -1 || tip == nullptr || !IsWindowVisible(tip->m_hWnd)) return std::string();
+  return tip->m_szText;
+}
+
+}  // namespace
+
+// The markers' tips do not depend on the drawing tools: after an object was placed (its tool
+// stays the chart's last tool) and while another tool is chosen, the ex-rights band still
+// shows its tip. The drawn object's tip shows once no tool is chosen.
+TEST_F(ChartLinesTest, MarkerTipsShowWhateverTheLastToolAndTheObjectsTipWithoutOne) {
+  data.marketKinds[3] = 1;
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  TTechChart &c = chart->chart;
+  WeightRecord w{};
+  w.date = c.TimeAxis[95];
+  w.bonus = 20000;
+  c.WeightRecords = static_cast<WeightRecord *>(std::malloc(sizeof w));
+  *c.WeightRecords = w;
+  c.WeightCount = 1;
+  const std::string weightTip = "除权日 2024-04-05\r\n每10股送2.000股";
+  const ChartValueArea va = ChartValueAreaOf(c);
+  const POINT exRights{va.X(95), c.PaneRects[0].bottom - 5};
+  TLineToolBox *box = NewForm<TLineToolBox>(Application);
+  box->ActiveChart = [&] { return chart; };
+  box->Show();
+  driver_.Pump();
+
+  // A horizontal line placed with the palette's tool: one click on the chart.
+  driver_.Click(box->Button(24));
+  ASSERT_EQ(CurrentLineTool, 24);
+  const POINT place{va.X(60), (c.PaneRects[0].top + c.PaneRects[0].bottom) / 2};
+  driver_.Click(chart, place);
+  ASSERT_EQ(chart->DrawnLines.LineCount, 1u);
+  ASSERT_EQ(CurrentLineTool, -1) << "the tool goes up with the object";
+  ASSERT_EQ(chart->DrawTool, 24) << "the chart's last tool";
+  EXPECT_EQ(TipAfterHover(driver_, chart, exRights), weightTip);
+  const POINT onLine{va.X(70), chart->DrawnLines.Lines[0]->anchors[0].y};
+  EXPECT_EQ(TipAfterHover(driver_, chart, onLine).rfind("横线（点击右键修改属性）\r\n", 0), 0u);
+
+  // Another tool chosen: the marker's tip still, the object's not.
+  driver_.Click(box->Button(1));
+  ASSERT_EQ(CurrentLineTool, 1);
+  EXPECT_EQ(TipAfterHover(driver_, chart, exRights), weightTip);
+  EXPECT_EQ(TipAfterHover(driver_, chart, onLine), "");
+  driver_.Click(box->Button(1));
+  ASSERT_EQ(CurrentLineTool, -1);
+  EXPECT_EQ(TipAfterHover(driver_, chart, onLine).rfind("横线（点击右键修改属性）\r\n", 0), 0u);
+  SavePng(chart, "techchart_line_tip.png");
+  delete box;
+}
+
+// The palette's pressed look is the chosen tool: a button chosen shows pressed, and once
+// its object is placed on the chart it shows up again (no frame left over).
+TEST_F(ChartLinesTest, PaletteButtonsComeUpWithTheirPlacedObjects) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  TLineToolBox *box = NewForm<TLineToolBox>(Application);
+  box->ActiveChart = [&] { return chart; };
+  box->Show();
+  driver_.Pump();
+  const ChartValueArea va = ChartValueAreaOf(chart->chart);
+  const RECT &pane = chart->chart.PaneRects[0];
+  // The palette's own picture at the top left and bottom right corners of a button.
+  auto corners = [&](TSpeedButton *b) {
+    const platform::Surface *own = platform::WindowSurface(box->Handle());
+    return std::pair<COLORREF, COLORREF>{platform::ColorFromPixel(own->Pixel(b->Left(), b->Top())),
+                                         platform::ColorFromPixel(own->Pixel(b->Left() + b->Width() - 1, b->Top() + b->Height() - 1))};
+  };
+  const std::pair<COLORREF, COLORREF> pressed{ColorToRGB(clBtnShadow), ColorToRGB(clBtnHighlight)};
+  int step = 0;
+  for (int tool : {16, 24, 2}) {
+    SCOPED_TRACE(tool);
+    TSpeedButton *b = box->Button(tool);
+    driver_.Click(b);
+    ASSERT_EQ(CurrentLineTool, tool);
+    EXPECT_EQ(corners(b), pressed);
+    const uint32_t before = chart->DrawnLines.LineCount;
+    for (int k = 0; k < (tool == 2 ? 2 : 1); ++k, ++step) {
+      driver_.Click(chart, POINT{va.X(30 + 5 * step), (pane.top + kPaneLegendHeight + pane.bottom) / 2 + 10 * step});
+    }
+    ASSERT_EQ(chart->DrawnLines.LineCount, before + 1);
+    EXPECT_EQ(CurrentLineTool, -1);
+    EXPECT_FALSE(b->Down());
+    const std::pair<COLORREF, COLORREF> face{ColorToRGB(box->Color()), ColorToRGB(box->Color())};
+    EXPECT_EQ(corners(b), face) << "the button came up on the screen too";
+  }
+  SavePng(box, "line_tool_box_after_drawing.png");
+  delete box;
+}

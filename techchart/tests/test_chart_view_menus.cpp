@@ -79,6 +79,9 @@ TEST_F(ChartMenuTest, OpeningPreparesTheItems) {
     EXPECT_EQ(chart->Tickfm->Visible, !c.index) << c.kind;
     EXPECT_TRUE(chart->Minfm->Visible);
     EXPECT_EQ(chart->showbroker->Visible, c.kind == 6) << c.kind;
+    // The bar table behind "成交报表"; the distribution is the trend chart's alone.
+    EXPECT_TRUE(chart->Detailfm->Visible);
+    EXPECT_FALSE(chart->Barfm->Visible);
     EXPECT_EQ(chart->NSync->Checked, c.linked);
     // The user's blocks, made again at every opening (no item left from the last one).
     EXPECT_EQ(BlockItems(chart), (std::vector<std::string>{"自选一", "自选二", "空板块"}));

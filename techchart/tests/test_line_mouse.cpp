@@ -4,6 +4,7 @@
 // the regression tools, the full list, and the line menu with its three commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "forms/DateUtils.h"
@@ -522,3 +523,41 @@ TEST_F(LineMouseTest, PressDragReleaseFinishesTheLineAndLeavesNoToolForAnotherCh
 }
 
 }  // namespace
+
+// An arc drawn by a horizontal drag to the right, or by a vertical one upwards, has nothing
+// to draw: it is refused as a cancelled text is (no object, the tool up, nothing saved).
+// To the left it is drawn flat and kept, as a proper arc is.
+TEST_F(LineMouseTest, AnArcThatWouldDrawNothingIsRefused) {
+  struct Case {
+    const char *what;
+    int toSlot, toRow;  // the second press: slot and row offset from the first
+    bool kept;
+  } cases[] = {
+      {"horizontal to the right", 40, 0, false},
+      {"vertical upwards", 20, -60, false},
+      {"horizontal to the left", 5, 0, true},
+      {"an arc", 40, 60, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    chart->DeleteAllLines();
+    const POINT a{SlotX(chart, 20), (area.top + area.bottom) / 2};
+    const POINT b{SlotX(chart, c.toSlot), a.y + c.toRow};
+    Place(7, {a, b});
+    EXPECT_EQ(chart->DrawnLines.LineCount, c.kept ? 1u : 0u);
+    EXPECT_EQ(SavedCount(), c.kept ? 1u : 0u);
+    EXPECT_EQ(chart->DrawState, 0);
+    EXPECT_EQ(CurrentLineTool, -1);
+    EXPECT_FALSE(toolBox->Button(7)->Down());
+    chart->RefreshChart();
+    if (c.kept) {
+      // Something of the object shows on the row of its first point or below it.
+      int ink = 0;
+      for (int x = std::min(a.x, b.x) - 40; x <= std::max(a.x, b.x) + 40; ++x) {
+        for (int y = a.y - 2; y <= std::max(a.y, b.y) + 2; ++y) ink += Window(chart, x, y) == RGB(255, 255, 0);
+      }
+      EXPECT_GT(ink, 5);
+    }
+  }
+  SavePng(chart, "techchart_arc_placed.png");
+}

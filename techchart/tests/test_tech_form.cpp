@@ -13,8 +13,15 @@
 #include <map>
 #include <string>
 
+#include "chartdraw/ChartFlags.h"
 #include "datacore/TDataIO.h"
 #include "frame/DropHandOff.h"
+#include "controls/TXPRadioButton.h"
+#include "pages/PageTable.h"
+#include "pages/TPageMngr.h"
+#include "platform/DrawnTexts.h"
+#include "quoteviews/TSelStockDlg.h"
+#include "techchart/ChartPaint.h"
 #include "pages/tests/PageGuiSupport.h"
 #include "platform/Printer.h"
 #include "quoteviews/HotKeyText.h"
@@ -53,6 +60,21 @@ size_t HeapInUse() {
 }
 
 }  // namespace
+
+// The chart printed through its print dialog into PNG pages "<name>-NNNN.png" of the test
+// folder; its first page read back.
+static bool PrintToPng(forms::FormsDriver &driver, const std::string &folder, TTechForm *chart, const std::string &name,
+                       platform::Surface *page) {
+  platform::PrintTarget target;
+  target.format = platform::PrintFormat::kPng;
+  target.outputPath = folder + "/" + name + ".png";
+  const std::string first = folder + "/" + name + "-0001.png";
+  std::remove(first.c_str());
+  driver.AnswerPrintDialog(target);
+  chart->Print();
+  driver.Pump();
+  return platform::LoadSurfacePng(first.c_str(), page);
+}
 
 TEST_F(TechFormTest, MadeByTheFactoryAndShownWithItsSeries) {
   TTechForm *chart = OpenChart();
@@ -280,6 +302,126 @@ TEST_F(TechFormTest, HoverTipOverWeightEvents) {
   EXPECT_EQ(chart->HoverTipText(x, y - 40), "");
 }
 
+// A spread chosen by 套利分析, or an instrument overlaid by 商品叠加 (relative or absolute
+// coordinates), saved with its page and the page opened again, draws what it drew when
+// chosen. The main instrument's reference level, kept for its K formula, stays the K
+// formula's: it does not join a spread's pane, whose range and value labels stay the
+// spread's own.
+TEST_F(TechFormTest, AChartWithASpreadOrOverlayReloadedWithItsPageDrawsWhatItDrewWhenChosen) {
+  struct Case {
+    const char *what;
+    bool spread;
+    int radio;  // the picker's choice: 0 absolute, 1 relative; for a spread the difference
+  } cases[] = {{"spread", true, 6}, {"relative overlay", false, 1}, {"absolute overlay", false, 0}};
+  // What the main pane shows: its range, its value labels, the values of its head formula
+  // and the overlay's range.
+  struct Drawn {
+    double min = 0, max = 0;
+    std::vector<std::string> labels;
+    std::vector<double> values;
+    double overlayMin = 0, overlayMax = 0;
+  };
+  auto drawn = [&](TTechForm *c) {
+    Drawn d;
+    c->PaintChart();
+    c->RefreshChart();
+    driver_.Pump();
+    d.min = c->chart.PaneRanges[0].min;
+    d.max = c->chart.PaneRanges[0].max;
+    const ChartValueArea va = ChartValueAreaOf(c->chart);
+    const RECT &pane = c->chart.PaneRects[0];
+    for (const platform::DrawnText &t : platform::DrawnTexts(c->BackBuffer.dc)) {
+      const bool inAxis = va.axisRight ? t.rect.left >= va.right : t.rect.right <= va.left;
+      if (inAxis && t.rect.top >= pane.top + 17 && t.rect.bottom <= pane.bottom) d.labels.push_back(t.text);
+    }
+    std::sort(d.labels.begin(), d.labels.end());
+    CNrIndex *head = c->chart.PaneFormulas[0];
+    const CNrIndexVariable *out = head != nullptr ? head->VariableAt(0) : nullptr;
+    for (uint32_t i = 0; out != nullptr && i < head->barCount; ++i) d.values.push_back(out->ValueAt(i));
+    if (const COverlappedStock *o = c->chart.Overlays) {
+      d.overlayMin = o->min;
+      d.overlayMax = o->max;
+    }
+    return d;
+  };
+  int saved = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    TTechForm *chart = OpenChart();
+    ASSERT_NE(chart, nullptr);
+    // The K formula of the main instrument has a reference level far above its prices.
+    CNrIndex *k = chart->chart.PaneFormulas[0];
+    ASSERT_NE(k, nullptr);
+    ASSERT_STREQ(k->name, "K");
+    const double level = 2 * chart->chart.PaneRanges[0].max;
+    if (k->RefLineAt(0) == nullptr) {
+      ASSERT_TRUE(k->AddRefLine(level, 2));
+      chart->SaveRefLines();
+    }
+    const double kept = k->RefLineAt(0)->value;
+
+    // "套利分析" or "商品叠加" with the other instrument, chosen in the picker.
+    driver_.AnswerNextModal([&] {
+      ASSERT_NE(ActiveStockPicker, nullptr);
+      if (c.spread) ActiveStockPicker->RadioButton[5]->SetChecked(true);  // the closes
+      ActiveStockPicker->RadioButton[c.radio]->SetChecked(true);
+      ActiveStockPicker->TakeInstrument(kOther);
+    });
+    (c.spread ? chart->N20 : chart->N29)->Click();
+    driver_.Pump();
+    ASSERT_EQ(chart->chart.SpreadMode(), c.spread);
+    ASSERT_NE(chart->chart.Overlays, nullptr);
+    const BYTE mode = chart->chart.Overlays->mode;
+    platform::RecordDrawnTexts(true);
+    const Drawn chosen = drawn(chart);
+    ASSERT_FALSE(chosen.labels.empty());
+    ASSERT_FALSE(chosen.values.empty());
+    if (c.spread) EXPECT_LT(chosen.max, kept);
+    SavePng(chart, std::string("techchart_") + (c.spread ? "spread" : mode ? "overlay_relative" : "overlay_absolute") +
+                       "_chosen.png");
+
+    // 另存页面, then 新建页面, then the saved page again.
+    ASSERT_TRUE(LoadPageIndex());
+    driver_.AnswerNextModal([&] {
+      auto *dialog = dynamic_cast<TPageMngr *>(driver_.ActiveForm());
+      ASSERT_NE(dialog, nullptr);
+      dialog->Edit1->SetText(std::string("页面") + std::to_string(++saved));
+      driver_.Click(dialog->Button1);
+    });
+    ASSERT_TRUE(page_->SavePage(1));
+    const std::string path = page_->PagePath();
+    page_->SwitchPage("", 1);
+    driver_.Pump();
+    page_->SwitchPage(path.c_str(), 0);
+    driver_.Pump();
+    ASSERT_EQ(page_->views.GetSize(), 1);
+    auto *again = dynamic_cast<TTechForm *>(Child(0));
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->chart.SpreadMode(), c.spread);
+    ASSERT_NE(again->chart.Overlays, nullptr);
+    EXPECT_EQ(again->chart.Overlays->mode, mode);
+    const Drawn reloaded = drawn(again);
+    platform::RecordDrawnTexts(false);
+    SavePng(again, std::string("techchart_") + (c.spread ? "spread" : mode ? "overlay_relative" : "overlay_absolute") +
+                       "_reloaded.png");
+    EXPECT_DOUBLE_EQ(reloaded.min, chosen.min);
+    EXPECT_DOUBLE_EQ(reloaded.max, chosen.max);
+    EXPECT_EQ(reloaded.labels, chosen.labels);
+    EXPECT_EQ(reloaded.values, chosen.values);
+    EXPECT_DOUBLE_EQ(reloaded.overlayMin, chosen.overlayMin);
+    EXPECT_DOUBLE_EQ(reloaded.overlayMax, chosen.overlayMax);
+    if (c.spread) EXPECT_EQ(again->chart.PaneFormulas[0]->RefLineAt(0), nullptr) << "the spread has no reference level";
+    // The instrument's K formula keeps its level: a chart of it opened now shows it.
+    ClosePage();
+    TTechForm *plain = OpenChart();
+    ASSERT_NE(plain, nullptr);
+    const CNrIndexRefLine *level0 = plain->chart.PaneFormulas[0]->RefLineAt(0);
+    ASSERT_NE(level0, nullptr);
+    EXPECT_DOUBLE_EQ(level0->value, kept);
+    ClosePage();
+  }
+}
+
 TEST(PrintPlacement, QuarterTurnOnlyWhenOrientationsDiffer) {
   struct Case {
     int pw, ph, w, h;
@@ -313,23 +455,16 @@ TEST_F(TechFormTest, PrintsTheViewInBlackAndWhite) {
   // Half the page's width: a small picture to print.
   chart->SetBounds(chart->Left(), chart->Top(), 300, 200);
   driver_.Pump();
-  platform::PrintTarget target;
-  target.format = platform::PrintFormat::kPng;
-  target.outputPath = pngFolder_ + "/techchart_print.png";
-  std::remove((pngFolder_ + "/techchart_print-0001.png").c_str());
   platform::ClearPrintedDocuments();
-  driver_.AnswerPrintDialog(target);
-  chart->Print();
-  driver_.Pump();
-  EXPECT_EQ(chart->PaintFlags, 2u);
+  platform::Surface page;
+  ASSERT_TRUE(PrintToPng(driver_, pngFolder_, chart, "techchart_print", &page));
+  EXPECT_EQ(chart->PaintFlags, 0u) << "the screen's paint again after printing";
+  EXPECT_TRUE(platform::MessageBoxScript::Records().empty());
   // The document is named after the chart's instrument.
   const STKNAME *name = TDataIO::GetNameEntry(chart->attributes.stk.Packed());
   ASSERT_NE(name, nullptr);
   ASSERT_EQ(platform::PrintedDocuments().size(), 1u);
   EXPECT_EQ(platform::PrintedDocuments()[0].title, std::string(name->code, strnlen(name->code, sizeof name->code)));
-  EXPECT_TRUE(platform::MessageBoxScript::Records().empty());
-  platform::Surface page;
-  ASSERT_TRUE(platform::LoadSurfacePng((pngFolder_ + "/techchart_print-0001.png").c_str(), &page));
   // A landscape window on a portrait page is turned; the frame stands at the margins.
   const PrintPlacement p = PlacePrint(page.width, page.height, chart->ClientWidth(), chart->ClientHeight());
   EXPECT_TRUE(p.turned);
@@ -344,6 +479,79 @@ TEST_F(TechFormTest, PrintsTheViewInBlackAndWhite) {
   }
   EXPECT_GT(black, 100);  // the candles and lines, in black on white
   EXPECT_LT(other, black / 4);
+}
+
+// The printed page is the chart painted in the printer's style: without the smoothing of
+// its lines, whose fringe the black-and-white picture would turn into thick black lines.
+// After printing the window is the screen's antialiased picture again.
+TEST_F(TechFormTest, PrintsInThePrintersStyleWithoutAntialiasing) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  chart->SetBounds(chart->Left(), chart->Top(), 300, 200);
+  driver_.Pump();
+  const int w = chart->ClientWidth(), h = chart->ClientHeight();
+  // The window's pixels as shown (its information panel over it) and their black-and-white
+  // picture as printing makes it.
+  auto window = [&] {
+    std::vector<COLORREF> out;
+    platform::Surface shown;
+    EXPECT_TRUE(platform::ComposeWindow(chart->Handle(), &shown));
+    for (int j = 0; j < h; ++j) {
+      for (int i = 0; i < w; ++i) out.push_back(platform::ColorFromPixel(shown.Pixel(i, j)));
+    }
+    return out;
+  };
+  auto blackAndWhite = [&](const std::vector<COLORREF> &pixels) {
+    const COLORREF white[] = {ColorTable[0], GetSysColor(COLOR_BTNFACE), ColorTable[16], ColorTable[33], ColorTable[62], ColorTable[63]};
+    std::vector<bool> out;
+    for (COLORREF c : pixels) out.push_back(c == CLR_INVALID || std::find(std::begin(white), std::end(white), c) != std::end(white));
+    return out;
+  };
+  auto differing = [](const std::vector<bool> &a, const std::vector<bool> &b) {
+    int n = 0;
+    for (size_t k = 0; k < a.size() && k < b.size(); ++k) n += a[k] != b[k];
+    return n;
+  };
+  // The chart without smoothing, then with it (the screen's).
+  AntiAlias = 0;
+  chart->PaintChart();
+  chart->RefreshChart();
+  const std::vector<bool> plain = blackAndWhite(window());
+  AntiAlias = 1;
+  chart->PaintChart();
+  chart->RefreshChart();
+  const std::vector<COLORREF> screen = window();
+  ASSERT_GT(differing(plain, blackAndWhite(screen)), 20) << "the smoothed lines have a fringe";
+  SavePng(chart, "techchart_before_print.png");
+
+  platform::Surface page;
+  ASSERT_TRUE(PrintToPng(driver_, pngFolder_, chart, "techchart_print_style", &page));
+  const PrintPlacement p = PlacePrint(page.width, page.height, w, h);
+  ASSERT_TRUE(p.turned);
+  // Each window pixel is a block of the page: its middle is that pixel, black or white.
+  const int bw = h, bh = w;  // the turned picture
+  std::vector<bool> printed(static_cast<size_t>(w) * h);
+  for (int j = 0; j < h; ++j) {
+    for (int i = 0; i < w; ++i) {
+      const int u = h - 1 - j, v = i;  // where the turn puts pixel (i, j)
+      const int x = p.mx + static_cast<int>((u + 0.5) * p.width / bw);
+      const int y = p.my + static_cast<int>((v + 0.5) * p.height / bh);
+      printed[static_cast<size_t>(j) * w + i] = (page.Pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+    }
+  }
+  EXPECT_EQ(differing(printed, plain), 0) << "the page is the chart without smoothing";
+  // The information panel beside the chart is printed with it: its captions in black.
+  ASSERT_TRUE(chart->Panel1->Visible());
+  int panelInk = 0;
+  for (int j = chart->Panel1->Top(); j < chart->Panel1->Top() + chart->Panel1->Height() && j < h; ++j) {
+    for (int i = chart->Panel1->Left(); i < chart->Panel1->Left() + chart->Panel1->Width() && i < w; ++i) {
+      panelInk += !printed[static_cast<size_t>(j) * w + i];
+    }
+  }
+  EXPECT_GT(panelInk, 50) << "the information panel is missing from the page";
+  // The screen's picture and paint again.
+  EXPECT_EQ(chart->PaintFlags, 0u);
+  EXPECT_TRUE(window() == screen);
 }
 
 TEST_F(TechFormTest, CrossHairResizeAndCursor) {

@@ -304,3 +304,49 @@ TEST_F(TrendCrossHairTest, LastReadOutRowByMarketKind) {
   }
   market->info.kind = kept;
 }
+
+// The divider's drag line: across the chart without the cross-hair; with the cross-hair on
+// two short pieces, over the left axis and over the right axis (the cross-hair's own line
+// runs over the plot between them).
+TEST_F(TrendCrossHairTest, DividerDragLineWithTheCrossHairIsTwoPiecesOverTheAxes) {
+  struct Case {
+    const char *name;
+    bool ticks, crossHair;
+  } cases[] = {{"minute chart", false, false}, {"minute chart, cross-hair", false, true},
+               {"tick chart", true, false},    {"tick chart, cross-hair", true, true}};
+  const COLORREF line = ColorTable[15];
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TRendForm *view = OpenWithData(c.ticks);
+    ASSERT_NE(view, nullptr);
+    const int divider = c.ticks ? view->Tick.Divider() : view->MultiTrend.DividerY();
+    const TrendMargins &m = c.ticks ? view->Tick.Margins() : view->MultiTrend.Margins();
+    RECT plot{};
+    POINT over = OnThePrices(view, c.ticks, plot);
+    if (c.crossHair) {
+      driver_.DoubleClick(view, over);
+      ASSERT_EQ(view->CrossHairOn, 1);
+    }
+    const int x = over.x;
+    driver_.MouseMove(view, POINT{x, divider});
+    driver_.MouseDown(view, POINT{x, divider});
+    const int y = divider - 40;
+    driver_.MouseMove(view, POINT{x, y});
+    ASSERT_EQ(view->CrossHairValues[2], y) << "the drag line follows the pointer";
+    const int left = view->ChartRect.left + m.leftAxis / 2;
+    const int right = view->ChartRect.right - m.rightAxis / 2;
+    EXPECT_EQ(static_cast<COLORREF>(driver_.PixelAt(view, POINT{left, y})), line) << "over the left axis";
+    EXPECT_EQ(static_cast<COLORREF>(driver_.PixelAt(view, POINT{right, y})), line) << "over the right axis";
+    // Between the axes: the drag line itself, or with the cross-hair on the cross-hair's
+    // line (drawn by exclusive-or) and no drag line.
+    const COLORREF middle = static_cast<COLORREF>(driver_.PixelAt(view, POINT{(plot.left + x) / 2, y}));
+    if (c.crossHair) {
+      EXPECT_EQ(middle, DibPixel(view->BackBuffer, (plot.left + x) / 2, y)) << "the cross-hair's line, from the back buffer";
+      SavePng(view, c.ticks ? "trend_tick_divider_drag_crosshair.png" : "trend_divider_drag_crosshair.png");
+    } else {
+      EXPECT_EQ(middle, line);
+    }
+    driver_.MouseUp(view, POINT{x, y});
+    ClosePage();
+  }
+}

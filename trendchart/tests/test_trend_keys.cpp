@@ -34,6 +34,14 @@ class TrendKeysTest : public TrendViewTest {
   }
   // The current trading date of the view's instrument.
   PACKTIME Today(TRendForm *view) { return CurrentTradingDate(view->Instrument()); }
+  // "闪电图" from the view's menu, then 3000 trades: the tick chart follows the newest.
+  void TickChartOfManyTrades(TRendForm *view) {
+    driver_.AnswerPopupMenu("变换画面/闪电图");
+    driver_.RightClick(view, POINT{view->ChartRect.left + 40, view->ChartRect.top + 40});
+    ASSERT_TRUE(view->TickMode());
+    SetTicks(view, ManyTrades(3000));
+    ASSERT_TRUE(view->Tick.IsFollowing());
+  }
 };
 
 TEST_F(TrendKeysTest, TickZoomStopsAtFivePixelsAndAtTheWholeDay) {
@@ -378,6 +386,17 @@ TEST_F(TrendKeysTest, TickChartItemOfTheRightClickMenuFollowsTheInstrumentKind) 
     const std::vector<std::string> captions = SwitchCaptions(shown.back());
     const bool tickShown = std::find(captions.begin(), captions.end(), "闪电图") != captions.end();
     EXPECT_EQ(tickShown, !c.index);
+    // The trade details and the distribution, which an index has not, likewise.
+    for (const char *item : {"成交报表", "价量分布"}) {
+      EXPECT_EQ(std::find(captions.begin(), captions.end(), item) != captions.end(), !c.index) << item;
+    }
+    // One or two panes: the combinations the trend chart has.
+    std::vector<std::string> panes;
+    for (const platform::ShownMenuItem &item : shown.back().items) {
+      if (platform::PlainMenuText(item.text).rfind("视图组合", 0) != 0) continue;
+      for (const platform::ShownMenuItem &child : item.children) panes.push_back(platform::PlainMenuText(child.text));
+    }
+    EXPECT_EQ(panes, (std::vector<std::string>{"一图组合(1)", "二图组合(2)"}));
     if (c.index) {
       EXPECT_EQ(shown.back().chosen, 0u);
       EXPECT_EQ(view->Mode(), modeBefore);
@@ -431,12 +450,8 @@ TEST_F(TrendKeysTest, TickChartArrowsByModifierAndAtTheWindowsEdges) {
   TRendForm *view = Open();
   ASSERT_NE(view, nullptr);
   SetMinutes(view, Wave(100));
-  driver_.AnswerPopupMenu("变换画面/闪电图");
-  driver_.RightClick(view, POINT{view->ChartRect.left + 40, view->ChartRect.top + 40});
-  ASSERT_TRUE(view->TickMode());
-  SetTicks(view, ManyTrades(3000));
+  ASSERT_NO_FATAL_FAILURE(TickChartOfManyTrades(view));
   _Tick &tick = view->Tick;
-  ASSERT_TRUE(tick.IsFollowing());
   const int start = tick.ShownStart(), fit = tick.TicksThatFit();
   ASSERT_GT(start, 2 * fit);
   Press(view, VK_LEFT, ssCtrl);
@@ -505,4 +520,103 @@ TEST_F(TrendKeysTest, LockedTickListKeepsTheKeysFromTheChart) {
   EXPECT_EQ(view->CrossHairOn, 1);
   Press(view, VK_NEXT);
   EXPECT_FALSE(view->Instrument().SameAs(first));
+}
+
+// The ◄ and ► of the view's own strip at its top right: the page hands them to the view as
+// Shift+Left and Shift+Right. The minute trend moves its cross-hair a minute back or on,
+// the tick chart scrolls half a window.
+TEST_F(TrendKeysTest, StripArrowsMoveTheMinuteCursorAndScrollTheTickChartHalfAWindow) {
+  // A real click on the strip's button of `command` (5 ◄, 6 ►).
+  auto clickArrow = [this](TRendForm *view, int command) {
+    ASSERT_NE(view->ViewCmdBox, nullptr);
+    const HWND strip = view->ViewCmdBox->m_hWnd;
+    ASSERT_TRUE(IsWindowVisible(strip));
+    int index = -1;
+    for (int i = 0; i < view->ViewCmdBox->Count(); ++i) {
+      if (view->ViewCmdBox->Command(i) == command) index = i;
+    }
+    ASSERT_GE(index, 0);
+    RECT r{};
+    GetWindowRect(strip, &r);
+    const POINT at{r.left + index * TMVCmdBox::kButtonStep + TMVCmdBox::kButtonWidth / 2, r.top + TMVCmdBox::kHeight / 2};
+    ASSERT_EQ(WindowFromPoint(at), strip);
+    driver_.MouseAt(WM_MOUSEMOVE, at);
+    driver_.MouseAt(WM_LBUTTONDOWN, at);
+    // The button comes up where the pointer is now: a key that placed it moved it.
+    POINT now{};
+    GetCursorPos(&now);
+    driver_.MouseAt(WM_LBUTTONUP, now);
+    driver_.Pump();
+  };
+
+  ColorTable[15] = 0xE0E0E0;  // the cross-hair
+  ColorTable[30] = 0xFFFF00;  // read-out values
+  TRendForm *view = Open();
+  ASSERT_NE(view, nullptr);
+  SetMinutes(view, Wave(200));
+  const _TickData *day = view->MultiTrend.Day(0);
+  ASSERT_NE(day, nullptr);
+  const TrendPoint *points = day->PricePoints();
+  // The first minute after (or before) k whose x differs from k's.
+  auto neighbour = [&](int k, int step) {
+    int j = k + step;
+    while (j > 0 && j < day->PointCount() - 1 && points[j].x == points[k].x) j += step;
+    return j;
+  };
+  const int k = 120;
+  const int y = (day->PricePane().top + day->PricePane().bottom) / 2;
+  driver_.MouseMove(view, POINT{points[k].x, y});
+  ASSERT_EQ(view->CrossHairOn, 0);
+  clickArrow(view, 6);
+  EXPECT_EQ(view->CrossHairOn, 1) << "the cross-hair comes on at the next minute";
+  const int next = neighbour(k, 1);
+  EXPECT_EQ(view->LastMouseX, points[next].x);
+  EXPECT_EQ(view->MultiTrend.CursorX(), points[next].x);
+  EXPECT_TRUE(view->WatchPage->Visible());
+  clickArrow(view, 5);
+  clickArrow(view, 5);
+  EXPECT_EQ(view->LastMouseX, points[neighbour(k, -1)].x) << "two minutes back";
+  EXPECT_TRUE(view->MultiTrend.DayCount() == 1 && !view->TickMode()) << "nothing else changed";
+  SavePng(view, "trend_strip_arrows_minutes.png");
+
+  // The tick chart: half a window back and on.
+  ASSERT_NO_FATAL_FAILURE(TickChartOfManyTrades(view));
+  _Tick &tick = view->Tick;
+  const int start = tick.ShownStart(), fit = tick.TicksThatFit();
+  ASSERT_GT(start, fit);
+  clickArrow(view, 5);
+  EXPECT_EQ(tick.FirstShown(), start - fit / 2);
+  EXPECT_FALSE(tick.IsFollowing());
+  clickArrow(view, 5);
+  EXPECT_EQ(tick.FirstShown(), start - 2 * (fit / 2));
+  clickArrow(view, 6);
+  EXPECT_EQ(tick.FirstShown(), start - fit / 2);
+  SavePng(view, "trend_strip_arrows_ticks.png");
+}
+
+// The windows the trend chart opens from its menu come to the front over it, and once one
+// is closed the keys are the chart's again (Down shows one day more).
+TEST_F(TrendKeysTest, AfterEachDialogOfTheMenuTheKeysAreTheChartsAgain) {
+  TRendForm *view = Open();
+  ASSERT_NE(view, nullptr);
+  SetMinutes(view, Wave(100));
+  const POINT inside{view->ChartRect.left + 80, view->ChartRect.top + 80};
+  struct Case {
+    const char *item;
+    const char *window;
+    WORD close;
+  } cases[] = {
+      {"变更商品", "选择商品", VK_ESCAPE},
+      {"历史回忆/选择日期", "选择日期", VK_ESCAPE},
+      {"属性", "参数设置", VK_ESCAPE},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.item);
+    ExpectDialogFromMenu(view, inside, c.item, c.window, c.close);
+    ASSERT_EQ(view->MultiTrend.DayCount(), 1);
+    driver_.PressKey(VK_DOWN);
+    EXPECT_EQ(view->MultiTrend.DayCount(), 2) << "the key went to "
+                                              << (driver_.FocusedControl() ? driver_.FocusedControl()->Name() : "nothing");
+    driver_.PressKey(VK_UP);
+  }
 }
