@@ -235,7 +235,8 @@ TEST_F(BlockFormsTest, ModifyIsToldToTheViewsAsCode10) {
   EXPECT_EQ(frame_->notices[0].stk, NoInstrument());
   EXPECT_STREQ(TBlockGroup::GetBlock(second)->name, "有色");
   EXPECT_NE(ReadBlockFile(UserBlockFile()).find("[有色]"), std::string::npos);
-  EXPECT_TRUE(TraceOf("menus.").empty());
+  // The frame's user-block menu follows the new name.
+  EXPECT_EQ(TraceOf("menus."), std::vector<std::string>{"menus.RebuildUserBlockMenu"});
   delete dlg;
 }
 

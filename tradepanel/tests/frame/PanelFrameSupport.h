@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "datacore/TUtilData.h"
 #include "frame/FrameServices.h"
 #include "mainframe/FrameMenuBar.h"
 #include "mainframe/HotkeyCommands.h"
@@ -44,6 +45,10 @@ class PanelFrameTestOn : public Base {
     for (const char *name : {"libTradeGate.so", "KSInterB2C.so", "libiphlpapi.so"}) {
       ASSERT_TRUE(LinkStandIn(this->tree.bin, name)) << name;
     }
+    // The trader closed the terminal last with the trading panel hidden: the tests show it
+    // by the 交易 button as a trader does. (A first start shows it at once.)
+    ASSERT_TRUE(WriteUserString("Parameter", "Directbysell", "0"));
+    platform::FlushProfileCache();
     Params() = TradeParams{};
     FrameServices s = RecordingFrameServices();
     s.tradingEngine = MakeTradingEngine;
