@@ -15,9 +15,9 @@ class TComponent;
 
 // Shows the block dialog modally in choose mode: caption "选择板块", its "新建" and "修改"
 // buttons hidden. The picked block's number, or -1 when the user cancelled.
-using BlockChooser = std::function<int(TComponent *owner)>;
+using ViewBlockChooser = std::function<int(TComponent *owner)>;
 // Installs the chooser (an empty function removes it).
-void SetBlockChooser(BlockChooser chooser);
+void SetBlockChooser(ViewBlockChooser chooser);
 bool HasBlockChooser();
 
 // Runs the chooser with the frame's ModalDialogOpen set. After a pick: when the instrument
