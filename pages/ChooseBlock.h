@@ -1,7 +1,8 @@
 // ChooseBlockDialog: "add this instrument to a block" of the views (the quote board's
-// Alt+Z and its menu item). The block dialog itself lives with the other block dialogs;
-// it gives the pages its choose mode through SetBlockChooser, so that pages/ does not
-// depend on the folder of the dialog.
+// Alt+Z, and the 加入自选 item of the board and of the charts while no user block fills its
+// sub-menu). The block dialog itself lives with the other block dialogs; the program gives
+// the pages the frame's chooser through SetBlockChooser, so that pages/ does not depend on
+// the folder of the dialog.
 //
 // GUI thread only.
 #pragma once
