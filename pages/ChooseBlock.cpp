@@ -7,20 +7,20 @@
 
 namespace {
 
-BlockChooser &Chooser() {
-  static BlockChooser chooser;
+ViewBlockChooser &Chooser() {
+  static ViewBlockChooser chooser;
   return chooser;
 }
 
 }  // namespace
 
-void SetBlockChooser(BlockChooser chooser) { Chooser() = std::move(chooser); }
+void SetBlockChooser(ViewBlockChooser chooser) { Chooser() = std::move(chooser); }
 
 bool HasBlockChooser() { return static_cast<bool>(Chooser()); }
 
 int ChooseBlockDialog(IMainFrame &frame, TComponent *owner, const STKPTR &stk) {
   if (!Chooser()) return -1;
-  BlockChooser chooser = Chooser();
+  ViewBlockChooser chooser = Chooser();
   frame.SetModalDialogOpen(true);
   const int picked = chooser(owner);
   frame.SetModalDialogOpen(false);

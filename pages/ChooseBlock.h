@@ -1,7 +1,8 @@
 // ChooseBlockDialog: "add this instrument to a block" of the views (the quote board's
-// Alt+Z and its menu item). The block dialog itself lives with the other block dialogs;
-// it gives the pages its choose mode through SetBlockChooser, so that pages/ does not
-// depend on the folder of the dialog.
+// Alt+Z, and the 加入自选 item of the board and of the charts while no user block fills its
+// sub-menu). The block dialog itself lives with the other block dialogs; the program gives
+// the pages the frame's chooser through SetBlockChooser, so that pages/ does not depend on
+// the folder of the dialog.
 //
 // GUI thread only.
 #pragma once
@@ -15,9 +16,9 @@ class TComponent;
 
 // Shows the block dialog modally in choose mode: caption "选择板块", its "新建" and "修改"
 // buttons hidden. The picked block's number, or -1 when the user cancelled.
-using BlockChooser = std::function<int(TComponent *owner)>;
+using ViewBlockChooser = std::function<int(TComponent *owner)>;
 // Installs the chooser (an empty function removes it).
-void SetBlockChooser(BlockChooser chooser);
+void SetBlockChooser(ViewBlockChooser chooser);
 bool HasBlockChooser();
 
 // Runs the chooser with the frame's ModalDialogOpen set. After a pick: when the instrument

@@ -51,7 +51,8 @@ TMVCmdBox::~TMVCmdBox() {
 }
 
 void TMVCmdBox::MoveTo(int x, int y) {
-  if (m_hWnd) SetWindowPos(m_hWnd, nullptr, x, y, Width(), kHeight, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  // Above the view's other child windows (a panel in the same corner would hide it).
+  if (m_hWnd) SetWindowPos(m_hWnd, HWND_TOP, x, y, Width(), kHeight, SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
 void TMVCmdBox::Refresh() {

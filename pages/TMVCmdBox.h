@@ -43,7 +43,8 @@ class TMVCmdBox : public EWnd {
   TMVCmdBox(TMultiViewChild *owner, const int *ids, int count);
   ~TMVCmdBox() override;
 
-  // The window at (x, y), (count x 17 - 1) x 14, shown without activation.
+  // The window at (x, y), (count x 17 - 1) x 14, shown without activation, above the
+  // owner's other child windows.
   void MoveTo(int x, int y);
   // Draws the bitmap again and repaints the window.
   void Refresh();

@@ -974,7 +974,7 @@ void TReport::DrawGrid1KeyDown(TObject *, WORD &Key, TShiftState Shift) {
       break;
     case 'Z':
       if ((Shift & ssAlt) == 0) return;
-      if (rowCount > 0) ChooseBlockDialog(attributes.stk);
+      A1Click(nullptr);
       break;
     default:
       (void)Shift;
@@ -1249,7 +1249,7 @@ void TReport::BuildPopupMenu() {
   root->Add(N3 = MenuItem(this, "N3", "关闭板块      Ctrl+C", Method(this, &TReport::N3Click)));
   root->Add(N12 = MenuItem(this, "N12", "板块设置(&B)", Method(this, &TReport::N12Click)));
   root->Add(MenuItem(this, "N13", "-"));
-  root->Add(A1 = MenuItem(this, "A1", "加入自选      Ctrl+Z"));
+  root->Add(A1 = MenuItem(this, "A1", "加入自选      Ctrl+Z", Method(this, &TReport::A1Click)));
   root->Add(N8 = MenuItem(this, "N8", "加入预警(&A)", Method(this, &TReport::N8Click)));
   root->Add(N9 = MenuItem(this, "N9", "删除(&D)", Method(this, &TReport::N9Click)));
   root->Add(H1 = MenuItem(this, "H1", "隐藏(&H)", Method(this, &TReport::H1Click)));
@@ -1354,6 +1354,12 @@ void TReport::N12Click(TObject *) {
 
 void TReport::AddToUserBlock(TObject *Sender) {
   if (auto *item = dynamic_cast<TMenuItem *>(Sender)) AddCurrentToBlock(static_cast<int>(item->Tag()));
+}
+
+void TReport::A1Click(TObject *Sender) {
+  // With user blocks the item opens their sub-menu (this runs first and leaves it alone).
+  if (Sender == A1 && A1->Count() > 0) return;
+  if (rowCount > 0) ChooseBlockDialog(attributes.stk);
 }
 
 void TReport::AddCurrentToBlock(int block) {

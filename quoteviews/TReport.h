@@ -153,6 +153,9 @@ class TReport : public TChildView, public IQuoteBoardView {
   void N3Click(TObject *Sender);   // 关闭板块
   void N12Click(TObject *Sender);  // 板块设置: the frame's command
   void AddToUserBlock(TObject *Sender);
+  // 加入自选: while no user block fills its sub-menu, the block chooser for the current row
+  // (as Alt+Z, which calls it with no sender).
+  void A1Click(TObject *Sender);
   void N8Click(TObject *Sender);   // 加入预警
   void N9Click(TObject *Sender);   // 删除 (user blocks)
   void H1Click(TObject *Sender);   // 隐藏 (system blocks)

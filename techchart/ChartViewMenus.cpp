@@ -42,6 +42,11 @@ void TDrawView::BindPopupMenu() {
   Detailfm->OnClick = [this](TObject *s) { DetailfmClick(s); };
   Barfm->OnClick = [this](TObject *s) { BarfmClick(s); };
   N2->OnClick = [this](TObject *s) { N2Click(s); };
+  // 加入自选 opens the block chooser while no user block fills its sub-menu (with one the
+  // sub-menu opens; the item's click runs first and does nothing).
+  AddBk->OnClick = [this](TObject *s) {
+    if (AddBk->Count() == 0) AddBkClick(s);
+  };
   A2->OnClick = [this](TObject *s) { A2Click(s); };
   N5->OnClick = [this](TObject *s) { N5Click(s); };
   dadantiqu->OnClick = [this](TObject *s) { dadantiquClick(s); };

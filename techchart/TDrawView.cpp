@@ -265,6 +265,9 @@ void TDrawView::OnFirstShow() {
 }
 
 void TDrawView::PlaceViewCmdBox() {
+  // The page's strip in the top right corner first: over a shown information panel, which
+  // must not hide it.
+  PlaceCmdBox();
   if (ViewCmdBox == nullptr || !HandleAllocated()) return;
   RECT client = ClientRect();
   int x;

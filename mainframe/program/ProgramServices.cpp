@@ -4,6 +4,7 @@
 #include "mainframe/ClientRight.h"
 #include "mainframe/FrameMenuBar.h"
 #include "mainframe/FrameRouting.h"
+#include "mainframe/HotkeyCommands.h"
 #include "mainframe/ProgramEntry.h"
 #include "mainframe/program/ProgramServices.h"
 #include "pages/ChooseBlock.h"
@@ -11,7 +12,7 @@
 #include "quoteviews/AlertWindowsPart.h"
 #include "quoteviews/MessageWindowsPart.h"
 #include "quoteviews/ReportDragDrop.h"
-#include "quoteviews/TEdtBlk.h"
+#include "quoteviews/BlockDialogActions.h"
 #include "quoteviews/TInteSort.h"
 #include "quoteviews/TInfoLinkDlg.h"
 #include "quoteviews/TMsgForm.h"
@@ -27,14 +28,12 @@
 
 namespace {
 
-// The views' "add to block": the block dialog in choose mode over the user's blocks (the
-// only ones whose members are saved).
-int ChooseUserBlock(TComponent *owner) {
-  auto *dialog = new TEdtBlk(owner, BLOCK_USER, BLOCK_USER, BlockDialogMode::Choose);
-  const bool picked = dialog->ShowModal() == mrOk && dialog->BlockChosen();
-  const int block = picked ? dialog->ChosenBlock() : -1;
-  delete dialog;
-  return block;
+// The views' "add to block": the frame's block chooser (the one its "加入自选" command
+// opens: the block dialog in choose mode over the user's blocks, the only ones whose
+// members are saved) under the views' caption.
+int ChooseUserBlock(TComponent *) {
+  const BlockChooserFn &choose = BlockChooser();
+  return MFrame != nullptr && choose ? choose(*MFrame, kChooseBlockCaption, kBlockDialogChoose) : -1;
 }
 
 // The chart's information mines open the program's information-mine window.

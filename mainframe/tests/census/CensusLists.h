@@ -2,6 +2,8 @@
 // and control (as the census prints them) or the test fails.
 #pragma once
 
+#include <vector>
+
 #include "mainframe/tests/census/Census.h"
 
 namespace census {
@@ -60,14 +62,6 @@ inline const Explained kDoNothing[] = {
 
 // Pending, being built: controls with nothing behind them yet whose handlers are being
 // built where they live. Taken off as they land.
-inline const Explained kPending[] = {
-    // 加入自选 with no user block: an empty sub-menu that a click leaves without effect.
-    {"Report", "A1", "加入自选 of the quote board's menu"},
-    {"RendForm", "AddBk", "加入自选 of the trend chart's menu"},
-    {"TechForm", "AddBk", "加入自选 of the technical chart's menu"},
-    // The trend chart's pane combinations beyond two, shown with no handler.
-    {"RendForm", "N9", "三图组合 of the trend chart's menu"},
-    {"RendForm", "N10", "四图组合 of the trend chart's menu"},
-};
+inline const std::vector<Explained> kPending{};
 
 }  // namespace census
