@@ -345,7 +345,8 @@ void TTextForm::FormResize(TObject *) {
 // ---- Mouse and keys ----
 
 void TTextForm::FormMouseDown(TObject *, TMouseButton button, TShiftState, int x, int y) {
-  MakeActive();
+  // A press of any button on the band gives the view's keys to its text (see RichEdit1).
+  PressTakesKeys(this, RichEdit1);
   if (button != mbLeft) return;
   const int c = ButtonsPerRow();
   for (int i = 0; i < 2; ++i) {
@@ -407,7 +408,7 @@ void TTextForm::Print() {
   PrintTextLines("F10", TextPaneLines(RichEdit1));
 }
 
-void TTextForm::RichEdit1MouseDown(TObject *, TMouseButton, TShiftState, int, int) { MakeActive(); }
+void TTextForm::RichEdit1MouseDown(TObject *, TMouseButton, TShiftState, int, int) { PressTakesKeys(this, RichEdit1); }
 
 void TTextForm::FormClose(TObject *sender, TCloseAction &action) {
   ReleaseList();
