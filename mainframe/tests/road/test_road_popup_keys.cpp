@@ -2,7 +2,9 @@
 // trading panel logged in: the keys are in the panel; a right click on the view, an item of
 // its context menu, the dialog closed. A press of any mouse button on the board's grid takes
 // the keys, so afterwards a typed character opens the keyboard wizard on the board and F5
-// is the board's command, not the panel's trading page.
+// is the board's command, not the panel's trading page. The same for every item of the
+// information views' menus (news, notes, F10 text, ranking board), each checked for what it
+// does, with the views' pages saved and opened again.
 #include <string>
 #include <vector>
 
