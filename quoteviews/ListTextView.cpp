@@ -22,13 +22,16 @@ TListBox *TListTextView::MakeListAndText(const char *listName) {
   list_->SetBorderStyle(ebsNone);
   list_->SetStyle(lbOwnerDrawFixed);
   list_->OnDrawItem = Method(this, &TListTextView::DrawListLine);
-  list_->OnMouseDown = [this](TObject *, TMouseButton, TShiftState, int, int) { MakeActive(); };
+  list_->OnMouseDown = [this](TObject *, TMouseButton, TShiftState, int, int) { PressTakesKeys(this, list_); };
   RichEdit1 = MakeTextPane(this);
   RichEdit1->SetVisible(false);
   RichEdit1->OnKeyDown = Method(this, &TListTextView::RichEdit1KeyDown);
   RichEdit1->OnMouseDown = Method(this, &TListTextView::RichEdit1MouseDown);
   OnActivate = Method(this, &TListTextView::FocusShown);
-  OnMouseDown = [this](TObject *, TMouseButton, TShiftState, int, int) { MakeActive(); };
+  OnMouseDown = [this](TObject *, TMouseButton, TShiftState, int, int) {
+    MakeActive();
+    FocusShown(this);
+  };
   return list_;
 }
 
@@ -69,7 +72,7 @@ void TListTextView::RichEdit1KeyDown(TObject *, WORD &key, TShiftState) {
 }
 
 void TListTextView::RichEdit1MouseDown(TObject *, TMouseButton button, TShiftState, int, int) {
-  MakeActive();
+  PressTakesKeys(this, RichEdit1);
   if (button == mbLeft && SecondPressGoesBack(*lastPress_)) BackToList();
 }
 

@@ -25,7 +25,8 @@ class TListTextView : public TChildView {
   void PostBack();
   // Esc or Enter in the text: back to the list.
   void RichEdit1KeyDown(TObject *Sender, WORD &Key, TShiftState Shift);
-  // Every press makes the view active; a second left press within 300 ms goes back.
+  // Every press makes the view active and gives the text the keys; a second left press
+  // within 300 ms goes back.
   void RichEdit1MouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
 
   // ---- IViewCommands: the text views hold no instrument list, take no user block and carry

@@ -70,6 +70,11 @@ LRESULT InteSortChild::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDBLCLK:
       if (board != nullptr) PostMessage(board->Handle(), WM_KEYDOWN, VK_RETURN, 0);
       return 0;
+    case WM_RBUTTONDOWN:
+      // The board takes the keys (its context menu follows at the release), so that they are
+      // its own again when the menu closes; the selection stays where it is.
+      if (board != nullptr) board->MakeActive();
+      return 0;
     default:
       return EWnd::WindowProc(message, wParam, lParam);
   }

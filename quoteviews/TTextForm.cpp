@@ -209,6 +209,7 @@ void TTextForm::Notify(int code, const STKPTR &stk, DWORD param, LPARAM extra) {
       }
       break;
     case kNotifyTimer:
+      // The page tick's Page Down to the text moves on to the next instrument, as the key.
       if (param == kTimerNextPage && RichEdit1->Visible()) {
         PostMessage(RichEdit1->Handle(), WM_KEYDOWN, VK_NEXT, 0);
       }
@@ -344,7 +345,8 @@ void TTextForm::FormResize(TObject *) {
 // ---- Mouse and keys ----
 
 void TTextForm::FormMouseDown(TObject *, TMouseButton button, TShiftState, int x, int y) {
-  MakeActive();
+  // A press of any button on the band gives the view's keys to its text (see RichEdit1).
+  PressTakesKeys(this, RichEdit1);
   if (button != mbLeft) return;
   const int c = ButtonsPerRow();
   for (int i = 0; i < 2; ++i) {
@@ -368,14 +370,21 @@ void TTextForm::FormMouseDown(TObject *, TMouseButton button, TShiftState, int x
   }
 }
 
-void TTextForm::KeyDown(WORD &key, TShiftState shift) {
+void TTextForm::KeyDown(WORD &key, TShiftState) {
   if (key == VK_PRIOR || key == VK_NEXT) StepInstrument(key == VK_NEXT);
-  (void)shift;
   key = 0;
 }
 
+// The text holds the focus whenever the view has it, so the keys of the view are taken here:
+// Page Up and Page Down step through the instruments as on the form (the text itself scrolls
+// by the arrows, the wheel and its scroll bar), Esc goes back.
 void TTextForm::RichEdit1KeyDown(TObject *, WORD &key, TShiftState) {
-  if (key == VK_ESCAPE) B1Click(nullptr);
+  if (key == VK_PRIOR || key == VK_NEXT) {
+    StepInstrument(key == VK_NEXT);
+    key = 0;
+  } else if (key == VK_ESCAPE) {
+    B1Click(nullptr);
+  }
 }
 
 void TTextForm::B1Click(TObject *) {
@@ -399,7 +408,7 @@ void TTextForm::Print() {
   PrintTextLines("F10", TextPaneLines(RichEdit1));
 }
 
-void TTextForm::RichEdit1MouseDown(TObject *, TMouseButton, TShiftState, int, int) { MakeActive(); }
+void TTextForm::RichEdit1MouseDown(TObject *, TMouseButton, TShiftState, int, int) { PressTakesKeys(this, RichEdit1); }
 
 void TTextForm::FormClose(TObject *sender, TCloseAction &action) {
   ReleaseList();
@@ -413,7 +422,7 @@ void TTextForm::WndProc(TMessage &message) {
   if (!alive.Alive()) return;
   // The page moves its views with SetWindowPos; the text box follows every size change.
   if (message.Msg == WM_SIZE && RichEdit1 != nullptr) FormResize(this);
-  // The keys of the view are the text's (Esc goes back, the paging keys page the text):
-  // the focus that reaches the view goes on into its text.
+  // The keys of the view are the text's (Esc goes back, the paging keys step through the
+  // instruments): the focus that reaches the view goes on into its text.
   if (message.Msg == WM_SETFOCUS && RichEdit1 != nullptr && RichEdit1->CanFocus()) RichEdit1->SetFocus();
 }

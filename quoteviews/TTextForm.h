@@ -62,7 +62,8 @@ class TTextForm : public TChildView, public IF10View {
   // The previous and next instrument of the band (the list, else the block, else the market).
   STKPTR PreviousInstrument() const;
   STKPTR NextInstrument() const;
-  // Moves to the previous (Page Up) or next (Page Down) instrument and shows it.
+  // Moves to the previous (Page Up) or next (Page Down) instrument and shows it (the keys
+  // on the form and in its text, the neighbour box, the page tick).
   void StepInstrument(bool next);
 
   // ---- Handlers ----

@@ -12,6 +12,7 @@
 #include "forms/TBitmap.h"
 #include "forms/TPrinter.h"
 #include "forms/TRichEdit.h"
+#include "pages/TMultiViewChild.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
@@ -171,6 +172,13 @@ void SaveTextPaneAs(TComponent *owner, TRichEdit *edit) {
   HWND window = nullptr;
   if (auto *control = dynamic_cast<TWinControl *>(owner)) window = control->Handle();
   SaveTextLines(window, dialog.FileName(), TextPaneLines(edit));
+}
+
+void PressTakesKeys(TMultiViewChild *view, TWinControl *pane) {
+  TAliveGuard alive(pane);
+  view->MakeActive();
+  if (!alive.Alive() || !pane->Visible() || !pane->HandleAllocated() || !pane->CanFocus()) return;
+  if (GetFocus() != pane->Handle()) pane->SetFocus();
 }
 
 bool SecondPressGoesBack(DWORD &lastPress) {

@@ -12,6 +12,7 @@ class TRichEdit;
 class TComponent;
 class TFont;
 class TMenuItem;
+class TMultiViewChild;
 class TObject;
 class TPopupMenu;
 class TWinControl;
@@ -67,6 +68,11 @@ void SaveTextPaneAs(TComponent *owner, TRichEdit *edit);
 // The height of a text in a font, measured on a bitmap of its own (a list's canvas has no
 // device before its window exists).
 int FontTextHeight(TFont *font, const char *text);
+
+// A press of any mouse button on a pane of a text view (its text or its list): the view
+// becomes active and the pane takes the keys, so that after its context menu, and after the
+// dialog an item opens, the keys are the view's and not those of the window that had them.
+void PressTakesKeys(TMultiViewChild *view, TWinControl *pane);
 
 // A left press in a text: true when it comes within 300 ms of the press remembered in
 // `lastPress` (0 for none), which is then cleared; otherwise the press is remembered.

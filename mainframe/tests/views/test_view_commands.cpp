@@ -276,6 +276,40 @@ TEST_F(ViewCommandsTest, ChartsOpenedFromAnF10TextTakeItsListItsPlaceAndItsHisto
   std::memcpy(HotKeyTable, saved, sizeof saved);
 }
 
+// Page Up and Page Down pressed in the F10 text (the keys are in its text) step through the
+// list it took from the board, wrapping at its ends; F5 then opens the chart of the
+// instrument reached, at its place in the same list.
+TEST_F(ViewCommandsTest, PageKeysInTheF10TextStepThroughItsListAndF5TakesThePlaceReached) {
+  ASSERT_NE(BoardWithRowClicked(1), nullptr);
+  PressKey("F10");
+  auto *f10 = As<TTextForm>(Active());
+  ASSERT_NE(f10, nullptr);
+  ASSERT_EQ(GetFocus(), f10->RichEdit1->Handle());
+  const DWORD list = f10->ListHandle();
+  STKLIST *l = StkListOf(list);
+  ASSERT_NE(l, nullptr);
+  ASSERT_GE(l->count, 3u);
+  ASSERT_EQ(f10->ListPosition(), 0);
+  const struct {
+    const char *key;
+    DWORD place;
+  } steps[] = {{"PageUp", l->count - 1}, {"PageDown", 0}, {"PageDown", 1}};
+  for (const auto &step : steps) {
+    SCOPED_TRACE(step.key);
+    PressKey(step.key);
+    ASSERT_EQ(Active(), static_cast<IView *>(f10));
+    EXPECT_EQ(f10->ListPosition(), static_cast<int32_t>(step.place));
+    EXPECT_TRUE(f10->Instrument().SameAs(l->entries[step.place]));
+  }
+  Shot(f10, "f10_paged_by_keys");
+  PressKey("F5");
+  IView *chart = ViewOfKind(VIEW_TREND);
+  ASSERT_NE(chart, nullptr);
+  EXPECT_TRUE(chart->Instrument().SameAs(l->entries[1]));
+  EXPECT_EQ(chart->Commands()->ListHandle(), list);
+  EXPECT_EQ(chart->Commands()->ListPosition(), 1);
+}
+
 // ---- 系统 → 打印 ----
 
 TEST_F(ViewCommandsTest, ThePrintItemPrintsTheActiveViewOfEachKindThatPrints) {
