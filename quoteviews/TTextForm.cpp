@@ -209,7 +209,7 @@ void TTextForm::Notify(int code, const STKPTR &stk, DWORD param, LPARAM extra) {
       }
       break;
     case kNotifyTimer:
-      // The page tick's Page Down to the text moves on to the next instrument, as the key.
+      // The page tick pages the text, as Page Down typed in it.
       if (param == kTimerNextPage && RichEdit1->Visible()) {
         PostMessage(RichEdit1->Handle(), WM_KEYDOWN, VK_NEXT, 0);
       }
@@ -375,16 +375,10 @@ void TTextForm::KeyDown(WORD &key, TShiftState) {
   key = 0;
 }
 
-// The text holds the focus whenever the view has it, so the keys of the view are taken here:
-// Page Up and Page Down step through the instruments as on the form (the text itself scrolls
-// by the arrows, the wheel and its scroll bar), Esc goes back.
+// The keys typed in the text page and scroll it; Esc goes back. The form's own paging keys
+// (from the neighbour box) step through the instruments.
 void TTextForm::RichEdit1KeyDown(TObject *, WORD &key, TShiftState) {
-  if (key == VK_PRIOR || key == VK_NEXT) {
-    StepInstrument(key == VK_NEXT);
-    key = 0;
-  } else if (key == VK_ESCAPE) {
-    B1Click(nullptr);
-  }
+  if (key == VK_ESCAPE) B1Click(nullptr);
 }
 
 void TTextForm::B1Click(TObject *) {
@@ -422,7 +416,7 @@ void TTextForm::WndProc(TMessage &message) {
   if (!alive.Alive()) return;
   // The page moves its views with SetWindowPos; the text box follows every size change.
   if (message.Msg == WM_SIZE && RichEdit1 != nullptr) FormResize(this);
-  // The keys of the view are the text's (Esc goes back, the paging keys step through the
-  // instruments): the focus that reaches the view goes on into its text.
+  // The keys of the view are the text's (Esc goes back, the paging keys page the text):
+  // the focus that reaches the view goes on into its text.
   if (message.Msg == WM_SETFOCUS && RichEdit1 != nullptr && RichEdit1->CanFocus()) RichEdit1->SetFocus();
 }

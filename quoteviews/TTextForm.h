@@ -62,8 +62,8 @@ class TTextForm : public TChildView, public IF10View {
   // The previous and next instrument of the band (the list, else the block, else the market).
   STKPTR PreviousInstrument() const;
   STKPTR NextInstrument() const;
-  // Moves to the previous (Page Up) or next (Page Down) instrument and shows it (the keys
-  // on the form and in its text, the neighbour box, the page tick).
+  // Moves to the previous (Page Up) or next (Page Down) instrument and shows it (the form's
+  // paging keys, posted by the neighbour box).
   void StepInstrument(bool next);
 
   // ---- Handlers ----

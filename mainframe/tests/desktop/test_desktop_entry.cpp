@@ -2,7 +2,7 @@
 // page takes the login typed blind once the start box is closed (no wizard, no digit of
 // the password on the screen, read from its pixels); Tab into 价格 and 数量 selects their
 // text, so that typed digits replace it; the keyboard's cross-hair keeps its bar in the
-// info box while the pointer is away from the chart; Page Down on a short news text keeps
+// info box while the pointer is away from the chart; Page Down on a short F10 text keeps
 // it on the page; a TERM ends the session through the terminal's shutdown, and the alert
 // added in it is there at the next run.
 #include <signal.h>
@@ -18,7 +18,7 @@
 #include "platform/DrawnTexts.h"
 #include "platform/Paths.h"
 #include "quoteviews/TModifyAlert.h"
-#include "quoteviews/TMsgForm.h"
+#include "quoteviews/TTextForm.h"
 #include "sim/quote/QuoteWire.h"
 #include "techchart/TTechForm.h"
 #include "tradepanel/OrderEntry.h"
@@ -301,33 +301,35 @@ TEST_P(DesktopEntry, TheKeyboardCrossHairKeepsItsBarInTheInfoBoxWhenThePointerLe
   });
 }
 
-TEST_P(DesktopEntry, PageDownOnAShortNewsTextKeepsItOnThePage) {
+TEST_P(DesktopEntry, PageDownOnAShortF10TextKeepsItOnThePage) {
   const std::string code = account.contracts.front().code;
-  // News whose texts are three short lines.
+  const std::string text = "第1行：合约的基本资料。\r\n第2行：交割月份。\r\n第3行：交易单位。\r\n";
   peer.EditData([&](sim::quote::GeneratedQuoteData &d) {
-    d.MakeNews(5);
-    for (auto &n : d.news) n.text = "第1行：" + n.title + "。\r\n第2行：交割月份。\r\n第3行：交易单位。\r\n";
+    for (int market = 0; market < d.MarketCount(); ++market) {
+      const int index = d.FindInstrument(market, code);
+      if (index < 0) continue;
+      sim::quote::WireBaseIndex record{};
+      std::snprintf(record.title, sizeof record.title, "%s", "合约概况");
+      std::snprintf(record.key, sizeof record.key, "%s", "K-1");
+      record.start = 0;
+      record.length = static_cast<int32_t>(text.size());
+      d.SetBase(market, index, 1, {record}, text);
+    }
   });
   RunDesktop([&](DesktopUser &user) {
     ASSERT_NE(StartBox(user), nullptr);
     user.Key("Return");
     ASSERT_TRUE(user.Until([&] { return !user.Shown("系统消息").hwnd; }));
     ChartByKeys(user, code);
-    auto newsView = [&]() -> TMsgForm * { return dynamic_cast<TMsgForm *>(FindControl(ActiveViewWindow())); };
-    user.Key("F9");
-    ASSERT_TRUE(user.Until([&] { return Kind(user) == VIEW_NEWS; })) << "F9 showed no news";
-    ASSERT_TRUE(user.Until([&] {
-      return user.Ask<int>([&] { return newsView() ? newsView()->NewsList->Items()->Count() : 0; }) > 1;
-    })) << "no headlines";
-    // The newest headline opened by the keys.
-    user.Key("Down");
-    user.Key("Return");
+    auto textView = [&]() -> TTextForm * { return dynamic_cast<TTextForm *>(FindControl(ActiveViewWindow())); };
+    user.Key("F10");
+    ASSERT_TRUE(user.Until([&] { return Kind(user) == VIEW_F10; })) << "F10 showed no text page";
     // Where each line of the text is drawn in the box.
     auto drawnLines = [&] {
       return user.Ask<std::vector<std::pair<std::string, LONG>>>([&] {
         std::vector<std::pair<std::string, LONG>> out;
-        TMsgForm *view = newsView();
-        if (!view || !view->RichEdit1->Visible()) return out;
+        TTextForm *view = textView();
+        if (!view) return out;
         for (const platform::DrawnText &t : platform::DrawnTexts(view->RichEdit1->Handle()))
           if (t.text.rfind("第", 0) == 0) out.push_back({t.text, t.rect.top});
         return out;
@@ -335,17 +337,17 @@ TEST_P(DesktopEntry, PageDownOnAShortNewsTextKeepsItOnThePage) {
     };
     std::vector<std::pair<std::string, LONG>> shownLines;
     ASSERT_TRUE(user.Until([&] { return (shownLines = drawnLines()).size() == 3; })) << "the text did not come";
-    ShotScreen(user, "news-short-text");
+    ShotScreen(user, "f10-short-text");
     for (int press = 0; press < 3; ++press) {
       user.Key("Next");
       user.Idle(250);
       EXPECT_EQ(drawnLines(), shownLines) << "Page Down " << press + 1 << " moved the short text";
     }
     EXPECT_EQ(user.Ask<int>([&] {
-      TMsgForm *view = newsView();
+      TTextForm *view = textView();
       return view ? static_cast<int>(SendMessage(view->RichEdit1->Handle(), EM_GETFIRSTVISIBLELINE, 0, 0)) : -1;
     }), 0);
-    ShotScreen(user, "news-short-text-paged");
+    ShotScreen(user, "f10-short-text-paged");
     user.Key("Prior");
     user.Idle(250);
     EXPECT_EQ(drawnLines(), shownLines);

@@ -386,18 +386,13 @@ TEST_F(RoadViewPopupKeys, RoadEachItemOfTheInformationViewsMenusActsAndHandsTheK
     }
 
     // The keys are the view's: in a list or on a board a typed code opens the keyboard
-    // wizard, in a text Esc goes back to the list (Page Down, in the F10 text, to the next
-    // instrument); F5 leaves the trading panel alone (from the F10 text it opens the chart).
+    // wizard, in a news or notes text Esc goes back to the list; F5 leaves the trading panel
+    // alone (from the F10 text it opens the chart).
     EXPECT_TRUE(HasTheKeys(after)) << "the keys went to "
                                    << (driver.FocusedControl() ? driver.FocusedControl()->Name() : "nothing");
     if (!HasTheKeys(TextOf(after))) {
       EXPECT_TRUE(TypedCodeOpensTheWizard(code)) << "a typed code opened no wizard";
-    } else if (after->Kind() == VIEW_F10) {
-      const STKPTR before = after->attributes.stk;
-      driver.PressKey("PageDown");
-      Run(1000);
-      EXPECT_FALSE(after->attributes.stk.SameAs(before)) << "Page Down did not reach the F10 text";
-    } else {
+    } else if (after->Kind() != VIEW_F10) {
       driver.PressKey("Escape");
       EXPECT_FALSE(TextOf(after)->Visible()) << "Esc did not reach the text";
     }
@@ -421,8 +416,9 @@ TEST_F(RoadViewPopupKeys, RoadEachItemOfTheInformationViewsMenusActsAndHandsTheK
       driver.Click(dynamic_cast<TZQNote *>(view)->RadioButton2);
       Run(1000);
       ASSERT_EQ(dynamic_cast<TZQNote *>(view)->ListNumber(), 2);
-    } else if (kind == VIEW_F10) {
-      driver.PressKey("PageDown");
+    } else if (auto *f10 = dynamic_cast<TTextForm *>(view)) {
+      // ▼ of its neighbour box: the next instrument.
+      driver.Click(f10, POINT{105 + 75 * f10->ButtonsPerRow() + 20, 38});
       Run(1000);
       ASSERT_FALSE(view->attributes.stk.SameAs(stk));
       stk = view->attributes.stk;

@@ -276,32 +276,32 @@ TEST_F(ViewCommandsTest, ChartsOpenedFromAnF10TextTakeItsListItsPlaceAndItsHisto
   std::memcpy(HotKeyTable, saved, sizeof saved);
 }
 
-// Page Up and Page Down pressed in the F10 text (the keys are in its text) step through the
-// list it took from the board, wrapping at its ends; F5 then opens the chart of the
-// instrument reached, at its place in the same list.
-TEST_F(ViewCommandsTest, PageKeysInTheF10TextStepThroughItsListAndF5TakesThePlaceReached) {
+// The F10 text's neighbour box (▲ Page Up, ▼ Page Down) steps through the list it took from
+// the board, wrapping at its ends; F5 then opens the chart of the instrument reached, at its
+// place in the same list.
+TEST_F(ViewCommandsTest, TheF10NeighbourBoxStepsThroughItsListAndF5TakesThePlaceReached) {
   ASSERT_NE(BoardWithRowClicked(1), nullptr);
   PressKey("F10");
   auto *f10 = As<TTextForm>(Active());
   ASSERT_NE(f10, nullptr);
-  ASSERT_EQ(GetFocus(), f10->RichEdit1->Handle());
   const DWORD list = f10->ListHandle();
   STKLIST *l = StkListOf(list);
   ASSERT_NE(l, nullptr);
   ASSERT_GE(l->count, 3u);
   ASSERT_EQ(f10->ListPosition(), 0);
   const struct {
-    const char *key;
+    bool up;
     DWORD place;
-  } steps[] = {{"PageUp", l->count - 1}, {"PageDown", 0}, {"PageDown", 1}};
+  } steps[] = {{true, l->count - 1}, {false, 0}, {false, 1}};
   for (const auto &step : steps) {
-    SCOPED_TRACE(step.key);
-    PressKey(step.key);
+    SCOPED_TRACE(step.up ? "▲" : "▼");
+    driver.Click(f10, POINT{105 + 75 * f10->ButtonsPerRow() + 20, step.up ? 10 : 38});
+    driver.Pump();
     ASSERT_EQ(Active(), static_cast<IView *>(f10));
     EXPECT_EQ(f10->ListPosition(), static_cast<int32_t>(step.place));
     EXPECT_TRUE(f10->Instrument().SameAs(l->entries[step.place]));
   }
-  Shot(f10, "f10_paged_by_keys");
+  Shot(f10, "f10_stepped_by_its_box");
   PressKey("F5");
   IView *chart = ViewOfKind(VIEW_TREND);
   ASSERT_NE(chart, nullptr);

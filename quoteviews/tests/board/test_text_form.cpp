@@ -292,7 +292,7 @@ TEST_F(TextFormTest, ArrivalsReloadAndEscGoesBack) {
   EXPECT_NE(Child(0), nullptr);
 }
 
-TEST_F(TextFormTest, TheFocusThatReachesTheViewGoesIntoItsTextWhoseKeysScrollIt) {
+TEST_F(TextFormTest, TheFocusThatReachesTheViewGoesIntoItsTextWhosePagesTheKeysTurn) {
   const STKPTR s(0, 0, 5);
   std::string text;
   for (int i = 0; i < 200; ++i) text += "第" + std::to_string(i) + "行\r\n";
@@ -306,24 +306,22 @@ TEST_F(TextFormTest, TheFocusThatReachesTheViewGoesIntoItsTextWhoseKeysScrollIt)
   ::SetFocus(view->Handle());
   driver_.Pump();
   EXPECT_EQ(GetFocus(), view->RichEdit1->Handle());
-  // The arrows scroll the text; the instrument stays.
+  // Page Down pages the text; the instrument stays.
   EXPECT_EQ(SendMessage(view->RichEdit1->Handle(), EM_GETFIRSTVISIBLELINE, 0, 0), 0);
-  for (int i = 0; i < 60; ++i) driver_.PressKey(VK_DOWN);
+  driver_.PressKey(VK_NEXT);
   driver_.Pump();
   EXPECT_GT(SendMessage(view->RichEdit1->Handle(), EM_GETFIRSTVISIBLELINE, 0, 0), 0);
   EXPECT_TRUE(view->attributes.stk.SameAs(s));
 }
 
-// Page Up and Page Down move to the previous and next instrument wherever the view has the
-// keys: typed in its text, posted to the form by its neighbour box, or the frame's page tick.
-// The place in the view's own list moves with them; the text and the band are the new
-// instrument's.
+// The neighbour box's ▲ and ▼ post Page Up and Page Down to the form, which moves to the
+// previous and next instrument: the view's own list with its place, else the block, else the
+// market, wrapping at the ends. The text and the band are the new instrument's.
 TEST_F(TextFormTest, PageKeysStepThroughTheListOrTheBlockOrTheMarket) {
   platform::RecordDrawnTexts(true);
   const STKPTR listed[3] = {STKPTR(0, 0, 4), STKPTR(1, 0, 2), STKPTR(0, 0, 7)};
   const STKPTR cu = Stk(0, "cu2405"), m = Stk(1, "m2405");
   const STKPTR lastOfMarket(0, 0, static_cast<WORD>(M(0)->count - 1));
-  enum How { kTyped, kNeighbourBox, kPageTick };
   const struct Case {
     const char *name;
     bool list;      // the view holds the list `listed`
@@ -331,21 +329,19 @@ TEST_F(TextFormTest, PageKeysStepThroughTheListOrTheBlockOrTheMarket) {
     STKPTR shown;   // the instrument shown at first (without a list)
     int block;      // the block it came from (0: none)
     WORD key;
-    How how;
     STKPTR expected;
     int expectedPlace;
   } cases[] = {
-      {"last of the list, Page Down: the first", true, 2, {}, 0, VK_NEXT, kTyped, listed[0], 0},
-      {"first of the list, Page Up: the last", true, 0, {}, 0, VK_PRIOR, kTyped, listed[2], 2},
-      {"middle of the list, ▼ box", true, 1, {}, 0, VK_NEXT, kNeighbourBox, listed[2], 2},
-      {"first of the list, ▲ box", true, 0, {}, 0, VK_PRIOR, kNeighbourBox, listed[2], 2},
-      {"page tick: the next of the list", true, 1, {}, 0, VK_NEXT, kPageTick, listed[2], 2},
-      {"no list, a user block: its next, wrapping", false, 0, m, userBlockA(), VK_NEXT, kTyped, cu, 0},
-      {"no list, no block: the market's previous", false, 0, STKPTR(0, 0, 3), 0, VK_PRIOR, kTyped,
+      {"last of the list, ▼: the first", true, 2, {}, 0, VK_NEXT, listed[0], 0},
+      {"first of the list, ▲: the last", true, 0, {}, 0, VK_PRIOR, listed[2], 2},
+      {"middle of the list, ▼ box", true, 1, {}, 0, VK_NEXT, listed[2], 2},
+      {"first of the list, ▲ box", true, 0, {}, 0, VK_PRIOR, listed[2], 2},
+      {"no list, a user block: its next, wrapping", false, 0, m, userBlockA(), VK_NEXT, cu, 0},
+      {"no list, no block: the market's previous", false, 0, STKPTR(0, 0, 3), 0, VK_PRIOR,
        STKPTR(0, 0, 2), 0},
-      {"no list, first of the market, Page Up: its last", false, 0, STKPTR(0, 0, 0), 0, VK_PRIOR, kTyped,
+      {"no list, first of the market, Page Up: its last", false, 0, STKPTR(0, 0, 0), 0, VK_PRIOR,
        lastOfMarket, 0},
-      {"no list, last of the market, Page Down: its first", false, 0, lastOfMarket, 0, VK_NEXT, kTyped,
+      {"no list, last of the market, Page Down: its first", false, 0, lastOfMarket, 0, VK_NEXT,
        STKPTR(0, 0, 0), 0},
   };
   for (const Case &c : cases) {
@@ -359,17 +355,7 @@ TEST_F(TextFormTest, PageKeysStepThroughTheListOrTheBlockOrTheMarket) {
     TTextForm *view = OpenText(c.list ? listed[c.place] : c.shown, list, c.place, static_cast<DWORD>(c.block));
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(GetFocus(), view->RichEdit1->Handle());
-    switch (c.how) {
-      case kTyped:
-        driver_.PressKey(c.key);
-        break;
-      case kNeighbourBox:
-        driver_.Click(view, POINT{105 + 75 * view->ButtonsPerRow() + 20, c.key == VK_PRIOR ? 10 : 38});
-        break;
-      case kPageTick:
-        view->Notify(kNotifyTimer, STKPTR(), kTimerNextPage, 0);
-        break;
-    }
+    driver_.Click(view, POINT{105 + 75 * view->ButtonsPerRow() + 20, c.key == VK_PRIOR ? 10 : 38});
     driver_.Pump();
     EXPECT_TRUE(view->attributes.stk.SameAs(c.expected))
         << "shows " << int(view->attributes.stk.market) << "/" << view->attributes.stk.index;
@@ -378,8 +364,6 @@ TEST_F(TextFormTest, PageKeysStepThroughTheListOrTheBlockOrTheMarket) {
     EXPECT_EQ(view->section, 0);
     EXPECT_EQ(view->RichEdit1->Text(), "资料：" + name);
     EXPECT_TRUE(Has(BandTexts(view), name));
-    // The keys are still the text's.
-    EXPECT_EQ(GetFocus(), view->RichEdit1->Handle());
   }
   SavePng(Text(), "text_form_paged.png");
 }
