@@ -278,7 +278,6 @@ TDatePickerDlg::TDatePickerDlg(TComponent *AOwner) : TForm(AOwner) {
   Button2->SetCaption("取消");
   Button2->SetCancel(true);
   Button2->SetModalResult(mrCancel);
-  Button2->SetCancel(true);  // Esc cancels, as in the chart's other dialogs
   // The layout follows the calendar's size.
   const int border = GetSystemMetrics(SM_CXBORDER);
   SetWidth(MonthCalendar1->Width() + 2 * border + 4);
