@@ -19,12 +19,17 @@ void TTechChart::OnSeriesData(WPARAM wParam, LPARAM lParam) {
     host_.SetLoadProgress(static_cast<int>(wParam));
     return;
   }
+  // A download's progress bar was drawn over the chart's title row: the loads that do not
+  // paint the chart again take it away with the chart's picture.
+  const bool progressShown = LoadProgress != 100;
   LoadProgress = 100;
   const int32_t agent = static_cast<int32_t>(lParam);
-  if (agent < 0) return;
   const bool live = wParam == 0;
-  if (agent == base_.TradeAgent) {
+  if (agent < 0) {
+    if (progressShown) host_.RefreshChart();
+  } else if (agent == base_.TradeAgent) {
     host_.QuotePanelPaint();
+    if (progressShown) host_.RefreshChart();
   } else if (agent == MainAgent) {
     MarkPending(wParam);
     // The first bar whose bars or values may differ: a live notice copies from the last
@@ -46,6 +51,7 @@ void TTechChart::OnSeriesData(WPARAM wParam, LPARAM lParam) {
     host_.FillInfoBox();
   } else if (agent == base_.TickAgent || (base_.TickAgent < 0 && agent == base_.NntAgent)) {
     host_.TickListRefill(wParam == 100);
+    if (progressShown) host_.RefreshChart();
     host_.DrawQuoteLine();
   } else {
     MarkPending(wParam);

@@ -408,6 +408,23 @@ TEST_F(ChartPaintTest, QuoteLineAndLoadProgress) {
   EXPECT_EQ(Find(BufferTexts(chart), "[10:00:05] 最新:"), nullptr);
   EXPECT_NE(platform::FindDrawnText(platform::DrawnTexts(chart->Handle(), false), "40%"), nullptr);
   SavePng(chart, "techchart_progress.png");
+
+  // With the information panel shown (no quote line in the title row), a download that
+  // ends is the latest deals' (the tick list's): the bar goes with it, as a full repaint
+  // shows the chart.
+  chart->N5->Click();
+  driver_.Pump();
+  ASSERT_TRUE(chart->Panel1->Visible());
+  ASSERT_GE(chart->NntAgent, 0);
+  const RECT narrow = chart->chart.ChartRect;
+  const int x = narrow.left + (narrow.right - narrow.left) * 66 / 100 - 2;
+  SendMessage(chart->Handle(), WM_TECH_SERIES_DATA, 66, chart->NntAgent);
+  EXPECT_EQ(Window(chart, x, 1), kProgress);
+  SendMessage(chart->Handle(), WM_TECH_SERIES_DATA, 100, chart->NntAgent);
+  driver_.Pump();
+  EXPECT_EQ(chart->chart.LoadProgress, 100);
+  EXPECT_NE(Window(chart, x, 1), kProgress) << "the progress bar stayed over the chart";
+  EXPECT_EQ(platform::FindDrawnText(platform::DrawnTexts(chart->Handle(), false), "66%"), nullptr);
 }
 
 TEST_F(ChartPaintTest, QuoteLineOnlyWhileTheInformationPanelIsHidden) {
