@@ -206,7 +206,16 @@ HWND DeliverMouseInput(UINT message, POINT pt, int wheelDelta) {
     PostLeaveLocked();
     return nullptr;
   }
-  if (!IsWindowEnabled(target)) return nullptr;
+  if (!IsWindowEnabled(target)) {
+    // A press on a window held disabled by a modal window of its own brings that window up
+    // with the keys, as a click on a Windows owner behind its modal dialog does.
+    if (isDown && !capture) {
+      const HWND root = GetAncestor(target, GA_ROOT);
+      const HWND popup = root ? GetWindow(root, GW_ENABLEDPOPUP) : nullptr;
+      if (popup && popup != root && popup != GetActiveWindow()) SetActiveWindow(popup);
+    }
+    return nullptr;
+  }
 
   if (isDown && !capture) {
     HWND root = GetAncestor(target, GA_ROOT);

@@ -212,4 +212,24 @@ TEST_F(OwnedWindows, TheEnabledPopupIsTheFirstOwnedWindowThatCanTakeTheActivatio
   EXPECT_EQ(GetWindow(box, GW_ENABLEDPOPUP), box);
 }
 
+// A press on an owner that its modal dialog holds disabled (the keys elsewhere) activates the
+// dialog, as on Windows; the press itself reaches nothing.
+TEST_F(OwnedWindows, APressOnADisabledOwnerActivatesItsModalDialog) {
+  HWND frame = Make(WS_POPUP | WS_VISIBLE, 0, 0, 600, 400);
+  HWND dialog = Make(WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 100, 200, 100, frame);
+  HWND other = Make(WS_POPUP | WS_VISIBLE, 700, 0, 200, 200);
+  EnableWindow(frame, FALSE);
+  SetActiveWindow(other);
+  ASSERT_EQ(GetActiveWindow(), other);
+  EXPECT_EQ(platform::DeliverMouseInput(WM_LBUTTONDOWN, POINT{500, 300}), nullptr);
+  platform::DeliverMouseInput(WM_LBUTTONUP, POINT{500, 300});
+  EXPECT_EQ(GetActiveWindow(), dialog);
+  // Enabled again, a press on it activates it.
+  EnableWindow(frame, TRUE);
+  SetActiveWindow(other);
+  platform::DeliverMouseInput(WM_LBUTTONDOWN, POINT{500, 300});
+  platform::DeliverMouseInput(WM_LBUTTONUP, POINT{500, 300});
+  EXPECT_EQ(GetActiveWindow(), frame);
+}
+
 }  // namespace
