@@ -663,6 +663,11 @@ TEST_F(BankTest, FuturesToBankAndAWrongBankPassword) {
   EXPECT_DOUBLE_EQ(done.back().amount, 500.0);
   EXPECT_TRUE(PumpUntil([&] { return peer_.Account().banks.front().balance == b.balance + 500; }))
       << peer_.Account().banks.front().balance;
+  // The terminal hears of it last: the success in blue, the amount emptied. Until then the
+  // gate still asks after the transfer, and an amount typed now would be emptied by it.
+  EXPECT_TRUE(PumpUntil([&] { return Notice() == "期货资金转银行成功。"; })) << Notice();
+  EXPECT_EQ(bank_->LabelBankNotice->Font()->Color(), clBlue);
+  EXPECT_EQ(bank_->XPPriceEditBank2->Text(), "");
   platform::PumpUntilIdle();
   driver_.Pump();
 
