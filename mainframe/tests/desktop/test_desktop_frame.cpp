@@ -143,6 +143,12 @@ TEST_P(DesktopFrame, ATallTradingPanelLeavesTheMenuBarOnTheScreenRestoredAndWhen
     const POINT maximise = user.Ask<POINT>([&] { return BarPoint(1); });
     user.Click(maximise.x, maximise.y);
     ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return IsZoomed(frameWindow) != FALSE; }); }));
+    // The pointer goes where the server has the window, which may not yet be where the
+    // program has put it.
+    ASSERT_TRUE(user.Until([&] {
+      const RECT x = user.XPlace(screen->XWindowOf(frameWindow)), r = FrameRect(user);
+      return x.left == r.left && x.top == r.top && x.right == r.right && x.bottom == r.bottom;
+    })) << "the X window never took the maximised place";
     const int before = user.Ask<int>([&] { return shown->Panel7->Height(); });
     const POINT splitter = user.Ask<POINT>([&] {
       return shown->Splitter2->ClientToScreen(POINT{shown->Splitter2->Width() / 2, shown->Splitter2->Height() / 2});

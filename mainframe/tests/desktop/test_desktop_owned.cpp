@@ -205,7 +205,7 @@ TEST_P(DesktopOwned, AModalDialogGoesWithTheFrameAndComesBackOnTopWithTheKeys) {
       user.ActivateAsTaskBar(screen->XWindowOf(frame));
       EXPECT_TRUE(user.Until([&] { return !Iconic(user, frame); })) << "the frame stays minimised";
       EXPECT_TRUE(user.Until([&] { return HasTheKeys(user, options); })) << "the dialog is not back with the keys: " << KeysAt(user, options);
-      EXPECT_TRUE(user.StacksAbove(options, frame));
+      EXPECT_TRUE(user.Until([&] { return user.StacksAbove(options, frame); }));
       // Shown again, still without a task-bar entry of its own.
       EXPECT_TRUE(Has(options, "_NET_WM_STATE_SKIP_TASKBAR"));
       EXPECT_TRUE(Has(options, "_NET_WM_STATE_SKIP_PAGER"));

@@ -16,7 +16,7 @@ TEST_P(DesktopStart, TheStartBoxIsOnTopEnterClosesItAndTheKeysDriveTheViews) {
     HWND frameWindow = user.Ask<HWND>([&] { return shown->Handle(); });
     EXPECT_TRUE(user.Until([&] { return user.OnScreen(box); })) << "the box is hidden";
     EXPECT_TRUE(user.Until([&] { return user.XFocus() == screen->XWindowOf(box); })) << "the box has no keys";
-    EXPECT_TRUE(user.StacksAbove(box, frameWindow));
+    EXPECT_TRUE(user.Until([&] { return user.StacksAbove(box, frameWindow); }));
     ShotScreen(user, "start-box");
     user.Key("Return");
     EXPECT_TRUE(user.Until([&] { return !user.Shown("系统消息").hwnd; })) << "Enter did not close the box";

@@ -93,7 +93,7 @@ TEST_P(DesktopTrading, ALoginByKeysAndAnOrderConfirmationOnTopThatNoAnswersByKey
       HWND box = nullptr;
       ASSERT_TRUE(user.Until([&] { return (box = user.Shown("确认").hwnd) != nullptr; })) << "买入 asked nothing";
       EXPECT_TRUE(user.Until([&] { return user.OnScreen(box); })) << "the confirmation is hidden";
-      EXPECT_TRUE(user.StacksAbove(box, frameWindow));
+      EXPECT_TRUE(user.Until([&] { return user.StacksAbove(box, frameWindow); })) << "the confirmation is under the frame";
       EXPECT_TRUE(user.Until([&] { return user.XFocus() == screen->XWindowOf(box); })) << "the confirmation has no keys";
       if (byKey) {
         ShotScreen(user, "order-confirmation");

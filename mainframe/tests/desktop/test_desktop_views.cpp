@@ -52,7 +52,7 @@ TEST_P(DesktopViews, TheOptionsDialogIsOnTopEscClosesItAndTheBoardTakesTheKeys) 
     HWND options = nullptr;
     ASSERT_TRUE(user.Until([&] { return (options = user.Shown("修改默认属性（仅对新建窗口有效）").hwnd) != nullptr; }));
     EXPECT_TRUE(user.Until([&] { return user.OnScreen(options); })) << "the options dialog is hidden";
-    EXPECT_TRUE(user.StacksAbove(options, frameWindow));
+    EXPECT_TRUE(user.Until([&] { return user.StacksAbove(options, frameWindow); }));
     EXPECT_TRUE(user.Until([&] { return user.Active() == options; }));
     ShotScreen(user, "options");
     user.Key("Escape");
