@@ -300,11 +300,12 @@ void TControl::HandleMouse(TMessage &m) {
                                                                                            : mbMiddle;
       const bool dbl = m.Msg == WM_LBUTTONDBLCLK || m.Msg == WM_RBUTTONDBLCLK || m.Msg == WM_MBUTTONDBLCLK;
       if (button == mbLeft) {
-        // Only while the button is still held: the window's own handling of the press (just
-        // done) may have run a modal loop, a question box on a tree's selection, in which the
-        // button came up over the disabled frame; a capture taken then would keep every
-        // later press, wherever it is.
-        if ((controlStyle_ & csCaptureMouse) && GetAsyncKeyState(VK_LBUTTON) < 0) SetMouseCapture(true);
+        // Only while the button is held as far as this thread has taken its input: the
+        // window's own handling of the press (just done) may have run a modal loop, a
+        // question box on a tree's selection, that took the release, or in which the button
+        // came up over the disabled frame; a capture taken then would keep every later
+        // press, wherever it is. A release still waiting in the queue comes to the capture.
+        if ((controlStyle_ & csCaptureMouse) && GetKeyState(VK_LBUTTON) < 0) SetMouseCapture(true);
         if (controlStyle_ & csClickEvents) controlState_ |= csClicked;
         controlState_ |= csLButtonDown;
       }

@@ -230,6 +230,31 @@ bool TakeMessage(MSG *msg, HWND filter, UINT minMsg, UINT maxMsg, UINT flags, bo
         for (MSG &m : q->input)
           if (m.lPrivate == kInputFollowsFocus) m.hwnd = focus;
     }
+    // Mouse input goes to the window that has the capture when it is taken, as Windows
+    // routes it: the moves and the release that came in after a press reach the control
+    // that captured the mouse on that press, however late the press was handled. Each
+    // goes as a client message at the place where the pointer was.
+    if (!q->input.empty()) {
+      const HWND capture = CaptureLocked();
+      Window *cw = Find(capture);
+      if (cw && cw->queue == q) {
+        const POINT org = ClientOrigin(cw);
+        for (MSG &m : q->input) {
+          if (m.hwnd == capture) continue;
+          const bool client = m.message >= WM_MOUSEMOVE && m.message <= WM_MBUTTONDBLCLK && m.lPrivate == 0;
+          const bool nonClient = m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK &&
+                                 (m.lPrivate & kMouseKeysMark) != 0;
+          if (!client && !nonClient) continue;
+          if (nonClient) {
+            m.message = m.message - WM_NCMOUSEMOVE + WM_MOUSEMOVE;
+            m.wParam = m.lPrivate & ~kMouseKeysMark;
+            m.lPrivate = 0;
+          }
+          m.hwnd = capture;
+          m.lParam = MAKELPARAM(m.pt.x - org.x, m.pt.y - org.y);
+        }
+      }
+    }
     // Input, in order; the key-state marks before the message taken apply before it.
     // A key for a window whose top-level window is disabled (a modal dialog runs over it,
     // whatever has the screen's keyboard) reaches nothing: it is taken off (the key state

@@ -186,6 +186,20 @@ HWND DeliverMouseInput(UINT message, POINT pt, int wheelDelta) {
         break;
     }
   }
+  // A press or release that reaches no window still moves the thread's view of the buttons
+  // (GetKeyState) once the input before it is taken, as Windows keeps it.
+  auto buttonsFollow = [&] {
+    if (message == WM_MOUSEMOVE || message == WM_MOUSEWHEEL) return;
+    HeldInput held;
+    held.buttonsKnown = true;
+    {
+      win::Lock lk(win::WinLock());
+      held.buttons[0] = In().down[VK_LBUTTON];
+      held.buttons[1] = In().down[VK_RBUTTON];
+      held.buttons[2] = In().down[VK_MBUTTON];
+    }
+    SyncHeldInput(held);
+  };
   HWND capture = GetCapture();
   HWND target = capture;
   LRESULT hit = HTCLIENT;
@@ -202,11 +216,15 @@ HWND DeliverMouseInput(UINT message, POINT pt, int wheelDelta) {
     }
   }
   if (!target) {
-    win::Lock lk(win::WinLock());
-    PostLeaveLocked();
+    {
+      win::Lock lk(win::WinLock());
+      PostLeaveLocked();
+    }
+    buttonsFollow();
     return nullptr;
   }
   if (!IsWindowEnabled(target)) {
+    buttonsFollow();
     // A press on a window held disabled by a modal window of its own brings that window up
     // with the keys, as a click on a Windows owner behind its modal dialog does.
     if (isDown && !capture) {
@@ -264,7 +282,8 @@ HWND DeliverMouseInput(UINT message, POINT pt, int wheelDelta) {
     POINT org = win::ClientOrigin(w);
     PostInputLocked(target, msg, keys, MAKELPARAM(pt.x - org.x, pt.y - org.y));
   } else {
-    PostInputLocked(target, msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), MAKELPARAM(pt.x, pt.y));
+    PostInputLocked(target, msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), MAKELPARAM(pt.x, pt.y),
+                    win::kMouseKeysMark | static_cast<DWORD>(keys));
   }
   return target;
 }

@@ -194,6 +194,9 @@ constexpr DWORD kInputFollowsFocus = 1;
 // The mark of a key state read by the screen (SyncHeldInput) that waits in an input queue
 // behind the input delivered before it; never returned as a message (wParam: its number).
 constexpr DWORD kKeyStateMark = 2;
+// The mark of a queued non-client mouse message, with the MK_ flags held when it came in
+// its low bits: the keys it carries if it goes to the capture window as a client message.
+constexpr DWORD kMouseKeysMark = 0x10000;
 
 // ---- Hooks for the socket layer ----
 // Called by the message loop of a thread: collect the descriptors to wait for (fd, poll

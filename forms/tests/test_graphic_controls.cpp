@@ -61,6 +61,41 @@ TEST_F(GraphicControls, SplitterDragShowsAnXorLineAndIsHeldAtMinSize) {
   delete f;
 }
 
+// A quick drag comes in whole before the press is handled: the press, the moves over the
+// panel beside (a window of its own) and the release over it. The splitter that takes the
+// mouse on the press gets the moves and the release all the same.
+TEST_F(GraphicControls, AQuickDragThatCameInBeforeThePressWasHandledMovesTheSplitter) {
+  TForm *f = PlainForm(400, 200);
+  auto *left = new TPanel(f);
+  left->SetParent(f);
+  left->SetAlign(alLeft);
+  left->SetWidth(150);
+  auto *split = new TSplitter(f);
+  split->SetParent(f);
+  split->SetLeft(150);
+  split->SetAlign(alLeft);
+  split->SetMinSize(60);
+  auto *client = new TPanel(f);
+  client->SetParent(f);
+  client->SetAlign(alClient);
+  int moved = 0;
+  split->OnMoved = [&](TObject *) { ++moved; };
+  f->Show();
+  driver_.Pump();
+  const POINT from = split->ClientToScreen(POINT{1, 50});
+  platform::DeliverMouseInput(WM_MOUSEMOVE, from);
+  platform::DeliverMouseInput(WM_LBUTTONDOWN, from);
+  for (int dx = 20; dx <= 100; dx += 20) platform::DeliverMouseInput(WM_MOUSEMOVE, POINT{from.x + dx, from.y});
+  platform::DeliverMouseInput(WM_LBUTTONUP, POINT{from.x + 100, from.y});
+  driver_.Pump();
+  EXPECT_FALSE(split->Dragging());
+  EXPECT_EQ(left->Width(), 250);
+  EXPECT_EQ(split->Left(), 250);
+  EXPECT_EQ(moved, 1);
+  EXPECT_EQ(GetCapture(), nullptr);
+  delete f;
+}
+
 // A splitter above a control aligned to the bottom, over a status strip at the very
 // bottom: the control grows upwards, its lower edge and the strip under it stay where they
 // are, and the control stops where the area left above keeps MinSize.

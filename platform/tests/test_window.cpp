@@ -474,3 +474,55 @@ TEST_F(WindowTest, KeysTypedAheadGoToTheWindowThatHasTheFocusWhenTheyAreTaken) {
   EXPECT_EQ(atFirst, "a");
   EXPECT_EQ(atEdit, "bc");
 }
+
+// A press whose handling takes the capture gets the moves and the release that came in
+// after it, though they came before it was handled and the pointer was over another
+// window (its client area or its caption): mouse input goes to the capture window when it
+// is taken, as a client message at the place where the pointer was.
+TEST_F(WindowTest, MouseInputAheadGoesToTheWindowThatTookTheCaptureWhenItIsTaken) {
+  HWND top = Make(WS_POPUP | WS_VISIBLE, 100, 100, 200, 300);
+  HWND grip = Make(WS_CHILD | WS_VISIBLE, 0, 0, 40, 40, top, WS_EX_NOPARENTNOTIFY);
+  HWND other = Make(WS_CHILD | WS_CAPTION | WS_VISIBLE, 0, 100, 200, 100, top, WS_EX_NOPARENTNOTIFY);
+  platform::PumpUntilIdle();
+  ASSERT_EQ(SendMessage(other, WM_NCHITTEST, 0, MAKELPARAM(150, 205)), HTCAPTION);
+  g_seen.clear();
+  platform::DeliverMouseInput(WM_LBUTTONDOWN, POINT{110, 110});
+  platform::DeliverMouseInput(WM_MOUSEMOVE, POINT{150, 205});  // over the other's caption
+  platform::DeliverMouseInput(WM_MOUSEMOVE, POINT{150, 260});  // over its client area
+  platform::DeliverMouseInput(WM_LBUTTONUP, POINT{150, 260});
+  MSG m;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+    DispatchMessage(&m);
+    if (m.message == WM_LBUTTONDOWN && m.hwnd == grip) SetCapture(grip);
+  }
+  auto isMouse = [](UINT msg) {
+    return (msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONDBLCLK) || (msg >= WM_NCMOUSEMOVE && msg <= WM_NCMBUTTONDBLCLK);
+  };
+  std::vector<Seen> atGrip;
+  for (const Seen &s : g_seen) {
+    if (!isMouse(s.msg)) continue;
+    EXPECT_NE(s.hwnd, other) << "message " << s.msg << " reached the window under the pointer";
+    if (s.hwnd == grip) atGrip.push_back(s);
+  }
+  ASSERT_EQ(atGrip.size(), 4u);
+  const struct {
+    UINT msg;
+    WPARAM keys;
+    LPARAM at;
+  } want[] = {{WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10)},
+              {WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(50, 105)},
+              {WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(50, 160)},
+              {WM_LBUTTONUP, 0, MAKELPARAM(50, 160)}};
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(atGrip[i].msg, want[i].msg);
+    EXPECT_EQ(atGrip[i].wp, want[i].keys);
+    EXPECT_EQ(atGrip[i].lp, want[i].at);
+  }
+  ReleaseCapture();
+  // Without the capture, input goes by the pointer as it came in.
+  g_seen.clear();
+  platform::DeliverMouseInput(WM_MOUSEMOVE, POINT{150, 260});
+  platform::PumpUntilIdle();
+  EXPECT_EQ(MessagesOf(other), (std::vector<UINT>{WM_NCHITTEST, WM_SETCURSOR, WM_MOUSEMOVE}));
+}
