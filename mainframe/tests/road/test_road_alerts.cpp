@@ -28,7 +28,9 @@ TEST_F(RoadAlerts, RoadSavedAlertsFireAfterARestartWithNoVisitToTheSettings) {
   const STKPTR alerted(0, 0, index);
   const STKNAME *name = TDataIO::GetNameEntry(alerted.Packed());
   ASSERT_NE(name, nullptr);
-  ASSERT_NE(TDataIO::Market(0)->quotes[index].last, 0u);
+  // The board's quotes come from the peer; a slow start may not have them all yet.
+  ASSERT_TRUE(Until([&] { return TDataIO::Market(0)->quotes && TDataIO::Market(0)->quotes[index].last != 0; }))
+      << "no quote for the instrument";
   // Half as high again as the last price: no generated quote reaches it.
   const float limit = static_cast<float>(std::ceil(1.5 * TDataIO::Market(0)->quotes[index].last /
                                                    (name->priceDivisor == 0 ? 1 : name->priceDivisor)));
@@ -65,6 +67,8 @@ TEST_F(RoadAlerts, RoadSavedAlertsFireAfterARestartWithNoVisitToTheSettings) {
   ASSERT_NE(name, nullptr);
   const std::string code(name->code, strnlen(name->code, sizeof name->code));
   const DWORD divisor = name->priceDivisor == 0 ? 1 : name->priceDivisor;
+  ASSERT_TRUE(Until([&] { return TDataIO::Market(0)->quotes && TDataIO::Market(0)->quotes[index].last != 0; }))
+      << "no quote for the instrument";
   STKREAL q = TDataIO::Market(0)->quotes[index];
   q.last = static_cast<DWORD>(limit + 25.0f) * divisor;
   char price[32];
