@@ -17,7 +17,14 @@ TForm *PlainForm(int w = 300, int h = 200) {
   return f;
 }
 
-TEST_F(GraphicControls, SplitterDragShowsAnXorLineAndIsHeldAtMinSize) {
+// A form split in two: a panel 150 wide on the left, the splitter, a panel filling the rest.
+struct SplitForm {
+  TForm *f;
+  TPanel *left;
+  TSplitter *split;
+  TPanel *client;
+};
+SplitForm LeftSplitForm() {
   TForm *f = PlainForm(400, 200);
   auto *left = new TPanel(f);
   left->SetParent(f);
@@ -32,6 +39,11 @@ TEST_F(GraphicControls, SplitterDragShowsAnXorLineAndIsHeldAtMinSize) {
   auto *client = new TPanel(f);
   client->SetParent(f);
   client->SetAlign(alClient);
+  return {f, left, split, client};
+}
+
+TEST_F(GraphicControls, SplitterDragShowsAnXorLineAndIsHeldAtMinSize) {
+  auto [f, left, split, client] = LeftSplitForm();
   int moved = 0;
   split->OnMoved = [&](TObject *) { ++moved; };
   f->Show();
@@ -65,19 +77,7 @@ TEST_F(GraphicControls, SplitterDragShowsAnXorLineAndIsHeldAtMinSize) {
 // panel beside (a window of its own) and the release over it. The splitter that takes the
 // mouse on the press gets the moves and the release all the same.
 TEST_F(GraphicControls, AQuickDragThatCameInBeforeThePressWasHandledMovesTheSplitter) {
-  TForm *f = PlainForm(400, 200);
-  auto *left = new TPanel(f);
-  left->SetParent(f);
-  left->SetAlign(alLeft);
-  left->SetWidth(150);
-  auto *split = new TSplitter(f);
-  split->SetParent(f);
-  split->SetLeft(150);
-  split->SetAlign(alLeft);
-  split->SetMinSize(60);
-  auto *client = new TPanel(f);
-  client->SetParent(f);
-  client->SetAlign(alClient);
+  auto [f, left, split, client] = LeftSplitForm();
   int moved = 0;
   split->OnMoved = [&](TObject *) { ++moved; };
   f->Show();
