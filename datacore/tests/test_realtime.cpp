@@ -177,6 +177,8 @@ TEST_F(RealTimeLinkTest, ThePushArrivesThroughEachProxyKindAndThroughTheRelay) {
   };
   auto quoteArrives = [&] {
     const size_t before = HubCount(WM_FRAME_VIEWNOTIFY, kViewNotifyQuote);
+    // The link of the case before has gone; the peer may see its end only now.
+    EXPECT_TRUE(Until([&] { return peer.PushConnections() == 1; })) << peer.PushConnections();
     EXPECT_EQ(peer.PushQuote(0, 1), 1);
     return Until([&] { return HubCount(WM_FRAME_VIEWNOTIFY, kViewNotifyQuote) > before; });
   };
