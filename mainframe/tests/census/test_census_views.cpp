@@ -27,9 +27,9 @@ class CensusViews : public CensusTest {
     return view;
   }
   // A double click on the first line of a view's list (a headline, a note); false when the
-  // list is empty.
+  // list stays empty (its lines come from the peer).
   bool OpenFirstLine(TListBox *list) {
-    if (list->Items()->Count() == 0) return false;
+    if (!Until([&] { return list->Items()->Count() > 0; })) return false;
     const RECT r = list->ItemRect(0);
     driver.DoubleClick(list, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
     Run(1000);
