@@ -324,9 +324,15 @@ TEST_F(ChartLinesTest, PropertyDialogOfOneAndTwoPoints) {
   EXPECT_EQ(one->pointCount, 1u);
   EXPECT_EQ(one->Edit1->Text(), "5412.5000000");
   SavePng(one, "line_property_one.png");
+  // Not a price: refused with a message, the point keeps the object's value.
   one->Edit1->SetText("not a price");
+  platform::MessageBoxScript::Clear();
+  driver_.AnswerNextMessageBox(IDOK);
   one->XPButton2Click(nullptr);
-  EXPECT_EQ(one->points[0].value, 0.0f);
+  ASSERT_EQ(driver_.MessageBoxes().size(), 1u);
+  EXPECT_EQ(driver_.MessageBoxes()[0].text, kLinePriceRefused);
+  EXPECT_EQ(one->ModalResult(), mrNone);
+  EXPECT_EQ(one->points[0].value, 5412.5f);
   EXPECT_EQ(one->points[0].time, PackTime(2024, 3, 5, 14, 30));
   delete one;
 
