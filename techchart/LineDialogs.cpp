@@ -10,6 +10,7 @@
 #include "datacore/TUtilData.h"
 #include "elib/PackTime.h"
 #include "forms/DateUtils.h"
+#include "frame/MainFrame.h"
 #include "formulaui/FormulaUiControls.h"
 #include "platform/Gdi.h"
 #include "platform/MessageBox.h"
@@ -163,7 +164,11 @@ bool RunTextLineDialog(TLine &line) {
   TTextLineDlg *dialog = new TTextLineDlg(nullptr, line.lineText, line.fontFace, &line.lineColor, &line.fontStyle,
                                           &line.fontHeight, &line.textExtent);
   dialog->AfterConstruction();
+  // The frame's keys stay away while the dialog is open.
+  IMainFrame *frame = MFrame;
+  if (frame != nullptr) frame->SetModalDialogOpen(true);
   const bool ok = dialog->ShowModal() == mrOk && line.lineText[0] != 0;
+  if (frame != nullptr) frame->SetModalDialogOpen(false);
   delete dialog;
   return ok;
 }

@@ -280,11 +280,13 @@ TEST_F(ChartLinesTest, TheFramesBoxIsThePaletteAndClosingRaisesTheFramesButton) 
 
 TEST_F(ChartLinesTest, TextDialogAndItalicWidensTheBox) {
   InstallTextLineDialog();
+  MFrame = frame_;
   TLine line(15, 1, 0);
   driver_.AnswerNextModal([&] {
     TCustomForm *dlg = Screen->ActiveForm();
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(dlg->Caption(), "请输入文字");
+    EXPECT_TRUE(frame_->ModalDialogOpen()) << "the frame's keys are held while the dialog is open";
     EXPECT_EQ(dlg->ClientWidth(), 293);
     EXPECT_EQ(dlg->ClientHeight(), 82);
     driver_.AnswerFontDialog("Tahoma", 12, fsItalic, clRed);
@@ -293,7 +295,10 @@ TEST_F(ChartLinesTest, TextDialogAndItalicWidensTheBox) {
     SavePng(dlg, "text_line_dialog.png");
     driver_.Click(driver_.Find<TButton>("TextLineDlg.Button1"));
   });
-  ASSERT_TRUE(RunTextLineDialog(line));
+  const bool given = RunTextLineDialog(line);
+  MFrame = nullptr;
+  ASSERT_TRUE(given);
+  EXPECT_FALSE(frame_->ModalDialogOpen());
   EXPECT_STREQ(line.lineText, "压力位 resistance");
   EXPECT_EQ(line.fontStyle, 2u);
   EXPECT_STREQ(line.fontFace, "Tahoma");
