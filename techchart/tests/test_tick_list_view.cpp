@@ -350,7 +350,8 @@ TEST_F(TickListViewTest, BigOrderDialogRefusesWhatIsNotAWholeNumber) {
       // Closed by its title bar's close: nothing is taken.
       dialog->SetModalResult(mrCancel);
     });
-    chart->dadantiquClick(chart->dadantiqu);
+    driver_.AnswerPopupMenu("大单提取");
+    driver_.RightClick(chart, POINT{chart->chart.ChartRect.left + 200, chart->chart.PaneRects[0].top + 60});
     ASSERT_EQ(driver_.MessageBoxes().size(), 1u);
     EXPECT_EQ(driver_.MessageBoxes()[0].text, kBigAmountRefused);
     EXPECT_EQ(driver_.MessageBoxes()[0].caption, "错误");
