@@ -739,3 +739,39 @@ TEST_F(TrendKeysTest, ATickChartAtTheNewestTradeKeepsFollowingWhenThePageIsResiz
     ClosePage();
   }
 }
+
+// A recalled day, then the tick chart and back to the minute trend from the menu: the
+// minute trend is the current day again, under today's date (its read-out, and Up stepping
+// back from today).
+TEST_F(TrendKeysTest, BackFromTheTickChartTheMinuteTrendIsTodayUnderItsDate) {
+  // A day-session market: a minute's read-out date is the day's own.
+  TRendForm *view = Open(Instrument(kDayMarket));
+  ASSERT_NE(view, nullptr);
+  SetMinutes(view, Wave(100));
+  const PACKTIME today = Today(view);
+  const PACKTIME recalled = StepToWeekday(StepToWeekday(today, -1), -1);
+  SendMessage(page_->Handle(), WM_PAGE_SETVIEWTYPE + 2, recalled,
+              reinterpret_cast<LPARAM>(static_cast<TMultiViewChild *>(view)));
+  driver_.Pump();
+  ASSERT_TRUE(view->MultiTrend.Newest()->IsHistory());
+  const POINT at{view->ChartRect.left + 60, view->ChartRect.top + 60};
+  driver_.AnswerPopupMenu("变换画面/闪电图");
+  driver_.RightClick(view, at);
+  ASSERT_TRUE(view->TickMode());
+  driver_.AnswerPopupMenu("变换画面/分时图");
+  driver_.RightClick(view, at);
+  ASSERT_FALSE(view->TickMode());
+  ASSERT_EQ(view->MultiTrend.DayCount(), 1);
+  EXPECT_FALSE(view->MultiTrend.Newest()->IsHistory());
+  EXPECT_EQ(PackTimeDate(view->MultiTrend.Newest()->Date()), today);
+  // The read-out of a minute names today.
+  RECT plot{};
+  view->MultiTrend.GetPlotRect(&plot);
+  const POINT minute{view->MultiTrend.Newest()->PricePoints()[20].x, (plot.top + plot.bottom) / 2};
+  driver_.DoubleClick(view, minute);
+  driver_.MouseMove(view, POINT{minute.x, minute.y + 1});
+  ASSERT_EQ(view->CrossHairOn, 1);
+  char date[16];
+  std::snprintf(date, sizeof date, "%u%02u%02u", PackTimeYear(today), PackTimeMonth(today), PackTimeDay(today));
+  EXPECT_EQ(view->ReadOutLabel("Label6")->Caption(), date);
+}
