@@ -252,7 +252,10 @@ void TTechForm::FillInfoBox() {
   }
   const BarRecord &b = chart.Bars[bar];
   const double divisor = entry->priceDivisor != 0 ? entry->priceDivisor : 1;
-  const bool days = chart.DayOrLonger();
+  // Daily bars are those of one trading day each: 日线, and 任意天 of one day. A week,
+  // month, quarter or several days' bar dated today also spans earlier days, so neither the
+  // settlement nor today's quote is its reference: the previous bar's close is.
+  const bool days = attributes.period == 8 || (attributes.period == 12 && chart.PeriodMultiple == 1);
 
   // Reference, change and percent.
   DWORD reference = 0;

@@ -126,11 +126,14 @@ void TDrawView::A2Click(TObject *) {
                   name->name, static_cast<int>(strnlen(name->code, sizeof name->code)), name->code);
     editor->Label1->SetCaption(label);
   }
+  IMainFrame *frame = FrameOf(this);
+  if (frame != nullptr) frame->SetModalDialogOpen(true);
   const bool ok = editor->ShowModal() == mrOk;
+  if (frame != nullptr) frame->SetModalDialogOpen(false);
   if (!ok) return;
   AlarmData added = editor->Alarm();
   if (AlarmEngine->Add(added) >= 0) {
-    if (IMainFrame *frame = FrameOf(this)) PostMessage(frame->FrameWindow(), WM_FRAME_RESUBSCRIBE, 0, 0);
+    if (frame != nullptr) PostMessage(frame->FrameWindow(), WM_FRAME_RESUBSCRIBE, 0, 0);
   }
 }
 

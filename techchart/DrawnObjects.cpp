@@ -548,10 +548,14 @@ int DrawnLineList::HitTest(POINT p, int32_t *part) const {
   return -1;
 }
 
-void DrawnLineList::Paint(HDC dc) {
+void DrawnLineList::Paint(HDC dc, bool handles) {
   for (uint32_t i = 0; i < LineCount; ++i) {
     TLine *line = Lines[i];
-    if (line->state == 1) line->Recalculate(dc, line->hovered != 0);
+    if (line->state == 1) line->Recalculate(dc, handles && line->hovered != 0);
     else line->Draw(dc, false);
   }
+}
+
+void DrawnLineList::ClearHover() {
+  for (uint32_t i = 0; i < LineCount; ++i) Lines[i]->hovered = 0;
 }

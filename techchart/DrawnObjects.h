@@ -194,9 +194,12 @@ class DrawnLineList {
   void RemovePaneLines(uint32_t pane);
   // The index of the first object whose hit test at p is not -1 (its part in *part), or -1.
   int HitTest(POINT p, int32_t *part) const;
-  // Recalculates and draws every placed object (hovered ones with handles) and draws the
-  // objects being placed or moved. The chart's painting calls it after RelayoutLines.
-  void Paint(HDC dc);
+  // Recalculates and draws every placed object (with `handles`, the hovered ones with their
+  // handles) and draws the objects being placed or moved. The chart's painting calls it
+  // after RelayoutLines.
+  void Paint(HDC dc, bool handles = true);
+  // Forgets every hover mark (a composition without handles is on the window).
+  void ClearHover();
 
   TLine *Lines[kMaxDrawnLines] = {};
   uint32_t LineCount = 0;

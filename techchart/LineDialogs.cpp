@@ -1,5 +1,7 @@
 #include "techchart/LineDialogs.h"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,8 +10,10 @@
 #include "datacore/TUtilData.h"
 #include "elib/PackTime.h"
 #include "forms/DateUtils.h"
+#include "frame/MainFrame.h"
 #include "formulaui/FormulaUiControls.h"
 #include "platform/Gdi.h"
+#include "platform/MessageBox.h"
 
 namespace {
 
@@ -39,17 +43,49 @@ PACKTIME PackOf(TDateTime date, TDateTime time) {
                   static_cast<uint32_t>(mi));
 }
 
-// A price typed by the user: 0 when it is not a number.
-float PriceOf(const std::string &text) {
+// A price typed by the user: false when the text is not a finite number (blanks around it
+// allowed).
+bool PriceOf(const std::string &text, float *value) {
   const char *s = text.c_str();
+  while (*s == ' ') ++s;
   char *end = nullptr;
   const double v = std::strtod(s, &end);
+  if (end == s || end == nullptr) return false;
+  while (*end == ' ') ++end;
+  if (*end != 0 || !std::isfinite(v) || std::fabs(v) > 3.0e38) return false;
+  *value = static_cast<float>(v);
+  return true;
+}
+
+// A whole number typed by the user (an optional sign, digits, blanks around it): false
+// when the text is anything else.
+bool WholeNumberOf(const std::string &text, long *value) {
+  const char *s = text.c_str();
+  while (*s == ' ') ++s;
+  const char *digits = *s == '+' || *s == '-' ? s + 1 : s;
+  if (*digits < '0' || *digits > '9') return false;
+  errno = 0;
+  char *end = nullptr;
+  const long v = std::strtol(s, &end, 10);
   while (end != nullptr && *end == ' ') ++end;
-  if (end == s || end == nullptr || *end != 0 || !(v == v)) return 0.0f;
-  return static_cast<float>(v);
+  if (end == nullptr || *end != 0) return false;
+  // A number too long for a long is still a number: it stands for the far end.
+  *value = errno == ERANGE ? (v < 0 ? -2147483647L : 2147483647L) : v;
+  return true;
+}
+
+// A field that refused its text: the message, then the focus on the field with its whole
+// text selected, so that the next keys replace it.
+void RefuseField(TForm *form, TEdit *edit, const char *message) {
+  form->SetModalResult(mrNone);
+  MessageBox(form->HandleAllocated() ? form->Handle() : nullptr, message, "错误", MB_OK | MB_ICONERROR);
+  if (edit->CanFocus()) edit->SetFocus();
+  edit->SelectAll();
 }
 
 }  // namespace
+
+bool ParseWholeNumber(const std::string &text, long *value) { return WholeNumberOf(text, value); }
 
 // ---------------------------------------------------------------------------------------
 // TTextLineDlg
@@ -128,7 +164,11 @@ bool RunTextLineDialog(TLine &line) {
   TTextLineDlg *dialog = new TTextLineDlg(nullptr, line.lineText, line.fontFace, &line.lineColor, &line.fontStyle,
                                           &line.fontHeight, &line.textExtent);
   dialog->AfterConstruction();
+  // The frame's keys stay away while the dialog is open.
+  IMainFrame *frame = MFrame;
+  if (frame != nullptr) frame->SetModalDialogOpen(true);
   const bool ok = dialog->ShowModal() == mrOk && line.lineText[0] != 0;
+  if (frame != nullptr) frame->SetModalDialogOpen(false);
   delete dialog;
   return ok;
 }
@@ -223,10 +263,21 @@ void TLinePropertyDlg::XPButton1Click(TObject *) {
 }
 
 void TLinePropertyDlg::XPButton2Click(TObject *) {
-  points[0].value = PriceOf(Edit1->Text());
+  // A price that is not a number is refused: the dialog stays open and nothing of the
+  // object changes (a point moved to 0 would throw the object off its pane).
+  float first = 0, second = 0;
+  if (!PriceOf(Edit1->Text(), &first)) {
+    RefuseField(this, Edit1, kLinePriceRefused);
+    return;
+  }
+  if (pointCount == 2 && !PriceOf(Edit2->Text(), &second)) {
+    RefuseField(this, Edit2, kLinePriceRefused);
+    return;
+  }
+  points[0].value = first;
   points[0].time = PackOf(DateTimePicker1->Date(), DateTimePicker2->Time());
   if (pointCount == 2) {
-    points[1].value = PriceOf(Edit2->Text());
+    points[1].value = second;
     points[1].time = PackOf(DateTimePicker3->Date(), DateTimePicker4->Time());
   }
 }
@@ -256,6 +307,13 @@ TBigAmount::TBigAmount(TComponent *AOwner) : TForm(AOwner) {
   Button1->SetCaption("确定");
   Button1->SetDefault(true);
   Button1->SetModalResult(mrOk);
+  Button1->OnClick = Method(this, &TBigAmount::Button1Click);
+}
+
+void TBigAmount::Button1Click(TObject *) {
+  // The opener reads a whole number; anything else is refused here, the dialog staying open.
+  long value = 0;
+  if (!WholeNumberOf(Edit1->Text(), &value)) RefuseField(this, Edit1, kBigAmountRefused);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "controls/TXPButton.h"
 #include "forms/Forms.h"
@@ -68,9 +69,19 @@ class TLinePropertyDlg : public TForm {
   uint32_t colour = 0;
 };
 
+// The messages of a refused field.
+inline constexpr const char *kLinePriceRefused = "价格必须是数字，请重新输入。";
+inline constexpr const char *kBigAmountRefused = "大单标准必须是整数，请重新输入。";
+
+// A whole number as the big-order dialog takes it: false when the text is not one.
+bool ParseWholeNumber(const std::string &text, long *value);
+
 class TBigAmount : public TForm {
  public:
   explicit TBigAmount(TComponent *AOwner);
+
+  // 确定: a text that is not a whole number is refused, the dialog staying open.
+  void Button1Click(TObject *Sender);
 
   TLabel *Label1 = nullptr;
   TEdit *Edit1 = nullptr;

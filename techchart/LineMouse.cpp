@@ -12,6 +12,8 @@
 #include <strings.h>
 
 #include "elib/PackTime.h"
+#include "frame/MainFrame.h"
+#include "pages/TMultiViewMain.h"
 #include "platform/Gdi.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
@@ -350,7 +352,11 @@ void TTechForm::N35Click(TObject *) {
   if (tag < 0 || static_cast<uint64_t>(tag) >= DrawnLines.LineCount || chart.TimeAxisCount == 0) return;
   TLine *line = DrawnLines.Lines[tag];
   TLinePropertyDlg *dialog = NewForm<TLinePropertyDlg>(this, *line);
-  if (dialog->ShowModal() == mrOk) {
+  IMainFrame *frame = page != nullptr ? &page->Frame() : MFrame;
+  if (frame != nullptr) frame->SetModalDialogOpen(true);
+  const bool ok = dialog->ShowModal() == mrOk;
+  if (frame != nullptr) frame->SetModalDialogOpen(false);
+  if (ok) {
     line->lineColor = dialog->colour;
     // The points land on the first bar at or after their time (the last bar beyond it).
     const uint32_t points = std::min<uint32_t>({dialog->pointCount, line->anchorCount, 2u});

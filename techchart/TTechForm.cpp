@@ -75,7 +75,7 @@ TTechForm::TTechForm(TMultiViewMain *page, TreeNode *node, ViewHistory *history,
       chart(*this, ViewChartData(), static_cast<ChartBaseAgents &>(*this), attributes) {
   SetName("TechForm");
   // The drawn lines and the spiral calendar in the chart's composition.
-  LineHooks.paint = [this](HDC dc, BYTE) { DrawnLines.Paint(dc); };
+  LineHooks.paint = [this](HDC dc, BYTE handles) { DrawnLines.Paint(dc, handles != 0); };
   LineHooks.relayout = [this] { RelayoutLines(); };
   LineHooks.spiralCalendar = [](HDC dc, int x, int y, uint32_t date) {
     DrawSpiralCalendar(dc, x, y, static_cast<int32_t>(date));
@@ -267,7 +267,10 @@ void TTechForm::TechFormPaint(TObject *Sender) {
     PaintFlags &= ~2u;
     PaintChart();
   }
-  // The composition onto the window without the drawn lines' handles.
+  // The composition onto the window without the drawn lines' handles. No line is marked as
+  // hovered any more: a later composition shows what this one shows until the pointer
+  // moves onto a line again.
+  DrawnLines.ClearHover();
   HDC dc = GetDC(Handle());
   ComposeChart(dc, 0);
   ReleaseDC(Handle(), dc);

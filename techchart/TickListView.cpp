@@ -438,8 +438,13 @@ void TDrawView::dadantiquClick(TObject *) {
   std::unique_ptr<TBigAmount> dialog(NewForm<TBigAmount>(this));
   dialog->Edit1->SetText(std::to_string(BigOrderThreshold));
   dialog->UpDown1->SetPosition(BigOrderThreshold);
-  if (dialog->ShowModal() == mrOk) {
-    const long value = std::strtol(dialog->Edit1->Text().c_str(), nullptr, 10);
+  IMainFrame *frame = page != nullptr ? &page->Frame() : MFrame;
+  if (frame != nullptr) frame->SetModalDialogOpen(true);
+  const bool ok = dialog->ShowModal() == mrOk;
+  if (frame != nullptr) frame->SetModalDialogOpen(false);
+  long value = 0;
+  // The dialog takes only a whole number; it is limited to the up-down's range.
+  if (ok && ParseWholeNumber(dialog->Edit1->Text(), &value)) {
     BigOrderThreshold = static_cast<int32_t>(std::clamp<long>(value, dialog->UpDown1->Min(), dialog->UpDown1->Max()));
     if (TickAgent < 0) {
       TickAgent = ViewChartData().Attach(attributes.stk, AGENT_TICKS, 0, HandleAllocated() ? Handle() : nullptr);

@@ -427,9 +427,10 @@ void TRendForm::Rebuild(bool reload) {
     DrawGrid2->SetColCount(3);
     int side = 50;
     int middle = width - 2 * side - 20;
+    // A narrow bar column takes 30 pixels from each side column.
     if (middle <= 80) {
-      side = 30;
-      middle += 40;
+      side -= 30;
+      middle += 60;
     }
     DrawGrid2->SetWidth(width);
     DrawGrid2->SetColWidths(0, side);
@@ -707,6 +708,9 @@ void TRendForm::FormResize(TObject *sender) {
     ResizeBackBuffer(BackBuffer, BackBuffer.dc, std::max<int>(r.right, 1), std::max<int>(r.bottom, 1));
     WatchPage->SetLeft(ChartRect.left + 1);
   }
+  // A tick chart whose window reached the newest trade at the last layout keeps it in view
+  // at the new width.
+  if (TickMode() && Tick.FollowFlag() != 0) Tick.Follow();
   Rebuild(false);
 }
 

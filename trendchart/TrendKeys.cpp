@@ -427,11 +427,16 @@ void TRendForm::ShowHistoryDay(DWORD given) {
   if (MultiTrend.DayCount() == 0) LoadCurrentDay(nullptr);
   if (MultiTrend.DayCount() > 1) MultiTrend.KeepNewest();
   _TickData *day = MultiTrend.Newest();
-  if (day == nullptr || PackTimeDate(day->Date()) == date) return;
-  if (date == today) {
-    LoadCurrentDay(day);
-  } else {
-    ReadRecalledDay(day, date);
+  if (day == nullptr) return;
+  // A day that already has the date is kept as it is; the view is rebuilt all the same,
+  // since the older days may just have been dropped (chart, title and cross-hair then
+  // show the one day left).
+  if (PackTimeDate(day->Date()) != date) {
+    if (date == today) {
+      LoadCurrentDay(day);
+    } else {
+      ReadRecalledDay(day, date);
+    }
   }
   Rebuild(true);
 }

@@ -3,6 +3,7 @@
 // chart (refused names, the system-formula question, the reload of every chart).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -122,6 +123,50 @@ TEST_F(ChartIndicatorsTest, SpreadNeedsNoParameters) {
   ASSERT_EQ(driver_.MessageBoxes().size(), 2u);
   EXPECT_EQ(driver_.MessageBoxes()[0].text, "套利分析无需设置参数。  ");
   EXPECT_EQ(driver_.MessageBoxes()[1].text, "套利分析的公式不可修改。  ");
+}
+
+// A reference line belongs to the formula it was set on, and widens the range of that
+// formula's pane only. A price level of the instrument's K-line chart stays with the price
+// formula: the spread that replaces it in the main pane keeps its own range, and the level
+// comes back with the price formula. A level set on the spread itself is the spread's.
+TEST_F(ChartIndicatorsTest, AReferenceLineWidensOnlyThePaneOfItsFormula) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  const double priceTop = chart->chart.PaneRanges[0].max;
+  const double level = std::round(priceTop * 4);
+  auto setLevel = [&](double value) {
+    driver_.AnswerNextModal([&] {
+      auto *dialog = dynamic_cast<TIndexRefLineDlg *>(Screen->ActiveForm());
+      ASSERT_NE(dialog, nullptr);
+      dialog->StringGrid1->SetCells(1, 1, std::to_string(value));
+      driver_.Click(dialog->Button1);
+    });
+    chart->R3Click(chart->R3);
+  };
+  setLevel(level);
+  ASSERT_GE(chart->chart.PaneRanges[0].max, level) << "the price pane takes its level";
+
+  chart->chart.SetSpreadPartner(kOther, 3, kSpreadDifference, true);
+  ASSERT_TRUE(chart->chart.SpreadMode());
+  EXPECT_EQ(chart->chart.PaneFormulas[0]->refLineCount, 0u);
+  EXPECT_LT(chart->chart.PaneRanges[0].max, level / 2) << "the spread is not flattened by the price level";
+  // The instrument's level is not replaced by the spread's (none).
+  chart->Reload();
+  ASSERT_TRUE(chart->chart.SpreadMode());
+  EXPECT_EQ(chart->chart.PaneFormulas[0]->refLineCount, 0u);
+
+  // A level set on the spread is drawn on the spread's scale.
+  const double spreadTop = chart->chart.PaneRanges[0].max;
+  setLevel(spreadTop + 10);
+  EXPECT_GE(chart->chart.PaneRanges[0].max, spreadTop + 10);
+  EXPECT_LT(chart->chart.PaneRanges[0].max, level / 2);
+
+  // Back to the price chart: its own level again.
+  chart->chart.ClearOverlays();
+  ASSERT_FALSE(chart->chart.SpreadMode());
+  chart->Reload();
+  ASSERT_EQ(chart->chart.PaneFormulas[0]->refLineCount, 1u);
+  EXPECT_NEAR(chart->chart.PaneFormulas[0]->refLines[0].value, level, 1e-6);
 }
 
 TEST_F(ChartIndicatorsTest, EditingFromTheChart) {

@@ -280,11 +280,13 @@ TEST_F(ChartLinesTest, TheFramesBoxIsThePaletteAndClosingRaisesTheFramesButton) 
 
 TEST_F(ChartLinesTest, TextDialogAndItalicWidensTheBox) {
   InstallTextLineDialog();
+  MFrame = frame_;
   TLine line(15, 1, 0);
   driver_.AnswerNextModal([&] {
     TCustomForm *dlg = Screen->ActiveForm();
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(dlg->Caption(), "请输入文字");
+    EXPECT_TRUE(frame_->ModalDialogOpen()) << "the frame's keys are held while the dialog is open";
     EXPECT_EQ(dlg->ClientWidth(), 293);
     EXPECT_EQ(dlg->ClientHeight(), 82);
     driver_.AnswerFontDialog("Tahoma", 12, fsItalic, clRed);
@@ -293,7 +295,10 @@ TEST_F(ChartLinesTest, TextDialogAndItalicWidensTheBox) {
     SavePng(dlg, "text_line_dialog.png");
     driver_.Click(driver_.Find<TButton>("TextLineDlg.Button1"));
   });
-  ASSERT_TRUE(RunTextLineDialog(line));
+  const bool given = RunTextLineDialog(line);
+  MFrame = nullptr;
+  ASSERT_TRUE(given);
+  EXPECT_FALSE(frame_->ModalDialogOpen());
   EXPECT_STREQ(line.lineText, "压力位 resistance");
   EXPECT_EQ(line.fontStyle, 2u);
   EXPECT_STREQ(line.fontFace, "Tahoma");
@@ -324,9 +329,15 @@ TEST_F(ChartLinesTest, PropertyDialogOfOneAndTwoPoints) {
   EXPECT_EQ(one->pointCount, 1u);
   EXPECT_EQ(one->Edit1->Text(), "5412.5000000");
   SavePng(one, "line_property_one.png");
+  // Not a price: refused with a message, the point keeps the object's value.
   one->Edit1->SetText("not a price");
+  platform::MessageBoxScript::Clear();
+  driver_.AnswerNextMessageBox(IDOK);
   one->XPButton2Click(nullptr);
-  EXPECT_EQ(one->points[0].value, 0.0f);
+  ASSERT_EQ(driver_.MessageBoxes().size(), 1u);
+  EXPECT_EQ(driver_.MessageBoxes()[0].text, kLinePriceRefused);
+  EXPECT_EQ(one->ModalResult(), mrNone);
+  EXPECT_EQ(one->points[0].value, 5412.5f);
   EXPECT_EQ(one->points[0].time, PackTime(2024, 3, 5, 14, 30));
   delete one;
 

@@ -572,6 +572,42 @@ TEST_F(ChartPaintTest, CrossHairLabels) {
   }
 }
 
+// The bar of the market's current date takes its change from the live quote only on a daily
+// chart; a week's or a month's bar dated today spans earlier days too and compares with the
+// bar before it.
+TEST_F(ChartPaintTest, OnlyTodaysDailyBarTakesTheLiveQuote) {
+  data.marketKinds[3] = 1;
+  struct Case {
+    int period;
+    bool quote;
+  } cases[] = {{8, true}, {9, false}, {10, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE("period " + std::to_string(c.period));
+    TTechForm *chart = OpenChart(c.period);
+    ASSERT_NE(chart, nullptr);
+    TTechChart &m = chart->chart;
+    ASSERT_GT(m.TimeAxisCount, 2u);
+    chart->Panel2->SetVisible(true);
+    const int entry = static_cast<int>(m.TimeAxisCount) - 2;
+    const int bar = FindBarByTime(m.Bars, static_cast<int>(m.BarCount), m.TimeAxis[entry]);
+    ASSERT_GT(bar, 0);
+    const BarRecord &b = m.Bars[bar], &previous = m.Bars[bar - 1];
+    // Today is the bar's date, and the quote says +2.00 % against the previous close.
+    data.marketDate = PackTimeDate(b.time);
+    STKREAL q{};
+    q.reference = 500000;
+    q.last = 510000;
+    data.quotes[Key(kMain)] = q;
+    m.CursorBar = entry;
+    chart->FillInfoBox();
+    char percent[32];
+    std::snprintf(percent, sizeof percent, "%+.2f%%",
+                  c.quote ? 2.0 : (static_cast<double>(b.close) - previous.close) * 100.0 / previous.close);
+    EXPECT_EQ(chart->Labels[13 - 2]->Caption(), percent);
+    ClosePage();
+  }
+}
+
 TEST_F(ChartPaintTest, InfoBoxFromBarsAndTheLiveQuote) {
   data.marketKinds[3] = 1;
   TTechForm *chart = OpenChart();

@@ -116,6 +116,8 @@ TEST_F(ChartPeriodsTest, InfoBoxReferenceIsTheSettlementOnlyOnFuturesDailyBars) 
       {1, 8, 37, false},
       {7, 8, 37, false},  // open interest shown, but the close is the reference
       {2, 4, 37, false},  // minute bars always compare with the previous close
+      {2, 9, 37, false},  // a week's or a month's bar is no daily bar: the previous close
+      {2, 10, 37, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE("kind " + std::to_string(c.kind) + " period " + std::to_string(c.period) + " settlement " +
@@ -123,7 +125,7 @@ TEST_F(ChartPeriodsTest, InfoBoxReferenceIsTheSettlementOnlyOnFuturesDailyBars) 
     ClosePage();
     data.marketKinds[kMain.market] = c.kind;
     std::vector<BarRecord> bars =
-        c.period == 8 ? mouse_test::WeekdayBars(PackTime(2023, 1, 2), 300) : FiveMinuteBars(PackTime(2024, 3, 4), 3);
+        c.period >= 8 ? mouse_test::WeekdayBars(PackTime(2023, 1, 2), 300) : FiveMinuteBars(PackTime(2024, 3, 4), 3);
     for (BarRecord &b : bars) b.carried = c.settleOffset == 0 ? 0 : b.close - c.settleOffset;
     data.series[Key(kMain)] = bars;
     TTechForm *chart = OpenChart({"K", "VOL"}, c.period);

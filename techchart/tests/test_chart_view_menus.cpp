@@ -170,6 +170,7 @@ TEST_F(ChartMenuTest, AddAlertThroughTheEditor) {
       auto *editor = driver_.Find<TModifyAlert>("ModifyAlert");
       if (editor == nullptr) return ADD_FAILURE() << "no alert editor";
       EXPECT_EQ(editor->Label1->Caption(), "白银(ag2406)");
+      EXPECT_TRUE(frame_->ModalDialogOpen()) << "the frame's keys are held while the editor is open";
       for (TXPCheckBox *box : editor->CheckBoxes) EXPECT_FALSE(box->Checked());  // every limit unset
       if (!ok) return driver_.Click(editor->Button2);
       driver_.Click(editor->CheckBoxes[0]);
@@ -180,6 +181,7 @@ TEST_F(ChartMenuTest, AddAlertThroughTheEditor) {
     ASSERT_EQ(engine.Count(), ok ? 1 : 0);
     EXPECT_EQ(PeekMessage(&m, frame_->FrameWindow(), WM_FRAME_RESUBSCRIBE, WM_FRAME_RESUBSCRIBE, PM_REMOVE) != 0, ok);
   }
+  EXPECT_FALSE(frame_->ModalDialogOpen());
   EXPECT_TRUE(engine.At(0).instrument.SameAs(kMain));
   EXPECT_FLOAT_EQ(engine.At(0).priceUpper, 6000.0f);
 }

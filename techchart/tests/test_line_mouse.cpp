@@ -561,3 +561,95 @@ TEST_F(LineMouseTest, AnArcThatWouldDrawNothingIsRefused) {
   }
   SavePng(chart, "techchart_arc_placed.png");
 }
+
+namespace {
+
+// A placed object under the pointer shows its handles; a repaint the window asks for (the
+// expose after a dialog closed over the chart) composes without them, and a later refresh keeps that
+// picture until the pointer moves onto the object again.
+TEST_F(LineMouseTest, ARepaintAfterADialogOverTheChartDrawsNoHandles) {
+  TLine *line = Segment(10, Top(), 40, Bottom());
+  ASSERT_NE(line, nullptr);
+  const POINT corner{line->anchors[1].x + 3, line->anchors[1].y + 3};
+  const COLORREF plain = Window(chart, corner.x, corner.y);
+  driver_.MouseMove(chart, Middle(line));
+  ASSERT_EQ(line->hovered, 1);
+  ASSERT_NE(Window(chart, corner.x, corner.y), plain) << "the handles are shown";
+
+  // 画线属性 from the object's menu, then 取消: the dialog closes over the chart.
+  bool shown = false;
+  driver_.AnswerNextModal([&] {
+    auto *dialog = dynamic_cast<TLinePropertyDlg *>(Screen->ActiveForm());
+    ASSERT_NE(dialog, nullptr);
+    shown = true;
+    driver_.Click(dialog->XPButton3);
+  });
+  driver_.AnswerPopupMenu("画线属性(&P)");
+  driver_.RightClick(chart, Middle(line));
+  ASSERT_TRUE(shown);
+  // What the window system asks for where the dialog was (an expose): the whole chart.
+  RedrawWindow(chart->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  driver_.Pump();
+  EXPECT_EQ(Window(chart, corner.x, corner.y), plain);
+  chart->RefreshChart();
+  EXPECT_EQ(Window(chart, corner.x, corner.y), plain);
+  // The pointer moved onto the object again: its handles again.
+  driver_.MouseMove(chart, POINT{SlotX(chart, 70), Top()});
+  driver_.MouseMove(chart, Middle(line));
+  EXPECT_NE(Window(chart, corner.x, corner.y), plain);
+}
+
+// A price that is not a number is refused in 自画线属性: the message, the dialog open with
+// the field's text selected for the next keys, and the object where it was.
+TEST_F(LineMouseTest, APriceThatIsNotANumberIsRefusedAndThePointStays) {
+  TLine *line = Segment(10, Top(), 40, Bottom());
+  ASSERT_NE(line, nullptr);
+  const LinePoint before[2] = {line->anchors[0], line->anchors[1]};
+  struct Case {
+    const char *name;
+    bool second;  // the text typed into point ②'s price, else point ①'s
+    const char *typed;
+  } cases[] = {{"letters", false, "abc"}, {"empty", false, ""}, {"a number and letters", true, "12x"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::MessageBoxScript::Clear();
+    bool stillOpen = false, focused = false, selected = false;
+    driver_.AnswerNextModal([&] {
+      auto *dialog = dynamic_cast<TLinePropertyDlg *>(Screen->ActiveForm());
+      ASSERT_NE(dialog, nullptr);
+      TEdit *edit = c.second ? dialog->Edit2 : dialog->Edit1;
+      edit->SetText(c.typed);
+      driver_.AnswerNextMessageBox(IDOK);
+      driver_.Click(dialog->XPButton2);
+      stillOpen = Screen->ActiveForm() == dialog;
+      focused = dialog->ActiveControl() == edit;
+      selected = edit->SelLength() == static_cast<int>(std::strlen(c.typed));
+      if (stillOpen && focused) SavePng(dialog, "techchart_line_property_refused.png");
+      driver_.Click(dialog->XPButton3);
+    });
+    driver_.AnswerPopupMenu("画线属性(&P)");
+    driver_.RightClick(chart, Middle(line));
+    ASSERT_EQ(driver_.MessageBoxes().size(), 1u);
+    EXPECT_EQ(driver_.MessageBoxes()[0].text, kLinePriceRefused);
+    EXPECT_EQ(driver_.MessageBoxes()[0].caption, "错误");
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(focused);
+    EXPECT_TRUE(selected);
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_EQ(line->anchors[k].time, before[k].time);
+      EXPECT_FLOAT_EQ(line->anchors[k].value, before[k].value);
+    }
+  }
+  // A number is taken.
+  driver_.AnswerNextModal([&] {
+    auto *dialog = dynamic_cast<TLinePropertyDlg *>(Screen->ActiveForm());
+    ASSERT_NE(dialog, nullptr);
+    dialog->Edit1->SetText(" 55.5 ");
+    driver_.Click(dialog->XPButton2);
+  });
+  driver_.AnswerPopupMenu("画线属性(&P)");
+  driver_.RightClick(chart, Middle(line));
+  EXPECT_FLOAT_EQ(line->anchors[0].value, 55.5f);
+}
+
+}  // namespace

@@ -326,6 +326,44 @@ TEST_F(TickListViewTest, BigOrderFilterThroughItsDialog) {
   }
 }
 
+// 大单提取 takes a whole number only: letters or nothing are refused with a message, the
+// dialog stays open with the text selected, and the threshold stays as it was.
+TEST_F(TickListViewTest, BigOrderDialogRefusesWhatIsNotAWholeNumber) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  chart->BigOrderThreshold = 10;
+  for (const char *typed : {"abc", "", "5x", "1.5"}) {
+    SCOPED_TRACE(typed);
+    platform::MessageBoxScript::Clear();
+    bool stillOpen = false, focused = false, selected = false, modal = false;
+    driver_.AnswerNextModal([&] {
+      auto *dialog = dynamic_cast<TBigAmount *>(driver_.Find("BigAmount"));
+      ASSERT_NE(dialog, nullptr);
+      modal = chart->page->Frame().ModalDialogOpen();
+      dialog->Edit1->SetText(typed);
+      driver_.AnswerNextMessageBox(IDOK);
+      driver_.Click(dialog->Button1);
+      stillOpen = Screen->ActiveForm() == dialog;
+      focused = dialog->ActiveControl() == dialog->Edit1;
+      selected = dialog->Edit1->SelLength() == static_cast<int>(std::strlen(typed));
+      if (stillOpen && typed[0] == 'a') SavePng(dialog, "techchart_big_amount_refused.png");
+      // Closed by its title bar's close: nothing is taken.
+      dialog->SetModalResult(mrCancel);
+    });
+    driver_.AnswerPopupMenu("大单提取");
+    driver_.RightClick(chart, POINT{chart->chart.ChartRect.left + 200, chart->chart.PaneRects[0].top + 60});
+    ASSERT_EQ(driver_.MessageBoxes().size(), 1u);
+    EXPECT_EQ(driver_.MessageBoxes()[0].text, kBigAmountRefused);
+    EXPECT_EQ(driver_.MessageBoxes()[0].caption, "错误");
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(focused);
+    EXPECT_TRUE(selected);
+    EXPECT_TRUE(modal) << "the frame's keys are held while the dialog is open";
+    EXPECT_EQ(chart->BigOrderThreshold, 10);
+  }
+  EXPECT_FALSE(chart->page->Frame().ModalDialogOpen());
+}
+
 // ---- Broker queue ----
 
 class BrokerQueueTest : public ChartViewTest {

@@ -620,3 +620,158 @@ TEST_F(TrendKeysTest, AfterEachDialogOfTheMenuTheKeysAreTheChartsAgain) {
     driver_.PressKey(VK_UP);
   }
 }
+
+// Three days, then the newest day alone again, chosen in 选择日期 or asked for by the
+// page's 2541: the older days go, and the chart, its title and the cross-hair's read-out
+// show the one day at once (not only after the next data notice).
+TEST_F(TrendKeysTest, TheNewestDayChosenAfterThreeDaysIsDrawnAlone) {
+  struct Case {
+    const char *name;
+    bool dialog;  // 选择日期 → 确定, else the page's 2541 with today's date
+  } cases[] = {{"选择日期", true}, {"the page's 2541", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const STKPTR stk = Instrument(kDayMarket);
+    TRendForm *view = Open(stk);
+    ASSERT_NE(view, nullptr);
+    SetMinutes(view, Wave(100));
+    const PACKTIME today = Today(view);
+    // The trend file holds the two days before today.
+    const PACKTIME middle = StepToWeekday(today, -1);
+    const PACKTIME older = StepToWeekday(middle, -1);
+    const std::string path = FilePath(kDayMarket, MarketFile::Trend, Code(kDayMarket, 1));
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    ASSERT_TRUE(sim::WriteTrendFile(path, 226, {{older, sim::MakeTrendDay(226, 4000, older)},
+                                                {middle, sim::MakeTrendDay(226, 4100, middle)}}));
+    RECT plot{};
+    view->MultiTrend.GetPlotRect(&plot);
+    // In the oldest of three days, and in the first hour of a single day.
+    const POINT at{plot.left + (plot.right - plot.left) / 8, (plot.top + plot.bottom) / 2};
+    driver_.AnswerPopupMenu("历史回忆/最近3日");
+    driver_.RightClick(view, at);
+    ASSERT_EQ(view->MultiTrend.DayCount(), 3);
+    ASSERT_TRUE(BufferHasTextContaining(view, "最近3日"));
+    const PACKTIME oldest = PackTimeDate(view->MultiTrend.Day(0)->Date());
+    ASSERT_EQ(oldest, older);
+    driver_.DoubleClick(view, at);
+    driver_.MouseMove(view, POINT{at.x + 1, at.y});
+    ASSERT_EQ(view->CrossHairOn, 1);
+    char date[16];
+    std::snprintf(date, sizeof date, "%u%02u%02u", PackTimeYear(oldest), PackTimeMonth(oldest), PackTimeDay(oldest));
+    ASSERT_EQ(view->ReadOutLabel("Label6")->Caption(), date);
+
+    if (c.dialog) {
+      // The calendar on the newest day (the fixture market's date is not the clock's).
+      driver_.AnswerNextModal([&] {
+        auto *d = dynamic_cast<TDatePickerDlg *>(driver_.ActiveForm());
+        ASSERT_NE(d, nullptr);
+        d->MonthCalendar1->SetDate(EncodeDate(static_cast<int>(PackTimeYear(today)), static_cast<int>(PackTimeMonth(today)),
+                                              static_cast<int>(PackTimeDay(today))));
+        driver_.Click(d->Button1);
+      });
+      driver_.AnswerPopupMenu("历史回忆/选择日期");
+      driver_.RightClick(view, at);
+    } else {
+      SendMessage(page_->Handle(), WM_PAGE_SETVIEWTYPE + 2, today,
+                  reinterpret_cast<LPARAM>(static_cast<TMultiViewChild *>(view)));
+      driver_.Pump();
+    }
+    ASSERT_EQ(view->MultiTrend.DayCount(), 1);
+    EXPECT_FALSE(view->MultiTrend.Day(0)->IsHistory());
+    EXPECT_FALSE(BufferHasTextContaining(view, "最近3日"));
+    EXPECT_TRUE(BufferHasTextContaining(view, std::string("(") + Code(kDayMarket, 1) + ")"));
+    // The one day's minutes fill the plot from its left edge: the 100 minutes of the
+    // series are drawn there, not a third of the way in.
+    ASSERT_EQ(view->MultiTrend.Day(0)->PointCount(), 100);
+    EXPECT_LT(view->MultiTrend.Day(0)->PricePoints()[0].x, plot.left + 5);
+    // The cross-hair reads the minute of today under the pointer: still on after the page's
+    // message; after the menu and the dialog (the pointer left the chart) switched on again.
+    if (c.dialog) {
+      EXPECT_EQ(view->CrossHairOn, 0);
+      driver_.DoubleClick(view, at);
+      driver_.MouseMove(view, POINT{at.x + 1, at.y});
+    }
+    EXPECT_EQ(view->CrossHairOn, 1);
+    EXPECT_TRUE(view->WatchPage->Visible());
+    std::snprintf(date, sizeof date, "%u%02u%02u", PackTimeYear(today), PackTimeMonth(today), PackTimeDay(today));
+    EXPECT_EQ(view->ReadOutLabel("Label6")->Caption(), date);
+    if (c.dialog) SavePng(view, "trend_view_newest_day_after_three.png");
+    ClosePage();
+  }
+}
+
+// A tick chart paged back and forward again to the newest trade shows it; made narrower
+// or wider, it keeps following: the newest trade stays in view, and so does the next one.
+TEST_F(TrendKeysTest, ATickChartAtTheNewestTradeKeepsFollowingWhenThePageIsResized) {
+  struct Case {
+    const char *name;
+    int numerator, denominator;  // the page's new width
+  } cases[] = {{"narrower", 1, 2}, {"wider", 3, 2}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TRendForm *view = Open();
+    ASSERT_NE(view, nullptr);
+    if (c.numerator > c.denominator) {
+      page_->SetBounds(page_->Left(), page_->Top(), page_->Width() / 2, page_->Height());
+      driver_.Pump();
+    }
+    TickChartOfManyTrades(view);
+    Press(view, VK_LEFT, ssCtrl);
+    Press(view, VK_LEFT, ssCtrl);
+    Press(view, VK_RIGHT, ssCtrl);
+    Press(view, VK_RIGHT, ssCtrl);
+    ASSERT_FALSE(view->Tick.IsFollowing()) << "scrolled by the keys";
+    ASSERT_EQ(view->Tick.ShownEnd(), 3000) << "back at the newest trade";
+    page_->SetBounds(page_->Left(), page_->Top(), page_->Width() * c.numerator / c.denominator, page_->Height());
+    driver_.Pump();
+    EXPECT_EQ(view->Tick.ShownEnd(), 3000);
+    EXPECT_TRUE(view->Tick.IsFollowing());
+    // The next trades come into view.
+    SetTicks(view, ManyTrades(3010));
+    EXPECT_EQ(view->Tick.ShownEnd(), 3010);
+    const RECT plot = [&] {
+      RECT r{};
+      view->Tick.GetPlotRect(&r);
+      return r;
+    }();
+    EXPECT_LE(view->Tick.PricePoints()[view->Tick.ShownCount() - 1].x, plot.right);
+    if (c.numerator < c.denominator) SavePng(view, "trend_view_tick_following_narrow.png");
+    ClosePage();
+  }
+}
+
+// A recalled day, then the tick chart and back to the minute trend from the menu: the
+// minute trend is the current day again, under today's date (its read-out, and Up stepping
+// back from today).
+TEST_F(TrendKeysTest, BackFromTheTickChartTheMinuteTrendIsTodayUnderItsDate) {
+  // A day-session market: a minute's read-out date is the day's own.
+  TRendForm *view = Open(Instrument(kDayMarket));
+  ASSERT_NE(view, nullptr);
+  SetMinutes(view, Wave(100));
+  const PACKTIME today = Today(view);
+  const PACKTIME recalled = StepToWeekday(StepToWeekday(today, -1), -1);
+  SendMessage(page_->Handle(), WM_PAGE_SETVIEWTYPE + 2, recalled,
+              reinterpret_cast<LPARAM>(static_cast<TMultiViewChild *>(view)));
+  driver_.Pump();
+  ASSERT_TRUE(view->MultiTrend.Newest()->IsHistory());
+  const POINT at{view->ChartRect.left + 60, view->ChartRect.top + 60};
+  driver_.AnswerPopupMenu("变换画面/闪电图");
+  driver_.RightClick(view, at);
+  ASSERT_TRUE(view->TickMode());
+  driver_.AnswerPopupMenu("变换画面/分时图");
+  driver_.RightClick(view, at);
+  ASSERT_FALSE(view->TickMode());
+  ASSERT_EQ(view->MultiTrend.DayCount(), 1);
+  EXPECT_FALSE(view->MultiTrend.Newest()->IsHistory());
+  EXPECT_EQ(PackTimeDate(view->MultiTrend.Newest()->Date()), today);
+  // The read-out of a minute names today.
+  RECT plot{};
+  view->MultiTrend.GetPlotRect(&plot);
+  const POINT minute{view->MultiTrend.Newest()->PricePoints()[20].x, (plot.top + plot.bottom) / 2};
+  driver_.DoubleClick(view, minute);
+  driver_.MouseMove(view, POINT{minute.x, minute.y + 1});
+  ASSERT_EQ(view->CrossHairOn, 1);
+  char date[16];
+  std::snprintf(date, sizeof date, "%u%02u%02u", PackTimeYear(today), PackTimeMonth(today), PackTimeDay(today));
+  EXPECT_EQ(view->ReadOutLabel("Label6")->Caption(), date);
+}

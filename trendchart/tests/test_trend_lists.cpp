@@ -344,3 +344,33 @@ TEST_F(TrendListsTest, DistributionRowsByMarketKind) {
   }
   day->info.kind = kept;
 }
+
+// The distribution's columns: price and buying ratio 50 pixels each, the bars the rest of
+// the chart's width less 20; a bar column of 80 pixels or less takes 30 from each side.
+TEST_F(TrendListsTest, DistributionColumnsFollowTheWidthOfThePage) {
+  struct Case {
+    const char *name;
+    int chartWidth;
+    int side, middle;
+  } cases[] = {{"wide", 400, 50, 280}, {"bars just wider than 80", 201, 50, 81},
+               {"bars of 80", 200, 20, 140}, {"narrow", 170, 20, 110}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TRendForm *view = OpenList(30);
+    ASSERT_NE(view, nullptr);
+    SetTicks(view, MakeTrades({{3, 100, 0}, {4, 100, 1}, {5, 101, 0}}));
+    // The page made as narrow as the case asks: the view takes the page's client width.
+    const int extra = page_->Width() - (view->ChartRect.right - view->ChartRect.left);
+    page_->SetBounds(page_->Left(), page_->Top(), c.chartWidth + extra, page_->Height());
+    driver_.Pump();
+    ASSERT_EQ(view->ChartRect.right - view->ChartRect.left, c.chartWidth);
+    TDrawGrid *g = view->DrawGrid2;
+    EXPECT_EQ(g->ColWidths(0), c.side);
+    EXPECT_EQ(g->ColWidths(1), c.middle);
+    EXPECT_EQ(g->ColWidths(2), c.side);
+    // The price is drawn in its column.
+    EXPECT_EQ(Trim(CellText(g, 0, 1)), "4002");
+    if (c.side == 20) SavePng(view, "trend_view_distribution_narrow.png");
+    ClosePage();
+  }
+}
