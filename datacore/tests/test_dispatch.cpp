@@ -703,7 +703,10 @@ TEST_F(DispatchTest, MalformedRepliesOfEveryTypeChangeNothing) {
   }
   EXPECT_EQ(TreeState(root), files);
   EXPECT_EQ(memory(), before);
-  EXPECT_EQ(RequestRing().Count(), ringCount);
+  // Refused as they are, the short replies still end the requests they answer: the note
+  // and the sort request do not wait for the time-out.
+  EXPECT_EQ(ringCount, 2);
+  EXPECT_EQ(RequestRing().Count(), 0);
   EXPECT_TRUE(Replies().empty());
   EXPECT_TRUE(views.notes.empty());
 
