@@ -5,6 +5,7 @@
 // reply in several parts, and sorted data handed to the asking view.
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -196,5 +197,70 @@ TEST_F(RequestFlowTest, SortedDataReachesTheAskingView) {
   EXPECT_FALSE(Exists(tempFolder + "/sortdata.tmp"));
   DestroyWindow(views.window);
 }
+
+// The last run's quote snapshot is in the order of the last run's name table. A table
+// downloaded at start-up in another order (a contract listed, one rolled) takes each old
+// quote to the instrument of the same code; none lands on another contract, and without
+// the stored table of the snapshot none is applied.
+class SnapshotOrderTest : public RequestFlowTest {
+ protected:
+  // Ends the run, leaves the last run's snapshot (and its table when tableKept) in another
+  // order than the server's, starts again with no real-time link and checks every quote.
+  void RestartAndCheck(bool tableKept) {
+    const MKINFO record = TDataIO::marketRecords[kMarket];
+    const std::string tableFile = sim::MarketFilePath(tree, record, MarketFile::NameTable, "");
+    const std::string snapshotFile = sim::MarketFilePath(tree, record, MarketFile::Snapshot, "");
+    const int count = m->count;
+    ASSERT_GE(count, 4);
+    const std::vector<STKNAME> served(m->names, m->names + count);
+    store.reset();  // the run ends (it writes its snapshot)
+
+    // The last run's table: the server's in reverse order, its first contract not yet
+    // listed, and one contract since rolled. Each contract had a price of its own.
+    std::vector<STKNAME> old(served.rbegin(), served.rend() - 1);
+    STKNAME gone = served[0];
+    std::memcpy(gone.code, "ZZ999\0", 7);
+    old.insert(old.begin() + 1, gone);
+    std::map<std::string, DWORD> priceOf;
+    std::vector<STKREAL> snapshot(old.size());
+    for (size_t j = 0; j < old.size(); ++j) {
+      std::memset(&snapshot[j], 0, sizeof snapshot[j]);
+      snapshot[j].last = snapshot[j].reference = static_cast<DWORD>(50000 + 100 * j);
+      priceOf[std::string(old[j].code, strnlen(old[j].code, sizeof old[j].code))] = snapshot[j].last;
+    }
+    ASSERT_TRUE(sim::WriteRecords(snapshotFile, snapshot));
+    if (tableKept) {
+      ASSERT_TRUE(sim::WriteRecords(tableFile, old));
+    } else {
+      std::remove(tableFile.c_str());
+    }
+    // The next start: a new link, blocking while the store is built, no real-time link.
+    SetRequestLink(nullptr);
+    delete link;
+    link = new TNormalClnt;
+    ASSERT_EQ(link->Connect(nullptr, 0), kConnectOk) << link->MessageText();
+    SetRequestLink(link);
+    store = std::make_unique<TDataIO>();
+    ASSERT_EQ(TDataIO::status, 0);
+    ASSERT_EQ(link->StartAsync(), 1);
+    m = TDataIO::markets[kMarket];
+    ASSERT_EQ(m->count, count);
+    int applied = 0;
+    for (int i = 0; i < count; ++i) {
+      char c[8];
+      ASSERT_TRUE(m->CodeOf(i, c));
+      const auto found = priceOf.find(c);
+      const DWORD expected = tableKept && found != priceOf.end() ? found->second : 0;
+      EXPECT_EQ(m->quotes[i].last, expected) << c;
+      applied += expected != 0;
+    }
+    EXPECT_EQ(applied, tableKept ? count - 1 : 0);
+    EXPECT_EQ(m->quotes[0].last, 0u) << "a contract new to the table has no old price";
+  }
+};
+
+TEST_F(SnapshotOrderTest, OldQuotesGoToTheInstrumentsOfTheirCodes) { RestartAndCheck(true); }
+
+TEST_F(SnapshotOrderTest, WithoutTheLastRunsTableNoOldQuoteIsApplied) { RestartAndCheck(false); }
 
 }  // namespace

@@ -175,14 +175,23 @@ TEST_F(EngineTest, HeldReturnsAfterAReconnectionCountOnce) {
   EXPECT_EQ(g_blockFaults, 0);
 }
 
-TEST_F(EngineTest, EventsQueuedAtFinalizeAreDroppedUnread) {
+TEST_F(EngineTest, EventsQueuedAtFinalizeAreDroppedUnreadAndTheirBlocksGivenBack) {
   ASSERT_EQ(Login(), tradegate::kResultOk);
   ASSERT_TRUE(LoggedIn());
+  platform::PumpUntilIdle();
   const size_t freed = BlockCounter::freed.size();
+  const int handled = g_eventsWithBlocks;
   PostMessage(window_, kTradeEventMessage, MAKEWPARAM(21, 0), 12345);  // a block of the old session
+  PostMessage(window_, kTradeEventMessage, MAKEWPARAM(2, 0), 1);       // plain numbers, no blocks
+  PostMessage(window_, kTradeEventMessage, MAKEWPARAM(14, 0), 1);
+  PostMessage(window_, kTradeEventMessage, MAKEWPARAM(23, 0), 0);      // no block
+  PostMessage(window_, kTradeEventMessage, MAKEWPARAM(22, 0), 67890);
   engine_->TradeFinalize();
   platform::PumpUntilIdle();
-  EXPECT_EQ(BlockCounter::freed.size(), freed);
+  // None is handled; the pool lives on with the library, so each block goes back once.
+  EXPECT_EQ(g_eventsWithBlocks, handled);
+  EXPECT_EQ(std::vector<void *>(BlockCounter::freed.begin() + static_cast<long>(freed), BlockCounter::freed.end()),
+            (std::vector<void *>{reinterpret_cast<void *>(12345), reinterpret_cast<void *>(67890)}));
   EXPECT_EQ(g_blockFaults, 0);
 }
 
