@@ -286,3 +286,30 @@ TEST_F(EngineTest, SeatOpeningBeforeTheOrderCheckIsConfirmedSendsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The back office answers a transfer with a final status that holds "成功" but denies or
+// reverses it: the bank page says the transfer failed, in the failure colour, with the
+// bank's result text.
+TEST_F(EngineTest, ATransferWhoseStatusDeniesOrReversesSuccessShowsAsFailed) {
+  ASSERT_EQ(Login(), tradegate::kResultOk);
+  ASSERT_TRUE(LoggedIn());
+  const sim::BrokerAccount account = peer_.Account();
+  const sim::BrokerBank &bank = account.banks.at(0);
+  for (const char *status : {"不成功", "冲正成功"}) {
+    SCOPED_TRACE(status);
+    panel_.texts["LabelBankNotice"] = "";
+    peer_.SetTransferOutcome(0, false, "银行已冲正，资金未划转", true, status);
+    ASSERT_EQ(TradeGate.TransferBankToFuture()(bank.id.c_str(), bank.account.c_str(), account.fundPassword.c_str(),
+                                               bank.password.c_str(), 100.0),
+              tradegate::kResultOk);
+    ASSERT_TRUE(PumpUntil([&] { return !panel_.texts["LabelBankNotice"].empty(); }));
+    EXPECT_EQ(panel_.texts["LabelBankNotice"], "银行已冲正，资金未划转");
+    EXPECT_EQ(panel_.colours["LabelBankNotice"], 2);
+    EXPECT_DOUBLE_EQ(peer_.Account().funds.available, account.funds.available);
+  }
+  EXPECT_EQ(g_blockFaults, 0);
+}
+
+}  // namespace
