@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "datacore/ChartSearch.h"
@@ -305,11 +307,44 @@ bool TMarketData::CodeOf(int index, char out[8]) const {
 // ---------------------------------------------------------------------------------------
 // Loading
 
+namespace {
+
+// The code of a name-table record as a text (trailing blanks cut).
+std::string CodeText(const STKNAME &n) {
+  char code[sizeof n.code + 1];
+  CopyField(code, sizeof code, n.code, sizeof n.code);
+  TrimFieldRight(code, sizeof code - 1);
+  return code;
+}
+
+}  // namespace
+
+std::vector<std::string> TMarketData::StoredCodes() const {
+  std::vector<std::string> codes;
+  char path[MAX_PATH];
+  if (!FilePath(path, sizeof path, MarketFile::NameTable)) return codes;
+  OpenFile f(path, "rb");
+  if (!f.ok()) return codes;
+  const uint32_t records = std::min<uint32_t>(static_cast<uint32_t>(capacity), f.Size() / sizeof(STKNAME));
+  std::vector<STKNAME> table(records);
+  const uint32_t got = f.ReadSome(0, table.data(), records * static_cast<uint32_t>(sizeof(STKNAME)));
+  codes.reserve(got / sizeof(STKNAME));
+  for (uint32_t i = 0; i < got / sizeof(STKNAME); ++i) codes.push_back(CodeText(table[i]));
+  return codes;
+}
+
 int TMarketData::Load(int withNameTable) {
   if (status != 0) return 0;
+  // The snapshot of the last run is in the order of the name table of that run. A table
+  // downloaded now may list the instruments in another order (a contract listed or
+  // rolled), so the snapshot is then applied by code, never by position.
+  bool newTable = false;
+  std::vector<std::string> snapshotCodes;
   if (withNameTable) {
     if (GetRequestOps() != nullptr) {
+      snapshotCodes = StoredCodes();
       if (!DownloadNameTable()) return 0;
+      newTable = true;
     } else if (!LoadNameTable()) {
       ShowError("市场信息不存在，不能脱机浏览。请连接服务器查看。  ");
       return 0;
@@ -321,10 +356,21 @@ int TMarketData::Load(int withNameTable) {
   if (count > 0 && FilePath(path, sizeof path, MarketFile::Snapshot)) {
     OpenFile f(path, "rb");
     const uint32_t size = f.Size();
-    if (f.ok() && size % sizeof(STKREAL) == 0) {
+    if (f.ok() && size % sizeof(STKREAL) == 0 && !newTable) {
       const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(count), size / sizeof(STKREAL));
       if (!f.ReadAt(0, quotes, n * static_cast<uint32_t>(sizeof(STKREAL)))) {
         std::memset(quotes, 0, static_cast<size_t>(capacity) * sizeof(STKREAL));
+      }
+    } else if (f.ok() && size % sizeof(STKREAL) == 0 && !snapshotCodes.empty()) {
+      const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(snapshotCodes.size()), size / sizeof(STKREAL));
+      std::vector<STKREAL> old(n);
+      if (n > 0 && f.ReadAt(0, old.data(), n * static_cast<uint32_t>(sizeof(STKREAL)))) {
+        std::unordered_map<std::string, uint32_t> oldIndex;
+        for (uint32_t j = 0; j < n; ++j) oldIndex.emplace(snapshotCodes[j], j);
+        for (int i = 0; i < count; ++i) {
+          const auto found = oldIndex.find(CodeText(names[i]));
+          if (found != oldIndex.end()) quotes[i] = old[found->second];
+        }
       }
     }
   }

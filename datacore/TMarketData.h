@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "datacore/StockTypes.h"
 #include "elib/PackTime.h"
@@ -161,8 +163,10 @@ class TMarketData {
   // ---- Loading ----
   // With the flag: the name table from the request link when one exists
   // (DownloadNameTable), else from its file (the offline message when it is missing).
-  // Then the quotes (zeroed, then the snapshot when its size is whole records), histories
-  // and day records. 1, or 0 on failure.
+  // Then the quotes (zeroed, then the snapshot when its size is whole records: by position
+  // for a table read from its file; after a download only to the instruments whose code
+  // the stored table of the snapshot's run gives the record, none without that table),
+  // histories and day records. 1, or 0 on failure.
   int Load(int withNameTable);
   // count = min(capacity, file size / 32); entries prepared as FinishNameTable does; the
   // trade codes for the market that has them. 1, or 0 when the file is missing.
@@ -170,6 +174,9 @@ class TMarketData {
   // The request link's blocking download. On failure the link is dropped and the message
   // "网络故障，下载市场信息失败。  " shown; 0. Else 1.
   int DownloadNameTable();
+  // The codes of the name table stored in the market folder, in its order (none when the
+  // file is missing).
+  std::vector<std::string> StoredCodes() const;
   // Prepares a freshly filled name table of n entries: count = n within 0..capacity, each
   // entry's own index and market number set, trailing blanks of code and name cut, a
   // category byte outside the market's categories set to the last category.

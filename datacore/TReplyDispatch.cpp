@@ -147,50 +147,74 @@ struct TReplyDispatch::Part {
   int Records(int at, int size) const { return length > at ? (length - at) / size : 0; }
 };
 
+namespace {
+
+// What the first part of a reply says of the request it answers.
+TRequestRing::ReplyKey ReplyKeyOf(int type, const BYTE *body, int length) {
+  TRequestRing::ReplyKey key;
+  if (type == PKG_SERVERMSG) {
+    key.cls = TRequestRing::ReplyClass::Refusal;
+  } else if (type == PKG_NEWS && length >= 1 && body[0] == 2) {
+    key.cls = TRequestRing::ReplyClass::NewsText;
+    // The first part carries the item whose text follows.
+    if (length >= 2 + kNewsRecord) key.newsId = U32(body + 2 + 2);
+  } else if (type == PKG_NOTES && length >= 1 && body[0] == 1) {
+    key.cls = TRequestRing::ReplyClass::Note;
+    if (length >= 2) key.noteList = body[1];
+  } else if (type == PKG_SORT) {
+    key.cls = TRequestRing::ReplyClass::Sort;
+  }
+  return key;
+}
+
+}  // namespace
+
 int TReplyDispatch::DispatchInfo(TNormalClnt *link, const PKGHEAD &head, const BYTE *body, int length) {
+  const bool whole = length > 0 && body != nullptr;
   if (head.partIndex == 0) {
     writeFailed_ = false;
-    replyRefused_ = false;
+    replyRefused_ = !whole;
     baseTextOk_ = false;
     baseTextWritten_ = 0;
     newsTextId_ = -1;
     noteAwaited_ = false;
     sortFileOk_ = false;
-  }
-  if (length <= 0 || body == nullptr) {
-    if (head.partIndex == 0) replyRefused_ = true;
-    return 0;
+    RequestRing().BeginReply(ReplyKeyOf(head.type, body, whole ? length : 0));
   }
   const Part p{head, body, length};
-  if (!p.First() && replyRefused_) return 0;
-  bool handled;
-  switch (head.type) {
-    case PKG_SERVERMSG: handled = ServerMessage(link, p); break;
-    case PKG_PASSWORD: handled = PasswordChanged(link, p); break;
-    case PKG_NAMETABLE: handled = NameTable(p); break;
-    case PKG_QUOTES: handled = Snapshot(p); break;
-    case PKG_TRADES: handled = TradeDetails(p); break;
-    case PKG_NNT: handled = LatestDeals(p); break;
-    case PKG_TICKS: handled = Ticks(p); break;
-    case PKG_BARS: handled = Bars(p); break;
-    case PKG_NEWS: handled = News(p); break;
-    case PKG_NOTES: handled = Notes(p); break;
-    case PKG_WEIGHTS: handled = Weights(p); break;
-    case PKG_WHOLEBASE: handled = WholeBase(p); break;
-    case PKG_TREND: handled = TrendDay(p); break;
-    case PKG_ADVICE: handled = Advice(p); break;
-    case PKG_BASEINDEX: handled = BaseIndex(p); break;
-    case PKG_BASETEXT: handled = BaseText(p); break;
-    case PKG_SORT: handled = SortData(p); break;
-    case PKG_STOCKEXTRA: handled = StockExtra(p); break;
-    case PKG_SYSMESSAGES: handled = Messages(p, kSystemMessageFile, PKG_SYSMESSAGES); break;
-    case PKG_RTMESSAGES: handled = Messages(p, kInstantMessageFile, PKG_RTMESSAGES); break;
-    default:
-      return -1;  // the link logs it and closes
+  bool handled = false;
+  if (whole && (p.First() || !replyRefused_)) {
+    switch (head.type) {
+      case PKG_SERVERMSG: handled = ServerMessage(link, p); break;
+      case PKG_PASSWORD: handled = PasswordChanged(link, p); break;
+      case PKG_NAMETABLE: handled = NameTable(p); break;
+      case PKG_QUOTES: handled = Snapshot(p); break;
+      case PKG_TRADES: handled = TradeDetails(p); break;
+      case PKG_NNT: handled = LatestDeals(p); break;
+      case PKG_TICKS: handled = Ticks(p); break;
+      case PKG_BARS: handled = Bars(p); break;
+      case PKG_NEWS: handled = News(p); break;
+      case PKG_NOTES: handled = Notes(p); break;
+      case PKG_WEIGHTS: handled = Weights(p); break;
+      case PKG_WHOLEBASE: handled = WholeBase(p); break;
+      case PKG_TREND: handled = TrendDay(p); break;
+      case PKG_ADVICE: handled = Advice(p); break;
+      case PKG_BASEINDEX: handled = BaseIndex(p); break;
+      case PKG_BASETEXT: handled = BaseText(p); break;
+      case PKG_SORT: handled = SortData(p); break;
+      case PKG_STOCKEXTRA: handled = StockExtra(p); break;
+      case PKG_SYSMESSAGES: handled = Messages(p, kSystemMessageFile, PKG_SYSMESSAGES); break;
+      case PKG_RTMESSAGES: handled = Messages(p, kInstantMessageFile, PKG_RTMESSAGES); break;
+      default:
+        return -1;  // the link logs it and closes
+    }
+    if (p.First() && !handled) replyRefused_ = true;
   }
-  if (p.First() && !handled) replyRefused_ = true;
-  if (handled && p.Last()) {
-    const bool newsPage = head.type == PKG_NEWS && body[0] == 0;
+  if (p.Last()) {
+    // The reply has ended: its request is answered, also when the reply was refused as too
+    // short (it changed no data), so that it and the requests behind it do not wait for
+    // the time-out.
+    const bool newsPage = handled && head.type == PKG_NEWS && body[0] == 0;
     const bool emptyPage = newsPage && newsPageEmpty_;
     // A page of the news list of all kinds asks for the next one, unless it brought
     // nothing new: a server that answers empty pages for ever would be asked for ever.
@@ -411,7 +435,12 @@ bool TReplyDispatch::News(const Part &p) {
     return true;
   }
   if (mode == 2) {
-    if (p.First()) newsTextId_ = RequestRing().FindPendingNewsTextId();
+    if (p.First()) {
+      // Only the request this reply answers names the file: a late reply of a request
+      // given up is not stored under the item asked for after it.
+      const REQITEM *asked = RequestRing().AnsweredRequest();
+      newsTextId_ = asked != nullptr ? static_cast<int64_t>(static_cast<uint32_t>(asked->param1)) : -1;
+    }
     if (newsTextId_ < 0) return true;
     char path[MAX_PATH];
     NewsIndex.TextPath(static_cast<DWORD>(newsTextId_), path, sizeof path);
@@ -466,7 +495,9 @@ bool TReplyDispatch::Notes(const Part &p) {
   if (mode == 1) {
     if (p.First()) {
       char name[17] = {};
-      noteAwaited_ = RequestRing().FindPendingNoteName(name) == 1 && IsPlainFileName(name, 15);
+      const REQITEM *asked = RequestRing().AnsweredRequest();
+      if (asked != nullptr) std::memcpy(name, asked->text, 16);
+      noteAwaited_ = asked != nullptr && IsPlainFileName(name, 15);
       std::memcpy(noteName_, name, sizeof noteName_);
     }
     if (!noteAwaited_) return true;
@@ -632,7 +663,12 @@ bool TReplyDispatch::SortData(const Part &p) {
   if (!p.Last()) return true;
   DWORD owner = 0;
   DWORD requestNo = 0;
-  const int purpose = sortFileOk_ ? RequestRing().FindPendingSortRequest(&owner, &requestNo) : -1;
+  int purpose = -1;
+  if (const REQITEM *asked = sortFileOk_ ? RequestRing().AnsweredRequest() : nullptr) {
+    owner = asked->owner;
+    requestNo = asked->requestNo;
+    purpose = asked->market;
+  }
   SortFileReady(purpose, owner, requestNo);
   DeleteFile(path);
   sortFileOk_ = false;

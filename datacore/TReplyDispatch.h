@@ -31,7 +31,9 @@
 // Server notices (2, level 20 and above) and the password change's confirmation (30) put
 // their text into the link's message text and post WM_FRAME_SERVERNOTICE (2533, 0, 0).
 // Sorted data (101) goes to the asking view as WM_REPORT_DATAFILE (2529) with the file
-// number in wParam and the request number in lParam.
+// number in wParam and the request number in lParam. A news text, a note and sorted data go
+// only to the request the ring finds their reply to answer (TRequestRing::BeginReply); the
+// reply of a request given up after the time-out writes nothing.
 //
 // Every offset, length and count of a reply is checked against its body: a part too short
 // for its type's fixed head is ignored as a whole, records are taken only whole, a record
@@ -58,7 +60,9 @@ class TReplyDispatch : public IReplyDispatcher {
   // 0 handled, -1 an unknown reply type (the link then closes). A length of 0 or less is
   // handled as nothing. A first part starts the reply's state afresh; when the first part is
   // empty or refused, the later parts of that reply are ignored too (they would otherwise
-  // continue the previous reply's file at its offset). After a handled last part the request ring learns of the answer;
+  // continue the previous reply's file at its offset). After every last part (handled or
+// refused: a refused reply changes no data but still answers its request) the request ring
+// learns of the answer;
   // when a page of the news list of all kinds ended and it brought new items, the next
   // page is asked for.
   int DispatchInfo(TNormalClnt *link, const PKGHEAD &head, const BYTE *body, int length) override;

@@ -263,10 +263,14 @@ void TRequestOperations::RequestWeights(int market, int index, DWORD owner) {
   if (m == nullptr || !HasRight(*m, market, index)) return;
   char path[MAX_PATH];
   if (!WeightsFilePath(path, sizeof path, *m, code)) return;
+  const bool held = GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES;
   if (CheckCachedFile(REQ_KIND_WEIGHTS, market, index, path, nullptr, nullptr, 0) == kCacheCurrent) return;
   REQITEM r;
   Start(r, REQ_KIND_WEIGHTS, market, code);
   r.owner = owner;
+  // A file of another business day was deleted just now: the answer that filled it does
+  // not stand for today's weights.
+  if (held && GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES) RequestRing().ForgetAnswered(r);
   RequestRing().PushRequest(r);
 }
 

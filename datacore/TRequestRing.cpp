@@ -146,11 +146,87 @@ void TRequestRing::RetirePlaceholders() {
 }
 
 void TRequestRing::ExpireTimedOut(DWORD now) {
+  ForgetOldLate(now);
   while (firstOutstanding_ != firstUnsent_) {
     REQITEM &head = At(firstOutstanding_);
     if (head.kind != 0 && !TickTimedOut(head.sentAt, now, kTimeoutMs)) break;
     ReleaseCarried(head);
+    // Its reply may still come, ahead of the replies of the requests sent after it.
+    if (InClass(head, ReplyClass::NewsText) || InClass(head, ReplyClass::Note) || InClass(head, ReplyClass::Sort)) {
+      if (late_.size() >= kMaxLate) late_.pop_front();
+      late_.push_back(Late{head, firstOutstanding_});
+    }
     ++firstOutstanding_;
+  }
+}
+
+void TRequestRing::ForgetOldLate(DWORD now) {
+  while (!late_.empty() && TickTimedOut(late_.front().request.sentAt, now, kLateReplyMs)) late_.pop_front();
+}
+
+bool TRequestRing::InClass(const REQITEM &e, ReplyClass cls) {
+  switch (cls) {
+    case ReplyClass::NewsText: return e.kind == REQ_KIND_NEWS && e.mode == 2;
+    case ReplyClass::Note: return e.kind == REQ_KIND_NOTE;
+    case ReplyClass::Sort: return e.kind == REQ_KIND_SORT;
+    default: return false;
+  }
+}
+
+bool TRequestRing::MatchesKey(const REQITEM &e, const ReplyKey &key) {
+  if (!InClass(e, key.cls)) return false;
+  switch (key.cls) {
+    case ReplyClass::NewsText:
+      return key.newsId < 0 || static_cast<uint32_t>(e.param1) == static_cast<uint32_t>(key.newsId);
+    case ReplyClass::Note: return key.noteList < 0 || e.market == key.noteList;
+    case ReplyClass::Sort: return true;
+    default: return false;
+  }
+}
+
+void TRequestRing::BeginReply(const ReplyKey &key) {
+  claim_ = Claim::Head;
+  ForgetOldLate(GetTickCount());
+  if (key.cls == ReplyClass::Other) return;
+  if (key.cls == ReplyClass::Refusal) {
+    // A refusal answers the oldest request that is still to be answered.
+    if (!late_.empty()) {
+      late_.pop_front();
+      claim_ = Claim::Late;
+    }
+    return;
+  }
+  // Given-up requests were sent before every outstanding one: their replies come first.
+  // One of the kind that this reply does not match was passed over by the server.
+  while (!late_.empty()) {
+    auto it = late_.begin();
+    while (it != late_.end() && !InClass(it->request, key.cls)) ++it;
+    if (it == late_.end()) break;
+    const bool match = MatchesKey(it->request, key);
+    late_.erase(it);
+    if (match) {
+      claim_ = Claim::Late;
+      return;
+    }
+  }
+  for (uint32_t p = firstOutstanding_; p != firstUnsent_; ++p) {
+    if (MatchesKey(At(p), key)) {
+      claim_ = Claim::Entry;
+      claimPosition_ = p;
+      claimed_ = At(p);
+      return;
+    }
+  }
+  claim_ = Claim::None;
+}
+
+const REQITEM *TRequestRing::AnsweredRequest() const { return claim_ == Claim::Entry ? &claimed_ : nullptr; }
+
+void TRequestRing::ForgetAnswered(const REQITEM &request) {
+  const int retained = RetainedCount();
+  for (int i = 1; i <= retained; ++i) {
+    REQITEM &e = At(firstOutstanding_ - static_cast<uint32_t>(i));
+    if (e.kind != 0 && SameTarget(e, request)) e.kind = 0;
   }
 }
 
@@ -300,6 +376,32 @@ void TRequestRing::SendNextRequest() {
 
 int TRequestRing::OnRequestAnswered(const PKGHEAD &reply) {
   RetirePlaceholders();
+  const Claim claim = claim_;
+  claim_ = Claim::Head;
+  if (claim == Claim::Late || claim == Claim::None) {
+    // The reply of a given-up request, or of none: the outstanding ones wait on.
+    SendNextRequest();
+    return 0;
+  }
+  if (claim == Claim::Entry && (!IsOutstanding(claimPosition_) || claimPosition_ != firstOutstanding_)) {
+    if (IsOutstanding(claimPosition_)) {
+      // Answered behind an older outstanding request: it becomes a finished placeholder.
+      REQITEM &e = At(claimPosition_);
+      ReleaseCarried(e);
+      e.kind = 0;
+      e.sentAt = GetTickCount();
+    } else {
+      // Given up while its reply was coming in: its reply has come now.
+      for (auto it = late_.begin(); it != late_.end(); ++it) {
+        if (it->position == claimPosition_) {
+          late_.erase(it);
+          break;
+        }
+      }
+    }
+    SendNextRequest();
+    return 0;
+  }
   if (firstOutstanding_ == firstUnsent_) {
     SendNextRequest();
     return 0;
@@ -332,6 +434,9 @@ int TRequestRing::OnRequestAnswered(const PKGHEAD &reply) {
       At(position).sentAt = GetTickCount();
       ++firstOutstanding_;
     }
+    // Replies come in sending order: the given-up requests sent before this one were
+    // passed over and have nothing more to come.
+    if (reply.type == expected) late_.clear();
     if (reply.type == PKG_NEWS && head.market == 0 && head.param2 == 0 && head.mode == 0) result = 1;
     // A bar file counts as current once its request is answered, also with no bars or a
     // refusal; a lost reply leaves it as it was, so it is asked for again.
@@ -343,6 +448,8 @@ int TRequestRing::OnRequestAnswered(const PKGHEAD &reply) {
 
 void TRequestRing::ResetRequestRing() {
   for (uint32_t p = firstUnsent_; p != end_; ++p) ReleaseCarried(At(p));
+  late_.clear();
+  claim_ = Claim::Head;
   oldest_ = firstOutstanding_ = firstUnsent_ = end_ = 0;
 }
 

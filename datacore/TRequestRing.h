@@ -10,6 +10,16 @@
 // for its reply is given up (checked on every push and by CheckRequestTimeouts, which the
 // frame's one-second timer calls); a new request is folded into an equal or superseded one.
 //
+// Late replies. The server answers the requests of a link in the order they were sent, so
+// the reply of a request given up after the time-out may still come, ahead of the replies
+// of the requests sent after it. The replies of a news text, a note and sorted data name
+// little or nothing of what was asked; a given-up request of these kinds is therefore kept
+// in a short list, and a reply is matched at its first part (BeginReply) by what its first
+// part carries (the news id of a news text, the list number of a note) to the oldest
+// given-up request of its kind, else to the oldest outstanding one. A reply that answers a given-up request (or no
+// request at all) writes nothing for another request and leaves the outstanding ones
+// waiting.
+//
 // The positions are counters that only grow (the slot of position p is p % 256), so the
 // regions are never ambiguous, also when all 256 slots are in use.
 //
@@ -22,6 +32,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 
 #include "datacore/QuoteProto.h"
@@ -34,6 +45,17 @@ class TRequestRing : public IRequestQueue {
   static constexpr int kMaxOutstanding = 2;
   static constexpr DWORD kTimeoutMs = 20000;   // an unanswered request is given up
   static constexpr DWORD kLookBackMs = 1000;   // ticks and trade details answered this recently are not asked again
+  // A given-up request whose reply has not come this long after its sending is forgotten.
+  static constexpr DWORD kLateReplyMs = 120000;
+  static constexpr size_t kMaxLate = 16;
+
+  // What the first part of a reply says of the request it answers.
+  enum class ReplyClass { Other, Refusal, NewsText, Note, Sort };
+  struct ReplyKey {
+    ReplyClass cls = ReplyClass::Other;
+    int64_t newsId = -1;  // news text: the id of the item its first part carries, -1 none
+    int noteList = -1;    // note: the list number, -1 unknown
+  };
 
   TRequestRing() = default;
   ~TRequestRing();
@@ -51,7 +73,19 @@ class TRequestRing : public IRequestQueue {
   void SendNextRequest();
   // The header of the last part of a handled reply. 1 when a page of the news list of all
   // kinds in the newer direction was answered, else 0.
+  // A reply that BeginReply found to answer a given-up request, or no request, retires
+  // nothing.
   int OnRequestAnswered(const PKGHEAD &head);
+  // The first part of a reply: finds the request it answers (see above).
+  void BeginReply(const ReplyKey &key);
+  // The request the current reply answers when it is a news text, a note or sorted data
+  // for a request that is (or was, when given up during the reply) outstanding; null when
+  // the reply answers a given-up request or none.
+  const REQITEM *AnsweredRequest() const;
+  // Ticks and trade details answered within a second and weights answered at all are not
+  // asked again; a weights file deleted as stale is asked for again all the same: the
+  // answered entries of the request's target stop counting.
+  void ForgetAnswered(const REQITEM &request);
   // Empties the ring: the lists and blocks of queued requests are released, every
   // position goes to 0.
   void ResetRequestRing() override;
@@ -85,6 +119,7 @@ class TRequestRing : public IRequestQueue {
   // Real outstanding requests (placeholders not counted).
   int OutstandingCount() const;
   int RetainedCount() const;
+  size_t LateCount() const { return late_.size(); }
   // The i-th entry of a region, oldest first (i within 0 .. size - 1).
   const REQITEM &Queued(int i) const { return At(firstUnsent_ + static_cast<uint32_t>(i)); }
   const REQITEM &OutstandingEntry(int i) const { return At(firstOutstanding_ + static_cast<uint32_t>(i)); }
@@ -109,7 +144,23 @@ class TRequestRing : public IRequestQueue {
   // lookBack, was answered within the retained look-back; else 0.
   int IsKindPending(int kind, const char *code, int market, bool lookBack) const;
 
+  struct Late {
+    REQITEM request;
+    uint32_t position;
+  };
+  enum class Claim { Head, Entry, Late, None };
+  static bool InClass(const REQITEM &e, ReplyClass cls);
+  static bool MatchesKey(const REQITEM &e, const ReplyKey &key);
+  bool IsOutstanding(uint32_t position) const {
+    return position - firstOutstanding_ < firstUnsent_ - firstOutstanding_;
+  }
+  void ForgetOldLate(DWORD now);
+
   REQITEM entries_[kEntries] = {};
+  std::deque<Late> late_;          // given-up requests whose replies may still come, oldest first
+  Claim claim_ = Claim::Head;      // what the current reply answers
+  uint32_t claimPosition_ = 0;     // with Claim::Entry
+  REQITEM claimed_ = {};
   uint32_t oldest_ = 0;            // first retained entry
   uint32_t firstOutstanding_ = 0;  // oldest request sent and not yet answered
   uint32_t firstUnsent_ = 0;       // oldest queued request

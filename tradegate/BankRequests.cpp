@@ -2,6 +2,7 @@
 #include "tradegate/BankRequests.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "platform/Clock.h"
 #include "platform/Gbk.h"
@@ -49,11 +50,12 @@ void PostBankSuccess(const BankOperation &op, double balance) {
   PostBlockEvent(op.code, kStatusSuccess, block);
 }
 
-// A final status: success when it says so ("成功"), else failure with the result text.
+// A final status: success when it says so (IsSuccessStatus), else failure with the result
+// text.
 void PostFinal(RequestFinisher &finish, const BankOperation &op, const std::string &status, double balance,
                const std::string &resultText) {
   finish.Done();
-  if (GbkContains(status, "成功"))
+  if (IsSuccessStatus(status))
     PostBankSuccess(op, balance);
   else
     PostTextEvent(op.code, kStatusFailure, resultText.c_str());
@@ -71,6 +73,26 @@ bool WaitBeforePoll() {
 }
 
 }  // namespace
+
+bool IsSuccessStatus(const std::string &status) {
+  static constexpr std::string_view kSuccess = "成功";
+  // Words that deny or undo what follows them.
+  static constexpr std::string_view kDenials[] = {"不", "未", "没", "非", "无", "否", "失败", "冲正",
+                                                  "撤", "退", "反", "部分", "取消"};
+  std::string_view text(status);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
+  if (text.size() < kSuccess.size()) return false;
+  // "成功" must be the last character pair, on a character boundary of the text.
+  const size_t at = text.size() - kSuccess.size();
+  size_t i = 0;
+  while (i < at) i += platform::GbkCharLength(text, i);
+  if (i != at || text.substr(at) != kSuccess) return false;
+  const std::string_view before = text.substr(0, at);
+  for (std::string_view denial : kDenials)
+    if (GbkContains(before, denial)) return false;
+  return true;
+}
 
 uint32_t PackDate(int year, int month, int day) {
   return static_cast<uint32_t>(year) << 20 | static_cast<uint32_t>(month) << 16 | static_cast<uint32_t>(day) << 11;
@@ -162,7 +184,7 @@ void RunBankRequest(const TradeRequestArea &r, int32_t type) {
   if (status != kTransferInProgress) {
     // Already final. A transfer's answer says all; the balance of a balance query is read
     // from the row of its serial number, so that one is polled once at once.
-    if (!(type == kRequestBankBalance && GbkContains(status, "成功")))
+    if (!(type == kRequestBankBalance && IsSuccessStatus(status)))
       return PostFinal(finish, op, status, 0.0, first.reply.Text(14));
     pollAtOnce = true;
   }

@@ -12,6 +12,11 @@ constexpr const char *kTransferInProgress = "处理中";
 constexpr uint32_t kBankPollIntervalMs = 2000;
 constexpr uint32_t kBankTimeoutMs = 20000;
 
+// Whether a bank request's final status says it succeeded: the status ends in "成功" and
+// nothing before it negates or reverses that ("不成功", "未成功", "冲正成功", "撤销成功",
+// "部分成功" ...). Anything else is a failure: no success is reported on a guess.
+bool IsSuccessStatus(const std::string &status);
+
 // Packed date: year << 20 | month << 16 | day << 11.
 uint32_t PackDate(int year, int month, int day);
 // The calendar day before a packed date (Gregorian leap years); a packed date whose month

@@ -39,6 +39,16 @@ void PostCancelError(const char *orderRef, const std::string &text) {
 
 }  // namespace
 
+void TakeInsertAnswer(const BrokerReply &reply, void *block, TradeRequestArea *out) {
+  CNorvOrderField order;
+  FillOrder(reply, OrderSource::InsertAnswer, &order);
+  // The order reference comes from the broker's reply, not from the block: with no block
+  // free the caller still learns which order it placed (and can follow or cancel it).
+  std::memcpy(out->orderRef, order.orderRef, sizeof(out->orderRef));
+  if (block) std::memcpy(block, &order, sizeof(order));
+  out->result = 0;
+}
+
 void RunOrderInsert(const TradeRequestArea &r) {
   RequestFinisher finish;
   TradeRequestArea &out = Session().request;
@@ -60,14 +70,8 @@ void RunOrderInsert(const TradeRequestArea &r) {
     platform::CopyGbkField(out.errorText, sizeof(out.errorText), a.errorText);
     return;
   }
-  CNorvOrderField order;
-  FillOrder(a.reply, OrderSource::InsertAnswer, &order);
   void *block = TakeBlock();
-  if (block) {
-    std::memcpy(block, &order, sizeof(order));
-    std::memcpy(out.orderRef, order.orderRef, sizeof(out.orderRef));
-  }
-  out.result = 0;
+  TakeInsertAnswer(a.reply, block, &out);
   // Posted before the worker is handed back: OrderInsert returns only then, so the order
   // record is always on its way to the main window when the caller learns the result.
   PostBlockEvent(kEventOrderReturn, kStatusSuccess, block);

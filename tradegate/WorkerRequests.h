@@ -54,6 +54,9 @@ void RunQuote(const TradeRequestArea &r);
 
 // Orders, cancels and the password (types 5, 6, 11).
 void RunOrderInsert(const TradeRequestArea &r);
+// An accepted order insert: the order reference and result 0 into out, the order record
+// into block when there is one (null when no block was free).
+void TakeInsertAnswer(const BrokerReply &reply, void *block, TradeRequestArea *out);
 void RunOrderAction(const TradeRequestArea &r);
 void RunPasswordChange(const TradeRequestArea &r);
 

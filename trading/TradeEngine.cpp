@@ -111,13 +111,25 @@ void TTradingEngine::GetInvestorAccount(char account[16]) {
   if (TradeGate.GetInvestor()) TradeGate.GetInvestor()(nullptr, account, nullptr);
 }
 
+namespace {
+
+// Events whose lParam is a plain number, not a block of the plug-in's pool.
+bool IsPlainNumberEvent(uint16_t code, uint16_t status) {
+  return code == 2 || code == 3 || code == 30 || (code == 14 && status == 0);
+}
+
+}  // namespace
+
 void TTradingEngine::TradeFinalize() {
   if (!TradeGate.TradeFinalize()) return;
   TradeGate.TradeFinalize()();
-  // Events of the finished session still queued are dropped unread; their blocks belong
-  // to a pool the plug-in has let go.
+  // Events of the finished session still queued are dropped unread. The plug-in keeps its
+  // pool for the life of the library, so each dropped event's block is given back.
   MSG msg;
   while (PeekMessage(&msg, Window(), kTradeEventMessage, kTradeEventMessage, PM_REMOVE)) {
+    const uint16_t code = LOWORD(msg.wParam), status = HIWORD(msg.wParam);
+    if (IsPlainNumberEvent(code, status) || msg.lParam == 0 || !TradeGate.TraderDllFree()) continue;
+    TradeGate.TraderDllFree()(reinterpret_cast<void *>(msg.lParam));
   }
 }
 
@@ -138,8 +150,7 @@ void TTradingEngine::OnTradeEvent(WPARAM wParam, LPARAM lParam) {
   e.code = LOWORD(wParam);
   e.status = HIWORD(wParam);
   e.lParam = lParam;
-  const bool plainNumber = e.code == 2 || e.code == 3 || e.code == 30 || (e.code == 14 && e.status == 0);
-  e.block = plainNumber ? nullptr : reinterpret_cast<void *>(lParam);
+  e.block = IsPlainNumberEvent(e.code, e.status) ? nullptr : reinterpret_cast<void *>(lParam);
   Dispatch(e);
   e.Free();
 }

@@ -473,6 +473,78 @@ TEST_F(DispatchTest, NewsPagesFillTheIndexAndAnEmptyPageEndsTheList) {
   EXPECT_EQ(Replies(PKG_NEWS).size(), 2u);
 }
 
+// The server answers in sending order; a reply is taken by the request it answers, found by
+// the news id its first part carries, else by the oldest given-up request of its kind
+// before the outstanding ones.
+TEST_F(DispatchTest, ANewsTextReplyIsTakenOnlyByTheRequestItAnswers) {
+  auto newsText = [&](uint32_t id) {
+    NEWSITEM item;
+    std::memset(&item, 0, sizeof item);
+    item.kindRead = 2 << 1;
+    item.id = id;
+    RequestOperations().RequestNewsText(item);
+  };
+  auto reply = [&](uint32_t id, int seed) {
+    Bytes first;
+    first.u8(2).u8(2).u8(0).u8(2).u32(id).u32((1430u << 20) | 240507u).text("T", 80);
+    return Send(PKG_NEWS, {first.b, Bytes{}.u8(2).u8(2).raw(Pattern(20, seed).data(), 20).b});
+  };
+  auto textOf = [&](uint32_t id) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%08u.txt", id);
+    return ReadFileBytes(tree.data + "/info/" + name);
+  };
+  auto noticed = [&] {
+    std::vector<LPARAM> ids;
+    for (const auto &r : Replies(PKG_NEWS))
+      if (r.wParam == 0xF0002u) ids.push_back(r.lParam);
+    return ids;
+  };
+  auto giveUp = [&] {
+    platform::AdvanceTestClock(TRequestRing::kTimeoutMs);
+    CheckRequestTimeouts();
+  };
+
+  // A refusal that comes late answers the given-up request, not the one asked after it.
+  newsText(2);
+  giveUp();
+  newsText(3);
+  ASSERT_EQ(Dispatch(PKG_SERVERMSG, Bytes{}.u8(0).u8(0).u8(0).text("资讯不存在。", 20).b), 0);
+  EXPECT_EQ(RequestRing().OutstandingCount(), 1);
+  ASSERT_EQ(reply(3, 1), 0);
+  EXPECT_EQ(textOf(3), Pattern(20, 1));
+  EXPECT_EQ(RequestRing().Count(), 0);
+
+  // A given-up request the server passed over: the reply of the next one names its own
+  // item and is taken by it; nothing is waited for from the passed-over one.
+  newsText(4);
+  giveUp();
+  newsText(5);
+  ASSERT_EQ(reply(5, 2), 0);
+  EXPECT_EQ(textOf(5), Pattern(20, 2));
+  EXPECT_FALSE(Exists(tree.data + "/info/00000004.txt"));
+  EXPECT_EQ(RequestRing().LateCount(), 0u);
+  EXPECT_EQ(RequestRing().Count(), 0);
+
+  // Two outstanding, the younger answered first: it is retired, the older waits on.
+  newsText(6);
+  newsText(7);
+  ASSERT_EQ(reply(7, 3), 0);
+  EXPECT_EQ(textOf(7), Pattern(20, 3));
+  EXPECT_EQ(RequestRing().OutstandingCount(), 1);
+  EXPECT_EQ(RequestRing().OutstandingEntry(0).param1, 6);
+  ASSERT_EQ(reply(6, 4), 0);
+  EXPECT_EQ(textOf(6), Pattern(20, 4));
+  EXPECT_EQ(RequestRing().Count(), 0);
+  EXPECT_EQ(noticed(), (std::vector<LPARAM>{3, 5, 7, 6}));
+
+  // A new connection expects no late reply of the old one.
+  newsText(8);
+  giveUp();
+  RequestRing().ResetRequestRing();
+  EXPECT_EQ(RequestRing().LateCount(), 0u);
+}
+
 TEST_F(DispatchTest, NotesListsAndNoteFilesAreWrittenUnderSafeNames) {
   auto record = [](const std::string &title, const std::string &name, uint32_t time) {
     Bytes r;
@@ -703,7 +775,10 @@ TEST_F(DispatchTest, MalformedRepliesOfEveryTypeChangeNothing) {
   }
   EXPECT_EQ(TreeState(root), files);
   EXPECT_EQ(memory(), before);
-  EXPECT_EQ(RequestRing().Count(), ringCount);
+  // Refused as they are, the short replies still end the requests they answer: the note
+  // and the sort request do not wait for the time-out.
+  EXPECT_EQ(ringCount, 2);
+  EXPECT_EQ(RequestRing().Count(), 0);
   EXPECT_TRUE(Replies().empty());
   EXPECT_TRUE(views.notes.empty());
 

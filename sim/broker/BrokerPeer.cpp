@@ -663,8 +663,9 @@ void BrokerPeer::SetClock(std::function<int()> secondsOfDay) {
 }
 
 void BrokerPeer::SetTransferOutcome(int pollsInProgress, bool succeeds, const std::string &resultText,
-                                    bool finalInFirstAnswer) {
+                                    bool finalInFirstAnswer, const std::string &failedStatus) {
   std::lock_guard<std::mutex> lock(mutex_);
+  transferFailedStatus_ = failedStatus;
   transferPolls_ = std::max(0, pollsInProgress);
   transferSucceeds_ = succeeds;
   transferResult_ = resultText;
@@ -1158,7 +1159,7 @@ BrokerPeer::Outcome BrokerPeer::BankRequest(const std::vector<std::string> &f) {
     failure = "银行可用余额不足";
   }
   if (!failure.empty()) {
-    t.status = "处理失败";
+    t.status = transferFailedStatus_.empty() ? "处理失败" : transferFailedStatus_;
     t.result = failure;
   }
   account_.transfers.push_back(t);
@@ -1180,7 +1181,7 @@ BrokerPeer::Outcome BrokerPeer::BankPoll(Connection &conn, const std::vector<std
     if (t->pollsLeft > 0) {
       --t->pollsLeft;
     } else if (!t->succeeds) {
-      t->status = "处理失败";
+      t->status = transferFailedStatus_.empty() ? "处理失败" : transferFailedStatus_;
       t->result = transferResult_.empty() ? "银行处理失败" : transferResult_;
     } else {
       BrokerBank *bank = account_.FindBank(t->bankId, t->bankAccount);

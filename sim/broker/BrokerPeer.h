@@ -231,8 +231,11 @@ class BrokerPeer {
   // Next transfers and balance queries: answered "处理中" for pollsInProgress polls, then
   // finally successful or failed with resultText in field 14. With finalInFirstAnswer the
   // first answer already carries the final (failed) status.
+  // A failed transfer's final status is "处理失败" unless failedStatus gives another text
+  // (a bank's own wording, such as "不成功" or "冲正成功" for a reversed transfer); no money
+  // moves either way.
   void SetTransferOutcome(int pollsInProgress, bool succeeds, const std::string &resultText,
-                          bool finalInFirstAnswer = false);
+                          bool finalInFirstAnswer = false, const std::string &failedStatus = std::string());
 
  private:
   struct Connection;
@@ -288,6 +291,7 @@ class BrokerPeer {
   bool transferSucceeds_ = true;
   bool transferFinalAtOnce_ = false;
   std::string transferResult_;
+  std::string transferFailedStatus_;
   bool reconnectsAccepted_ = true;
   size_t reconnectAttempts_ = 0;
   int nextRef_ = 2001;

@@ -308,3 +308,57 @@ TEST_F(BankTest, TransferHistoryAsksForTheLastThirtyDays) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bank's final status counts as success only when it says so without denying or
+// undoing it; anything else is reported as a failure.
+TEST(BankStatus, SuccessOnlyWhenTheStatusSaysSoWithoutNegationOrReversal) {
+  struct Case {
+    const char *status;
+    bool success;
+  };
+  const Case cases[] = {
+      {"处理成功", true},   {"成功", true},        {"转账成功", true},   {" 处理成功 ", true},
+      {"不成功", false},    {"处理不成功", false}, {"未成功", false},    {"冲正成功", false},
+      {"撤销成功", false},  {"退回成功", false},   {"部分成功", false},  {"处理失败", false},
+      {"成功处理中", false}, {"处理中", false},    {"", false},          {"OK", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.status);
+    EXPECT_EQ(tradegate::IsSuccessStatus(c.status), c.success);
+  }
+  // "成功" must be a whole character pair at the end, not the tail of other GBK bytes.
+  std::string odd = "\x81";
+  odd += "成功";
+  EXPECT_FALSE(tradegate::IsSuccessStatus(odd));
+}
+
+// The back office answers a transfer with a final status that is not a success although it
+// holds "成功": the transfer is reported as failed with the result text, and no money moved.
+TEST_F(BankTest, NegatedOrReversedSuccessIsAFailedTransfer) {
+  struct Case {
+    const char *status;
+    bool inFirstAnswer;
+    bool toFuture;
+  };
+  const Case cases[] = {{"不成功", false, true},  {"冲正成功", false, false},
+                        {"不成功", true, false},  {"冲正成功", true, true}};
+  LoginAndClear();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.status) + (c.inFirstAnswer ? " in the first answer" : " after polling"));
+    FreeBlocks();
+    const double available = peer_.Account().funds.available;
+    const double bank = peer_.Account().banks.at(0).balance;
+    peer_.SetTransferOutcome(c.inFirstAnswer ? 0 : 1, false, "银行已冲正", c.inFirstAnswer, c.status);
+    ASSERT_EQ(Transfer(c.toFuture, 100), kResultOk);
+    const uint16_t code = c.toFuture ? tradegate::kEventBankToFuture : tradegate::kEventFutureToBank;
+    const TradeEvent e = Answer(code);
+    EXPECT_EQ(e.status, tradegate::kStatusFailure);
+    EXPECT_EQ(Text(e), "银行已冲正");
+    EXPECT_DOUBLE_EQ(peer_.Account().funds.available, available);
+    EXPECT_DOUBLE_EQ(peer_.Account().banks.at(0).balance, bank);
+  }
+}
+
+}  // namespace

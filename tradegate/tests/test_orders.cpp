@@ -1,8 +1,10 @@
 // Order insert (synchronous, with its results), both cancel forms and the password changes
 // against the simulated back office.
 #include <cmath>
+#include <cstring>
 
 #include "tradegate/TradeGateSession.h"
+#include "tradegate/WorkerRequests.h"
 #include "tradegate/tests/TradeGateTestSupport.h"
 
 namespace {
@@ -226,6 +228,28 @@ TEST_F(OrderTest, PasswordKinds) {
   EXPECT_EQ(peer_.RequestsOf("6019").at(0).find(Head("6019", "246810")), 0u);
   // A new trading password longer than the session keeps is refused at once.
   EXPECT_EQ(tradegate::ChangePassword(0, "246810", std::string(41, '9').c_str()), kResultBadArgument);
+}
+
+}  // namespace
+
+namespace {
+
+// An accepted order gives its order reference from the broker's answer, whether or not a
+// block was free for the order record posted with it.
+TEST(OrderInsertAnswer, TheOrderReferenceComesFromTheAnswerAlsoWithoutABlock) {
+  const tradegate::BrokerReply reply("A||6021|Y|000123|||||||");
+  for (bool withBlock : {true, false}) {
+    SCOPED_TRACE(withBlock ? "a block was free" : "no block was free");
+    tradegate::TradeRequestArea out;
+    std::memset(&out, 0, sizeof out);
+    out.result = -5;
+    alignas(8) char block[576];
+    std::memset(block, 0x7F, sizeof block);
+    tradegate::TakeInsertAnswer(reply, withBlock ? block : nullptr, &out);
+    EXPECT_EQ(out.result, 0);
+    EXPECT_STREQ(out.orderRef, "000123");
+    if (withBlock) EXPECT_STREQ(reinterpret_cast<const CNorvOrderField *>(block)->orderRef, "000123");
+  }
 }
 
 }  // namespace

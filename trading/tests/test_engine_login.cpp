@@ -175,14 +175,23 @@ TEST_F(EngineTest, HeldReturnsAfterAReconnectionCountOnce) {
   EXPECT_EQ(g_blockFaults, 0);
 }
 
-TEST_F(EngineTest, EventsQueuedAtFinalizeAreDroppedUnread) {
+TEST_F(EngineTest, EventsQueuedAtFinalizeAreDroppedUnreadAndTheirBlocksGivenBack) {
   ASSERT_EQ(Login(), tradegate::kResultOk);
   ASSERT_TRUE(LoggedIn());
+  platform::PumpUntilIdle();
   const size_t freed = BlockCounter::freed.size();
+  const int handled = g_eventsWithBlocks;
   PostMessage(window_, kTradeEventMessage, MAKEWPARAM(21, 0), 12345);  // a block of the old session
+  PostMessage(window_, kTradeEventMessage, MAKEWPARAM(2, 0), 1);       // plain numbers, no blocks
+  PostMessage(window_, kTradeEventMessage, MAKEWPARAM(14, 0), 1);
+  PostMessage(window_, kTradeEventMessage, MAKEWPARAM(23, 0), 0);      // no block
+  PostMessage(window_, kTradeEventMessage, MAKEWPARAM(22, 0), 67890);
   engine_->TradeFinalize();
   platform::PumpUntilIdle();
-  EXPECT_EQ(BlockCounter::freed.size(), freed);
+  // None is handled; the pool lives on with the library, so each block goes back once.
+  EXPECT_EQ(g_eventsWithBlocks, handled);
+  EXPECT_EQ(std::vector<void *>(BlockCounter::freed.begin() + static_cast<long>(freed), BlockCounter::freed.end()),
+            (std::vector<void *>{reinterpret_cast<void *>(12345), reinterpret_cast<void *>(67890)}));
   EXPECT_EQ(g_blockFaults, 0);
 }
 
@@ -274,6 +283,33 @@ TEST_F(EngineTest, SeatOpeningBeforeTheOrderCheckIsConfirmedSendsNothing) {
   EXPECT_TRUE(HasPendingOrders(orders));
   EXPECT_EQ(tgtest::ReadFileBytes(root_ + "/user/" + account_.account + "/Pending.dat").size(), 206u);
   EXPECT_EQ(panel_.page, 9);
+}
+
+}  // namespace
+
+namespace {
+
+// The back office answers a transfer with a final status that holds "成功" but denies or
+// reverses it: the bank page says the transfer failed, in the failure colour, with the
+// bank's result text.
+TEST_F(EngineTest, ATransferWhoseStatusDeniesOrReversesSuccessShowsAsFailed) {
+  ASSERT_EQ(Login(), tradegate::kResultOk);
+  ASSERT_TRUE(LoggedIn());
+  const sim::BrokerAccount account = peer_.Account();
+  const sim::BrokerBank &bank = account.banks.at(0);
+  for (const char *status : {"不成功", "冲正成功"}) {
+    SCOPED_TRACE(status);
+    panel_.texts["LabelBankNotice"] = "";
+    peer_.SetTransferOutcome(0, false, "银行已冲正，资金未划转", true, status);
+    ASSERT_EQ(TradeGate.TransferBankToFuture()(bank.id.c_str(), bank.account.c_str(), account.fundPassword.c_str(),
+                                               bank.password.c_str(), 100.0),
+              tradegate::kResultOk);
+    ASSERT_TRUE(PumpUntil([&] { return !panel_.texts["LabelBankNotice"].empty(); }));
+    EXPECT_EQ(panel_.texts["LabelBankNotice"], "银行已冲正，资金未划转");
+    EXPECT_EQ(panel_.colours["LabelBankNotice"], 2);
+    EXPECT_DOUBLE_EQ(peer_.Account().funds.available, account.funds.available);
+  }
+  EXPECT_EQ(g_blockFaults, 0);
 }
 
 }  // namespace
