@@ -1,6 +1,7 @@
 #include "elib/EMenuBar.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -434,8 +435,7 @@ void EMenuBar::TrackItems(int index, bool byKeyboard) {
       index = m_nSwitchTo;
       byKeyboard = m_bSwitchByKeyboard;
     } else if (m_bEscaped) {
-      index = KeyboardMode(m_nTrackedItem);
-      byKeyboard = true;
+      index = KeyboardMode(m_nTrackedItem, &byKeyboard);
     }
   }
   m_nHotItem = -1;
@@ -479,16 +479,52 @@ bool EMenuBar::FilterMenuMessage(const MSG &msg) {
   return true;
 }
 
-// After Esc closed an item's menu the bar stays in its menu mode, the item highlighted, as
-// a window's menu bar does: Left and Right move the highlight, Down, Up and Enter open the
-// highlighted item's menu, a click on an item opens that one; Esc, Alt, F10, another key or
-// a click elsewhere leave the mode. The keys and clicks are the bar's meanwhile (no view
-// or hot key sees them). Returns the item to open, or -1.
-int EMenuBar::KeyboardMode(int index) {
+void EMenuBar::EnterKeyboardMode() {
+  if (!m_hWnd || !IsWindowVisible(m_hWnd) || m_hTrackedMenu || NeighbourItem(0, 0) < 0) return;
+  bool byKeyboard = true;
+  const int open = KeyboardMode(0, &byKeyboard);
+  if (open >= 0) TrackItems(open, byKeyboard);
+}
+
+// The fitting item whose caption marks the key's letter or digit with '&', or -1.
+int EMenuBar::ItemWithMnemonic(WPARAM key) const {
+  const int count = std::min(m_nFittingItems, static_cast<int>(m_ItemRects.GetSize()));
+  for (int i = 0; i < count; ++i) {
+    const platform::MenuItem *item = VisibleItem(i);
+    if (!item || !item->Enabled) continue;
+    const std::string &caption = item->Caption;
+    for (size_t k = 0; k + 1 < caption.size(); ++k) {
+      const unsigned char c = static_cast<unsigned char>(caption[k]);
+      if (c >= 0x80) {  // a double-byte character: its trail byte is never an '&'
+        ++k;
+        continue;
+      }
+      if (c != '&') continue;
+      const unsigned char next = static_cast<unsigned char>(caption[k + 1]);
+      if (next == '&') {
+        ++k;
+        continue;
+      }
+      if (next < 0x80 && static_cast<WPARAM>(std::toupper(next)) == key) return i;
+      break;
+    }
+  }
+  return -1;
+}
+
+// The bar's menu mode, entered by the keyboard or after Esc closed an item's menu, as a
+// window's menu bar has it: the item highlighted, Left and Right move the highlight, Down,
+// Up and Enter open the highlighted item's menu, a letter or digit opens the item marked
+// with it (another letter is ignored), a click on an item opens that one; Esc, Alt, F10,
+// another key or a click elsewhere leave the mode. The keys and clicks are the bar's
+// meanwhile (no view or hot key sees them). Returns the item to open, or -1; *byKeyboard
+// tells whether a key or a click opens it.
+int EMenuBar::KeyboardMode(int index, bool *byKeyboard) {
   m_nHotItem = index;
   Redraw();
   SetCapture(m_hWnd);
   int open = -1;
+  *byKeyboard = true;
   for (;;) {
     if (GetCapture() != m_hWnd) break;  // another window took the mouse: the mode ends
     MSG msg;
@@ -506,6 +542,13 @@ int EMenuBar::KeyboardMode(int index) {
         Redraw();
         continue;
       }
+      if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) {
+        const int marked = ItemWithMnemonic(key);
+        if (marked < 0) continue;
+        open = marked;
+        break;
+      }
+      if (key == VK_SHIFT || key == VK_CONTROL) continue;
       if (key == VK_DOWN || key == VK_UP || key == VK_RETURN) open = index;
       break;
     }
@@ -517,7 +560,10 @@ int EMenuBar::KeyboardMode(int index) {
       POINT pt = msg.pt;
       ScreenToClient(m_hWnd, &pt);
       const int item = ItemAt(pt.x, pt.y);
-      if (item >= 0 && m == WM_LBUTTONDOWN) open = item;
+      if (item >= 0 && m == WM_LBUTTONDOWN) {
+        open = item;
+        *byKeyboard = false;
+      }
       break;
     }
     if (m == WM_LBUTTONUP || m == WM_RBUTTONUP || m == WM_MBUTTONUP) continue;

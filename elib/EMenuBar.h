@@ -39,6 +39,11 @@ class EMenuBar : public EWnd {
   // Fits the rectangles to a new height and recounts the fitting items.
   void Resize(int width, int height);
 
+  // The keyboard's way into the bar, as a window's menu bar is entered by Alt pressed and
+  // released alone (the frame hears it as SC_KEYMENU): the first item is highlighted and
+  // the bar has the keys until Esc or a chosen command (see KeyboardMode).
+  void EnterKeyboardMode();
+
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   HBITMAP m_hBitmaps[kBitmapCount] = {};
@@ -82,7 +87,8 @@ class EMenuBar : public EWnd {
   friend LRESULT MenuBarFilter(int code, WPARAM wParam, LPARAM lParam);
   void TrackItems(int index, bool byKeyboard);
   bool FilterMenuMessage(const MSG &msg);
-  int KeyboardMode(int index);
+  int KeyboardMode(int index, bool *byKeyboard);
+  int ItemWithMnemonic(WPARAM key) const;
   int NeighbourItem(int index, int step) const;
   HMENU m_hTrackedMenu = nullptr;   // the open item's popup (its top level)
   HMENU m_hSelectedMenu = nullptr;  // the level of the highlighted item (WM_MENUSELECT)

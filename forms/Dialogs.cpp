@@ -482,6 +482,14 @@ class TPrintForm : public TDialogForm {
     AddButton("OkButton", "确定", 290, 160, mrOk);
     AddButton("CancelButton", "取消", 373, 160, mrCancel);
     FormatChanged();
+    // A count of copies that is empty, 0 or beyond the range is refused, never taken as one.
+    OnCloseQuery = [this](TObject *, bool &canClose) {
+      if (ModalResult() != mrOk || Copies() > 0) return;
+      canClose = false;
+      MessageBox(Handle(), "份数应为 1 到 9999 之间的整数。", "错误", MB_OK | MB_ICONERROR);
+      if (CopiesEdit->CanFocus()) CopiesEdit->SetFocus();
+      CopiesEdit->SelectAll();
+    };
   }
 
   platform::PrintFormat Format() const { return Png->Checked() ? platform::PrintFormat::kPng : platform::PrintFormat::kPdf; }
@@ -495,7 +503,12 @@ class TPrintForm : public TDialogForm {
   bool KeptDefault() { return FileEdit->Text() == shownDefault_; }
   // The default file shown, as the platform names it.
   const std::string &ProposedPath() const { return proposedPath_; }
-  int Copies() { return std::max(1, std::atoi(CopiesEdit->Text().c_str())); }
+  // The count typed, or 0 when it is no whole number from 1 to 9999.
+  int Copies() {
+    const std::string text = platform::GbkTrimmed(CopiesEdit->Text());
+    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return std::atoi(text.c_str());
+  }
 
   TRadioButton *Pdf, *Png;
   TEdit *FileEdit, *CopiesEdit;

@@ -1,6 +1,7 @@
 // A form's menu bar: the top items of its TMainMenu drawn in a strip of the non-client
 // area above the client area, opened by the mouse, by F10 or a lone Alt (then the arrows,
-// Enter and Esc), and by Alt with an item's "&" letter.
+// Enter and Esc), and by Alt with an item's "&" letter. A form without one hears a lone
+// Alt as SC_KEYMENU.
 #include <algorithm>
 
 #include "forms/FormsInternal.h"
@@ -161,7 +162,21 @@ bool TCustomForm::OpenMenuByAccel(unsigned ch) {
 }
 
 bool TCustomForm::MenuBarKey(WORD key, bool down) {
-  if (!UsesMenuBar() || !HandleAllocated()) return false;
+  if (!HandleAllocated()) return false;
+  if (!UsesMenuBar()) {
+    // A form without a menu bar of its own (one drawn by a control of its top-level
+    // window, or none) passes a lone Alt on as Windows' default handling of the release
+    // does: WM_SYSCOMMAND with SC_KEYMENU to the top-level window, which may answer it by
+    // giving its menu the keys.
+    if (down) {
+      altAlone_ = key == VK_MENU;
+      return false;
+    }
+    if (key != VK_MENU || !altAlone_) return false;
+    altAlone_ = false;
+    if (HWND root = GetAncestor(Handle(), GA_ROOT)) SendMessage(root, WM_SYSCOMMAND, SC_KEYMENU, 0);
+    return true;
+  }
   const int count = static_cast<int>(VisibleTopItems(menu_).size());
   if (!down) {
     if (key == VK_MENU && altAlone_) {

@@ -188,6 +188,10 @@ void TApplication::DispatchTaken(MSG &msg) {
     if (!forms::InSystemsModalLoop()) Fire(OnMessage, msg, handled);
     if (handled) return;
     if (forms::DrawnPopupTakes(msg)) return;
+    // A button pressed while Alt is held: the Alt's release gives no form its menu.
+    if (msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN || msg.message == WM_MBUTTONDOWN ||
+        msg.message == WM_NCLBUTTONDOWN || msg.message == WM_NCRBUTTONDOWN)
+      for (int i = 0; i < Screen->FormCount(); ++i) Screen->Forms(i)->altAlone_ = false;
     switch (msg.message) {
       case WM_MOUSEMOVE:
         HintMouseMessage(FindDragTarget(msg.pt, true), msg.pt);

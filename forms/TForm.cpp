@@ -382,6 +382,29 @@ void TCustomForm::Release() {
     PostMessage(Application->Handle(), CM_RELEASE, 0, reinterpret_cast<LPARAM>(this));
 }
 
+namespace {
+
+// True when a visible top-level window of the calling thread other than `self` stays on top
+// of the others (menus, drop-down lists and tips, which never take the keys, left out).
+bool ThreadHasStayOnTopWindow(HWND self) {
+  struct Find {
+    HWND self;
+    bool found;
+  } find{self, false};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND h, LPARAM lp) -> BOOL {
+        auto *f = reinterpret_cast<Find *>(lp);
+        const LONG_PTR ex = GetWindowLongPtr(h, GWL_EXSTYLE);
+        if (h != f->self && IsWindowVisible(h) && (ex & WS_EX_TOPMOST) && !(ex & WS_EX_NOACTIVATE)) f->found = true;
+        return !f->found;
+      },
+      reinterpret_cast<LPARAM>(&find));
+  return find.found;
+}
+
+}  // namespace
+
 TModalResult TCustomForm::ShowModal() {
   if (modal_ || (Visible() && Showing()) || !Enabled() || TControl::Parent()) return mrNone;
   TAliveGuard alive(this);
@@ -406,6 +429,11 @@ TModalResult TCustomForm::ShowModal() {
       },
       reinterpret_cast<LPARAM>(&collect));
   for (HWND h : collect.disabled) EnableWindow(h, FALSE);
+  // A modal form comes up in front of the program's own stay-on-top windows: under one of
+  // them it could be neither seen nor clicked while every window behind it is disabled. It
+  // stays on top for its run only.
+  const bool lifted = formStyle_ != fsStayOnTop && ThreadHasStayOnTopWindow(self);
+  if (lifted) SetWindowPos(self, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   // The application counts the loop as running until ShowModal returns.
   struct ModalScope {
     ModalScope() { Application->ModalStarted(); }
@@ -454,6 +482,8 @@ TModalResult TCustomForm::ShowModal() {
     TControl::SetVisible(false);
     HideTopLevel();
   }
+  if (lifted && IsWindow(self) && formStyle_ != fsStayOnTop)
+    SetWindowPos(self, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   if (alive.Alive() && IsWindow(activeBefore) && activeBefore != self) SetActiveWindow(activeBefore);
   if (alive.Alive() && action == caFree) Release();
   return result;
@@ -597,6 +627,7 @@ void TCustomForm::Dispatch(TMessage &m) {
         focusAtDeactivation_ = inside ? focus : nullptr;
         activeAtDeactivation_ = activeControl_;
         menuMode_ = false;
+        altAlone_ = false;  // an Alt whose release goes elsewhere (Alt+Tab) opens no menu
         SetMenuHot(-1);
         Perform(CM_DEACTIVATE);
       }
@@ -653,6 +684,16 @@ void TCustomForm::Dispatch(TMessage &m) {
           const int item = MenuBarItemAt(POINT{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)});
           if (item >= 0) OpenMenuBarItem(item);
         }
+        return;
+      }
+      break;
+    case WM_SYSCOMMAND:
+      // A lone Alt passed on from a form inside this one: its own menu bar takes the keys.
+      if ((m.WParam & 0xFFF0) == SC_KEYMENU && m.LParam == 0 && UsesMenuBar() && HandleAllocated() && menu_ &&
+          menu_->Items()->Count() > 0) {
+        menuMode_ = true;
+        SetMenuHot(0);
+        m.Result = 0;
         return;
       }
       break;

@@ -89,6 +89,14 @@ void TMFrame::WndProc(TMessage &m) {
       m.Result = 0;
       return;
     }
+    case WM_SYSCOMMAND:
+      // Alt pressed and released alone: the skinned menu bar takes the keys.
+      if ((m.WParam & 0xFFF0) == SC_KEYMENU && m.LParam == 0) {
+        if (menuBar) menuBar->EnterKeyboardMode();
+        m.Result = 0;
+        return;
+      }
+      break;
     case WM_FRAME_VIEWNOTIFY:
       OnViewNotify(m);
       return;

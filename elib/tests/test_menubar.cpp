@@ -356,6 +356,49 @@ TEST_F(MenuBarTest, ClickingAnItemOpensItsPopupAndRunsTheChoice) {
   EXPECT_EQ(log, "options;");
 }
 
+// The bar's menu mode entered from the keyboard: the first title lit; a letter that no
+// title marks is ignored and the bar keeps the keys; the letter a title marks opens that
+// title's menu; Right and Down open the next title's; Esc leaves the bar with nothing open.
+TEST_F(MenuBarTest, KeyboardModeOpensTheTitleALetterOrTheArrowsChoose) {
+  root.Find("系统设置")->Caption = "系统设置(&S)";
+  bar->Layout();
+  auto keys = [this](std::initializer_list<WPARAM> list) {
+    for (WPARAM k : list) {
+      PostMessage(bar->m_hWnd, WM_KEYDOWN, k, 0);
+      PostMessage(bar->m_hWnd, WM_KEYUP, k, 0);
+    }
+  };
+  const struct {
+    const char *what;
+    std::initializer_list<WPARAM> keys;
+    const char *opened;  // the first item of the menu opened, or none
+  } cases[] = {
+      {"a letter nobody marks, then the marked one", {'X', 'S'}, "选项"},
+      {"Right, Down", {VK_RIGHT, VK_DOWN}, "选项"},
+      {"Left from the first title round to the last that fits, Enter", {VK_LEFT, VK_RETURN}, "选项"},
+      {"Esc", {VK_ESCAPE, 'S'}, nullptr},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::PopupMenuScript::Clear();
+    platform::PopupMenuScript::ChooseNothing();
+    keys(c.keys);
+    bar->EnterKeyboardMode();
+    const auto shown = platform::PopupMenuScript::Shown();
+    if (c.opened) {
+      ASSERT_EQ(shown.size(), 1u);
+      ASSERT_FALSE(shown[0].items.empty());
+      EXPECT_EQ(shown[0].items[0].text, c.opened);
+    } else {
+      EXPECT_TRUE(shown.empty()) << "Esc opened a menu";
+    }
+    EXPECT_EQ(bar->m_nHotItem, -1);
+    MSG left;
+    while (PeekMessage(&left, bar->m_hWnd, 0, 0, PM_REMOVE)) {
+    }
+  }
+}
+
 TEST_F(MenuBarTest, CaptionIsDrawnOnlyWhenItFits) {
   // Room from the last drawn item (right edge 124) to 400 - 250 = 150: 26 pixels.
   auto captionInk = [](const platform::Surface &s) {

@@ -315,6 +315,61 @@ TEST_F(DialogTest, FontColourAndPrintFormsShowAndAnswer) {
   EXPECT_EQ(pd.Target().format, platform::PrintFormat::kPdf);
 }
 
+// 份数 empty, 0 or beyond the range is refused with a message: the dialog stays, the field
+// has the focus with its text selected, so the count typed next replaces it.
+TEST_F(DialogTest, APrintCountThatIsEmptyOrZeroIsRefusedAndKeepsTheField) {
+  TPrintDialog pd(nullptr);
+  pd.SetTitle("报价");
+  for (const char *bad : {"", "0", "00", "10000"}) {
+    SCOPED_TRACE(std::string("typed \"") + bad + "\"");
+    platform::MessageBoxScript::Clear();
+    bool stayed = false, focused = false;
+    int selStart = -1, selLength = -1;
+    std::string text;
+    driver_.ShowNextDialog([&](TCustomForm *dialog) {
+      auto *copies = driver_.Find<TEdit>("PrintDialog.CopiesEdit");
+      driver_.Click(copies);
+      driver_.PressKey("End");
+      for (int i = 0; i < 3; ++i) driver_.PressKey("Backspace");
+      driver_.TypeText(bad);
+      // The refusal runs the dialog's loop again: what it shows then is read there.
+      driver_.AnswerNextModal([&, dialog, copies] {
+        stayed = dialog->Visible() && dialog->ModalResult() == mrNone;
+        focused = driver_.FocusedControl() == copies;
+        selStart = copies->SelStart();
+        selLength = copies->SelLength();
+        text = copies->Text();
+        driver_.TypeText("2");
+        driver_.PressKey("Enter");
+      });
+      driver_.PressKey("Enter");
+    });
+    ASSERT_TRUE(pd.Execute());
+    EXPECT_TRUE(stayed) << "the dialog closed";
+    const auto boxes = platform::MessageBoxScript::Records();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "份数应为 1 到 9999 之间的整数。");
+    EXPECT_EQ(boxes[0].caption, "错误");
+    EXPECT_TRUE(focused) << "the focus left 份数";
+    EXPECT_EQ(text, bad);
+    EXPECT_EQ(selStart, 0);
+    EXPECT_EQ(selLength, static_cast<int>(text.size()));
+    EXPECT_EQ(pd.Target().copies, 2) << "the count typed after the refusal";
+  }
+  // A good count goes through without a word.
+  platform::MessageBoxScript::Clear();
+  driver_.ShowNextDialog([&](TCustomForm *) {
+    driver_.Click(driver_.Find<TEdit>("PrintDialog.CopiesEdit"));
+    driver_.PressKey("End");
+    for (int i = 0; i < 3; ++i) driver_.PressKey("Backspace");
+    driver_.TypeText("9999");
+    driver_.PressKey("Enter");
+  });
+  ASSERT_TRUE(pd.Execute());
+  EXPECT_TRUE(platform::MessageBoxScript::Records().empty());
+  EXPECT_EQ(pd.Target().copies, 9999);
+}
+
 // The document is written into the default file the dialog showed, though the clock has
 // moved on since (the name carries the time) and the document has another title; the next
 // document printed without the dialog gets a new file and leaves that one as it was.

@@ -2,6 +2,8 @@
 // popup), by command id, by F10 and the arrows, by Alt+letter; items changed at run time;
 // key text after a tab or blanks; short cuts; radio items by group; popup menus on the
 // right button after OnContextPopup and OnPopup.
+#include <functional>
+
 #include "forms/tests/FocusBox.h"
 #include "forms/tests/FormsTestSupport.h"
 
@@ -119,6 +121,90 @@ TEST_F(Menus, F10ArrowsAndAltLetterOpenTheBarFromTheKeyboard) {
   driver_.PressKey(VK_MENU);
   EXPECT_EQ(m.form->MenuBarHotItem(), 0);
   driver_.PressKey("Esc");
+  delete m.form;
+}
+
+// A form without a menu bar of its own: Alt pressed and released alone in a control of a
+// form inside it reaches the top-level window as WM_SYSCOMMAND SC_KEYMENU, as Windows'
+// default handling sends it; Alt with another key or a click between, or Alt whose window
+// was left meanwhile, sends nothing. A nested form's lone Alt opens the bar of a top-level
+// form that has one.
+TEST_F(Menus, ALoneAltTellsTheTopLevelWindowSCKeyMenu) {
+  class TKeyMenuForm : public TForm {
+   public:
+    using TForm::TForm;
+    int keyMenus = 0;
+    void WndProc(TMessage &m) override {
+      if (m.Msg == WM_SYSCOMMAND && (m.WParam & 0xFFF0) == SC_KEYMENU && m.LParam == 0) ++keyMenus;
+      TForm::WndProc(m);
+    }
+  };
+  auto *frame = NewForm<TKeyMenuForm>(Application);
+  frame->SetBounds(100, 100, 400, 300);
+  auto *inner = NewForm<TForm>(frame);
+  inner->SetParent(frame);
+  inner->SetBounds(0, 0, 300, 200);
+  inner->Show();
+  auto *box = new TFocusBox(inner);
+  box->SetParent(inner);
+  frame->Show();
+  driver_.Pump();
+  box->SetFocus();
+  auto *other = NewForm<TForm>(Application);
+  other->SetBounds(600, 100, 200, 100);
+  const struct {
+    const char *what;
+    std::function<void()> keys;
+    int expected;
+  } cases[] = {
+      {"Alt alone", [&] { driver_.PressKey(VK_MENU); }, 1},
+      {"Alt+X", [&] { driver_.PressKey('X', ssAlt); }, 0},
+      {"Alt with a click between",
+       [&] {
+         driver_.KeyDown(VK_MENU);
+         driver_.Click(box);
+         driver_.KeyUp(VK_MENU);
+         driver_.Pump();
+       },
+       0},
+      {"Alt whose form was left before its release",
+       [&] {
+         driver_.KeyDown(VK_MENU);
+         driver_.Pump();
+         other->Show();
+         driver_.Pump();
+         other->Hide();
+         frame->SetFocus();
+         box->SetFocus();
+         driver_.KeyUp(VK_MENU);
+         driver_.Pump();
+       },
+       0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    frame->keyMenus = 0;
+    c.keys();
+    EXPECT_EQ(frame->keyMenus, c.expected);
+  }
+  delete other;
+  delete frame;
+
+  // Inside a form with a menu bar the nested form's lone Alt lights the bar's first title.
+  MenuForm m = MakeMenuForm();
+  auto *nested = NewForm<TForm>(m.form);
+  nested->SetParent(m.form);
+  nested->SetBounds(0, 0, 200, 100);
+  nested->Show();
+  auto *nestedBox = new TFocusBox(nested);
+  nestedBox->SetParent(nested);
+  m.form->Show();
+  driver_.Pump();
+  nestedBox->SetFocus();
+  driver_.PressKey(VK_MENU);
+  EXPECT_EQ(m.form->MenuBarHotItem(), 0);
+  driver_.PressKey("Esc");
+  EXPECT_EQ(m.form->MenuBarHotItem(), -1);
   delete m.form;
 }
 

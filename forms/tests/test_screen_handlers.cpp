@@ -43,6 +43,68 @@ class ScreenHandlers : public FormsTest {
   PicturesScreen *screen_ = nullptr;
 };
 
+// A modal form, and a message box over it, come up in front of the program's own
+// stay-on-top windows (a form under one could be neither seen nor clicked while every
+// window behind it is disabled) and take the keys; once closed, the form is not on top
+// any more. With no stay-on-top window up, a modal form stays in the normal band.
+TEST_F(ScreenHandlers, AModalFormAndItsBoxComeUpInFrontOfTheStayOnTopWindows) {
+  auto *owner = NewForm<TForm>(Application);
+  owner->SetBounds(0, 0, 700, 500);
+  owner->Show();
+  auto *onTop = NewForm<TForm>(Application);
+  onTop->SetCaption("预警系统");
+  onTop->SetFormStyle(fsStayOnTop);
+  onTop->SetBounds(100, 100, 500, 300);
+  onTop->Show();
+  driver_.Pump();
+  const POINT inBoth{300, 220};
+  for (const bool stayOnTopShown : {true, false}) {
+    SCOPED_TRACE(stayOnTopShown ? "a stay-on-top window up" : "none up");
+    onTop->SetVisible(stayOnTopShown);
+    driver_.Pump();
+    auto *dlg = NewForm<TForm>(Application);
+    dlg->SetCaption("预警条件");
+    dlg->SetBorderStyle(bsDialog);
+    dlg->SetBounds(200, 150, 240, 160);
+    auto *edit = new TEdit(dlg);
+    edit->SetParent(dlg);
+    edit->SetName("Price");
+    edit->SetBounds(10, 10, 100, 22);
+    HWND front = nullptr, boxFront = nullptr;
+    bool dialogOnTop = false;
+    std::string typed;
+    driver_.AnswerNextModal([&] {
+      front = GetAncestor(WindowFromPoint(inBoth), GA_ROOT);
+      dialogOnTop = (GetWindowLong(dlg->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+      driver_.TypeText("3650");
+      typed = edit->Text();
+      driver_.AnswerNextModal([&] {
+        TCustomForm *box = driver_.ActiveForm();
+        if (box) {
+          RECT r;
+          GetWindowRect(box->Handle(), &r);
+          boxFront = GetAncestor(WindowFromPoint(POINT{(r.left + r.right) / 2, r.top + 5}), GA_ROOT);
+          EXPECT_NE(boxFront, dlg->Handle());
+          EXPECT_EQ(boxFront, box->Handle());
+        }
+        driver_.PressKey("Enter");
+      });
+      MessageBox(dlg->Handle(), "价格不能为空。", "错误", MB_OK | MB_ICONERROR);
+      dlg->SetModalResult(mrOk);
+    });
+    EXPECT_EQ(dlg->ShowModal(), mrOk);
+    EXPECT_EQ(front, dlg->Handle()) << "the dialog came up behind";
+    EXPECT_NE(boxFront, nullptr) << "no box in front";
+    EXPECT_EQ(dialogOnTop, stayOnTopShown);
+    EXPECT_EQ(typed, "3650") << "the keys did not reach the dialog";
+    EXPECT_EQ(GetWindowLong(dlg->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0) << "still on top after closing";
+    EXPECT_EQ(dlg->FormStyle(), fsNormal);
+    delete dlg;
+  }
+  delete onTop;
+  delete owner;
+}
+
 TEST_F(ScreenHandlers, AMessageBoxIsAModalFormAnsweredByClickingItsButton) {
   auto *owner = NewForm<TForm>(Application);
   owner->SetCaption("主窗口");
