@@ -535,6 +535,7 @@ TEST_F(ChartKeysTest, PageSavedWithTheBarTableOpensOnItWithTheKeys) {
   ASSERT_TRUE(driver_.PressKey("Up"));
   EXPECT_EQ(chart->DrawGrid1->Row(), rows - 2);
   EXPECT_EQ(chart->chart.ZoomLevel, level);
+  SavePng(chart, "techchart_bar_table_reopened.png");
   ASSERT_TRUE(driver_.PressKey("Esc"));
   EXPECT_FALSE(chart->DrawGrid1->Visible());
   EXPECT_EQ(GetFocus(), chart->Handle());
