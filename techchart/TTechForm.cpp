@@ -101,7 +101,12 @@ TTechForm::TTechForm(TMultiViewMain *page, TreeNode *node, ViewHistory *history,
   for (int i = 0; i < 14; ++i) PeriodItems[i]->SetChecked(i + 1 == attributes.period);
   chart.AxisWidth = Panel2->Width() + 1;
   // 10.
-  if ((attributes.options & 0x02) != 0 && !DrawGrid1->Visible()) DrawGrid1->SetVisible(true);
+  // A page saved with the bar table shown opens on the table, which takes the keys: it is the
+  // control the view's focus goes to.
+  if ((attributes.options & 0x02) != 0 && !DrawGrid1->Visible()) {
+    DrawGrid1->SetVisible(true);
+    SetActiveControl(DrawGrid1);
+  }
   OnCreate = [this](TObject *s) { FormCreate(s); };
   OnClose = [this](TObject *s, TCloseAction &a) { FormClose(s, a); };
   SetKeyPreview(true);

@@ -521,6 +521,26 @@ TEST_F(ChartKeysTest, BarTableTakesTheKeysUntilEscape) {
   EXPECT_TRUE(IsWindowVisible(chart->ViewCmdBox->m_hWnd));
 }
 
+// A page saved with the bar table shown opens on the table, which has the keys: the arrows
+// move its row, Esc brings the chart back.
+TEST_F(ChartKeysTest, PageSavedWithTheBarTableOpensOnItWithTheKeys) {
+  TTechForm *chart = OpenChart(8, [](VIEW_ATTR_12 &a) { a.options |= 0x02; });
+  ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(chart->DrawGrid1->Visible());
+  EXPECT_EQ(GetFocus(), chart->DrawGrid1->Handle());
+  const int rows = static_cast<int>(chart->chart.BarCount) + 1;
+  EXPECT_EQ(chart->DrawGrid1->RowCount(), rows);
+  EXPECT_EQ(chart->DrawGrid1->Row(), rows - 1);
+  const uint32_t level = chart->chart.ZoomLevel;
+  ASSERT_TRUE(driver_.PressKey("Up"));
+  EXPECT_EQ(chart->DrawGrid1->Row(), rows - 2);
+  EXPECT_EQ(chart->chart.ZoomLevel, level);
+  SavePng(chart, "techchart_bar_table_reopened.png");
+  ASSERT_TRUE(driver_.PressKey("Esc"));
+  EXPECT_FALSE(chart->DrawGrid1->Visible());
+  EXPECT_EQ(GetFocus(), chart->Handle());
+}
+
 TEST_F(ChartKeysTest, IndicatorPagingWalksTheSubPaneFormulas) {
   TTechForm *chart = OpenChart();
   ASSERT_NE(chart, nullptr);

@@ -443,6 +443,31 @@ TEST_F(ChartLinesTest, MarkerTipsShowWhateverTheLastToolAndTheObjectsTipWithoutO
   delete box;
 }
 
+// A tip that is up goes when the pointer rests, within the tip's few pixels, where nothing
+// has a tip: here the bottom band of the main pane once the bar has no ex-rights event.
+TEST_F(ChartLinesTest, HoverWithoutATipHidesTheTipThatWasUp) {
+  data.marketKinds[3] = 1;
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  TTechChart &c = chart->chart;
+  WeightRecord w{};
+  w.date = c.TimeAxis[95];
+  w.bonus = 20000;
+  c.WeightRecords = static_cast<WeightRecord *>(std::malloc(sizeof w));
+  *c.WeightRecords = w;
+  c.WeightCount = 1;
+  const ChartValueArea va = ChartValueAreaOf(c);
+  const POINT band{va.X(95), c.PaneRects[0].bottom - 5};
+  ASSERT_EQ(TipAfterHover(driver_, chart, band), "除权日 2024-04-05\r\n每10股送2.000股");
+  c.WeightCount = 0;
+  driver_.MouseMove(chart, POINT{band.x + 1, band.y});
+  ASSERT_EQ(chart->TipX, band.x) << "a move of one pixel keeps the tip";
+  driver_.Advance(600);
+  EXPECT_EQ(chart->TipX, -1);
+  EXPECT_EQ(chart->TipY, -1);
+  EXPECT_FALSE(IsWindowVisible(TTechForm::SharedToolTip->m_hWnd));
+}
+
 // The palette's pressed look is the chosen tool: a button chosen shows pressed, and once
 // its object is placed on the chart it shows up again (no frame left over).
 TEST_F(ChartLinesTest, PaletteButtonsComeUpWithTheirPlacedObjects) {
