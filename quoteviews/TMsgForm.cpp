@@ -170,6 +170,8 @@ void TMsgForm::BuildNewsList() {
   MakeActive();
   ShowList();
   FillNewsList();
+  // The newest line is the current one, so that ↓ and Enter work at once.
+  if (NewsList->Items()->Count() > 0) NewsList->SetItemIndex(0);
   FocusList();
 }
 

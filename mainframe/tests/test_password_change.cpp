@@ -98,7 +98,7 @@ TEST_F(PasswordChangeTest, TheDialogChecksInOrder) {
   }
 }
 
-// "系统" / "修改密码(&P)" on the logged-in frame: a refused new password (two different
+// "修改密码(&P)" on the logged-in frame: a refused new password (two different
 // ones, one too short) empties both new-password fields and puts the keys in the first, so
 // the digits typed next are the new password's; the current password stays as typed. The
 // pair typed again is sent.
@@ -139,9 +139,7 @@ TEST_F(PasswordChangeTest, ARefusedNewPasswordEmptiesBothFieldsAndTheFirstTakesT
     driver.TypeText("newpw88");
     driver.Click(dlg->Button1);
   });
-  TMenuItem *item = frame->MainMenu1->FindPath("系统/修改密码(&P)");
-  ASSERT_NE(item, nullptr);
-  ASSERT_TRUE(driver.ChooseMenu(frame, item->Command()));
+  frame->N73Click(frame);
   ASSERT_TRUE(Until([&] { return !peer.FramesOf(sim::quote::kReqPassword).empty(); }));
   const auto frames = peer.FramesOf(sim::quote::kReqPassword);
   const std::string body(frames[0].body.begin(), frames[0].body.end());

@@ -77,10 +77,11 @@ TEST_F(RoadInfoLists, RoadTheNotesAndNewsListsTakeDownAndEnterAtOnce) {
     driver.Pump();
     return news->NewsList->Items()->Count() > 2 && news->lines[0].number > 0;
   })) << "no headlines";
+  EXPECT_EQ(news->NewsList->ItemIndex(), 0);
   EXPECT_TRUE(HasTheKeys(news->NewsList));
   driver.PressKey("Down");
   const int line = news->NewsList->ItemIndex();
-  ASSERT_GE(line, 0);
+  EXPECT_EQ(line, 1);
   driver.PressKey("Enter");
   Run(1000);
   EXPECT_TRUE(news->RichEdit1->Visible()) << "Enter on line " << line;
@@ -116,12 +117,23 @@ TEST_F(RoadInfoLists, RoadArrivedHeadlinesLeaveTheKeysInTheChartBeside) {
   ASSERT_FALSE(article.empty());
 
   // The board's first row, Enter: its chart in the board's place, with the keys.
+  auto *boardControl = dynamic_cast<TReport *>(ViewControl(board));
+  ASSERT_NE(boardControl, nullptr);
+  ASSERT_TRUE(Until([&] {
+    driver.Pump();
+    return boardControl->RowCount() > 0;
+  }));
   ASSERT_TRUE(ClickBoardRow(1));
+  ASSERT_EQ(ActiveView(), board);
+  ASSERT_TRUE(HasTheKeys(boardControl)) << "the click left the keys elsewhere";
   driver.PressKey("Enter");
-  Run(3000);
-  IView *chart = ActiveView();
-  ASSERT_NE(chart, nullptr);
-  ASSERT_TRUE(chart->Kind() == VIEW_TECH || chart->Kind() == VIEW_TREND) << chart->Kind();
+  IView *chart = nullptr;
+  ASSERT_TRUE(Until([&] {
+    Run(1000);
+    chart = ActiveView();
+    return chart && (chart->Kind() == VIEW_TECH || chart->Kind() == VIEW_TREND);
+  })) << "Enter on the board's row opened no chart: active kind "
+      << (ActiveView() ? ActiveView()->Kind() : -1);
   TWinControl *chartControl = ViewControl(chart);
   chartControl->SetFocus();
   driver.Pump();
