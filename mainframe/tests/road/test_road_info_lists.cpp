@@ -9,6 +9,7 @@
 #include "pages/TMultiViewChild.h"
 #include "quoteviews/TMsgForm.h"
 #include "quoteviews/TReport.h"
+#include "quoteviews/TSysMsgDlg.h"
 #include "quoteviews/TZQNote.h"
 
 namespace {
@@ -181,6 +182,45 @@ TEST_F(RoadInfoLists, RoadArrivedHeadlinesLeaveTheKeysInTheChartBeside) {
   EXPECT_TRUE(wizard);
   if (!wizard) forms::ClearModalAnswers();
   Shot(ViewControl(FindView(VIEW_NEWS)), "news_beside_chart_after_headlines");
+}
+
+}  // namespace
+
+namespace {
+
+int ShownMessageWindows() {
+  int shown = 0;
+  for (int i = 0; i < Screen->FormCount(); ++i)
+    if (dynamic_cast<TSysMsgDlg *>(Screen->Forms(i)) && Screen->Forms(i)->Visible()) ++shown;
+  return shown;
+}
+
+// 新闻 → 免责条款 shows the program folder's disclaimer; 新闻 → 系统消息 then takes its place
+// (one message window, whoever opens it), and Esc, typed in it, closes the system messages.
+TEST_F(RoadInfoLists, RoadTheDisclaimerAndTheSystemMessagesShareOneWindow) {
+  const std::string notice = "\xC3\xE2\xD4\xF0\xB9\xAB\xB8\xE6\r\n";  // 免责公告 in GBK
+  ASSERT_TRUE(sim::WriteBytes(tree.bin + "/notice.txt", notice.data(), notice.size()));
+  ASSERT_TRUE(StartShown());
+  ASSERT_TRUE(ChooseFromMenuBar("新闻", "免责条款(&N)"));
+  Run(1000);
+  TCustomForm *disclaimer = VisibleForm("免责公告");
+  ASSERT_NE(disclaimer, nullptr);
+  auto *text = dynamic_cast<TSysMsgDlg *>(disclaimer);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->RichEdit1->Lines()->Strings(0), "免责公告");
+  Shot(disclaimer, "disclaimer");
+  EXPECT_EQ(ShownMessageWindows(), 1);
+
+  ASSERT_TRUE(ChooseFromMenuBar("新闻", "系统消息(&S)"));
+  Run(1000);
+  EXPECT_EQ(VisibleForm("免责公告"), nullptr);
+  auto *messages = dynamic_cast<TSysMsgDlg *>(VisibleForm("系统消息"));
+  ASSERT_NE(messages, nullptr);
+  EXPECT_EQ(ShownMessageWindows(), 1);
+  driver.Click(messages->RichEdit1, POINT{40, 40});
+  driver.PressKey("Escape");
+  driver.Pump();
+  EXPECT_FALSE(messages->Visible());
 }
 
 }  // namespace
