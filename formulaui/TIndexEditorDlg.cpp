@@ -184,7 +184,6 @@ void TIndexEditorDlg::SetStatus(const std::string &text) { StaticText1->SetCapti
 
 void TIndexEditorDlg::LoadFormula(const CNrIndex &stored) {
   formula.CopyFrom(stored);
-  loadedFlags_ = stored.flags;
   Edit1->SetText(std::string(formula.name, strnlen(formula.name, sizeof(formula.name))));
   Edit3->SetText(std::string(formula.password, strnlen(formula.password, sizeof(formula.password))));
   Edit2->SetText(std::string(formula.description, strnlen(formula.description, sizeof(formula.description))));
@@ -273,7 +272,12 @@ bool TIndexEditorDlg::TestFormula() {
     return false;
   }
   SetStatus("");
+  // A failed compile empties the working formula, its flags among them; the flags are the
+  // formula's, not the text's (the system bit, the password and pane bits), so they are
+  // given back and a later good test and OK keep them.
+  const uint32_t flags = formula.flags;
   const bool ok = formula.CheckSource(RichEdit1->Handle(), false);
+  if (!ok) formula.flags = flags & ~static_cast<uint32_t>(kNrNeedsFullRecalc);
   if (ok) {
     SetStatus(kTestPassed);
   } else {
@@ -304,11 +308,6 @@ void TIndexEditorDlg::Button1Click(TObject *) {
     SetModalResult(mrNone);
     return;
   }
-  // The bits the dialog does not show are those the formula was loaded with, whatever a
-  // failed test or OK before this one left in the working formula; the compile's own bit is
-  // this compile's.
-  formula.flags = (loadedFlags_ & ~static_cast<uint32_t>(kNrNeedsFullRecalc)) |
-                  (formula.flags & static_cast<uint32_t>(kNrNeedsFullRecalc));
   std::memset(formula.name, 0, sizeof(formula.name));
   platform::CopyGbkField(formula.name, sizeof(formula.name), Edit1->GetText());
   std::memset(formula.description, 0, sizeof(formula.description));

@@ -64,10 +64,6 @@ class TIndexEditorDlg : public TForm {
   TMenuItem *N8;  // "全选(&A)"
 
  private:
-  // The flags of the formula as it was loaded (0 for a new one): a failed compile empties the
-  // working formula, flags included, so OK starts again from these (the system bit among
-  // them) and changes only the bits the dialog shows.
-  uint32_t loadedFlags_ = 0;
   void ApplyPasswordBox();
   void SetStatus(const std::string &text);
   // Focuses the formula text and types the text there as key strokes.

@@ -228,10 +228,17 @@ TEST_F(Manager, ASystemFormulaStaysOneAfterAFailedTestAndARefusedOk) {
   EXPECT_EQ(vol->flags & kNrPaneKindMask, 0u);
   EXPECT_EQ(FormulaStore.GroupOf(vol), FormulaStore.FindGroup("成交量"));
   EXPECT_EQ(ListItems(dlg->ListBox2), (std::vector<std::string>{"MA 均线", "MYLINE "}));
-  // The next change asks the system-formula question again.
+  // The next change asks the system-formula question again (No: no editor).
   const size_t boxes = BoxTexts().size();
   driver_.AnswerNextMessageBox(IDNO);
+  bool editorOpened = false;
+  driver_.AnswerNextModal([this, &editorOpened] {
+    editorOpened = true;
+    driver_.PressKey("Esc");
+  });
   driver_.Click(dlg->Button4);
+  if (!editorOpened) forms::ClearModalAnswers();
+  EXPECT_FALSE(editorOpened);
   ASSERT_EQ(BoxTexts().size(), boxes + 1);
   EXPECT_EQ(BoxTexts().back(), "确定要修改系统指标吗？指标修改后不可恢复，并且修改的内容有可能在软件更新时被覆盖。  ");
 }
