@@ -272,7 +272,12 @@ bool TIndexEditorDlg::TestFormula() {
     return false;
   }
   SetStatus("");
+  // A failed compile empties the working formula, its flags among them; the flags are the
+  // formula's, not the text's (the system bit, the password and pane bits), so they are
+  // given back and a later good test and OK keep them.
+  const uint32_t flags = formula.flags;
   const bool ok = formula.CheckSource(RichEdit1->Handle(), false);
+  if (!ok) formula.flags = flags & ~static_cast<uint32_t>(kNrNeedsFullRecalc);
   if (ok) {
     SetStatus(kTestPassed);
   } else {

@@ -124,16 +124,24 @@ void TChangeDiag::Button1Click(TObject *) {
     Edit2->SetFocus();
     return;
   }
+  // A refused new password: both new-password fields are emptied and the first takes the
+  // keys, so the trader types the pair again from its start.
+  auto refuseNew = [&](const char *text) {
+    refuse(text);
+    Edit3->Clear();
+    Edit4->Clear();
+    Edit3->SetFocus();
+  };
   if (Edit3->Text() != Edit4->Text()) {
-    refuse("两次输入的“新密码”不相同，请重新输入。  ");
+    refuseNew("两次输入的“新密码”不相同，请重新输入。  ");
     return;
   }
   if (Edit3->Text().size() < 6) {
-    refuse("输入的“新密码”太短，请重新输入。  ");
+    refuseNew("输入的“新密码”太短，请重新输入。  ");
     return;
   }
   if (Edit3->Text().size() > 11) {
-    refuse("输入的“新密码”太长，请重新输入。  ");
+    refuseNew("输入的“新密码”太长，请重新输入。  ");
     return;
   }
   SetModalResult(mrOk);

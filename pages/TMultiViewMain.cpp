@@ -95,7 +95,14 @@ void TMultiViewMain::FormCreate(TObject *) {
       ReadLastPage(path);
     }
     if (!path[0] || IsDefaultPagePath(path)) std::snprintf(path, sizeof path, "%s", kDefaultPageFile);
-    if (LoadPage(path)) {
+    bool loaded = LoadPage(path);
+    // A page file that cannot be opened or read (gone, refused) gives the shipped layout
+    // before the single board.
+    if (!loaded && !IsDefaultPagePath(path)) {
+      std::snprintf(path, sizeof path, "%s", kDefaultPageFile);
+      loaded = LoadPage(path);
+    }
+    if (loaded) {
       std::snprintf(pagePath, sizeof pagePath, "%s", IsDefaultPagePath(path) ? kDefaultPagePath : path);
       if (views.GetSize() > 0) views.GetAt(0)->MakeActive();
     } else {

@@ -8,13 +8,11 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/RichEdit.h"
+#include "forms/TRichEdit.h"
+#include "quoteviews/TextPane.h"
 
 const char *const kBrowserFailedText = "无法启动浏览器。  ";
 const char *const kLinkTooLongText = "链接地址太长。  ";
-
-std::function<bool(const std::string &url)> OpenMessageUrl = [](const std::string &url) {
-  return platform::OpenUrlInBrowser(url);
-};
 
 namespace {
 constexpr size_t kMaxLink = 511;
@@ -40,8 +38,7 @@ bool ReadMessageFile(const char *path, bool linkConvention, std::string *text, s
 }
 
 void OpenMessageLink(HWND owner, const std::string &link) {
-  if (!OpenMessageUrl || !OpenMessageUrl(link))
-    MessageBox(owner, kBrowserFailedText, "错误", MB_OK | MB_ICONERROR | MB_TOPMOST);
+  OpenTextLink(owner, link, static_cast<int>(link.size()));
 }
 
 void EnableTextLinks(TWinControl *richEdit) {
@@ -52,21 +49,6 @@ void EnableTextLinks(TWinControl *richEdit) {
 }
 
 bool HandleTextLink(TMessage &m, TWinControl *richEdit, HWND owner) {
-  if (m.Msg != WM_NOTIFY || !richEdit->HandleAllocated()) return false;
-  const auto *hdr = reinterpret_cast<const NMHDR *>(m.LParam);
-  if (hdr == nullptr || hdr->code != EN_LINK || hdr->hwndFrom != richEdit->Handle()) return false;
-  const auto *en = reinterpret_cast<const ENLINK *>(m.LParam);
-  m.Result = 0;
-  if (en->msg != WM_LBUTTONDOWN) return true;
-  const LONG length = en->chrg.cpMax - en->chrg.cpMin;
-  if (length > static_cast<LONG>(kMaxLink) || length < 0) {
-    MessageBox(owner, kLinkTooLongText, "错误", MB_OK | MB_ICONWARNING | MB_TOPMOST);
-    return true;
-  }
-  // A double-byte character counts as one position: room for two bytes each.
-  std::vector<char> buffer(static_cast<size_t>(length) * 2 + 1, 0);
-  TEXTRANGE range{en->chrg, buffer.data()};
-  SendMessage(richEdit->Handle(), EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
-  OpenMessageLink(owner, std::string(buffer.data()));
-  return true;
+  auto *edit = dynamic_cast<TRichEdit *>(richEdit);
+  return edit != nullptr && HandleTextLinkNotice(m, edit, owner);
 }

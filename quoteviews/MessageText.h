@@ -1,8 +1,9 @@
 // What the message windows share: reading a message file with its link line, opening a
 // link in the browser, and the link clicks of a read-only rich-edit text.
 //
-// Links come from the server's files or from outside files: they are opened only as http
-// or https addresses, handed to the browser as one argument (OpenMessageUrl).
+// Links come from the server's files or from outside files: they are opened as the text
+// views open theirs (OpenTextLink, TextPane.h): only as web addresses, handed to the browser
+// as one argument.
 //
 // GUI thread only.
 #pragma once
@@ -15,17 +16,14 @@
 extern const char *const kBrowserFailedText;  // "无法启动浏览器。  " (title "错误")
 extern const char *const kLinkTooLongText;    // "链接地址太长。  " (title "错误")
 
-// The links' opener: true when the browser was started (platform::OpenUrlInBrowser;
-// tests record instead).
-extern std::function<bool(const std::string &url)> OpenMessageUrl;
-
 // A message file read whole (Windows path, any letter case). With the link convention, a
 // first line longer than 3 characters that begins with "URL:" is taken out of the text and
 // the rest of it (at most 511 bytes) becomes the link. False when the file cannot be read
 // (text and link empty then).
 bool ReadMessageFile(const char *path, bool linkConvention, std::string *text, std::string *link);
 
-// Opens the link; "无法启动浏览器。  " when the browser cannot be started for it.
+// Opens the link through OpenTextLink; "无法启动浏览器。  " when the browser cannot be
+// started for it.
 void OpenMessageLink(HWND owner, const std::string &link);
 
 // Link detection and link notices on for a rich edit.

@@ -12,19 +12,18 @@ QuoteMessageWindows::~QuoteMessageWindows() {
   QQMsgDlg = nullptr;
 }
 
-void QuoteMessageWindows::OpenSystemWindow(char mode, const char *caption) {
+TSysMsgDlg *OpenSystemMessageWindow(char mode, const char *caption) {
   delete SysMsgDlg;
   SysMsgDlg = NewForm<TSysMsgDlg>(Application, mode);
   SysMsgDlg->SetCaption(caption);
   SysMsgDlg->Show();
-}
-
-void QuoteMessageWindows::ShowSystemMessages() { OpenSystemWindow('a', "系统消息"); }
-
-void QuoteMessageWindows::ShowDisclaimer() {
-  OpenSystemWindow('c', "免责公告");
   SysMsgDlg->BringToFront();
+  return SysMsgDlg;
 }
+
+void QuoteMessageWindows::ShowSystemMessages() { OpenSystemMessageWindow('a', "系统消息"); }
+
+void QuoteMessageWindows::ShowDisclaimer() { OpenSystemMessageWindow('c', "免责公告"); }
 
 void QuoteMessageWindows::ShowInstantMessages(LPARAM value) {
   delete QQMsgDlg;

@@ -13,9 +13,16 @@
 class TSysMsgDlg;
 class TQQMsgDlg;
 
-// The program-wide windows (null before the first opening and after the part is deleted).
+// The program-wide windows (null before the first opening and after the window or the part
+// is deleted).
 inline TSysMsgDlg *SysMsgDlg = nullptr;
 inline TQQMsgDlg *QQMsgDlg = nullptr;
+
+// The program's one system-message window, whoever opens it (the frame's 系统消息 and
+// 免责条款, a reply with system messages, the trading panel's trading notice): the previous
+// window is deleted, a new one is made in `mode` with `caption`, shown and brought to the
+// front.
+TSysMsgDlg *OpenSystemMessageWindow(char mode, const char *caption);
 
 class QuoteMessageWindows : public IMessageWindows {
  public:
@@ -27,10 +34,6 @@ class QuoteMessageWindows : public IMessageWindows {
   void ShowSystemMessages() override;
   void ShowInstantMessages(LPARAM value) override;
   void ShowDisclaimer() override;
-
- private:
-  // The system-message window made anew in `mode` with `caption`, shown in front.
-  static void OpenSystemWindow(char mode, const char *caption);
 };
 
 void AddMessageWindowServices(FrameServices &services);

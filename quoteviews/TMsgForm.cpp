@@ -169,6 +169,13 @@ void TMsgForm::SetLines(std::vector<NewsLine> &&newLines) {
 void TMsgForm::BuildNewsList() {
   MakeActive();
   ShowList();
+  FillNewsList();
+  // The newest line is the current one, so that ↓ and Enter work at once.
+  if (NewsList->Items()->Count() > 0) NewsList->SetItemIndex(0);
+  FocusList();
+}
+
+void TMsgForm::FillNewsList() {
   std::vector<NewsLine> built;
   if (NewsIndex.listRequested) {
     built.push_back(NewsLine{kNewsCompletingLine, kNewsLineMore});
@@ -189,12 +196,14 @@ void TMsgForm::BuildNewsList() {
     BuildNewsLines(buffer_.data(), n, filter, &built);
   }
   SetLines(std::move(built));
-  FocusList();
 }
 
+// The frame's refresh when headlines arrive or the link is back: only the list's lines
+// change. The view stays where it is in the page (active or not), the keys stay where they
+// are, an article being read stays open and the modal flag is left alone.
 void TMsgForm::RefreshNewsList() {
   const int before = NewsList->ItemIndex();
-  BuildNewsList();
+  FillNewsList();
   const int count = NewsList->Items()->Count();
   if (count > 0) NewsList->SetItemIndex(before >= 0 && before < count ? before : 0);
 }

@@ -116,5 +116,8 @@ class TMsgForm : public TListTextView, public INewsView {
 
  private:
   void SetLines(std::vector<NewsLine> &&newLines);
+  // The lines of the current type and branch (or search) put into the list; nothing else
+  // of the view changes.
+  void FillNewsList();
   std::vector<NEWSITEM> buffer_;
 };

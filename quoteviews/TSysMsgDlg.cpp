@@ -1,6 +1,7 @@
 #include "quoteviews/TSysMsgDlg.h"
 
 #include "quoteviews/MessageText.h"
+#include "quoteviews/MessageWindowsPart.h"
 
 TSysMsgDlg::TSysMsgDlg(TComponent *owner, char mode) : TForm(owner), mode_(mode) {
   SetName("SysMsgDlg");
@@ -51,6 +52,11 @@ TSysMsgDlg::TSysMsgDlg(TComponent *owner, char mode) : TForm(owner), mode_(mode)
   }
   RichEdit1->SetText(text);
   XPButton2->SetVisible(!link_.empty());
+}
+
+// The program-wide pointer never names a window that is gone (its owner may delete it).
+TSysMsgDlg::~TSysMsgDlg() {
+  if (SysMsgDlg == this) SysMsgDlg = nullptr;
 }
 
 void TSysMsgDlg::Button1Click(TObject *) { Close(); }

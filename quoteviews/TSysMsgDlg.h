@@ -17,6 +17,7 @@
 class TSysMsgDlg : public TForm {
  public:
   TSysMsgDlg(TComponent *owner, char mode);
+  ~TSysMsgDlg() override;
 
   TXPRichEdit *RichEdit1 = nullptr;
   TXPButton *Button1 = nullptr;

@@ -117,6 +117,8 @@ void TZQNote::LoadNoteList() {
     items->BeginUpdate();
     for (size_t i = records.size(); i-- > 0;) items->Add(DatedLine(records[i].time, records[i].title, sizeof records[i].title));
     items->EndUpdate();
+    // The newest note is the current line, so that ↓ and Enter work at once.
+    if (items->Count() > 0) NoteList->SetItemIndex(0);
   } else {
     records.clear();
   }
@@ -203,6 +205,8 @@ void TZQNote::Print() { PrintShown("Notes"); }
 void TZQNote::OnFirstShow() {
   EnableTextLinks(RichEdit1);
   LoadNoteList();
+  // The list takes the keys, as the news view's does.
+  FocusList();
 }
 
 void TZQNote::Notify(int code, const STKPTR &, DWORD param, LPARAM) {

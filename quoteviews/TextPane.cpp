@@ -111,15 +111,25 @@ int PrintTextLines(const std::string &title, const std::vector<std::string> &lin
 
 void SetLinkOpener(LinkOpener opener) { Opener() = std::move(opener); }
 
+std::string WebLinkAddress(const std::string &link) {
+  std::string address;
+  if (StartsWithNoCase(link, "http://") || StartsWithNoCase(link, "https://")) {
+    address = link;
+  } else if (StartsWithNoCase(link, "www.")) {
+    // The text shows "www." as a link; the browser is given it as a web address.
+    address = "http://" + link;
+  }
+  return address;
+}
+
 bool OpenTextLink(HWND owner, const std::string &link, int linkLength) {
   if (linkLength > kMaxLinkLength || link.size() > static_cast<size_t>(kMaxLinkLength)) {
     MessageBox(owner, "链接地址太长。  ", "错误", MB_OK | MB_ICONWARNING | MB_TOPMOST);
     return false;
   }
   bool opened = false;
-  if (StartsWithNoCase(link, "http://") || StartsWithNoCase(link, "https://")) {
-    opened = Opener() ? Opener()(link) : platform::OpenUrlInBrowser(link);
-  }
+  const std::string address = WebLinkAddress(link);
+  if (!address.empty()) opened = Opener() ? Opener()(address) : platform::OpenUrlInBrowser(address);
   if (!opened) MessageBox(owner, "无法启动浏览器。  ", "错误", MB_OK | MB_ICONERROR | MB_TOPMOST);
   return opened;
 }

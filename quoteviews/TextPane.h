@@ -43,12 +43,17 @@ bool SaveTextLines(HWND owner, const std::string &chosen, const std::vector<std:
 int PrintTextLines(const std::string &title, const std::vector<std::string> &lines, bool onePage = false);
 
 // Opens a link of a server text in the browser, given as one argument; false when it could
-// not. platform::OpenUrlInBrowser unless a test replaces it.
+// not. platform::OpenUrlInBrowser unless the program or a test replaces it.
 using LinkOpener = std::function<bool(const std::string &url)>;
 void SetLinkOpener(LinkOpener opener);
-// Opens a link clicked in a text view: a link of more than 511 characters gets
-// "链接地址太长。  ", one that is not http or https or that the opener cannot open
-// "无法启动浏览器。  " (both titled "错误", topmost). True when it was opened.
+// The web address a link of a text is opened at: an http or https link as it is, a "www."
+// link with "http://" in front; empty for anything else (local files, programs, other
+// schemes). The address goes to the browser as one argument.
+std::string WebLinkAddress(const std::string &link);
+// Opens a link clicked in a text view or given by a message window (the one routine for
+// every link of the program's texts): a link of more than 511 characters gets
+// "链接地址太长。  ", one without a web address (WebLinkAddress) or that the opener cannot
+// open "无法启动浏览器。  " (both titled "错误", topmost). True when it was opened.
 bool OpenTextLink(HWND owner, const std::string &link, int linkLength);
 // A WM_NOTIFY of a view: true when it is the link notice of `edit` (a left press on a link
 // opens it through OpenTextLink); false for every other message, which the caller passes on.

@@ -22,7 +22,10 @@ bool ShowChartViewOptions(TCustomForm *owner, ChartViewOptions *options) {
   const int freed = dialog->GroupBox2->Top() + dialog->GroupBox2->Height() - (dialog->GroupBox1->Top() + 42);
   dialog->GroupBox2->SetBounds(dialog->GroupBox2->Left(), dialog->GroupBox1->Top(), dialog->GroupBox2->Width(), 42);
   dialog->Panel1->SetHeight(dialog->Panel1->Height() - freed);
-  for (TControl *c : std::initializer_list<TControl *>{dialog->XPButton1, dialog->XPButton2}) c->SetTop(c->Top() - freed);
+  for (TControl *c : std::initializer_list<TControl *>{dialog->XPButton1, dialog->XPButton2, dialog->XPCheckBox12,
+                                                      dialog->XPButton5, dialog->XPButton6}) {
+    c->SetTop(c->Top() - freed);
+  }
   dialog->SetClientHeight(dialog->ClientHeight() - freed);
   dialog->XPCheckBox1->SetChecked(options->infoVisible);
   dialog->XPCheckBox2->SetChecked(options->infoLeft);

@@ -1,5 +1,6 @@
 #include "techchart/TQuoteOptionDlg.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -442,8 +443,10 @@ void TQuoteOptionDlg::XPButton1Click(TObject *) {
     }
   }
   const bool defaults = Shown(XPListBox1);
-  // 5: the view properties as defaults.
-  if (defaults || XPCheckBox12->Checked()) {
+  // 5: the view properties as defaults. They are the chart page's controls: from a page
+  // that does not show them (the quote board's) nothing of them is written, so the defaults
+  // are never overwritten with controls the caller did not fill.
+  if ((defaults || XPCheckBox12->Checked()) && Shown(Panel1)) {
     int property = ReadUi("Property", 0);
     auto setBit = [&property](int bit, bool on) { property = on ? (property | bit) : (property & ~bit); };
     if (chartGroup) {
@@ -481,17 +484,24 @@ void TQuoteOptionDlg::XPButton1Click(TObject *) {
 
 void TQuoteOptionDlg::ShowOnlyPage(TPanel *page) {
   XPListBox1->SetVisible(false);
-  XPCheckBox12->SetVisible(false);
-  XPButton5->SetVisible(false);
-  XPButton6->SetVisible(false);
   (page == Panel1 ? Panel2 : Panel1)->SetVisible(false);
   page->SetVisible(true);
   page->SetLeft(XPListBox1->Left());
-  XPButton1->SetLeft(page->Left() + 286);
-  XPButton2->SetLeft(page->Left() + 365);
+  // "将以上设置保存为默认参数", "恢复为初始值" and "颜色和字体" stay, on their row under the
+  // page; 确定 and 取消 go to a row of their own below it, 286 and 365 pixels right of the
+  // page's left edge.
+  const int row = XPButton1->Top();
+  constexpr int kRowStep = 30;
+  XPCheckBox12->SetLeft(page->Left());
+  XPButton5->SetLeft(XPCheckBox12->Left() + XPCheckBox12->Width() + 4);
+  XPButton6->SetLeft(XPButton5->Left() + XPButton5->Width() + 4);
+  XPButton1->SetBounds(page->Left() + 286, row + kRowStep, XPButton1->Width(), XPButton1->Height());
+  XPButton2->SetBounds(page->Left() + 365, row + kRowStep, XPButton2->Width(), XPButton2->Height());
+  SetClientHeight(ClientHeight() + kRowStep);
   const int right = page->Left() + page->Width() + 10;
-  const int buttons = XPButton2->Left() + XPButton2->Width() + 8;
-  SetClientWidth(right > buttons ? right : buttons);
+  int widest = XPButton2->Left() + XPButton2->Width() + 8;
+  widest = std::max(widest, XPButton6->Left() + XPButton6->Width() + 8);
+  SetClientWidth(std::max(right, widest));
 }
 
 int ShowQuoteBoardOptions(TCustomForm *owner, const STKPTR &stk, int wheel) {

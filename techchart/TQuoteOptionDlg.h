@@ -45,9 +45,10 @@ class TQuoteOptionDlg : public TForm {
   // The period list's entry for a DefCycle code (0 for codes it does not show), and back.
   static int PeriodEntryOf(int defCycle);
   static int DefCycleOf(int entry);
-  // Only one page of options (Panel1 or Panel2): the page list, the other page and the
-  // defaults controls hidden, the page in the list's place, 确定 / 取消 286 and 365 pixels
-  // right of it and the dialog narrowed to the page plus 10 pixels, never cutting off 取消.
+  // Only one page of options (Panel1 or Panel2): the page list and the other page hidden,
+  // the page in the list's place, "将以上设置保存为默认参数", "恢复为初始值" and "颜色和字体"
+  // on the row under it, 确定 / 取消 on a row below, 286 and 365 pixels right of the page's
+  // left edge, and the dialog narrowed to the page plus 10 pixels, never cutting off a button.
   void ShowOnlyPage(TPanel *page);
 
   // ---- Controls ----
@@ -117,7 +118,8 @@ void ShowDefaultViewOptions(TCustomForm *owner);
 int ShowQuoteBoardOptions(TCustomForm *owner, const STKPTR &stk, int wheel);
 // "属性(&O)" of a technical chart: the dialog (owner the chart) with only the chart page and
 // without the defaults of new views (trend group, default period, indicators, bar width,
-// hollow bars, smoothing), filled from and, after "确定", written back to `options`. True
+// hollow bars, smoothing), filled from and, after "确定", written back to `options`; with
+// "将以上设置保存为默认参数" ticked, "确定" also makes them the defaults of new views. True
 // after "确定".
 struct ChartViewOptions;
 bool ShowChartViewOptions(TCustomForm *owner, ChartViewOptions *options);

@@ -12,7 +12,7 @@
 #include "platform/Profile.h"
 #include "platform/RichEdit.h"
 #include "platform/Window.h"
-#include "quoteviews/TSysMsgDlg.h"
+#include "quoteviews/MessageWindowsPart.h"
 #include "trading/PendingOrders.h"
 #include "trading/StopLists.h"
 #include "trading/TradeEngine.h"
@@ -469,11 +469,6 @@ void TTradePanel::Label27Click(TObject *) {
     if (auto *item = dynamic_cast<TMenuItem *>(FindMenuItem(host_.form, "N63"))) item->Click();
     return;
   }
-  // One trading-notice window at a time.
-  delete host_.form->FindComponent("TradeNoticeDlg");
-  auto *dialog = new TSysMsgDlg(host_.form, 'd');
-  dialog->SetName("TradeNoticeDlg");
-  dialog->SetCaption(ad);
-  dialog->Show();
-  dialog->BringToFront();
+  // The program's one system-message window, in place of any other it shows.
+  OpenSystemMessageWindow('d', ad);
 }

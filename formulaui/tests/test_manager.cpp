@@ -203,6 +203,46 @@ TEST_F(Manager, ChangingFollowsTheRefusalsQuestionsAndPassword) {
   EXPECT_STREQ(FormulaStore.FindFormula("MYLINE")->source, "X:(H+L+C)/3;");
 }
 
+// A system formula changed with a mistake on the way: 测试 and 确定 refuse the faulty text,
+// which empties the editor's working formula; the text mended, 确定 keeps it a system
+// formula of its group, out of the user's list, and its next change asks again.
+TEST_F(Manager, ASystemFormulaStaysOneAfterAFailedTestAndARefusedOk) {
+  Open(0);
+  SelectNode("VOL");
+  driver_.AnswerNextMessageBox(IDYES);
+  bool refused = false;
+  AnswerEditor([this, &refused](TIndexEditorDlg *editor) {
+    editor->RichEdit1->SetText("VOLUME:VOL,,VOLSTICK;");
+    driver_.Click(editor->Button3);
+    EXPECT_NE(editor->StaticText1->Caption(), "测试通过。");
+    driver_.Click(editor->Button1);
+    refused = editor->Visible() && editor->ModalResult() == mrNone;
+    editor->RichEdit1->SetText("VOLUME:VOL*2,VOLSTICK;");
+  });
+  driver_.Click(dlg->Button4);
+  EXPECT_TRUE(refused);
+  CNrIndex *vol = FormulaStore.FindFormula("VOL");
+  ASSERT_NE(vol, nullptr);
+  EXPECT_STREQ(vol->source, "VOLUME:VOL*2,VOLSTICK;");
+  EXPECT_NE(vol->flags & kNrSystemFormula, 0u);
+  EXPECT_EQ(vol->flags & kNrPaneKindMask, 0u);
+  EXPECT_EQ(FormulaStore.GroupOf(vol), FormulaStore.FindGroup("成交量"));
+  EXPECT_EQ(ListItems(dlg->ListBox2), (std::vector<std::string>{"MA 均线", "MYLINE "}));
+  // The next change asks the system-formula question again (No: no editor).
+  const size_t boxes = BoxTexts().size();
+  driver_.AnswerNextMessageBox(IDNO);
+  bool editorOpened = false;
+  driver_.AnswerNextModal([this, &editorOpened] {
+    editorOpened = true;
+    driver_.PressKey("Esc");
+  });
+  driver_.Click(dlg->Button4);
+  if (!editorOpened) forms::ClearModalAnswers();
+  EXPECT_FALSE(editorOpened);
+  ASSERT_EQ(BoxTexts().size(), boxes + 1);
+  EXPECT_EQ(BoxTexts().back(), "确定要修改系统指标吗？指标修改后不可恢复，并且修改的内容有可能在软件更新时被覆盖。  ");
+}
+
 TEST_F(Manager, DeletingTellsTheFrameWhileTheFormulaIsStillStored) {
   Open(0);
   SelectNode("VOL");

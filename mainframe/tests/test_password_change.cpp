@@ -98,6 +98,54 @@ TEST_F(PasswordChangeTest, TheDialogChecksInOrder) {
   }
 }
 
+// "修改密码(&P)" on the logged-in frame: a refused new password (two different
+// ones, one too short) empties both new-password fields and puts the keys in the first, so
+// the digits typed next are the new password's; the current password stays as typed. The
+// pair typed again is sent.
+TEST_F(PasswordChangeTest, ARefusedNewPasswordEmptiesBothFieldsAndTheFirstTakesTheKeys) {
+  Start();
+  ASSERT_NE(RequestLink(), nullptr);
+  platform::MessageBoxScript::Clear();
+  struct Refusal {
+    const char *changed, *confirmed, *message;
+  };
+  const Refusal refusals[] = {{"abcdef", "abcdeg", "两次输入的“新密码”不相同，请重新输入。  "},
+                              {"abcde", "abcde", "输入的“新密码”太短，请重新输入。  "}};
+  driver.AnswerNextModal([&] {
+    auto *dlg = dynamic_cast<TChangeDiag *>(driver.ActiveForm());
+    ASSERT_NE(dlg, nullptr);
+    driver.Click(dlg->Edit2);
+    driver.TypeText("secret1");
+    for (const Refusal &r : refusals) {
+      SCOPED_TRACE(r.message);
+      platform::MessageBoxScript::Clear();
+      driver.Click(dlg->Edit3);
+      driver.TypeText(r.changed);
+      driver.Click(dlg->Edit4);
+      driver.TypeText(r.confirmed);
+      driver.Click(dlg->Button1);
+      const auto boxes = BoxesNow();
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, r.message);
+      EXPECT_EQ(dlg->Edit3->Text(), "");
+      EXPECT_EQ(dlg->Edit4->Text(), "");
+      EXPECT_EQ(driver.FocusedControl(), dlg->Edit3);
+      EXPECT_EQ(dlg->Edit2->Text(), "secret1");
+      EXPECT_TRUE(dlg->Visible());
+    }
+    // Typed straight on: the first field, then Tab to the confirmation.
+    driver.TypeText("newpw88");
+    driver.PressKey("Tab");
+    driver.TypeText("newpw88");
+    driver.Click(dlg->Button1);
+  });
+  frame->N73Click(frame);
+  ASSERT_TRUE(Until([&] { return !peer.FramesOf(sim::quote::kReqPassword).empty(); }));
+  const auto frames = peer.FramesOf(sim::quote::kReqPassword);
+  const std::string body(frames[0].body.begin(), frames[0].body.end());
+  EXPECT_NE(body.find("newpw88"), std::string::npos);
+}
+
 TEST_F(PasswordChangeTest, TheDialogAsDrawn) {
   auto *dlg = new TChangeDiag(Application, "trader", "secret1", false);
   driver.AnswerNextModal([&] {

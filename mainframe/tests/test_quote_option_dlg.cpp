@@ -298,10 +298,12 @@ TEST_F(QuoteOptionTest, AmountMarketsNameItemsElevenAndTwelveOtherwise) {
 }
 
 // A quote board's "属性(&O)" through the frame: only the board page, at the left with 确定 and
-// 取消 beside it, the wheel choice from the board; OK gives the choice and writes the wheel
-// bits, 取消 gives -1.
+// 取消 under it, "将以上设置保存为默认参数", "恢复为初始值" and "颜色和字体" still there, the
+// wheel choice from the board; OK gives the choice and writes the wheel bits (with the box
+// ticked, nothing of the chart page the board does not show), 取消 gives -1.
 TEST_F(QuoteOptionTest, QuoteBoardOptionsShowOnlyTheBoardPage) {
   SetUi("Property", "4096");
+  for (const char *key : {"DetailItem", "InfoVisible"}) SetUi(key, "<kept>");
   IMainFrame &f = *frame;
   const STKPTR stk(0, 0, 2);
   bool shown = false;
@@ -312,9 +314,19 @@ TEST_F(QuoteOptionTest, QuoteBoardOptionsShowOnlyTheBoardPage) {
     EXPECT_EQ(d->Caption(), "参数设置");
     EXPECT_FALSE(d->XPListBox1->Visible());
     EXPECT_FALSE(d->Panel1->Visible());
-    EXPECT_FALSE(d->XPCheckBox12->Visible());
-    EXPECT_FALSE(d->XPButton5->Visible());
-    EXPECT_FALSE(d->XPButton6->Visible());
+    // The three stay, clear of each other and of 确定 and 取消, inside the dialog.
+    std::vector<TControl *> row{d->XPCheckBox12, d->XPButton5, d->XPButton6, d->XPButton1, d->XPButton2};
+    for (size_t i = 0; i < row.size(); ++i) {
+      EXPECT_TRUE(row[i]->Visible()) << row[i]->Name();
+      EXPECT_LE(row[i]->Left() + row[i]->Width(), d->ClientWidth()) << row[i]->Name();
+      EXPECT_LE(row[i]->Top() + row[i]->Height(), d->ClientHeight()) << row[i]->Name();
+      for (size_t k = i + 1; k < row.size(); ++k) {
+        const RECT a{row[i]->Left(), row[i]->Top(), row[i]->Left() + row[i]->Width(), row[i]->Top() + row[i]->Height()};
+        const RECT b{row[k]->Left(), row[k]->Top(), row[k]->Left() + row[k]->Width(), row[k]->Top() + row[k]->Height()};
+        RECT overlap;
+        EXPECT_FALSE(IntersectRect(&overlap, &a, &b)) << row[i]->Name() << " on " << row[k]->Name();
+      }
+    }
     ASSERT_TRUE(d->Panel2->Visible());
     const int left = d->Panel2->Left();
     EXPECT_EQ(left, d->XPListBox1->Left());
@@ -329,11 +341,15 @@ TEST_F(QuoteOptionTest, QuoteBoardOptionsShowOnlyTheBoardPage) {
     EXPECT_TRUE(driver.FindText(d, "滚动鼠标滚轮时:").has_value());
     EXPECT_TRUE(driver.SavePng(d, std::string(NORVON_STANDIN_FOLDER) + "/../tests/quote_board_options.png"));
     d->XPComboBox3->SetItemIndex(2);
+    driver.Click(d->XPCheckBox12);
+    EXPECT_TRUE(d->XPCheckBox12->Checked());
     driver.Click(d->XPButton1);
   });
   EXPECT_EQ(f.QuoteBoardOptions(stk, 1), 2);
   EXPECT_TRUE(shown);
   EXPECT_EQ(Ui("Property"), std::to_string(4096 | 0x100));
+  EXPECT_EQ(Ui("DetailItem"), "<kept>");
+  EXPECT_EQ(Ui("InfoVisible"), "<kept>");
   EXPECT_TRUE(platform::MessageBoxScript::Records().empty()) << LastBox();
 
   driver.AnswerNextModal([&] {

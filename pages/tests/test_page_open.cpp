@@ -4,6 +4,8 @@
 
 #include "frame/FrameMessages.h"
 #include "pages/tests/PageGuiSupport.h"
+#include "platform/Files.h"
+#include "platform/MessageBox.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -90,6 +92,54 @@ TEST_F(PageOpenTest, RefusedPageIsNamedLeftAloneAndTheBoardShown) {
   EXPECT_EQ(Child(0)->Kind(), VIEW_REPORT);
   EXPECT_TRUE(Child(0)->isActiveView);
   EXPECT_EQ(FileBytes(platform::ResolvePath(path_)), bytes);
+}
+
+// The page LASTPAGE.DAT names cannot be opened (the file is gone, or refused): the shipped
+// layout ..\CFG\Default.npg is shown, as the default page, before the single board.
+TEST_F(PageOpenTest, AnUnopenableLastPageFallsBackToTheShippedLayout) {
+  // The shipped layout: a technical chart alone.
+  auto shipped = std::make_unique<PageFileNode>();
+  shipped->side = 1;
+  shipped->ratio = 1.0f;
+  shipped->view = std::make_unique<PageFileView>();
+  DefaultViewAttr(VIEW_TECH, &shipped->view->attr);
+  DefaultViewData(&shipped->view->data);
+  char name[kPageNameBytes] = "默认页面";
+  // Written as a user page, then copied where the program ships it (a page of the program
+  // never writes there).
+  char spare[kPagePathBytes];
+  UserFilePath(spare, sizeof spare, "shipped.npg");
+  ASSERT_EQ(WritePageFile(spare, name, shipped.get()), 1);
+  const std::string layout = FileBytes(platform::ResolvePath(spare));
+  CreateDirectory("..\\CFG", nullptr);
+  ASSERT_TRUE(ReplaceFileBytes("..\\CFG\\Default.npg", layout.data(), layout.size()));
+  std::string refused = FileBytes(platform::ResolvePath(path_));
+  refused[0] = 'x';  // no page magic
+  struct Case {
+    const char *what;
+    bool present;
+    const std::string *bytes;
+    size_t boxes;
+  };
+  const Case cases[] = {{"gone", false, nullptr, 0}, {"refused", true, &refused, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ClosePage();
+    platform::MessageBoxScript::Clear();
+    if (c.present) {
+      ASSERT_TRUE(ReplaceFileBytes(path_, c.bytes->data(), c.bytes->size()));
+      driver_.AnswerNextMessageBox(IDOK);
+    } else {
+      std::remove(platform::ResolvePath(path_).c_str());
+    }
+    ASSERT_TRUE(WriteLastPage(path_));
+    OpenPage(0, "");
+    EXPECT_EQ(driver_.MessageBoxes().size(), c.boxes);
+    EXPECT_STREQ(page_->PagePath(), "Default");
+    ASSERT_EQ(page_->views.GetSize(), 1);
+    EXPECT_EQ(Child(0)->Kind(), VIEW_TECH);
+    EXPECT_TRUE(Child(0)->isActiveView);
+  }
 }
 
 TEST_F(PageOpenTest, AutoSaveAtClosingAndSwitchingNeverWritesTheDefault) {

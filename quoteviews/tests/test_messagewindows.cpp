@@ -15,11 +15,13 @@
 #include "platform/DrawnTexts.h"
 #include "platform/Gbk.h"
 #include "platform/MessageBox.h"
+#include "platform/RichEdit.h"
 #include "platform/ScreenBackend.h"
 #include "quoteviews/MessageText.h"
 #include "quoteviews/MessageWindowsPart.h"
 #include "quoteviews/TQQMsgDlg.h"
 #include "quoteviews/TSysMsgDlg.h"
+#include "quoteviews/TextPane.h"
 #include "quoteviews/tests/QuoteFormsSupport.h"
 #include "quoteviews/tests/QuoteViewsFrame.h"
 
@@ -32,16 +34,15 @@ class MessageWindowsTest : public MarketTest {
     ui_.SetUp();
     frame_ = std::make_unique<QuoteViewsFrame>();
     SetWindowPos(frame_->FrameWindow(), nullptr, 100, 50, 1000, 700, SWP_NOZORDER);
-    savedOpener_ = OpenMessageUrl;
-    OpenMessageUrl = [this](const std::string &url) {
+    SetLinkOpener([this](const std::string &url) {
       opened_.push_back(url);
       return true;
-    };
+    });
   }
   void TearDown() override {
     windows_.reset();
     driver_.Pump();
-    OpenMessageUrl = savedOpener_;
+    SetLinkOpener(nullptr);
     frame_.reset();
     ui_.TearDown();
     MarketTest::TearDown();
@@ -57,7 +58,6 @@ class MessageWindowsTest : public MarketTest {
   std::unique_ptr<QuoteViewsFrame> frame_;
   std::unique_ptr<QuoteMessageWindows> windows_ = std::make_unique<QuoteMessageWindows>();
   std::vector<std::string> opened_;
-  std::function<bool(const std::string &)> savedOpener_;
 };
 
 TEST_F(MessageWindowsTest, LinkLineOfAMessageFile) {
@@ -99,8 +99,8 @@ TEST_F(MessageWindowsTest, SystemMessagesOpenTheirLinkWithView) {
   driver_.Click(dlg->XPButton2);
   EXPECT_EQ(opened_, std::vector<std::string>{"http://example.com/notice"});
 
-  // A link the browser may not be given is refused with the browser message.
-  OpenMessageUrl = savedOpener_;
+  // A link the browser may not be given is refused with the browser message: the opener
+  // never sees it.
   WriteMessage("sysmsg.txt", "URL:file:///etc/passwd\r\n通知\r\n");
   windows_->ShowSystemMessages();
   driver_.AnswerNextMessageBox(IDOK);
@@ -108,10 +108,28 @@ TEST_F(MessageWindowsTest, SystemMessagesOpenTheirLinkWithView) {
   ASSERT_EQ(driver_.MessageBoxes().size(), 1u);
   EXPECT_EQ(driver_.MessageBoxes()[0].text, "无法启动浏览器。  ");
   EXPECT_EQ(driver_.MessageBoxes()[0].caption, "错误");
+  EXPECT_EQ(opened_, std::vector<std::string>{"http://example.com/notice"});
 
   // "关闭" closes.
   driver_.Click(SysMsgDlg->Button1);
   EXPECT_FALSE(SysMsgDlg->Visible());
+}
+
+// A "www." link of a message file opens with 查看 as an http address; a "www." link shown in
+// the text, clicked, the same.
+TEST_F(MessageWindowsTest, WwwLinksOpenAsHttp) {
+  WriteMessage("sysmsg.txt", "URL:www.example.com/notice\r\n详见 www.example.com/text 网页\r\n");
+  windows_->ShowSystemMessages();
+  ASSERT_NE(SysMsgDlg, nullptr);
+  driver_.Pump();
+  ASSERT_TRUE(SysMsgDlg->XPButton2->Visible());
+  driver_.Click(SysMsgDlg->XPButton2);
+  POINT p{};
+  SendMessage(SysMsgDlg->RichEdit1->Handle(), EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&p), 5);
+  driver_.Click(SysMsgDlg->RichEdit1, POINT{p.x + 3, p.y + 4});
+  driver_.Pump();
+  EXPECT_EQ(opened_, (std::vector<std::string>{"http://www.example.com/notice", "http://www.example.com/text"}));
+  EXPECT_TRUE(driver_.MessageBoxes().empty());
 }
 
 // The system messages ('a') and the broker's trading notice ('d') each read their own file
@@ -172,6 +190,32 @@ TEST_F(MessageWindowsTest, DisclaimerCommandOpensTheWindowInItsMode) {
   EXPECT_EQ(SysMsgDlg->Mode(), 'c');
   driver_.Click(SysMsgDlg->Button1);
   EXPECT_FALSE(SysMsgDlg->Visible());
+}
+
+// The system messages and the trading notice close with Esc (关闭 is the cancel button) and
+// with Enter (it is the default), each as it is opened, with the keys in its text; the
+// disclaimer's 确定 has no cancel role, so Esc leaves it up and only 确定 or Enter close it.
+TEST_F(MessageWindowsTest, EscAndEnterCloseTheMessageWindowsButEscNotTheDisclaimer) {
+  WriteMessage("sysmsg.txt", "系统消息正文\r\n");
+  WriteMessage("tradead.txt", "交易风险提示正文\r\n");
+  WriteMessage("notice.txt", "免责条款正文\r\n");
+  struct Case {
+    char mode;
+    const char *key;
+    bool closes;
+  };
+  const Case cases[] = {{'a', "Escape", true}, {'a', "Enter", true}, {'d', "Escape", true},
+                        {'d', "Enter", true},  {'c', "Escape", false}, {'c', "Enter", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(1, c.mode) + " " + c.key);
+    TSysMsgDlg *dlg = OpenSystemMessageWindow(c.mode, "消息");
+    driver_.Pump();
+    ASSERT_TRUE(dlg->Visible());
+    dlg->RichEdit1->SetFocus();
+    driver_.PressKey(c.key);
+    driver_.Pump();
+    EXPECT_EQ(!dlg->Visible(), c.closes);
+  }
 }
 
 TEST_F(MessageWindowsTest, InstantMessagePopUpZones) {

@@ -110,6 +110,82 @@ TEST_F(ChartCommandsTest, FieldListTickedFirstAndStoredZeroFilled) {
   }
 }
 
+// "属性(&O)" of the chart hides only what a single chart does not set: every other control
+// is there, among them "将以上设置保存为默认参数", "恢复为初始值" and "颜色和字体", clear of
+// 确定 and 取消. With the box ticked, 确定 makes the chart's choices the defaults of new views
+// as well as the chart's own; without it the defaults stay.
+TEST_F(ChartCommandsTest, PropertiesKeepTheDefaultsBoxAndItsArmOfOkWorks) {
+  SetDefUi({{"Property", "4096"}, {"InfoVisible", "1"}, {"DetailItem", "1,2,3"}, {"TodayMinOnly", "0"}});
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  std::memset(chart->attributes.detail, 0, sizeof chart->attributes.detail);
+  const BYTE stored[] = {1, 8, 10};
+  std::copy(std::begin(stored), std::end(stored), chart->attributes.detail);
+  for (bool asDefaults : {false, true}) {
+    SCOPED_TRACE(asDefaults ? "as defaults" : "the chart only");
+    driver_.AnswerNextModal([&] {
+      auto *d = dynamic_cast<TQuoteOptionDlg *>(driver_.ActiveForm());
+      ASSERT_NE(d, nullptr);
+      // Hidden: the page list, the trend group, the default period, the indicators, the bar
+      // width, hollow bars and smoothing.
+      for (TControl *c : std::initializer_list<TControl *>{d->XPListBox1, d->Panel2, d->GroupBox1, d->Label5,
+                                                           d->XPComboBox1, d->Label3, d->Label4, d->XPEdit1,
+                                                           d->XPEdit2, d->Label6, d->XPComboBox2, d->XPCheckBox10,
+                                                           d->XPCheckBox11}) {
+        EXPECT_FALSE(c->Visible()) << c->Name();
+      }
+      std::vector<TControl *> shown{d->XPCheckBox1, d->XPCheckBox2, d->XPCheckBox3, d->XPCheckBox4,
+                                    d->XPCheckListBox1, d->XPButton3, d->XPButton4, d->GroupBox2,
+                                    d->XPCheckBox7, d->XPCheckBox8, d->XPCheckBox9, d->XPCheckBox12,
+                                    d->XPButton5, d->XPButton6, d->XPButton1, d->XPButton2};
+      for (TControl *c : shown) EXPECT_TRUE(c->Visible()) << c->Name();
+      std::vector<TControl *> row{d->XPCheckBox12, d->XPButton5, d->XPButton6, d->XPButton1, d->XPButton2};
+      for (size_t i = 0; i < row.size(); ++i) {
+        EXPECT_LE(row[i]->Top() + row[i]->Height(), d->ClientHeight()) << row[i]->Name();
+        EXPECT_LE(row[i]->Left() + row[i]->Width(), d->ClientWidth()) << row[i]->Name();
+        EXPECT_GE(row[i]->Top(), d->Panel1->Top() + d->Panel1->Height()) << row[i]->Name();
+        for (size_t k = i + 1; k < row.size(); ++k) {
+          const RECT a{row[i]->Left(), row[i]->Top(), row[i]->Left() + row[i]->Width(),
+                       row[i]->Top() + row[i]->Height()};
+          const RECT b{row[k]->Left(), row[k]->Top(), row[k]->Left() + row[k]->Width(),
+                       row[k]->Top() + row[k]->Height()};
+          RECT overlap;
+          EXPECT_FALSE(IntersectRect(&overlap, &a, &b)) << row[i]->Name() << " on " << row[k]->Name();
+        }
+      }
+      driver_.Pump();
+      EXPECT_TRUE(driver_.FindText(d, "将以上设置保存为默认参数").has_value());
+      EXPECT_TRUE(driver_.FindText(d, "恢复为初始值").has_value());
+      EXPECT_TRUE(driver_.FindText(d, "颜色和字体").has_value());
+      if (asDefaults) driver_.SavePng(d, pngFolder_ + "/techchart_properties_defaults_box.png");
+      // The choices: the info panel on the left, the axis on the right, the tick list
+      // bottom-up, today's minutes only.
+      d->XPCheckBox2->SetChecked(true);
+      d->XPCheckBox9->SetChecked(true);
+      d->XPCheckBox3->SetChecked(true);
+      d->XPCheckBox7->SetChecked(true);
+      if (asDefaults) driver_.Click(d->XPCheckBox12);
+      EXPECT_EQ(d->XPCheckBox12->Checked(), asDefaults);
+      driver_.Click(d->XPButton1);
+    });
+    chart->NProperty->Click();
+    driver_.Pump();
+    EXPECT_EQ(forms::PendingModalAnswers(), 0u);
+    // The chart's own options either way.
+    EXPECT_NE(chart->attributes.property & 0x40, 0u);
+    EXPECT_NE(chart->attributes.property & 0x04, 0u);
+    if (!asDefaults) {
+      EXPECT_EQ(DefUi("Property"), "4096");
+      EXPECT_EQ(DefUi("DetailItem"), "1,2,3");
+    } else {
+      EXPECT_EQ(DefUi("Property"), std::to_string(4096 | 0x1 | 0x4 | 0x40));
+      EXPECT_EQ(DefUi("DetailItem"), "1,8,10");
+      EXPECT_EQ(DefUi("InfoVisible"), chart->Panel1->Visible() ? "1" : "0");
+      EXPECT_EQ(DefUi("TodayMinOnly"), "1");
+    }
+  }
+}
+
 TEST_F(ChartCommandsTest, FieldListIsLockedForAnIndexOfAStockMarketOnly) {
   struct Case {
     int kind;

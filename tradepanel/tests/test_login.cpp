@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include "quoteviews/MessageWindowsPart.h"
 #include "quoteviews/TSysMsgDlg.h"
 #include "tradepanel/tests/PanelTestSupport.h"
 
@@ -304,13 +305,28 @@ TEST_F(PanelTest, DisclaimerLinkTakesTheTradeNotice) {
   platform::FlushProfileCache();
   panel_->SetupTradeSession(0);
   EXPECT_EQ(panel_->Label27->Caption(), "交易风险提示");
-  panel_->Label27Click(panel_->Label27);
-  auto *dialog = dynamic_cast<TSysMsgDlg *>(form_->FindComponent("TradeNoticeDlg"));
+  // The link opens the program's one system-message window with the trading notice.
+  panel_->Label27->Click();
+  TSysMsgDlg *dialog = SysMsgDlg;
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->Mode(), 'd');
   EXPECT_EQ(dialog->Caption(), "交易风险提示");
-  // A second click replaces the window.
-  panel_->Label27Click(panel_->Label27);
-  EXPECT_NE(dynamic_cast<TSysMsgDlg *>(form_->FindComponent("TradeNoticeDlg")), nullptr);
-  delete form_->FindComponent("TradeNoticeDlg");
+  EXPECT_TRUE(dialog->Visible());
+  // The system messages take its place, and the link takes theirs.
+  OpenSystemMessageWindow('a', "系统消息");
+  ASSERT_NE(SysMsgDlg, nullptr);
+  EXPECT_EQ(SysMsgDlg->Mode(), 'a');
+  auto shownWindows = [] {
+    int shown = 0;
+    for (int i = 0; i < Screen->FormCount(); ++i)
+      if (dynamic_cast<TSysMsgDlg *>(Screen->Forms(i)) && Screen->Forms(i)->Visible()) ++shown;
+    return shown;
+  };
+  EXPECT_EQ(shownWindows(), 1);
+  panel_->Label27->Click();
+  ASSERT_NE(SysMsgDlg, nullptr);
+  EXPECT_EQ(SysMsgDlg->Mode(), 'd');
+  EXPECT_EQ(shownWindows(), 1);
+  delete SysMsgDlg;
+  EXPECT_EQ(SysMsgDlg, nullptr);
 }

@@ -274,6 +274,9 @@ TEST_F(DemoFolderTest, TheTradersFolderStaysBetweenRunsAndGoesOnlyWhenAskedFor) 
   EXPECT_FALSE(fs::exists(demo + "/data/left.dat"));
   const std::string shared = Read(demo + "/cfg/SETTING.INI");
   EXPECT_EQ(shared.find("[WEB]"), shared.rfind("[WEB]"));
+  // The program folder holds the disclaimer that "免责条款" shows, in GBK with CRLF lines.
+  const std::string notice = Read(demo + "/program/notice.txt");
+  EXPECT_EQ(notice.compare(0, 10, "\xC3\xE2\xD4\xF0\xB9\xAB\xB8\xE6\r\n"), 0) << notice.substr(0, 20);
 
   // Asked for: a fresh start.
   Run(1, true);

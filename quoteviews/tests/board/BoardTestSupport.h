@@ -14,6 +14,8 @@
 #include "../ColorProbe.h"
 #include "pages/tests/PageGuiSupport.h"
 #include "platform/Menu.h"
+#include "platform/RichEdit.h"
+#include "quoteviews/TextPane.h"
 #include "quoteviews/ColumnSchemes.h"
 #include "quoteviews/TReport.h"
 #include "sim/MarketFixtures.h"
@@ -37,6 +39,26 @@ class BoardTest : public PageGuiTest {
   void TearDown() override {
     PageGuiTest::TearDown();
     FreeColumnSchemes();
+  }
+
+  // A left click on character `at` of the first line of a text (a double-byte character
+  // counts as one), as a trader clicks a link shown there.
+  void ClickCharacter(TWinControl *edit, int at) {
+    POINT p{};
+    SendMessage(edit->Handle(), EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&p), at);
+    driver_.Click(edit, POINT{p.x + 3, p.y + 4});
+    driver_.Pump();
+  }
+  // The links the text views hand to the browser, in order, while `run` runs.
+  std::vector<std::string> LinksOpenedBy(const std::function<void()> &run) {
+    std::vector<std::string> links;
+    SetLinkOpener([&links](const std::string &url) {
+      links.push_back(url);
+      return true;
+    });
+    run();
+    SetLinkOpener(nullptr);
+    return links;
   }
 
   // A text view's hidden "联动(&S)" (`item`) in the context menu that `open` opens: never

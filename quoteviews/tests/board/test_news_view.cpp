@@ -315,6 +315,61 @@ TEST_F(NewsViewTest, TickerHeadlineOfAnOlderDaySelectsItsOwnLine) {
   EXPECT_STREQ(v->ShownNewsFile(), "00000101.txt");
 }
 
+// A "www." link in a news text, clicked: the browser gets it as an http address.
+TEST_F(NewsViewTest, AWwwLinkClickedInANewsTextOpensAsHttp) {
+  AddThreeDays();
+  WriteText(105, "详见 www.example.com/al 网页\r\n");
+  TMsgForm *v = OpenNews();
+  ASSERT_NE(v, nullptr);
+  Open(v, 0);
+  ASSERT_TRUE(v->RichEdit1->Visible());
+  const auto links = LinksOpenedBy([&] { ClickCharacter(v->RichEdit1, 5); });
+  EXPECT_EQ(links, std::vector<std::string>{"http://www.example.com/al"});
+}
+
+// The frame's refresh for arrived headlines leaves the view where it was: another view of
+// the page keeps the keys and stays active, an article being read stays open, the modal
+// flag is untouched; the list behind the article has the new headline and its selection.
+TEST_F(NewsViewTest, RefreshLeavesTheKeysTheActiveViewAndTheArticleAlone) {
+  AddThreeDays();
+  WriteText(105, "铝锭库存正文\r\n");
+  TMsgForm *v = OpenNews();
+  ASSERT_NE(v, nullptr);
+  Post(WM_PAGE_SPLITV, v);
+  ASSERT_EQ(page_->views.GetSize(), 2);
+  VIEW_ATTR_12 attr;
+  DefaultViewAttr(VIEW_REPORT, &attr);
+  page_->ReplaceView(Child(1)->node, attr, false);
+  driver_.Pump();
+  v = News(0);
+  ASSERT_NE(v, nullptr);
+  v->NewsList->SetItemIndex(2);
+  Open(v, 0);
+  ASSERT_TRUE(v->RichEdit1->Visible());
+  TMultiViewChild *board = Child(1);
+  ASSERT_EQ(board->Kind(), VIEW_REPORT);
+  board->MakeActive();
+  board->SetFocus();
+  driver_.Pump();
+  const HWND keys = GetFocus();
+  ASSERT_TRUE(keys == board->Handle() || IsChild(board->Handle(), keys));
+  frame_->SetModalDialogOpen(false);
+
+  Add(Item(106, 1, NewsTime(5, 7, 15, 0), "大豆压榨"));
+  v->RefreshNewsList();
+  driver_.Pump();
+  EXPECT_EQ(GetFocus(), keys);
+  EXPECT_EQ(page_->activeView, board);
+  EXPECT_TRUE(v->RichEdit1->Visible());
+  EXPECT_STREQ(v->ShownNewsFile(), "00000105.txt");
+  EXPECT_FALSE(frame_->ModalDialogOpen());
+  EXPECT_EQ(Lines(v)[0], "   5/07 15:00 大豆压榨");
+  EXPECT_EQ(v->NewsList->ItemIndex(), 0);
+  // Back in the list, the keys go there as before.
+  v->BackToList();
+  EXPECT_TRUE(v->NewsList->Visible());
+}
+
 TEST_F(NewsViewTest, TwoViewsKeepTheirTypeAndBranchAcrossRefreshAndARebuiltTable) {
   AddThreeDays();
   TMsgForm *a = OpenNews();

@@ -210,6 +210,34 @@ TEST_F(NotesViewTest, KeysClicksAndTheRadioAsTheTraderUsesThem) {
   EXPECT_EQ(back[0], self);
 }
 
+// A notes view as it comes up: the newest note is the current line and the list has the
+// keys, so ↓ moves to the second line and Enter opens it; a "www." link clicked in that note
+// opens in the browser as an http address.
+TEST_F(NotesViewTest, TheFirstLineIsCurrentAndTheListTakesDownAndEnter) {
+  WriteList(0, {Note(1), Note(2), Note(3)});
+  WriteNote("n00002.txt", "详见 www.example.com/n2 网页\r\n");
+  TZQNote *v = OpenNotes(0);
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->NoteList->Items()->Count(), 3);
+  EXPECT_EQ(v->NoteList->ItemIndex(), 0);
+  EXPECT_EQ(driver_.FocusedControl(), v->NoteList);
+  driver_.PressKey(VK_DOWN);
+  EXPECT_EQ(v->NoteList->ItemIndex(), 1);
+  driver_.PressKey(VK_RETURN);
+  driver_.Pump();
+  ASSERT_TRUE(v->RichEdit1->Visible());
+  EXPECT_EQ(v->RichEdit1->Lines()->Strings(0), "详见 www.example.com/n2 网页");
+  const auto links = LinksOpenedBy([&] { ClickCharacter(v->RichEdit1, 5); });
+  EXPECT_EQ(links, std::vector<std::string>{"http://www.example.com/n2"});
+  // A list that is read again (a new list file arrived) has its newest line current again.
+  WriteList(0, {Note(1), Note(2), Note(3), Note(4)});
+  v->BackToList();
+  v->NoteList->SetItemIndex(2);
+  v->LoadNoteList();
+  EXPECT_EQ(v->NoteList->Items()->Count(), 4);
+  EXPECT_EQ(v->NoteList->ItemIndex(), 0);
+}
+
 // The notes view's own strip: dark blue buttons on the button face, orange under the
 // mouse; and the line clicked shows inverted in the list's own colours.
 TEST_F(NotesViewTest, TheStripAndTheSelectedLineInTheViewsOwnColours) {
@@ -323,6 +351,25 @@ TEST_F(InfoMineTest, ShowsTheNewest128RecordsNewestFirstAndAnItemFromTheText) {
   driver_.Pump();
   EXPECT_EQ(InfoLinkDlg, w);
   EXPECT_FALSE(w->Visible());
+}
+
+// A "www." link in an information-mine item, clicked: the browser gets it as an http address.
+TEST_F(InfoMineTest, AWwwLinkClickedOpensAsHttp) {
+  const STKPTR s(0, 0, 2);
+  const std::string text = "详见 www.example.com/mine 网页";
+  WriteBase(s, 2, {MineRecord(1, -1, 0)}, text);
+  ShowInfoMine(2, 0, s);
+  ASSERT_NE(InfoLinkDlg, nullptr);
+  TInfoLinkDlg *w = InfoLinkDlg;
+  driver_.Pump();
+  w->ListBox1->SetItemIndex(0);
+  w->ListBox1->SetFocus();
+  driver_.PressKey(VK_RETURN);
+  driver_.Pump();
+  ASSERT_TRUE(w->RichEdit1->Visible());
+  ASSERT_EQ(w->RichEdit1->Text(), text);
+  const auto links = LinksOpenedBy([&] { ClickCharacter(w->RichEdit1, 5); });
+  EXPECT_EQ(links, std::vector<std::string>{"http://www.example.com/mine"});
 }
 
 // The hidden "联动(&S)" of the list's and of the text's context menus shows and inverts the

@@ -403,9 +403,10 @@ TEST_F(TextFormTest, LinksOpenOnlyHttpAndHttpsAsOneArgument) {
   EXPECT_FALSE(OpenTextLink(nullptr, longLink, 512));
   EXPECT_FALSE(OpenTextLink(nullptr, "file:///etc/passwd", 18));
   EXPECT_FALSE(OpenTextLink(nullptr, "calc.exe", 8));
+  EXPECT_FALSE(OpenTextLink(nullptr, "\\\\server\\www.exe", 17));
   EXPECT_EQ(opened.size(), 2u);
   const auto boxes = driver_.MessageBoxes();
-  ASSERT_EQ(boxes.size(), 3u);
+  ASSERT_EQ(boxes.size(), 4u);
   EXPECT_EQ(boxes[0].text, "链接地址太长。  ");
   EXPECT_EQ(boxes[0].caption, "错误");
   EXPECT_NE(boxes[0].type & MB_TOPMOST, 0u);
@@ -435,6 +436,17 @@ TEST_F(TextFormTest, ALinkClickInTheTextReachesTheOpener) {
   link.msg = WM_MOUSEMOVE;
   SendMessage(view->Handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&link));
   EXPECT_EQ(opened.size(), 1u);
+}
+
+// A "www." link shown in the F10 text, clicked: the browser gets it as an http address.
+TEST_F(TextFormTest, AWwwLinkClickedOpensAsHttp) {
+  const STKPTR s(0, 0, 1);
+  WriteBase(s, {IndexRecord("概况", -1, 0)}, "详见 www.example.com/f10 网页\r\n");
+  TTextForm *view = OpenText(s);
+  ASSERT_NE(view, nullptr);
+  ClickCharacter(view->RichEdit1, 5);
+  EXPECT_EQ(opened, std::vector<std::string>{"http://www.example.com/f10"});
+  EXPECT_TRUE(driver_.MessageBoxes().empty());
 }
 
 // The hidden "联动(&S)" of the text's context menu shows and inverts the linked flag.
