@@ -35,6 +35,7 @@ class TestSock : public ESock {
     if (onClose) onClose(error);
   }
   void OnAccept(int error) override { calls.push_back({"accept", error}); }
+  void OnOOB(int error) override { calls.push_back({"oob", error}); }
   int Count(const std::string &what) const {
     int n = 0;
     for (auto &c : calls) n += c.what == what;
@@ -162,6 +163,8 @@ TEST_F(ESockTest, NotificationsAreRoutedByEventWithTheirErrorWord) {
       {a.m_hSocket, MAKELPARAM(FD_READ, WSAECONNRESET), "receive", WSAECONNRESET},
       {a.m_hSocket, MAKELPARAM(FD_WRITE, 0), "send", 0},
       {a.m_hSocket, MAKELPARAM(FD_CONNECT, WSAETIMEDOUT), "connect", WSAETIMEDOUT},
+      {a.m_hSocket, MAKELPARAM(FD_OOB, 0), "oob", 0},
+      {a.m_hSocket, MAKELPARAM(FD_ACCEPT, WSAENETDOWN), "accept", WSAENETDOWN},
       {a.m_hSocket, MAKELPARAM(0x40, 0), nullptr, 0},         // an unknown event
       {a.m_hSocket + 4000, MAKELPARAM(FD_CLOSE, 0), nullptr, 0},  // not in the table
       {0, 0, nullptr, 0},
