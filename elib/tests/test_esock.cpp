@@ -305,7 +305,10 @@ TEST_F(ESockTest, AcceptHandsTheConnectionToAnotherObjectOutsideTheTable) {
 // own (no owner, topmost, error icon), Create refuses, and the next construction tries again.
 TEST_F(ESockTest, AMissingNotificationWindowIsReportedRefusedAndTriedAgain) {
   // The window cannot be made while its class is missing; every other window of the class
-  // is gone by now, so the class can be taken away for a moment.
+  // is gone by now, so the class can be taken away for a moment (once a first window object
+  // has registered it).
+  { TestSock first; }
+  ASSERT_NE(ESock::s_pNotifyWnd, nullptr);
   delete ESock::s_pNotifyWnd;
   ESock::s_pNotifyWnd = nullptr;
   ASSERT_TRUE(UnregisterClass("EWnd", nullptr)) << "a window of class EWnd is still alive";
