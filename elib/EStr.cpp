@@ -1,6 +1,9 @@
 #include "elib/EStr.h"
 
 #include <cstring>
+#include <string_view>
+
+#include "platform/Gbk.h"
 
 namespace {
 
@@ -16,7 +19,10 @@ bool IsTrimmed(char c) {
 int CopyStrToBuf(const AnsiString &s, char *buf, int len) {
   if (len <= 0 || !buf) return 0;
   size_t n = s.size();
-  if (n > static_cast<size_t>(len - 1)) n = static_cast<size_t>(len - 1);
+  // A text cut to the buffer ends on a whole character: a lead byte left without its trail
+  // byte would swallow whatever text is put behind it.
+  if (n > static_cast<size_t>(len - 1))
+    n = platform::GbkSafeLength(std::string_view(s.data(), static_cast<size_t>(len)), static_cast<size_t>(len - 1));
   std::memcpy(buf, s.data(), n);
   buf[n] = '\0';
   return static_cast<int>(n);

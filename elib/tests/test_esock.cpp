@@ -35,6 +35,7 @@ class TestSock : public ESock {
     if (onClose) onClose(error);
   }
   void OnAccept(int error) override { calls.push_back({"accept", error}); }
+  void OnOOB(int error) override { calls.push_back({"oob", error}); }
   int Count(const std::string &what) const {
     int n = 0;
     for (auto &c : calls) n += c.what == what;
@@ -162,6 +163,8 @@ TEST_F(ESockTest, NotificationsAreRoutedByEventWithTheirErrorWord) {
       {a.m_hSocket, MAKELPARAM(FD_READ, WSAECONNRESET), "receive", WSAECONNRESET},
       {a.m_hSocket, MAKELPARAM(FD_WRITE, 0), "send", 0},
       {a.m_hSocket, MAKELPARAM(FD_CONNECT, WSAETIMEDOUT), "connect", WSAETIMEDOUT},
+      {a.m_hSocket, MAKELPARAM(FD_OOB, 0), "oob", 0},
+      {a.m_hSocket, MAKELPARAM(FD_ACCEPT, WSAENETDOWN), "accept", WSAENETDOWN},
       {a.m_hSocket, MAKELPARAM(0x40, 0), nullptr, 0},         // an unknown event
       {a.m_hSocket + 4000, MAKELPARAM(FD_CLOSE, 0), nullptr, 0},  // not in the table
       {0, 0, nullptr, 0},
@@ -296,6 +299,50 @@ TEST_F(ESockTest, AcceptHandsTheConnectionToAnotherObjectOutsideTheTable) {
   closesocket(other.m_hSocket);
   other.m_hSocket = INVALID_SOCKET;
   closesocket(client);
+}
+
+// Without a notification window no link can work: the construction says so in a box of its
+// own (no owner, topmost, error icon), Create refuses, and the next construction tries again.
+TEST_F(ESockTest, AMissingNotificationWindowIsReportedRefusedAndTriedAgain) {
+  // The window cannot be made while its class is missing; every other window of the class
+  // is gone by now, so the class can be taken away for a moment (once a first window object
+  // has registered it).
+  { TestSock first; }
+  ASSERT_NE(ESock::s_pNotifyWnd, nullptr);
+  delete ESock::s_pNotifyWnd;
+  ESock::s_pNotifyWnd = nullptr;
+  ASSERT_TRUE(UnregisterClass("EWnd", nullptr)) << "a window of class EWnd is still alive";
+  platform::MessageBoxScript::Clear();
+  {
+    TestSock sock;
+    EXPECT_EQ(ESock::s_pNotifyWnd, nullptr);
+    const auto boxes = platform::MessageBoxScript::Records();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].owner, nullptr);
+    EXPECT_EQ(boxes[0].text, "网络窗口初始化失败。  ");
+    EXPECT_EQ(boxes[0].caption, "错误");
+    EXPECT_EQ(boxes[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_NE(boxes[0].type & MB_TOPMOST, 0u);
+    EXPECT_EQ(sock.Create(SOCK_STREAM, 0, AF_INET), 0);
+    EXPECT_EQ(sock.m_hSocket, INVALID_SOCKET);
+    EXPECT_EQ(ESock::s_nSockets, 0);
+    EXPECT_EQ(sock.AsyncSelect(FD_READ), 0);
+  }
+  // The class is back (as the first window object registered it): the next link makes the
+  // window and works.
+  WNDCLASS wc{};
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = EWnd::SharedWindowProc;
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.lpszClassName = "EWnd";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  platform::MessageBoxScript::Clear();
+  TestSock sock;
+  ASSERT_NE(ESock::s_pNotifyWnd, nullptr);
+  EXPECT_NE(ESock::s_pNotifyWnd->m_hWnd, nullptr);
+  EXPECT_EQ(platform::MessageBoxScript::Count(), 0u);
+  EXPECT_EQ(sock.Create(SOCK_STREAM, 0, AF_INET), 1);
+  sock.Close();
 }
 
 }  // namespace

@@ -27,6 +27,25 @@ TEST(EStr, CopyStrToBuf) {
   EXPECT_STREQ(buf, "");
 }
 
+TEST(EStr, CutsNeverSplitADoubleByteCharacter) {
+  // "ab" and three GBK characters: 8 bytes, the characters at 2-3, 4-5 and 6-7.
+  const std::string text = "ab\xC9\xCF\xBA\xA3\xC6\xDA";
+  struct Case {
+    int len;
+    int copied;
+  } const cases[] = {{9, 8}, {8, 6}, {7, 6}, {6, 4}, {4, 2}, {3, 2}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.len);
+    char buf[16];
+    std::memset(buf, 'x', sizeof buf);
+    EXPECT_EQ(CopyStrToBuf(text, buf, c.len), c.copied);
+    EXPECT_EQ(std::string(buf), text.substr(0, static_cast<size_t>(c.copied)));
+  }
+  // The shared buffer: 510 single bytes and a character that would end at byte 512.
+  const std::string longText = std::string(510, 'a') + "\xD6\xD0";
+  EXPECT_EQ(std::strlen(StrToTempBuf(longText)), 510u);
+}
+
 TEST(EStr, StrToTempBufKeeps511Bytes) {
   char *p = StrToTempBuf(std::string(600, 'z'));
   EXPECT_EQ(std::strlen(p), 511u);
