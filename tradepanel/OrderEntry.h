@@ -279,6 +279,7 @@ class TOrderEntry {
   // A click on an entry panel or its labels: the focus to the window whose handle the
   // panel's Tag holds (the Tag cleared), else to the fallback.
   void FocusFromTag(TWinControl *panel, TWinControl *fallback);
+  static void CopyVolume(TXPEdit *from, TXPEdit *to, TXPUpDown *toStep);
   int DefaultVolume() const;
   void SetVolume(const EntryLayout &l, int volume);
   void AfterSent(bool fromBar);
@@ -290,6 +291,9 @@ class TOrderEntry {
   std::string userFolder_;
   QuoteSource quotes_;
   STKPTR instrument_;
+  // Set while an order of the quick-deal bar runs: a refused volume is shown in the bar's
+  // own field, where the trader typed it.
+  bool fromBar_ = false;
   TTradingEngine *engine_ = nullptr;
   std::function<void()> ordersChanged_;
   const int *queryIntervalMs_;

@@ -938,6 +938,10 @@ int TTradePanel::ItemIndex(const char *control) const {
   return -1;
 }
 
+void TTradePanel::BankRequestRefused(const std::string &text) {
+  if (bank_) bank_->RequestRefused(text);
+}
+
 int TTradePanel::QueriesTab() const { return XPTabControl2->TabIndex(); }
 
 void TTradePanel::AppendPane(const std::string &line) {
