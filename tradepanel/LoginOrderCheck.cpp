@@ -531,7 +531,7 @@ void TTradePanel::XPButton50Click(TObject *) {
   if (p.FloatUI) {
     p.FloatUI = 0;
     OnTradeFloatClick(SpeedButton3);
-    if (p.QuickDeal) PanelQuickDeal->SetVisible(true);
+    if (p.QuickDeal) ShowQuickDealBar(true);
   }
   // 3.
   if (engine) engine->ClearStaleStopFiles();

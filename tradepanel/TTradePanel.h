@@ -160,6 +160,9 @@ class TTradePanel : public ITradingPanel, public ITradePanel, public ITradingPan
   int ItemIndex(const char *control) const override;
   int TransferLimit() const override { return transferLimit_; }
   void BankRequestRefused(const std::string &text) override;
+  // Shows or hides the quick-deal bar; shown, it takes what the shown entry holds (contract,
+  // volume, price), which may have changed while it was hidden.
+  void ShowQuickDealBar(bool show);
   void XPRadioButton6Click() override;
   int QueriesTab() const override;
   void RebuildPositionRow(const CNorvPositionField &row) override;

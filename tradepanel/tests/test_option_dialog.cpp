@@ -11,6 +11,7 @@
 
 #include "frame/FrameServices.h"
 #include "platform/Message.h"
+#include "platform/MessageBox.h"
 #include "platform/Sound.h"
 #include "tradepanel/TOptionDlg.h"
 #include "tradepanel/TPositionList.h"
@@ -106,7 +107,9 @@ TEST_F(OptionDialogTest, OkTakesOverTheNumbersAndWritesTheScriptKeys) {
   d->XPEdit6->SetText("3");
   driver_.Click(d->XPCheckBox1);
   EXPECT_EQ(d->XPEdit6->Text(), "0");
-  // The stop-loss trigger count typed 9: 6. The twin of the take-profit read to its first
+  // The stop-loss trigger count typed 9, past its 1..6: refused with the range named, the
+  // dialog stays open on the field's tab with the keys in it and nothing taken over; the
+  // digit typed next replaces it. The twin of the take-profit is read to its first
   // non-digit; its stop offset likewise.
   d->XPEdit12->SetText("9");
   d->XPEdit4->SetText("3x");
@@ -114,6 +117,17 @@ TEST_F(OptionDialogTest, OkTakesOverTheNumbersAndWritesTheScriptKeys) {
   d->XPEdit2->SetText("4 ticks");
   Tab(0);
   driver_.Click(d->XPCheckBox2);
+  platform::MessageBoxScript::Clear();
+  driver_.Click(d->XPButton1);
+  EXPECT_EQ(d->ModalResult(), mrNone);
+  ASSERT_EQ(platform::MessageBoxScript::Count(), 1u);
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, "请输入 1 到 6 之间的整数。  ");
+  EXPECT_EQ(d->XPTabControl1->TabIndex(), 1);
+  EXPECT_EQ(GetFocus(), d->XPEdit12->Handle());
+  EXPECT_EQ(d->XPEdit12->SelLength(), 1);
+  EXPECT_EQ(Params().TimeOut, 8);  // nothing taken over yet
+  driver_.TypeText("6");
+  EXPECT_EQ(d->XPEdit12->Text(), "6");
   driver_.Click(d->XPButton1);
   EXPECT_EQ(d->ModalResult(), mrOk);
   const TradeParams &p = Params();

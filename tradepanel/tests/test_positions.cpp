@@ -499,6 +499,35 @@ TEST_F(PositionsTest, ReverseSendsTheOpeningOnlyAfterTheCloseFilled) {
   EXPECT_EQ(LastOrder(), dce_ + " 10 3");
 }
 
+// In the classic layout the openable volume 查可开 answered stays while the contract stays:
+// a double click on a row of the contract in the entry prepares its close without
+// clearing 可开; a row of another contract clears it, as a new contract does.
+TEST_F(PositionsTest, TheOpenableVolumeStaysWhileTheContractStays) {
+  ShowPositionsPage();
+  TOrderEntry *entry = panel_->OrderEntry();
+  TXPListView *list = panel_->XPListView3;
+  const CContractInfo *dce = FindTradableContract(dce_.c_str());
+  ASSERT_NE(dce, nullptr);
+  ASSERT_TRUE(panel_->SetOrderContract(dce->stk));
+  entry->XPEdit7->SetText("7");  // the answer to 查可开
+  const int longRow = RowOf(dce_, "买");
+  ASSERT_GE(longRow, 0);
+  auto rowPoint = [&](int row) {
+    const RECT r = list->Items()->Item(row)->DisplayRect(drBounds);
+    return POINT{r.left + 10, (r.top + r.bottom) / 2};
+  };
+  driver_.DoubleClick(list, rowPoint(longRow));
+  platform::PumpUntilIdle();
+  EXPECT_EQ(entry->ComboBox1->Text(), dce_);
+  EXPECT_EQ(entry->XPEdit7->Text(), "7");
+  const int shfeRow = RowOf(shfe_, "买");
+  ASSERT_GE(shfeRow, 0);
+  driver_.DoubleClick(list, rowPoint(shfeRow));
+  platform::PumpUntilIdle();
+  EXPECT_EQ(entry->ComboBox1->Text(), shfe_);
+  EXPECT_EQ(entry->XPEdit7->Text(), "");
+}
+
 TEST_F(PositionsTest, DoubleClickPreparesTheCloseOrClosesAtOnce) {
   ShowPositionsPage();
   TXPListView *list = panel_->XPListView3;

@@ -3,7 +3,8 @@
 // sent or armed, and the keys wait in the field with its text selected, so that the next
 // digits replace it (the entries' 数量 in every layout, the condition form's numbers); the
 // condition form's price arrow on an empty price starts from the last price; a click on a
-// label of the classic entry gives the keys back as a click on the panel does.
+// label of the classic entry gives the keys back as a click on the panel does; the floating
+// quick-deal bar shows what the panel holds.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -128,6 +129,34 @@ TEST_F(EntryTest, TheClassicEntrysLabelsGiveTheKeysAsThePanelDoes) {
   entry_->XPButton39->SetFocus();
   driver_.Click(bid);
   EXPECT_EQ(GetFocus(), entry_->XPButton39->Handle());
+}
+
+// Floated with its quick-deal bar, the panel's bar shows the contract, volume and price the
+// shown entry holds, also when they were chosen while the bar was hidden.
+TEST_F(EntryTest, TheFloatingBarShowsThePanelsContract) {
+  Params().QuickDeal = 1;
+  Params().FloatUI = 0;
+  panel_->SetPageId(tradepanel::kPageTrading);
+  driver_.Pump();
+  ASSERT_TRUE(panel_->Docked());
+  ASSERT_FALSE(entry_->PanelQuickDeal->Visible());
+  // Chosen in the docked panel: another contract, then a volume typed by hand.
+  const CContractInfo &other = TradableContracts().items[1];
+  const std::string code(other.contract, strnlen(other.contract, 8));
+  ASSERT_TRUE(panel_->SetOrderContract(other.stk));
+  entry_->XPEdit1->SetText("4");
+  entry_->XPEdit2->SetText("3002");
+  driver_.Click(panel_->SpeedButton3);  // float
+  driver_.Pump();
+  ASSERT_FALSE(panel_->Docked());
+  ASSERT_TRUE(entry_->PanelQuickDeal->Visible());
+  EXPECT_EQ(entry_->XPComboBox8->Text(), code);
+  EXPECT_EQ(entry_->XPEdit12->Text(), "4");
+  EXPECT_EQ(entry_->XPPriceEdit2->Text(), "3002");
+  EXPECT_TRUE(driver_.FindText(entry_->PanelQuickDeal, code).has_value());
+  driver_.SavePng(entry_->PanelQuickDeal, Png("tradepanel_quickdeal_contract.png"));
+  driver_.Click(panel_->SpeedButton3);  // docked again
+  driver_.Pump();
 }
 
 // The condition-order page after a real login, its entry form reached through the tree.
