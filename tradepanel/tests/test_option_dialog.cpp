@@ -157,6 +157,15 @@ TEST_F(OptionDialogTest, ListTabsStoreAtOnceAndCancelKeepsThem) {
   d->XPListBox1->SetItemIndex(1);
   d->XPListBox1Click(nullptr);
   EXPECT_EQ(d->XPEdit16->Text(), "1");
+  // A quantity past 32767 is refused, nothing written, the keys in the field.
+  d->XPEdit16->SetText("99999");
+  platform::MessageBoxScript::Clear();
+  driver_.Click(d->XPButton34);
+  ASSERT_EQ(platform::MessageBoxScript::Count(), 1u);
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, "请输入 1 到 32767 之间的整数。  ");
+  EXPECT_EQ(TradableContracts().items[1].defaultVolume, 1);
+  EXPECT_EQ(Ini("DefVol", Contract(1).c_str()), "<none>");
+  EXPECT_EQ(GetFocus(), d->XPEdit16->Handle());
   d->XPEdit16->SetText("7");
   driver_.Click(d->XPButton34);
   EXPECT_EQ(TradableContracts().items[1].defaultVolume, 7);
@@ -178,6 +187,7 @@ TEST_F(OptionDialogTest, ListTabsStoreAtOnceAndCancelKeepsThem) {
   // "全部复位" with its question: every quantity back to 1.
   TOptionDlg *again = Open();
   Tab(2);
+  platform::MessageBoxScript::Clear();
   platform::MessageBoxScript::QueueAnswer(IDYES);
   driver_.Click(again->XPButton5);
   ASSERT_EQ(platform::MessageBoxScript::Count(), 1u);
@@ -286,6 +296,28 @@ TEST_F(OptionDialogTest, AutoStopsRefuseTrailingWithoutStopLossAndOkIsSilent) {
   EXPECT_EQ(d->ModalResult(), mrOk);
   EXPECT_EQ(c.buyTrailing, 0u);
   EXPECT_EQ(Ini("AutoBuyStop", Contract(0).c_str()), "<none>");
+}
+
+// A tick count past 32767 is refused by "修改" and by "确定" alike, the range named: nothing
+// is stored, the dialog stays open with the keys in the field.
+TEST_F(OptionDialogTest, AutoStopsRefuseATickCountOutOfRange) {
+  TOptionDlg *d = Open();
+  Tab(4);
+  d->XPListBox2->SetItemIndex(0);
+  d->XPListBox2Click(nullptr);
+  d->XPEdit20->SetText("40000");
+  for (TXPButton *button : {d->XPButton37, d->XPButton1}) {
+    SCOPED_TRACE(button->Caption());
+    platform::MessageBoxScript::Clear();
+    driver_.Click(button);
+    ASSERT_EQ(platform::MessageBoxScript::Count(), 1u);
+    EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, "请输入 0 到 32767 之间的整数。  ");
+    EXPECT_EQ(d->ModalResult(), mrNone);
+    EXPECT_EQ(TradableContracts().items[0].buyStopLoss, 0u);
+    EXPECT_EQ(Ini("AutoBuyStop", Contract(0).c_str()), "<none>");
+    EXPECT_EQ(GetFocus(), d->XPEdit20->Handle());
+    EXPECT_EQ(d->XPEdit20->Text(), "40000");
+  }
 }
 
 // The automatic stops' "全部复位" (its question answered No, then Yes) and "确定" taking a
