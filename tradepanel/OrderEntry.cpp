@@ -34,13 +34,6 @@ std::string FormatPrice(double p, int decimals) {
   return out;
 }
 
-int ClampVolume(const std::string &text) {
-  const long v = std::strtol(text.c_str(), nullptr, 10);
-  if (v < kVolumeMin) return kVolumeMin;
-  if (v > kVolumeMax) return kVolumeMax;
-  return static_cast<int>(v);
-}
-
 bool StepPrice(double p, double tick, int direction, double bid, double ask, double *out) {
   if (!(tick > 0)) return false;
   if (!PriceSet(p)) {
@@ -442,8 +435,9 @@ void TOrderEntry::UpdateOrderPanelQuote() {
 void TOrderEntry::PriceError(const std::string &text) {
   MessageBox(window_(), text.c_str(), "下单出错", MB_ICONWARNING | MB_TOPMOST);
   if (hooks_.panelVisible && !hooks_.panelVisible()) return;
-  TXPPriceEdit *edit = Shown().price;
-  if (edit->CanFocus()) edit->SetFocus();
+  // The price at fault takes the keys with its text selected: the next digits replace it.
+  TXPPriceEdit *edit = fromBar_ && XPPriceEdit2 && XPPriceEdit2->CanFocus() ? XPPriceEdit2 : Shown().price;
+  updownnumbers::FocusAndSelect(edit);
 }
 
 void TOrderEntry::FocusButtons() {

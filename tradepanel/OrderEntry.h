@@ -39,8 +39,6 @@ constexpr const char *kMarketPrice = "市价";
 double PriceValue(const std::string &text);
 // p formatted with decimals ("%.<decimals>f").
 std::string FormatPrice(double p, int decimals);
-// A volume text clamped to 1..32767 (empty or 0 gives 1).
-int ClampVolume(const std::string &text);
 // The price step from price p (0 for "当前价" or empty) by one tick up (+1) or down (-1),
 // starting from the best ask (up) or bid (down) when p is not set. False when nothing can
 // be stepped (no price and both sides 0). Never below one tick; snapped to a tick multiple.

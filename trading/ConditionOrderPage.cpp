@@ -368,7 +368,11 @@ void TConditionOrderPage::XPUpDown4ChangingEx(TObject *Sender, int direction) {
 bool TConditionOrderPage::Reject(const char *text, UINT icon, TWinControl *focus) {
   MessageBox(engine_.OwnerWindow(), text, "提示", icon | MB_TOPMOST);
   if (focusClick) focusClick();
-  if (focus && focus->CanFocus()) focus->SetFocus();
+  // A field at fault takes the keys with its text selected.
+  if (auto *edit = dynamic_cast<TCustomEdit *>(focus))
+    updownnumbers::FocusAndSelect(edit);
+  else if (focus && focus->CanFocus())
+    focus->SetFocus();
   return false;
 }
 

@@ -15,7 +15,7 @@ using namespace orderentry;
 
 namespace {
 
-TEST(OrderEntryRules, PriceTextsVolumesAndTicks) {
+TEST(OrderEntryRules, PriceTextsAndTicks) {
   // Texts that are no finite number never become a price.
   struct PriceCase {
     const char *text;
@@ -24,14 +24,6 @@ TEST(OrderEntryRules, PriceTextsVolumesAndTicks) {
   for (const PriceCase &c : {PriceCase{"3002", 3002}, PriceCase{"当前价", 0}, PriceCase{"", 0},
                              PriceCase{"1e400", 0}, PriceCase{"inf", 0}, PriceCase{"nan", 0}, PriceCase{"-inf", 0}})
     EXPECT_EQ(PriceValue(c.text), c.value) << c.text;
-
-  struct VolumeCase {
-    const char *text;
-    int volume;
-  };
-  for (const VolumeCase &c : {VolumeCase{"0", 1}, VolumeCase{"", 1}, VolumeCase{"-3", 1}, VolumeCase{"5", 5},
-                              VolumeCase{"40000", 32767}, VolumeCase{"99999999999999", 32767}})
-    EXPECT_EQ(ClampVolume(c.text), c.volume) << c.text;
 
   struct TickCase {
     double price, tick;
@@ -144,6 +136,10 @@ TEST_F(OrderEntryTest, ManualOrdersReachThePeer) {
       ASSERT_EQ(boxes.size(), 1u);
       EXPECT_EQ(boxes[0].text, c.message);
       EXPECT_EQ(boxes[0].caption, c.message == kEntryVolumeRange ? "提示" : "下单出错");
+      // The field at fault has the keys, its text selected for the next digits.
+      TCustomEdit *atFault = c.message == kEntryVolumeRange ? static_cast<TCustomEdit *>(entry_->XPEdit1) : entry_->XPEdit2;
+      EXPECT_EQ(GetFocus(), atFault->Handle());
+      EXPECT_EQ(atFault->SelLength(), static_cast<int>(atFault->Text().size()));
       EXPECT_TRUE(peer_.RequestsOf("6021").empty());
       continue;
     }
