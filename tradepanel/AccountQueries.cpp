@@ -321,21 +321,24 @@ void TAccountQueries::XPButton36Click(TObject *) {
   printer->EndDoc();
 }
 
-void TAccountQueries::PasswordError(const char *text) {
+void TAccountQueries::PasswordError(const char *text, TXPEdit *field) {
   MessageBox(panel_.Window(), text, "错误", MB_ICONERROR | MB_TOPMOST);
   panel_.FocusClick();
-  if (XPEdit8->CanFocus()) XPEdit8->SetFocus();
+  if (field->CanFocus()) field->SetFocus();
+  field->SelectAll();
 }
 
 void TAccountQueries::XPButton25Click(TObject *) {
   const int kind = XPComboBox2->ItemIndex();
-  if (kind < 0) return PasswordError("请选择要修改的密码的类型。  ");
-  if (XPEdit8->Text().empty()) return PasswordError("请输入当前密码。  ");
-  if (XPEdit9->Text().empty()) return PasswordError("请输入新密码。  ");
+  if (kind < 0) return PasswordError("请选择要修改的密码的类型。  ", XPEdit8);
+  if (XPEdit8->Text().empty()) return PasswordError("请输入当前密码。  ", XPEdit8);
+  // A missing or mistyped new password is typed again in its own field: the current one,
+  // still filled, is not where the next digits go.
+  if (XPEdit9->Text().empty()) return PasswordError("请输入新密码。  ", XPEdit9);
   if (XPEdit9->Text() != XPEdit10->Text()) {
     XPEdit9->SetText("");
     XPEdit10->SetText("");
-    return PasswordError("两次输入的新密码不一致，请重新输入。  ");
+    return PasswordError("两次输入的新密码不一致，请重新输入。  ", XPEdit9);
   }
   const std::string current = panelparts::CutText(XPEdit8->Text(), 63), fresh = panelparts::CutText(XPEdit9->Text(), 63);
   for (TXPEdit *e : {XPEdit8, XPEdit9, XPEdit10}) e->SetText("");
@@ -344,7 +347,7 @@ void TAccountQueries::XPButton25Click(TObject *) {
   if (r != 0) {
     char text[64];
     std::snprintf(text, sizeof text, "修改密码失败 (%i) 。  ", r);
-    return PasswordError(text);
+    return PasswordError(text, XPEdit8);
   }
   panel_.FocusClick();
   if (XPEdit8->CanFocus()) XPEdit8->SetFocus();

@@ -69,7 +69,9 @@ class TAccountQueries {
   void MakeControls();
   void Status(const std::string &text, bool red);
   std::string TradeDay() const;
-  void PasswordError(const char *text);
+  // A refusal of the password change: the box, the focus click, then the keys in `field` with
+  // its text selected.
+  void PasswordError(const char *text, TXPEdit *field);
 
   TTradePanel &panel_;
   TXPTabControl *tabs_;

@@ -144,6 +144,13 @@ void TBankPage::ForgetPasswords() {
   XPEditBank2->SetText("");
 }
 
+void TBankPage::RequestRefused(const std::string &text) {
+  TXPEdit *field = text.find("银行密码") != std::string::npos ? XPEditBank2 : XPEditBank1;
+  if (!field->Visible() || !field->CanFocus()) return;
+  field->SetFocus();
+  field->SelectAll();
+}
+
 void TBankPage::Notice(const std::string &text, bool red) {
   LabelBankNotice->Font()->SetColor(red ? clRed : clBlue);
   LabelBankNotice->SetCaption(text);
@@ -190,6 +197,8 @@ void TBankPage::Transfer(bool toFutures) {
   const double amount = orderentry::PriceValue(Field63(XPPriceEditBank2->Text()));
   if (!(amount > 0)) {
     Notice("请正确填写转帐金额。", true);
+    if (XPPriceEditBank2->CanFocus()) XPPriceEditBank2->SetFocus();
+    XPPriceEditBank2->SelectAll();
     return;
   }
   const banktransfer::BankArguments a = banktransfer::ArgumentsOf(*bank, SystemKind());
@@ -200,6 +209,7 @@ void TBankPage::Transfer(bool toFutures) {
     char text[64];
     std::snprintf(text, sizeof text, "转帐失败 (%i) ", r);
     Notice(text, true);
+    RequestRefused(text);
     return;
   }
   Notice(toFutures ? "正在执行转帐（银行转期货）..." : "正在执行转帐（期货转银行）...", false);
@@ -220,6 +230,7 @@ void TBankPage::XPButtonBank3Click(TObject *) {
     char text[64];
     std::snprintf(text, sizeof text, "查银行资金失败 (%i) ", r);
     Notice(text, true);
+    RequestRefused(text);
     return;
   }
   Notice("正在查询银行资金...", false);

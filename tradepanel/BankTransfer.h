@@ -45,6 +45,10 @@ class TBankPage {
   void RemoveBank(int index);
   // Navigation to the page: passwords and amount emptied, both balances "待查".
   void Reset();
+  // A bank request refused (its passwords already forgotten): while the transfer tab is in
+  // front the keys go to the password at fault, the bank's when the text names it, else the
+  // funds password, where the trader types again.
+  void RequestRefused(const std::string &text);
 
   // ---- Handlers (the frame's names) ----
   void XPTabControl3Change(TObject *Sender);

@@ -85,6 +85,24 @@ void TTradePanel::MakeCheckPage() {
       "为防止误触发，请检查以下各项“预埋单”、“止损止盈”或“条件单”。要删除其中某项，点击其右侧的“删除”即可。"
       "检查完毕请点击“确认”按钮。");
   Label47->SetBounds(30, 4, 560, 24);
+  // The notice is an information: a blue round sign with a white "i" at its left.
+  ImageNotice = new TImage(owner);
+  ImageNotice->SetName("ImageNotice");
+  ImageNotice->SetParent(Panel21);
+  ImageNotice->SetBounds(8, 4, 16, 16);
+  TCanvas *sign = ImageNotice->Canvas();
+  sign->Brush()->SetColor(Panel21->Color());
+  sign->FillRect(RECT{0, 0, 16, 16});
+  sign->Pen()->SetColor(RGB(0, 0, 160));
+  sign->Brush()->SetColor(RGB(0, 80, 230));
+  sign->Ellipse(0, 0, 16, 16);
+  sign->Font()->SetName("Arial");
+  sign->Font()->SetHeight(-12);
+  sign->Font()->SetStyle(fsBold);
+  sign->Font()->SetColor(clWhite);
+  sign->Brush()->SetStyle(bsClear);
+  RECT inside{0, 0, 16, 16};
+  sign->DrawText("i", inside, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
   XPListView5 = dialogparts::Place<TXPListView>(owner, Panel21, "XPListView5", 8, 38, 584, 140);
   XPListView5->SetViewStyle(vsReport);
   XPListView5->SetRowSelect(true);
@@ -513,7 +531,7 @@ void TTradePanel::XPButton50Click(TObject *) {
   if (p.FloatUI) {
     p.FloatUI = 0;
     OnTradeFloatClick(SpeedButton3);
-    if (p.QuickDeal) PanelQuickDeal->SetVisible(true);
+    if (p.QuickDeal) ShowQuickDealBar(true);
   }
   // 3.
   if (engine) engine->ClearStaleStopFiles();

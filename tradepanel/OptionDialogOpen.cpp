@@ -67,7 +67,7 @@ void TTradePanel::OpenOptionDialog(int tab) {
     OnTradeFloatClick(SpeedButton3);
   }
   if (floatChanged || params.QuickDeal != quickDeal) {
-    PanelQuickDeal->SetVisible(params.FloatUI && params.QuickDeal);
+    ShowQuickDealBar(params.FloatUI && params.QuickDeal);
   }
   FocusClick();
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "controls/UpDownNumbers.h"
 #include "datacore/TDataIO.h"
 #include "elib/EUtil.h"
 #include "frame/DialogParts.h"
@@ -31,13 +32,6 @@ std::string FormatPrice(double p, int decimals) {
   std::snprintf(format, sizeof format, "%%.%df", decimals);
   std::snprintf(out, sizeof out, format, p);
   return out;
-}
-
-int ClampVolume(const std::string &text) {
-  const long v = std::strtol(text.c_str(), nullptr, 10);
-  if (v < kVolumeMin) return kVolumeMin;
-  if (v > kVolumeMax) return kVolumeMax;
-  return static_cast<int>(v);
 }
 
 bool StepPrice(double p, double tick, int direction, double bid, double ask, double *out) {
@@ -172,10 +166,13 @@ TOrderEntry::TOrderEntry(TComponent *owner, TWinControl *panel, std::function<HW
 
 void TOrderEntry::MakeControls(TComponent *owner, TWinControl *panel) {
   using dialogparts::Place;
+  // The entry's labels take a click as the panel does: the keys go to the window the
+  // panel's Tag names, else to the contract box.
   auto label = [&](const char *caption, int x, int y) {
     auto *l = Place<TLabel>(owner, panel, "", x, y + 4, 34, 12);
     l->SetCaption(caption);
     l->SetTransparent(true);
+    l->OnClick = [this](TObject *s) { Panel12Click(s); };
     return l;
   };
   label("合约:", 4, 4);
@@ -205,12 +202,17 @@ void TOrderEntry::MakeControls(TComponent *owner, TWinControl *panel) {
   label("可开:", 144, 52);
   XPEdit7 = Place<TXPEdit>(owner, panel, "XPEdit7", 178, 52, 104, 20);
   XPEdit7->SetReadOnly(true);
-  label("买价:", 4, 74)->Font()->SetColor(RGB(0, 128, 0));
+  // The quote captions belong to the quote row, not to the entry's fields.
+  TLabel *bidCaption = label("买价:", 4, 74);
+  bidCaption->Font()->SetColor(RGB(0, 128, 0));
+  bidCaption->OnClick = nullptr;
   Label20 = Place<TLabel>(owner, panel, "Label20", 38, 78, 96, 12);
   Label20->SetCaption("");
   Label20->Font()->SetColor(RGB(0, 128, 0));
   Label20->OnClick = [this](TObject *s) { Label20Click(s); };
-  label("卖价:", 144, 74)->Font()->SetColor(clRed);
+  TLabel *askCaption = label("卖价:", 144, 74);
+  askCaption->Font()->SetColor(clRed);
+  askCaption->OnClick = nullptr;
   Label36 = Place<TLabel>(owner, panel, "Label36", 178, 78, 104, 12);
   Label36->SetCaption("");
   Label36->Font()->SetColor(clRed);
@@ -433,8 +435,9 @@ void TOrderEntry::UpdateOrderPanelQuote() {
 void TOrderEntry::PriceError(const std::string &text) {
   MessageBox(window_(), text.c_str(), "下单出错", MB_ICONWARNING | MB_TOPMOST);
   if (hooks_.panelVisible && !hooks_.panelVisible()) return;
-  TXPPriceEdit *edit = Shown().price;
-  if (edit->CanFocus()) edit->SetFocus();
+  // The price at fault takes the keys with its text selected: the next digits replace it.
+  TXPPriceEdit *edit = fromBar_ && XPPriceEdit2 && XPPriceEdit2->CanFocus() ? XPPriceEdit2 : Shown().price;
+  updownnumbers::FocusAndSelect(edit);
 }
 
 void TOrderEntry::FocusButtons() {
@@ -504,8 +507,14 @@ int TOrderEntry::SendManualOrder(bool buy, int kind) {
   // 3. The simple panel's information line is cleared.
   Info("", 0);
 
-  // 4. The volume.
-  const int volume = ClampVolume(l.volume->Text());
+  // 4. The volume: a whole number within the up-down's range, else refused (never clamped
+  // into an order the trader did not type), with the keys back in the field that holds it.
+  int volume = 0;
+  if (!updownnumbers::ParseInRange(l.volume->Text(), l.volumeStep->Min(), l.volumeStep->Max(), &volume)) {
+    TXPEdit *field = fromBar_ && XPEdit12 && XPEdit12->CanFocus() ? XPEdit12 : l.volume;
+    updownnumbers::RefuseNumber(window_(), field, l.volumeStep->Min(), l.volumeStep->Max(), "数量");
+    return 0;
+  }
   SetVolume(l, volume);
 
   // 5. The log line.

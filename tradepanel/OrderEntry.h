@@ -39,8 +39,6 @@ constexpr const char *kMarketPrice = "市价";
 double PriceValue(const std::string &text);
 // p formatted with decimals ("%.<decimals>f").
 std::string FormatPrice(double p, int decimals);
-// A volume text clamped to 1..32767 (empty or 0 gives 1).
-int ClampVolume(const std::string &text);
 // The price step from price p (0 for "当前价" or empty) by one tick up (+1) or down (-1),
 // starting from the best ask (up) or bid (down) when p is not set. False when nothing can
 // be stepped (no price and both sides 0). Never below one tick; snapped to a tick multiple.
@@ -279,6 +277,7 @@ class TOrderEntry {
   // A click on an entry panel or its labels: the focus to the window whose handle the
   // panel's Tag holds (the Tag cleared), else to the fallback.
   void FocusFromTag(TWinControl *panel, TWinControl *fallback);
+  static void CopyVolume(TXPEdit *from, TXPEdit *to, TXPUpDown *toStep);
   int DefaultVolume() const;
   void SetVolume(const EntryLayout &l, int volume);
   void AfterSent(bool fromBar);
@@ -290,6 +289,9 @@ class TOrderEntry {
   std::string userFolder_;
   QuoteSource quotes_;
   STKPTR instrument_;
+  // Set while an order of the quick-deal bar runs: a refused volume is shown in the bar's
+  // own field, where the trader typed it.
+  bool fromBar_ = false;
   TTradingEngine *engine_ = nullptr;
   std::function<void()> ordersChanged_;
   const int *queryIntervalMs_;

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "chartdraw/ChartUtil.h"
+#include "controls/UpDownNumbers.h"
 #include "datacore/TMarketData.h"
 #include "frame/FrameMessages.h"
 #include "platform/MessageBox.h"
@@ -279,6 +280,16 @@ void TOrderEntry::ShowClosableVolumes() {
 
 // ---- The quick-deal bar's copies ----
 
+// The volume goes across as typed: a number outside the range stays what it is (the order
+// refuses it, naming the range), and only a number within it moves the up-down, which
+// shows its position in the field, so the text is written after it.
+void TOrderEntry::CopyVolume(TXPEdit *from, TXPEdit *to, TXPUpDown *toStep) {
+  const std::string text = from->Text();
+  int v = 0;
+  if (updownnumbers::ParseInRange(text, toStep->Min(), toStep->Max(), &v)) toStep->SetPosition(v);
+  to->SetText(text);
+}
+
 void TOrderEntry::CopyPanelToQuickDeal(bool contract, bool volume, bool price) {
   if (!PanelQuickDeal) return;
   const EntryLayout l = Shown();
@@ -288,10 +299,7 @@ void TOrderEntry::CopyPanelToQuickDeal(bool contract, bool volume, bool price) {
       XPComboBox8->SetItemIndex(index < XPComboBox8->Items()->Count() ? index : -1);
       XPComboBox8->SetText(l.contract->Text());
     }
-    if (volume) {
-      XPEdit12->SetText(l.volume->Text());
-      XPUpDown1->SetPosition(ClampVolume(l.volume->Text()));
-    }
+    if (volume) CopyVolume(l.volume, XPEdit12, XPUpDown1);
     if (price) {
       // Written only when changed: every quote of the order instrument comes through here.
       if (XPPriceEdit2->Enabled() != l.price->Enabled()) XPPriceEdit2->SetEnabled(l.price->Enabled());
@@ -309,10 +317,7 @@ void TOrderEntry::CopyQuickDealToPanel(bool contract, bool volume, bool price) {
       l.contract->SetItemIndex(index < l.contract->Items()->Count() ? index : -1);
       l.contract->SetText(XPComboBox8->Text());
     }
-    if (volume) {
-      l.volume->SetText(XPEdit12->Text());
-      l.volumeStep->SetPosition(ClampVolume(XPEdit12->Text()));
-    }
+    if (volume) CopyVolume(XPEdit12, l.volume, l.volumeStep);
     if (price) {
       l.priceType->SetItemIndex(XPPriceEdit2->Enabled() ? 0 : 1);
       l.price->SetEnabled(XPPriceEdit2->Enabled());

@@ -358,16 +358,6 @@ void TOrderTradeLists::ShowQueryResult(const ListQuery &q, int result) {
 void TOrderTradeLists::XPListView1ContextPopup(TObject *, POINT MousePos, bool &Handled) {
   Handled = true;
   TXPListView *list = panel_.XPListView1;
-  // The quick actions apply to a filled opening order under the selection.
-  bool filledOpen = false;
-  if (TTradingEngine *engine = panel_.Engine()) {
-    const int index = RowIndex(list->Selected());
-    const EArray<CNorvOrderField> &orders = engine->Arrays().orders;
-    if (index >= 0 && index < orders.GetSize()) {
-      const CNorvOrderField &o = orders.GetItems()[index];
-      filledOpen = o.openClose == '0' && o.tradedVolume > 0;
-    }
-  }
   HMENU menu = CreatePopupMenu();
   AppendMenu(menu, MF_STRING, kMenuRefresh, "刷新(&R)");
   AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
@@ -375,8 +365,10 @@ void TOrderTradeLists::XPListView1ContextPopup(TObject *, POINT MousePos, bool &
   AppendMenu(menu, MF_STRING, kMenuCancelAll, "全部撤单(&A)");
   AppendMenu(menu, MF_STRING, kMenuModify, "改单(&M)");
   AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+  // The quick actions are offered whatever row is on top of the selection: each takes every
+  // selected filled opening order, and says so when there is none.
   const auto quick = [&](UINT id, const char *caption, const std::function<void(TObject *)> &action) {
-    AppendMenu(menu, MF_STRING | (filledOpen && action ? 0u : MF_GRAYED), id, caption);
+    AppendMenu(menu, MF_STRING | (action ? 0u : MF_GRAYED), id, caption);
   };
   quick(kMenuQuickClose, "快捷平仓(&C)", XPButton40Click);
   quick(kMenuQuickReverse, "快捷反手(&O)", XPButton26Click);

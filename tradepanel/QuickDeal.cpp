@@ -134,7 +134,10 @@ void TOrderEntry::XPButton42Click(TObject *Sender) {
   if (!OrderOfButton(Sender, {XPButton42, XPButton43, XPButton44, XPButton45, XPButton46, XPButton47}, &buy, &kind))
     return;
   CopyQuickDealToPanel(true, true, true);
-  if (SendManualOrder(buy, kind) == 1) AfterSent(true);
+  fromBar_ = true;
+  const int sent = SendManualOrder(buy, kind);
+  fromBar_ = false;
+  if (sent == 1) AfterSent(true);
 }
 
 void TOrderEntry::XPButton42DrawCaption(TObject *Sender, HDC dc, const RECT *rect) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "controls/UpDownNumbers.h"
 #include "frame/DialogParts.h"
 #include "platform/Files.h"
 #include "platform/Gbk.h"
@@ -94,14 +95,6 @@ TXPComboBox *Choice(TComponent *owner, TWinControl *parent, const char *name, in
 }
 
 int Clamp(int v, int lo, int hi) { return std::clamp(v, lo, hi); }
-
-// The number of a field clamped to its up-down's range, the up-down set to it.
-int TakeNumber(TXPEdit *edit, TXPUpDown *updown, int lo, int hi, bool leading) {
-  const std::string text = edit->Text();
-  const int v = Clamp(leading ? LeadingNumber(text) : std::atoi(text.c_str()), lo, hi);
-  updown->SetPosition(v);
-  return v;
-}
 
 void SetNumber(TXPEdit *edit, TXPUpDown *updown, int v) {
   edit->SetText(std::to_string(v));
@@ -524,10 +517,32 @@ void TOptionDlg::XPUpDown8ChangingEx(TObject *, bool &, short, TUpDownDirection)
   if (XPEdit16->CanFocus()) XPEdit16->SetFocus();
 }
 
+bool TOptionDlg::ReadNumber(TXPEdit *edit, TXPUpDown *updown, int tab, bool leading, int *out) {
+  std::string text = edit->Text();
+  if (leading) {
+    // The stop-order twins take any text and are read up to the first non-digit.
+    const size_t from = text.find_first_not_of(' ');
+    const size_t to = from == std::string::npos ? from : text.find_first_not_of("0123456789", from);
+    text = from == std::string::npos ? std::string() : text.substr(from, to == std::string::npos ? to : to - from);
+  }
+  if (updownnumbers::ParseInRange(text, updown->Min(), updown->Max(), out)) {
+    updown->SetPosition(*out);
+    return true;
+  }
+  // The field's own tab comes to the front so that the trader sees what is refused.
+  if (XPTabControl1->TabIndex() != tab) {
+    XPTabControl1->SetTabIndex(tab);
+    XPTabControl1Change(XPTabControl1);
+  }
+  updownnumbers::RefuseNumber(Handle(), edit, updown->Min(), updown->Max(), nullptr);
+  return false;
+}
+
 void TOptionDlg::XPButton34Click(TObject *) {
   const int tab = XPTabControl1->TabIndex();
   if (tab == 2) {
-    const int v = TakeNumber(XPEdit16, XPUpDown8, 1, kMaxNumber, false);
+    int v = 0;
+    if (!ReadNumber(XPEdit16, XPUpDown8, 2, false, &v)) return;
     const int row = XPListBox1->ItemIndex();
     TradableContractTable &table = TradableContracts();
     if (row < 0 || row >= table.count || table.items[row].defaultVolume == v) return;
@@ -614,31 +629,39 @@ void TOptionDlg::XPListBox2Click(TObject *) {
 
 void TOptionDlg::XPButton37Click(TObject *) { ModifyAutoStop(false); }
 
-void TOptionDlg::ModifyAutoStop(bool silent) {
+bool TOptionDlg::ModifyAutoStop(bool silent) {
   const int row = XPListBox2->ItemIndex();
   TradableContractTable &table = TradableContracts();
   if (row < 0 || row / 2 >= table.count) {
     if (!silent) Info("请先选择合约。  ", "提示", MB_ICONINFORMATION);
-    return;
+    return true;
   }
-  const uint32_t stop = static_cast<uint32_t>(TakeNumber(XPEdit20, XPUpDown10, 0, kMaxNumber, false));
-  const uint32_t profit = static_cast<uint32_t>(TakeNumber(XPEdit22, XPUpDown11, 0, kMaxNumber, false));
-  const uint32_t trailing = static_cast<uint32_t>(TakeNumber(XPEdit23, XPUpDown12, 0, kMaxNumber, false));
+  // A number out of range is refused also when "确定" runs this: nothing is stored and the
+  // dialog stays open on it.
+  int numbers[3] = {};
+  if (!ReadNumber(XPEdit20, XPUpDown10, 4, false, &numbers[0]) ||
+      !ReadNumber(XPEdit22, XPUpDown11, 4, false, &numbers[1]) ||
+      !ReadNumber(XPEdit23, XPUpDown12, 4, false, &numbers[2]))
+    return false;
+  const uint32_t stop = static_cast<uint32_t>(numbers[0]);
+  const uint32_t profit = static_cast<uint32_t>(numbers[1]);
+  const uint32_t trailing = static_cast<uint32_t>(numbers[2]);
   if (trailing > 0 && stop == 0) {
     if (!silent) Info("浮动止损必须与止损配合使用，请填写止损数值。  ", "错误", MB_ICONERROR);
-    return;
+    return true;
   }
   CContractInfo &c = table.items[row / 2];
   const bool buy = row % 2 == 0;
   uint32_t &s = buy ? c.buyStopLoss : c.sellStopLoss;
   uint32_t &p = buy ? c.buyTakeProfit : c.sellTakeProfit;
   uint32_t &t = buy ? c.buyTrailing : c.sellTrailing;
-  if (s == stop && p == profit && t == trailing) return;
+  if (s == stop && p == profit && t == trailing) return true;
   s = stop;
   p = profit;
   t = trailing;
   WriteAutoStop(c, buy);
   XPListBox2->Items()->SetStrings(row, AutoStopRow(c, buy));
+  return true;
 }
 
 void TOptionDlg::XPButton5Click(TObject *) {
@@ -789,16 +812,34 @@ void TOptionDlg::Label55Click(TObject *) {
 
 void TOptionDlg::XPButton1Click(TObject *) {
   // 1.
-  if (XPTabControl1->TabIndex() == 4) ModifyAutoStop(true);
+  if (XPTabControl1->TabIndex() == 4 && !ModifyAutoStop(true)) return;
+  // 2. Numbers: the twins' fields are read up to their first non-digit. A number outside its
+  // up-down's range is refused before anything is taken over: the dialog stays open on it.
+  struct Number {
+    bool used;
+    TXPEdit *edit;
+    TXPUpDown *updown;
+    int tab;
+    bool leading;
+    int value;
+  } numbers[] = {{XPCheckBox10->Checked(), XPEdit19, XPUpDown9, 0, false, 0},
+                 {XPCheckBox1->Checked(), XPEdit6, XPUpDown1, 1, false, 0},
+                 {XPCheckBox21->Checked(), XPEdit2, XPUpDown3, 1, true, 0},
+                 {XPCheckBox4->Checked(), XPEdit7, XPUpDown2, 1, false, 0},
+                 {XPCheckBox22->Checked(), XPEdit3, XPUpDown5, 1, true, 0},
+                 {true, XPEdit12, XPUpDown4, 1, false, 0},
+                 {true, XPEdit4, XPUpDown6, 1, true, 0}};
+  for (Number &n : numbers) {
+    if (n.used && !ReadNumber(n.edit, n.updown, n.tab, n.leading, &n.value)) return;
+  }
   TradeParams &p = Params();
-  // 2. Numbers: the twins' fields are read up to their first non-digit.
-  p.ManualOffset = XPCheckBox10->Checked() ? TakeNumber(XPEdit19, XPUpDown9, 0, kMaxNumber, false) : 0;
-  p.PriceOffset = XPCheckBox1->Checked() ? TakeNumber(XPEdit6, XPUpDown1, 0, kMaxNumber, false) : 0;
-  p.PriceOffsetS = XPCheckBox21->Checked() ? TakeNumber(XPEdit2, XPUpDown3, 0, kMaxNumber, true) : 0;
-  p.TimeOut = XPCheckBox4->Checked() ? TakeNumber(XPEdit7, XPUpDown2, 1, kMaxNumber, false) : 0;
-  p.TimeOutS = XPCheckBox22->Checked() ? TakeNumber(XPEdit3, XPUpDown5, 1, kMaxNumber, true) : 0;
-  p.StopTrigger = TakeNumber(XPEdit12, XPUpDown4, 1, 6, false);
-  p.StopTriggerP = TakeNumber(XPEdit4, XPUpDown6, 1, 6, true);
+  p.ManualOffset = numbers[0].used ? numbers[0].value : 0;
+  p.PriceOffset = numbers[1].used ? numbers[1].value : 0;
+  p.PriceOffsetS = numbers[2].used ? numbers[2].value : 0;
+  p.TimeOut = numbers[3].used ? numbers[3].value : 0;
+  p.TimeOutS = numbers[4].used ? numbers[4].value : 0;
+  p.StopTrigger = numbers[5].value;
+  p.StopTriggerP = numbers[6].value;
   // 3.
   p.FloatUI = XPCheckBox15->Checked();
   p.FloatUIAutoHide = XPCheckBox16->Checked();

@@ -126,7 +126,10 @@ class TOptionDlg : public TForm {
   void FillShortCuts();
   void FillAutoStops();
   // "修改" of the automatic stops; silent under "确定".
-  void ModifyAutoStop(bool silent);
+  // False after "确定" or "修改" found a number field out of its up-down's range: the field's tab
+  // is shown, the range named and the field given the keys with its text selected.
+  bool ModifyAutoStop(bool silent);
+  bool ReadNumber(TXPEdit *edit, TXPUpDown *updown, int tab, bool leading, int *out);
   void WriteDefaultVolume(const CContractInfo &c);
   void WriteAutoStop(const CContractInfo &c, bool buy);
   void ShortCutCaption();

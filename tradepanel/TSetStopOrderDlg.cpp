@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "controls/UpDownNumbers.h"
 #include "datacore/TDataIO.h"
 #include "datacore/TMarketData.h"
 #include "elib/EMem.h"
@@ -343,27 +344,35 @@ void TSetStopOrderDlg::XPButton3Click(TObject *) {
   double last = 0;
   int decimals = 2;
   Quote(&last, &decimals);
-  auto warn = [this](const char *text) { MessageBox(Handle(), text, "警告", MB_OK | MB_ICONWARNING | MB_TOPMOST); };
+  // Every refusal gives the keys back to the field at fault with its text selected, so the
+  // next digits replace what was refused.
+  auto warn = [this](const char *text, TCustomEdit *field) {
+    MessageBox(Handle(), text, "警告", MB_OK | MB_ICONWARNING | MB_TOPMOST);
+    updownnumbers::FocusAndSelect(field);
+  };
   if (last != 0) {
     if (direction_ == '2') {
-      if (stop >= last) return warn("止损价必须低于该合约的最新价。  ");
-      if (profit != 0 && profit <= last) return warn("止盈价必须高于该合约的最新价。  ");
+      if (stop >= last) return warn("止损价必须低于该合约的最新价。  ", XPPriceEdit1);
+      if (profit != 0 && profit <= last) return warn("止盈价必须高于该合约的最新价。  ", XPPriceEdit3);
     } else if (direction_ == '3') {
-      if (stop != 0 && stop <= last) return warn("止损价必须高于该合约的最新价。  ");
-      if (profit >= last) return warn("止盈价必须低于该合约的最新价。  ");
+      if (stop != 0 && stop <= last) return warn("止损价必须高于该合约的最新价。  ", XPPriceEdit1);
+      if (profit >= last) return warn("止盈价必须低于该合约的最新价。  ", XPPriceEdit3);
     }
   }
-  if (!PriceSet(stop) && !PriceSet(profit)) return warn("请正确设置止损或止盈价。  ");
-  // A whole number within the up-down's range; anything else is refused, never wrapped.
-  const std::string typed = XPEdit1->Text();
-  const size_t from = typed.find_first_not_of(' '), to = typed.find_last_not_of(' ');
-  const std::string digits = from == std::string::npos ? std::string() : typed.substr(from, to - from + 1);
-  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
-    return warn("数量应大于或等于 1。  ");
-  const size_t lead = digits.find_first_not_of('0');
-  if (lead == std::string::npos) return warn("数量应大于或等于 1。  ");
-  if (digits.size() - lead > 5 || std::stoi(digits.substr(lead)) > 32767) return warn("数量应小于或等于 32767。  ");
-  const int quantity = std::stoi(digits.substr(lead));
+  if (!PriceSet(stop) && !PriceSet(profit)) return warn("请正确设置止损或止盈价。  ", XPPriceEdit1);
+  // A whole number within the up-down's range; anything else is refused, never clamped.
+  int quantity = 0;
+  if (!updownnumbers::ParseInRange(XPEdit1->Text(), XPUpDown4->Min(), XPUpDown4->Max(), &quantity)) {
+    // Digits past the top name the range; anything else (empty, 0, negative, not a whole
+    // number) is below the least quantity.
+    const std::string typed = XPEdit1->Text();
+    const size_t from = typed.find_first_not_of(' '), to = typed.find_last_not_of(' ');
+    const std::string digits = from == std::string::npos ? std::string() : typed.substr(from, to - from + 1);
+    const bool allDigits = !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;
+    if (allDigits && digits.find_first_not_of('0') != std::string::npos)
+      return updownnumbers::RefuseNumber(Handle(), XPEdit1, XPUpDown4->Min(), XPUpDown4->Max(), "数量", {}, "警告");
+    return warn("数量应大于或等于 1。  ", XPEdit1);
+  }
   WriteTradeLog('s', "添加止损止盈。", 1);
 
   const StopList *list = PositionList().GetItems()[record].stopList;
@@ -374,7 +383,11 @@ void TSetStopOrderDlg::XPButton3Click(TObject *) {
                                   "添加此止损止盈单后，总的止损止盈数量将超过持仓数量。程序将对此状况进行自动调整：\n\n"
                                   "·与现价最接近的止损止盈单的数量将被下调。\n\n如需手工调整，请点击“取消”。  ",
                                   "警告", MB_OKCANCEL | MB_ICONWARNING | MB_TOPMOST);
-    if (answer != IDOK) return;
+    if (answer != IDOK) {
+      // The trader adjusts by hand: the keys go back to the price that was set.
+      updownnumbers::FocusAndSelect(PriceSet(stop) ? XPPriceEdit1 : XPPriceEdit3);
+      return;
+    }
     WriteTradeLog('s', "止损止盈数量超过持仓数量，已自动调整。", 1);
     // The box's loop let fills and refreshes rebuild the position list.
     record = Record();

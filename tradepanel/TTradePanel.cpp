@@ -743,7 +743,7 @@ void TTradePanel::OnTradeFloatClick(TObject *Sender) {
       Panel7->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
       Panel7->BringToFront();
     }
-    PanelQuickDeal->SetVisible(p.QuickDeal != 0);
+    ShowQuickDealBar(p.QuickDeal != 0);
   }
   Panel7Resize(nullptr);
   Panel7->Invalidate();
@@ -936,6 +936,15 @@ int TTradePanel::ItemIndex(const char *control) const {
   if (!control) return -1;
   if (auto *c = dynamic_cast<TCustomComboBox *>(FindNamedControl(Panel7, control))) return c->ItemIndex();
   return -1;
+}
+
+void TTradePanel::ShowQuickDealBar(bool show) {
+  if (show && orderEntry_) orderEntry_->CopyPanelToQuickDeal(true, true, true);
+  PanelQuickDeal->SetVisible(show);
+}
+
+void TTradePanel::BankRequestRefused(const std::string &text) {
+  if (bank_) bank_->RequestRefused(text);
 }
 
 int TTradePanel::QueriesTab() const { return XPTabControl2->TabIndex(); }

@@ -22,6 +22,7 @@
 #include "controls/TXPEdit.h"
 #include "controls/TXPListBox.h"
 #include "controls/TXPListView.h"
+#include "forms/TImage.h"
 #include "controls/TXPMemo.h"
 #include "controls/TXPRichEdit.h"
 #include "controls/TXPTabControl.h"
@@ -158,6 +159,10 @@ class TTradePanel : public ITradingPanel, public ITradePanel, public ITradingPan
   bool Checked(const char *control) const override;
   int ItemIndex(const char *control) const override;
   int TransferLimit() const override { return transferLimit_; }
+  void BankRequestRefused(const std::string &text) override;
+  // Shows or hides the quick-deal bar; shown, it takes what the shown entry holds (contract,
+  // volume, price), which may have changed while it was hidden.
+  void ShowQuickDealBar(bool show);
   void XPRadioButton6Click() override;
   int QueriesTab() const override;
   void RebuildPositionRow(const CNorvPositionField &row) override;
@@ -282,6 +287,8 @@ class TTradePanel : public ITradingPanel, public ITradePanel, public ITradingPan
   // Login-time order check.
   TPanel *Panel21 = nullptr;
   TLabel *Label47 = nullptr;
+  // The information sign before the check page's notice.
+  TImage *ImageNotice = nullptr;
   TXPListView *XPListView5 = nullptr;
   TXPButton *XPButton51 = nullptr, *XPButton50 = nullptr, *XPButton52 = nullptr;
   // Containers of the later pages.

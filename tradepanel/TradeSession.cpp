@@ -362,6 +362,8 @@ void TTradePanel::XPButton5Click(TObject *) {
   const int server = XPListBox1->ItemIndex();
   if (server < 0) {
     SetLoginStatus("请先选择交易服务器。");
+    // The keys go where the trader chooses next.
+    if (XPListBox1->CanFocus()) XPListBox1->SetFocus();
     endRelogin();
     return;
   }
@@ -370,6 +372,9 @@ void TTradePanel::XPButton5Click(TObject *) {
   std::string password = XPEdit5->Text();
   if (account.empty() || password.empty()) {
     SetLoginStatus("登录失败。请填写用户号及交易密码。");
+    // The keys go to the empty field, the customer number first.
+    TXPEdit *empty = account.empty() ? XPEdit4 : XPEdit5;
+    if (empty->CanFocus()) empty->SetFocus();
     std::fill(password.begin(), password.end(), '\0');
     endRelogin();
     return;

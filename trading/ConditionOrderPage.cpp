@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "controls/UpDownNumbers.h"
 #include "datacore/TDataIO.h"
 #include "datacore/TMarketData.h"
 #include "platform/Clock.h"
@@ -342,9 +343,15 @@ void TConditionOrderPage::XPUpDown4ChangingEx(TObject *Sender, int direction) {
   const bool trailing = field == XPPriceEdit5;
   double value = Number(field);
   if (!(value > 0.0001) && !trailing) {
+    // An empty field starts from the last price: the first step shows it, snapped to a tick
+    // (one tick is taken off before stepping up, added before stepping down), as the order
+    // entry's first step from "当前价" shows the quote.
     TMarketData *m = TDataIO::Market(info->stk.market);
+    double last = 0;
     if (m && m->quotes && m->names && info->stk.index < m->count && m->names[info->stk.index].priceDivisor != 0)
-      value = static_cast<double>(m->quotes[info->stk.index].last) / m->names[info->stk.index].priceDivisor;
+      last = static_cast<double>(m->quotes[info->stk.index].last) / m->names[info->stk.index].priceDivisor;
+    if (!(last > 0.0001)) return;
+    value = direction < 0 ? last + tick : last - tick;
   }
   if (direction < 0) {
     const double n = std::trunc((value - tick) / tick + 1e-6);
@@ -361,7 +368,11 @@ void TConditionOrderPage::XPUpDown4ChangingEx(TObject *Sender, int direction) {
 bool TConditionOrderPage::Reject(const char *text, UINT icon, TWinControl *focus) {
   MessageBox(engine_.OwnerWindow(), text, "提示", icon | MB_TOPMOST);
   if (focusClick) focusClick();
-  if (focus && focus->CanFocus()) focus->SetFocus();
+  // A field at fault takes the keys with its text selected.
+  if (auto *edit = dynamic_cast<TCustomEdit *>(focus))
+    updownnumbers::FocusAndSelect(edit);
+  else if (focus && focus->CanFocus())
+    focus->SetFocus();
   return false;
 }
 
@@ -373,13 +384,36 @@ int TConditionOrderPage::ClampTo(TXPEdit *edit, TXPUpDown *upDown) {
   return clamped;
 }
 
+bool TConditionOrderPage::NumbersAccepted() {
+  // Each number the trader can see and change must lie within its up-down's range: one
+  // outside it is refused, never clamped into an order the trader did not mean.
+  const struct {
+    TXPEdit *field;
+    TXPUpDown *upDown;
+    const char *name;
+  } fields[] = {{Edit13, UpDown7, "数量"},
+                {XPEdit15, XPUpDown7, "连续笔数"},
+                {XPEdit13, XPUpDown5, "调整价位"},
+                {XPEdit14, XPUpDown6, "撤单秒数"}};
+  for (const auto &f : fields) {
+    if (!f.field->Visible() || !f.field->Enabled()) continue;
+    int value = 0;
+    if (!updownnumbers::ReadUpDownNumber(engine_.OwnerWindow(), f.field, f.upDown, f.name, &value, [this] {
+          if (focusClick) focusClick();
+        }))
+      return false;
+  }
+  return true;
+}
+
 void TConditionOrderPage::XPButton28Click(TObject *) {
   // 1, 2: a tradable contract.
   const std::string text = XPComboBox6->Text();
   if (text.empty()) return (void)Reject("请选择合约。  ", MB_ICONINFORMATION, XPComboBox6);
   const CContractInfo *info = FindTradableContract(text.c_str());
   if (!info) return (void)Reject("请选择合约。  ", MB_ICONINFORMATION, XPComboBox6);
-  // 3: the record.
+  // 3: the record, from numbers within their ranges.
+  if (!NumbersAccepted()) return;
   ConditionOrder_Save_14 o = FormRecord(info);
   if (XPComboBox7->ItemIndex() == 1 && TradeGate.GetTradeDate()) {
     char date[32] = {};
@@ -545,6 +579,7 @@ void TConditionOrderPage::XPButton49Click(TObject *) {
   DestroyMenu(menu);
   if (command == 0) return;
   if (command >= 1001 && command <= 1999) {
+    if (!NumbersAccepted()) return;
     ConditionOrder_Save_14 o = FormRecord(nullptr);
     if (StopsRejected(o)) return;
     ConditionPresetRecord record{};

@@ -81,6 +81,8 @@ class TConditionOrderPage {
   void FillFiredList();
   void DrawRow(TWinControl *control, int index, RECT rect, TOwnerDrawState state, COLORREF colour);
   int ClampTo(TXPEdit *edit, TXPUpDown *upDown);
+  // The visible number fields within their up-downs' ranges; the first that is not is refused.
+  bool NumbersAccepted();
   // The record the form describes (step 3 of placing, without the validity day); info null:
   // the contract text cut to 7 characters.
   ConditionOrder_Save_14 FormRecord(const CContractInfo *info);

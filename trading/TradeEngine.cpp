@@ -333,7 +333,7 @@ void TTradingEngine::OnStatement(Event &e) {
       panel_->SetText("XPMemo3", text, 0);
       panel_->XPRadioButton6Click();
     } else {
-      panel_->SetText("Label22", e.block ? e.Text() : std::string(), 2);
+      panel_->SetText("Label22", e.block ? e.Text() : std::string("查询结算单失败，系统内存不足。"), 2);
       e.Free();
     }
   }
@@ -1251,6 +1251,7 @@ void TTradingEngine::OnBankBalance(Event &e) {
   }
   const std::string text = e.block ? e.Text() : std::string("查银行资金失败，系统内存不足。");
   panel_->SetText("LabelBankNotice", text, 2);
+  panel_->BankRequestRefused(text);
 }
 
 void TTradingEngine::OnTransferRecord(Event &e) {
@@ -1276,10 +1277,10 @@ void TTradingEngine::OnTransfer(Event &e) {
     panel_->SetText("PanelBank3", "待查", 0);
     return;
   }
-  panel_->SetText("LabelBankNotice",
-                  e.block ? e.Text()
-                          : std::string(toBank ? "转帐（期货转银行）失败，系统内存不足。" : "转帐（银行转期货）失败，系统内存不足。"),
-                  2);
+  const std::string text =
+      e.block ? e.Text() : std::string(toBank ? "转帐（期货转银行）失败，系统内存不足。" : "转帐（银行转期货）失败，系统内存不足。");
+  panel_->SetText("LabelBankNotice", text, 2);
+  panel_->BankRequestRefused(text);
 }
 
 namespace {

@@ -105,6 +105,10 @@ class ITradePanel {
   // Check boxes (CheckBox4, CheckBox1004) and the item of a combo box (ComboBox1002).
   virtual bool Checked(const char *control) const = 0;
   virtual int ItemIndex(const char *control) const = 0;
+  // A bank request (transfer or balance) refused by the broker with this text: the bank
+  // page gives the keys back to the password at fault (the funds password unless the text
+  // blames the bank's).
+  virtual void BankRequestRefused(const std::string &text) { (void)text; }
   // PanelBank's tag: the transfer limit.
   virtual int TransferLimit() const = 0;
   // The queries page's day/month choice (XPRadioButton6Click), its tab (XPTabControl2).

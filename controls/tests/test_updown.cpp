@@ -2,6 +2,7 @@
 // rectangles, the arrows, leaving, and the stock stepping kept.
 #include "controls/TXPEdit.h"
 #include "controls/TXPUpDown.h"
+#include "controls/UpDownNumbers.h"
 #include "controls/tests/ControlsTestSupport.h"
 
 namespace {
@@ -79,6 +80,32 @@ TEST_F(XPUpDown, ADoubleClickStepsTwice) {
   driver_.DoubleClick(ud, POINT{3, 3});
   EXPECT_EQ(ud->Position(), 12);
   EXPECT_EQ(edit->Text(), "12");
+}
+
+// The whole numbers a field tied to an up-down takes: within the range, blanks around and
+// leading zeros allowed; anything else (empty, a sign where the range has none, a fraction,
+// letters, a number past the range or past any int) is refused, never clamped.
+TEST(UpDownNumbers, OnlyWholeNumbersWithinTheRange) {
+  struct Case {
+    const char *text;
+    int min, max;
+    bool taken;
+    int value;
+  };
+  const Case cases[] = {
+      {"5", 1, 32767, true, 5},         {" 32767 ", 1, 32767, true, 32767}, {"0007", 1, 32767, true, 7},
+      {"1", 1, 32767, true, 1},         {"0", 0, 32767, true, 0},           {"-1", -1, 1, true, -1},
+      {"", 1, 32767, false, 0},         {"   ", 1, 32767, false, 0},        {"0", 1, 32767, false, 0},
+      {"32768", 1, 32767, false, 0},    {"99999", 1, 32767, false, 0},      {"-3", 1, 32767, false, 0},
+      {"1.5", 1, 32767, false, 0},      {"3x", 1, 32767, false, 0},         {"abc", 1, 32767, false, 0},
+      {"4294967297", 1, 32767, false, 0}, {"99999999999999999999", 1, 32767, false, 0}, {"-", -1, 1, false, 0},
+      {"7", 1, 6, false, 0},
+  };
+  for (const Case &c : cases) {
+    int value = -99;
+    EXPECT_EQ(updownnumbers::ParseInRange(c.text, c.min, c.max, &value), c.taken) << "\"" << c.text << "\"";
+    if (c.taken) EXPECT_EQ(value, c.value) << c.text;
+  }
 }
 
 }  // namespace

@@ -371,6 +371,53 @@ TEST_F(AccountServicesTest, PasswordChange) {
   driver_.SavePng(panel_->XPTabControl2, Png("tradepanel_password.png"));
 }
 
+// After a refused password change the keys go where the trader types next: the new password
+// when it is missing or its repetition differs (the current one, still filled, is not touched
+// by the next digits), the current password when that is missing.
+TEST_F(AccountServicesTest, AfterARefusedPasswordChangeTheKeysWaitInTheFieldAtFault) {
+  ShowQueries(6);
+  struct Case {
+    const char *current, *fresh, *again;
+    TXPEdit *TAccountQueries::*atFault;
+  };
+  const Case cases[] = {
+      {"a", "b1", "b2", &TAccountQueries::XPEdit9},
+      {"a", "", "", &TAccountQueries::XPEdit9},
+      {"", "b", "b", &TAccountQueries::XPEdit8},
+  };
+  for (const Case &c : cases) {
+    TXPEdit *field = queries_->*(c.atFault);
+    SCOPED_TRACE(field->Name());
+    platform::MessageBoxScript::Clear();
+    queries_->XPComboBox2->SetItemIndex(0);
+    queries_->XPEdit8->SetText(c.current);
+    queries_->XPEdit9->SetText(c.fresh);
+    queries_->XPEdit10->SetText(c.again);
+    driver_.Click(queries_->XPButton25);
+    platform::PumpUntilIdle();
+    ASSERT_EQ(platform::MessageBoxScript::Count(), 1u);
+    EXPECT_EQ(GetFocus(), field->Handle());
+    driver_.TypeText("77");
+    EXPECT_EQ(field->Text(), "77");
+    if (field != queries_->XPEdit8) EXPECT_EQ(queries_->XPEdit8->Text(), c.current);
+  }
+}
+
+// A statement query that fails without a block (the plug-in could not make one) says so in
+// red on the queries page, as the message the plug-in posts arrives.
+TEST_F(AccountServicesTest, AStatementFailureWithoutABlockSaysSo) {
+  ShowQueries(1);
+  ASSERT_EQ(panel_->PageId(), 16);
+  PostMessage(form_->Handle(), WM_FRAME_TRADEEVENT, MAKEWPARAM(4, 1), 0);
+  platform::PumpUntilIdle();
+  driver_.Pump();
+  EXPECT_EQ(panel_->Label22->Caption(), "查询结算单失败，系统内存不足。");
+  EXPECT_EQ(panel_->Label22->Font()->Color(), clRed);
+  std::string drawn;
+  for (const auto &t : driver_.DrawnTexts(panel_->Label22->Parent())) drawn += "[" + t.text + "]";
+  EXPECT_NE(drawn.find("查询结算单失败"), std::string::npos) << drawn;
+}
+
 // "资金密码" changes the funds password, not the trading one, and the answer says so.
 TEST_F(AccountServicesTest, FundsPasswordKind) {
   ShowQueries(6);
@@ -679,6 +726,49 @@ TEST_F(BankTest, FuturesToBankAndAWrongBankPassword) {
   EXPECT_EQ(peer_.Account().transfers.size(), transfers + 1);
   driver_.Pump();
   driver_.SavePng(panel_->XPTabControl3, Png("tradepanel_bank_refused_password.png"));
+}
+
+// A transfer the broker refuses for a wrong password empties both passwords and leaves the
+// keys in the password at fault, so that the trader types it again there; an amount refused
+// before anything is sent keeps the keys in the amount.
+TEST_F(BankTest, AfterARefusedPasswordTheKeysWaitInThatPassword) {
+  ShowBank(0);
+  const sim::BrokerBank &b = account_.banks.front();
+  bank_->XPComboBoxBank->SetItemIndex(0);
+  struct Case {
+    std::string funds, bank;
+    const char *notice;
+    TXPEdit *TBankPage::*atFault;
+  };
+  const Case cases[] = {
+      {account_.fundPassword + "9", b.password, "资金密码不正确", &TBankPage::XPEditBank1},
+      {account_.fundPassword, b.password + "9", "银行密码不正确", &TBankPage::XPEditBank2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.notice);
+    driver_.Click(bank_->XPEditBank1);
+    driver_.TypeText(c.funds);
+    driver_.Click(bank_->XPEditBank2);
+    driver_.TypeText(c.bank);
+    bank_->XPPriceEditBank2->SetText("100");
+    ASSERT_TRUE(Has(Press(bank_->XPButtonBank1), "|6041|"));
+    ASSERT_TRUE(PumpUntil([&] { return Notice().find(c.notice) != std::string::npos; })) << Notice();
+    EXPECT_EQ(bank_->LabelBankNotice->Font()->Color(), clRed);
+    EXPECT_EQ(bank_->XPEditBank1->Text(), "");
+    EXPECT_EQ(bank_->XPEditBank2->Text(), "");
+    TXPEdit *field = bank_->*(c.atFault);
+    EXPECT_EQ(GetFocus(), field->Handle()) << "the keys are not in " << field->Name();
+    driver_.TypeText("123");
+    EXPECT_EQ(field->Text(), "123");
+    field->SetText("");
+  }
+  // An amount of 0: nothing sent, the keys in the amount with its text selected.
+  bank_->XPPriceEditBank2->SetText("0");
+  const auto sent = Press(bank_->XPButtonBank1, false);
+  EXPECT_FALSE(Has(sent, "|6041|"));
+  EXPECT_EQ(Notice(), "请正确填写转帐金额。");
+  EXPECT_EQ(GetFocus(), bank_->XPPriceEditBank2->Handle());
+  EXPECT_EQ(bank_->XPPriceEditBank2->SelLength(), 1);
 }
 
 // Coming back to the bank page through the tree forgets the passwords and the amount and

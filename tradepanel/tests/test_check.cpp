@@ -146,6 +146,19 @@ TEST_F(CheckTest, PendingAndConditionRowsWithoutSeparator) {
   auto chu = driver_.FindText(panel_->XPListView5, "除");
   ASSERT_TRUE(chu.has_value());
   EXPECT_EQ(chu->rect.left, left + 18);
+  // The notice opens with its information sign: a blue disc left of the text, a white "i"
+  // on it.
+  TImage *sign = panel_->ImageNotice;
+  ASSERT_NE(sign, nullptr);
+  EXPECT_TRUE(sign->Visible());
+  EXPECT_LE(sign->Left() + sign->Width(), panel_->Label47->Left());
+  EXPECT_EQ(sign->Top(), panel_->Label47->Top());
+  auto isBlue = [](TColor c) { return GetBValue(c) > 150 && GetRValue(c) < 80 && GetGValue(c) < 120; };
+  EXPECT_TRUE(isBlue(driver_.PixelAt(sign, POINT{3, 8})));
+  EXPECT_TRUE(isBlue(driver_.PixelAt(sign, POINT{12, 8})));
+  int white = 0;
+  for (int y = 2; y < 14; ++y) white += driver_.PixelAt(sign, POINT{8, y}) == clWhite ? 1 : 0;
+  EXPECT_GE(white, 3);  // the "i"
   driver_.SavePng(panel_->Panel7, Png("tradepanel_check_docked.png"));
 }
 

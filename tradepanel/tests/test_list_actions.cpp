@@ -284,7 +284,8 @@ TEST_F(ListActionsTest, RefreshIntervalAndRunningFlag) {
 }
 
 TEST_F(ListActionsTest, ContextMenus) {
-  // The order list's menu: its items, the quick actions greyed on an order with no fills.
+  // The order list's menu: its items, the quick actions offered also on an order with no
+  // fills (each looks for filled opening orders in the whole selection).
   Select("1002");
   platform::PopupMenuScript::Clear();
   driver_.AnswerPopupMenu("全部撤单(&A)");
@@ -295,7 +296,7 @@ TEST_F(ListActionsTest, ContextMenus) {
   for (const auto &item : shown[0].items) captions.push_back(item.text);
   EXPECT_EQ(captions, (std::vector<std::string>{"刷新(&R)", "", "撤单(&Q)", "全部撤单(&A)", "改单(&M)", "", "快捷平仓(&C)",
                                                 "快捷反手(&O)", "快捷锁仓(&L)"}));
-  EXPECT_NE(shown[0].items[6].state & MFS_GRAYED, 0u);
+  EXPECT_EQ(shown[0].items[6].state & MFS_GRAYED, 0u);
   EXPECT_EQ(Cancels(2u), 2u);  // the queueing and the part-filled order
 
   // The entry's 全部撤单 does the same: here a pending order goes.

@@ -72,6 +72,8 @@ TEST_F(PanelTest, EveryStageZeroShufflesTheKeypad) {
   EXPECT_GT(orders.size(), 1u);
 }
 
+// Each input error is told in the status line, writes nothing and leaves the keys where the
+// trader fills in next: the empty field, or the server list.
 TEST_F(PanelTest, InputErrorsWriteNothing) {
   form_->ToolButton17->SetDown(true);
   panel_->FollowTradeButton();
@@ -79,11 +81,12 @@ TEST_F(PanelTest, InputErrorsWriteNothing) {
     std::string account, password;
     int server;
     const char *text;
+    TWinControl *focus;
   };
   const Case cases[] = {
-      {"1001", "", 0, "登录失败。请填写用户号及交易密码。"},
-      {"", "123", 0, "登录失败。请填写用户号及交易密码。"},
-      {"1001", "123", -1, "请先选择交易服务器。"},
+      {"1001", "", 0, "登录失败。请填写用户号及交易密码。", panel_->XPEdit5},
+      {"", "123", 0, "登录失败。请填写用户号及交易密码。", panel_->XPEdit4},
+      {"1001", "123", -1, "请先选择交易服务器。", panel_->XPListBox1},
   };
   for (const Case &c : cases) {
     panel_->XPListBox1->SetItemIndex(c.server);
@@ -96,6 +99,7 @@ TEST_F(PanelTest, InputErrorsWriteNothing) {
     EXPECT_EQ(UserIni("jsd", "SaveAccount"), "<none>");
     EXPECT_EQ(UserIni("jsd", "server"), "<none>");
     EXPECT_TRUE(panel_->XPButton5->Enabled());
+    EXPECT_EQ(GetFocus(), c.focus->Handle()) << c.text;
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "frame/FrameServices.h"
 #include "platform/Message.h"
+#include "platform/MessageBox.h"
 #include "platform/Sound.h"
 #include "tradepanel/TOptionDlg.h"
 #include "tradepanel/TPositionList.h"
@@ -106,7 +107,9 @@ TEST_F(OptionDialogTest, OkTakesOverTheNumbersAndWritesTheScriptKeys) {
   d->XPEdit6->SetText("3");
   driver_.Click(d->XPCheckBox1);
   EXPECT_EQ(d->XPEdit6->Text(), "0");
-  // The stop-loss trigger count typed 9: 6. The twin of the take-profit read to its first
+  // The stop-loss trigger count typed 9, past its 1..6: refused with the range named, the
+  // dialog stays open on the field's tab with the keys in it and nothing taken over; the
+  // digit typed next replaces it. The twin of the take-profit is read to its first
   // non-digit; its stop offset likewise.
   d->XPEdit12->SetText("9");
   d->XPEdit4->SetText("3x");
@@ -114,6 +117,17 @@ TEST_F(OptionDialogTest, OkTakesOverTheNumbersAndWritesTheScriptKeys) {
   d->XPEdit2->SetText("4 ticks");
   Tab(0);
   driver_.Click(d->XPCheckBox2);
+  platform::MessageBoxScript::Clear();
+  driver_.Click(d->XPButton1);
+  EXPECT_EQ(d->ModalResult(), mrNone);
+  ASSERT_EQ(platform::MessageBoxScript::Count(), 1u);
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, "请输入 1 到 6 之间的整数。  ");
+  EXPECT_EQ(d->XPTabControl1->TabIndex(), 1);
+  EXPECT_EQ(GetFocus(), d->XPEdit12->Handle());
+  EXPECT_EQ(d->XPEdit12->SelLength(), 1);
+  EXPECT_EQ(Params().TimeOut, 8);  // nothing taken over yet
+  driver_.TypeText("6");
+  EXPECT_EQ(d->XPEdit12->Text(), "6");
   driver_.Click(d->XPButton1);
   EXPECT_EQ(d->ModalResult(), mrOk);
   const TradeParams &p = Params();
@@ -143,6 +157,15 @@ TEST_F(OptionDialogTest, ListTabsStoreAtOnceAndCancelKeepsThem) {
   d->XPListBox1->SetItemIndex(1);
   d->XPListBox1Click(nullptr);
   EXPECT_EQ(d->XPEdit16->Text(), "1");
+  // A quantity past 32767 is refused, nothing written, the keys in the field.
+  d->XPEdit16->SetText("99999");
+  platform::MessageBoxScript::Clear();
+  driver_.Click(d->XPButton34);
+  ASSERT_EQ(platform::MessageBoxScript::Count(), 1u);
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, "请输入 1 到 32767 之间的整数。  ");
+  EXPECT_EQ(TradableContracts().items[1].defaultVolume, 1);
+  EXPECT_EQ(Ini("DefVol", Contract(1).c_str()), "<none>");
+  EXPECT_EQ(GetFocus(), d->XPEdit16->Handle());
   d->XPEdit16->SetText("7");
   driver_.Click(d->XPButton34);
   EXPECT_EQ(TradableContracts().items[1].defaultVolume, 7);
@@ -164,6 +187,7 @@ TEST_F(OptionDialogTest, ListTabsStoreAtOnceAndCancelKeepsThem) {
   // "全部复位" with its question: every quantity back to 1.
   TOptionDlg *again = Open();
   Tab(2);
+  platform::MessageBoxScript::Clear();
   platform::MessageBoxScript::QueueAnswer(IDYES);
   driver_.Click(again->XPButton5);
   ASSERT_EQ(platform::MessageBoxScript::Count(), 1u);
@@ -272,6 +296,28 @@ TEST_F(OptionDialogTest, AutoStopsRefuseTrailingWithoutStopLossAndOkIsSilent) {
   EXPECT_EQ(d->ModalResult(), mrOk);
   EXPECT_EQ(c.buyTrailing, 0u);
   EXPECT_EQ(Ini("AutoBuyStop", Contract(0).c_str()), "<none>");
+}
+
+// A tick count past 32767 is refused by "修改" and by "确定" alike, the range named: nothing
+// is stored, the dialog stays open with the keys in the field.
+TEST_F(OptionDialogTest, AutoStopsRefuseATickCountOutOfRange) {
+  TOptionDlg *d = Open();
+  Tab(4);
+  d->XPListBox2->SetItemIndex(0);
+  d->XPListBox2Click(nullptr);
+  d->XPEdit20->SetText("40000");
+  for (TXPButton *button : {d->XPButton37, d->XPButton1}) {
+    SCOPED_TRACE(button->Caption());
+    platform::MessageBoxScript::Clear();
+    driver_.Click(button);
+    ASSERT_EQ(platform::MessageBoxScript::Count(), 1u);
+    EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, "请输入 0 到 32767 之间的整数。  ");
+    EXPECT_EQ(d->ModalResult(), mrNone);
+    EXPECT_EQ(TradableContracts().items[0].buyStopLoss, 0u);
+    EXPECT_EQ(Ini("AutoBuyStop", Contract(0).c_str()), "<none>");
+    EXPECT_EQ(GetFocus(), d->XPEdit20->Handle());
+    EXPECT_EQ(d->XPEdit20->Text(), "40000");
+  }
 }
 
 // The automatic stops' "全部复位" (its question answered No, then Yes) and "确定" taking a

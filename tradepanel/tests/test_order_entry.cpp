@@ -15,7 +15,7 @@ using namespace orderentry;
 
 namespace {
 
-TEST(OrderEntryRules, PriceTextsVolumesAndTicks) {
+TEST(OrderEntryRules, PriceTextsAndTicks) {
   // Texts that are no finite number never become a price.
   struct PriceCase {
     const char *text;
@@ -24,14 +24,6 @@ TEST(OrderEntryRules, PriceTextsVolumesAndTicks) {
   for (const PriceCase &c : {PriceCase{"3002", 3002}, PriceCase{"当前价", 0}, PriceCase{"", 0},
                              PriceCase{"1e400", 0}, PriceCase{"inf", 0}, PriceCase{"nan", 0}, PriceCase{"-inf", 0}})
     EXPECT_EQ(PriceValue(c.text), c.value) << c.text;
-
-  struct VolumeCase {
-    const char *text;
-    int volume;
-  };
-  for (const VolumeCase &c : {VolumeCase{"0", 1}, VolumeCase{"", 1}, VolumeCase{"-3", 1}, VolumeCase{"5", 5},
-                              VolumeCase{"40000", 32767}, VolumeCase{"99999999999999", 32767}})
-    EXPECT_EQ(ClampVolume(c.text), c.volume) << c.text;
 
   struct TickCase {
     double price, tick;
@@ -88,6 +80,8 @@ class OrderEntryTest : public EntryTest {
   };
 };
 
+constexpr const char *kEntryVolumeRange = "数量应为 1 到 32767 之间的整数。  ";
+
 TEST_F(OrderEntryTest, ManualOrdersReachThePeer) {
   struct Case {
     const char *name;
@@ -113,11 +107,10 @@ TEST_F(OrderEntryTest, ManualOrdersReachThePeer) {
        "3015.00"},
       {"offset sell", &TOrderEntry::XPButton33, 0, "当前价", "1", 2, 3000, 3005, true, nullptr, "1", "0", "1",
        "2990.00"},
-      {"volume 0", &TOrderEntry::XPButton32, 0, "3002", "0", 0, 3000, 3004, true, nullptr, "0", "0", "1", "3002.00"},
-      {"volume empty", &TOrderEntry::XPButton32, 0, "3002", "", 0, 3000, 3004, true, nullptr, "0", "0", "1",
-       "3002.00"},
-      {"volume 40000", &TOrderEntry::XPButton32, 0, "3002", "40000", 0, 3000, 3004, true, nullptr, "0", "0",
-       "32767", "3002.00"},
+      // A volume outside 1..32767 is refused, never sent as 1 or 32767.
+      {"volume 0", &TOrderEntry::XPButton32, 0, "3002", "0", 0, 3000, 3004, true, kEntryVolumeRange},
+      {"volume empty", &TOrderEntry::XPButton32, 0, "3002", "", 0, 3000, 3004, true, kEntryVolumeRange},
+      {"volume 40000", &TOrderEntry::XPButton32, 0, "3002", "40000", 0, 3000, 3004, true, kEntryVolumeRange},
       {"market", &TOrderEntry::XPButton32, 1, "", "1", 0, 3000, 3004, true, nullptr, "0", "0", "1", "0.00"},
   };
   for (const Case &c : cases) {
@@ -142,7 +135,11 @@ TEST_F(OrderEntryTest, ManualOrdersReachThePeer) {
     if (c.message) {
       ASSERT_EQ(boxes.size(), 1u);
       EXPECT_EQ(boxes[0].text, c.message);
-      EXPECT_EQ(boxes[0].caption, "下单出错");
+      EXPECT_EQ(boxes[0].caption, c.message == kEntryVolumeRange ? "提示" : "下单出错");
+      // The field at fault has the keys, its text selected for the next digits.
+      TCustomEdit *atFault = c.message == kEntryVolumeRange ? static_cast<TCustomEdit *>(entry_->XPEdit1) : entry_->XPEdit2;
+      EXPECT_EQ(GetFocus(), atFault->Handle());
+      EXPECT_EQ(atFault->SelLength(), static_cast<int>(atFault->Text().size()));
       EXPECT_TRUE(peer_.RequestsOf("6021").empty());
       continue;
     }

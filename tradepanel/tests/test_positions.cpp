@@ -4,11 +4,13 @@
 // the close by double click, the stop marks, the poll, the links and the painting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 
 #include "frame/FrameServices.h"
+#include "platform/Menu.h"
 #include "trading/StopEngine.h"
 #include "tradepanel/TPositionList.h"
 #include "tradepanel/tests/PanelTestSupport.h"
@@ -497,6 +499,35 @@ TEST_F(PositionsTest, ReverseSendsTheOpeningOnlyAfterTheCloseFilled) {
   EXPECT_EQ(LastOrder(), dce_ + " 10 3");
 }
 
+// In the classic layout the openable volume 查可开 answered stays while the contract stays:
+// a double click on a row of the contract in the entry prepares its close without
+// clearing 可开; a row of another contract clears it, as a new contract does.
+TEST_F(PositionsTest, TheOpenableVolumeStaysWhileTheContractStays) {
+  ShowPositionsPage();
+  TOrderEntry *entry = panel_->OrderEntry();
+  TXPListView *list = panel_->XPListView3;
+  const CContractInfo *dce = FindTradableContract(dce_.c_str());
+  ASSERT_NE(dce, nullptr);
+  ASSERT_TRUE(panel_->SetOrderContract(dce->stk));
+  entry->XPEdit7->SetText("7");  // the answer to 查可开
+  const int longRow = RowOf(dce_, "买");
+  ASSERT_GE(longRow, 0);
+  auto rowPoint = [&](int row) {
+    const RECT r = list->Items()->Item(row)->DisplayRect(drBounds);
+    return POINT{r.left + 10, (r.top + r.bottom) / 2};
+  };
+  driver_.DoubleClick(list, rowPoint(longRow));
+  platform::PumpUntilIdle();
+  EXPECT_EQ(entry->ComboBox1->Text(), dce_);
+  EXPECT_EQ(entry->XPEdit7->Text(), "7");
+  const int shfeRow = RowOf(shfe_, "买");
+  ASSERT_GE(shfeRow, 0);
+  driver_.DoubleClick(list, rowPoint(shfeRow));
+  platform::PumpUntilIdle();
+  EXPECT_EQ(entry->ComboBox1->Text(), shfe_);
+  EXPECT_EQ(entry->XPEdit7->Text(), "");
+}
+
 TEST_F(PositionsTest, DoubleClickPreparesTheCloseOrClosesAtOnce) {
   ShowPositionsPage();
   TXPListView *list = panel_->XPListView3;
@@ -808,6 +839,117 @@ TEST_F(PositionsTest, HelpLinksContextMenuAndOrderListActions) {
   ASSERT_GE(platform::MessageBoxScript::Count(), 1u);
   EXPECT_EQ(platform::MessageBoxScript::Records().back().text,
             "请先选中需要锁仓的“已成交开仓委托”。按住 Ctrl 键可进行多选。  ");
+}
+
+// The order list's quick actions through its menu take every selected filled opening
+// order, whatever row is on top of the selection: here a working close-today order sits above
+// the filled buy of 2 (SHFE, closed today) and the sample's fully traded opening order, with
+// part-traded, cancelled and queueing orders between them. With only working orders
+// selected each action says what it needs and gives the keys back to the entry.
+TEST_F(PositionsTest, OrderListQuickActionsTakeEverySelectedFilledOpeningOrder) {
+  Params().SimpleUI = 0;
+  panel_->SetPageId(kPageTodayOrders);
+  panel_->Panel7Resize(nullptr);
+  driver_.Pump();
+  panel_->OnOrderRadioClick();
+  TXPListView *list = panel_->XPListView1;
+  TListItems *items = list->Items();
+  const EArray<CNorvOrderField> &orders = engine_->Arrays().orders;
+  auto orderOf = [&](int row) -> const CNorvOrderField & {
+    return orders.GetItems()[static_cast<int>(reinterpret_cast<intptr_t>(items->Item(row)->Data()))];
+  };
+  ASSERT_GE(items->Count(), 3);
+  ASSERT_EQ(std::string(orderOf(0).orderRef), "99002");  // the working order on top
+  // The filled opening orders the close must take, with the side that closes each.
+  std::vector<std::string> expected;
+  for (int r = 0; r < items->Count(); ++r) {
+    const CNorvOrderField &o = orderOf(r);
+    const bool filled = o.orderStatus == '0' || (o.orderStatus == '5' && o.tradedVolume > 0);
+    if (o.openClose == '0' && filled && o.tradedVolume > 0)
+      expected.push_back(std::string(o.contract, strnlen(o.contract, 8)) + (o.direction == '0' ? " 1" : " 0"));
+  }
+  ASSERT_EQ(expected.size(), 2u);
+  auto rowPoint = [&](int row) {
+    const RECT r = items->Item(row)->DisplayRect(drBounds);
+    return POINT{r.left + 20, (r.top + r.bottom) / 2};
+  };
+
+  // All selected, the menu opened on the top row: 快捷平仓 is offered and closes both.
+  for (int r = 0; r < items->Count(); ++r) items->Item(r)->SetSelected(true);
+  peer_.ClearRequestLog();
+  platform::PopupMenuScript::Clear();
+  driver_.AnswerPopupMenu("快捷平仓(&C)");
+  driver_.RightClick(list, rowPoint(0));
+  auto shown = platform::PopupMenuScript::Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  ASSERT_EQ(shown[0].items.size(), 9u);
+  for (size_t i = 6; i < 9; ++i) EXPECT_EQ(shown[0].items[i].state & MFS_GRAYED, 0u) << shown[0].items[i].text;
+  ASSERT_TRUE(ScriptsDone());
+  // The order requests the broker had: contract, then direction and open/close.
+  std::vector<std::string> closes;
+  for (const std::string &request : peer_.RequestsOf("6021")) {
+    std::vector<std::string> f;
+    std::string part;
+    for (char ch : request + "|") {
+      if (ch == '|') {
+        f.push_back(part);
+        part.clear();
+      } else {
+        part += ch;
+      }
+    }
+    for (size_t i = 0; i + 2 < f.size(); ++i) {
+      bool known = false;
+      for (const std::string &e : expected) known = known || e.rfind(f[i] + " ", 0) == 0;
+      if (!known) continue;
+      EXPECT_NE(f[i + 2], "0") << request;  // closes, not openings
+      closes.push_back(f[i] + " " + f[i + 1]);
+      break;
+    }
+  }
+  std::sort(closes.begin(), closes.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(closes, expected);
+
+  // Only the working order selected: each action's words, no order, the keys to the entry.
+  panel_->SetPageId(kPageTodayOrders);  // back from the scripts' progress page
+  driver_.Pump();
+  panel_->OnOrderRadioClick();
+  struct Refusal {
+    const char *command, *text;
+  };
+  const Refusal refusals[] = {
+      {"快捷平仓(&C)", "请先选中需要平仓的“已成交开仓委托”。按住 Ctrl 键可进行多选。  "},
+      {"快捷反手(&O)", "请先选中需要反手的“已成交开仓委托”。按住 Ctrl 键可进行多选。  "},
+      {"快捷锁仓(&L)", "请先选中需要锁仓的“已成交开仓委托”。按住 Ctrl 键可进行多选。  "},
+  };
+  for (const Refusal &f : refusals) {
+    SCOPED_TRACE(f.command);
+    int working = -1;
+    for (int r = 0; r < items->Count(); ++r) {
+      const bool top = std::string(orderOf(r).orderRef) == "99002";
+      items->Item(r)->SetSelected(top);
+      if (top) working = r;
+    }
+    ASSERT_GE(working, 0);
+    list->SetFocus();
+    peer_.ClearRequestLog();
+    platform::MessageBoxScript::Clear();
+    platform::PopupMenuScript::Clear();
+    driver_.AnswerPopupMenu(f.command);
+    driver_.RightClick(list, rowPoint(working));
+    platform::PumpUntilIdle();
+    const auto boxes = platform::MessageBoxScript::Records();
+    ASSERT_EQ(boxes.size(), 1u) << "menus " << platform::PopupMenuScript::Shown().size() << " selected "
+                                << list->SelCount() << " scripts " << engine_->Arrays().scripts.GetSize()
+                                << " sent " << peer_.RequestsOf("6021").size();
+    EXPECT_EQ(boxes[0].text, f.text);
+    EXPECT_EQ(boxes[0].caption, "提示");
+    EXPECT_TRUE(peer_.RequestsOf("6021").empty());
+    EXPECT_EQ(engine_->Arrays().scripts.GetSize(), 0);
+    // The focus click: the classic entry's block hands the keys to 查可开.
+    EXPECT_EQ(GetFocus(), panel_->OrderEntry()->XPButton39->Handle());
+  }
 }
 
 // A double click on a position, or on a filled opening order, prepares its close with the

@@ -234,8 +234,8 @@ TEST_F(StopDialogTest, RefusalsKeepTheDialogOpenAndAddNothing) {
       {"short profit above", false, "", "", "3010", "1", 0, "止盈价必须低于该合约的最新价。  "},
       {"nothing set", true, "", "", "", "1", 0, "请正确设置止损或止盈价。  "},
       {"quantity 0", true, "2990", "", "", "0", 0, "数量应大于或等于 1。  "},
-      {"quantity past 32 bits", true, "2990", "", "", "4294967297", 0, "数量应小于或等于 32767。  "},
-      {"quantity past the range", true, "2990", "", "", "32768", 0, "数量应小于或等于 32767。  "},
+      {"quantity past 32 bits", true, "2990", "", "", "4294967297", 0, "数量应为 1 到 32767 之间的整数。  "},
+      {"quantity past the range", true, "2990", "", "", "32768", 0, "数量应为 1 到 32767 之间的整数。  "},
       {"quantity not a whole number", true, "2990", "", "", "1.5", 0, "数量应大于或等于 1。  "},
       {"quantity negative", true, "2990", "", "", "-3", 0, "数量应大于或等于 1。  "},
       {"over the position, cancelled", false, "3010", "", "", "9", IDCANCEL, nullptr},
@@ -269,6 +269,61 @@ TEST_F(StopDialogTest, RefusalsKeepTheDialogOpenAndAddNothing) {
     const StopEntry *e = Position(code, direction).stopList->first;
     while (e->next) e = e->next;
     EXPECT_EQ(e->trailing, c.trailingKept);
+  }
+}
+
+// After each refusal of "添加" the keys wait in the field at fault with its text selected, so
+// the digits the trader types next replace what was refused: the stop-loss for a missing or
+// zero price and after Cancel on the adjustment question, the take-profit it names, the
+// quantity past its range.
+TEST_F(StopDialogTest, AfterARefusalTheTypedDigitsGoIntoTheFieldAtFault) {
+  struct Case {
+    const char *name;
+    const char *stop, *profit, *quantity;
+    int answer;  // the adjustment question's answer (0: not asked)
+    TXPPriceEdit *TSetStopOrderDlg::*price;  // the field at fault, a price ...
+    bool quantityAtFault;                    // ... or the quantity
+    const char *typed, *added;               // typed next, and what 添加 then stores (stop-loss)
+  };
+  const Case cases[] = {
+      {"price empty", "", "", "1", 0, &TSetStopOrderDlg::XPPriceEdit1, false, "2950", "2950"},
+      {"price 0", "0", "", "1", 0, &TSetStopOrderDlg::XPPriceEdit1, false, "2940", "2940"},
+      {"profit below the last", "", "2990", "1", 0, &TSetStopOrderDlg::XPPriceEdit3, false, "", nullptr},
+      {"quantity 99999", "2930", "", "99999", 0, nullptr, true, "2", "2930"},
+      {"over the position, cancelled", "2920", "", "9", IDCANCEL, &TSetStopOrderDlg::XPPriceEdit1, false, "2910",
+       nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::MessageBoxScript::Clear();
+    const size_t before = Quantities(longCode_, '2').size();
+    WithDialog(longCode_, '2', [&](TSetStopOrderDlg &d) {
+      d.XPPriceEdit1->SetText(c.stop);
+      d.XPPriceEdit3->SetText(c.profit);
+      d.XPEdit1->SetText(c.quantity);
+      if (c.answer) platform::MessageBoxScript::QueueAnswer(c.answer);
+      driver_.Click(d.XPButton3);
+      ASSERT_EQ(platform::MessageBoxScript::Count(), 1u);
+      if (c.quantityAtFault)
+        EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, "数量应为 1 到 32767 之间的整数。  ");
+      TCustomEdit *field = c.quantityAtFault ? static_cast<TCustomEdit *>(d.XPEdit1) : d.*(c.price);
+      EXPECT_EQ(GetFocus(), field->Handle()) << "focus on " << field->Name();
+      EXPECT_EQ(field->SelStart(), 0);
+      EXPECT_EQ(field->SelLength(), static_cast<int>(field->Text().size()));
+      EXPECT_EQ(Quantities(longCode_, '2').size(), before);
+      if (!c.added) return;
+      driver_.TypeText(c.typed);
+      EXPECT_EQ(field->Text(), c.typed);
+      platform::MessageBoxScript::Clear();
+      driver_.Click(d.XPButton3);
+      EXPECT_EQ(platform::MessageBoxScript::Count(), 0u);
+      ASSERT_EQ(Quantities(longCode_, '2').size(), before + 1);
+      // The entry stored holds what was typed (the list is kept sorted by price).
+      const StopEntry *e = Position(longCode_, '2').stopList->first;
+      while (e && e->stopLoss != std::stod(c.added)) e = e->next;
+      ASSERT_NE(e, nullptr);
+      EXPECT_EQ(e->quantity, c.quantityAtFault ? 2 : 1);
+    });
   }
 }
 

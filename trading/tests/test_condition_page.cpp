@@ -150,10 +150,18 @@ TEST_F(ConditionPageTest, PlacingChecksEveryStep) {
             6u + static_cast<size_t>(Orders()) * 104);
 }
 
-TEST_F(ConditionPageTest, QuantityClampValidityDayAndTickWarnings) {
+TEST_F(ConditionPageTest, QuantityRefusalValidityDayAndTickWarnings) {
   Fill(contract_, 0, 0, "3500", 0, "", "3480.1", "", "");
-  page_->Edit13->SetText("99999");
   page_->XPComboBox7->SetItemIndex(1);  // "当日"
+  // A quantity past 32767 is refused with the range named, never stored as 32767.
+  page_->Edit13->SetText("99999");
+  page_->XPButton28Click(nullptr);
+  EXPECT_EQ(Orders(), 0);
+  ASSERT_EQ(platform::MessageBoxScript::Records().size(), 1u);
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, "数量应为 1 到 32767 之间的整数。  ");
+  EXPECT_EQ(page_->Edit13->Text(), "99999");
+  platform::MessageBoxScript::Clear();
+  page_->Edit13->SetText("32767");
   // The stop off the tick: Cancel keeps the form, OK stores.
   driver_.AnswerNextMessageBox(IDCANCEL);
   page_->XPButton28Click(nullptr);
