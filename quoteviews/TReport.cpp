@@ -1418,6 +1418,8 @@ void TReport::N9Click(TObject *) {
   TBlockGroup::SaveUserBlocks();
   LoadTab(currentTab, true);
   if (rowCount > 0) MoveCurrentRow((r > 0 ? r - 1 : 0) + 1, -1);
+  // The other views showing the block (boards, the quote strip) follow it.
+  if (IMainFrame *frame = Frame()) frame->NotifyViews(kNotifyMarketData, STKPTR(), static_cast<DWORD>(shownBlock->number), 0);
 }
 
 void TReport::H1Click(TObject *) {

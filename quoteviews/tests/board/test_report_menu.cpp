@@ -156,9 +156,12 @@ TEST_F(ReportMenuTest, DeleteRemovesTheRowFromTheUserBlockAndKeepsARowCurrent) {
   ASSERT_EQ(Codes(b), (std::vector<std::string>{"cu2405", "m2405"}));
   board->DrawGrid1->SetFocus();
   board->DrawGrid1->SetRow(1);
+  FrameTrace().clear();
   driver_.PressKey(VK_DELETE);
   driver_.Pump();
   EXPECT_EQ(Codes(b), (std::vector<std::string>{"m2405"}));
+  // The other views of the block are told, as after every change of a user block.
+  EXPECT_EQ(CountTrace("NotifyViews 10 255:65535 " + std::to_string(userBlockA())), 1);
   EXPECT_EQ(b->members[0].ordinal, 0);
   ASSERT_EQ(board->rowCount, 1);
   EXPECT_EQ(board->DrawGrid1->Row(), 1);
