@@ -80,6 +80,18 @@ TEST_F(RoadQuoteStrip, RoadTheMenuItemAndTheToolButtonFollowEachOther) {
   EXPECT_FALSE(q1->Checked);
   EXPECT_FALSE(frame->ToolButton21->Down());
   EXPECT_FALSE(Strip()->Visible());
+
+  // Left shown at closing: the next start checks the item from [Parameter] QuoteBoard.
+  ASSERT_TRUE(ChooseFromMenuBar("系统", "报价排(&Q)"));
+  platform::MessageBoxScript::QueueAnswer(IDNO);  // the default page's changes are not kept
+  ASSERT_TRUE(Close());
+  DeleteFrame();
+  platform::MessageBoxScript::Clear();
+  ASSERT_TRUE(StartShown());
+  ASSERT_NE(Q1(), nullptr);
+  EXPECT_TRUE(Q1()->Checked);
+  EXPECT_TRUE(frame->ToolButton21->Down());
+  EXPECT_TRUE(Strip()->Visible());
 }
 
 TEST_F(RoadQuoteStrip, RoadAHiddenStripKeepsItsBlockByNameAndLetsADeletedOneGo) {
