@@ -63,4 +63,7 @@ class IFrameMenus {
   virtual void MarkValueAxis(int /*mode*/) {}
   // The chart's "画线工具" item: the drawing-tool button inverted and its click run.
   virtual void ToggleLineButton() {}
+  // The command "预警设置(&S)": with the alert switch off the user is asked to turn it on,
+  // then the alert list window shows (the fired-alert window's "设置" runs it too).
+  virtual void RunAlertSettings() {}
 };

@@ -117,6 +117,8 @@ void TFrameMenus::BuildFixedMenus() {
   flag(FrameMenuFlag::FullScreen, Add(system, "全屏显示", "MenuItem95", &TFrameMenus::MenuItem95Click));
   flag(FrameMenuFlag::ToolBar, Add(system, "工具栏(&O)", "MenuItem100", &TFrameMenus::MenuItem100Click));
   flag(FrameMenuFlag::StatusBar, Add(system, "状态栏(&S)", "MenuItem103", &TFrameMenus::MenuItem103Click));
+  // The quote strip's switch; the strip hooks its click and sets its check.
+  Add(system, "报价排(&Q)", "Q1");
   Add(system, "-");
   Add(system, "数据刷新(&R)", "N22", &TFrameMenus::ToolButton9Click);
   Add(system, "打印(&P)", "MenuItem90", &TFrameMenus::MenuItem90Click);

@@ -55,6 +55,7 @@ class TFrameMenus : public IFrameMenus {
   void MarkPeriod(int code) override;
   void MarkValueAxis(int mode) override;
   void ToggleLineButton() override;
+  void RunAlertSettings() override { S1Click(nullptr); }
 
   // ---- Click handlers (the item is the sender) ----
   void NClick(TObject *Sender);             // a block of the block menu (Tag = block)

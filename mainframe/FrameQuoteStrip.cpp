@@ -102,6 +102,7 @@ FrameQuoteStrip::FrameQuoteStrip(TMFrame &frame) : frame_(frame) {
   frame.ToolButton21->SetGroupIndex(21);
   frame.ToolButton21->SetAllowAllUp(true);
   frame.ToolButton21->OnClick = [this](TObject *s) { ToolButton21Click(s); };
+  if (TMenuItem *q1 = MenuItemQ1()) q1->OnClick = [this](TObject *s) { Q1Click(s); };
 
   TPopupMenu *menu = frame.PopupMenu3;
   auto item = [&](const char *name, const char *caption, int tag, TNotifyEvent click) {
@@ -138,6 +139,7 @@ FrameQuoteStrip::~FrameQuoteStrip() {
   }
   if (frame_.Splitter1) frame_.Splitter1->OnMoved = nullptr;
   if (frame_.ToolButton21) frame_.ToolButton21->OnClick = nullptr;
+  if (TMenuItem *q1 = MenuItemQ1()) q1->OnClick = nullptr;
   for (TMenuItem *i : {N34, N110, N111, N112, N41}) {
     if (i) i->OnClick = nullptr;
   }

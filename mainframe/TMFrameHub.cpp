@@ -433,8 +433,9 @@ void TMFrame::OnServerReply(WPARAM wParam, LPARAM lParam) {
 
 void TMFrame::OnNameTableReply(int marketNo) {
   if (marketNo != 1) return;
-  const bool strip = quoteStrip_->Visible();
-  if (strip) {
+  // The strip's block is kept by its name, shown or hidden: the block store made again
+  // below may give its number to another block or to none.
+  {
     const BLOCKINFO *block = quoteStrip_->Block();
     WriteUserString("Parameter", "QuoteBlock", block ? block->name : "");
   }
@@ -461,7 +462,7 @@ void TMFrame::OnNameTableReply(int marketNo) {
   ForEachView(pageHost_, [](IView *v) {
     if (IsChart(v) && v->Instrument().market <= 1 && !v->Instrument().IsEmpty()) v->Reload();
   });
-  if (strip) {
+  {
     char name[64] = {};
     ReadUserString("Parameter", "QuoteBlock", "", name, sizeof name);
     BLOCKINFO *block = TBlockGroup::FindBlockByName(name);
@@ -533,7 +534,9 @@ void TMFrame::OnLinkViews(LPARAM lParam) {
 }
 
 void TMFrame::OnBlockRemoved(int block) {
-  if (quoteStrip_->Visible() && quoteStrip_->BlockNumber() == block) {
+  // Shown or hidden: a hidden strip keeping the number would show whichever block takes
+  // it next.
+  if (quoteStrip_->BlockNumber() == block) {
     quoteStrip_->SetBlock(-1, nullptr);
     StripChanged();
   }

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "frame/FrameMenus.h"
+#include "frame/MainFrame.h"
 #include "quoteviews/TAlarmWin.h"
 #include "quoteviews/TAlartfm.h"
 #include "quoteviews/TSelStockDlg.h"
@@ -11,7 +13,13 @@ QuoteAlertWindows::~QuoteAlertWindows() { CloseAll(); }
 void QuoteAlertWindows::ShowFiredAlerts() {
   if (AlarmWin == nullptr) {
     AlarmWin = NewForm<TAlarmWin>(Application);
-    AlarmWin->OnShowSettings = [this] { ShowAlertSettings(); };
+    AlarmWin->OnShowSettings = [this] {
+      if (frame != nullptr && frame->Menus() != nullptr) {
+        frame->Menus()->RunAlertSettings();
+      } else {
+        ShowAlertSettings();
+      }
+    };
   } else {
     AlarmWin->RefreshList();
   }
@@ -52,8 +60,9 @@ void QuoteAlertWindows::CloseAll() {
 }
 
 void AddAlertWindowServices(FrameServices &services) {
-  services.alertWindows = [](IMainFrame &) -> std::unique_ptr<IAlertWindows> {
+  services.alertWindows = [](IMainFrame &frame) -> std::unique_ptr<IAlertWindows> {
     auto windows = std::make_unique<QuoteAlertWindows>();
+    windows->frame = &frame;
     // "添加" picks its instrument in the second-instrument dialog.
     windows->chooseInstrument = ChooseAlertInstrument;
     return windows;

@@ -15,6 +15,7 @@
 #include "frame/AlertWindows.h"
 #include "frame/FrameServices.h"
 
+class IMainFrame;
 class TAlarmWin;
 class TAlartfm;
 
@@ -39,6 +40,9 @@ class QuoteAlertWindows : public IAlertWindows {
   // the frame's factory (AddAlertWindowServices) sets the second-instrument dialog
   // (ChooseAlertInstrument).
   std::function<bool(STKPTR *chosen)> chooseInstrument;
+  // The frame whose command "预警设置(&S)" the fired-alert window's "设置" runs; without one
+  // "设置" shows the list window itself.
+  IMainFrame *frame = nullptr;
 };
 
 void AddAlertWindowServices(FrameServices &services);

@@ -11,6 +11,7 @@
 const char *const kBlockEditorCaption = "编辑板块股";
 const char *const kNewBlockName = "新板块";
 const char *const kChooseMembersText = "请先选择商品。  ";
+const char *const kBlockNameEmptyText = "请输入板块名称。  ";
 const char *const kBlockNameTakenFormat = "板块“%s”已存在，请使用其它的板块名称。  ";
 
 namespace {
@@ -216,11 +217,12 @@ void BlockEditorModel::LoadBlock(int n) {
 BlockEditorModel::AcceptResult BlockEditorModel::Accept(const char *nameText) {
   if (members_.empty()) return kNoMembers;
   // At most 15 bytes, without blanks at the ends (the block file would drop them). An
-  // empty section name would end the file's list of sections: the old name stays.
+  // empty section name would end the file's list of sections: the user names the block.
   char name[sizeof image_.name];
   platform::CopyGbkField(name, sizeof name, platform::GbkTrimmed(std::string_view(nameText, strnlen(nameText, 256))));
   platform::GbkTrim(name);
-  if (name[0] != '\0') std::memcpy(image_.name, name, sizeof name);
+  if (name[0] == '\0') return kNoName;
+  std::memcpy(image_.name, name, sizeof name);
   for (size_t i = 0; i < members_.size(); ++i) members_[i].ordinal = static_cast<WORD>(i);
   Image();
   if (BlockNameTaken(image_.name, image_.number)) return kNameTaken;

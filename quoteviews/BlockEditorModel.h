@@ -19,6 +19,7 @@ extern const char *const kBlockEditorCaption;     // "编辑板块股"
 extern const char *const kNewBlockName;           // "新板块"
 extern const char *const kChooseMembersText;      // "请先选择商品。  " (title "警告")
 extern const char *const kBlockNameTakenFormat;   // "板块“%s”已存在，请使用其它的板块名称。  " (title "警告")
+extern const char *const kBlockNameEmptyText;     // "请输入板块名称。  " (title "警告")
 
 constexpr int kMaxCandidates = 8192;
 // The code edit holds at most 6 characters; the filter reads at most 7 bytes of it.
@@ -52,6 +53,7 @@ class BlockEditorModel {
     kAccepted = 0,
     kNoMembers = 1,  // show kChooseMembersText
     kNameTaken = 2,  // show kBlockNameTakenFormat with Image().name
+    kNoName = 3,     // show kBlockNameEmptyText
   };
 
   // Loads the pinyin table (LoadPinyinTable with the shared settings), then selects
@@ -110,10 +112,11 @@ class BlockEditorModel {
   // no members). Else block n: its name, number and kind, and its members that still have
   // a name entry, in order. No block n: as a new block.
   void LoadBlock(int n);
-  // "确定": with no member kNoMembers. Otherwise the name becomes `nameText` (blanks at
-  // its ends trimmed, at most 15 bytes; an empty name keeps the current one), the members'
-  // positions are renumbered 0, 1, 2, ... and a name used by another block in use
-  // (ignoring case) gives kNameTaken. kAccepted sets the saved flag.
+  // "确定": with no member kNoMembers; a name that is empty once the blanks at its ends
+  // are trimmed gives kNoName (nothing changed). Otherwise the name becomes `nameText`
+  // (trimmed, at most 15 bytes), the members' positions are renumbered 0, 1, 2, ... and a
+  // name used by another block in use (ignoring case) gives kNameTaken. kAccepted sets the
+  // saved flag.
   AcceptResult Accept(const char *nameText);
   bool Saved() const { return saved_; }
   // The block image: name, number, kind, member count and the members (valid while the

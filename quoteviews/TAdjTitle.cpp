@@ -6,6 +6,7 @@
 
 #include "datacore/TUtilData.h"
 #include "frame/DialogParts.h"
+#include "platform/MessageBox.h"
 #include "platform/Sound.h"
 
 namespace {
@@ -32,7 +33,19 @@ int IntOf(const char *text, int otherwise) {
   return end == text || *end != '\0' ? otherwise : static_cast<int>(v);
 }
 
+constexpr int kMinColumnWidth = 1, kMaxColumnWidth = 20;
+constexpr int kMinFixedColumns = 0, kMaxFixedColumns = 5;
+
+bool InRange(const std::string &text, int low, int high) {
+  const int v = IntOf(text.c_str(), low - 1);
+  return v >= low && v <= high;
+}
+
 }  // namespace
+
+const char *const kColumnWidthRangeText = "栏目宽度必须是1到20之间的整数。  ";
+const char *const kFixedColumnsRangeText = "固定栏目的数量必须是0到5之间的整数。  ";
+const char *const kSchemeNameEmptyText = "请输入方案名称。  ";
 
 TAdjTitle::TAdjTitle(TComponent *AOwner) : TForm(AOwner) {
   SetName("AdjTitle");
@@ -176,6 +189,8 @@ void TAdjTitle::FillLists() {
   std::snprintf(text, sizeof text, "%d", current->fixed);
   Edit2->SetText(text);
   UpDown2->SetPosition(current->fixed);
+  shownFixed_ = current->fixed;
+  shownWidth_ = current->count > 0 ? current->widths[0] : 1;
   std::snprintf(text, sizeof text, "%d", current->count > 0 ? current->widths[0] : 1);
   Edit1->SetText(text);
   UpDown1->SetPosition(current->count > 0 ? current->widths[0] : 1);
@@ -277,6 +292,7 @@ void TAdjTitle::ListBox1Click(TObject *) {
   char text[16];
   std::snprintf(text, sizeof text, "%d", current->widths[i]);
   filling_ = true;
+  shownWidth_ = current->widths[i];
   Edit1->SetText(text);
   UpDown1->SetPosition(current->widths[i]);
   filling_ = false;
@@ -286,12 +302,16 @@ void TAdjTitle::Edit1Change(TObject *) {
   if (filling_ || current == nullptr) return;
   const int i = ListBox1->ItemIndex();
   if (i < 0 || i >= kMaxSchemeColumns || i >= current->count) return;
-  current->widths[i] = IntOf(Edit1->Text().c_str(), 9);
+  // A width outside the up-down's range is not taken (the column keeps the width it had
+  // when the field showed it); "确定" refuses it.
+  current->widths[i] = InRange(Edit1->Text(), kMinColumnWidth, kMaxColumnWidth) ? IntOf(Edit1->Text().c_str(), 0)
+                                                                                 : shownWidth_;
 }
 
 void TAdjTitle::Edit2Change(TObject *) {
   if (filling_ || current == nullptr) return;
-  current->fixed = IntOf(Edit2->Text().c_str(), 0);
+  current->fixed = InRange(Edit2->Text(), kMinFixedColumns, kMaxFixedColumns) ? IntOf(Edit2->Text().c_str(), 0)
+                                                                             : shownFixed_;
 }
 
 void TAdjTitle::Edit4Change(TObject *) {
@@ -302,7 +322,25 @@ void TAdjTitle::Edit4Change(TObject *) {
   SetCaptions();
 }
 
+bool TAdjTitle::RefuseField(TXPEdit *field, const char *text) {
+  SetModalResult(mrNone);
+  MessageBox(Handle(), text, "错误", MB_OK | MB_ICONERROR | MB_TOPMOST);
+  field->SetFocus();
+  field->SelectAll();
+  return true;
+}
+
 void TAdjTitle::Button5Click(TObject *) {
+  // The fields of the shown page as typed: a bad one keeps the dialog open, the scheme
+  // keeping the value it had.
+  if (current != nullptr) {
+    if (Edit4->Text().find_first_not_of(' ') == std::string::npos && RefuseField(Edit4, kSchemeNameEmptyText)) return;
+    const int column = ListBox1->ItemIndex();
+    if (column >= 0 && column < current->count && !InRange(Edit1->Text(), kMinColumnWidth, kMaxColumnWidth) &&
+        RefuseField(Edit1, kColumnWidthRangeText))
+      return;
+    if (!InRange(Edit2->Text(), kMinFixedColumns, kMaxFixedColumns) && RefuseField(Edit2, kFixedColumnsRangeText)) return;
+  }
   for (int k = 0; k < kColumnSchemeCount; ++k) {
     const WorkScheme &w = work[k];
     char section[24];

@@ -21,6 +21,12 @@
 #include "forms/TPageControl.h"
 #include "quoteviews/ColumnSchemes.h"
 
+// Refusals of "确定" (title "错误"): a column width outside 1..20, a fixed-column count
+// outside 0..5, an empty scheme name.
+extern const char *const kColumnWidthRangeText;
+extern const char *const kFixedColumnsRangeText;
+extern const char *const kSchemeNameEmptyText;
+
 class TAdjTitle : public TForm {
  public:
   // The working copy of one scheme.
@@ -80,5 +86,11 @@ class TAdjTitle : public TForm {
   void DrawListItem(TXPListBox *list, HDC dc, int index, const RECT &rect, TOwnerDrawState state);
   // Swaps places a and b of the current scheme and of ListBox1.
   void SwapColumns(int a, int b);
+  // "确定" refused for `field`: the message, the dialog kept open, the field focused with
+  // its text selected; true.
+  bool RefuseField(TXPEdit *field, const char *text);
   bool filling_ = false;
+  // The width and fixed count as the fields were last filled: what a bad text leaves.
+  int shownWidth_ = 1;
+  int shownFixed_ = 0;
 };

@@ -51,16 +51,30 @@ void CopyField(char *field, const char *text, size_t width) {
 
 float StoredLimit(float limit) { return IsAlarmLimitSet(limit) ? limit : AlarmUnsetLimit(); }
 
-// The file record of an alert: its market's short name and its code from the current
-// market table (both empty when the instrument is not in it, so that the record is skipped
-// when read back).
+// The market short name and code of an instrument in the current market table; false (and
+// both empty) when it is not in it.
+bool NamesOf(const STKPTR &stk, char (&marketName)[9], char (&code)[7]) {
+  std::memset(marketName, 0, sizeof marketName);
+  std::memset(code, 0, sizeof code);
+  const TMarketData *market = TDataIO::Market(stk.market);
+  const STKNAME *entry = TDataIO::GetNameEntry(stk.Packed());
+  if (market == nullptr || entry == nullptr) return false;
+  CopyField(marketName, market->info.folder, sizeof marketName);
+  CopyField(code, entry->code, sizeof code);
+  return true;
+}
+
+// The file record of an alert: the market short name and code it was taken with while its
+// instrument is still the one they named (the market table may have been replaced since),
+// else those of the current market table (both empty when the instrument is not in it, so
+// that the record is skipped when read back).
 AlarmFileRecord RecordOf(const AlarmData &alarm) {
   AlarmFileRecord r{};
-  const TMarketData *market = TDataIO::Market(alarm.instrument.market);
-  const STKNAME *entry = TDataIO::GetNameEntry(alarm.instrument.Packed());
-  if (market != nullptr && entry != nullptr) {
-    CopyField(r.market, market->info.folder, sizeof r.market);
-    CopyField(r.code, entry->code, sizeof r.code);
+  if (alarm.code[0] != 0 && alarm.namedInstrument.SameAs(alarm.instrument)) {
+    CopyField(r.market, alarm.marketName, sizeof r.market);
+    CopyField(r.code, alarm.code, sizeof r.code);
+  } else {
+    NamesOf(alarm.instrument, r.market, r.code);
   }
   const float limits[5] = {alarm.priceUpper, alarm.priceLower, alarm.handLimit, alarm.volumeLimit, alarm.amountLimit};
   for (int i = 0; i < 5; ++i) r.limits[i] = StoredLimit(limits[i]);
@@ -81,6 +95,9 @@ bool AlarmOf(const AlarmFileRecord &r, bool withWave, AlarmData *out) {
   if (index < 0) return false;
   AlarmData a;
   a.instrument = STKPTR(m->marketNo, 0, static_cast<WORD>(index));
+  a.namedInstrument = a.instrument;
+  CopyField(a.marketName, r.market, sizeof a.marketName);
+  CopyField(a.code, r.code, sizeof a.code);
   a.priceUpper = r.limits[0];
   a.priceLower = r.limits[1];
   a.handLimit = r.limits[2];
@@ -116,6 +133,8 @@ int TAlarm::Add(AlarmData &alarm) {
   if (alarmList.GetSize() >= kMaxAlarms) return -1;
   alarm.reasons = 0;
   alarm.firedTime = SYSTEMTIME{};
+  alarm.namedInstrument = alarm.instrument;
+  if (!NamesOf(alarm.instrument, alarm.marketName, alarm.code)) alarm.namedInstrument = STKPTR();
   return alarmList.Add(alarm);
 }
 

@@ -50,8 +50,15 @@ struct AlarmData {
   float amountLimit = AlarmUnsetLimit();    // amount or open interest
   char wavePath[260] = {};                  // the alert's own sound file; empty for none
   SYSTEMTIME firedTime = {};                // local time it fired; all zero while armed
+  // The market short name and code that named `namedInstrument` when the alert was taken
+  // (added or loaded). The alert is saved by them while its instrument is still that one:
+  // a name table replaced under the alerts leaves each index naming another contract until
+  // the alerts are loaded again, and the names keep every alert on its own contract.
+  STKPTR namedInstrument;
+  char marketName[9] = {};
+  char code[7] = {};
 };
-static_assert(sizeof(AlarmData) == 304);
+static_assert(sizeof(AlarmData) == 324);
 static_assert(offsetof(AlarmData, reasons) == 4 && offsetof(AlarmData, priceUpper) == 8);
 static_assert(offsetof(AlarmData, amountLimit) == 24 && offsetof(AlarmData, wavePath) == 28);
 static_assert(offsetof(AlarmData, firedTime) == 288);
@@ -132,7 +139,8 @@ class TAlarm {
   // is told (see TAlarm.cpp). Nothing happens for a last price of 0.
   void CheckQuote(const STKPTR &stk, const STKREAL *quote);
   // -1 when 100 alerts exist or the list cannot grow; otherwise clears the alert's reasons
-  // and fired time (in `alarm` too), appends a copy and returns its index.
+  // and fired time (in `alarm` too), names its instrument from the current market table,
+  // appends a copy and returns its index.
   int Add(AlarmData &alarm);
   // False and nothing changed when index is outside the list.
   bool Remove(int index);

@@ -203,7 +203,8 @@ void TAlartfm::BModifyClick(TObject *) {
   AlarmEngine->Remove(r - 1);
   RefreshList();
   AlarmData taken = unchanged;
-  if (RunEditor(copy)) {
+  const bool edited = RunEditor(copy);
+  if (edited) {
     taken = copy;
     taken.reasons = 0;
     taken.firedTime = SYSTEMTIME{};
@@ -211,6 +212,9 @@ void TAlartfm::BModifyClick(TObject *) {
   if (AlarmEngine->alarmList.Add(taken) < 0) return;
   RefreshList();
   BaseGrid->SetRow(AlarmEngine->Count());
+  // Armed again: its instrument goes back into the push subscription, so that its quotes
+  // come again whether or not a view shows it.
+  if (edited) PostResubscribe();
 }
 
 void TAlartfm::BEraiseClick(TObject *) {

@@ -287,15 +287,27 @@ void TModiBk::DownBtnClick(TObject *) {
   ShowMembers();
 }
 
+// The name edit at fault takes the keys with its text selected, so that the next name
+// typed replaces it.
+void TModiBk::FocusName() {
+  NameEdit->SetFocus();
+  NameEdit->SelectAll();
+}
+
 void TModiBk::OkBtnClick(TObject *) {
   switch (model_.Accept(NameEdit->Text().c_str())) {
     case BlockEditorModel::kNoMembers:
       MessageBox(Handle(), kChooseMembersText, "警告", MB_OK | MB_ICONWARNING | MB_TOPMOST);
       return;
+    case BlockEditorModel::kNoName:
+      MessageBox(Handle(), kBlockNameEmptyText, "警告", MB_OK | MB_ICONWARNING | MB_TOPMOST);
+      FocusName();
+      return;
     case BlockEditorModel::kNameTaken: {
       char text[160];
       std::snprintf(text, sizeof text, kBlockNameTakenFormat, model_.Image().name);
       MessageBox(Handle(), text, "警告", MB_OK | MB_ICONWARNING | MB_TOPMOST);
+      FocusName();
       return;
     }
     case BlockEditorModel::kAccepted:

@@ -73,6 +73,7 @@ class TModiBk : public TForm {
   void ShowMembers();
   void TakeCandidateSelection();
   void TakeMemberSelection();
+  void FocusName();
 
   BlockEditorModel model_;
   std::vector<STKPTR> shownMembers_;  // the instruments ChosenList shows, in order

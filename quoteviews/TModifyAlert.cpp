@@ -5,12 +5,17 @@
 #include <cstring>
 #include <string>
 
+#include <memory>
+
 #include "datacore/TDataIO.h"
 #include "forms/Dialogs.h"
+#include "frame/AlarmFrame.h"
+#include "frame/MainFrame.h"
 #include "platform/Files.h"
 #include "platform/Gbk.h"
 #include "platform/MessageBox.h"
 #include "platform/Sound.h"
+#include "quoteviews/TAlartfm.h"
 
 const char *const kNoAlarmConditionText = "必须设定至少一项报警条件。  ";
 const char *const kMissingWaveFormat = "指定的报警声音“%s”不存在或路径太深，是否重新指定？  ";
@@ -198,4 +203,32 @@ void TModifyAlert::XPButton2DrawCaption(TObject *, HDC dc, RECT *) {
   for (int i = 0; i < 4; ++i) line(6, 12 + i, 15 - 2 * i, 12 + i);
   SelectObject(dc, old);
   DeleteObject(pen);
+}
+
+bool AddAlertOfView(TWinControl *owner, const STKPTR &stk, const STKNAME *name, IMainFrame *frame) {
+  if (AlarmEngine == nullptr) return false;
+  // A full list is refused before anything is edited that could not be kept.
+  if (AlarmEngine->Count() >= TAlarm::kMaxAlarms) {
+    MessageBox(owner != nullptr && owner->HandleAllocated() ? owner->Handle() : nullptr, kAlarmListFullText, "错误",
+               MB_OK | MB_ICONERROR | MB_TOPMOST);
+    return false;
+  }
+  AlarmData alarm;  // every limit unset
+  alarm.instrument = stk;
+  std::unique_ptr<TModifyAlert> editor(NewForm<TModifyAlert>(owner, alarm));
+  if (name != nullptr) {
+    char label[64];
+    std::snprintf(label, sizeof label, "%.*s(%.*s)",
+                  static_cast<int>(platform::GbkSafeLength(name->name, sizeof name->name)), name->name,
+                  static_cast<int>(strnlen(name->code, sizeof name->code)), name->code);
+    editor->Label1->SetCaption(label);
+  }
+  if (frame != nullptr) frame->SetModalDialogOpen(true);
+  const bool ok = editor->ShowModal() == mrOk;
+  if (frame != nullptr) frame->SetModalDialogOpen(false);
+  if (!ok) return false;
+  AlarmData added = editor->Alarm();
+  if (AlarmEngine->Add(added) < 0) return false;
+  if (frame != nullptr) PostMessage(frame->FrameWindow(), WM_FRAME_RESUBSCRIBE, 0, 0);
+  return true;
 }

@@ -49,6 +49,16 @@ class TModifyAlert : public TForm {
   AlarmData alarm_;
 };
 
+class IMainFrame;
+
+// "加入预警" of a view (the quote board's and the charts'): a new alert on `stk` with every
+// limit unset, edited in TModifyAlert (owner `owner`, its label "name(code)") while the
+// frame's modal flag is set, then added to the engine, and the push subscription rebuilt.
+// `name` is the instrument's name-table entry as the view knows it (no label without one).
+// Nothing without the engine; with 100 alerts the editor does not open: kAlarmListFullText
+// is shown instead. True when one was added.
+bool AddAlertOfView(TWinControl *owner, const STKPTR &stk, const STKNAME *name, IMainFrame *frame);
+
 // The limit's text: the two prices with the instrument's decimals, the others "%.0f".
 std::string AlarmLimitText(const AlarmData &alarm, int limit);
 // The five limits of an alert in the editor's order.

@@ -204,7 +204,7 @@ TReport::TReport(TMultiViewMain *owner, TreeNode *place, ViewHistory *givenHisto
 }
 
 TReport::~TReport() {
-  if (dropTarget_ != nullptr && HandleAllocated()) RevokeDragDrop(Handle());
+  if (dropTarget_ != nullptr && DrawGrid1 != nullptr && DrawGrid1->HandleAllocated()) RevokeDragDrop(DrawGrid1->Handle());
   dropTarget_ = nullptr;
   if (!closed_) {
     RestoreScrollBarProc();
@@ -394,10 +394,11 @@ void TReport::CloseCurrentTab() {
 // ---- First show ----
 
 void TReport::OnFirstShow() {
-  // Instruments dragged here arrive through WM_REPORT_DROP.
+  // Instruments dropped on the grid (not on the tabs or the scroll bars) arrive here
+  // through WM_REPORT_DROP.
   if (dropTarget_ == nullptr) {
     auto *target = new CReportViewDropTarget(Handle());
-    if (RegisterDragDrop(Handle(), target) == S_OK) dropTarget_ = target;
+    if (RegisterDragDrop(DrawGrid1->Handle(), target) == S_OK) dropTarget_ = target;
     target->Release();  // the registration holds its own reference
   }
   // 2. Tabs of existing blocks.
@@ -1204,7 +1205,7 @@ void TReport::WndProc(TMessage &message) {
 
 void TReport::FormClose(TObject *Sender, TCloseAction &Action) {
   Timer1->SetEnabled(false);
-  if (dropTarget_ != nullptr) RevokeDragDrop(Handle());
+  if (dropTarget_ != nullptr) RevokeDragDrop(DrawGrid1->Handle());
   dropTarget_ = nullptr;
   RestoreScrollBarProc();
   FreeBuffers();
@@ -1382,23 +1383,10 @@ void TReport::AddCurrentToBlock(int block) {
 
 void TReport::N8Click(TObject *) {
   const int r = CurrentIndex();
-  if (AlarmEngine == nullptr || r < 0) return;
+  if (r < 0) return;
   const STKNAME *name = TDataIO::GetNameEntry(rows[r].stk.Packed());
   if (name == nullptr) return;
-  AlarmData alarm;  // every limit unset
-  alarm.instrument = rows[r].stk;
-  std::unique_ptr<TModifyAlert> editor(NewForm<TModifyAlert>(this, alarm));
-  char label[64];
-  std::snprintf(label, sizeof label, "%.*s(%.*s)", static_cast<int>(strnlen(name->name, sizeof name->name)),
-                name->name, static_cast<int>(strnlen(name->code, sizeof name->code)), name->code);
-  editor->Label1->SetCaption(label);
-  IMainFrame *frame = Frame();
-  if (frame != nullptr) frame->SetModalDialogOpen(true);
-  const bool ok = editor->ShowModal() == mrOk;
-  if (frame != nullptr) frame->SetModalDialogOpen(false);
-  if (!ok) return;
-  AlarmData added = editor->Alarm();
-  if (AlarmEngine->Add(added) >= 0) PostResubscribe();
+  AddAlertOfView(this, rows[r].stk, name, Frame());
 }
 
 void TReport::UserBlockChanged() {
@@ -1430,6 +1418,8 @@ void TReport::N9Click(TObject *) {
   TBlockGroup::SaveUserBlocks();
   LoadTab(currentTab, true);
   if (rowCount > 0) MoveCurrentRow((r > 0 ? r - 1 : 0) + 1, -1);
+  // The other views showing the block (boards, the quote strip) follow it.
+  if (IMainFrame *frame = Frame()) frame->NotifyViews(kNotifyMarketData, STKPTR(), static_cast<DWORD>(shownBlock->number), 0);
 }
 
 void TReport::H1Click(TObject *) {

@@ -115,26 +115,7 @@ void TDrawView::N2Click(TObject *) {
 }
 
 void TDrawView::A2Click(TObject *) {
-  if (AlarmEngine == nullptr) return;
-  const STKNAME *name = ViewChartData().NameEntry(attributes.stk);
-  AlarmData alarm;  // every limit unset
-  alarm.instrument = attributes.stk;
-  std::unique_ptr<TModifyAlert> editor(NewForm<TModifyAlert>(this, alarm));
-  if (name != nullptr) {
-    char label[64];
-    std::snprintf(label, sizeof label, "%.*s(%.*s)", static_cast<int>(strnlen(name->name, sizeof name->name)),
-                  name->name, static_cast<int>(strnlen(name->code, sizeof name->code)), name->code);
-    editor->Label1->SetCaption(label);
-  }
-  IMainFrame *frame = FrameOf(this);
-  if (frame != nullptr) frame->SetModalDialogOpen(true);
-  const bool ok = editor->ShowModal() == mrOk;
-  if (frame != nullptr) frame->SetModalDialogOpen(false);
-  if (!ok) return;
-  AlarmData added = editor->Alarm();
-  if (AlarmEngine->Add(added) >= 0) {
-    if (frame != nullptr) PostMessage(frame->FrameWindow(), WM_FRAME_RESUBSCRIBE, 0, 0);
-  }
+  AddAlertOfView(this, attributes.stk, ViewChartData().NameEntry(attributes.stk), FrameOf(this));
 }
 
 void TDrawView::N5Click(TObject *) {

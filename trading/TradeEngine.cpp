@@ -665,7 +665,7 @@ void TTradingEngine::OnPositionRow(Event &e) {
   ShowStopSaveState();
   panel_->RefillPositions();
   if (ActiveStopOrderDlg) ActiveStopOrderDlg->RefreshIfShowing(nullptr);
-  if (MFrame) MFrame->UpdatePushSubscription(false);
+  if (MFrame) MFrame->UpdatePushSubscription(true);
   if (page == 5) {
     arrays_.banks.RemoveAll();
     panel_->ClearBanks();
@@ -886,7 +886,7 @@ void TTradingEngine::RecordTrade(const Trade_Lite &in, bool fromReturn) {
     // moved) and the quotes subscribed again.
     panel_->RefillPositions();
     panel_->OrderContractAgain();
-    if (MFrame) MFrame->UpdatePushSubscription(false);
+    if (MFrame) MFrame->UpdatePushSubscription(true);
     if (ActiveStopOrderDlg) ActiveStopOrderDlg->RefreshIfShowing(nullptr);
   } else if (changed >= 0) {
     panel_->PositionChanged(changed);

@@ -233,4 +233,45 @@ TEST_F(AlarmFileTest, FailedSaveBeforeARebuildLosesNoAlert) {
   EXPECT_EQ(platform::MessageBoxScript::Count(), 1u);
 }
 
-}  // namespace
+}
+// A name table is replaced in place under the alerts (a contract listed ahead of theirs, one
+// dropped) before the frame saves them: each alert is saved by the market and code it was
+// taken with, so the load after the rebuild finds every one on its own contract.
+TEST_F(AlarmFileTest, ANameTableReplacedUnderTheAlertsKeepsEachOnItsContract) {
+  TAlarm &alarm = Engine();
+  const int picked[3] = {2, 5, 7};
+  std::vector<std::string> codes;
+  for (int index : picked) {
+    AlarmData a = Alert(index, 1000.0f + static_cast<float>(index));
+    ASSERT_GE(alarm.Add(a), 0);
+    codes.push_back(CodeOf(alarm.At(alarm.Count() - 1)));
+  }
+  // The new table, written over the old one entry by entry as the reply's parts come:
+  // a new contract at the front, entry 4 gone; the count stays.
+  TMarketData *m = M(0);
+  std::vector<STKNAME> table(m->names, m->names + m->count);
+  STKNAME fresh = table[0];
+  std::memcpy(fresh.code, "zz9999", 7);
+  table.erase(table.begin() + 4);
+  table.insert(table.begin(), fresh);
+  for (int i = 0; i < m->count; ++i) {
+    m->names[i] = table[static_cast<size_t>(i)];
+    m->names[i].selfIndex = static_cast<WORD>(i);
+  }
+  ASSERT_TRUE(alarm.Save());
+  alarm.Load();
+  ASSERT_EQ(alarm.Count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(CodeOf(alarm.At(i)), codes[static_cast<size_t>(i)]) << i;
+    EXPECT_FLOAT_EQ(alarm.At(i).priceUpper, 1000.0f + static_cast<float>(picked[i]));
+  }
+  // Entries 2 (ahead of the dropped one) moved down one place; 5 and 7 stayed.
+  EXPECT_TRUE(alarm.At(0).instrument.SameAs(Stk(0, 3)));
+  EXPECT_TRUE(alarm.At(1).instrument.SameAs(Stk(0, 5)));
+  EXPECT_TRUE(alarm.At(2).instrument.SameAs(Stk(0, 7)));
+  // The file names the same contracts.
+  const std::vector<AlarmFileRecord> records = SavedRecords();
+  ASSERT_EQ(records.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(std::string(records[i].code), codes[i]) << i;
+}
+  // namespace

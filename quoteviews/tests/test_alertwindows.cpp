@@ -488,6 +488,7 @@ TEST_F(AlertListTest, ModifyPutsTheAlertLastCancelKeepsItFiredOkRearmsIt) {
   EXPECT_EQ(engine->At(2).reasons, static_cast<DWORD>(ALARM_PRICE_UPPER));
   EXPECT_EQ(w->BaseGrid->Row(), 3);
   EXPECT_EQ(w->BaseGrid->Cells(7, 3), "  ");
+  EXPECT_EQ(Resubscribes(), 0u);  // still fired: its quotes are not wanted
 
   // OK re-arms it; a double click on the grid is "修改" too.
   driver_.AnswerNextModal([&] {
@@ -496,12 +497,22 @@ TEST_F(AlertListTest, ModifyPutsTheAlertLastCancelKeepsItFiredOkRearmsIt) {
       driver_.Click(editor->Button1);
     }
   });
-  w->BModifyClick(w->BaseGrid);
+  const RECT cell = w->BaseGrid->CellRect(1, 3);
+  driver_.DoubleClick(w->BaseGrid, POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
   ASSERT_EQ(engine->Count(), 3);
   EXPECT_EQ(engine->At(2).reasons, 0u);
   EXPECT_FLOAT_EQ(engine->At(2).priceUpper, 3500.0f);
   EXPECT_EQ(w->BaseGrid->Cells(7, 3), " ");
-  EXPECT_EQ(Resubscribes(), 0u);
+  // Armed again: the frame is asked to subscribe its instrument again.
+  driver_.Pump();
+  EXPECT_EQ(Resubscribes(), 1u);
+
+  // Its quotes fire it again once one passes the new limit.
+  const STKREAL below = Quote(34990), beyond = Quote(35010);
+  engine->CheckQuote(Stk(0, 1), &below);
+  EXPECT_EQ(engine->At(2).reasons, 0u);
+  engine->CheckQuote(Stk(0, 1), &beyond);
+  EXPECT_EQ(engine->At(2).reasons, static_cast<DWORD>(ALARM_PRICE_UPPER));
 }
 
 TEST_F(AlertListTest, DeleteAndClearAskFirst) {

@@ -221,15 +221,20 @@ TEST_F(BlockEditorTest, AcceptChecksMembersAndNamesAndRenumbers) {
   EXPECT_EQ(image.members[1].stk, STKPTR(0, 0, 1));
 
   // A block keeps its own name in any case; a long name is cut at 15 bytes without half
-  // a character; an empty name keeps the one it had.
+  // a character; an empty name (blanks only) is refused and changes nothing.
   m.LoadBlock(mine->number);
   EXPECT_TRUE(m.AddMember(Row(0, 0)));
   EXPECT_EQ(m.Accept("METALS"), BlockEditorModel::kAccepted);
   EXPECT_STREQ(m.Image().name, "METALS");
   EXPECT_EQ(m.Accept("一二三四五六七八九十"), BlockEditorModel::kAccepted);
   EXPECT_STREQ(m.Image().name, "一二三四五六七");
-  EXPECT_EQ(m.Accept("   "), BlockEditorModel::kAccepted);
-  EXPECT_STREQ(m.Image().name, "一二三四五六七");
+  for (const char *empty : {"", "   "}) {
+    BlockEditorModel fresh;
+    EXPECT_TRUE(fresh.AddMember(Row(0, 1)));
+    EXPECT_EQ(fresh.Accept(empty), BlockEditorModel::kNoName) << '"' << empty << '"';
+    EXPECT_FALSE(fresh.Saved());
+    EXPECT_STREQ(fresh.Image().name, kNewBlockName);
+  }
 }
 
 class BigMarketEditorTest : public BlockTest {};

@@ -212,6 +212,43 @@ TEST_F(BlockFormsTest, NewBlockComesFromTheEditorAndRebuildsTheMenu) {
   delete dlg;
 }
 
+TEST_F(BlockFormsTest, NewBlockWithAnEmptyNameIsRefusedAndNoBlockIsMade) {
+  TEdtBlk *dlg = new TEdtBlk(Application, BLOCK_USER, BLOCK_USER, BlockDialogMode::Edit);
+  dlg->Show();
+  const std::vector<std::string> before = Rows(dlg->BlockList);
+  bool refused = false;
+  driver_.AnswerNextModal([&] {
+    TModiBk *editor = Editor();
+    if (editor == nullptr) return;
+    driver_.DoubleClick(editor->CandidateList, RowPoint(editor->CandidateList, 3));
+    for (const char *typed : {"", "   "}) {
+      editor->NameEdit->SetText(typed);
+      driver_.AnswerNextMessageBox(IDOK);
+      driver_.Click(editor->OkBtn);
+      const auto boxes = driver_.MessageBoxes();
+      ASSERT_FALSE(boxes.empty());
+      EXPECT_EQ(boxes.back().text, "请输入板块名称。  ");
+      EXPECT_EQ(boxes.back().caption, "警告");
+      // Still open, the keys in the name with its text selected.
+      EXPECT_EQ(editor->ModalResult(), mrNone);
+      EXPECT_EQ(driver_.FocusedControl(), editor->NameEdit);
+      EXPECT_EQ(editor->NameEdit->SelLength(), static_cast<int>(std::string(typed).size()));
+    }
+    refused = driver_.MessageBoxes().size() == 2;
+    // The trader names it now: the block is made under that name.
+    driver_.TypeText("黄金");
+    driver_.Click(editor->OkBtn);
+  });
+  driver_.Click(dlg->NewBtn);
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(TBlockGroup::FindBlockByName("新板块"), nullptr);
+  std::vector<std::string> after = before;
+  after.push_back("黄金");
+  EXPECT_EQ(Rows(dlg->BlockList), after);
+  ASSERT_NE(TBlockGroup::FindBlockByName("黄金"), nullptr);
+  delete dlg;
+}
+
 TEST_F(BlockFormsTest, ModifyIsToldToTheViewsAsCode10) {
   TEdtBlk *dlg = new TEdtBlk(Application, BLOCK_USER, BLOCK_USER, BlockDialogMode::Edit);
   dlg->Show();

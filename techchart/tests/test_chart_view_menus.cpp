@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "datacore/TBlockGroup.h"
+#include "platform/MessageBox.h"
 #include "quoteviews/TAlarm.h"
 #include "quoteviews/TModifyAlert.h"
 #include "quoteviews/TSelStockDlg.h"
@@ -184,6 +185,43 @@ TEST_F(ChartMenuTest, AddAlertThroughTheEditor) {
   EXPECT_FALSE(frame_->ModalDialogOpen());
   EXPECT_TRUE(engine.At(0).instrument.SameAs(kMain));
   EXPECT_FLOAT_EQ(engine.At(0).priceUpper, 6000.0f);
+}
+
+// With 100 alerts the chart's 加入预警, chosen from its menu, opens no editor: the list is
+// full, and the trader is told so instead of being shown an editor whose OK keeps nothing.
+TEST_F(ChartMenuTest, AddAlertWithAFullListIsRefusedBeforeTheEditor) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  TAlarm engine;
+  AlarmEngine = &engine;
+  while (engine.Count() < TAlarm::kMaxAlarms) {
+    AlarmData a;
+    a.instrument = kMain;
+    a.priceUpper = 1.0f;
+    ASSERT_GE(engine.Add(a), 0);
+  }
+  MSG m{};
+  while (PeekMessage(&m, frame_->FrameWindow(), WM_FRAME_RESUBSCRIBE, WM_FRAME_RESUBSCRIBE, PM_REMOVE)) {
+  }
+  bool editorOpened = false;
+  driver_.AnswerNextModal([&] {
+    editorOpened = driver_.Find<TModifyAlert>("ModifyAlert") != nullptr;
+    if (TCustomForm *f = driver_.ActiveForm()) f->SetModalResult(mrCancel);
+  });
+  platform::MessageBoxScript::Clear();
+  driver_.AnswerNextMessageBox(IDOK);
+  driver_.AnswerPopupMenu(chart->A2->Caption);
+  driver_.RightClick(chart->MsgPage, POINT{20, 10});
+  driver_.Pump();
+  EXPECT_FALSE(editorOpened);
+  EXPECT_EQ(forms::PendingModalAnswers(), 1u);  // no modal dialog ran
+  forms::ClearModalAnswers();
+  const auto boxes = platform::MessageBoxScript::Records();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "报警项目个数已达到上限，无法添加。  ");
+  EXPECT_EQ(boxes[0].caption, "错误");
+  EXPECT_EQ(engine.Count(), TAlarm::kMaxAlarms);
+  EXPECT_EQ(PeekMessage(&m, frame_->FrameWindow(), WM_FRAME_RESUBSCRIBE, WM_FRAME_RESUBSCRIBE, PM_REMOVE), 0);
 }
 
 TEST_F(ChartMenuTest, ChangeTheInstrumentThroughTheChooser) {

@@ -9,17 +9,45 @@
 #include <vector>
 
 #include "datacore/TDataIO.h"
+#include "datacore/TMarketData.h"
+#include "datacore/TRequestOperations.h"
 #include "datacore/TUtilData.h"
 #include "mainframe/tests/road/RoadSupport.h"
 #include "platform/DrawnTexts.h"
 #include "platform/MessageBox.h"
 #include "platform/Sound.h"
+#include "quoteviews/AlertWindowsPart.h"
 #include "quoteviews/TAlarm.h"
+#include "quoteviews/TAlarmWin.h"
+#include "quoteviews/TAlartfm.h"
 #include "sim/MarketFixtures.h"
 
 namespace {
 
-class RoadAlerts : public RoadTest {};
+class RoadAlerts : public RoadTest {
+ protected:
+  static std::string CodeOf(const STKPTR &stk) {
+    const STKNAME *e = TDataIO::GetNameEntry(stk.Packed());
+    return e ? std::string(e->code, strnlen(e->code, sizeof e->code)) : std::string("?");
+  }
+  // The caption of the frame's menu item of that name, as the menu shows it (with its key).
+  std::string MenuCaption(const char *name) {
+    auto *item = dynamic_cast<TMenuItem *>(frame->FindComponent(name));
+    return item ? item->Caption : std::string();
+  }
+  // The peer pushes one quote of the instrument at `price` (shown units), one lot more.
+  void PushPrice(const STKPTR &stk, double price) {
+    const STKNAME *name = TDataIO::GetNameEntry(stk.Packed());
+    ASSERT_NE(name, nullptr);
+    const DWORD divisor = name->priceDivisor == 0 ? 1 : name->priceDivisor;
+    STKREAL q = TDataIO::Market(stk.market)->quotes[stk.index];
+    q.last = static_cast<DWORD>(price * divisor);
+    if (q.reference == 0) q.reference = q.last - divisor;
+    q.volume += 1;
+    const std::vector<unsigned char> bytes = sim::PushQuoteBytes(stk.market, stk.index, CodeOf(stk).c_str(), q);
+    ASSERT_EQ(peer.PushRecords(std::vector<uint8_t>(bytes.begin(), bytes.end())), 1);
+  }
+};
 
 TEST_F(RoadAlerts, RoadSavedAlertsFireAfterARestartWithNoVisitToTheSettings) {
   // The first session sets an upper price limit no generated quote reaches and ends.
@@ -100,6 +128,106 @@ TEST_F(RoadAlerts, RoadSavedAlertsFireAfterARestartWithNoVisitToTheSettings) {
   // Nothing asked the user for the switch.
   for (const auto &box : platform::MessageBoxScript::Records()) ADD_FAILURE() << box.caption << ": " << box.text;
   fired->Close();
+  driver.Pump();
+}
+
+// Alerts on three contracts of market 1; the server's new name table of the day lists a new
+// contract ahead of them and drops one between them (their indexes all change). After the
+// real reply from the peer every alert is on its own contract, in the list window too, and
+// fires on its own contract's quotes.
+TEST_F(RoadAlerts, RoadAlertsKeepTheirContractsAcrossANewNameTable) {
+  ASSERT_TRUE(StartShown());
+  TMarketData *m1 = TDataIO::Market(1);
+  ASSERT_NE(m1, nullptr);
+  ASSERT_GE(m1->count, 9);
+  ASSERT_NE(AlarmEngine, nullptr);
+  while (AlarmEngine->Count() > 0) AlarmEngine->Remove(0);
+  const int picked[3] = {2, 5, 7};
+  std::vector<std::string> codes;
+  for (int index : picked) {
+    AlarmData a;
+    a.instrument = STKPTR(1, 0, static_cast<WORD>(index));
+    a.priceUpper = 900000.0f;  // above every generated quote
+    ASSERT_GE(AlarmEngine->Add(a), 0);
+    codes.push_back(CodeOf(a.instrument));
+  }
+  const std::string dropped = CodeOf(STKPTR(1, 0, 4));
+
+  // The new table at the peer: "zz9999" first, entry 4 gone.
+  peer.EditData([](sim::quote::GeneratedQuoteData &d) {
+    std::vector<sim::quote::WireStkName> &names = d.names[1];
+    sim::quote::WireStkName fresh = names[0];
+    std::memset(fresh.code, ' ', sizeof fresh.code);
+    std::memcpy(fresh.code, "zz9999", 6);
+    names.erase(names.begin() + 4);
+    names.insert(names.begin(), fresh);
+  });
+  RequestOperations().RequestNameTable(1);
+  ASSERT_TRUE(Until([&] {
+    driver.Pump();
+    return CodeOf(STKPTR(1, 0, 0)) == "zz9999";
+  })) << "no new name table";
+  Run(2000);
+  EXPECT_LT(m1->IndexOfCode(dropped.c_str()), 0);
+
+  ASSERT_EQ(AlarmEngine->Count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(CodeOf(AlarmEngine->At(i).instrument), codes[static_cast<size_t>(i)]) << i;
+    EXPECT_EQ(AlarmEngine->At(i).reasons, 0u);
+  }
+  // 预警设置 lists them on their codes.
+  ASSERT_TRUE(ChooseFromMenuBar("工具", MenuCaption("S1")));
+  TCustomForm *list = VisibleForm("预警设置");
+  ASSERT_NE(list, nullptr);
+  driver.Pump();
+  for (const std::string &code : codes) EXPECT_TRUE(DrawnStartingWith(list, code)) << code;
+  Shot(list, "alerts_after_new_name_table");
+  list->Close();
+  driver.Pump();
+
+  // Each fires on a quote of its own contract beyond its limit, the others stay armed.
+  for (int i = 0; i < 3; ++i) {
+    const STKPTR stk = AlarmEngine->At(i).instrument;
+    PushPrice(stk, 900100.0);
+    ASSERT_TRUE(Until([&] {
+      driver.Pump();
+      return AlarmEngine->At(i).reasons != 0;
+    })) << codes[static_cast<size_t>(i)];
+    for (int j = i + 1; j < 3; ++j) EXPECT_EQ(AlarmEngine->At(j).reasons, 0u) << j;
+  }
+  if (TCustomForm *fired = VisibleForm("预警系统")) fired->Close();
+  driver.Pump();
+}
+
+// The fired-alert window's 设置 is the frame's 预警设置: with the alert switch off the
+// trader is asked to turn it on, and the list window comes up.
+TEST_F(RoadAlerts, RoadSettingsOfTheFiredAlertWindowAsksForTheSwitch) {
+  ASSERT_TRUE(StartShown());
+  TMenuItem *alarmSwitch = frame->MainMenu1->FindPath("工具/预警开关(&O)");
+  ASSERT_NE(alarmSwitch, nullptr);
+  ASSERT_TRUE(ChooseFromMenuBar("工具", MenuCaption("O1")));
+  ASSERT_FALSE(alarmSwitch->Checked);
+  // 预警列表 with the switch left off.
+  platform::MessageBoxScript::Clear();
+  driver.AnswerNextMessageBox(IDNO);
+  ASSERT_TRUE(ChooseFromMenuBar("工具", MenuCaption("L1")));
+  ASSERT_NE(AlarmWin, nullptr);
+  ASSERT_TRUE(AlarmWin->Visible());
+  EXPECT_FALSE(alarmSwitch->Checked);
+
+  platform::MessageBoxScript::Clear();
+  driver.AnswerNextMessageBox(IDYES);
+  driver.Click(AlarmWin->XPButton2);
+  driver.Pump();
+  const auto boxes = platform::MessageBoxScript::Records();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "预警功能已禁用。要启用吗?  ");
+  EXPECT_EQ(boxes[0].caption, "确认");
+  EXPECT_TRUE(alarmSwitch->Checked);
+  EXPECT_FALSE(AlarmWin->Visible());
+  TCustomForm *list = VisibleForm("预警设置");
+  ASSERT_NE(list, nullptr);
+  list->Close();
   driver.Pump();
 }
 

@@ -139,4 +139,38 @@ TEST_F(RoadTradingMarket, AnOrderRestsUntilTheMarketCrossesItAndAStopFiresOnARea
   Shot(panel->Panel7, "market_stop_closed");
 }
 
+// Trading rebuilds the push subscription as an addition: after the position query of the
+// login and after a fill that makes a position row, the frame sends only what is new (or
+// nothing), never the whole list again; the position's contract is subscribed.
+TEST_F(RoadTradingMarket, TradingResubscribesIncrementally) {
+  const std::string code = FreshContract("SHFE");
+  ASSERT_FALSE(code.empty());
+  ASSERT_NE(LogIn(), nullptr);
+  frame->Show();
+  driver.Pump();
+  Run(3000);
+  ASSERT_TRUE(Deal(code, Contract(code)->price));
+  Run(1000);
+  const size_t before = peer.Subscriptions().size();
+  ASSERT_GT(before, 0u);
+
+  TTradePanel *panel = Panel();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(LogInToTrading(panel));
+  driver.Pump();
+  BuyToOpen(panel, code, "当前价", "1");
+  ASSERT_TRUE(Until([&] { return Position(code, '2') >= 0; }));
+  Run(2000);
+
+  const int index = quotes->Index(code);
+  ASSERT_GE(index, 0);
+  bool subscribed = false;
+  for (const auto &s : peer.Subscribed())
+    subscribed = subscribed || (s.market == sim::kBrokerContractMarket && s.index == index);
+  EXPECT_TRUE(subscribed) << code;
+  const auto subscriptions = peer.Subscriptions();
+  for (size_t i = before; i < subscriptions.size(); ++i)
+    EXPECT_LT(subscriptions[i].newCount, subscriptions[i].count) << "subscription " << i << " sent whole";
+}
+
 }  // namespace

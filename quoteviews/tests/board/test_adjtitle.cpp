@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BoardTestSupport.h"
+#include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/Sound.h"
 #include "quoteviews/TAdjTitle.h"
@@ -56,12 +57,12 @@ TEST_F(AdjTitleTest, EditsTheWorkingSchemeAndOkCopiesIt) {
   EXPECT_EQ(Ids(dlg->work[2]), (std::vector<int>{6, 0, 1, 2, 3}));
   EXPECT_TRUE(dlg->ListBox1->Selected(1) && dlg->ListBox1->Selected(2) && dlg->ListBox1->Selected(4));
 
-  // The width of the focused column: a text that is no number gives 9.
+  // The width of the focused column: a text that is no number is not taken.
   dlg->ListBox1->SetItemIndex(0);
   dlg->ListBox1Click(nullptr);
   EXPECT_EQ(dlg->Edit1->Text(), "10");
   dlg->Edit1->SetText("x");
-  EXPECT_EQ(dlg->work[2].widths[0], 9);
+  EXPECT_EQ(dlg->work[2].widths[0], 10);
   dlg->Edit1->SetText("15");
   EXPECT_EQ(dlg->work[2].widths[0], 15);
   dlg->Edit2->SetText("2");
@@ -107,6 +108,74 @@ TEST_F(AdjTitleTest, AddBeepsAtSixtyFourColumnsAndCancelKeepsTheTable) {
   EXPECT_EQ(dlg->ShowModal(), mrCancel);
   EXPECT_EQ(ColumnSchemes[0].count, 63);
   delete dlg;
+}
+
+// 编辑栏目 from the board's menu: a width outside 1..20 (999 typed into the two-character
+// field is 99), a fixed count outside 0..5 and an empty scheme name are each refused by
+// 确定 with a message; the dialog stays, the field at fault has the keys with its text
+// selected, and the scheme keeps what it had. Fixed, 确定 closes and takes the good values.
+TEST_F(AdjTitleTest, OkRefusesAWidthOrFixedCountOutOfRangeAndAnEmptyName) {
+  TReport *board = OpenBoard({0}, 0);
+  ASSERT_NE(board, nullptr);
+  const int scheme = SchemeIndexForBlock(board->shownBlock);
+  const int oldWidth = ColumnSchemes[scheme].widths[0];
+  const int oldFixed = ColumnSchemes[scheme].fixed;
+  bool ran = false;
+  driver_.AnswerNextModal([&] {
+    auto *dlg = driver_.Find<TAdjTitle>("AdjTitle");
+    if (dlg == nullptr) return ADD_FAILURE() << "no column dialog";
+    driver_.Click(dlg->ListBox1, POINT{20, 8});  // the first column
+    struct Case {
+      TXPEdit *field;
+      const char *typed;   // replaces the field's text, key by key
+      const char *shown;   // what the field holds afterwards
+      const char *message;
+    } cases[] = {
+        {dlg->Edit1, "999", "99", "栏目宽度必须是1到20之间的整数。  "},
+        {dlg->Edit1, "0", "0", "栏目宽度必须是1到20之间的整数。  "},
+        {dlg->Edit2, "9", "9", "固定栏目的数量必须是0到5之间的整数。  "},
+        {dlg->Edit4, "", "", "请输入方案名称。  "},
+    };
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.message);
+      const std::string before = c.field->Text();
+      driver_.Click(c.field);
+      c.field->SelectAll();
+      if (*c.typed) {
+        driver_.TypeText(c.typed);
+      } else {
+        driver_.PressKey(VK_DELETE);
+      }
+      EXPECT_EQ(c.field->Text(), c.shown);
+      platform::MessageBoxScript::Clear();
+      driver_.AnswerNextMessageBox(IDOK);
+      driver_.Click(dlg->Button5);
+      const auto boxes = platform::MessageBoxScript::Records();
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, c.message);
+      EXPECT_EQ(boxes[0].caption, "错误");
+      EXPECT_EQ(dlg->ModalResult(), mrNone);
+      EXPECT_EQ(driver_.FocusedControl(), c.field);
+      EXPECT_EQ(c.field->SelLength(), static_cast<int>(c.field->Text().size()));
+      EXPECT_EQ(dlg->current->widths[0], oldWidth);
+      EXPECT_EQ(dlg->current->fixed, oldFixed);
+      c.field->SetText(before);
+    }
+    SavePng(dlg, "adjtitle_refused.png");
+    // Good values: the dialog closes with them.
+    dlg->Edit1->SetText("12");
+    dlg->Edit2->SetText("1");
+    driver_.Click(dlg->Button5);
+    ran = true;
+  });
+  platform::PopupMenuScript::Clear();
+  driver_.AnswerPopupMenu("编辑栏目(&E)");
+  const RECT c = Cell(board, 1, 1);
+  driver_.RightClick(board->DrawGrid1, POINT{(c.left + c.right) / 2, (c.top + c.bottom) / 2});
+  driver_.Pump();
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(ColumnSchemes[scheme].widths[0], 12);
+  EXPECT_EQ(ColumnSchemes[scheme].fixed, 1);
 }
 
 }  // namespace

@@ -157,6 +157,37 @@ TEST_F(ReportDragTest, DropsInsertAndMoveWithinAUserBlock) {
   SavePng(page_, "quoteviews_report_drag.png");
 }
 
+// Only the grid takes drops: a row let go over a board's tab strip hands nothing over (no
+// insertion into a user block, no refusal of a system block).
+TEST_F(ReportDragTest, ADropOnTheTabStripDoesNothing) {
+  OpenTwoBoards();
+  const int a = userBlockA();
+  const std::vector<std::string> before = Codes(a);
+  struct Case {
+    const char *what;
+    TReport *source;
+    TWinControl *target;
+  } cases[] = {
+      {"the user block's tabs", right, left->Tabs},
+      {"the system block's tabs", left, right->Tabs},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::MessageBoxScript::Clear();
+    FrameTrace().clear();
+    const POINT to{c.target->Width() / 2, c.target->Height() / 2};
+    EXPECT_TRUE(driver_.Drag(c.source->DrawGrid1, Centre(c.source, 1), c.target, to));
+    driver_.Pump();
+    EXPECT_EQ(Codes(a), before);
+    EXPECT_EQ(Told(a), 0);
+    EXPECT_EQ(platform::MessageBoxScript::Count(), 0u);
+    EXPECT_EQ(ReportDropStore().Waiting(), 0u);
+  }
+  // The grid itself still takes them.
+  DragRow(right, 4, left, Centre(left, 1));
+  EXPECT_EQ(Codes(a).size(), before.size() + 1);
+}
+
 TEST_F(ReportDragTest, SystemAndFullBlocksRefuseWithTheirMessages) {
   OpenTwoBoards();
   // (A press on a board's tab strip makes it the active view.)

@@ -156,9 +156,12 @@ TEST_F(ReportMenuTest, DeleteRemovesTheRowFromTheUserBlockAndKeepsARowCurrent) {
   ASSERT_EQ(Codes(b), (std::vector<std::string>{"cu2405", "m2405"}));
   board->DrawGrid1->SetFocus();
   board->DrawGrid1->SetRow(1);
+  FrameTrace().clear();
   driver_.PressKey(VK_DELETE);
   driver_.Pump();
   EXPECT_EQ(Codes(b), (std::vector<std::string>{"m2405"}));
+  // The other views of the block are told, as after every change of a user block.
+  EXPECT_EQ(CountTrace("NotifyViews 10 255:65535 " + std::to_string(userBlockA())), 1);
   EXPECT_EQ(b->members[0].ordinal, 0);
   ASSERT_EQ(board->rowCount, 1);
   EXPECT_EQ(board->DrawGrid1->Row(), 1);
@@ -326,6 +329,44 @@ TEST_F(ReportMenuTest, AddAlertOpensTheEditorForTheCurrentRowAndAddsOnOk) {
   EXPECT_TRUE(engine.At(0).instrument.SameAs(stk));
   EXPECT_FLOAT_EQ(engine.At(0).priceUpper, 4000.0f);
   EXPECT_FALSE(IsAlarmLimitSet(engine.At(0).priceLower));
+  AlarmEngine = nullptr;
+}
+
+// With 100 alerts the board's 加入预警 opens no editor: the trader is told the list is full
+// and nothing is added or subscribed.
+TEST_F(ReportMenuTest, AddAlertWithAFullListIsRefusedBeforeTheEditor) {
+  TReport *board = OpenBoard({0}, 0);
+  ASSERT_NE(board, nullptr);
+  TAlarm engine;
+  AlarmEngine = &engine;
+  while (engine.Count() < TAlarm::kMaxAlarms) {
+    AlarmData a;
+    a.instrument = board->rows[0].stk;
+    a.priceUpper = 1.0f;
+    ASSERT_GE(engine.Add(a), 0);
+  }
+  MSG m{};
+  while (PeekMessage(&m, frame_->FrameWindow(), WM_FRAME_RESUBSCRIBE, WM_FRAME_RESUBSCRIBE, PM_REMOVE)) {
+  }
+  // An editor, were one opened, would be cancelled at once.
+  bool editorOpened = false;
+  driver_.AnswerNextModal([&] {
+    editorOpened = driver_.Find<TModifyAlert>("ModifyAlert") != nullptr;
+    if (TCustomForm *f = driver_.ActiveForm()) f->SetModalResult(mrCancel);
+  });
+  driver_.AnswerNextMessageBox(IDOK);
+  Popup(board, 3, board->N8->Caption);
+  EXPECT_FALSE(editorOpened);
+  EXPECT_EQ(forms::PendingModalAnswers(), 1u);  // no modal dialog ran
+  forms::ClearModalAnswers();
+  const auto boxes = driver_.MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "报警项目个数已达到上限，无法添加。  ");
+  EXPECT_EQ(boxes[0].caption, "错误");
+  EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK | MB_ICONERROR | MB_TOPMOST));
+  EXPECT_EQ(engine.Count(), TAlarm::kMaxAlarms);
+  EXPECT_FALSE(frame_->modalOpen);
+  EXPECT_EQ(PeekMessage(&m, frame_->FrameWindow(), WM_FRAME_RESUBSCRIBE, WM_FRAME_RESUBSCRIBE, PM_REMOVE), 0);
   AlarmEngine = nullptr;
 }
 
