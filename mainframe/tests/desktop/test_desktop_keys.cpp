@@ -420,6 +420,14 @@ TEST_P(DesktopKeys, AfterFullScreenAndAFrameMessageBoxTheChartHasTheKeysAndThePa
     user.Key("Return");
     ASSERT_TRUE(user.Until([&] { return !user.Shown("提示").hwnd; }));
     keysAreTheCharts("after the message box");
+    // The frame stays maximised over the screen, the panel as high as it was.
+    user.Idle(500);
+    EXPECT_TRUE(user.Ask<bool>([&] {
+      RECT r{};
+      GetWindowRect(shown->Handle(), &r);
+      return IsZoomed(shown->Handle()) && r.right - r.left >= 640 && r.bottom - r.top >= 480;
+    })) << "the frame left its maximised place";
+    EXPECT_EQ(panelHeight(), height);
     ShotScreen(user, "keys-after-full-screen-and-box");
   });
 }

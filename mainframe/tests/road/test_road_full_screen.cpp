@@ -11,6 +11,7 @@
 #include "mainframe/tests/road/RoadTradingSupport.h"
 #include "platform/MessageBox.h"
 #include "platform/ScreenBackend.h"
+#include "platform/WindowPlacement.h"
 #include "tradepanel/OrderEntry.h"
 
 namespace {
@@ -123,6 +124,10 @@ TEST_F(RoadFullScreen, RoadCtrlPTwiceKeepsTheDockedPanelItsHeightAndTheKeys) {
   ExpectDocked(height, "logged in");
   ASSERT_TRUE(IsZoomed(frame->Handle()));
 
+  WINDOWPLACEMENT before{};
+  before.length = sizeof before;
+  ASSERT_TRUE(GetWindowPlacement(frame->Handle(), &before));
+
   ClickBoard();
   CtrlP();
   ASSERT_TRUE(FullScreen());
@@ -131,6 +136,14 @@ TEST_F(RoadFullScreen, RoadCtrlPTwiceKeepsTheDockedPanelItsHeightAndTheKeys) {
   CtrlP();
   ASSERT_FALSE(FullScreen());
   EXPECT_TRUE(IsZoomed(frame->Handle())) << "not maximised again";
+  // A restore gives the place the frame had before.
+  WINDOWPLACEMENT after{};
+  after.length = sizeof after;
+  ASSERT_TRUE(GetWindowPlacement(frame->Handle(), &after));
+  EXPECT_EQ(after.rcNormalPosition.left, before.rcNormalPosition.left);
+  EXPECT_EQ(after.rcNormalPosition.top, before.rcNormalPosition.top);
+  EXPECT_EQ(after.rcNormalPosition.right, before.rcNormalPosition.right);
+  EXPECT_EQ(after.rcNormalPosition.bottom, before.rcNormalPosition.bottom);
   ExpectDocked(height, "full screen off");
   Shot(frame, "full_screen_off_with_the_panel");
   ExpectDigitsOpenTheWizard("full screen off");
