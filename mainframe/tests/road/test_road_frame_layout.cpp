@@ -3,7 +3,7 @@
 // bottom and the page keeps what the splitter's limit leaves it, however far the panel's
 // splitter is dragged and however small the frame is restored; the quick-deal bar of the
 // floating panel lies under the tool bar in the skin's background; the hint of a button of
-// the panel goes once the panel floats, folds, hides or closes under it; the trading menu
+// the panel goes once the panel floats, folds, hides or closes under it, and is drawn once; the trading menu
 // item follows the trading button; Esc closes the system messages by their 关闭, while the
 // disclaimer closes only by its 确定.
 #include <algorithm>
