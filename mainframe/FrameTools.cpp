@@ -75,11 +75,14 @@ void TFrameMenus::MenuItem95Click(TObject *) {
     SetForegroundWindow(w);
     return;
   }
+  // The task bar first: on a desktop that ends the window manager's full screen, which
+  // would otherwise refuse the maximising below and put the frame back at its small
+  // normal place afterwards.
+  if (tray) ShowWindow(tray, SW_SHOW);
   frame_.SetBounds(fullScreen_.bounds[0], fullScreen_.bounds[1], fullScreen_.bounds[2], fullScreen_.bounds[3]);
   SetWindowLongPtr(w, GWL_STYLE, fullScreen_.style);
   SetWindowPos(w, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
   frame_.SetWindowState(static_cast<TWindowState>(fullScreen_.state));
-  if (tray) ShowWindow(tray, SW_SHOW);
   SetForegroundWindow(w);
   PostMessage(w, WM_ACTIVATE, 1, 0);
 }

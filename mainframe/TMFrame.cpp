@@ -127,7 +127,10 @@ TMFrame::~TMFrame() {
     delete status_.tickerList;
     status_.tickerList = next;
   }
-  if (Application->OnHint) Application->OnHint = nullptr;
+  if (Application->OnHint) {
+    Application->OnHint = nullptr;
+    Application->ShowHint = true;
+  }
   Application->OnMessage = nullptr;
   delete hintTip;
   hintTip = nullptr;
@@ -308,6 +311,9 @@ void TMFrame::FormCreate(TObject *) {
   // 10. Timer, hints and the key routing's message hook.
   Timer1->SetEnabled(true);
   Application->OnHint = Method(this, &TMFrame::AppHint);
+  // The frame's tip shows every hint; the class library's own hint window would draw the
+  // same text a second time over it.
+  Application->ShowHint = false;
   Application->OnMessage = [this](MSG &msg, bool &handled) { AppMessage(msg, handled); };
   // 11. The real-time link.
   if (TRealDataClnt *rt = RealTimeLink()) {
@@ -574,6 +580,7 @@ void TMFrame::FormClose(TObject *, TCloseAction &) {
   ShowTaskBar();
   // 11. Hints, market store, block store, menu bar window.
   Application->OnHint = nullptr;
+  Application->ShowHint = true;
   Application->OnMessage = nullptr;
   delete hintTip;
   hintTip = nullptr;
@@ -666,15 +673,39 @@ void TMFrame::AlignControls(TControl *control, RECT &r) {
       if (c != StatusBar) lowest = std::max(lowest, c->Top() + c->Height() + 1);
     if (StatusBar->Top() + StatusBar->Height() < lowest) StatusBar->SetTop(lowest - StatusBar->Height());
   }
-  // The docked trading panel: no higher than leaves the page the splitter's minimum.
+  // The panel's splitter lies right above the docked panel. A frame squeezed to no room
+  // (full screen on and off passes through the frame's normal place) lays the bottom strips
+  // out on one line, and the order by place would then put the splitter under the panel,
+  // where a drag of it sizes the status bar.
+  if (Panel7 && Panel7->Visible() && Panel7->Align() == alBottom && Splitter2 && Splitter2->Visible() &&
+      Splitter2->Align() == alBottom && Splitter2->Top() + Splitter2->Height() >= Panel7->Top() + Panel7->Height()) {
+    Splitter2->SetTop(Panel7->Top() + Panel7->Height() - Splitter2->Height() - 1);
+  }
+  // The docked trading panel: no higher than leaves the page the splitter's minimum. A
+  // frame made small for a moment (full screen on and off, a restore to a small place) cuts
+  // the panel only while it lasts: the panel grows back to its height when the room comes
+  // back, so that it never stays cut to nothing.
   if (Panel7 && Panel7->Visible() && Panel7->Align() == alBottom) {
     int others = 0;
     for (TControl *c : tops) others += c->Height();
     for (TControl *c : bottoms)
       if (c != Panel7) others += c->Height();
     const int room = std::max(0, static_cast<int>(r.bottom - r.top) - others - Splitter2->MinSize());
-    if (Panel7->Height() > room)
-      Panel7->SetBounds(Panel7->Left(), Panel7->Top() + Panel7->Height() - room, Panel7->Width(), room);
+    int height = Panel7->Height();
+    if (height != panelCutHeight_) panelWantedHeight_ = 0;  // set since the cut: the new height holds
+    if (panelWantedHeight_ > height) height = std::min(panelWantedHeight_, std::max(room, height));
+    if (height > room) {
+      panelWantedHeight_ = std::max(panelWantedHeight_, height);
+      height = room;
+    }
+    if (panelWantedHeight_ > height) {
+      panelCutHeight_ = height;
+    } else {
+      panelWantedHeight_ = 0;
+      panelCutHeight_ = -1;
+    }
+    if (height != Panel7->Height())
+      Panel7->SetBounds(Panel7->Left(), Panel7->Top() + Panel7->Height() - height, Panel7->Width(), height);
   }
   TForm::AlignControls(control, r);
   // A page of another size shows other rows (the trading panel gone, the frame restored):

@@ -275,6 +275,11 @@ class TMFrame : public TForm, public IMainFrame, public IFrameHandlers, private 
   int endSessionTries_ = 0;
   int32_t previousClock_ = -1;
   SIZE pageSize_{0, 0};  // the page's size at the last layout
+  // The docked trading panel cut to the room a small frame leaves: the height it had and the
+  // height it was cut to. It grows back when the frame has room again, unless its height
+  // was set meanwhile (a drag of its splitter, a new layout of the panel).
+  int panelWantedHeight_ = 0;
+  int panelCutHeight_ = -1;
   IPageHost *pageHost_ = nullptr;
   std::unique_ptr<ITradingEngine> tradingEngine_;
   std::unique_ptr<IFrameMenus> menus_;

@@ -178,6 +178,15 @@ void TMFrame::Dispatch(TMessage &m) {
   if (m.Msg == WM_ACTIVATE) {
     const bool activating = LOWORD(m.WParam) != WA_INACTIVE;
     PostToActiveView(activating ? CM_ACTIVATE : CM_DEACTIVATE);
+    // An activation while the frame is already the active window (full screen posts one when
+    // it ends) leaves the keys where the trader had them: the view, or the panel's field.
+    const HWND focus = GetFocus();
+    if (activating && Active() && HandleAllocated() && !IsIconic(Handle()) && focus &&
+        (focus == Handle() || IsChild(Handle(), focus)) && GetActiveWindow() == Handle()) {
+      Perform(CM_ACTIVATE);
+      m.Result = 1;
+      return;
+    }
     TForm::Dispatch(m);
     m.Result = 1;
     // The panel shown at the start on its login page: while the start box was up the quote

@@ -105,9 +105,13 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   }
   int result = answer.result ? answer.result : MessageBoxScript::DefaultButton(type);
 
-  // The box is modal to its owner: the owner is disabled while the box's loop runs.
+  // The box is modal to its owner's top-level window: that window is disabled while the
+  // box's loop runs. A child window given as owner stays enabled, so that it can take the
+  // focus back when the box closes.
   bool reenable = false;
-  if (owner && IsWindow(owner)) reenable = !EnableWindow(owner, FALSE);
+  HWND top = owner && IsWindow(owner) ? GetAncestor(owner, GA_ROOT) : nullptr;
+  if (!top) top = owner;
+  if (top && IsWindow(top)) reenable = !EnableWindow(top, FALSE);
   platform::win::AdjustModalDepth(1);
   if (handler) {
     const int shown = handler(owner, text ? text : "", caption ? caption : "错误", type);
@@ -118,7 +122,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     if (answer.until) platform::PumpUntil(answer.until, answer.realTimeoutMs);
   }
   platform::win::AdjustModalDepth(-1);
-  if (reenable && IsWindow(owner)) EnableWindow(owner, TRUE);
+  if (reenable && IsWindow(top)) EnableWindow(top, TRUE);
 
   std::lock_guard<std::mutex> lk(s.lock);
   const uint64_t first = s.shown - s.records.size();

@@ -128,11 +128,12 @@ TReport::TReport(TMultiViewMain *owner, TreeNode *place, ViewHistory *givenHisto
   Panel1->SetAlign(alRight);
   Panel1->SetWidth(60);
   Panel1->SetBevelOuter(bvNone);
+  // The panel shows and hides the bar: shown while the columns do not all fit.
+  Panel1->SetVisible(false);
   ScrollBar1 = new TScrollBar(this);
   ScrollBar1->SetName("ScrollBar1");
   ScrollBar1->SetParent(Panel1);
   ScrollBar1->SetAlign(alClient);
-  ScrollBar1->SetVisible(false);
   Tabs = new TTabSet(this);
   Tabs->SetName("Tabs");
   Tabs->SetParent(ToolPanel);
@@ -1057,7 +1058,10 @@ void TReport::DrawGrid1LButtonDown(TObject *, int x, int y, bool *handled) {
     MakeActive();
     return;
   }
+  // Below the last row (or right of the last column): the grid took the keys, so the board
+  // becomes the active view as well, as a press on a row makes it.
   DrawGrid1->SetTag(-1);
+  MakeActive();
 }
 
 void TReport::DrawGrid1LButtonUp(TObject *, int, int, bool *handled) {

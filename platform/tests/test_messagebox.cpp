@@ -141,4 +141,34 @@ TEST_F(MessageBoxTest, TheBoxsLoopKeepsTimersAndPostedMessagesFlowing) {
   platform::UseRealClock();
 }
 
+// A child window given as the owner (a view of a frame): the box is modal to the top-level
+// window, which is disabled while it is up; the child stays enabled, so the focus can go
+// back to it as the box closes.
+TEST_F(MessageBoxTest, AChildOwnerLeavesItEnabledAndDisablesItsTopLevelWindow) {
+  HWND top = CreateWindowEx(0, "MessageBoxTestOwner", "", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND child = CreateWindowEx(0, "MessageBoxTestOwner", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, top, nullptr, nullptr,
+                              nullptr);
+  ASSERT_NE(child, nullptr);
+  BOOL topEnabled = TRUE, childEnabled = FALSE;
+  platform::MessageBoxScript::Answer a;
+  a.result = IDOK;
+  a.onShow = [&] {
+    topEnabled = IsWindowEnabled(top);
+    childEnabled = IsWindowEnabled(child);
+  };
+  platform::MessageBoxScript::Queue(a);
+  EXPECT_EQ(MessageBox(child, "请先选中要修改参数的指标。  ", "提示", MB_OK | MB_ICONINFORMATION), IDOK);
+  EXPECT_FALSE(topEnabled);
+  EXPECT_TRUE(childEnabled);
+  EXPECT_TRUE(IsWindowEnabled(top));
+  EXPECT_TRUE(IsWindowEnabled(child));
+  EXPECT_EQ(platform::MessageBoxScript::Records().back().owner, child);
+  // A top-level window that was disabled already stays so.
+  EnableWindow(top, FALSE);
+  platform::MessageBoxScript::QueueAnswer(IDOK);
+  MessageBox(child, "x", "提示", MB_OK);
+  EXPECT_FALSE(IsWindowEnabled(top));
+  DestroyWindow(top);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The keys on a desktop with the trading panel: the trading login typed blind (account,
 // Tab, password, Enter) with no keyboard wizard and no digit of the password on the screen;
-// after a dialog or a message box closes the keys are the chart's again, not the panel's;
+// after a dialog or a message box closes, and after full screen on and off, the keys are
+// the chart's again, not the panel's, and the panel keeps its place;
 // while one is open the keys held or typed reach nothing behind it;
 // the F10 page takes Esc and Page Down with no click; after Alt+Tab away and back (the
 // release of Alt gone to the window manager or another program) the keys work as before.
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "forms/TControl.h"
+#include "mainframe/FrameMenuBar.h"
 #include "mainframe/tests/desktop/DesktopLogin.h"
 #include "quoteviews/TTextForm.h"
 #include "sim/quote/QuoteWire.h"
@@ -357,6 +359,76 @@ TEST_P(DesktopKeys, AfterAltTabAwayAndBackACodeOpensTheWizardF5SwitchesTheChartA
       EXPECT_TRUE(user.Until([&] { return !user.Shown(options).hwnd; })) << "Esc left the dialog up";
       ASSERT_TRUE(user.Until([&] { return user.XFocus() == frameX && user.Active() == frameWindow; }));
     }
+  });
+}
+
+// Ctrl+P twice with the docked trading panel, then 分析 → 指标参数 with no indicator chosen
+// and Enter on its box: the panel keeps its place and height, and each time the keys are
+// the chart's again (F5 switches it, a typed code opens the wizard), not the panel's.
+TEST_P(DesktopKeys, AfterFullScreenAndAFrameMessageBoxTheChartHasTheKeysAndThePanelItsPlace) {
+  ASSERT_GE(account.contracts.size(), 2u);
+  const std::string first = account.contracts[0].code, second = account.contracts[1].code;
+  RunDesktop([&](DesktopUser &user) {
+    ChartBesideThePanel(user, first);
+    auto fullScreen = [&] { return user.Ask<bool>([&] { return shown->Menus()->Checked(FrameMenuFlag::FullScreen); }); };
+    auto panelHeight = [&] { return user.Ask<int>([&] { return shown->Panel7->Visible() ? shown->Panel7->Height() : -1; }); };
+    auto splitterAbovePanel = [&] {
+      return user.Ask<bool>([&] {
+        return shown->Splitter2->Visible() &&
+               shown->Splitter2->Top() + shown->Splitter2->Height() == shown->Panel7->Top() &&
+               shown->Panel7->Top() + shown->Panel7->Height() == shown->StatusBar->Top();
+      });
+    };
+    auto keysAreTheCharts = [&](const std::string &when) {
+      SCOPED_TRACE(when);
+      user.Type(second.substr(0, 2));
+      EXPECT_TRUE(user.Until([&] { return WizardShown(user); })) << "a typed code opened no wizard";
+      EXPECT_FALSE(Focused(user, [&] { return static_cast<TWinControl *>(Panel()->Panel7); })) << "the panel has the keys";
+      user.Key("Escape");
+      EXPECT_TRUE(user.Until([&] { return !WizardShown(user); }));
+      ExpectF5SwitchesTheChart(user);
+      EXPECT_EQ(user.Ask<int>([&] { return Panel()->PageId(); }), kTradingPage) << "F5 went to the trading panel";
+    };
+    const int height = panelHeight();
+    ASSERT_GT(height, 0);
+    ASSERT_TRUE(splitterAbovePanel());
+
+    user.Chord("Control_L", "p");
+    ASSERT_TRUE(user.Until([&] { return fullScreen(); })) << "Ctrl+P did not go full screen";
+    user.Idle(500);
+    ShotScreen(user, "full-screen-on");
+    user.Chord("Control_L", "p");
+    ASSERT_TRUE(user.Until([&] { return !fullScreen(); })) << "Ctrl+P did not leave full screen";
+    EXPECT_TRUE(user.Until([&] { return panelHeight() == height && splitterAbovePanel(); }))
+        << "the panel is " << panelHeight() << " high, was " << height;
+    user.Idle(500);
+    ShotScreen(user, "full-screen-off");
+    keysAreTheCharts("full screen off");
+
+    // The technical chart (F5 from the trend chart), then its indicator parameters with no
+    // indicator chosen: the frame's box, answered with Enter.
+    if (Kind(user) != 0x1002) ExpectF5SwitchesTheChart(user);
+    ASSERT_EQ(Kind(user), 0x1002);
+    const POINT analysis = user.Ask<POINT>([&] { return MenuBarItem("分析"); });
+    user.Click(analysis.x, analysis.y);
+    POINT at{-1, -1};
+    ASSERT_TRUE(user.Until([&] { return (at = user.Ask<POINT>([&] { return PopupItemCentre("指标参数"); })).x >= 0; }));
+    user.Click(at.x, at.y);
+    HWND box = nullptr;
+    ASSERT_TRUE(user.Until([&] { return (box = user.Shown("提示").hwnd) != nullptr; })) << "no message box";
+    EXPECT_TRUE(user.Until([&] { return user.Active() == box; })) << "the box has no keys";
+    user.Key("Return");
+    ASSERT_TRUE(user.Until([&] { return !user.Shown("提示").hwnd; }));
+    keysAreTheCharts("after the message box");
+    // The frame stays maximised over the screen, the panel as high as it was.
+    user.Idle(500);
+    EXPECT_TRUE(user.Ask<bool>([&] {
+      RECT r{};
+      GetWindowRect(shown->Handle(), &r);
+      return IsZoomed(shown->Handle()) && r.right - r.left >= 640 && r.bottom - r.top >= 480;
+    })) << "the frame left its maximised place";
+    EXPECT_EQ(panelHeight(), height);
+    ShotScreen(user, "keys-after-full-screen-and-box");
   });
 }
 

@@ -3,7 +3,7 @@
 // bottom and the page keeps what the splitter's limit leaves it, however far the panel's
 // splitter is dragged and however small the frame is restored; the quick-deal bar of the
 // floating panel lies under the tool bar in the skin's background; the hint of a button of
-// the panel goes once the panel floats, folds, hides or closes under it; the trading menu
+// the panel goes once the panel floats, folds, hides or closes under it, and is drawn once; the trading menu
 // item follows the trading button; Esc closes the system messages by their 关闭, while the
 // disclaimer closes only by its 确定.
 #include <algorithm>
@@ -240,6 +240,32 @@ TEST_F(RoadFrameLayout, ThePanelsButtonHintGoesWhenThePanelFoldsFloatsHidesOrClo
   driver.Pump();
   EXPECT_FALSE(panel->PanelVisible());
   EXPECT_FALSE(TipShows("关闭")) << "the hint stayed";
+}
+
+// A hint shows once: the frame's tip draws it, and no second hint window of the class
+// library draws the same text over it while the pointer rests on the button.
+TEST_F(RoadFrameLayout, ThePanelsFloatHintIsDrawnOnce) {
+  ASSERT_TRUE(StartShown());
+  TTradePanel *panel = Panel();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(LogInToTrading(panel));
+  for (TControl *button : {static_cast<TControl *>(panel->SpeedButton3), static_cast<TControl *>(frame->Panel5)}) {
+    SCOPED_TRACE(button->Name());
+    ASSERT_TRUE(button->Visible());
+    if (button->Hint().empty()) continue;
+    driver.MouseMove(button, POINT{button->Width() / 2, button->Height() / 2});
+    driver.Pump();
+    const std::string hint = button->Hint();
+    ASSERT_TRUE(TipShows(hint)) << "no hint " << hint;
+    // Past the class library's pause before its own hint window.
+    driver.Advance(Application->HintPause + 100);
+    driver.Pump();
+    EXPECT_TRUE(TipShows(hint));
+    EXPECT_EQ(Application->HintWindow(), nullptr) << "the hint is drawn a second time";
+    Shot(frame, "frame_hint_" + button->Name());
+    driver.MouseMove(frame->ToolBar1, POINT{2, 2});
+    driver.Pump();
+  }
 }
 
 // 系统消息 has a 关闭 button, which Esc presses; the disclaimer (免责公告) has only 确定, which
