@@ -165,6 +165,42 @@ TEST_F(Editor, OkKeepsTheDialogOpenOnEveryFailure) {
   EXPECT_STREQ(dlg->formula.name, "NEW");
 }
 
+// The editor shown modally and worked with clicks and keys: a refused name puts the focus
+// on the name; 测试 of a faulty text marks the fault with the focus in the text; a good
+// test says so with the caret at the start of the text; 确定 then closes with OK.
+TEST_F(Editor, ClicksLeaveTheFocusWhereTheFaultIs) {
+  auto *editor = new TIndexEditorDlg(Application);
+  driver_.AnswerNextModal([this, editor] {
+    driver_.Click(editor->RichEdit1);
+    driver_.TypeText("X:CLOSE+NOSUCH;");
+    driver_.Click(editor->Button1);
+    ASSERT_EQ(driver_.MessageBoxes().size(), 1u);
+    EXPECT_EQ(driver_.MessageBoxes()[0].text, "请指定指标的名称。  ");
+    EXPECT_EQ(driver_.FocusedControl(), editor->Edit1);
+
+    driver_.TypeText("MINE");
+    driver_.Click(editor->Button3);
+    EXPECT_NE(editor->StaticText1->Caption(), "");
+    EXPECT_NE(editor->StaticText1->Caption(), "测试通过。");
+    EXPECT_EQ(driver_.FocusedControl(), editor->RichEdit1);
+    EXPECT_EQ(editor->RichEdit1->SelText(), "NOSUCH");
+
+    // The marked text typed over with a good name, 测试 again.
+    driver_.TypeText("OPEN");
+    driver_.Click(editor->Button3);
+    EXPECT_EQ(editor->StaticText1->Caption(), "测试通过。");
+    EXPECT_EQ(driver_.FocusedControl(), editor->RichEdit1);
+    EXPECT_EQ(editor->RichEdit1->SelStart(), 0);
+    driver_.SavePng(editor, PngPath("formulaui_editor_tested.png"));
+    driver_.Click(editor->Button1);
+  });
+  EXPECT_EQ(editor->ShowModal(), mrOk);
+  EXPECT_STREQ(editor->formula.name, "MINE");
+  EXPECT_NE(std::string(editor->formula.source).find("CLOSE+OPEN"), std::string::npos);
+  EXPECT_EQ(driver_.MessageBoxes().size(), 1u);
+  delete editor;
+}
+
 TEST_F(Editor, OkFillsTheFormulaWithGbkSafeCutsAndFlags) {
   Open();
   // 7 Chinese characters and one letter: 15 bytes end in the middle of the 8th character.
