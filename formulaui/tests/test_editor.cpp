@@ -192,10 +192,21 @@ TEST_F(Editor, ClicksLeaveTheFocusWhereTheFaultIs) {
     EXPECT_EQ(driver_.FocusedControl(), editor->RichEdit1);
     EXPECT_EQ(editor->RichEdit1->SelStart(), 0);
     driver_.SavePng(editor, PngPath("formulaui_editor_tested.png"));
+
+    // The password box: off at first, its edit greyed; a click opens the edit for typing.
+    EXPECT_FALSE(editor->Edit3->Enabled());
+    EXPECT_EQ(editor->Edit3->Color(), clBtnFace);
+    driver_.Click(editor->CheckBox1);
+    EXPECT_TRUE(editor->Edit3->Enabled());
+    EXPECT_EQ(editor->Edit3->Color(), clWindow);
+    driver_.Click(editor->Edit3);
+    driver_.TypeText("pw");
     driver_.Click(editor->Button1);
   });
   EXPECT_EQ(editor->ShowModal(), mrOk);
   EXPECT_STREQ(editor->formula.name, "MINE");
+  EXPECT_STREQ(editor->formula.password, "pw");
+  EXPECT_NE(editor->formula.flags & kNrHasPassword, 0u);
   EXPECT_NE(std::string(editor->formula.source).find("CLOSE+OPEN"), std::string::npos);
   EXPECT_EQ(driver_.MessageBoxes().size(), 1u);
   delete editor;

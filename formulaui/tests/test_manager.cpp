@@ -89,6 +89,10 @@ TEST_F(Manager, TabClicksAndGroupCommandsPutTheFocusWhereTheUserWorks) {
   clickTab(1);
   EXPECT_EQ(driver_.FocusedControl(), dlg->ListBox1);
   EXPECT_EQ(dlg->Memo1->GetText(), "");  // "BAR" has no usage text
+  driver_.PressKey("Down");
+  driver_.PressKey("Down");
+  EXPECT_EQ(dlg->ListBox1->ItemIndex(), 2);
+  EXPECT_EQ(dlg->Memo1->GetText(), "看均线的方向。");  // the keys move the usage text too
 
   // A new group from tab 1: back on the tree, the new node selected, the tree focused.
   driver_.AnswerNextModal([this] {
