@@ -268,6 +268,37 @@ void ChooseInPicker(forms::FormsDriver &driver, const std::string &name) {
   });
 }
 
+// 插入函数 worked by mouse: a click on a category fills the function list, a click on a
+// function shows its help, Enter takes it, and the editor types its template with the
+// caret where the argument goes.
+TEST_F(Editor, ThePickerIsWorkedByClicksAndItsChoiceIsTyped) {
+  Open();
+  driver_.AnswerNextModal([this] {
+    auto *picker = dynamic_cast<TIndexFunctionDlg *>(driver_.ActiveForm());
+    ASSERT_NE(picker, nullptr);
+    auto centre = [](const RECT &r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+    driver_.Click(picker->ListBox1, centre(picker->ListBox1->ItemRect(3)));  // "数学"
+    int sqrt = -1;
+    for (int i = 0; i < picker->ListBox2->Count(); ++i) {
+      if (picker->ListBox2->Items()->Strings(i).rfind("SQRT ", 0) == 0) sqrt = i;
+      EXPECT_EQ(picker->ListBox2->Items()->Strings(i).rfind("ABS ", 0), std::string::npos) << "ABS is arithmetic";
+    }
+    ASSERT_GE(sqrt, 0);
+    picker->ListBox2->SetTopIndex(sqrt);
+    driver_.Click(picker->ListBox2, centre(picker->ListBox2->ItemRect(sqrt)));
+    EXPECT_EQ(picker->ListBox2->ItemIndex(), sqrt);
+    EXPECT_EQ(picker->Memo1->GetText().rfind("求平方根", 0), 0u) << picker->Memo1->GetText();
+    driver_.SavePng(picker, PngPath("formulaui_picker.png"));
+    driver_.PressKey("Enter");
+  });
+  driver_.Click(dlg->Button4);
+  driver_.Pump();
+  EXPECT_EQ(dlg->RichEdit1->GetText(), "SQRT()");
+  EXPECT_EQ(driver_.FocusedControl(), dlg->RichEdit1);
+  driver_.TypeText("C");
+  EXPECT_EQ(dlg->RichEdit1->GetText(), "SQRT(C)");
+}
+
 TEST_F(Editor, InsertFunctionTypesTheTemplateAndPlacesTheCaret) {
   struct Case {
     const char *pick;  // "" for the other-instrument entry
