@@ -165,6 +165,53 @@ TEST_F(Editor, OkKeepsTheDialogOpenOnEveryFailure) {
   EXPECT_STREQ(dlg->formula.name, "NEW");
 }
 
+// The editor shown modally and worked with clicks and keys: a refused name puts the focus
+// on the name; 测试 of a faulty text marks the fault with the focus in the text; a good
+// test says so with the caret at the start of the text; 确定 then closes with OK.
+TEST_F(Editor, ClicksLeaveTheFocusWhereTheFaultIs) {
+  auto *editor = new TIndexEditorDlg(Application);
+  driver_.AnswerNextModal([this, editor] {
+    driver_.Click(editor->RichEdit1);
+    driver_.TypeText("X:CLOSE+NOSUCH;");
+    driver_.Click(editor->Button1);
+    ASSERT_EQ(driver_.MessageBoxes().size(), 1u);
+    EXPECT_EQ(driver_.MessageBoxes()[0].text, "请指定指标的名称。  ");
+    EXPECT_EQ(driver_.FocusedControl(), editor->Edit1);
+
+    driver_.TypeText("MINE");
+    driver_.Click(editor->Button3);
+    EXPECT_NE(editor->StaticText1->Caption(), "");
+    EXPECT_NE(editor->StaticText1->Caption(), "测试通过。");
+    EXPECT_EQ(driver_.FocusedControl(), editor->RichEdit1);
+    EXPECT_EQ(editor->RichEdit1->SelText(), "NOSUCH");
+
+    // The marked text typed over with a good name, 测试 again.
+    driver_.TypeText("OPEN");
+    driver_.Click(editor->Button3);
+    EXPECT_EQ(editor->StaticText1->Caption(), "测试通过。");
+    EXPECT_EQ(driver_.FocusedControl(), editor->RichEdit1);
+    EXPECT_EQ(editor->RichEdit1->SelStart(), 0);
+    driver_.SavePng(editor, PngPath("formulaui_editor_tested.png"));
+
+    // The password box: off at first, its edit greyed; a click opens the edit for typing.
+    EXPECT_FALSE(editor->Edit3->Enabled());
+    EXPECT_EQ(editor->Edit3->Color(), clBtnFace);
+    driver_.Click(editor->CheckBox1);
+    EXPECT_TRUE(editor->Edit3->Enabled());
+    EXPECT_EQ(editor->Edit3->Color(), clWindow);
+    driver_.Click(editor->Edit3);
+    driver_.TypeText("pw");
+    driver_.Click(editor->Button1);
+  });
+  EXPECT_EQ(editor->ShowModal(), mrOk);
+  EXPECT_STREQ(editor->formula.name, "MINE");
+  EXPECT_STREQ(editor->formula.password, "pw");
+  EXPECT_NE(editor->formula.flags & kNrHasPassword, 0u);
+  EXPECT_NE(std::string(editor->formula.source).find("CLOSE+OPEN"), std::string::npos);
+  EXPECT_EQ(driver_.MessageBoxes().size(), 1u);
+  delete editor;
+}
+
 TEST_F(Editor, OkFillsTheFormulaWithGbkSafeCutsAndFlags) {
   Open();
   // 7 Chinese characters and one letter: 15 bytes end in the middle of the 8th character.
@@ -219,6 +266,37 @@ void ChooseInPicker(forms::FormsDriver &driver, const std::string &name) {
     }
     driver.Click(picker->Button1);
   });
+}
+
+// 插入函数 worked by mouse: a click on a category fills the function list, a click on a
+// function shows its help, Enter takes it, and the editor types its template with the
+// caret where the argument goes.
+TEST_F(Editor, ThePickerIsWorkedByClicksAndItsChoiceIsTyped) {
+  Open();
+  driver_.AnswerNextModal([this] {
+    auto *picker = dynamic_cast<TIndexFunctionDlg *>(driver_.ActiveForm());
+    ASSERT_NE(picker, nullptr);
+    auto centre = [](const RECT &r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+    driver_.Click(picker->ListBox1, centre(picker->ListBox1->ItemRect(3)));  // "数学"
+    int sqrt = -1;
+    for (int i = 0; i < picker->ListBox2->Count(); ++i) {
+      if (picker->ListBox2->Items()->Strings(i).rfind("SQRT ", 0) == 0) sqrt = i;
+      EXPECT_EQ(picker->ListBox2->Items()->Strings(i).rfind("ABS ", 0), std::string::npos) << "ABS is arithmetic";
+    }
+    ASSERT_GE(sqrt, 0);
+    picker->ListBox2->SetTopIndex(sqrt);
+    driver_.Click(picker->ListBox2, centre(picker->ListBox2->ItemRect(sqrt)));
+    EXPECT_EQ(picker->ListBox2->ItemIndex(), sqrt);
+    EXPECT_EQ(picker->Memo1->GetText().rfind("求平方根", 0), 0u) << picker->Memo1->GetText();
+    driver_.SavePng(picker, PngPath("formulaui_picker.png"));
+    driver_.PressKey("Enter");
+  });
+  driver_.Click(dlg->Button4);
+  driver_.Pump();
+  EXPECT_EQ(dlg->RichEdit1->GetText(), "SQRT()");
+  EXPECT_EQ(driver_.FocusedControl(), dlg->RichEdit1);
+  driver_.TypeText("C");
+  EXPECT_EQ(dlg->RichEdit1->GetText(), "SQRT(C)");
 }
 
 TEST_F(Editor, InsertFunctionTypesTheTemplateAndPlacesTheCaret) {

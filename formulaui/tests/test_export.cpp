@@ -96,6 +96,29 @@ TEST_F(Exchange, TwoFormulasOfOnePasswordAreExportedAfterOnePrompt) {
   EXPECT_EQ(dlg->ListBox1->Count(), 3);
 }
 
+// The box "所有加密指标均使用此密码" unticked at the first prompt: the right password is not
+// remembered, so the second formula asks again, and its prompt shows the box as the user
+// left it.
+TEST_F(Exchange, AnUntickedBoxAsksForEveryProtectedFormula) {
+  Open(0);
+  SelectNode("加密");
+  driver_.AnswerFileDialog(bin + "/each");
+  driver_.AnswerNextModal([this] {
+    auto *ask = dynamic_cast<TInputTextDlg *>(driver_.ActiveForm());
+    ASSERT_NE(ask, nullptr);
+    EXPECT_TRUE(ask->CheckBox1->Checked());
+    driver_.Click(ask->CheckBox1);
+    EXPECT_FALSE(ask->CheckBox1->Checked());
+    driver_.Click(ask->Edit1);
+    driver_.TypeText("same");
+    driver_.PressKey("Enter");
+  });
+  AnswerPassword("PB", "same", false);
+  dlg->O1->Click();
+  EXPECT_EQ(forms::PendingModalAnswers(), 0u);
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"共导出 2 个指标。  "}));
+}
+
 TEST_F(Exchange, AWrongPasswordThenCancelWritesNothing) {
   const std::string path = bin + "/keep.nio";
   WriteFile(path, {'o', 'l', 'd'});

@@ -72,6 +72,65 @@ TEST_F(Manager, ListsShowTheStoreAndTheUsageFollowsTheSelection) {
   EXPECT_EQ(TIndexManagerDlg(1, Application).Caption(), "选择指标");
 }
 
+// The user's own path: a click on a tab focuses the list it shows and the usage text
+// follows that list; the group commands from the menu bar leave the focus in the tree; a
+// double click on a list item changes that formula.
+TEST_F(Manager, TabClicksAndGroupCommandsPutTheFocusWhereTheUserWorks) {
+  Open(0);
+  auto clickTab = [this](int tab) {
+    const RECT r = dlg->TabControl1->TabRect(tab);
+    driver_.Click(dlg->TabControl1, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  };
+  clickTab(2);
+  EXPECT_EQ(dlg->TabControl1->TabIndex(), 2);
+  EXPECT_TRUE(dlg->ListBox2->Visible());
+  EXPECT_EQ(driver_.FocusedControl(), dlg->ListBox2);
+  EXPECT_EQ(dlg->Memo1->GetText(), "看均线的方向。");
+  clickTab(1);
+  EXPECT_EQ(driver_.FocusedControl(), dlg->ListBox1);
+  EXPECT_EQ(dlg->Memo1->GetText(), "");  // "BAR" has no usage text
+  driver_.PressKey("Down");
+  driver_.PressKey("Down");
+  EXPECT_EQ(dlg->ListBox1->ItemIndex(), 2);
+  EXPECT_EQ(dlg->Memo1->GetText(), "看均线的方向。");  // the keys move the usage text too
+
+  // A new group from tab 1: back on the tree, the new node selected, the tree focused.
+  driver_.AnswerNextModal([this] {
+    driver_.TypeText("我的指标");
+    driver_.PressKey("Enter");
+  });
+  ASSERT_TRUE(driver_.ChooseMenu(dlg, "分组管理(&G)/新建分组(&C)"));
+  EXPECT_EQ(dlg->TabControl1->TabIndex(), 0);
+  EXPECT_EQ(dlg->TreeView1->Selected(), Node("我的指标"));
+  EXPECT_EQ(driver_.FocusedControl(), dlg->TreeView1);
+
+  // Deleting a group with the list focused before: the tree has the focus afterwards.
+  clickTab(0);
+  SelectNode("趋势");
+  clickTab(2);
+  clickTab(0);
+  driver_.AnswerNextMessageBox(IDYES);
+  ASSERT_TRUE(driver_.ChooseMenu(dlg, "分组管理(&G)/删除分组(&D)"));
+  EXPECT_EQ(Node("趋势"), nullptr);
+  EXPECT_EQ(driver_.FocusedControl(), dlg->TreeView1);
+
+  // A double click on "MYLINE" in "自编" asks for its password, then opens the editor on it.
+  clickTab(2);
+  const int item = dlg->ListBox2->Items()->IndexOf("MYLINE ");
+  ASSERT_GE(item, 0);
+  const RECT r = dlg->ListBox2->ItemRect(item);
+  driver_.AnswerNextModal([this] {
+    auto *ask = dynamic_cast<TInputTextDlg *>(driver_.ActiveForm());
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(ask->Caption(), "输入密码");
+    driver_.TypeText("ABC");
+    driver_.PressKey("Enter");
+  });
+  AnswerEditor([](TIndexEditorDlg *editor) { EXPECT_EQ(editor->Edit1->GetText(), "MYLINE"); });
+  driver_.DoubleClick(dlg->ListBox2, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  EXPECT_EQ(dlg->modified, 1);
+}
+
 TEST_F(Manager, NewGroupAsksAgainForATakenName) {
   Open(0);
   ShowTab(1);

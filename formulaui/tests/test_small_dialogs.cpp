@@ -72,6 +72,9 @@ TEST_F(SmallDialogs, ParameterDialogOkChecksEveryValue) {
               "参数 1 超出了允许的取值范围，是否进行修改？如果点击“否”程序将自动修正。");
     EXPECT_EQ(driver_.MessageBoxes()[1].caption, "警告");
     EXPECT_EQ(dlg->Edits[0]->GetText(), "abc");
+    // Yes: the value to mend has the focus, its text selected for typing over.
+    EXPECT_EQ(driver_.FocusedControl(), dlg->Edits[0]);
+    EXPECT_EQ(dlg->Edits[0]->SelText(), "abc");
     driver_.AnswerNextMessageBox(IDNO);
     driver_.AnswerNextMessageBox(IDNO);
     driver_.Click(dlg->Button1);
