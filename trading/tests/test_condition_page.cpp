@@ -4,8 +4,11 @@
 // "修改"; a PNG of each tab.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 
+#include "elib/EMem.h"
 #include "forms/FormsDriver.h"
 #include "platform/Clock.h"
 #include "formulaui/TInputTextDlg.h"
@@ -303,6 +306,130 @@ TEST_F(ConditionPageTest, ListsDeleteAndModify) {
   EXPECT_TRUE(platform::MessageBoxScript::Records().empty());
   EXPECT_FALSE(tgtest::NativeExists(root_ + "/user/" + account_.account + "/Dealed.dat"));
   EXPECT_EQ(page_->XPListView4->Items()->Count(), 0);
+}
+
+// "立即下单" through the page's own button and list: a row must be chosen first; "否" sends
+// nothing; "是" sends exactly the chosen orders to the broker, records them as fired and
+// runs them on the progress page. An order that cannot be queued stays, and the other
+// chosen orders are still tried, each once.
+TEST_F(ConditionPageTest, ImmediateOrderSendsTheChosenOrders) {
+  // Placed from the entry tab, which the placing leaves for the list.
+  auto place = [&](int trigger) {
+    page_->XPTabControl4->SetTabIndex(0);
+    page_->XPTabControl4Change(nullptr);
+    Fill(contract_, 0, 0, std::to_string(trigger), 1, "3500.4", "", "", "");
+    driver_.Click(page_->XPButton28);
+  };
+  for (int i = 0; i < 3; ++i) place(3500 + i);
+  ASSERT_EQ(Orders(), 3);
+  ASSERT_EQ(page_->XPTabControl4->TabIndex(), 1);
+  TXPListView *list = page_->XPListView4;
+  ASSERT_EQ(list->Items()->Count(), 3);
+  const std::string folder = root_ + "/user/" + account_.account + "/";
+  const std::string logs = folder + "tradelog/" + account_.tradingDate;
+  auto count = [](const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  auto fired = [&](const char *trigger) {
+    return count(tgtest::ReadFileBytes(logs + "tradere2.txt"), "条件单 " + contract_ + "(最新价) >= " + trigger + " 已触发");
+  };
+  auto choose = [&](std::initializer_list<int> rows) {
+    bool first = true;
+    for (int row : rows) {
+      const POINT at{20, static_cast<int>(list->Items()->Item(row)->DisplayRect(drBounds).top) + 4};
+      if (!first) driver_.KeyDown(VK_CONTROL);
+      driver_.Click(list, at);
+      if (!first) driver_.KeyUp(VK_CONTROL);
+      first = false;
+    }
+  };
+  peer_.ClearRequestLog();
+
+  // Nothing chosen (a Ctrl click takes back a chosen row): the hint, the focus click and
+  // the list focused.
+  while (TListItem *row = list->Selected()) {
+    driver_.KeyDown(VK_CONTROL);
+    driver_.Click(list, POINT{20, static_cast<int>(row->DisplayRect(drBounds).top) + 4});
+    driver_.KeyUp(VK_CONTROL);
+    ASSERT_FALSE(row->Selected());
+  }
+  platform::MessageBoxScript::Clear();
+  focusClicks_ = 0;
+  driver_.Click(page_->XPButton29);
+  ASSERT_EQ(platform::MessageBoxScript::Records().size(), 1u);
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, "请先选中要立即发出的条件单。按住 Ctrl 键可进行多选。  ");
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].caption, "提示");
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONINFORMATION));
+  EXPECT_EQ(focusClicks_, 1);
+  ASSERT_NE(Focused(), nullptr);
+  EXPECT_EQ(Focused()->Name(), "XPListView4");
+
+  // The newest and the oldest chosen; "否" keeps both.
+  choose({0, 2});
+  ASSERT_EQ(list->SelCount(), 2);
+  platform::MessageBoxScript::Clear();
+  focusClicks_ = 0;
+  driver_.AnswerNextMessageBox(IDNO);
+  driver_.Click(page_->XPButton29);
+  ASSERT_EQ(platform::MessageBoxScript::Records().size(), 1u);
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].text,
+            "立即触发选中的条件单，根据其设定的参数（买卖、开平、投保、数量、价格）下单？  ");
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONQUESTION));
+  EXPECT_EQ(focusClicks_, 1);
+  ASSERT_NE(Focused(), nullptr);
+  EXPECT_EQ(Focused()->Name(), "XPButton29");
+  EXPECT_EQ(Orders(), 3);
+  EXPECT_TRUE(peer_.RequestsOf("6021").empty());
+
+  // "是": the two orders go to the broker at their fixed price, the middle one stays.
+  driver_.AnswerNextMessageBox(IDYES);
+  driver_.Click(page_->XPButton29);
+  EXPECT_EQ(peer_.RequestsOf("6021").size(), 2u);
+  ASSERT_EQ(Orders(), 1);
+  EXPECT_DOUBLE_EQ(Last().triggerPrice, 3501);
+  EXPECT_EQ(fired("3502.00"), 1u);
+  EXPECT_EQ(fired("3500.00"), 1u);
+  EXPECT_EQ(fired("3501.00"), 0u);
+  EXPECT_EQ(count(tgtest::ReadFileBytes(logs + "traderec.txt"), "用户点击“立即下单”，手工触发条件单。"), 1u);
+  EXPECT_EQ(count(tgtest::ReadFileBytes(logs + "tradere2.txt"), "用户点击“立即下单”，手工触发条件单。"), 1u);
+  EXPECT_EQ(tgtest::ReadFileBytes(folder + "Dealed.dat").size(), 6u + 2 * 88);
+  EXPECT_EQ(tgtest::ReadFileBytes(folder + "DEALLIST.SET").size(), 6u + 104);
+  // The progress page ran them; the list shows what is left.
+  EXPECT_NE(std::find(panel_.pages.begin(), panel_.pages.end(), 20), panel_.pages.end());
+  EXPECT_TRUE(panel_.PaneHas("完成: 下单完毕。"));
+  EXPECT_EQ(engine_->Arrays().scripts.GetSize(), 0);
+  ASSERT_EQ(list->Items()->Count(), 1);
+  EXPECT_NE(list->Items()->Item(0)->SubItems()->Strings(1).find("3501.00"), std::string::npos);
+
+  // Two more, both chosen; the first cannot be queued (a full queue of sent steps and one
+  // refused growth of it): it stays, and the second is sent once, the first not again.
+  for (int i = 3; i < 5; ++i) place(3500 + i);
+  ASSERT_EQ(Orders(), 3);
+  ASSERT_EQ(list->Items()->Count(), 3);
+  choose({0, 1});
+  EArray<OrderScript> &scripts = engine_->Arrays().scripts;
+  OrderScript sent{};
+  std::strcpy(sent.orderRef, "1");
+  while (scripts.GetSize() < TradingArrays::kScriptStep) ASSERT_GE(scripts.Add(sent), 0);
+  peer_.ClearRequestLog();
+  driver_.AnswerNextMessageBox(IDYES);
+  elib::EMemFailAfterForTests(0);
+  driver_.Click(page_->XPButton29);
+  elib::EMemFailAfterForTests(-1);
+  scripts.RemoveAll();
+  EXPECT_EQ(count(tgtest::ReadFileBytes(logs + "tradere2.txt"), "错误: 内存不足，条件单未能执行。"), 1u);
+  EXPECT_EQ(fired("3504.00"), 1u);
+  EXPECT_EQ(fired("3503.00"), 1u);
+  EXPECT_EQ(peer_.RequestsOf("6021").size(), 1u);
+  ASSERT_EQ(Orders(), 2);
+  EXPECT_DOUBLE_EQ(Last().triggerPrice, 3504);
+  ASSERT_EQ(list->Items()->Count(), 2);
+  EXPECT_NE(list->Items()->Item(0)->SubItems()->Strings(1).find("3504.00"), std::string::npos);
+  EXPECT_NE(list->Items()->Item(1)->SubItems()->Strings(1).find("3501.00"), std::string::npos);
+  driver_.Pump();
+  driver_.SavePng(form_, kPictureFolder + "condition_page_after_immediate.png");
 }
 
 }  // namespace
