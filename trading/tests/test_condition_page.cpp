@@ -490,3 +490,113 @@ TEST_F(ConditionPageTest, PresetsSaveOverwriteRecallAndDelete) {
 }
 
 }  // namespace
+
+namespace {
+
+// "修改", "删除" and "立即下单" clicked with no row chosen: an empty list says nothing; a
+// list with rows says which row to choose, then the focus click and the list focused.
+TEST_F(ConditionPageTest, ListButtonsWithoutAChosenRow) {
+  page_->XPTabControl4->SetTabIndex(1);
+  page_->XPTabControl4Change(nullptr);
+  struct Case {
+    TXPButton *TConditionOrderPage::*button;
+    const char *box;
+  } cases[] = {
+      {&TConditionOrderPage::Button6, "请先选中要修改的条件单。  "},
+      {&TConditionOrderPage::Button5, "请先选中要删除的条件单。按住 Ctrl 键可进行多选。  "},
+      {&TConditionOrderPage::XPButton29, "请先选中要立即发出的条件单。按住 Ctrl 键可进行多选。  "},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.box);
+    platform::MessageBoxScript::Clear();
+    focusClicks_ = 0;
+    driver_.Click((*page_).*c.button);
+    EXPECT_TRUE(platform::MessageBoxScript::Records().empty());
+    EXPECT_EQ(focusClicks_, 0);
+  }
+  page_->XPTabControl4->SetTabIndex(0);
+  page_->XPTabControl4Change(nullptr);
+  Fill(contract_, 0, 0, "3500", 0, "", "", "", "");
+  driver_.Click(page_->XPButton28);
+  ASSERT_EQ(Orders(), 1);
+  ASSERT_EQ(page_->XPTabControl4->TabIndex(), 1);
+  TXPListView *list = page_->XPListView4;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.box);
+    // The placed order comes up chosen: a Ctrl click takes it back.
+    if (TListItem *row = list->Selected()) {
+      driver_.KeyDown(VK_CONTROL);
+      driver_.Click(list, POINT{20, static_cast<int>(row->DisplayRect(drBounds).top) + 4});
+      driver_.KeyUp(VK_CONTROL);
+    }
+    ASSERT_EQ(list->SelCount(), 0);
+    platform::MessageBoxScript::Clear();
+    focusClicks_ = 0;
+    driver_.Click((*page_).*c.button);
+    ASSERT_EQ(platform::MessageBoxScript::Records().size(), 1u);
+    EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, c.box);
+    EXPECT_EQ(platform::MessageBoxScript::Records()[0].caption, "提示");
+    EXPECT_EQ(platform::MessageBoxScript::Records()[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONINFORMATION));
+    EXPECT_EQ(focusClicks_, 1);
+    ASSERT_NE(Focused(), nullptr);
+    EXPECT_EQ(Focused()->Name(), "XPListView4");
+    EXPECT_EQ(Orders(), 1);
+  }
+}
+
+// "修改" by its button: the form takes the order back (an order without a time-out shows
+// 5 seconds with "并重新委托" on, an opening order its stops with the instrument's
+// decimals, a closing one none), the order leaves the list and the store, and leaving the
+// entry tab without placing it loses it.
+TEST_F(ConditionPageTest, ModifyTakesTheOrderBackIntoTheForm) {
+  struct Case {
+    const char *what;
+    int offset;  // item of the open/close box
+    bool timeout;
+    const char *stop, *trailing, *profit;
+  } cases[] = {
+      {"opening, no time-out", 0, false, "3520.00", "2.00", "3480.00"},
+      {"closing, time-out 7", 1, true, "", "", ""},
+  };
+  const std::string store = root_ + "/user/" + account_.account + "/DEALLIST.SET";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    page_->XPTabControl4->SetTabIndex(0);
+    page_->XPTabControl4Change(nullptr);
+    Fill(contract_, 1, c.offset, "3500", 0, "", "3520", "2", "3480");
+    page_->XPCheckBox8->SetChecked(c.timeout);
+    page_->XPCheckBox8Click(nullptr);
+    page_->XPEdit14->SetText("7");
+    page_->XPCheckBox3->SetChecked(false);
+    driver_.Click(page_->XPButton28);
+    ASSERT_EQ(Orders(), 1);
+    TXPListView *list = page_->XPListView4;
+    ASSERT_EQ(list->Items()->Count(), 1);
+    page_->ResetForm();
+    page_->XPEdit14->SetText("9");
+    page_->XPCheckBox3->SetChecked(false);
+    driver_.Click(list, POINT{20, static_cast<int>(list->Items()->Item(0)->DisplayRect(drBounds).top) + 4});
+    driver_.Click(page_->Button6);
+    EXPECT_EQ(page_->XPTabControl4->TabIndex(), 0);
+    EXPECT_EQ(page_->XPComboBox6->Text(), contract_);
+    EXPECT_EQ(page_->XPComboBox3->ItemIndex(), 1);
+    EXPECT_EQ(page_->ComboBox3->ItemIndex(), c.offset);
+    EXPECT_EQ(page_->XPPriceEdit1->Text(), "3500.00");
+    EXPECT_EQ(page_->XPCheckBox8->Checked(), c.timeout);
+    EXPECT_EQ(page_->XPEdit14->Text(), c.timeout ? "7" : "5");
+    EXPECT_EQ(page_->XPCheckBox3->Checked(), !c.timeout);
+    EXPECT_EQ(page_->XPEdit14->Enabled(), c.timeout);
+    // The stops: a sell stop above, its take-profit below the trigger.
+    EXPECT_EQ(page_->XPPriceEdit3->Text(), c.stop);
+    EXPECT_EQ(page_->XPPriceEdit5->Text(), c.trailing);
+    EXPECT_EQ(page_->XPPriceEdit6->Text(), c.profit);
+    EXPECT_EQ(Orders(), 0);
+    EXPECT_EQ(tgtest::ReadFileBytes(store), "NRDL14");
+    // Back to the list without placing: the order is gone.
+    page_->XPTabControl4->SetTabIndex(1);
+    page_->XPTabControl4Change(nullptr);
+    EXPECT_EQ(list->Items()->Count(), 0);
+  }
+}
+
+}  // namespace
