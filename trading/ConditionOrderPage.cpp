@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "controls/UpDownNumbers.h"
@@ -748,6 +749,7 @@ void TConditionOrderPage::FillForm(const ConditionOrder_Save_14 &o, int n) {
   Edit13->SetText(std::to_string(o.quantity));
   UpDown7->SetPosition(o.quantity);
   ComboBox4->SetItemIndex(std::min<int>(o.priceKind, 2));
+  ComboBox4Change(ComboBox4);
   XPEdit15->SetText(std::to_string(o.consecutive));
   XPUpDown7->SetPosition(o.consecutive);
   XPComboBox4->SetItemIndex(o.comparison == 1 ? 1 : 0);
@@ -837,12 +839,23 @@ void TConditionOrderPage::XPButton29Click(TObject *) {
   if (answer != IDYES) return;
   WriteTradeLog('c', "用户点击“立即下单”，手工触发条件单。", 1);
   WriteTradeLog('2', "用户点击“立即下单”，手工触发条件单。", 1);
+  // The orders of the selected rows, taken before the first one fires: an order that
+  // cannot fire stays in the array, and a box of a firing lets quotes fire others, so a
+  // row's place no longer names its order once the first has gone.
   EArray<ConditionOrder> &orders = engine_.Arrays().conditionOrders;
-  while (TListItem *row = XPListView4->Selected()) {
+  std::vector<ConditionOrder> chosen;
+  for (TListItem *row = XPListView4->GetNextItem(nullptr, sdAll, isSelected); row;
+       row = XPListView4->GetNextItem(row, sdAll, isSelected)) {
     const int index = orders.GetSize() - 1 - row->Index();
-    // The rows below the fired one move up with the array: the list is rebuilt after.
-    engine_.Conditions().FireConditionOrder(index, nullptr);
-    row->Delete();
+    if (index >= 0 && index < orders.GetSize()) chosen.push_back(orders.GetItems()[index]);
+  }
+  for (const ConditionOrder &order : chosen) {
+    for (int i = orders.GetSize() - 1; i >= 0; --i) {
+      const ConditionOrder &e = orders.GetItems()[i];
+      if (std::memcmp(e.saved, order.saved, sizeof e.saved) != 0 || !(e.stk == order.stk)) continue;
+      engine_.Conditions().FireConditionOrder(i, nullptr);
+      break;
+    }
   }
   XPTabControl4Change(XPTabControl4);
   if (engine_.Arrays().scripts.GetSize() > 0) engine_.StartOrderScript();

@@ -4,6 +4,8 @@
 // presets byte for byte; while the broker link is broken nothing fires or is removed.
 #include <cstring>
 
+#include "forms/FormsDriver.h"
+#include "trading/ConditionOrderPage.h"
 #include "trading/ConditionOrders.h"
 #include "trading/tests/ConditionTestSupport.h"
 #include "trading/tests/TradingFrameSupport.h"
@@ -135,6 +137,49 @@ TEST_F(ConditionEndToEndTest, NothingFiresWhileTheBrokerLinkIsBroken) {
   ASSERT_TRUE(ScriptsDone());
   EXPECT_EQ(OrderRequests(), 1u);
   EXPECT_EQ(engine->Arrays().conditionOrders.GetSize(), 0);
+}
+
+// The condition-order page on its list tab follows a quote that fires an order: the row of
+// the fired order leaves at once, the other stays; on the fired tab the quote leaves the
+// history shown as it was.
+TEST_F(ConditionEndToEndTest, TheShownListFollowsAnOrderFiredByAQuote) {
+  ASSERT_TRUE(StartTrading());
+  Pick();
+  ASSERT_FALSE(contract.empty());
+  TForm *form = NewForm<TForm>(Application);
+  form->SetBounds(0, 0, 620, 230);
+  auto page = std::make_unique<TConditionOrderPage>(form, form, *engine);
+  form->Show();
+  forms::FormsDriver driver;
+  driver.Pump();
+  Place(BuyAbove(base + 5 * tick));
+  Place(BuyAbove(base + 50 * tick));
+  page->XPTabControl4->SetTabIndex(1);
+  page->XPTabControl4Change(nullptr);
+  ASSERT_EQ(page->XPListView4->Items()->Count(), 2);
+  ASSERT_TRUE(Deal(contract, base + 5 * tick));
+  ASSERT_TRUE(ScriptsDone());
+  EXPECT_EQ(OrderRequests(), 1u);
+  ASSERT_EQ(engine->Arrays().conditionOrders.GetSize(), 1);
+  ASSERT_EQ(page->XPListView4->Items()->Count(), 1);
+  char trigger[32];
+  std::snprintf(trigger, sizeof trigger, ">= %.*f", InstrumentDecimals(FindTradableContract(contract.c_str())->stk),
+                base + 50 * tick);
+  EXPECT_NE(page->XPListView4->Items()->Item(0)->SubItems()->Strings(1).find(trigger), std::string::npos);
+  // The fired tab shows the history; a firing quote does not turn it into the waiting list.
+  page->XPTabControl4->SetTabIndex(2);
+  page->XPTabControl4Change(nullptr);
+  ASSERT_EQ(page->XPListView4->Items()->Count(), 1);
+  const std::string shown = page->XPListView4->Items()->Item(0)->Caption();
+  EXPECT_FALSE(shown.empty());
+  ASSERT_TRUE(Deal(contract, base + 50 * tick));
+  ASSERT_TRUE(ScriptsDone());
+  EXPECT_EQ(engine->Arrays().conditionOrders.GetSize(), 0);
+  ASSERT_EQ(page->XPListView4->Items()->Count(), 1);
+  EXPECT_EQ(page->XPListView4->Items()->Item(0)->Caption(), shown);
+  page.reset();
+  delete form;
+  platform::PumpUntilIdle();
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 // "修改"; a PNG of each tab.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 
+#include "elib/EMem.h"
 #include "forms/FormsDriver.h"
 #include "platform/Clock.h"
 #include "formulaui/TInputTextDlg.h"
@@ -313,6 +316,130 @@ TEST_F(ConditionPageTest, ListsDeleteAndModify) {
   EXPECT_EQ(page_->XPListView4->Items()->Count(), 0);
 }
 
+// "立即下单" through the page's own button and list: a row must be chosen first; "否" sends
+// nothing; "是" sends exactly the chosen orders to the broker, records them as fired and
+// runs them on the progress page. An order that cannot be queued stays, and the other
+// chosen orders are still tried, each once.
+TEST_F(ConditionPageTest, ImmediateOrderSendsTheChosenOrders) {
+  // Placed from the entry tab, which the placing leaves for the list.
+  auto place = [&](int trigger) {
+    page_->XPTabControl4->SetTabIndex(0);
+    page_->XPTabControl4Change(nullptr);
+    Fill(contract_, 0, 0, std::to_string(trigger), 1, "3500.4", "", "", "");
+    driver_.Click(page_->XPButton28);
+  };
+  for (int i = 0; i < 3; ++i) place(3500 + i);
+  ASSERT_EQ(Orders(), 3);
+  ASSERT_EQ(page_->XPTabControl4->TabIndex(), 1);
+  TXPListView *list = page_->XPListView4;
+  ASSERT_EQ(list->Items()->Count(), 3);
+  const std::string folder = root_ + "/user/" + account_.account + "/";
+  const std::string logs = folder + "tradelog/" + account_.tradingDate;
+  auto count = [](const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  auto fired = [&](const char *trigger) {
+    return count(tgtest::ReadFileBytes(logs + "tradere2.txt"), "条件单 " + contract_ + "(最新价) >= " + trigger + " 已触发");
+  };
+  auto choose = [&](std::initializer_list<int> rows) {
+    bool first = true;
+    for (int row : rows) {
+      const POINT at{20, static_cast<int>(list->Items()->Item(row)->DisplayRect(drBounds).top) + 4};
+      if (!first) driver_.KeyDown(VK_CONTROL);
+      driver_.Click(list, at);
+      if (!first) driver_.KeyUp(VK_CONTROL);
+      first = false;
+    }
+  };
+  peer_.ClearRequestLog();
+
+  // Nothing chosen (a Ctrl click takes back a chosen row): the hint, the focus click and
+  // the list focused.
+  while (TListItem *row = list->Selected()) {
+    driver_.KeyDown(VK_CONTROL);
+    driver_.Click(list, POINT{20, static_cast<int>(row->DisplayRect(drBounds).top) + 4});
+    driver_.KeyUp(VK_CONTROL);
+    ASSERT_FALSE(row->Selected());
+  }
+  platform::MessageBoxScript::Clear();
+  focusClicks_ = 0;
+  driver_.Click(page_->XPButton29);
+  ASSERT_EQ(platform::MessageBoxScript::Records().size(), 1u);
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, "请先选中要立即发出的条件单。按住 Ctrl 键可进行多选。  ");
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].caption, "提示");
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONINFORMATION));
+  EXPECT_EQ(focusClicks_, 1);
+  ASSERT_NE(Focused(), nullptr);
+  EXPECT_EQ(Focused()->Name(), "XPListView4");
+
+  // The newest and the oldest chosen; "否" keeps both.
+  choose({0, 2});
+  ASSERT_EQ(list->SelCount(), 2);
+  platform::MessageBoxScript::Clear();
+  focusClicks_ = 0;
+  driver_.AnswerNextMessageBox(IDNO);
+  driver_.Click(page_->XPButton29);
+  ASSERT_EQ(platform::MessageBoxScript::Records().size(), 1u);
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].text,
+            "立即触发选中的条件单，根据其设定的参数（买卖、开平、投保、数量、价格）下单？  ");
+  EXPECT_EQ(platform::MessageBoxScript::Records()[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONQUESTION));
+  EXPECT_EQ(focusClicks_, 1);
+  ASSERT_NE(Focused(), nullptr);
+  EXPECT_EQ(Focused()->Name(), "XPButton29");
+  EXPECT_EQ(Orders(), 3);
+  EXPECT_TRUE(peer_.RequestsOf("6021").empty());
+
+  // "是": the two orders go to the broker at their fixed price, the middle one stays.
+  driver_.AnswerNextMessageBox(IDYES);
+  driver_.Click(page_->XPButton29);
+  EXPECT_EQ(peer_.RequestsOf("6021").size(), 2u);
+  ASSERT_EQ(Orders(), 1);
+  EXPECT_DOUBLE_EQ(Last().triggerPrice, 3501);
+  EXPECT_EQ(fired("3502.00"), 1u);
+  EXPECT_EQ(fired("3500.00"), 1u);
+  EXPECT_EQ(fired("3501.00"), 0u);
+  EXPECT_EQ(count(tgtest::ReadFileBytes(logs + "traderec.txt"), "用户点击“立即下单”，手工触发条件单。"), 1u);
+  EXPECT_EQ(count(tgtest::ReadFileBytes(logs + "tradere2.txt"), "用户点击“立即下单”，手工触发条件单。"), 1u);
+  EXPECT_EQ(tgtest::ReadFileBytes(folder + "Dealed.dat").size(), 6u + 2 * 88);
+  EXPECT_EQ(tgtest::ReadFileBytes(folder + "DEALLIST.SET").size(), 6u + 104);
+  // The progress page ran them; the list shows what is left.
+  EXPECT_NE(std::find(panel_.pages.begin(), panel_.pages.end(), 20), panel_.pages.end());
+  EXPECT_TRUE(panel_.PaneHas("完成: 下单完毕。"));
+  EXPECT_EQ(engine_->Arrays().scripts.GetSize(), 0);
+  ASSERT_EQ(list->Items()->Count(), 1);
+  EXPECT_NE(list->Items()->Item(0)->SubItems()->Strings(1).find("3501.00"), std::string::npos);
+
+  // Two more, both chosen; the first cannot be queued (a full queue of sent steps and one
+  // refused growth of it): it stays, and the second is sent once, the first not again.
+  for (int i = 3; i < 5; ++i) place(3500 + i);
+  ASSERT_EQ(Orders(), 3);
+  ASSERT_EQ(list->Items()->Count(), 3);
+  choose({0, 1});
+  EArray<OrderScript> &scripts = engine_->Arrays().scripts;
+  OrderScript sent{};
+  std::strcpy(sent.orderRef, "1");
+  while (scripts.GetSize() < TradingArrays::kScriptStep) ASSERT_GE(scripts.Add(sent), 0);
+  peer_.ClearRequestLog();
+  driver_.AnswerNextMessageBox(IDYES);
+  elib::EMemFailAfterForTests(0);
+  driver_.Click(page_->XPButton29);
+  elib::EMemFailAfterForTests(-1);
+  scripts.RemoveAll();
+  EXPECT_EQ(count(tgtest::ReadFileBytes(logs + "tradere2.txt"), "错误: 内存不足，条件单未能执行。"), 1u);
+  EXPECT_EQ(fired("3504.00"), 1u);
+  EXPECT_EQ(fired("3503.00"), 1u);
+  EXPECT_EQ(peer_.RequestsOf("6021").size(), 1u);
+  ASSERT_EQ(Orders(), 2);
+  EXPECT_DOUBLE_EQ(Last().triggerPrice, 3504);
+  ASSERT_EQ(list->Items()->Count(), 2);
+  EXPECT_NE(list->Items()->Item(0)->SubItems()->Strings(1).find("3504.00"), std::string::npos);
+  EXPECT_NE(list->Items()->Item(1)->SubItems()->Strings(1).find("3501.00"), std::string::npos);
+  driver_.Pump();
+  driver_.SavePng(form_, kPictureFolder + "condition_page_after_immediate.png");
+}
+
 }  // namespace
 
 namespace {
@@ -368,6 +495,116 @@ TEST_F(ConditionPageTest, PresetsSaveOverwriteRecallAndDelete) {
   bool asked = false;
   for (const auto &b : platform::MessageBoxScript::Records()) asked |= b.text == "删除“开盘空单”？  " && b.caption == "确认";
   EXPECT_TRUE(asked);
+}
+
+}  // namespace
+
+namespace {
+
+// "修改", "删除" and "立即下单" clicked with no row chosen: an empty list says nothing; a
+// list with rows says which row to choose, then the focus click and the list focused.
+TEST_F(ConditionPageTest, ListButtonsWithoutAChosenRow) {
+  page_->XPTabControl4->SetTabIndex(1);
+  page_->XPTabControl4Change(nullptr);
+  struct Case {
+    TXPButton *TConditionOrderPage::*button;
+    const char *box;
+  } cases[] = {
+      {&TConditionOrderPage::Button6, "请先选中要修改的条件单。  "},
+      {&TConditionOrderPage::Button5, "请先选中要删除的条件单。按住 Ctrl 键可进行多选。  "},
+      {&TConditionOrderPage::XPButton29, "请先选中要立即发出的条件单。按住 Ctrl 键可进行多选。  "},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.box);
+    platform::MessageBoxScript::Clear();
+    focusClicks_ = 0;
+    driver_.Click((*page_).*c.button);
+    EXPECT_TRUE(platform::MessageBoxScript::Records().empty());
+    EXPECT_EQ(focusClicks_, 0);
+  }
+  page_->XPTabControl4->SetTabIndex(0);
+  page_->XPTabControl4Change(nullptr);
+  Fill(contract_, 0, 0, "3500", 0, "", "", "", "");
+  driver_.Click(page_->XPButton28);
+  ASSERT_EQ(Orders(), 1);
+  ASSERT_EQ(page_->XPTabControl4->TabIndex(), 1);
+  TXPListView *list = page_->XPListView4;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.box);
+    // The placed order comes up chosen: a Ctrl click takes it back.
+    if (TListItem *row = list->Selected()) {
+      driver_.KeyDown(VK_CONTROL);
+      driver_.Click(list, POINT{20, static_cast<int>(row->DisplayRect(drBounds).top) + 4});
+      driver_.KeyUp(VK_CONTROL);
+    }
+    ASSERT_EQ(list->SelCount(), 0);
+    platform::MessageBoxScript::Clear();
+    focusClicks_ = 0;
+    driver_.Click((*page_).*c.button);
+    ASSERT_EQ(platform::MessageBoxScript::Records().size(), 1u);
+    EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, c.box);
+    EXPECT_EQ(platform::MessageBoxScript::Records()[0].caption, "提示");
+    EXPECT_EQ(platform::MessageBoxScript::Records()[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONINFORMATION));
+    EXPECT_EQ(focusClicks_, 1);
+    ASSERT_NE(Focused(), nullptr);
+    EXPECT_EQ(Focused()->Name(), "XPListView4");
+    EXPECT_EQ(Orders(), 1);
+  }
+}
+
+// "修改" by its button: the form takes the order back (an order without a time-out shows
+// 5 seconds with "并重新委托" on, an opening order its stops with the instrument's
+// decimals, a closing one none), the order leaves the list and the store, and leaving the
+// entry tab without placing it loses it.
+TEST_F(ConditionPageTest, ModifyTakesTheOrderBackIntoTheForm) {
+  struct Case {
+    const char *what;
+    int offset;  // item of the open/close box
+    bool timeout;
+    const char *stop, *trailing, *profit;
+  } cases[] = {
+      {"opening, no time-out", 0, false, "3520.00", "2.00", "3480.00"},
+      {"closing, time-out 7", 1, true, "", "", ""},
+  };
+  const std::string store = root_ + "/user/" + account_.account + "/DEALLIST.SET";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    page_->XPTabControl4->SetTabIndex(0);
+    page_->XPTabControl4Change(nullptr);
+    Fill(contract_, 1, c.offset, "3500", 0, "", "3520", "2", "3480");
+    page_->XPCheckBox8->SetChecked(c.timeout);
+    page_->XPCheckBox8Click(nullptr);
+    page_->XPEdit14->SetText("7");
+    page_->XPCheckBox3->SetChecked(false);
+    driver_.Click(page_->XPButton28);
+    ASSERT_EQ(Orders(), 1);
+    TXPListView *list = page_->XPListView4;
+    ASSERT_EQ(list->Items()->Count(), 1);
+    page_->ResetForm();
+    page_->XPEdit14->SetText("9");
+    page_->XPCheckBox3->SetChecked(false);
+    driver_.Click(list, POINT{20, static_cast<int>(list->Items()->Item(0)->DisplayRect(drBounds).top) + 4});
+    driver_.Click(page_->Button6);
+    EXPECT_EQ(page_->XPTabControl4->TabIndex(), 0);
+    EXPECT_EQ(page_->XPComboBox6->Text(), contract_);
+    EXPECT_EQ(page_->XPComboBox3->ItemIndex(), 1);
+    EXPECT_EQ(page_->ComboBox3->ItemIndex(), c.offset);
+    EXPECT_EQ(page_->XPPriceEdit1->Text(), "3500.00");
+    EXPECT_EQ(page_->XPCheckBox8->Checked(), c.timeout);
+    EXPECT_EQ(page_->XPEdit14->Text(), c.timeout ? "7" : "5");
+    EXPECT_EQ(page_->XPCheckBox3->Checked(), !c.timeout);
+    EXPECT_EQ(page_->XPEdit14->Enabled(), c.timeout);
+    // The stops: a sell stop above, its take-profit below the trigger.
+    EXPECT_EQ(page_->XPPriceEdit3->Text(), c.stop);
+    EXPECT_EQ(page_->XPPriceEdit5->Text(), c.trailing);
+    EXPECT_EQ(page_->XPPriceEdit6->Text(), c.profit);
+    EXPECT_EQ(Orders(), 0);
+    EXPECT_EQ(tgtest::ReadFileBytes(store), "NRDL14");
+    // Back to the list without placing: the order is gone.
+    page_->XPTabControl4->SetTabIndex(1);
+    page_->XPTabControl4Change(nullptr);
+    EXPECT_EQ(list->Items()->Count(), 0);
+  }
 }
 
 }  // namespace

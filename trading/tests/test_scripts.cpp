@@ -447,3 +447,65 @@ TEST_F(ScriptTest, TimeOutCancelRefusedOrImpossible) {
 }
 
 }  // namespace
+
+namespace {
+
+// A market-priced step is watched only when it has a time-out (its own, else the setting
+// of its kind); without one it is done once the broker accepts the order and no later
+// tick cancels it.
+TEST_F(ScriptTest, AStepWithoutATimeOutIsDoneOnceAcceptedAndNeverCancelled) {
+  struct Case {
+    const char *what;
+    int kind;
+    int stepTimeout;
+    int timeOut, timeOutS;  // the settings of quick actions and condition orders, of stops
+    int watchedFor;         // seconds; 0: done at once
+  } cases[] = {
+      {"quick action, setting 0", 0, 0, 0, 5, 0},
+      {"stop step, its setting 0", 1, 0, 5, 0, 0},
+      {"stop step, its setting 5", 1, 0, 0, 5, 5},
+      {"condition step without seconds", 2, -1, 5, 5, 0},
+      {"step with its own seconds", 0, 3, 0, 0, 3},
+  };
+  Params().ReInputOrder = 0;
+  Params().ReInputOrderS = 0;
+  peer_.SetMatchMode(sim::MatchMode::Hold);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    panel_.paneHistory.clear();
+    Params().TimeOut = c.timeOut;
+    Params().TimeOutS = c.timeOutS;
+    OrderScript step = Step('0', '0', 1, c.kind);
+    step.timeout = c.stepTimeout;
+    engine_->Arrays().scripts.Add(step);
+    peer_.ClearRequestLog();
+    SYSTEMTIME t{};
+    GetLocalTime(&t);
+    platform::UseTestClock(1000, t);
+    engine_->StartOrderScript();
+    EXPECT_EQ(peer_.RequestsOf("6021").size(), 1u);
+    if (c.watchedFor == 0) {
+      EXPECT_EQ(engine_->Arrays().scripts.GetSize(), 0);
+      EXPECT_TRUE(panel_.PaneHas("完成: 下单完毕（不保证成交）。"));
+      EXPECT_EQ(panel_.page, 12);
+      platform::AdvanceTestClock(30000);
+      engine_->TradingTick();
+      EXPECT_FALSE(panel_.PaneHas("秒内未全部成交"));
+      EXPECT_TRUE(peer_.RequestsOf("6022").empty());
+    } else {
+      ASSERT_EQ(engine_->Arrays().scripts.GetSize(), 1);
+      EXPECT_FALSE(panel_.PaneHas("不保证成交"));
+      platform::AdvanceTestClock(static_cast<DWORD>(c.watchedFor) * 1000 - 500);
+      engine_->TradingTick();
+      EXPECT_FALSE(panel_.PaneHas("秒内未全部成交"));
+      platform::AdvanceTestClock(1000);
+      engine_->TradingTick();
+      EXPECT_TRUE(panel_.PaneHas("秒内未全部成交"));
+      engine_->Arrays().scripts.RemoveAll();
+    }
+    platform::UseRealClock();
+    platform::PumpUntilIdle();
+  }
+}
+
+}  // namespace
