@@ -297,6 +297,16 @@ TEST_F(ListBoxes, ColumnsFlowDownThenAcrossAndScrollSideways) {
   const int fullRows = box->ClientHeight() / h;
   EXPECT_EQ(box->ItemRect(fullRows).left, box->ClientWidth() / 3);
   EXPECT_EQ(box->ItemRect(fullRows - 1).left, 0);
+  // The place after the last item, for a drop: below it in its column or right of its
+  // column; a short last column leaves room below.
+  box->Items()->Delete(box->Items()->Count() - 1);
+  driver_.Pump();
+  const int count = box->Items()->Count();
+  const RECT lastRect = box->ItemRect(count - 1);
+  EXPECT_EQ(box->ItemAtPos(POINT{lastRect.left + 4, lastRect.bottom + 2}, false), count);
+  EXPECT_EQ(box->ItemAtPos(POINT{lastRect.right + 4, 2}, false), count);
+  EXPECT_EQ(box->ItemAtPos(POINT{lastRect.left + 4, lastRect.bottom + 2}, true), -1);
+  EXPECT_EQ(box->ItemAtPos(POINT{lastRect.left - 4, lastRect.top + 2}, false), count - 1 - fullRows);
   delete f;
 }
 
