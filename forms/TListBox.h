@@ -5,8 +5,11 @@
 // visible item through OnDrawItem(Control, Index, Rect, State) on Canvas, from the
 // WM_DRAWITEM that the parent reflects as CN_DRAWITEM (0xBC2B); without a handler the item
 // is drawn as a standard one. OnClick runs when the user changes the selection
-// (LBN_SELCHANGE), OnDblClick on a double click (LBN_DBLCLK). TCheckListBox draws a check
-// box before each item, toggled by a click on it or by Space (OnClickCheck).
+// (LBN_SELCHANGE), OnDblClick on a double click (LBN_DBLCLK). With Columns above 0 the
+// items flow top to bottom and on into the next column, each column the client width
+// divided by Columns, and the list scrolls sideways by a bar that comes when the columns
+// do not all fit. TCheckListBox draws a check box before each item, toggled by a click on
+// it or by Space (OnClickCheck).
 #pragma once
 
 #include <vector>
