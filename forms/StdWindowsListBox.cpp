@@ -10,6 +10,13 @@
 // Home, End, and type-ahead; the wheel scrolls three rows a notch. The parent hears
 // LBN_SELCHANGE and LBN_DBLCLK with LBS_NOTIFY, LBN_SETFOCUS and LBN_KILLFOCUS always.
 //
+// With LBS_MULTICOLUMN the items flow top to bottom, as many as fit the client height,
+// then on into the next column (LB_SETCOLUMNWIDTH pixels wide; the client width until
+// set). The list scrolls sideways a whole column at a time: the first item shown is always
+// the top of a column, a horizontal bar comes when the columns do not all fit, and there is
+// no vertical bar. Left and Right move a column across, Up and Down one item, Page Up/Down
+// a view of columns; the wheel scrolls a column a notch.
+//
 // A "ComboLBox" is the drop-down list of a combo box: a popup that highlights the row under
 // the pointer, tells its combo box which row was clicked (or that a press fell outside),
 // and draws owner-drawn rows through the combo box's parent (ODT_COMBOBOX).
@@ -19,6 +26,7 @@
 #include <vector>
 
 #include "forms/StdWindowsLists.h"
+#include "forms/TListBox.h"
 #include "platform/Gbk.h"
 
 namespace forms::stdwin {
@@ -42,6 +50,7 @@ struct ListBoxState {
   int itemHeight = 0;  // 0: the font's
   int hExtent = 0;
   int xOffset = 0;
+  int columnWidth = 0;  // with LBS_MULTICOLUMN; 0: the client width
   bool focus = false;
   bool tracking = false;
   bool redraw = true;
@@ -60,6 +69,7 @@ bool HasStrings(const ListBoxState *s) { return !OwnerDraw(s) || (StyleOf(s) & L
 bool MultiSel(const ListBoxState *s) { return !s->combo && (StyleOf(s) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)); }
 bool Extended(const ListBoxState *s) { return !s->combo && (StyleOf(s) & LBS_EXTENDEDSEL); }
 bool Valid(const ListBoxState *s, int i) { return i >= 0 && i < Count(s); }
+bool Columns(const ListBoxState *s) { return !s->combo && (StyleOf(s) & LBS_MULTICOLUMN); }
 
 int ItemHeight(ListBoxState *s) {
   if (s->itemHeight <= 0) s->itemHeight = FontLineHeight(s->hwnd, s->font) + (OwnerDraw(s) ? 4 : 1);
@@ -70,23 +80,80 @@ RECT Client(const ListBoxState *s) { return ClientOf(s->hwnd); }
 
 int PageRows(ListBoxState *s) { return std::max(1, static_cast<int>(Client(s).bottom) / ItemHeight(s)); }
 
+// ---- Columns (LBS_MULTICOLUMN) ----
+// The items of a column are the rows that fit the client height.
+
+int ColumnWidth(const ListBoxState *s) {
+  return std::max(1, s->columnWidth > 0 ? s->columnWidth : static_cast<int>(Client(s).right));
+}
+int ColumnCount(ListBoxState *s) { return (Count(s) + PageRows(s) - 1) / PageRows(s); }
+// The columns that fit the client width whole (at least one).
+int ColumnsShown(ListBoxState *s) { return std::max(1, static_cast<int>(Client(s).right) / ColumnWidth(s)); }
+int ColumnOf(ListBoxState *s, int i) { return i / PageRows(s); }
+
+// The highest first item: the last row page, or the top of the column that shows the last
+// columns in view.
+int MaxTop(ListBoxState *s) {
+  if (Columns(s)) return std::max(0, ColumnCount(s) - ColumnsShown(s)) * PageRows(s);
+  return std::max(0, Count(s) - PageRows(s));
+}
+
+int ClampTop(ListBoxState *s, int top) {
+  top = std::clamp(top, 0, MaxTop(s));
+  if (Columns(s)) top -= top % PageRows(s);
+  return top;
+}
+
 RECT ItemRect(ListBoxState *s, int i) {
   const int h = ItemHeight(s);
+  if (Columns(s)) {
+    const int rows = PageRows(s), w = ColumnWidth(s);
+    const int column = ColumnOf(s, i) - ColumnOf(s, s->top);
+    const int y = (i % rows) * h;
+    return RECT{column * w, y, column * w + w, y + h};
+  }
   const RECT c = Client(s);
   const int y = (i - s->top) * h;
   return RECT{-s->xOffset, y, std::max(c.right, static_cast<LONG>(s->hExtent)) - s->xOffset, y + h};
 }
 
-int ItemAt(ListBoxState *s, int y) {
+// The item at a client point, -1 for none (below the last row of a column, or past the
+// last item).
+int ItemAt(ListBoxState *s, int x, int y) {
   if (y < 0) return -1;
-  const int i = s->top + y / ItemHeight(s);
+  const int row = y / ItemHeight(s);
+  if (Columns(s)) {
+    if (x < 0 || row >= PageRows(s)) return -1;
+    const int i = s->top + (x / ColumnWidth(s)) * PageRows(s) + row;
+    return Valid(s, i) ? i : -1;
+  }
+  const int i = s->top + row;
   return Valid(s, i) ? i : -1;
 }
 
 bool IsSelected(const ListBoxState *s, int i) { return MultiSel(s) ? s->items[static_cast<size_t>(i)].sel : i == s->cur; }
 
+// The horizontal bar of a list in columns counts columns; it comes when they do not all
+// fit, and the vertical bar goes. Showing or hiding the bar changes the client height and
+// so the rows of a column: the bar is set again until it stays.
+void UpdateColumnBars(ListBoxState *s) {
+  if (Style(s->hwnd) & WS_VSCROLL) ShowScrollBar(s->hwnd, SB_VERT, FALSE);
+  for (int round = 0; round < 3; ++round) {
+    const DWORD before = Style(s->hwnd) & WS_HSCROLL;
+    s->top = ClampTop(s, s->top);
+    SCROLLINFO si{sizeof(si), SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, ColumnCount(s) - 1),
+                  static_cast<UINT>(ColumnsShown(s)), ColumnOf(s, s->top), 0};
+    SetScrollInfo(s->hwnd, SB_HORZ, &si, TRUE);
+    if ((Style(s->hwnd) & WS_HSCROLL) == before) break;
+  }
+}
+
 void UpdateBars(ListBoxState *s) {
   s->barsDirty = false;
+  if (Columns(s)) {
+    UpdateColumnBars(s);
+    return;
+  }
   const int page = PageRows(s);
   s->top = std::clamp(s->top, 0, std::max(0, Count(s) - page));
   SetRowBar(s->hwnd, Count(s), page, s->top, (StyleOf(s) & LBS_DISABLENOSCROLL) != 0);
@@ -145,7 +212,7 @@ void Notify(ListBoxState *s, int code) {
 }
 
 void SetTop(ListBoxState *s, int top) {
-  top = std::clamp(top, 0, std::max(0, Count(s) - PageRows(s)));
+  top = ClampTop(s, top);
   if (top == s->top) return;
   s->top = top;
   UpdateBars(s);
@@ -153,7 +220,13 @@ void SetTop(ListBoxState *s, int top) {
 }
 
 void ShowRow(ListBoxState *s, int i) {
-  if (Valid(s, i)) SetTop(s, TopToShow(i, s->top, PageRows(s)));
+  if (!Valid(s, i)) return;
+  if (Columns(s)) {
+    const int rows = PageRows(s);
+    SetTop(s, TopToShow(ColumnOf(s, i), ColumnOf(s, s->top), ColumnsShown(s)) * rows);
+    return;
+  }
+  SetTop(s, TopToShow(i, s->top, PageRows(s)));
 }
 
 void SetCaret(ListBoxState *s, int i) {
@@ -324,11 +397,21 @@ void Paint(ListBoxState *s, WPARAM wParam) {
   RECT clip{};
   if (GetClipBox(dc, &clip) == 0) clip = client;
   const int h = ItemHeight(s);
-  const int first = s->top + std::max(0, static_cast<int>(clip.top)) / h;
-  const int last = std::min(Count(s) - 1, s->top + (static_cast<int>(clip.bottom) - 1) / h);
+  const bool columns = Columns(s);
+  int first = s->top + std::max(0, static_cast<int>(clip.top)) / h;
+  int last = std::min(Count(s) - 1, s->top + (static_cast<int>(clip.bottom) - 1) / h);
+  if (columns) {
+    // The background first, then every item of the columns in view, the one cut at the
+    // right edge too.
+    FillRect(dc, &client, back);
+    first = s->top;
+    last = std::min(Count(s) - 1, s->top + (ColumnsShown(s) + 1) * PageRows(s) - 1);
+  }
   const bool owner = OwnerDraw(s);
   for (int i = first; i <= last; ++i) {
     const RECT r = ItemRect(s, i);
+    RECT seen{};
+    if (columns && !IntersectRect(&seen, &r, &clip)) continue;
     if (owner) {
       FillRect(dc, &r, back);
       DrawOwnerItem(s, dc, i, r, ODA_DRAWENTIRE);
@@ -346,7 +429,7 @@ void Paint(ListBoxState *s, WPARAM wParam) {
   }
   // Below the last row.
   const int below = (std::max(last, first - 1) - s->top + 1) * h;
-  if (below < client.bottom) {
+  if (!columns && below < client.bottom) {
     RECT rest{client.left, std::max(0, below), client.right, client.bottom};
     FillRect(dc, &rest, back);
   }
@@ -361,13 +444,37 @@ void Paint(ListBoxState *s, WPARAM wParam) {
 bool Shift() { return GetKeyState(VK_SHIFT) < 0; }
 bool Ctrl() { return GetKeyState(VK_CONTROL) < 0; }
 
+// A navigation key in a list in columns: Left and Right go a column across (Right from
+// the last full row of the second-last column to the last item), Up and Down one item,
+// Page Up/Down a view of columns. -1 when the key is not one.
+int ColumnKeyTarget(ListBoxState *s, WPARAM key, int current) {
+  const int n = Count(s);
+  if (n <= 0) return -1;
+  if (current < 0) return (key == VK_END) ? n - 1 : 0;
+  const int rows = PageRows(s), page = ColumnsShown(s) * rows;
+  int to;
+  switch (key) {
+    case VK_LEFT: to = current - rows; break;
+    case VK_RIGHT: to = ColumnOf(s, current) + 1 < ColumnCount(s) ? std::min(n - 1, current + rows) : current; break;
+    case VK_UP: to = current - 1; break;
+    case VK_DOWN: to = current + 1; break;
+    case VK_PRIOR: to = current - page; break;
+    case VK_NEXT: to = current + page; break;
+    case VK_HOME: to = 0; break;
+    case VK_END: to = n - 1; break;
+    default: return -1;
+  }
+  if (to < 0) to = key == VK_LEFT ? current : 0;
+  return std::min(to, n - 1);
+}
+
 void KeyDown(ListBoxState *s, WPARAM key) {
   const int from = MultiSel(s) ? s->caret : s->cur;
   if (key == VK_SPACE && MultiSel(s)) {
     if (Valid(s, s->caret) && MoveTo(s, s->caret, false, true, true)) Notify(s, LBN_SELCHANGE);
     return;
   }
-  const int to = KeyTarget(key, from, s->top, PageRows(s), Count(s));
+  const int to = Columns(s) ? ColumnKeyTarget(s, key, from) : KeyTarget(key, from, s->top, PageRows(s), Count(s));
   if (to < 0) return;
   bool changed;
   if (MultiSel(s) && !Extended(s)) {
@@ -419,7 +526,7 @@ void ComboMouse(ListBoxState *s, UINT msg, int x, int y) {
   switch (msg) {
     case WM_MOUSEMOVE:
       if (inside) {
-        const int i = ItemAt(s, y);
+        const int i = ItemAt(s, x, y);
         if (i >= 0 && i != s->cur) {
           SelectOne(s, i);
           SendMessage(s->combo, kListSetHot, static_cast<WPARAM>(i), 0);
@@ -442,7 +549,7 @@ void ComboMouse(ListBoxState *s, UINT msg, int x, int y) {
         return;
       }
       s->ignoreUp = false;
-      const int i = ItemAt(s, y);
+      const int i = ItemAt(s, x, y);
       if (i >= 0) SelectOne(s, i);
       return;
     }
@@ -451,7 +558,7 @@ void ComboMouse(ListBoxState *s, UINT msg, int x, int y) {
         s->ignoreUp = false;
         return;
       }
-      const int i = ItemAt(s, y);
+      const int i = ItemAt(s, x, y);
       if (i >= 0) SendMessage(s->combo, kComboListChosen, static_cast<WPARAM>(i), 0);
       return;
     }
@@ -460,9 +567,9 @@ void ComboMouse(ListBoxState *s, UINT msg, int x, int y) {
   }
 }
 
-void MouseDown(ListBoxState *s, WPARAM keys, int y, bool dbl) {
+void MouseDown(ListBoxState *s, WPARAM keys, int x, int y, bool dbl) {
   if (GetFocus() != s->hwnd) SetFocus(s->hwnd);
-  const int i = ItemAt(s, y);
+  const int i = ItemAt(s, x, y);
   if (dbl) {
     if (i >= 0) Notify(s, LBN_DBLCLK);
     return;
@@ -475,16 +582,18 @@ void MouseDown(ListBoxState *s, WPARAM keys, int y, bool dbl) {
   if (changed) Notify(s, LBN_SELCHANGE);
 }
 
-void MouseMove(ListBoxState *s, int y) {
+void MouseMove(ListBoxState *s, int x, int y) {
   if (!s->tracking || (MultiSel(s) && !Extended(s))) return;
   const RECT c = Client(s);
   int i;
-  if (y < 0)
+  if (Columns(s))
+    i = ItemAt(s, std::clamp(x, 0, static_cast<int>(c.right) - 1), std::clamp(y, 0, static_cast<int>(c.bottom) - 1));
+  else if (y < 0)
     i = std::max(0, s->top - 1);
   else if (y >= c.bottom)
     i = std::min(Count(s) - 1, s->top + PageRows(s));
   else
-    i = ItemAt(s, y);
+    i = ItemAt(s, x, y);
   if (i < 0) return;
   if (Extended(s)) {
     if (i == s->caret) return;
@@ -492,6 +601,25 @@ void MouseMove(ListBoxState *s, int y) {
     return;
   }
   if (i != s->cur && MoveTo(s, i, false, false, false)) Notify(s, LBN_SELCHANGE);
+}
+
+// The first column shown after a WM_HSCROLL code on a list in columns.
+int ScrolledColumn(ListBoxState *s, int code) {
+  const int column = ColumnOf(s, s->top), shown = ColumnsShown(s);
+  switch (code) {
+    case SB_LINELEFT: return column - 1;
+    case SB_LINERIGHT: return column + 1;
+    case SB_PAGELEFT: return column - shown;
+    case SB_PAGERIGHT: return column + shown;
+    case SB_LEFT: return 0;
+    case SB_RIGHT: return ColumnCount(s);
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+      SCROLLINFO si{sizeof(si), SIF_TRACKPOS | SIF_POS, 0, 0, 0, 0, 0};
+      return GetScrollInfo(s->hwnd, SB_HORZ, &si) ? si.nTrackPos : column;
+    }
+    default: return column;
+  }
 }
 
 void EndTracking(ListBoxState *s) {
@@ -598,11 +726,11 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         return 0;
       }
       if (msg == WM_MOUSEMOVE)
-        MouseMove(s, GET_Y_LPARAM(lParam));
+        MouseMove(s, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       else if (msg == WM_LBUTTONUP)
         EndTracking(s);
       else
-        MouseDown(s, wParam, GET_Y_LPARAM(lParam), msg == WM_LBUTTONDBLCLK);
+        MouseDown(s, wParam, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), msg == WM_LBUTTONDBLCLK);
       return 0;
     case WM_CAPTURECHANGED:
       s->tracking = false;
@@ -616,9 +744,14 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       Char(s, wParam);
       return 0;
     case WM_VSCROLL:
+      if (Columns(s)) return 0;
       SetTop(s, ScrolledTop(hwnd, LOWORD(wParam), s->top, PageRows(s), Count(s)));
       return 0;
     case WM_HSCROLL: {
+      if (Columns(s)) {
+        SetTop(s, ScrolledColumn(s, LOWORD(wParam)) * PageRows(s));
+        return 0;
+      }
       const int x = ScrolledX(hwnd, LOWORD(wParam), s->xOffset, Client(s).right, s->hExtent);
       if (x != s->xOffset) {
         s->xOffset = x;
@@ -628,6 +761,10 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       return 0;
     }
     case WM_MOUSEWHEEL:
+      if (Columns(s)) {
+        SetTop(s, s->top - GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * PageRows(s));
+        return 0;
+      }
       SetTop(s, WheelTop(wParam, s->top, PageRows(s), Count(s)));
       return 0;
 
@@ -770,7 +907,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     }
     case LB_ITEMFROMPOINT: {
       const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
-      const int i = ItemAt(s, y);
+      const int i = ItemAt(s, x, y);
       const bool outside = !Inside(s, x, y) || i < 0;
       const int shown = i >= 0 ? i : std::max(0, std::min(Count(s) - 1, s->top + y / ItemHeight(s)));
       return MAKELONG(static_cast<WORD>(shown), static_cast<WORD>(outside ? 1 : 0));
@@ -781,6 +918,11 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       return 0;
     case LB_GETHORIZONTALEXTENT:
       return s->hExtent;
+    case LB_SETCOLUMNWIDTH:
+      if (static_cast<int>(wParam) <= 0) return LB_ERR;
+      s->columnWidth = static_cast<int>(wParam);
+      Changed(s);
+      return 0;
     case LB_INITSTORAGE:
       s->items.reserve(s->items.size() + wParam);
       return static_cast<LRESULT>(s->items.capacity());

@@ -33,7 +33,9 @@ TCustomListBox::~TCustomListBox() {
 void TCustomListBox::CreateParams(TCreateParams &p) {
   TWinControl::CreateParams(p);
   CreateSubClass(p, WC_LISTBOX);
-  p.Style |= LBS_NOTIFY | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT | WS_VSCROLL;
+  p.Style |= LBS_NOTIFY | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT;
+  // A list in columns scrolls sideways only.
+  p.Style |= columns_ > 0 ? LBS_MULTICOLUMN : WS_VSCROLL;
   if (multiSelect_) p.Style |= extendedSelect_ ? LBS_EXTENDEDSEL : LBS_MULTIPLESEL;
   if (OwnerDrawn()) p.Style |= style_ == lbOwnerDrawVariable ? LBS_OWNERDRAWVARIABLE : LBS_OWNERDRAWFIXED;
   if (borderStyle_ == ebsSingle) p.ExStyle |= WS_EX_CLIENTEDGE;
@@ -42,6 +44,7 @@ void TCustomListBox::CreateParams(TCreateParams &p) {
 void TCustomListBox::CreateWindowDone() {
   HWND h = Handle();
   if (OwnerDrawn()) SendMessage(h, LB_SETITEMHEIGHT, 0, MAKELPARAM(itemHeight_, 0));
+  SetColumnWidth();
   items_->SendAll(h);
   if (multiSelect_) {
     for (size_t i = 0; i < selected_.size(); ++i)
@@ -156,6 +159,16 @@ void TCustomListBox::SetExtendedSelect(bool value) { forms::SetWindowStyleField(
 void TCustomListBox::SetStyle(TListBoxStyle value) { forms::SetWindowStyleField(this, style_, value); }
 void TCustomListBox::SetBorderStyle(TEditBorderStyle value) { forms::SetWindowStyleField(this, borderStyle_, value); }
 
+void TCustomListBox::SetColumns(int value) { forms::SetWindowStyleField(this, columns_, std::max(0, value)); }
+
+void TCustomListBox::SetColumnWidth() {
+  if (!HandleAllocated() || columns_ <= 0) return;
+  RECT c{};
+  GetClientRect(Handle(), &c);
+  const int width = std::max(1, static_cast<int>(c.right - c.left) / columns_);
+  SendMessage(Handle(), LB_SETCOLUMNWIDTH, static_cast<WPARAM>(width), 0);
+}
+
 void TCustomListBox::SetItemHeight(int value) {
   if (value <= 0 || value > 255 || value == itemHeight_) return;
   itemHeight_ = value;
@@ -172,7 +185,9 @@ int TCustomListBox::ItemAtPos(POINT p, bool existing) {
   if (HIWORD(r) == 0 && index < Count()) return index;
   if (!existing && p.y >= 0 && Count() > 0) {
     const RECT last = ItemRect(Count() - 1);
-    if (p.y >= last.bottom) return Count();
+    // In columns the place after the last item is below it or right of its column.
+    if (columns_ > 0 ? (p.x >= last.right || (p.x >= last.left && p.y >= last.bottom)) : p.y >= last.bottom)
+      return Count();
   }
   return -1;
 }
@@ -201,6 +216,12 @@ void TCustomListBox::Dispatch(TMessage &m) {
                              [this](int i, RECT r, TOwnerDrawState st) { DrawItem(i, r, st); }))
     return;
   switch (m.Msg) {
+    case WM_SIZE: {
+      TAliveGuard alive(this);
+      TWinControl::Dispatch(m);
+      if (alive.Alive()) SetColumnWidth();
+      return;
+    }
     case CN_COMMAND:
       if (HIWORD(m.WParam) == LBN_SELCHANGE) Click();
       if (HIWORD(m.WParam) == LBN_DBLCLK) DblClick();

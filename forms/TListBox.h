@@ -5,8 +5,11 @@
 // visible item through OnDrawItem(Control, Index, Rect, State) on Canvas, from the
 // WM_DRAWITEM that the parent reflects as CN_DRAWITEM (0xBC2B); without a handler the item
 // is drawn as a standard one. OnClick runs when the user changes the selection
-// (LBN_SELCHANGE), OnDblClick on a double click (LBN_DBLCLK). TCheckListBox draws a check
-// box before each item, toggled by a click on it or by Space (OnClickCheck).
+// (LBN_SELCHANGE), OnDblClick on a double click (LBN_DBLCLK). With Columns above 0 the
+// items flow top to bottom and on into the next column, each column the client width
+// divided by Columns, and the list scrolls sideways by a bar that comes when the columns
+// do not all fit. TCheckListBox draws a check box before each item, toggled by a click on
+// it or by Space (OnClickCheck).
 #pragma once
 
 #include <vector>
@@ -17,6 +20,11 @@
 #include "forms/TListControlStrings.h"
 #include "forms/TWinControl.h"
 #include "platform/ListControls.h"
+
+// The width of a column of a list in columns (LBS_MULTICOLUMN), wParam in pixels.
+#ifndef LB_SETCOLUMNWIDTH
+#define LB_SETCOLUMNWIDTH 0x0195u
+#endif
 
 enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable };
 
@@ -51,6 +59,9 @@ class TCustomListBox : public TWinControl {
   void SetStyle(TListBoxStyle value);
   int ItemHeight() const { return itemHeight_; }
   void SetItemHeight(int value);
+  // The columns in view at once; 0 for a single column with a vertical bar.
+  int Columns() const { return columns_; }
+  void SetColumns(int value);
   TEditBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TEditBorderStyle value);
   // The item at a client point; with existing false, the place after the last item counts
@@ -67,6 +78,8 @@ class TCustomListBox : public TWinControl {
   void CreateParams(TCreateParams &params) override;
   void CreateWindowDone() override;
   void DestroyWnd() override;
+  // Gives the window the column width that makes Columns columns fit its client width.
+  void SetColumnWidth();
   // Draws an owner-drawn item: OnDrawItem, or the text as a standard item.
   virtual void DrawItem(int index, RECT rect, TOwnerDrawState state);
   virtual void ItemsChanged(int index, int delta);
@@ -78,6 +91,7 @@ class TCustomListBox : public TWinControl {
   TListBoxStyle style_ = lbStandard;
   TEditBorderStyle borderStyle_ = ebsSingle;
   int itemHeight_ = 16;
+  int columns_ = 0;
   bool multiSelect_ = false;
   bool extendedSelect_ = true;
   // What the window holds while there is none.

@@ -274,6 +274,7 @@ void TOptionDlg::MakeListTab() {
   XPListBox1 = Place<TXPListBox>(this, p, "XPListBox1", 4, 0, 528, 340);
   XPListBox1->SetStyle(lbOwnerDrawFixed);
   XPListBox1->SetItemHeight(18);
+  XPListBox1->SetColumns(4);
   Label16 = StaticText(this, p, "默认手数:", 4, 352);
   XPEdit16 = Place<TXPEdit>(this, p, "XPEdit16", 70, 350, 70, 20);
   XPUpDown8 = UpDown(this, p, "XPUpDown8", XPEdit16, 1, kMaxNumber);
@@ -316,6 +317,7 @@ void TOptionDlg::MakeAutoStopTab() {
   XPListBox2 = Place<TXPListBox>(this, p, "XPListBox2", 4, 80, 528, 308);
   XPListBox2->SetStyle(lbOwnerDrawFixed);
   XPListBox2->SetItemHeight(18);
+  XPListBox2->SetColumns(2);
   XPButton37->OnClick = Method(this, &TOptionDlg::XPButton37Click);
   XPListBox2->OnClick = Method(this, &TOptionDlg::XPListBox2Click);
   XPListBox2->OnDrawItem2 = Method(this, &TOptionDlg::XPListBox2DrawItem);

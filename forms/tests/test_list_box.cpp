@@ -1,7 +1,9 @@
 // List boxes: owner-drawn items get their states through the reflected WM_DRAWITEM (0xBC2B)
 // and only the visible ones are drawn; keys, clicks, double clicks, the wheel and the
 // scroll bar move the selection and the view; multi-selection with Shift and Ctrl; items
-// and selection survive a remade window; the check list box toggles by click and Space.
+// and selection survive a remade window; the check list box toggles by click and Space;
+// a list in columns flows its items down and across, scrolls sideways by its bar and moves
+// across columns by the arrow keys.
 #include <map>
 
 #include "forms/tests/ListTestSupport.h"
@@ -190,6 +192,163 @@ TEST_F(ListBoxes, MultiSelectionSortingAndARemadeWindow) {
   EXPECT_TRUE(box->Selected(1));  // charlie
   EXPECT_TRUE(box->Selected(3));  // echo
   EXPECT_EQ(box->SelCount(), 2);
+  delete f;
+}
+
+// The client point of the horizontal bar's right arrow, below the client area.
+POINT RightArrowOf(TWinControl *c) {
+  return listtest::ScreenAt(c->Handle(), c->ClientWidth() - 8, c->ClientHeight() + 8);
+}
+
+DWORD StyleOf(TWinControl *c) { return static_cast<DWORD>(GetWindowLongPtr(c->Handle(), GWL_STYLE)); }
+
+TEST_F(ListBoxes, ColumnsFlowDownThenAcrossAndScrollSideways) {
+  TForm *f = HostForm();
+  auto *box = Put<TListBox>(f, 10, 10, 300, 120);
+  box->SetColumns(3);
+  const int n = 40, last = n - 1;
+  for (int i = 0; i < n; ++i) box->Items()->Add("item" + std::to_string(i));
+  int clicks = 0;
+  box->OnClick = [&](TObject *) { ++clicks; };
+  f->Show();
+  driver_.Pump();
+  const int h = static_cast<int>(SendMessage(box->Handle(), LB_GETITEMHEIGHT, 0, 0));
+  const int rows = box->ClientHeight() / h;
+  const int width = box->ClientWidth() / 3;
+  ASSERT_GE(rows, 3);
+  ASSERT_GT(n, 3 * rows);  // more columns than fit
+  // Sideways only: a horizontal bar and no vertical one.
+  EXPECT_NE(StyleOf(box) & WS_HSCROLL, 0u);
+  EXPECT_EQ(StyleOf(box) & WS_VSCROLL, 0u);
+
+  // Items run down a column, then on at the top of the next, a third of the width each.
+  auto at = [&](const std::string &text) {
+    const std::vector<platform::DrawnText> texts = driver_.DrawnTexts(box);
+    const platform::DrawnText *t = listtest::TextIn(texts, text);
+    return t ? POINT{t->rect.left, t->rect.top} : POINT{-1000, -1000};
+  };
+  struct Place {
+    int item, column, row;
+  };
+  for (const Place &p : {Place{0, 0, 0}, Place{1, 0, 1}, Place{rows - 1, 0, rows - 1}, Place{rows, 1, 0},
+                         Place{2 * rows + 1, 2, 1}}) {
+    const POINT pt = at("item" + std::to_string(p.item));
+    EXPECT_GE(pt.x, p.column * width) << p.item;
+    EXPECT_LT(pt.x, p.column * width + 8) << p.item;
+    EXPECT_GE(pt.y, p.row * h) << p.item;
+    EXPECT_LT(pt.y, (p.row + 1) * h) << p.item;
+    const RECT r = box->ItemRect(p.item);
+    EXPECT_EQ(r.left, p.column * width) << p.item;
+    EXPECT_EQ(r.top, p.row * h) << p.item;
+  }
+
+  // A click picks the item under the pointer in its column.
+  driver_.Click(box, POINT{2 * width + 10, h + h / 2});
+  EXPECT_EQ(box->ItemIndex(), 2 * rows + 1);
+  EXPECT_EQ(clicks, 1);
+  // Below the last full row of a column is no item.
+  EXPECT_EQ(box->ItemAtPos(POINT{10, rows * h + 1}, true), -1);
+
+  // A click on the bar's right arrow shows the next column; the first column is gone.
+  driver_.MouseAt(WM_MOUSEMOVE, RightArrowOf(box));
+  driver_.MouseAt(WM_LBUTTONDOWN, RightArrowOf(box));
+  driver_.MouseAt(WM_LBUTTONUP, RightArrowOf(box));
+  EXPECT_EQ(box->TopIndex(), rows);
+  EXPECT_EQ(at("item0").x, -1000);
+  EXPECT_LT(at("item" + std::to_string(rows)).x, 8);
+  EXPECT_GE(at("item" + std::to_string(3 * rows)).x, 2 * width);
+  EXPECT_EQ(GetScrollPos(box->Handle(), SB_HORZ), 1);
+
+  // The arrow keys: Left and Right a column across, Up and Down one item; the view follows.
+  driver_.Click(box, POINT{10, h / 2});  // the top of the first column shown
+  EXPECT_EQ(box->ItemIndex(), rows);
+  driver_.PressKey("Right");
+  EXPECT_EQ(box->ItemIndex(), 2 * rows);
+  driver_.PressKey("Down");
+  EXPECT_EQ(box->ItemIndex(), 2 * rows + 1);
+  driver_.PressKey("Left");
+  driver_.PressKey("Left");
+  EXPECT_EQ(box->ItemIndex(), 1);
+  EXPECT_EQ(box->TopIndex(), 0);  // scrolled back to show the first column
+  driver_.PressKey("Left");  // nothing further left
+  EXPECT_EQ(box->ItemIndex(), 1);
+  driver_.PressKey("End");
+  EXPECT_EQ(box->ItemIndex(), last);
+  const int lastColumn = last / rows;
+  EXPECT_EQ(box->TopIndex(), (lastColumn - 2) * rows);
+  EXPECT_GE(at("item" + std::to_string(last)).x, 2 * width);
+  // Right from the second-last column reaches the last item, in a short last column.
+  driver_.PressKey("Home");
+  for (int c = 0; c < lastColumn - 1; ++c) driver_.PressKey("Right");
+  for (int r = 0; r < rows - 1; ++r) driver_.PressKey("Down");
+  EXPECT_EQ(box->ItemIndex(), lastColumn * rows - 1);
+  driver_.PressKey("Right");
+  EXPECT_EQ(box->ItemIndex(), std::min(last, lastColumn * rows + rows - 1));
+  driver_.SavePng(f, "forms_list_box_columns.png");
+
+  // When the columns fit, the bar goes; a wider list widens its columns.
+  while (box->Items()->Count() > 3 * rows) box->Items()->Delete(box->Items()->Count() - 1);
+  driver_.Pump();
+  EXPECT_EQ(StyleOf(box) & WS_HSCROLL, 0u);
+  EXPECT_EQ(box->TopIndex(), 0);
+  box->SetBounds(10, 10, 390, 120);
+  driver_.Pump();
+  // Without the bar a column holds the rows of the taller client area.
+  const int fullRows = box->ClientHeight() / h;
+  EXPECT_EQ(box->ItemRect(fullRows).left, box->ClientWidth() / 3);
+  EXPECT_EQ(box->ItemRect(fullRows - 1).left, 0);
+  // The place after the last item, for a drop: below it in its column or right of its
+  // column; a short last column leaves room below.
+  box->Items()->Delete(box->Items()->Count() - 1);
+  driver_.Pump();
+  const int count = box->Items()->Count();
+  const RECT lastRect = box->ItemRect(count - 1);
+  EXPECT_EQ(box->ItemAtPos(POINT{lastRect.left + 4, lastRect.bottom + 2}, false), count);
+  EXPECT_EQ(box->ItemAtPos(POINT{lastRect.right + 4, 2}, false), count);
+  EXPECT_EQ(box->ItemAtPos(POINT{lastRect.left + 4, lastRect.bottom + 2}, true), -1);
+  EXPECT_EQ(box->ItemAtPos(POINT{lastRect.left - 4, lastRect.top + 2}, false), count - 1 - fullRows);
+  delete f;
+}
+
+TEST_F(ListBoxes, OwnerDrawnColumnsGetColumnRectsAndSurviveARemadeWindow) {
+  TForm *f = HostForm();
+  auto *box = Put<TSeenListBox>(f, 10, 10, 244, 84);
+  box->SetStyle(lbOwnerDrawFixed);
+  box->SetItemHeight(20);
+  box->SetColumns(2);
+  for (int i = 0; i < 9; ++i) box->Items()->Add(std::to_string(i));
+  std::map<int, RECT> drawn;
+  box->OnDrawItem = [&](TWinControl *, int index, RECT r, TOwnerDrawState) {
+    drawn[index] = r;
+    box->Canvas()->FillRect(r);
+  };
+  f->Show();
+  driver_.Pump();
+  const int rows = box->ClientHeight() / 20, width = box->ClientWidth() / 2;
+  ASSERT_GE(rows, 2);
+  ASSERT_TRUE(drawn.count(rows + 1));
+  EXPECT_EQ(drawn[rows + 1].left, width);
+  EXPECT_EQ(drawn[rows + 1].right, 2 * width);
+  EXPECT_EQ(drawn[rows + 1].top, 20);
+
+  // The bar's page-right scrolls a view of columns; a remade window keeps the first column.
+  SendMessage(box->Handle(), WM_HSCROLL, MAKEWPARAM(SB_PAGERIGHT, 0), 0);
+  const int top = box->TopIndex();
+  EXPECT_EQ(top % rows, 0);
+  EXPECT_GT(top, 0);
+  box->SetColumns(3);  // remakes the window with the new column count
+  driver_.Pump();
+  // The nine items fit three columns of the full height: no bar, the view back at the start.
+  EXPECT_EQ(StyleOf(box) & WS_HSCROLL, 0u);
+  EXPECT_EQ(box->TopIndex(), 0);
+  const int fullRows = box->ClientHeight() / 20;
+  EXPECT_EQ(box->ItemRect(fullRows).left, box->ClientWidth() / 3);
+  EXPECT_EQ(StyleOf(box) & WS_VSCROLL, 0u);
+  // Back to a single column: the vertical bar is back and the items run down.
+  box->SetColumns(0);
+  driver_.Pump();
+  EXPECT_EQ(box->ItemRect(rows).left, 0);
+  EXPECT_NE(StyleOf(box) & WS_VSCROLL, 0u);
   delete f;
 }
 

@@ -174,7 +174,7 @@ TEST_F(OptionDialogTest, ListTabsStoreAtOnceAndCancelKeepsThem) {
   driver_.Pump();
   // The changed row light blue, the others white.
   const int h = d->XPListBox1->ItemHeight();
-  EXPECT_EQ(driver_.PixelAt(d->XPListBox1, POINT{d->XPListBox1->ClientWidth() - 4, 2 + h / 2}), static_cast<TColor>(0xFFFFFF));
+  EXPECT_EQ(driver_.PixelAt(d->XPListBox1, POINT{d->XPListBox1->ItemRect(0).right - 4, 2 + h / 2}), static_cast<TColor>(0xFFFFFF));
   driver_.SavePng(d, Png("tradepanel_options_defvol.png"));
   // "取消": the parameters stay, the quantity stays written.
   const int timeOut = Params().TimeOut;
@@ -246,6 +246,118 @@ TEST_F(OptionDialogTest, ShortCodesAddReplaceWithoutCaseAndDelete) {
   EXPECT_STREQ(ShortCuts().GetItems()[0].shortCode, "铜铜铜");
 }
 
+// The tab of XPTabControl1 whose caption is drawn as text, clicked where it is drawn.
+void ClickTab(forms::FormsDriver &driver, TOptionDlg *d, const std::string &caption) {
+  const std::vector<platform::DrawnText> texts = driver.DrawnTexts(d->XPTabControl1);
+  const platform::DrawnText *t = platform::FindDrawnText(texts, caption);
+  ASSERT_NE(t, nullptr) << caption;
+  driver.Click(d->XPTabControl1, POINT{(t->rect.left + t->rect.right) / 2, (t->rect.top + t->rect.bottom) / 2});
+  driver.Pump();
+}
+
+DWORD StyleOf(TWinControl *c) { return static_cast<DWORD>(GetWindowLongPtr(c->Handle(), GWL_STYLE)); }
+
+POINT ScreenOf(TWinControl *c, int x, int y) {
+  POINT p{x, y};
+  ClientToScreen(c->Handle(), &p);
+  return p;
+}
+
+// Both lists stand in columns: 默认手数 and 快捷键 in four, 自动止损止盈 in two; rows
+// run down a column and on into the next, and a list longer than its columns scroll
+// sideways by its bar, whose right arrow brings the later column into view.
+TEST_F(OptionDialogTest, ListsStandInColumnsAndScrollSideways) {
+  const int contracts = TradableContracts().count;
+  // Enough short codes for more than four columns of 快捷键.
+  ShortCuts().RemoveAll();
+  for (int i = 0; i < 120; ++i) {
+    ShortContractName e{};
+    std::snprintf(e.shortCode, sizeof e.shortCode, "k%d", i);
+    std::snprintf(e.contract, sizeof e.contract, "%s", Contract(i % contracts).c_str());
+    ASSERT_GE(ShortCuts().Add(e), 0);
+  }
+  TOptionDlg *d = Open();
+
+  ClickTab(driver_, d, "默认手数");
+  ASSERT_EQ(d->XPTabControl1->TabIndex(), 2);
+  TXPListBox *list = d->XPListBox1;
+  EXPECT_EQ(list->Columns(), 4);
+  const int h = list->ItemHeight();
+  const int quarter = list->ClientWidth() / 4;
+  const int rows = list->ClientHeight() / h;
+  ASSERT_GT(rows, 1);
+  // The contracts' rows run down the first column; drawn in its quarter of the width.
+  {
+    const std::vector<platform::DrawnText> texts = driver_.DrawnTexts(list);
+    for (int i = 0; i < std::min(contracts, rows); ++i) {
+      const platform::DrawnText *t = platform::FindDrawnText(texts, DefaultVolumeRow(TradableContracts().items[i]));
+      ASSERT_NE(t, nullptr) << i;
+      EXPECT_LT(t->rect.left, 8);
+      EXPECT_LE(t->rect.right, quarter);
+      EXPECT_EQ(t->rect.top / h, i);
+    }
+  }
+  if (contracts <= 4 * rows) EXPECT_EQ(StyleOf(list) & WS_HSCROLL, 0u);  // they fit: no bar
+
+  ClickTab(driver_, d, "快捷键");
+  ASSERT_EQ(list->Items()->Count(), 120);
+  const int shortRows = list->ClientHeight() / h;  // under the bar that has come
+  EXPECT_NE(StyleOf(list) & WS_HSCROLL, 0u);
+  EXPECT_EQ(StyleOf(list) & WS_VSCROLL, 0u);
+  auto textAt = [&](int item) -> RECT {
+    const std::vector<platform::DrawnText> texts = driver_.DrawnTexts(list);
+    const platform::DrawnText *t = platform::FindDrawnText(texts, ShortCutRow(ShortCuts().GetItems()[item]));
+    return t ? t->rect : RECT{-1, -1, -1, -1};
+  };
+  // Item shortRows heads the second column, beside the first item.
+  EXPECT_EQ(textAt(shortRows).top, textAt(0).top);
+  EXPECT_GE(textAt(shortRows).left, quarter);
+  EXPECT_LT(textAt(shortRows).left, quarter + 8);
+  const int fifth = 4 * shortRows;  // the first item of the fifth column, out of view
+  EXPECT_EQ(textAt(fifth).left, -1);
+  driver_.Pump();
+  driver_.SavePng(d, Png("tradepanel_options_shortcut_columns.png"));
+  // A click on the bar's right arrow: the second column moves to the left edge and the
+  // fifth comes into the last quarter.
+  const POINT arrow = ScreenOf(list, list->ClientWidth() - 8, list->ClientHeight() + 8);
+  driver_.MouseAt(WM_MOUSEMOVE, arrow);
+  driver_.MouseAt(WM_LBUTTONDOWN, arrow);
+  driver_.MouseAt(WM_LBUTTONUP, arrow);
+  driver_.Pump();
+  EXPECT_EQ(list->TopIndex(), shortRows);
+  EXPECT_LT(textAt(shortRows).left, 8);
+  EXPECT_GE(textAt(fifth).left, 3 * quarter);
+  EXPECT_EQ(textAt(0).left, -1);
+  // A click on a row of the fifth column picks that short code into the fields.
+  const RECT r = list->ItemRect(fifth + 1);
+  driver_.Click(list, POINT{r.left + 10, (r.top + r.bottom) / 2});
+  EXPECT_EQ(list->ItemIndex(), fifth + 1);
+  EXPECT_EQ(d->XPEdit17->Text(), ShortCuts().GetItems()[fifth + 1].shortCode);
+  // The arrow keys go across the columns.
+  driver_.PressKey("Left");
+  EXPECT_EQ(list->ItemIndex(), 3 * shortRows + 1);
+  EXPECT_EQ(d->XPEdit17->Text(), ShortCuts().GetItems()[3 * shortRows + 1].shortCode);
+
+  ClickTab(driver_, d, "自动止损止盈");
+  TXPListBox *stops = d->XPListBox2;
+  EXPECT_EQ(stops->Columns(), 2);
+  const int half = stops->ClientWidth() / 2;
+  const int stopRows = stops->ClientHeight() / h;
+  // Buy and sell rows of each contract run down the left half, then on in the right half.
+  const int shown = std::min(2 * contracts, 2 * stopRows);
+  const std::vector<platform::DrawnText> texts = driver_.DrawnTexts(stops);
+  for (int i = 0; i < shown; ++i) {
+    const CContractInfo &c = TradableContracts().items[i / 2];
+    const platform::DrawnText *t = platform::FindDrawnText(texts, AutoStopRow(c, i % 2 == 0));
+    ASSERT_NE(t, nullptr) << i;
+    EXPECT_EQ(t->rect.left / half, i / stopRows) << i;
+    EXPECT_EQ(t->rect.top / h, i % stopRows) << i;
+  }
+  EXPECT_EQ((StyleOf(stops) & WS_HSCROLL) != 0, 2 * contracts > 2 * stopRows);
+  driver_.SavePng(d, Png("tradepanel_options_autostop_columns.png"));
+  ShortCuts().RemoveAll();
+}
+
 TEST_F(OptionDialogTest, AutoStopsRefuseTrailingWithoutStopLossAndOkIsSilent) {
   TOptionDlg *d = Open();
   Tab(4);
@@ -273,10 +385,10 @@ TEST_F(OptionDialogTest, AutoStopsRefuseTrailingWithoutStopLossAndOkIsSilent) {
   driver_.Pump();
   // The row with stops light blue.
   const int h = d->XPListBox2->ItemHeight();
-  EXPECT_EQ(driver_.PixelAt(d->XPListBox2, POINT{d->XPListBox2->ClientWidth() - 4, 2 + h / 2}), static_cast<TColor>(0xFFFFFF));
+  EXPECT_EQ(driver_.PixelAt(d->XPListBox2, POINT{d->XPListBox2->ItemRect(0).right - 4, 2 + h / 2}), static_cast<TColor>(0xFFFFFF));
   d->XPListBox2->SetItemIndex(0);
   driver_.Pump();
-  EXPECT_EQ(driver_.PixelAt(d->XPListBox2, POINT{d->XPListBox2->ClientWidth() - 4, 2 + h + h / 2}),
+  EXPECT_EQ(driver_.PixelAt(d->XPListBox2, POINT{d->XPListBox2->ItemRect(1).right - 4, 2 + h + h / 2}),
             static_cast<TColor>(RGB(185, 218, 255)));
   driver_.SavePng(d, Png("tradepanel_options_autostop.png"));
   // Trailing 3 with stop-loss 0 on the buy row: refused by "修改"...
