@@ -560,6 +560,30 @@ TEST_F(PositionsTest, DoubleClickPreparesTheCloseOrClosesAtOnce) {
   EXPECT_EQ(LastOrder(), dce_ + " 01 3");
 }
 
+// A double click acts only on the position under the pointer: one in the empty part of the
+// list below the rows, with a row selected and closes sent at once, sends nothing and asks
+// nothing.
+TEST_F(PositionsTest, ADoubleClickBelowTheRowsClosesNothing) {
+  ShowPositionsPage();
+  TXPListView *list = panel_->XPListView3;
+  const int longRow = RowOf(dce_, "买");
+  ASSERT_GE(longRow, 0);
+  const int last = list->Items()->Count() - 1;
+  const RECT r = list->Items()->Item(longRow)->DisplayRect(drBounds);
+  const RECT bottom = list->Items()->Item(last)->DisplayRect(drBounds);
+  ASSERT_LT(bottom.bottom + 20, list->ClientHeight());
+  driver_.Click(list, POINT{r.left + 10, (r.top + r.bottom) / 2});
+  ASSERT_TRUE(list->Items()->Item(longRow)->Selected());
+  Params().FastClosePosition = 1;
+  peer_.ClearRequestLog();
+  platform::MessageBoxScript::Clear();
+  driver_.DoubleClick(list, POINT{r.left + 10, bottom.bottom + 12});
+  driver_.Pump();
+  EXPECT_EQ(engine_->Arrays().scripts.GetSize(), 0);
+  EXPECT_TRUE(peer_.RequestsOf("6021").empty());
+  EXPECT_EQ(platform::MessageBoxScript::Count(), 0u);
+}
+
 // A real double click on a position row prepares its close in the shown entry, in every
 // layout: the simple panel's open/close box by the position's part with the pointer on
 // 卖出 or 买入, the classic panel with the pointer on the closing button of the part, the
