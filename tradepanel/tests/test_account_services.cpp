@@ -418,6 +418,32 @@ TEST_F(AccountServicesTest, AStatementFailureWithoutABlockSaysSo) {
   EXPECT_NE(drawn.find("查询结算单失败"), std::string::npos) << drawn;
 }
 
+int MarginCentreRefusedWith31() { return 31; }
+
+// "监控中心结算单" on the statement tab: a refusal of the plug-in is said in red with its
+// number; a plug-in without the entry shows no such button.
+TEST_F(AccountServicesTest, TheMarginCentreStatementButtonAndItsRefusal) {
+  ShowQueries(0);
+  auto clickTab = [&](int tab) {
+    const RECT r = panel_->XPTabControl2->TabRect(tab);
+    driver_.Click(panel_->XPTabControl2, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    driver_.Pump();
+  };
+  const FARPROC kept = TradeGate.slot[36];
+  TradeGate.slot[36] = reinterpret_cast<FARPROC>(&MarginCentreRefusedWith31);
+  clickTab(1);
+  ASSERT_TRUE(queries_->XPButtonCFMMC->Visible());
+  driver_.Click(queries_->XPButtonCFMMC);
+  EXPECT_EQ(panel_->Label22->Caption(), "查监控中心结算单失败 (31)");
+  EXPECT_EQ(panel_->Label22->Font()->Color(), clRed);
+  clickTab(0);
+  EXPECT_FALSE(queries_->XPButtonCFMMC->Visible());
+  TradeGate.slot[36] = nullptr;
+  clickTab(1);
+  EXPECT_FALSE(queries_->XPButtonCFMMC->Visible());
+  TradeGate.slot[36] = kept;
+}
+
 // "资金密码" changes the funds password, not the trading one, and the answer says so.
 TEST_F(AccountServicesTest, FundsPasswordKind) {
   ShowQueries(6);

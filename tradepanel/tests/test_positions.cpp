@@ -474,6 +474,46 @@ TEST_F(PositionsTest, QuickCloseOnAFrozenRowSaysSoAndLockTakesTheWholeVolume) {
   EXPECT_EQ(platform::MessageBoxScript::Count(), 2u);
 }
 
+// Each quick action with no row selected says which positions to choose, with the close
+// hint for 平仓 and 反手 only, and sends nothing; on an empty list it says nothing.
+TEST_F(PositionsTest, QuickActionsWithoutASelectionAskForOne) {
+  ShowPositionsPage();
+  TPositionList *positions = panel_->Positions();
+  struct Case {
+    TXPButton *button;
+    const char *text;
+    bool hint;
+  };
+  const Case cases[] = {
+      {positions->XPButton22, "请先选中需要平仓的合约。按住 Ctrl 键可进行多选。  ", true},
+      {positions->XPButton23, "请先选中需要反手的合约。按住 Ctrl 键可进行多选。  ", true},
+      {positions->XPButton24, "请先选中需要锁仓的合约。按住 Ctrl 键可进行多选。  ", false},
+  };
+  SelectOnly(-1);
+  peer_.ClearRequestLog();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    panel_->ShowPageStatus(2, "", false);
+    platform::MessageBoxScript::Clear();
+    platform::MessageBoxScript::QueueAnswer(IDOK);
+    driver_.Click(c.button);
+    ASSERT_EQ(platform::MessageBoxScript::Count(), 1u);
+    EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, c.text);
+    EXPECT_EQ(platform::MessageBoxScript::Records()[0].caption, "提示");
+    EXPECT_EQ(platform::MessageBoxScript::Records()[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONINFORMATION));
+    EXPECT_EQ(panel_->Label14->Caption(), c.hint ? "提示: 双击持仓合约即可平仓" : "");
+  }
+  EXPECT_EQ(engine_->Arrays().scripts.GetSize(), 0);
+  EXPECT_TRUE(peer_.RequestsOf("6021").empty());
+  // An empty list: nothing to choose, nothing said.
+  panel_->XPListView3->Items()->Clear();
+  driver_.Pump();
+  platform::MessageBoxScript::Clear();
+  for (const Case &c : cases) driver_.Click(c.button);
+  EXPECT_EQ(platform::MessageBoxScript::Count(), 0u);
+  EXPECT_EQ(engine_->Arrays().scripts.GetSize(), 0);
+}
+
 TEST_F(PositionsTest, ReverseSendsTheOpeningOnlyAfterTheCloseFilled) {
   ShowPositionsPage();
   const int longRow = RowOf(dce_, "买");
@@ -558,6 +598,30 @@ TEST_F(PositionsTest, DoubleClickPreparesTheCloseOrClosesAtOnce) {
   ASSERT_TRUE(ScriptsDone());
   ASSERT_EQ(peer_.RequestsOf("6021").size(), 1u);
   EXPECT_EQ(LastOrder(), dce_ + " 01 3");
+}
+
+// A double click acts only on the position under the pointer: one in the empty part of the
+// list below the rows, with a row selected and closes sent at once, sends nothing and asks
+// nothing.
+TEST_F(PositionsTest, ADoubleClickBelowTheRowsClosesNothing) {
+  ShowPositionsPage();
+  TXPListView *list = panel_->XPListView3;
+  const int longRow = RowOf(dce_, "买");
+  ASSERT_GE(longRow, 0);
+  const int last = list->Items()->Count() - 1;
+  const RECT r = list->Items()->Item(longRow)->DisplayRect(drBounds);
+  const RECT bottom = list->Items()->Item(last)->DisplayRect(drBounds);
+  ASSERT_LT(bottom.bottom + 20, list->ClientHeight());
+  driver_.Click(list, POINT{r.left + 10, (r.top + r.bottom) / 2});
+  ASSERT_TRUE(list->Items()->Item(longRow)->Selected());
+  Params().FastClosePosition = 1;
+  peer_.ClearRequestLog();
+  platform::MessageBoxScript::Clear();
+  driver_.DoubleClick(list, POINT{r.left + 10, bottom.bottom + 12});
+  driver_.Pump();
+  EXPECT_EQ(engine_->Arrays().scripts.GetSize(), 0);
+  EXPECT_TRUE(peer_.RequestsOf("6021").empty());
+  EXPECT_EQ(platform::MessageBoxScript::Count(), 0u);
 }
 
 // A real double click on a position row prepares its close in the shown entry, in every

@@ -455,3 +455,61 @@ TEST_F(SessionListsTest, TheNoticeIsWrappedCentredAndItsLinksOpen) {
 }
 
 }  // namespace
+
+// ---- A broken link ----
+
+// A broken link on the trading page: the splitter above the panel grows to 22 pixels while
+// the link is down and back to 10 once it is up again; the first break of a day warns once
+// with its title, text and icon and writes the day under lndw, a second break that day
+// warns no more, and a break on a later day (lndw older than today) warns again.
+TEST_F(SessionListsTest, ABreakWarnsOnceADayAndTheSplitterShowsTheState) {
+  ASSERT_TRUE(LogInToTrading());
+  const std::string ini = InvestorFolder() + "Consign.ini";
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  char today[16];
+  std::snprintf(today, sizeof today, "%u%02u%02u", now.wYear, now.wMonth, now.wDay);
+  auto lndw = [&] {
+    char value[32] = {};
+    GetPrivateProfileString("Config", "lndw", "", value, sizeof value, ini.c_str());
+    return std::string(value);
+  };
+  ASSERT_EQ(lndw(), "");
+  // The box is answered while the link is still down: the splitter then shows the break.
+  int heightDuringBox = 0;
+  auto answerWatchingTheSplitter = [&] {
+    platform::MessageBoxScript::Answer answer;
+    answer.result = IDOK;
+    answer.onShow = [&] { heightDuringBox = form_->Splitter2->Height(); };
+    platform::MessageBoxScript::Queue(answer);
+  };
+  auto breakAndReconnect = [&] {
+    peer_.DropConnections();
+    ASSERT_TRUE(PumpUntil([&] { return panel_->ConnectionState() < 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return panel_->ConnectionState() > 0 && panel_->RefreshMark() == 0; }));
+    platform::PumpUntilIdle();
+    EXPECT_EQ(form_->Splitter2->Height(), 10);
+  };
+  platform::MessageBoxScript::Clear();
+  answerWatchingTheSplitter();
+  breakAndReconnect();
+  ASSERT_EQ(platform::MessageBoxScript::Count(), 1u);
+  const auto box = platform::MessageBoxScript::Records()[0];
+  EXPECT_EQ(box.caption, "警告");
+  EXPECT_EQ(box.text, "与交易服务器的网络连接已断开，正在重新连接。网络断开期间，止损止盈、条件单等功能将不可用。  ");
+  EXPECT_EQ(box.type & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+  EXPECT_EQ(heightDuringBox, 22);
+  EXPECT_EQ(lndw(), today);
+
+  breakAndReconnect();
+  EXPECT_EQ(platform::MessageBoxScript::Count(), 1u);
+
+  // The day written by an earlier day's break.
+  WritePrivateProfileString("Config", "lndw", "20000101", ini.c_str());
+  heightDuringBox = 0;
+  answerWatchingTheSplitter();
+  breakAndReconnect();
+  EXPECT_EQ(platform::MessageBoxScript::Count(), 2u);
+  EXPECT_EQ(heightDuringBox, 22);
+  EXPECT_EQ(lndw(), today);
+}
