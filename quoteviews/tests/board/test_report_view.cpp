@@ -596,3 +596,28 @@ TEST_F(ReportViewTest, ColumnsAreSizedByDigitsAndTitlesAndMoveWhenATitleIsDragge
 }
 
 }  // namespace
+
+namespace {
+
+// With grid lines on, a board without rows draws the lines of its title row but its one
+// empty row shows only its background and blanks.
+TEST_F(ReportViewTest, TheEmptyRowOfABoardWithoutRowsHasNoGridLines) {
+  frame_->Menus()->SetChecked(FrameMenuFlag::ReportGridding, true);
+  TReport *board = OpenBoard({emptyBlock()}, emptyBlock());
+  ASSERT_NE(board, nullptr);
+  ASSERT_EQ(board->rowCount, 0);
+  board->DrawGrid1->Repaint();
+  driver_.Pump();
+  SavePng(board, "report_empty_grid_lines.png");
+  const int column = board->DrawGrid1->FixedCols();
+  const RECT title = Cell(board, column, 0);
+  const RECT empty = Cell(board, column, 1);
+  EXPECT_EQ(GridColor(board, title.left + 2, title.bottom - 1), 25);
+  // The empty row is the current row: colour 63 all over, no line.
+  EXPECT_EQ(GridColor(board, empty.left + 2, empty.top + 2), 63);
+  EXPECT_EQ(GridColor(board, empty.left + 2, empty.bottom - 1), 63);
+  EXPECT_EQ(GridColor(board, empty.right - 1, empty.top + 2), 63);
+}
+
+}  // namespace
+
