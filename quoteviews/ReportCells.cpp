@@ -387,7 +387,8 @@ void PaintReportCell(HDC dc, const ReportPaintState &s, int field, int column, i
     if (old != nullptr) SelectObject(dc, old);
   }
 
-  if (s.gridLines) {
+  // A board without rows shows its blank row and nothing else: no grid lines.
+  if (s.gridLines && !emptyRow) {
     HPEN pen = CreatePen(PS_SOLID, 1, ColorTable[25]);
     HGDIOBJ oldPen = SelectObject(dc, pen);
     MoveToEx(dc, rect.left, rect.bottom - 1, nullptr);

@@ -91,7 +91,8 @@ struct ReportPaintState {
 
 // Paints cell (column, row) of a board showing field `field` in that column into rect.
 // Row 0 is the title row; row r > 0 shows rows[r - 1]. A field outside 0..39 shows "---"
-// (an empty title). A row past the rows is painted as an empty row.
+// (an empty title). A row past the rows is painted as an empty row: its background and
+// three blanks, without grid lines.
 void PaintReportCell(HDC dc, const ReportPaintState &state, int field, int column, int row, const RECT &rect);
 
 // Two texts placed as one, right-aligned 3 pixels inside the cell and centred vertically:

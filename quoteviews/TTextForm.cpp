@@ -66,6 +66,8 @@ TTextForm::TTextForm(TMultiViewMain *owner, TreeNode *place, ViewHistory *givenH
   ApplyColors();
   section = 0;
   ClearIndex();
+  // The view's menu carries no hot-key captions of its own: the base's are all it takes.
+  UpdateHotKeyCaptions();
 }
 
 TTextForm::~TTextForm() { ReleaseList(); }

@@ -359,3 +359,61 @@ TEST_F(SmartKBTest, FrameWizardShowsTheWindowAndCarriesTheChoiceBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Up and Down in the edit line move the list's row and put the caret back at the end of
+// the text; Page Down and Page Up page the list. An instrument's name is drawn in blue on
+// a row that is not selected.
+TEST_F(SmartKBTest, ArrowAndPageKeysMoveTheListAndKeepTheCaretAtTheEnd) {
+  TSmartKB *kb = Wizard();
+  kb->Show();
+  kb->Edit1->SetFocus();
+  driver_.TypeText(".");  // the default page and every stored page
+  driver_.Pump();
+  const int rows = kb->DrawGrid1->RowCount();
+  const int visible = kb->DrawGrid1->VisibleRowCount();
+  ASSERT_GT(rows, visible + 1);
+  ASSERT_EQ(kb->DrawGrid1->Row(), 0);
+
+  kb->Edit1->SetSelStart(0);
+  driver_.PressKey(VK_DOWN);
+  driver_.Pump();
+  EXPECT_EQ(kb->DrawGrid1->Row(), 1);
+  EXPECT_EQ(kb->Edit1->SelStart(), 1);
+  EXPECT_EQ(kb->Edit1->Text(), ".");
+  EXPECT_EQ(GetFocus(), kb->Edit1->Handle());
+  kb->Edit1->SetSelStart(0);
+  driver_.PressKey(VK_UP);
+  driver_.Pump();
+  EXPECT_EQ(kb->DrawGrid1->Row(), 0);
+  EXPECT_EQ(kb->Edit1->SelStart(), 1);
+
+  driver_.PressKey(VK_NEXT);
+  driver_.Pump();
+  const int paged = kb->DrawGrid1->Row();
+  EXPECT_GE(paged, visible - 1);
+  EXPECT_EQ(kb->Edit1->Text(), ".");
+  driver_.PressKey(VK_PRIOR);
+  driver_.Pump();
+  EXPECT_LT(kb->DrawGrid1->Row(), paged);
+
+  // Row 1 is not selected: its instrument name in blue on white.
+  kb->Edit1->SetText("cu");
+  driver_.Pump();
+  kb->DrawGrid1->Repaint();
+  driver_.Pump();
+  ASSERT_EQ(kb->DrawGrid1->Row(), 0);
+  ASSERT_EQ(kb->Candidates()[1].kind, SMARTKB_INSTRUMENT);
+  const std::string name = kb->SecondColumn(kb->Candidates()[1]);
+  bool found = false;
+  for (const auto &t : driver_.DrawnTexts(kb)) {
+    if (t.text != name || t.rect.top < 18) continue;
+    found = true;
+    EXPECT_EQ(t.color & 0xFFFFFF, 0xFF0000u);
+  }
+  EXPECT_TRUE(found);
+}
+
+}  // namespace
+

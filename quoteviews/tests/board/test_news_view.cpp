@@ -457,3 +457,52 @@ TEST_F(NewsViewTest, TheHiddenLinkedItemsShowAndInvertTheLinkedFlag) {
 }
 
 }  // namespace
+
+namespace {
+
+// "新闻类型(&T)" from the type strip's own menu: OK without a move writes nothing (a type
+// in the filter without a name stays in it); a line double-clicked into the chosen list and
+// OK write exactly the chosen types and rebuild the type tabs.
+TEST_F(NewsViewTest, TheTypeStripMenuOpensTheChooserAndOnlyAMoveRewritesTheFilter) {
+  Set("Filter", "7,0,0,0");  // types 1, 2 and 3; type 3 has no name
+  Set("ID4", "持仓报告");
+  AddThreeDays();
+  TMsgForm *v = OpenNews();
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->SearchPageTab->Titles()->Count(), 3);
+  char value[64];
+
+  driver_.AnswerNextModal([&] {
+    auto *dialog = dynamic_cast<TSelNewsTypes *>(driver_.Find("SelNewsTypes"));
+    ASSERT_NE(dialog, nullptr);
+    driver_.Click(dialog->OkButton);
+  });
+  driver_.AnswerPopupMenu("新闻类型(&T)");
+  driver_.RightClick(v->SearchPageTab);
+  driver_.Pump();
+  GetPrivateProfileString(kNewsTypeSection, "Filter", "", value, sizeof value, kNewsTypeFile);
+  EXPECT_STREQ(value, "7,0,0,0");
+  EXPECT_EQ(v->SearchPageTab->Titles()->Count(), 3);
+
+  driver_.AnswerNextModal([&] {
+    auto *dialog = dynamic_cast<TSelNewsTypes *>(driver_.Find("SelNewsTypes"));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->types2, (std::vector<int>{4}));
+    const RECT line = dialog->ListBox2->ItemRect(0);
+    driver_.DoubleClick(dialog->ListBox2, POINT{(line.left + line.right) / 2, (line.top + line.bottom) / 2});
+    EXPECT_EQ(dialog->types1, (std::vector<int>{1, 2, 4}));
+    EXPECT_TRUE(dialog->types2.empty());
+    driver_.Click(dialog->OkButton);
+  });
+  driver_.AnswerPopupMenu("新闻类型(&T)");
+  driver_.RightClick(v->SearchPageTab);
+  driver_.Pump();
+  GetPrivateProfileString(kNewsTypeSection, "Filter", "", value, sizeof value, kNewsTypeFile);
+  EXPECT_STREQ(value, "11,0,0,0");
+  ASSERT_EQ(v->SearchPageTab->Titles()->Count(), 4);
+  EXPECT_EQ(v->SearchPageTab->Titles()->Strings(3), "持仓报告");
+  EXPECT_EQ(v->tabTypes, (std::vector<int>{0, 1, 2, 4}));
+}
+
+}  // namespace
+

@@ -14,6 +14,7 @@
 #include "frame/FrameMessages.h"
 #include "platform/Files.h"
 #include "quoteviews/TInfoLinkDlg.h"
+#include "quoteviews/TextPane.h"
 #include "quoteviews/TZQNote.h"
 
 namespace {
@@ -382,3 +383,109 @@ TEST_F(NotesViewTest, TheHiddenLinkedItemsShowAndInvertTheLinkedFlag) {
 }
 
 }  // namespace
+
+namespace {
+
+// The information mine by the keyboard and the mouse: a double click or Enter on a line
+// shows its item and gives the text the focus; Esc or Enter in the text, or a second press
+// on it within 300 ms, goes back to the list; Esc in the list hides the window. An item
+// text that arrives while the text shows is shown again; a new index while the window
+// shows rebuilds the list. The window takes the scheme's colours and font record 2.
+TEST_F(InfoMineTest, KeysAndPressesMoveBetweenTheListAndTheItem) {
+  const STKPTR s(0, 0, 3);
+  const std::string text = "甲条目内容。乙条目。";
+  WriteBase(s, 3, {MineRecord(0, 0, 12), MineRecord(1, 12, 8), MineRecord(2, -1, 0)}, text);
+  ColorTable[26] = RGB(20, 30, 60);
+  ColorTable[45] = RGB(240, 220, 90);
+  ShowInfoMine(3, 1, s);
+  ASSERT_NE(InfoLinkDlg, nullptr);
+  TInfoLinkDlg *w = InfoLinkDlg;
+  driver_.Pump();
+  ASSERT_EQ(w->ListBox1->Items()->Count(), 3);
+  EXPECT_EQ(w->ListBox1->ItemIndex(), 1);  // record 1 is the middle line
+  EXPECT_EQ(GetFocus(), w->ListBox1->Handle());
+  // Colours and the item height.
+  EXPECT_EQ(static_cast<COLORREF>(w->Color()) & 0xFFFFFF, ColorTable[26]);
+  EXPECT_EQ(static_cast<COLORREF>(w->RichEdit1->Font()->Color()) & 0xFFFFFF, ColorTable[45]);
+  EXPECT_EQ(w->RichEdit1->Font()->Name(), std::string(FontTable[1].face, strnlen(FontTable[1].face, sizeof FontTable[1].face)));
+  EXPECT_EQ(w->ListBox1->ItemHeight(), static_cast<int>(FontTextHeight(w->Font(), "啊") * 1.6));
+
+  // A double click on the last line (record 0).
+  const RECT last = w->ListBox1->ItemRect(2);
+  driver_.DoubleClick(w->ListBox1, POINT{(last.left + last.right) / 2, (last.top + last.bottom) / 2});
+  driver_.Pump();
+  ASSERT_TRUE(w->RichEdit1->Visible());
+  EXPECT_FALSE(w->ListBox1->Visible());
+  EXPECT_EQ(w->RichEdit1->Text(), "甲条目内容。");
+  EXPECT_EQ(GetFocus(), w->RichEdit1->Handle());
+  driver_.Pump();
+  SavePng(w, "info_mine_item.png");
+
+  // Esc in the text: the list again, with the focus.
+  driver_.PressKey(VK_ESCAPE);
+  driver_.Pump();
+  EXPECT_TRUE(w->ListBox1->Visible());
+  EXPECT_FALSE(w->RichEdit1->Visible());
+  EXPECT_EQ(GetFocus(), w->ListBox1->Handle());
+  EXPECT_TRUE(w->Visible());
+
+  // Enter on the middle line shows record 1; Enter in the text goes back.
+  w->ListBox1->SetItemIndex(1);
+  driver_.PressKey(VK_RETURN);
+  driver_.Pump();
+  ASSERT_TRUE(w->RichEdit1->Visible());
+  EXPECT_EQ(w->RichEdit1->Text(), "乙条目。");
+  driver_.PressKey(VK_RETURN);
+  driver_.Pump();
+  EXPECT_TRUE(w->ListBox1->Visible());
+
+  // Two presses on the text 300 ms apart stay; a third within 300 ms goes back.
+  driver_.PressKey(VK_RETURN);
+  driver_.Pump();
+  ASSERT_TRUE(w->RichEdit1->Visible());
+  const POINT inText{20, 20};
+  driver_.Click(w->RichEdit1, inText);
+  platform::AdvanceTestClock(301);
+  driver_.Click(w->RichEdit1, inText);
+  driver_.Pump();
+  EXPECT_TRUE(w->RichEdit1->Visible());
+  platform::AdvanceTestClock(120);
+  driver_.Click(w->RichEdit1, inText);
+  driver_.Pump();
+  EXPECT_TRUE(w->ListBox1->Visible());
+  EXPECT_FALSE(w->RichEdit1->Visible());
+
+  {
+    // The frame's part: an arriving item text is shown again while the text shows ...
+    QuoteInfoWindows windows;
+    driver_.PressKey(VK_RETURN);
+    driver_.Pump();
+    ASSERT_TRUE(w->RichEdit1->Visible());
+    WriteBase(s, 3, {MineRecord(0, 0, 12), MineRecord(1, 12, 8), MineRecord(2, -1, 0)}, "甲条目内容。丙条目。");
+    windows.BaseTextArrived(s, 3);
+    EXPECT_EQ(w->RichEdit1->Text(), "丙条目。");
+    // ... not for another kind or instrument ...
+    WriteBase(s, 3, {MineRecord(0, 0, 12), MineRecord(1, 12, 8), MineRecord(2, -1, 0)}, "甲条目内容。丁条目。");
+    windows.BaseTextArrived(s, 2);
+    windows.BaseTextArrived(STKPTR(0, 0, 4), 3);
+    EXPECT_EQ(w->RichEdit1->Text(), "丙条目。");
+    // ... and a new index rebuilds the list, which shows.
+    WriteBase(s, 3, {MineRecord(0, 0, 12), MineRecord(1, 12, 8), MineRecord(2, -1, 0), MineRecord(3, 0, 4)},
+              "甲条目内容。丁条目。");
+    windows.BaseIndexArrived(s, 3);
+    EXPECT_EQ(w->ListBox1->Items()->Count(), 4);
+    EXPECT_TRUE(w->ListBox1->Visible());
+    EXPECT_FALSE(w->RichEdit1->Visible());
+
+    // Esc in the list hides the window.
+    w->ListBox1->SetFocus();
+    driver_.PressKey(VK_ESCAPE);
+    driver_.Pump();
+    EXPECT_FALSE(w->Visible());
+  }
+  // The frame's part deletes the window at shutdown.
+  EXPECT_EQ(InfoLinkDlg, nullptr);
+}
+
+}  // namespace
+

@@ -3,6 +3,8 @@
 // the drop target's checks of texts from outside and the in-memory hand-off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -347,3 +349,50 @@ TEST(DragDropStringObject, AnswersOfEveryMethod) {
 }
 
 }  // namespace
+
+namespace {
+
+// A member dropped from another board onto its own row of the user block while another row
+// is current: the block stays as it is and nobody is told, the row becomes current with the
+// left column kept, and the order entry gets the instrument (the board is the active view).
+// An inserted instrument goes to the order entry as well.
+TEST_F(ReportDragTest, AMemberDroppedOnItsOwnRowBecomesCurrentAndGoesToTheOrderEntry) {
+  OpenTwoBoards();
+  const int a = userBlockA();
+  ASSERT_EQ(Codes(a), (std::vector<std::string>{"cu2405", "m2405"}));
+  left->MoveCurrentRow(2, -1);
+  driver_.Pump();
+  ASSERT_EQ(left->DrawGrid1->Row(), 2);
+  const int leftCol = left->DrawGrid1->LeftCol();
+  int from = -1;
+  for (int i = 0; i < right->rowCount && from < 0; ++i) {
+    if (CodeOf(right->rows[i].stk) == "cu2405") from = i + 1;
+  }
+  ASSERT_GE(from, 1);
+  ASSERT_LE(from, right->DrawGrid1->TopRow() + right->DrawGrid1->VisibleRowCount() - 1);
+  const STKPTR cu = right->rows[from - 1].stk;
+
+  DragRow(right, from, left, Centre(left, 1));
+  EXPECT_EQ(Codes(a), (std::vector<std::string>{"cu2405", "m2405"}));
+  EXPECT_EQ(Told(a), 0);
+  EXPECT_EQ(left->DrawGrid1->Row(), 1);
+  EXPECT_EQ(left->DrawGrid1->LeftCol(), leftCol);
+  EXPECT_TRUE(left->attributes.stk.SameAs(cu));
+  EXPECT_EQ(page_->ActiveView(), static_cast<IView *>(left));
+  const std::string told = "SetOrderContract " + std::to_string(cu.market) + ":" + std::to_string(cu.index);
+  EXPECT_NE(std::find(FrameTrace().begin(), FrameTrace().end(), told), FrameTrace().end());
+  EXPECT_TRUE(platform::MessageBoxScript::Records().empty());
+
+  // An instrument that is not a member, onto the second row: inserted there, current, and
+  // given to the order entry.
+  const int other = from == 1 ? 2 : 1;
+  const STKPTR x = right->rows[other - 1].stk;
+  DragRow(right, other, left, Centre(left, 2));
+  EXPECT_EQ(Codes(a), (std::vector<std::string>{"cu2405", CodeOf(x), "m2405"}));
+  EXPECT_EQ(left->DrawGrid1->Row(), 2);
+  const std::string toldX = "SetOrderContract " + std::to_string(x.market) + ":" + std::to_string(x.index);
+  EXPECT_NE(std::find(FrameTrace().begin(), FrameTrace().end(), toldX), FrameTrace().end());
+}
+
+}  // namespace
+

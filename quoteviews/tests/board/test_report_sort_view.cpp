@@ -5,7 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -149,3 +151,106 @@ TEST_F(ReportSortViewTest, ServerSortReplyOrdersTheRowsByItsKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sort that is not told to select the first row keeps the current instrument: its row
+// becomes current and the top row puts it a third of the way down (the saved top row of a
+// position sort is taken when it lies between the row a page up and that top). A reply
+// also tells the order entry of no instrument, asks the frame to subscribe again and gives
+// the grid the focus.
+TEST_F(ReportSortViewTest, SortsWithoutSelectFirstKeepTheCurrentInstrumentInView) {
+  TReport *board = OpenBoard({0}, 0, Stk(0, Code(0, 1).c_str()));
+  ASSERT_NE(board, nullptr);
+  const BLOCKINFO *block = TBlockGroup::GetBlock(0);
+  const int n = block->count;
+  ASSERT_GE(n, 8);
+  board->DrawGrid1->SetDefaultRowHeight(board->DrawGrid1->ClientHeight() / 4);
+  driver_.Pump();
+  const int visible = board->DrawGrid1->VisibleRowCount();
+  ASSERT_GE(visible, 2);
+  ASSERT_LT(visible + 3, n);
+  const std::string folder = tree.root + "/replies";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  SetTempFolder(sim::WinPath(folder, true).c_str());
+  int number = 50;
+  // A reply of 8-byte records in member order; member i gets key(i) (divisor 100).
+  auto reply = [&](const std::function<int(int)> &key) {
+    std::string bytes;
+    for (int i = 0; i < n; ++i) {
+      char rec[8] = {};
+      rec[0] = static_cast<char>(block->members[i].stk.market);
+      rec[1] = static_cast<char>(block->members[i].stk.index & 0xFF);
+      rec[2] = static_cast<char>(block->members[i].stk.index >> 8);
+      const float a = static_cast<float>(key(i) * 100);
+      std::memcpy(rec + 3, &a, 4);
+      bytes.append(rec, 8);
+    }
+    ++number;
+    ASSERT_TRUE(sim::WriteTextFile(folder + "/" + std::to_string(number) + ".tmp", bytes));
+    SendMessage(board->Handle(), WM_REPORT_DATAFILE, static_cast<WPARAM>(number), board->requestNo);
+  };
+  auto rowOf = [&](const STKPTR &s) {
+    for (int i = 0; i < board->rowCount; ++i) {
+      if (board->rows[i].stk.SameAs(s)) return i + 1;
+    }
+    return -1;
+  };
+  auto centred = [&](int row) { return std::clamp(row - visible / 3, 1, n - visible + 1); };
+
+  // The first reply after the sort command selects the first row.
+  SendMessage(board->Handle(), WM_REPORT_SETSORT, FIELD_VOLUME, 0);
+  reply([](int i) { return i + 1; });  // largest first: the block reversed
+  driver_.Pump();
+  ASSERT_EQ(board->DrawGrid1->Row(), 1);
+  ASSERT_EQ(board->selectFirst, 0);
+
+  // The active board's current row is the one two rows down.
+  board->MakeActive();
+  driver_.Pump();
+  const RECT cell = Cell(board, 1, 3);
+  driver_.Click(board->DrawGrid1, POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+  driver_.Pump();
+  ASSERT_EQ(board->DrawGrid1->Row(), 3);
+  const STKPTR current = board->rows[2].stk;
+  board->Tabs->SetFocus();
+  driver_.Pump();
+  FrameTrace().clear();
+  MSG pending;
+  while (PeekMessage(&pending, frame_->FrameWindow(), WM_FRAME_RESUBSCRIBE, WM_FRAME_RESUBSCRIBE, PM_REMOVE)) {
+  }
+
+  // A later reply in block order: the instrument goes down to member n - 3's row.
+  reply([&](int i) { return n - i; });
+  const int row = rowOf(current);
+  ASSERT_EQ(row, n - 2);
+  EXPECT_EQ(board->DrawGrid1->Row(), row);
+  EXPECT_EQ(board->DrawGrid1->TopRow(), centred(row));
+  EXPECT_TRUE(board->attributes.stk.SameAs(current));
+  EXPECT_NE(std::find(FrameTrace().begin(), FrameTrace().end(), "SetOrderContract 255:65535"), FrameTrace().end());
+  EXPECT_TRUE(PeekMessage(&pending, frame_->FrameWindow(), WM_FRAME_RESUBSCRIBE, WM_FRAME_RESUBSCRIBE, PM_NOREMOVE));
+  EXPECT_EQ(GetFocus(), board->DrawGrid1->Handle());
+  driver_.Pump();
+
+  // Back to the block order by position (the frame's "show block" with sort field 0): the
+  // instrument keeps its row, and the saved top row is taken when it is in range ...
+  const int home = static_cast<int>(board->rows[row - 1].ordinal) + 1;
+  ASSERT_GT(home - visible, 1);
+  board->attributes.firstRow = static_cast<DWORD>(home - visible);
+  board->Notify(kNotifyLinked, STKPTR(), 0, FIELD_SERIAL);
+  driver_.Pump();
+  ASSERT_EQ(board->SortField(), FIELD_SERIAL);
+  EXPECT_EQ(rowOf(current), home);
+  EXPECT_EQ(board->DrawGrid1->Row(), home);
+  EXPECT_EQ(board->DrawGrid1->TopRow(), home - visible);
+  // ... and not when it lies above that range.
+  board->attributes.firstRow = static_cast<DWORD>(home - visible - 1);
+  board->Notify(kNotifyLinked, STKPTR(), 0, FIELD_SERIAL);
+  driver_.Pump();
+  EXPECT_EQ(board->DrawGrid1->TopRow(), centred(home));
+  EXPECT_EQ(board->DrawGrid1->Row(), home);
+  SetTempFolder("");
+}
+
+}  // namespace
+

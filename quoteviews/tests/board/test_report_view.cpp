@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -489,3 +491,133 @@ TEST_F(ReportViewTest, InvertDisplayAndTheGridMenuItemChangeTheNextBoard) {
   ASSERT_TRUE(WritePrivateProfileString("Parameter", "InvertDisplay", nullptr, kSharedSettingFile));
   platform::FlushProfileCache();
 }
+
+namespace {
+
+// A column is as wide as the larger of its digits (in the numbers font, or half as many
+// "字" of the names font for the name) and its title (in "字" of the titles font, the
+// titles of fields 2 and 8 as the scheme measures them), plus 6; the rows as high as the
+// tallest of the three fonts plus 6. Dragging a title moves the column, and the scheme
+// that is stored at the exit moves with it.
+TEST_F(ReportViewTest, ColumnsAreSizedByDigitsAndTitlesAndMoveWhenATitleIsDragged) {
+  ASSERT_TRUE(WriteUserString("TableDef1", "Count", "5"));
+  ASSERT_TRUE(WriteUserString("TableDef1", "Id", "1,2,8,9,6"));
+  ASSERT_TRUE(WriteUserString("TableDef1", "ColWidth", "6,1,1,2,12"));
+  ASSERT_TRUE(WriteUserString("TableDef1", "FixedCol", "1"));
+  ASSERT_TRUE(WriteUserString("TableDef7", "Count", "3"));
+  ASSERT_TRUE(WriteUserString("TableDef7", "Id", "2,8,0"));
+  ASSERT_TRUE(WriteUserString("TableDef7", "ColWidth", "1,1,1"));
+  platform::FlushProfileCache();
+  // Names, numbers and titles in three sizes, so that each rule decides somewhere.
+  FontTable[12].size = 20;
+  FontTable[13].size = 11;
+  FontTable[14].size = 15;
+  platform::RecordDrawnTexts(true);
+  TReport *board = OpenBoard({0, userBlockA()}, 0);
+  ASSERT_NE(board, nullptr);
+
+  HDC dc = GetDC(board->DrawGrid1->Handle());
+  auto measure = [dc](HFONT font, const char *text) {
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32(dc, text, static_cast<int>(std::strlen(text)), &size);
+    SelectObject(dc, old);
+    return size;
+  };
+  const SIZE title = measure(board->fonts.titles, "字");
+  const SIZE digit = measure(board->fonts.numbers, "8");
+  const SIZE name = measure(board->fonts.names, "字");
+  ReleaseDC(board->DrawGrid1->Handle(), dc);
+  ASSERT_GT(title.cx, 0);
+  ASSERT_GT(digit.cx, 0);
+  ASSERT_NE(title.cx, name.cx);
+  ASSERT_NE(title.cy, name.cy);
+
+  auto wider = [](int a, int b) { return (a > b ? a : b) + 6; };
+  // Title widths: (bytes + 3) / 2 of the titles font's "字".
+  auto titleWidth = [&](const char *text) { return (static_cast<int>(std::strlen(text)) + 3) / 2 * title.cx; };
+  // The market block of a kind-2 market: scheme 0, measured with "昨结算" and "持仓量".
+  struct Case {
+    int column;
+    int expected;
+  };
+  const Case market[] = {{0, wider(3 * name.cx, titleWidth("名称"))},
+                         {1, wider(digit.cx, titleWidth("昨结算"))},
+                         {2, wider(digit.cx, titleWidth("持仓量"))},
+                         {3, wider(2 * digit.cx, titleWidth("代码"))},
+                         {4, wider(12 * digit.cx, titleWidth("最新"))}};
+  ASSERT_EQ(board->DrawGrid1->ColCount(), 5);
+  EXPECT_EQ(board->DrawGrid1->FixedCols(), 1);
+  for (const Case &c : market) EXPECT_EQ(board->DrawGrid1->ColWidths(c.column), c.expected) << c.column;
+  const int tallest = std::max({title.cy, digit.cy, name.cy});
+  EXPECT_EQ(board->DrawGrid1->DefaultRowHeight(), tallest + 6);
+
+  // Drag the title of "代码" (column 3) onto column 1 with the mouse.
+  board->DrawGrid1->Repaint();
+  driver_.Pump();
+  const RECT from = Cell(board, 3, 0);
+  const RECT to = Cell(board, 1, 0);
+  const POINT press{(from.left + from.right) / 2, (from.top + from.bottom) / 2};
+  const POINT release{(to.left + to.right) / 2, (to.top + to.bottom) / 2};
+  driver_.MouseDown(board->DrawGrid1, press);
+  driver_.MouseMove(board->DrawGrid1, POINT{press.x - 4, press.y});
+  driver_.MouseMove(board->DrawGrid1, release);
+  driver_.MouseUp(board->DrawGrid1, release);
+  driver_.Pump();
+  const std::vector<int> order = {board->ColumnField(0), board->ColumnField(1), board->ColumnField(2),
+                                  board->ColumnField(3), board->ColumnField(4)};
+  EXPECT_EQ(order, (std::vector<int>{FIELD_NAME, FIELD_CODE, FIELD_PREVCLOSE, FIELD_AMOUNT, FIELD_LAST}));
+  board->DrawGrid1->Repaint();
+  driver_.Pump();
+  const auto moved = driver_.FindText(board->DrawGrid1, "代码");
+  ASSERT_TRUE(moved.has_value());
+  EXPECT_GE(moved->rect.left, Cell(board, 1, 0).left);
+  EXPECT_LE(moved->rect.right, Cell(board, 1, 0).right);
+  // The scheme follows, ids and widths, and is what is stored.
+  SaveColumnSchemes();
+  platform::FlushProfileCache();
+  char ids[256];
+  char widths[256];
+  ReadUserString("TableDef1", "Id", "", ids, sizeof ids);
+  ReadUserString("TableDef1", "ColWidth", "", widths, sizeof widths);
+  EXPECT_STREQ(ids, "1,9,2,8,6");
+  EXPECT_STREQ(widths, "6,2,1,1,12");
+
+  // A user block: scheme 6, measured with "昨收/昨结" and "额/仓".
+  const RECT tab = board->Tabs->ItemRect(1);
+  driver_.Click(board->Tabs, POINT{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2});
+  driver_.Pump();
+  ASSERT_EQ(board->Tabs->TabIndex(), 1);
+  ASSERT_EQ(board->DrawGrid1->ColCount(), 3);
+  EXPECT_EQ(board->DrawGrid1->ColWidths(0), wider(digit.cx, titleWidth("昨收/昨结")));
+  EXPECT_EQ(board->DrawGrid1->ColWidths(1), wider(digit.cx, titleWidth("额/仓")));
+  EXPECT_EQ(board->DrawGrid1->ColWidths(2), wider(digit.cx, titleWidth("序")));
+  platform::RecordDrawnTexts(false);
+}
+
+}  // namespace
+
+namespace {
+
+// With grid lines on, a board without rows draws the lines of its title row but its one
+// empty row shows only its background and blanks.
+TEST_F(ReportViewTest, TheEmptyRowOfABoardWithoutRowsHasNoGridLines) {
+  frame_->Menus()->SetChecked(FrameMenuFlag::ReportGridding, true);
+  TReport *board = OpenBoard({emptyBlock()}, emptyBlock());
+  ASSERT_NE(board, nullptr);
+  ASSERT_EQ(board->rowCount, 0);
+  board->DrawGrid1->Repaint();
+  driver_.Pump();
+  SavePng(board, "report_empty_grid_lines.png");
+  const int column = board->DrawGrid1->FixedCols();
+  const RECT title = Cell(board, column, 0);
+  const RECT empty = Cell(board, column, 1);
+  EXPECT_EQ(GridColor(board, title.left + 2, title.bottom - 1), 25);
+  // The empty row is the current row: colour 63 all over, no line.
+  EXPECT_EQ(GridColor(board, empty.left + 2, empty.top + 2), 63);
+  EXPECT_EQ(GridColor(board, empty.left + 2, empty.bottom - 1), 63);
+  EXPECT_EQ(GridColor(board, empty.right - 1, empty.top + 2), 63);
+}
+
+}  // namespace
+

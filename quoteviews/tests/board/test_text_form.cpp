@@ -2,6 +2,7 @@
 // band and its clicks, bad index records, the neighbours and the links of the text.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "BoardTestSupport.h"
 #include "datacore/ReplyFiles.h"
 #include "platform/Files.h"
+#include "platform/Printer.h"
 #include "platform/RichEdit.h"
 #include "quoteviews/BaseInfoFiles.h"
 #include "quoteviews/TTextForm.h"
@@ -457,3 +459,78 @@ TEST_F(TextFormTest, TheHiddenLinkedItemShowsAndInvertsTheLinkedFlag) {
 }
 
 }  // namespace
+
+namespace {
+
+// The frame's page tick turns a page of the text; the view takes the scheme's colours and
+// the base font with its step again when the scheme changes; "打印(&P)" of its menu prints
+// the text after the print dialog.
+TEST_F(TextFormTest, TheTickTurnsAPageColoursFollowTheSchemeAndTheMenuPrints) {
+  platform::RecordDrawnTexts(true);
+  const STKPTR s(0, 0, 5);
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "第" + std::to_string(i) + "行\r\n";
+  WriteBase(s, {IndexRecord("概况", -1, 0)}, text);
+  TTextForm *view = OpenText(s);
+  ASSERT_NE(view, nullptr);
+  HWND edit = view->RichEdit1->Handle();
+  ASSERT_EQ(SendMessage(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  view->Notify(kNotifyTimer, s, kTimerNextPage, 0);
+  driver_.Pump();
+  const LRESULT turned = SendMessage(edit, EM_GETFIRSTVISIBLELINE, 0, 0);
+  EXPECT_GT(turned, 0);
+  // Another tick number does not page.
+  view->Notify(kNotifyTimer, s, kTimerResort, 0);
+  driver_.Pump();
+  EXPECT_EQ(SendMessage(edit, EM_GETFIRSTVISIBLELINE, 0, 0), turned);
+
+  // A new scheme: background colour 26, band line and text colour 45, font record 2.
+  const FONTITEM savedFont = FontTable[2];
+  ColorTable[26] = RGB(10, 40, 90);
+  ColorTable[45] = RGB(250, 200, 30);
+  std::snprintf(FontTable[2].face, sizeof FontTable[2].face, "%s", "黑体");
+  FontTable[2].size = 16;
+  view->ApplyColors();
+  view->Repaint();
+  view->RichEdit1->Repaint();
+  driver_.Pump();
+  SavePng(view, "text_form_scheme.png");
+  const int lineY = view->ClientWidth() < 810 ? 80 : 56;
+  EXPECT_EQ(driver_.PixelAt(view, POINT{3, 30}) & 0xFFFFFF, ColorTable[26]);
+  EXPECT_EQ(driver_.PixelAt(view, POINT{view->ClientWidth() / 2, lineY}) & 0xFFFFFF, ColorTable[45]);
+  EXPECT_EQ(driver_.PixelAt(view->RichEdit1, POINT{view->RichEdit1->ClientWidth() - 30, 2}) & 0xFFFFFF,
+            ColorTable[26]);
+  bool seen = false;
+  for (const auto &t : driver_.DrawnTexts(view->RichEdit1)) {
+    if (t.text.rfind("第", 0) != 0) continue;
+    seen = true;
+    EXPECT_EQ(t.face, "黑体");
+    EXPECT_EQ(t.color, ColorTable[45]);
+  }
+  EXPECT_TRUE(seen);
+  // The font step adds to the record's size: two steps up from 1 make the text larger.
+  const int before = view->RichEdit1->Font()->Size();
+  EXPECT_EQ(before, 16 + view->fontStep - 1);
+  view->Notify(15, s, 1, 0);
+  EXPECT_EQ(view->RichEdit1->Font()->Size(), before + 1);
+
+  // The menu's print: the text goes to the printer chosen in the dialog.
+  platform::PrintTarget target;
+  target.format = platform::PrintFormat::kPng;
+  target.outputPath = pngFolder_ + "/quoteviews_text_form_print.png";
+  platform::ClearPrintedDocuments();
+  driver_.AnswerPrintDialog(target);
+  driver_.AnswerPopupMenu("打印(&P)");
+  driver_.RightClick(view->RichEdit1);
+  driver_.Pump();
+  const auto printed = platform::PrintedDocuments();
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_EQ(printed[0].title, "F10");
+  EXPECT_GE(printed[0].pages, 2);  // 200 lines do not fit one sheet
+  EXPECT_FALSE(printed[0].files.empty());
+  for (const std::string &f : printed[0].files) std::remove(f.c_str());
+  FontTable[2] = savedFont;
+}
+
+}  // namespace
+
