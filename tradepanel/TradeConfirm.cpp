@@ -69,8 +69,6 @@ void TTradePanel::LoadConfirmText(const std::string &text, bool statement) {
   XPRichEdit1->Clear();
   if (statement) XPRichEdit1->Font()->SetSize(12);
   XPRichEdit1->SetText(text);
-  // The text to read takes the keys (a page without the box, emptied on the way, cannot).
-  if (XPRichEdit1->CanFocus()) XPRichEdit1->SetFocus();
 }
 
 void TTradePanel::LoadNotice(const std::string &text) {
@@ -83,7 +81,6 @@ void TTradePanel::LoadNotice(const std::string &text) {
   XPRichEdit1->SelectAll();
   XPRichEdit1->Paragraph()->SetAlignment(taCenter);
   XPRichEdit1->SetSelStart(0);
-  if (XPRichEdit1->CanFocus()) XPRichEdit1->SetFocus();
 }
 
 void TTradePanel::SetStatusDigits(int tag) { XPRichEdit1->SetTag(tag); }

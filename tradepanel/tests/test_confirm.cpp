@@ -37,8 +37,6 @@ class ConfirmTest : public PanelTest {
 
 TEST_F(ConfirmTest, WithoutBrokerNoteStraightToTheNoticeQuery) {
   ASSERT_TRUE(AtLoginDone());
-  // The login report to read has the keys.
-  EXPECT_EQ(GetFocus(), panel_->XPRichEdit1->Handle());
   driver_.SavePng(panel_->Panel7, Png("tradepanel_confirm_docked.png"));
   driver_.Click(panel_->XPButton19);
   EXPECT_NE(panel_->PageId(), 7);
@@ -49,7 +47,6 @@ TEST_F(ConfirmTest, WithoutBrokerNoteStraightToTheNoticeQuery) {
   if (panel_->PageId() == 8) driver_.Click(panel_->XPButton19);
   ASSERT_TRUE(PumpUntil([&] { return panel_->PageId() == 1; }));
   EXPECT_FALSE(panel_->XPRichEdit1->Text().empty());
-  EXPECT_EQ(GetFocus(), panel_->XPRichEdit1->Handle());  // the statement to read
   driver_.SavePng(panel_->Panel7, Png("tradepanel_statement_docked.png"));
   driver_.Click(panel_->XPButton19);
   EXPECT_TRUE(PumpUntil([&] { return panel_->PageId() == 12; }));
