@@ -404,6 +404,8 @@ TEST_F(FrameMenusTest, FrameWithItsMenuBarPicture) {
     ASSERT_TRUE(sim::WriteBmpFile(skin + "/" + name, button));
   }
   WriteFile(skin + "/skin.ini", "[Color]\r\nMenuText=16777215\r\n");
+  // The shared settings name the bar's caption.
+  WritePrivateProfileString("PARAMETER", "Caption", "澜川行情", kSharedSettingFile);
   platform::FlushProfileCache();
   platform::RecordDrawnTexts(true);
   Start();
@@ -426,6 +428,7 @@ TEST_F(FrameMenusTest, FrameWithItsMenuBarPicture) {
   EXPECT_NE(std::find(drawn.begin(), drawn.end(), "系统"), drawn.end());
   EXPECT_NE(std::find(drawn.begin(), drawn.end(), "板块"), drawn.end());
   EXPECT_NE(std::find(drawn.begin(), drawn.end(), "帮助"), drawn.end());
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), "澜川行情"), drawn.end());
   platform::RecordDrawnTexts(false);
 }
 
