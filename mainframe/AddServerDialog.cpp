@@ -49,15 +49,36 @@ TForm_AddSrv::TForm_AddSrv(TComponent *owner) : TForm(owner) {
 }
 
 void TForm_AddSrv::Button1Click(TObject *) {
-  const char *missing = nullptr;
+  // A refused field says so, keeps what was typed and takes the keys with its text selected.
+  auto refuse = [this](TXPEdit *field, const char *text) {
+    MessageBox(Handle(), text, "错误", MB_OK | MB_ICONERROR | MB_TOPMOST);
+    if (field->HandleAllocated() && field->CanFocus()) field->SetFocus();
+    field->SelectAll();
+  };
   if (Edit_Co->Text().empty()) {
-    missing = "服务器名称不能为空。  ";
-  } else if (Edit_IP->Text().empty()) {
-    missing = "服务器地址不能为空。  ";
+    refuse(Edit_Co, "服务器名称不能为空。  ");
+    return;
   }
-  if (missing) {
-    MessageBox(Handle(), missing, "错误", MB_OK | MB_ICONERROR | MB_TOPMOST);
+  if (Edit_IP->Text().empty()) {
+    refuse(Edit_IP, "服务器地址不能为空。  ");
+    return;
+  }
+  // A shown port that is no number of 1 to 65535 would be stored as port 0, a server that
+  // can never be reached; it is refused instead. (Hidden, the port keeps its text.)
+  if (Edit1->Visible() && !IsServerPortText(Edit1->Text().c_str())) {
+    refuse(Edit1, "服务器端口不正确。  ");
     return;
   }
   SetModalResult(mrOk);
+}
+
+bool TForm_AddSrv::IsServerPortText(const char *text) {
+  if (!text || !*text) return false;
+  long v = 0;
+  for (const char *p = text; *p; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    v = v * 10 + (*p - '0');
+    if (v > 65535) return false;
+  }
+  return v >= 1;
 }

@@ -2,7 +2,8 @@
 // the user enters one quote server of the login dialog's list: name (Edit_Co, 31
 // characters), network kind ("电信" or "网通"), address (Edit_IP, 63) and port (Edit1, 5,
 // "13130" at creation). With [Server] NOJH of ".\SERVER.INI" set the kind and the port are
-// hidden. "确定" refuses an empty name first, then an empty address.
+// hidden. "确定" refuses an empty name first, then an empty address, then a shown port that
+// is not a number of 1 to 65535; the refused field takes the focus.
 #pragma once
 
 #include "controls/TXPButton.h"
@@ -27,6 +28,8 @@ class TForm_AddSrv : public TForm {
   TXPButton *Button2 = nullptr;  // "取消"
 
   void Button1Click(TObject *Sender);
+  // True for the text of a port the dialog accepts: only digits, 1 to 65535.
+  static bool IsServerPortText(const char *text);
   // 1 "电信", 2 "网通".
   int NetworkKind() const { return RadioButton1->Checked() ? 1 : 2; }
 };

@@ -741,11 +741,11 @@ void SaveTechState(const VIEW_ATTR_12 &attributes, IChartState *state, MVCDATA_1
     data.overlays[overlays] = o.stk;
   }
   if (overlays < kMaxOverlays) data.overlays[overlays] = STKPTR();
-  if (overlays > 0) {
-    data.spread = first.hasFormula ? 0 : 1;
-    data.overlayDisplay = first.display;
-    data.overlaySetting = first.setting;
-  }
+  // Without an overlaid instrument these hold their "none" values, not those of an overlay
+  // the chart has let go since the last save.
+  data.spread = overlays > 0 && !first.hasFormula ? 1 : 0;
+  data.overlayDisplay = overlays > 0 ? first.display : 1;
+  data.overlaySetting = overlays > 0 ? first.setting : 0;
   // The formulas chained after the main pane's.
   int chained = 0;
   CNrIndex *main = panes > 0 ? state->PaneFormula(0) : nullptr;

@@ -142,4 +142,71 @@ TEST_F(EndToEndTest, HeartbeatsAndTheConnectionAnimation) {
   EXPECT_EQ(Heartbeats(sim::quote::Role::Info), infoBefore + 1);
 }
 
+// A new trading day at the leading market: its index values are cleared, and the name
+// tables of markets 0 and 1 are asked for once, 1 to 300 seconds later (never on a weekend
+// of the market clock).
+TEST_F(EndToEndTest, ANewTradingDayAsksForTheNameTablesOnceSomeSecondsLater) {
+  Start();
+  ASSERT_NE(RequestLink(), nullptr);
+  Show();
+  TMarketData *m = TDataIO::Market(0);
+  ASSERT_NE(m, nullptr);
+  ASSERT_TRUE(m->IsCategoryOpen(0));
+  const PACKTIME weekday = m->clock;
+  ASSERT_NE(DayOfWeek(weekday), 0);
+  ASSERT_NE(DayOfWeek(weekday), 6);
+  auto nameTableRequests = [&] {
+    std::vector<int> markets;
+    for (const auto &f : peer.FramesOf(sim::quote::kReqNameTable))
+      if (!f.body.empty()) markets.push_back(f.body[0]);
+    return markets;
+  };
+  auto stale = [&] {
+    for (int c = 0; c < m->CategoryCount(); ++c) {
+      m->tradingDate[c] = m->clock;
+      PackedDatePrevDay(m->tradingDate[c]);
+    }
+  };
+  // Up to the next tick divisible by 63.
+  auto toNewDayCheck = [&] {
+    do {
+      driver.Advance(1000);
+    } while (TMFrame::timerState.tickCount % 63 != 0);
+  };
+  const std::vector<int> before = nameTableRequests();
+
+  // Saturday at the market: nothing is reset, nothing asked for.
+  m->clock = PackTime(2024, 5, 11, PackTimeHour(weekday), PackTimeMinute(weekday));
+  stale();
+  frame->Status().index1.last = 3210;
+  toNewDayCheck();
+  EXPECT_EQ(TMFrame::timerState.nameTableCountdown, 0);
+  EXPECT_EQ(frame->Status().index1.last, 3210u);
+
+  // A weekday: the index values go, the countdown starts.
+  m->clock = weekday;
+  stale();
+  frame->Status().index2.reference = 1111;
+  toNewDayCheck();
+  EXPECT_EQ(frame->Status().index1.last, 0u);
+  EXPECT_EQ(frame->Status().index2.reference, 0u);
+  const int countdown = TMFrame::timerState.nameTableCountdown;
+  ASSERT_GE(countdown, 1);
+  ASSERT_LE(countdown, 300);
+  for (int i = 1; i < countdown; ++i) driver.Advance(1000);
+  peer.WaitFor([] { return false; }, 200);
+  EXPECT_EQ(nameTableRequests(), before);
+  driver.Advance(1000);
+  EXPECT_EQ(TMFrame::timerState.nameTableCountdown, 0);
+  std::vector<int> expected = before;
+  expected.push_back(0);
+  expected.push_back(1);
+  EXPECT_TRUE(peer.WaitFor([&] { return nameTableRequests().size() >= expected.size(); }, 10000));
+  EXPECT_EQ(nameTableRequests(), expected);
+  // Asked once: the countdown fires no more.
+  for (int i = 0; i < 5; ++i) driver.Advance(1000);
+  peer.WaitFor([] { return false; }, 200);
+  EXPECT_EQ(nameTableRequests(), expected);
+}
+
 }  // namespace

@@ -273,6 +273,42 @@ TEST_F(FrameMenusTest, SchemeButtonWrapsToTheFirstAndZoneItemsLayChartsOutAnew) 
   EXPECT_EQ(board->gridRepaints, 1);
 }
 
+// A scheme chosen in the menu takes its colours and fonts, gives every view its colours and
+// repaints the page; choosing the scheme in use again only keeps its check.
+TEST_F(FrameMenusTest, ChoosingASchemeRecoloursEveryViewAndTheSchemeInUseNothing) {
+  std::string text;
+  for (int n = 0; n < 3; ++n) {
+    text += "[Color" + std::to_string(n) + "]\r\nName=风格" + std::to_string(n) + "\r\nCOLOR01=" +
+            std::to_string(0x101010 * (n + 1)) + "\r\n";
+  }
+  WriteFile(UserFileNative("SETTING.INI"), text);
+  CurrentTheme = 0;
+  Start();
+  FakePageHost *page = Show();
+  FakeView *board = page->Add(VIEW_REPORT);
+  FakeView *chart = page->Add(VIEW_TECH);
+  ASSERT_EQ(Menus()->schemeMenu->Count(), 3);
+  EXPECT_TRUE(Menus()->schemeMenu->Items(0)->Checked);
+  const int repaints = page->repaints, fonts = page->fontRecreations;
+
+  Choose("工具/显示风格(&S)/风格2");
+  EXPECT_EQ(CurrentTheme, 2);
+  EXPECT_EQ(ColorTable[0], 0x303030u);
+  EXPECT_TRUE(Menus()->schemeMenu->Items(2)->Checked);
+  EXPECT_FALSE(Menus()->schemeMenu->Items(0)->Checked);
+  EXPECT_EQ(board->colourChanges, 1);
+  EXPECT_EQ(chart->colourChanges, 1);
+  EXPECT_EQ(page->fontRecreations, fonts + 1);
+  EXPECT_GT(page->repaints, repaints);
+
+  Choose("工具/显示风格(&S)/风格2");
+  EXPECT_EQ(CurrentTheme, 2);
+  EXPECT_TRUE(Menus()->schemeMenu->Items(2)->Checked);
+  EXPECT_EQ(board->colourChanges, 1);
+  EXPECT_EQ(chart->colourChanges, 1);
+  EXPECT_EQ(page->fontRecreations, fonts + 1);
+}
+
 TEST_F(FrameMenusTest, BarTogglesKeepBothItemsInStepAndWriteTheSetting) {
   Start();
   ASSERT_TRUE(Menus()->Checked(FrameMenuFlag::ToolBar));
@@ -368,6 +404,8 @@ TEST_F(FrameMenusTest, FrameWithItsMenuBarPicture) {
     ASSERT_TRUE(sim::WriteBmpFile(skin + "/" + name, button));
   }
   WriteFile(skin + "/skin.ini", "[Color]\r\nMenuText=16777215\r\n");
+  // The shared settings name the bar's caption.
+  WritePrivateProfileString("PARAMETER", "Caption", "澜川行情", kSharedSettingFile);
   platform::FlushProfileCache();
   platform::RecordDrawnTexts(true);
   Start();
@@ -390,6 +428,7 @@ TEST_F(FrameMenusTest, FrameWithItsMenuBarPicture) {
   EXPECT_NE(std::find(drawn.begin(), drawn.end(), "系统"), drawn.end());
   EXPECT_NE(std::find(drawn.begin(), drawn.end(), "板块"), drawn.end());
   EXPECT_NE(std::find(drawn.begin(), drawn.end(), "帮助"), drawn.end());
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), "澜川行情"), drawn.end());
   platform::RecordDrawnTexts(false);
 }
 

@@ -444,11 +444,13 @@ TEST_F(LoginDialogTest, TheEntryDialogChecksTheNameFirstAndHidesKindAndPortWitho
   EXPECT_EQ(add->Width(), 252);
   EXPECT_EQ(add->Height(), 224);
   driver.AnswerNextModal([&] {
+    driver.Click(add->Edit_IP);
     driver.Click(add->Button1);
-    driver.Click(add->Edit_Co);
+    // The refused field takes the keys: typing goes into the name at once.
+    EXPECT_EQ(driver.FocusedControl(), add->Edit_Co);
     driver.TypeText("电信主站");
     driver.Click(add->Button1);
-    driver.Click(add->Edit_IP);
+    EXPECT_EQ(driver.FocusedControl(), add->Edit_IP);
     driver.TypeText("10.9.8.7");
     driver.Click(add->Button1);
   });
@@ -472,6 +474,62 @@ TEST_F(LoginDialogTest, TheEntryDialogChecksTheNameFirstAndHidesKindAndPortWitho
   EXPECT_TRUE(add->Edit_Co->Visible());
   EXPECT_TRUE(add->Edit_IP->Visible());
   EXPECT_EQ(add->Edit1->Text(), "13130");
+  delete add;
+}
+
+TEST_F(LoginDialogTest, TheEntryDialogRefusesAPortThatIsNoServerPort) {
+  // Each text typed over the port, and whether OK takes it.
+  const struct {
+    const char *port;
+    bool taken;
+    int stored;
+  } cases[] = {{"9000", true, 9000}, {"1", true, 1},      {"65535", true, 65535}, {"", false, 0},
+               {"0", false, 0},      {"65536", false, 0}, {"80a", false, 0},      {"-1", false, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.port);
+    platform::MessageBoxScript::Clear();
+    auto *add = new TForm_AddSrv(Application);
+    driver.AnswerNextModal([&] {
+      driver.Click(add->Edit_Co);
+      driver.TypeText("主站");
+      driver.Click(add->Edit_IP);
+      driver.TypeText("10.0.0.1");
+      driver.Click(add->Edit1);
+      driver.PressKey(VK_END);
+      for (int i = 0; i < 5; ++i) driver.PressKey(VK_BACK);
+      driver.TypeText(c.port);
+      driver.Click(add->Edit_Co);
+      driver.Click(add->Button1);
+      if (c.taken) return;
+      // Refused: the dialog stays, the typed text stays, selected, with the keys.
+      EXPECT_EQ(driver.FocusedControl(), add->Edit1);
+      EXPECT_EQ(add->Edit1->Text(), c.port);
+      EXPECT_EQ(add->Edit1->SelLength(), static_cast<int>(std::strlen(c.port)));
+      driver.Click(add->Button2);
+    });
+    const int result = add->ShowModal();
+    const auto boxes = platform::MessageBoxScript::Records();
+    if (c.taken) {
+      EXPECT_EQ(result, mrOk);
+      EXPECT_TRUE(boxes.empty());
+      EXPECT_EQ(PortFromText(add->Edit1->Text().c_str()), c.stored);
+    } else {
+      EXPECT_EQ(result, mrCancel);
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, "服务器端口不正确。  ");
+      EXPECT_EQ(boxes[0].caption, "错误");
+    }
+    delete add;
+  }
+
+  // Without a balancer the port is hidden and never refused: editing keeps the entry's port.
+  WritePrivateProfileString("Server", "NOJH", "1", kProgramServerIni);
+  auto *add = new TForm_AddSrv(Application);
+  add->Edit_Co->SetText("主站");
+  add->Edit_IP->SetText("10.0.0.1");
+  add->Edit1->SetText("0");
+  driver.AnswerNextModal([&] { driver.Click(add->Button1); });
+  EXPECT_EQ(add->ShowModal(), mrOk);
   delete add;
 }
 

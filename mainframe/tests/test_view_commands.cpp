@@ -275,6 +275,7 @@ TEST_F(ViewCommandsTest, ChartFunctionsGoOnlyToATechnicalChart) {
       {"分析/除权状态(&W)/后复权", "SetExRights 2"},
       {"分析/除权状态(&W)/不除权(&R)", "SetExRights 0"},
       {"分析/指标参数(&P)", "RunMenuCommand " + std::to_string(static_cast<int>(ViewMenuCommand::IndicatorParams)) + " 0"},
+      {"分析/参考线(&R)", "RunMenuCommand " + std::to_string(static_cast<int>(ViewMenuCommand::ReferenceLines)) + " 0"},
   };
   frame->Menus()->ShowToolGroup(true, 0);
   CommandView *board = Active(VIEW_REPORT);
@@ -289,6 +290,41 @@ TEST_F(ViewCommandsTest, ChartFunctionsGoOnlyToATechnicalChart) {
     Choose(c.path);
     EXPECT_TRUE(Traced(tech->Name() + "." + c.call));
   }
+}
+
+// Items that act on whatever view is active: 打印 prints it, 信息地雷 sends it the
+// information-mine notice; 报价画面 brings up the own-instruments board unless a board is
+// active already.
+TEST_F(ViewCommandsTest, PrintInformationMineAndBoardItemsReachTheActiveView) {
+  for (int16_t kind : {VIEW_REPORT, VIEW_TECH, VIEW_NEWS}) {
+    SCOPED_TRACE(kind);
+    CommandView *view = Active(kind);
+    FrameTrace().clear();
+    Choose("系统/打印(&P)");
+    EXPECT_TRUE(Traced(view->Name() + ".Print"));
+    view->notices.clear();
+    Choose("新闻/信息地雷");
+    ASSERT_EQ(view->notices.size(), 1u);
+    EXPECT_EQ(view->notices[0].code, 20);
+    EXPECT_TRUE(view->notices[0].stk.market == 0 && view->notices[0].stk.category == 0 &&
+                view->notices[0].stk.index == 0);
+    EXPECT_EQ(view->notices[0].param, 0u);
+    EXPECT_EQ(view->notices[0].extra, 0);
+  }
+  // 报价画面 with a board active: nothing; with a chart active: the board shows the user's
+  // block (the active chart is replaced by a board, there being none on the page).
+  host->views.clear();
+  CommandView *board = Active(VIEW_REPORT);
+  FrameTrace().clear();
+  Choose("图表/报价画面(&P)");
+  EXPECT_FALSE(std::any_of(FrameTrace().begin(), FrameTrace().end(),
+                           [](const std::string &t) { return t.rfind("page.ReplaceView", 0) == 0; }));
+  EXPECT_TRUE(board->notices.empty());
+  host->views.clear();
+  const std::string chart = Active(VIEW_TREND)->Name();  // the page replaces the view object
+  FrameTrace().clear();
+  Choose("图表/报价画面(&P)");
+  EXPECT_TRUE(Traced("page.ReplaceView " + chart + " " + std::to_string(VIEW_REPORT)));
 }
 
 // "选择指标(&I)" lists the formula store as it is each time "分析" opens (one submenu per

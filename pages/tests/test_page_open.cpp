@@ -212,9 +212,9 @@ class FakeChartState : public IChartState {
   CNrIndex *PaneFormula(int pane) override { return pane == 0 ? &main : pane == 1 ? &sub : nullptr; }
   int PaneFractionCount() override { return 2; }
   double PaneFraction(int index) override { return index == 0 ? 0.75 : 0.25; }
-  int OverlayCount() override { return 1; }
+  int OverlayCount() override { return overlays; }
   bool OverlayAt(int index, ChartOverlay *out) override {
-    if (index != 0) return false;
+    if (index != 0 || overlays == 0) return false;
     out->stk.market = 1;
     out->stk.category = 0;
     out->stk.index = 4;
@@ -226,6 +226,7 @@ class FakeChartState : public IChartState {
 
   CNrIndex main;
   CNrIndex sub;
+  int overlays = 1;
 };
 
 }  // namespace
@@ -266,6 +267,14 @@ TEST_F(PageOpenTest, SaveViewStateReadsTheLiveChartAndBoard) {
   EXPECT_EQ(d.overlayNames[1][0], 0);
   EXPECT_EQ(d.infoVisible, 1);
   EXPECT_EQ(d.linked, 0);
+  // The overlay taken off again: the next save holds no overlay and none of its settings.
+  state.overlays = 0;
+  page_->SaveViewState(chart);
+  EXPECT_EQ(d.overlays[0].market, 255);
+  EXPECT_EQ(d.overlays[0].index, 0xFFFF);
+  EXPECT_EQ(d.spread, 0);
+  EXPECT_EQ(d.overlayDisplay, 1);
+  EXPECT_EQ(d.overlaySetting, 0u);
   chart->chartState = nullptr;
 
   TMultiViewChild *board = page_->root->first->second->view;

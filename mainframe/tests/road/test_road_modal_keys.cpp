@@ -269,6 +269,13 @@ TEST_F(RoadModalKeys, RoadEveryModalDialogKeepsTheKeysFromTheViewsAndThePanel) {
       PressEverythingInside(what);
       Shot(frame, "modal_keys_behind_" + std::to_string(&c - cases));
       Shot(dialog, "modal_keys_dialog_" + std::to_string(&c - cases));
+      // The big-order field takes only a whole number: the letters typed above go again, so
+      // that Enter takes the digits typed there.
+      if (std::string(c.caption) == "大单提取") {
+        ASSERT_EQ(dynamic_cast<TCustomEdit *>(dialog->FindComponent("Edit1"))->Text(), "81cu");
+        driver.PressKey("Backspace");
+        driver.PressKey("Backspace");
+      }
       driver.PressKey(c.closer);
       EXPECT_NE(dialog->ModalResult(), mrNone) << c.closer << " left it open";
       if (dialog->ModalResult() == mrNone) dialog->SetModalResult(mrCancel);
