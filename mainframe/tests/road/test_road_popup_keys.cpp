@@ -319,7 +319,8 @@ TEST_F(RoadViewPopupKeys, RoadEachItemOfTheInformationViewsMenusActsAndHandsTheK
     ASSERT_TRUE(HasTheKeys(Panel()->XPTreeView1));
     const int page = TradingPage();
     const size_t printed = platform::PrintedDocuments().size();
-    const std::string file = RoadScreenshotFolder() + "/view_saved_" + std::to_string(savedFiles.size()) + ".txt";
+    // In the test's own installation: copies of the test running at once never meet there.
+    const std::string file = tree.root + "/view_saved_" + std::to_string(savedFiles.size()) + ".txt";
     std::remove(file.c_str());
     savedFiles.push_back(file);
 
