@@ -308,6 +308,10 @@ TEST_F(RoadViewPopupKeys, RoadEachItemOfTheInformationViewsMenusActsAndHandsTheK
     const std::string where = c.where;
     if (dynamic_cast<TListTextView *>(view) && (where == "list" || where == "text")) ShowPane(view, where == "text");
     TRichEdit *textPane = TextOf(view);
+    // The F10 text comes from the server after the view opens: what is copied and saved is
+    // read once it is there.
+    if (textPane && c.kind == VIEW_F10)
+      ASSERT_TRUE(Until([&] { return !textPane->Text().empty(); })) << "no F10 text arrived";
     const std::string text = textPane ? textPane->Text() : std::string();
     const bool linked = view->IsLinked();
     auto *news = dynamic_cast<TMsgForm *>(view);
