@@ -3,6 +3,7 @@
 #include "platform/Menu.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -204,6 +205,9 @@ UINT Resolve(Menu *m, const Answer &a) {
   return 0;
 }
 
+// Interactive popup menus running now (nested ones count each).
+std::atomic<int> g_menuTracking{0};
+
 UINT Track(HMENU h, UINT flags, int x, int y, HWND owner) {
   {
     MENU_LOCK;
@@ -239,6 +243,10 @@ UINT Track(HMENU h, UINT flags, int x, int y, HWND owner) {
     MENU_LOCK;
     if (Menu *m = AsMenu(h)) chosen = Resolve(m, answer);
   } else if (handler) {
+    struct Tracking {
+      Tracking() { ++g_menuTracking; }
+      ~Tracking() { --g_menuTracking; }
+    } tracking;
     chosen = handler(h, flags, x, y, owner);
   }
   shown.chosen = chosen;
@@ -577,6 +585,8 @@ BOOL EndMenu() {
 }
 
 namespace platform {
+
+bool PopupMenuTracking() { return g_menuTracking.load() > 0; }
 
 // ---- Script ----
 

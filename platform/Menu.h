@@ -206,6 +206,10 @@ using PopupMenuHandler = std::function<UINT(HMENU menu, UINT flags, int x, int y
 void SetPopupMenuHandler(PopupMenuHandler handler);
 // The same backend's way to end the menu it shows (EndMenu). An empty function removes it.
 void SetEndMenuHandler(std::function<void()> handler);
+// True while an interactive backend's chooser runs a popup menu (TrackPopupMenu): like
+// Windows' menus it then has the mouse, so that a press outside every window of the
+// program (the desktop, another program's window) reaches the menu and closes it.
+bool PopupMenuTracking();
 
 // The caption as matched by PopupMenuScript: '&' markers taken out ("&&" is '&'), cut at a
 // tab, trailing blanks removed. A path also matches the text before key text that follows

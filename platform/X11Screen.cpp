@@ -27,6 +27,7 @@
 #include "platform/Gbk.h"
 #include "platform/Gdi.h"
 #include "platform/Icon.h"
+#include "platform/Menu.h"
 #include "platform/Message.h"
 #include "platform/Threads.h"
 #include "platform/Window.h"
@@ -114,6 +115,7 @@ struct XWin {
   HWND hwnd = nullptr;
   ::Window xid = 0;
   bool overrideRedirect = false;
+  bool menuLike = false;    // a pop-up that never activates: what a menu shows its levels in
   bool mapWanted = false;   // the layer shows it
   bool viewable = false;    // MapNotify seen
   bool focusOnMap = false;  // activation came before the window could take the focus
@@ -148,7 +150,7 @@ struct XWin {
 // What an event asks of the window layer, done after the lock is let go (the layer's
 // procedures may call back into the screen).
 struct Action {
-  enum Kind { kMouse, kKey, kText, kMove, kClose, kFocus, kRestore, kClipboardLost, kHeld, kMaximize } kind;
+  enum Kind { kMouse, kKey, kText, kMove, kClose, kFocus, kRestore, kClipboardLost, kHeld, kMaximize, kRaise } kind;
   HWND hwnd = nullptr;
   UINT message = 0;
   POINT pt{0, 0};
@@ -157,6 +159,7 @@ struct Action {
   std::string text;
   RECT rect{};
   HeldInput held{};  // kHeld: the keys and buttons held, as read from the server
+  HWND menu = nullptr;  // kMouse: the pop-up menu that held the pointer for the press
 };
 
 }  // namespace
@@ -204,12 +207,18 @@ struct X11Screen::Impl {
   POINT pressPoint{0, 0};  // of the left button's last press
   HWND capture = nullptr;
   bool grabbed = false;
+  // The pop-up menu window that holds the pointer while a menu runs without a capture.
+  ::Window menuGrab = 0;
   unsigned int buttonsDown = 0;  // bit per button 1-3
   std::set<unsigned int> processedKeys;  // key codes whose press the input method took
   POINT lastPointer{-100000, -100000};
   HCURSOR cursor = nullptr;
   std::map<HCURSOR, ::Cursor> cursors;
   HWND fullScreenFrame = nullptr;
+  // The layer's top-level windows, topmost first, as last stacked (without a window manager).
+  std::vector<HWND> layerOrder;
+  // Buttons whose press restored a minimised window: their releases are no input either.
+  unsigned int swallowedButtons = 0;
   // The window whose place the layer is taking from the server (a ConfigureNotify): its
   // move is no request of the program's.
   HWND following = nullptr;
@@ -642,7 +651,9 @@ struct X11Screen::Impl {
       e.xclient.data.l[1] = static_cast<long>(lastTime);
       e.xclient.data.l[2] = static_cast<long>(focused);
       XSendEvent(dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+      RaiseWithWindowManager(w);
     } else {
+      RaiseProgram();
       ErrorTrap trap(dpy);
       XSetInputFocus(dpy, w.xid, RevertToParent, CurrentTime);
     }
@@ -651,11 +662,53 @@ struct X11Screen::Impl {
   // Without a window manager the program's windows are stacked as the window layer has
   // them (topToBottom: its top-level windows, topmost first).
   void Restack(const std::vector<HWND> &topToBottom) {
+    layerOrder = topToBottom;
     if (wmRunning) return;
-    std::vector<::Window> order;
-    for (HWND h : topToBottom)
-      if (XWin *w = Find(h); w && w->mapWanted && !w->minimized) order.push_back(w->xid);
+    std::vector<::Window> order = StackedXWindows();
     if (order.size() > 1) XRestackWindows(dpy, order.data(), static_cast<int>(order.size()));
+  }
+
+  // The program's X windows on the screen, topmost first, in the layer's order.
+  std::vector<::Window> StackedXWindows() {
+    std::vector<::Window> order;
+    for (HWND h : layerOrder)
+      if (XWin *w = Find(h); w && w->mapWanted && !w->minimized) order.push_back(w->xid);
+    return order;
+  }
+
+  // The program's windows asked of the window manager to come up, in the layer's order (the
+  // activated window and the windows it owns on top): a window manager that raises only
+  // the window it activates (icewm raises a dialog without its owner, after Alt+Tab or when
+  // a box over the dialog closed) would leave the frame behind another program's window.
+  void RaiseWithWindowManager(const XWin &target) {
+    bool inOrder = false;
+    for (auto it = layerOrder.rbegin(); it != layerOrder.rend(); ++it) {
+      XWin *x = Find(*it);
+      if (!x || x->overrideRedirect || !x->mapWanted || x->minimized || !x->viewable) continue;
+      XRaiseWindow(dpy, x->xid);
+      inOrder = inOrder || x == &target;
+    }
+    if (!inOrder) XRaiseWindow(dpy, target.xid);
+  }
+
+  // Without a window manager nothing else raises the program: its windows come above every
+  // other program's, in the layer's order, when the user clicks one of them or the program
+  // activates one, as the foreground program's windows are on top on Windows.
+  void RaiseProgram() {
+    if (wmRunning) return;
+    std::vector<::Window> order = StackedXWindows();
+    if (order.empty()) return;
+    XRaiseWindow(dpy, order.front());
+    if (order.size() > 1) XRestackWindows(dpy, order.data(), static_cast<int>(order.size()));
+  }
+
+  // A minimised window without a window manager stays on the screen, below every other
+  // window, where a click brings it back: there is no task bar to keep it in, and an
+  // unmapped window could not be reached again.
+  void KeepMinimisedReachable(XWin &w) {
+    if (wmRunning || w.overrideRedirect || !w.mapWanted || !w.minimized) return;
+    XMapWindow(dpy, w.xid);
+    XLowerWindow(dpy, w.xid);
   }
 
   // Hands a move of the window by the program to the window manager (_NET_WM_MOVERESIZE),
@@ -750,6 +803,34 @@ struct X11Screen::Impl {
     grabbed = XGrabPointer(dpy, c->xid, True,
                            ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask,
                            GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+    if (grabbed) menuGrab = 0;  // the capture's grab took the pointer over
+  }
+
+  // While a pop-up menu runs (and no capture holds the pointer), one of its windows holds
+  // the pointer, so that a press outside every window of the program still comes here and
+  // reaches the menu, which closes: on a bare display nothing else would tell the program
+  // of a click on the empty desktop.
+  void UpdateMenuGrab() {
+    if (grabbed || capture) {
+      menuGrab = 0;
+      return;
+    }
+    const bool tracking = PopupMenuTracking();
+    if (XWin *held = FindX(menuGrab); held && tracking && held->viewable && held->mapWanted) return;
+    if (menuGrab) {
+      XUngrabPointer(dpy, CurrentTime);
+      menuGrab = 0;
+    }
+    if (!tracking || buttonsDown) return;
+    for (auto &kv : wins) {
+      XWin &w = kv.second;
+      if (!w.menuLike || !w.viewable || !w.mapWanted) continue;
+      if (XGrabPointer(dpy, w.xid, True,
+                       ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask,
+                       GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess)
+        menuGrab = w.xid;
+      return;
+    }
   }
 
   // ---- The clipboard ----
@@ -1001,6 +1082,7 @@ void X11Screen::OnCreate(HWND hwnd, const RECT &rect, DWORD style, DWORD exStyle
   // draws its own caption), an owned one a dialog or tool window kept above its owner.
   const bool caption = (style & WS_CAPTION) == WS_CAPTION;
   w.overrideRedirect = (style & WS_POPUP) && !caption && (exStyle & WS_EX_NOACTIVATE);
+  w.menuLike = w.overrideRedirect;
   XSetWindowAttributes a{};
   a.background_pixmap = None;  // nothing is drawn before the kept picture
   a.border_pixel = 0;
@@ -1095,8 +1177,13 @@ void X11Screen::OnDestroy(HWND hwnd) {
     XUngrabPointer(d.dpy, CurrentTime);
     d.grabbed = false;
   }
+  const bool heldMenu = d.menuGrab == w->xid;
   XDestroyWindow(d.dpy, w->xid);
   d.byX.erase(w->xid);
+  if (heldMenu) {
+    d.menuGrab = 0;
+    d.UpdateMenuGrab();
+  }
   if (d.fullScreenFrame == hwnd) d.fullScreenFrame = nullptr;
   d.wins.erase(hwnd);
   XFlush(d.dpy);
@@ -1154,6 +1241,8 @@ void X11Screen::OnShow(HWND hwnd, bool visible) {
         XChangeProperty(d.dpy, w->xid, d.netWmState, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char *>(states.data()), static_cast<int>(states.size()));
       XMapRaised(d.dpy, w->xid);
+    } else {
+      d.KeepMinimisedReachable(*w);
     }
     d.Restack(order);
   } else {
@@ -1164,6 +1253,7 @@ void X11Screen::OnShow(HWND hwnd, bool visible) {
     w->viewable = false;
     w->focusOnMap = false;
   }
+  if (w->menuLike) d.UpdateMenuGrab();
   XFlush(d.dpy);
 }
 
@@ -1177,10 +1267,13 @@ void X11Screen::OnMinimize(HWND hwnd, bool minimized) {
   if (minimized) {
     if (d.wmRunning && !w->overrideRedirect)
       XIconifyWindow(d.dpy, w->xid, d.screen);
+    else if (w->overrideRedirect)
+      XUnmapWindow(d.dpy, w->xid);
     else
-      XUnmapWindow(d.dpy, w->xid);  // nowhere to keep an icon: it leaves the screen
+      d.KeepMinimisedReachable(*w);
   } else {
     XMapRaised(d.dpy, w->xid);
+    d.RaiseProgram();
   }
   XFlush(d.dpy);
 }
@@ -1227,8 +1320,10 @@ void X11Screen::OnTitle(HWND hwnd, const char *gbkText) {
 
 void X11Screen::OnActivate(HWND hwnd) {
   const bool takesKeys = hwnd && !(GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
+  std::vector<HWND> order = hwnd ? LayerOrder() : std::vector<HWND>();
   std::lock_guard<std::mutex> lk(d_->mu);
   Impl &d = *d_;
+  if (hwnd) d.layerOrder = std::move(order);
   XWin *w = d.Find(hwnd);
   if (!w) return;
   // The window the program activates takes the keyboard (the owner of a modal window that
@@ -1261,6 +1356,7 @@ void X11Screen::OnZOrder(HWND hwnd, HWND insertAfter, bool topmost) {
   Impl &d = *d_;
   XWin *w = d.Find(hwnd);
   if (!w) return;
+  d.layerOrder = order;
   if (!d.wmRunning) {
     // The layer's order whole: the windows it moved along (owned windows above their
     // owner) included.
@@ -1317,6 +1413,7 @@ void X11Screen::OnCapture(HWND capture) {
   // A capture taken without a button down (menus, drag and drop) grabs the pointer, so
   // that presses outside every window of the program still come here.
   d.GrabForCapture();
+  d.UpdateMenuGrab();
   XFlush(d.dpy);
 }
 
@@ -1483,7 +1580,8 @@ void X11Screen::Impl::Translate(XEvent &ev, std::vector<Action> *out, bool *focu
         w->viewable = true;
         if (w->focusOnMap) SetFocusTo(*w);
         if (capture == hwnd) GrabForCapture();
-        if (w->minimized) {  // the window manager gave it back (its task bar entry)
+        if (w->menuLike) UpdateMenuGrab();
+        if (w->minimized && wmRunning) {  // the window manager gave it back (its task bar entry)
           w->minimized = false;
           out->push_back(Action{Action::kRestore, hwnd, 0, {}, 0, 0, {}, {}});
         }
@@ -1495,6 +1593,7 @@ void X11Screen::Impl::Translate(XEvent &ev, std::vector<Action> *out, bool *focu
     case UnmapNotify:
       if (w) {
         w->viewable = false;
+        if (w->menuLike) UpdateMenuGrab();
         // Iconified by the window manager (ICCCM's WM_STATE says so): not an unmap of a
         // window manager's that ends or takes the window into its frame.
         if (w->mapWanted && !w->minimized && wmRunning && !w->overrideRedirect && WmStateIconic(w->xid)) {
@@ -1647,10 +1746,26 @@ void X11Screen::Impl::Translate(XEvent &ev, std::vector<Action> *out, bool *focu
           buttonsDown &= ~(1u << b);
         if (press && b == 1) pressPoint = pt;
         lastPointer = pt;
+        if (!wmRunning && w && !w->overrideRedirect && press && w->minimized) {
+          // A minimised window kept on a bare display: the click brings it back, as a click
+          // on its task-bar button would; the press and its release are no input of it.
+          swallowedButtons |= 1u << b;
+          out->push_back(Action{Action::kRestore, hwnd, SW_RESTORE, {}, 0, 0, {}, {}});
+          break;
+        }
+        if (!press && (swallowedButtons & (1u << b))) {
+          swallowedButtons &= ~(1u << b);
+          break;
+        }
+        if (!wmRunning && w && press) out->push_back(Action{Action::kRaise, hwnd, 0, {}, 0, 0, {}, {}});
         out->push_back(Action{Action::kMouse, hwnd, press ? kDown[b - 1] : kUp[b - 1], pt, 0, 0, {}, {}});
+        if (menuGrab && menuGrab == ev.xbutton.window) out->back().menu = hwnd;
         // A capture still held after the last button went up (menu tracking begun by a
         // press) now needs the grab that the server's own grab gave until here.
-        if (!press) GrabForCapture();
+        if (!press) {
+          GrabForCapture();
+          UpdateMenuGrab();
+        }
       } else if (press && (b == 4 || b == 5)) {
         out->push_back(Action{Action::kMouse, hwnd, WM_MOUSEWHEEL, pt, b == 4 ? WHEEL_DELTA : -WHEEL_DELTA, 0, {}, {}});
       }
@@ -1738,7 +1853,14 @@ void X11Screen::ProcessEvents() {
           if (under != a.hwnd && GetWindowRect(a.hwnd, &r) && PtInRect(&r, a.pt))
             SetWindowPos(a.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         }
-        DeliverMouseInput(a.message, a.pt, a.wheel);
+        const HWND got = DeliverMouseInput(a.message, a.pt, a.wheel);
+        // A press outside every window of the program while a menu held the pointer: the
+        // menu has it, as a Windows menu has the mouse, and closes.
+        if (!got && down && a.menu && IsWindow(a.menu)) {
+          POINT client = a.pt;
+          ScreenToClient(a.menu, &client);
+          PostMessage(a.menu, a.message, 0, MAKELPARAM(client.x, client.y));
+        }
         break;
       }
       case Action::kKey:
@@ -1783,7 +1905,14 @@ void X11Screen::ProcessEvents() {
             break;
           }
         }
+        if (a.message == SW_RESTORE && !IsIconic(a.hwnd)) break;
         ShowWindow(a.hwnd, a.message ? static_cast<int>(a.message) : SW_RESTORE);
+        if (a.message == SW_RESTORE) {
+          // Brought back by the user's click: it is the active window again (its modal
+          // dialog, when it has one, takes the keys).
+          HWND popup = GetWindow(a.hwnd, GW_ENABLEDPOPUP);
+          GiveKeys(popup && popup != a.hwnd ? popup : a.hwnd);
+        }
         break;
       }
       case Action::kMaximize: {
@@ -1805,6 +1934,14 @@ void X11Screen::ProcessEvents() {
       case Action::kHeld:
         SyncHeldInput(a.held);
         break;
+      case Action::kRaise: {
+        const std::vector<HWND> order = LayerOrder();
+        std::lock_guard<std::mutex> lk(d_->mu);
+        d_->layerOrder = order;
+        d_->RaiseProgram();
+        XFlush(d_->dpy);
+        break;
+      }
       case Action::kFocus: {
         if (GetActiveWindow() == a.hwnd && IsWindowEnabled(a.hwnd)) break;
         HWND target = a.hwnd;
@@ -1860,6 +1997,16 @@ void X11Screen::ProcessEvents() {
     {
       std::lock_guard<std::mutex> lk(d_->mu);
       d_->Restack(order);
+      // Minimised windows go to the window manager that came (its task bar keeps them), or
+      // stay reachable on the screen when it went.
+      for (auto &kv : d_->wins) {
+        XWin &w = kv.second;
+        if (!w.minimized || !w.mapWanted || w.overrideRedirect) continue;
+        if (d_->wmRunning)
+          XIconifyWindow(d_->dpy, w.xid, d_->screen);
+        else
+          d_->KeepMinimisedReachable(w);
+      }
     }
     GiveKeys(target);
   }

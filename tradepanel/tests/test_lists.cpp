@@ -292,6 +292,10 @@ TEST_F(ListsTest, CancelAllReachesThePeerAndDropsPendingOrders) {
   ASSERT_TRUE(Lists().XPButton3->Visible());
   peer_.ClearRequestLog();
   driver_.Click(Lists().XPButton3);
+  // The plug-in hands each cancel to its request thread and returns: the last one reaches
+  // the peer after the click.
+  EXPECT_TRUE(PumpUntil([&] { return peer_.RequestsOf("6022").size() >= sent; }))
+      << "the peer saw " << peer_.RequestsOf("6022").size() << " of " << sent << " cancels";
   EXPECT_EQ(peer_.RequestsOf("6022").size(), sent);
   for (int i = 0; i < orders.GetSize(); ++i) EXPECT_NE(orders.GetItems()[i].orderStatus, 'p');
   EXPECT_EQ(panel_->Label13->Caption(), "提示: 双击未完成的委托即可撤单");

@@ -458,6 +458,36 @@ bool DesktopUser::StacksAbove(HWND upper, HWND lower) {
   return iu >= 0 && il >= 0 && iu > il;
 }
 
+bool DesktopUser::AboveOther(HWND ours, unsigned long other) {
+  if (!x_) return false;
+  const unsigned long mine = screen_->XWindowOf(ours);
+  XSync(x_, False);
+  // Whether a subtree holds the window (a window manager's frame holds its client).
+  std::function<bool(::Window, unsigned long, int)> holds = [&](::Window w, unsigned long xid, int depth) {
+    if (w == xid) return true;
+    if (depth == 0) return false;
+    ::Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(x_, w, &root, &parent, &children, &n)) return false;
+    bool found = false;
+    for (unsigned int i = 0; i < n && !found; ++i) found = holds(children[i], xid, depth - 1);
+    if (children) XFree(children);
+    return found;
+  };
+  ::Window root, parent, *children = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &n)) return false;
+  int at = -1, otherAt = -1;
+  for (unsigned int i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(x_, children[i], &a) || a.map_state != IsViewable) continue;
+    if (at < 0 && holds(children[i], mine, 3)) at = static_cast<int>(i);
+    if (otherAt < 0 && holds(children[i], other, 3)) otherAt = static_cast<int>(i);
+  }
+  if (children) XFree(children);
+  return at >= 0 && otherAt >= 0 && at > otherAt;
+}
+
 bool DesktopUser::Until(const std::function<bool()> &pred, int ms) {
   const uint64_t until = DesktopNowMs() + static_cast<uint64_t>(ms);
   for (;;) {

@@ -115,6 +115,9 @@ class DesktopUser {
   bool OnScreen(HWND hwnd);
   // True when the window's X window is above the other's in the server's stacking.
   bool StacksAbove(HWND upper, HWND lower);
+  // True when the window is on the screen above another program's X window (both viewable;
+  // a window manager's frames looked through).
+  bool AboveOther(HWND ours, unsigned long other);
 
   // Waits until pred holds, looking every 20 ms, at most ms of real time.
   bool Until(const std::function<bool()> &pred, int ms = 20000);

@@ -61,11 +61,23 @@ TEST_P(DesktopFrame, TheMenuBarRestoresMaximisesDragsAndMinimisesTheFrame) {
     user.Click(maximise.x, maximise.y);
     EXPECT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return IsZoomed(frameWindow) != FALSE; }); }));
     EXPECT_TRUE(user.Until([&] { return user.OnScreen(frameWindow); }));
-    // Its minimise button: gone from the screen, and back at a task bar's request.
+    // Its minimise button: gone from the screen, and back at a task bar's request. On a
+    // bare display, with no task bar to keep it, it stays on the screen and a click brings it
+    // back.
     const POINT minimise = user.Ask<POINT>([&] { return BarPoint(0); });
     user.Click(minimise.x, minimise.y);
     EXPECT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return IsIconic(frameWindow) != FALSE; }); }));
-    EXPECT_TRUE(user.Until([&] { return user.Stacking().empty(); })) << "a minimised frame still shows";
+    if (!WithWindowManager()) {
+      user.Idle(300);
+      EXPECT_FALSE(user.Stacking().empty()) << "the minimised frame left the screen, where nothing brings it back";
+      const RECT r = FrameRect(user);
+      user.Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      EXPECT_TRUE(user.Until([&] { return !user.Ask<bool>([&] { return IsIconic(frameWindow) != FALSE; }); }))
+          << "a click did not bring the frame back";
+      EXPECT_TRUE(user.Until([&] { return user.OnScreen(frameWindow) && user.XFocus() == screen->XWindowOf(frameWindow); }));
+    } else {
+      EXPECT_TRUE(user.Until([&] { return user.Stacking().empty(); })) << "a minimised frame still shows";
+    }
     if (WithWindowManager()) {
       user.ActivateAsTaskBar(screen->XWindowOf(frameWindow));
       EXPECT_TRUE(user.Until([&] { return !user.Ask<bool>([&] { return IsIconic(frameWindow) != FALSE; }); }))

@@ -480,7 +480,9 @@ TEST_P(DesktopOwned, ClosedWhileMinimisedTheFrameWritesThePlaceItComesBackTo) {
       }
       ClickBar(user, 0);
       ASSERT_TRUE(user.Until([&] { return Iconic(user, frame); }));
-      ASSERT_TRUE(user.Until([&] { return user.Stacking().empty(); }));
+      // Off the screen under a window manager; kept on it (below the others) on a bare
+      // display, where nothing else could bring it back.
+      if (WithWindowManager()) ASSERT_TRUE(user.Until([&] { return user.Stacking().empty(); }));
       // The script ends: the frame is closed as it is.
     });
     char pos[64] = {};

@@ -156,7 +156,13 @@ class DesktopWindows : public DesktopTest {
     else
       ClickBar(user, 0);
     ASSERT_TRUE(user.Until([&] { return Iconic(user, frame); })) << "not minimised";
-    ASSERT_TRUE(user.Until([&] { return user.Stacking().empty(); })) << "a minimised frame still shows";
+    if (WithWindowManager()) {
+      ASSERT_TRUE(user.Until([&] { return user.Stacking().empty(); })) << "a minimised frame still shows";
+    } else {
+      // No task bar keeps it: it stays on the screen, where a click brings it back.
+      user.Idle(300);
+      ASSERT_FALSE(user.Stacking().empty()) << "the minimised frame left the screen, where nothing brings it back";
+    }
   }
 };
 
@@ -176,8 +182,12 @@ TEST_P(DesktopWindows, TheFrameComesBackFromATaskBarAtItsSizeAndPlacePainted) {
     ASSERT_TRUE(user.Until([&] { return Zoomed(user, frame); }));
     ExpectBack(user, frame, maximised, true, "windows-maximised-again");
     if (!WithWindowManager()) {
-      // Nothing brings a minimised window back on a bare display: it leaves the screen.
+      // On a bare display the minimised frame stays on the screen: a click on it brings it
+      // back.
       Minimise(user, frame, false);
+      user.Click((maximised.left + maximised.right) / 2, (maximised.top + maximised.bottom) / 2);
+      ExpectBack(user, frame, maximised, true, "windows-back-click");
+      EXPECT_TRUE(user.Until([&] { return user.XFocus() == screen->XWindowOf(frame); })) << "no keys";
       return;
     }
     for (const bool byWindowManager : {true, false}) {

@@ -308,6 +308,10 @@ TEST_F(RoadViewPopupKeys, RoadEachItemOfTheInformationViewsMenusActsAndHandsTheK
     const std::string where = c.where;
     if (dynamic_cast<TListTextView *>(view) && (where == "list" || where == "text")) ShowPane(view, where == "text");
     TRichEdit *textPane = TextOf(view);
+    // The F10 text comes from the server after the view opens: what is copied and saved is
+    // read once it is there.
+    if (textPane && c.kind == VIEW_F10)
+      ASSERT_TRUE(Until([&] { return !textPane->Text().empty(); })) << "no F10 text arrived";
     const std::string text = textPane ? textPane->Text() : std::string();
     const bool linked = view->IsLinked();
     auto *news = dynamic_cast<TMsgForm *>(view);
@@ -319,7 +323,8 @@ TEST_F(RoadViewPopupKeys, RoadEachItemOfTheInformationViewsMenusActsAndHandsTheK
     ASSERT_TRUE(HasTheKeys(Panel()->XPTreeView1));
     const int page = TradingPage();
     const size_t printed = platform::PrintedDocuments().size();
-    const std::string file = RoadScreenshotFolder() + "/view_saved_" + std::to_string(savedFiles.size()) + ".txt";
+    // In the test's own installation: copies of the test running at once never meet there.
+    const std::string file = tree.root + "/view_saved_" + std::to_string(savedFiles.size()) + ".txt";
     std::remove(file.c_str());
     savedFiles.push_back(file);
 

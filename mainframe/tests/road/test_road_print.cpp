@@ -89,7 +89,8 @@ TEST_F(RoadPrint, RoadTheSystemMenuPrintsTheBoardWithReadablePricesAndTabsInTheM
   platform::PrintTarget target;
   target.format = platform::PrintFormat::kPng;
   target.landscape = true;
-  const std::string base = RoadScreenshotFolder() + "/board_printout";
+  // Printed into the test's own installation, where no other copy of the test writes.
+  const std::string base = tree.root + "/board_printout";
   target.outputPath = base + ".png";
   std::remove((base + "-0001.png").c_str());
   platform::MessageBoxScript::Clear();

@@ -1,0 +1,283 @@
+// The program's windows among another program's on a desktop: a message box closed over
+// a modal dialog hands the keys back to the dialog, which stays on top with the frame
+// where it was and the other program still below; Alt+Tab away from a dialog and back
+// brings the frame back with it; on a bare display a click on the frame raises it over the
+// other program, a dialog that takes the keys is on top, the frame's own minimise leaves it
+// on the screen where a click brings it back, and a click on the empty desktop closes an
+// open menu.
+#include <string>
+
+#include "mainframe/tests/desktop/DesktopLogin.h"
+#include "quoteviews/TModifyAlert.h"
+
+namespace {
+
+constexpr const char *kOptions = "修改默认属性（仅对新建窗口有效）";
+constexpr const char *kAlertEditor = "修改预警条件";
+
+class DesktopStacking : public DesktopLoginTest {
+ protected:
+  void PastTheStartBox(DesktopUser &user) {
+    ASSERT_NE(StartBox(user), nullptr) << "the start box is hidden or without the keys";
+    user.Key("Return");
+    ASSERT_TRUE(user.Until([&] { return !user.Shown("系统消息").hwnd; }));
+  }
+  // The window is the program's active window, has the X server's keyboard focus and shows
+  // its own picture on the screen.
+  bool HasTheKeys(DesktopUser &user, HWND hwnd) {
+    return user.Active() == hwnd && user.XFocus() == screen->XWindowOf(hwnd) && user.OnScreen(hwnd);
+  }
+  std::string KeysAt(DesktopUser &user, HWND hwnd) {
+    char text[200];
+    std::snprintf(text, sizeof text, "active %p (want %p), X focus %lx (want %lx), on the screen %d",
+                  static_cast<void *>(user.Active()), static_cast<void *>(hwnd), user.XFocus(), screen->XWindowOf(hwnd),
+                  user.OnScreen(hwnd));
+    return text;
+  }
+  static RECT Rect(DesktopUser &user, HWND hwnd) {
+    RECT r{};
+    user.Gui([&] { GetWindowRect(hwnd, &r); });
+    return r;
+  }
+  static bool Same(const RECT &a, const RECT &b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  }
+  static POINT Centre(TWinControl *c) {
+    RECT r{};
+    GetWindowRect(c->Handle(), &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  // A point of the active view near its top left corner, away from the other program.
+  POINT ViewCorner(DesktopUser &user) {
+    RECT r{};
+    HWND view = user.Ask<HWND>([&] { return ActiveViewWindow(); });
+    user.Gui([&] { GetWindowRect(view, &r); });
+    return POINT{r.left + 40, r.top + 40};
+  }
+  // Another program's window over the lower right quarter of the frame (on top of it).
+  unsigned long OtherOverTheFrame(DesktopUser &user, HWND frame, const std::string &title) {
+    const RECT f = Rect(user, frame);
+    const int w = f.right - f.left, h = f.bottom - f.top;
+    return user.ShowOtherWindow(title, f.left + w / 2, f.top + h / 2, w / 3, h / 3);
+  }
+  // The frame brought over the other program by the user: from a task bar under a window
+  // manager, by a click on it on a bare display.
+  void FrameOverTheOther(DesktopUser &user, HWND frame, unsigned long other) {
+    if (WithWindowManager()) {
+      user.ActivateAsTaskBar(screen->XWindowOf(frame));
+    } else {
+      const POINT corner = ViewCorner(user);
+      user.Click(corner.x, corner.y);
+    }
+    ASSERT_TRUE(user.Until([&] { return HasTheKeys(user, frame) && user.AboveOther(frame, other); }))
+        << "the frame did not come over the other program: " << KeysAt(user, frame);
+  }
+  // A chart of the first instrument, by its code typed on the board.
+  void ChartOfTheFirst(DesktopUser &user) {
+    user.Type(account.contracts.front().code);
+    ASSERT_TRUE(user.Until([&] { return WizardShown(user); })) << "no wizard";
+    user.Key("Return");
+    ASSERT_TRUE(user.Until([&] { return !WizardShown(user); }));
+    ASSERT_TRUE(user.Until([&] { return (Kind(user) & 0x1000) != 0; })) << "no chart";
+  }
+  // A window button of the frame's menu bar (0 minimise, 1 maximise or restore, 2 close).
+  POINT BarButton(int button) {
+    EMenuBar *bar = shown->menuBar;
+    BITMAP bm{};
+    GetObject(bar->m_hBitmaps[EMenuBar::kMinNormal], sizeof bm, &bm);
+    POINT p{bar->m_nWidth - (3 - button) * bm.bmWidth - 2 + bm.bmWidth / 2, bar->m_nHeight / 2};
+    ClientToScreen(bar->m_hWnd, &p);
+    return p;
+  }
+};
+
+// 加入预警 from the chart's menu, then 确定 with no condition: the box "错误". Enter on it:
+// the editor is back with the keys, on top, the frame where it was, and both above the
+// other program, which stays below however long the user looks.
+TEST_P(DesktopStacking, ABoxClosedOverTheAlertEditorLeavesTheEditorOnTopWithTheKeysAndTheOtherProgramBelow) {
+  RunDesktop([&](DesktopUser &user) {
+    PastTheStartBox(user);
+    ChartOfTheFirst(user);
+    HWND frame = user.Ask<HWND>([&] { return shown->Handle(); });
+    const unsigned long other = OtherOverTheFrame(user, frame, "Other program");
+    ASSERT_NE(other, 0u);
+    FrameOverTheOther(user, frame, other);
+    const RECT frameRect = Rect(user, frame);
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      const POINT corner = ViewCorner(user);
+      user.Click(corner.x + 60, corner.y + 40, 3);
+      POINT item{-1, -1};
+      ASSERT_TRUE(user.Until([&] { return (item = user.Ask<POINT>([&] { return PopupItemCentre("加入预警"); })).x >= 0; }))
+          << "the chart's menu has no 加入预警";
+      user.Click(item.x, item.y);
+      HWND editor = nullptr;
+      ASSERT_TRUE(user.Until([&] { return (editor = user.Shown(kAlertEditor).hwnd) != nullptr; })) << "no alert editor";
+      ASSERT_TRUE(user.Until([&] { return HasTheKeys(user, editor); })) << KeysAt(user, editor);
+      // 确定 with no condition chosen: refused with a box.
+      const POINT ok = user.Ask<POINT>([&] {
+        auto *form = dynamic_cast<TModifyAlert *>(Form(kAlertEditor));
+        return form ? Centre(form->Button1) : POINT{-1, -1};
+      });
+      ASSERT_GE(ok.x, 0);
+      user.Click(ok.x, ok.y);
+      HWND box = nullptr;
+      ASSERT_TRUE(user.Until([&] { return (box = user.Shown("错误").hwnd) != nullptr; })) << "no refusal";
+      ASSERT_TRUE(user.Until([&] { return HasTheKeys(user, box); })) << KeysAt(user, box);
+      EXPECT_TRUE(user.AboveOther(box, other));
+      user.Key("Return");
+      ASSERT_TRUE(user.Until([&] { return !user.Shown("错误").hwnd; }));
+      EXPECT_TRUE(user.Until([&] { return HasTheKeys(user, editor); })) << "the editor is not back with the keys: "
+                                                                       << KeysAt(user, editor);
+      auto allAbove = [&] { return user.AboveOther(editor, other) && user.AboveOther(frame, other); };
+      EXPECT_TRUE(user.Until(allAbove)) << "the other program came over the program";
+      EXPECT_TRUE(user.StacksAbove(editor, frame));
+      // However long the user looks.
+      user.Idle(1500);
+      EXPECT_TRUE(allAbove()) << "the other program came over the program later";
+      EXPECT_TRUE(HasTheKeys(user, editor)) << KeysAt(user, editor);
+      EXPECT_TRUE(Same(Rect(user, frame), frameRect)) << "the frame moved";
+      ShotScreen(user, "stacking-box-closed-" + std::to_string(round));
+      // The editor still takes its keys: Esc closes it, the frame has them.
+      user.Key("Escape");
+      ASSERT_TRUE(user.Until([&] { return !user.Shown(kAlertEditor).hwnd; })) << "Esc left the editor up";
+      EXPECT_TRUE(user.Until([&] { return HasTheKeys(user, frame) && user.AboveOther(frame, other); }))
+          << KeysAt(user, frame);
+    }
+  });
+}
+
+// Alt+Tab from the options dialog to the other program and back: the dialog has the keys,
+// and the frame came back with it over the other program.
+TEST_P(DesktopStacking, AltTabAwayAndBackWithADialogOpenBringsTheFrameBackWithIt) {
+  if (!WithWindowManager()) GTEST_SKIP() << "Alt+Tab goes through a window manager";
+  RunDesktop([&](DesktopUser &user) {
+    PastTheStartBox(user);
+    HWND frame = user.Ask<HWND>([&] { return shown->Handle(); });
+    const unsigned long other = OtherOverTheFrame(user, frame, "Other program");
+    ASSERT_NE(other, 0u);
+    FrameOverTheOther(user, frame, other);
+    ToolsItem(user, "选项");
+    HWND options = nullptr;
+    ASSERT_TRUE(user.Until([&] { return (options = user.Shown(kOptions).hwnd) != nullptr; }));
+    ASSERT_TRUE(user.Until([&] { return HasTheKeys(user, options); })) << KeysAt(user, options);
+    user.KeyDown("Alt_L");
+    ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([] { return GetAsyncKeyState(VK_MENU) < 0; }); }));
+    user.Key("Tab");
+    user.KeyUp("Alt_L");
+    ASSERT_TRUE(user.Until([&] { return user.XFocusAny() == other && user.Active() == nullptr; }))
+        << "Alt+Tab did not go to the other program: focus " << user.XFocusAny() << " (other " << other
+        << "), " << KeysAt(user, options);
+    EXPECT_TRUE(user.Until([&] { return !user.AboveOther(frame, other); })) << "the other program is not in front";
+    user.Chord("Alt_L", "Tab");
+    EXPECT_TRUE(user.Until([&] { return HasTheKeys(user, options); })) << "not back on the dialog: "
+                                                                      << KeysAt(user, options);
+    EXPECT_TRUE(user.Until([&] { return user.AboveOther(frame, other) && user.AboveOther(options, other); }))
+        << "the frame stayed behind the other program";
+    EXPECT_TRUE(user.StacksAbove(options, frame));
+    user.Idle(1000);
+    EXPECT_TRUE(user.AboveOther(frame, other)) << "the frame went behind the other program later";
+    ShotScreen(user, "stacking-alt-tab-back");
+    user.Key("Escape");
+    ASSERT_TRUE(user.Until([&] { return !user.Shown(kOptions).hwnd; }));
+    EXPECT_TRUE(user.Until([&] { return HasTheKeys(user, frame); })) << KeysAt(user, frame);
+  });
+}
+
+// Without a window manager: a click on the frame raises it over the other program; a dialog
+// opened then is on top with the keys; the frame's own minimise keeps it on the screen
+// (below the other program), and a click on it brings it back with the keys.
+TEST_P(DesktopStacking, OnABareDisplayAClickRaisesTheFrameAndTheMinimisedFrameComesBackByAClick) {
+  if (WithWindowManager()) GTEST_SKIP() << "a window manager stacks the windows and keeps the minimised ones";
+  RunDesktop([&](DesktopUser &user) {
+    PastTheStartBox(user);
+    HWND frame = user.Ask<HWND>([&] { return shown->Handle(); });
+    const unsigned long other = OtherOverTheFrame(user, frame, "Other program");
+    ASSERT_NE(other, 0u);
+    ASSERT_TRUE(user.Until([&] { return !user.AboveOther(frame, other); })) << "the other program is not in front";
+    // A click on the frame: raised, with the keys.
+    FrameOverTheOther(user, frame, other);
+    ShotScreen(user, "stacking-bare-raised");
+
+    // Another program comes up over it; the menu bar's 工具 → 选项: the program is on top,
+    // the dialog above the frame with the keys.
+    const unsigned long second = OtherOverTheFrame(user, frame, "Second program");
+    ASSERT_NE(second, 0u);
+    ASSERT_TRUE(user.Until([&] { return !user.AboveOther(frame, second); }));
+    ToolsItem(user, "选项");
+    HWND options = nullptr;
+    ASSERT_TRUE(user.Until([&] { return (options = user.Shown(kOptions).hwnd) != nullptr; }));
+    EXPECT_TRUE(user.Until([&] { return HasTheKeys(user, options); })) << KeysAt(user, options);
+    EXPECT_TRUE(user.Until([&] {
+      return user.AboveOther(options, second) && user.AboveOther(frame, second) && user.StacksAbove(options, frame);
+    })) << "the dialog with the keys is not on top";
+    user.Key("Escape");
+    ASSERT_TRUE(user.Until([&] { return !user.Shown(kOptions).hwnd; }));
+    ASSERT_TRUE(user.Until([&] { return HasTheKeys(user, frame); })) << KeysAt(user, frame);
+
+    // The frame's own minimise: minimised, yet still on the screen, under the other programs.
+    const RECT before = Rect(user, frame);
+    const POINT minimise = user.Ask<POINT>([&] { return BarButton(0); });
+    user.Click(minimise.x, minimise.y);
+    ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return IsIconic(frame) != FALSE; }); }))
+        << "the minimise button did nothing";
+    const unsigned long frameX = screen->XWindowOf(frame);
+    user.Idle(300);
+    const std::vector<unsigned long> stacked = user.Stacking();
+    EXPECT_NE(std::find(stacked.begin(), stacked.end(), frameX), stacked.end()) << "the minimised frame left the screen";
+    EXPECT_TRUE(user.Until([&] { return !user.AboveOther(frame, second); })) << "the minimised frame stayed in front";
+    ShotScreen(user, "stacking-bare-minimised");
+    // A click on it: back at its place, in front, with the keys; the click did nothing else.
+    const int kind = user.Ask<int>([&] { return ActiveViewKind(); });
+    user.Click(before.left + 60, before.top + 90);
+    EXPECT_TRUE(user.Until([&] { return !user.Ask<bool>([&] { return IsIconic(frame) != FALSE; }); }))
+        << "a click did not bring the frame back";
+    EXPECT_TRUE(user.Until([&] { return HasTheKeys(user, frame) && user.AboveOther(frame, second); }))
+        << KeysAt(user, frame);
+    EXPECT_TRUE(Same(Rect(user, frame), before)) << "the frame came back elsewhere";
+    EXPECT_EQ(user.Ask<int>([&] { return ActiveViewKind(); }), kind);
+    // The keys are the frame's again.
+    user.Type(account.contracts.front().code);
+    EXPECT_TRUE(user.Until([&] { return WizardShown(user); })) << "the keys went nowhere";
+    user.Key("Escape");
+    EXPECT_TRUE(user.Until([&] { return !WizardShown(user); }));
+  });
+}
+
+// A menu of the menu bar open: a click on the empty desktop closes it, and the click reaches
+// no view.
+TEST_P(DesktopStacking, AClickOnTheEmptyDesktopClosesAnOpenMenu) {
+  RunDesktop([&](DesktopUser &user) {
+    PastTheStartBox(user);
+    HWND frame = user.Ask<HWND>([&] { return shown->Handle(); });
+    // The frame restored by a double click on its menu bar's empty part, so that the
+    // desktop shows beside it.
+    ASSERT_TRUE(user.Ask<bool>([&] { return IsZoomed(frame) != FALSE; }));
+    const POINT empty = user.Ask<POINT>([&] { return BarButton(0); });
+    user.Click(empty.x - 80, empty.y);
+    user.Click(empty.x - 80, empty.y);
+    ASSERT_TRUE(user.Until([&] { return !user.Ask<bool>([&] { return IsZoomed(frame) != FALSE; }); }));
+    ASSERT_TRUE(user.Until([&] { return user.OnScreen(frame); }));
+    // A point of the desktop that no window covers.
+    const RECT f = Rect(user, frame);
+    POINT desktop{-1, -1};
+    for (const POINT p : {POINT{1270, 1014}, POINT{8, 1014}, POINT{1270, 8}, POINT{8, 8}})
+      if (p.x < f.left || p.x >= f.right || p.y < f.top || p.y >= f.bottom) desktop = p;
+    ASSERT_GE(desktop.x, 0) << "the frame covers the screen";
+    const int kind = user.Ask<int>([&] { return ActiveViewKind(); });
+    const POINT system = user.Ask<POINT>([&] { return MenuBarItem("系统"); });
+    user.Click(system.x, system.y);
+    ASSERT_TRUE(user.Until([&] { return user.Ask<HWND>([&] { return PopupShowing("全屏显示"); }) != nullptr; }))
+        << "系统 opened no menu";
+    user.Click(desktop.x, desktop.y);
+    EXPECT_TRUE(user.Until([&] { return user.Ask<HWND>([&] { return PopupShowing("全屏显示"); }) == nullptr; }))
+        << "the menu stayed open";
+    EXPECT_EQ(user.Ask<int>([&] { return ActiveViewKind(); }), kind);
+    ShotScreen(user, "stacking-menu-closed");
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Desks, DesktopStacking, ::testing::Values(Desk::kBare, Desk::kOpenbox, Desk::kIcewm),
+                         DeskName);
+
+}  // namespace
