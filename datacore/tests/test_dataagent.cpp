@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -628,3 +629,160 @@ TEST_F(DataAgentTest, CycleCodesMapToKinds) {
 }
 
 }  // namespace
+
+namespace {
+
+TickRecord Tick(DWORD price, float cumulative, float amount, BYTE side) {
+  TickRecord t{};
+  t.time = PackTime(2024, 5, 7, 0, 30);
+  t.price = price;
+  t.volume = cumulative;
+  t.amount = amount;
+  t.side = side;
+  return t;
+}
+
+}  // namespace
+
+// A tick file as it comes from the server may hold deals without a price and a cumulative
+// volume that steps back; the series fills the price, keeps the volumes from going
+// negative, widens the day's range and splits the volume by side (unmarked deals half to
+// each side).
+TEST_F(DataAgentTest, TickFileIsRepairedAndSplitBySide) {
+  HWND w = Chart();
+  ASSERT_EQ(M(0)->Kind(), 2);
+  struct Case {
+    const char *name;
+    DWORD firstPrice;  // 0: the first deal has no price either
+    DWORD reference;
+    DWORD divisor;
+    DWORD high, low;  // the quote's range before the load
+    DWORD wantFirst;
+    DWORD wantHigh, wantLow;
+  };
+  const Case cases[] = {
+      {"priced", 5000, 4990, 100, 5100, 4900, 5000, 5200, 4800},
+      {"first from the reference", 0, 4990, 100, 5100, 4900, 4990, 5200, 4800},
+      {"first from the divisor", 0, 0, 100, 5100, 4900, 100, 5200, 4800},
+      {"no range yet", 5000, 4990, 100, 0, 0, 5000, 0, 0},
+  };
+  int index = 1;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ++index;
+    const std::vector<TickRecord> file = {
+        Tick(c.firstPrice, 10, 700, 0),  // buyer, 10
+        Tick(0, 15, 705, 1),             // seller, 5 at the price before
+        Tick(5200, 12, 705, 2),          // volume steps back: 0
+        Tick(4800, 25, 690, 2),          // unmarked, 10
+    };
+    Write(FilePath(0, MarketFile::Ticks, Code(0, index)), file.data(), file.size() * sizeof(TickRecord));
+    STKREAL &q = Quote(0, index);
+    q.high = c.high;
+    q.low = c.low;
+    q.reference = c.reference;
+    q.last = 4800;
+    q.volume = 25;
+    TDataIO::GetNameEntry(Stk(0, index).Packed())->priceDivisor = c.divisor;
+    const int a = CDataAgent::Attach(Stk(0, index), AGENT_TICKS, 0, w);
+    const CDataAgent *agent = CDataAgent::At(a);
+    ASSERT_EQ(agent->count, 4);
+    const auto *t = static_cast<const TickRecord *>(agent->series);
+    EXPECT_EQ(t[0].price, c.wantFirst);
+    EXPECT_EQ(t[1].price, c.wantFirst);
+    const float own[] = {10, 5, 0, 10};
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(t[i].volume, own[i]) << i;
+    // Open interest is no running total: it may fall.
+    EXPECT_FLOAT_EQ(t[3].amount, 690);
+    EXPECT_EQ(q.high, c.wantHigh);
+    EXPECT_EQ(q.low, c.wantLow);
+    EXPECT_FLOAT_EQ(agent->buyVolume, 10 + 5);
+    EXPECT_FLOAT_EQ(agent->sellVolume, 5 + 5);
+    EXPECT_EQ(agent->liveCount, 0);
+    const double money = 1.0 * c.wantFirst * 10 + 1.0 * c.wantFirst * 5 + 4800.0 * 10;
+    EXPECT_NEAR(agent->money, money, 1e-3 * money);
+    EXPECT_FLOAT_EQ(agent->moneyVolume, 25);
+    CDataAgent::Detach(a, w);
+  }
+}
+
+// The minute-detail file: the header gives the side totals and the fallbacks of a first
+// minute without deals; minutes without a close are flat at the close before, an open or
+// low of 0 is filled, volumes and money never step back, and a money that is no number
+// takes the one before. Minutes after the clock's are not shown.
+TEST_F(DataAgentTest, MinuteFileIsRepairedAndEndsAtTheClock) {
+  HWND w = Chart();
+  ASSERT_EQ(M(0)->Kind(), 2);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char *name;
+    DWORD quoteOpen;
+    float secondVolume;  // of the second minute
+    DWORD wantFirst;
+  };
+  const Case cases[] = {
+      {"first minute at the quote's open", 5010, 3, 5010},
+      {"no open: the file's fallback price", 0, 3, 4990},
+      {"no deal in the second minute: the fallback price", 5010, 0, 4990},
+  };
+  int index = 1;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ++index;
+    std::vector<BYTE> file(sizeof(TrdHeader));
+    const TrdHeader head{100, 80, 4990, 777};
+    std::memcpy(file.data(), &head, sizeof head);
+    const std::vector<MinuteRecord> minutes = {
+        {0, 0, 0, 0, 0, 0, 0},                                 // flat, from the fallbacks
+        {5020, c.secondVolume, 780, nan, 0, 5020, 0},          // open and low of 0, money no number
+        {5030, c.secondVolume - 1, 800, 100, 5025, 5060, 4890},  // volume steps back
+        {0, 0, 0, 0, 0, 0, 0},                                 // flat after a minute with deals
+    };
+    const auto *bytes = reinterpret_cast<const BYTE *>(minutes.data());
+    file.insert(file.end(), bytes, bytes + minutes.size() * sizeof(MinuteRecord));
+    Write(FilePath(0, MarketFile::Trd, Code(0, index)), file.data(), file.size());
+    STKREAL &q = Quote(0, index);
+    q.open = c.quoteOpen;
+    q.high = 5040;
+    q.low = 4950;
+    q.volume = 3;
+    const int a = CDataAgent::Attach(Stk(0, index), AGENT_MINUTES, 0, w);
+    const CDataAgent *agent = CDataAgent::At(a);
+    ASSERT_EQ(agent->count, 4);
+    EXPECT_FLOAT_EQ(agent->buyVolume, 100);
+    EXPECT_FLOAT_EQ(agent->sellVolume, 80);
+    const auto *r = static_cast<const MinuteRecord *>(agent->series);
+    EXPECT_EQ(r[0].close, c.wantFirst);
+    EXPECT_EQ(r[0].open, c.wantFirst);
+    EXPECT_EQ(r[0].high, c.wantFirst);
+    EXPECT_EQ(r[0].low, c.wantFirst);
+    EXPECT_FLOAT_EQ(r[0].volume, 0);
+    EXPECT_FLOAT_EQ(r[0].money, 0);
+    EXPECT_FLOAT_EQ(r[0].amount, 777);  // open interest of the first minute from the header
+    EXPECT_EQ(r[1].open, c.wantFirst);
+    EXPECT_EQ(r[1].low, std::min<DWORD>(c.wantFirst, 5020));
+    EXPECT_FLOAT_EQ(r[1].money, 0);
+    EXPECT_FLOAT_EQ(r[2].volume, r[1].volume);
+    EXPECT_FLOAT_EQ(r[2].money, 100);
+    EXPECT_EQ(r[3].close, 5030u);
+    EXPECT_EQ(r[3].low, 5030u);
+    EXPECT_FLOAT_EQ(r[3].volume, r[2].volume);
+    EXPECT_FLOAT_EQ(r[3].money, 100);
+    EXPECT_FLOAT_EQ(r[3].amount, 800);
+    // The day's range from the minutes' highs and lows.
+    EXPECT_EQ(q.high, 5060u);
+    EXPECT_EQ(q.low, 4890u);
+    EXPECT_FLOAT_EQ(agent->money, 100);
+    EXPECT_FLOAT_EQ(agent->moneyVolume, r[3].volume);
+    CDataAgent::Detach(a, w);
+  }
+  // A file longer than the day so far: 13:00 at market 0 is trading minute 300, so 302
+  // minutes are shown of 400.
+  std::vector<BYTE> file(sizeof(TrdHeader));
+  std::vector<MinuteRecord> minutes(400, MinuteRecord{5000, 1, 0, 5000, 5000, 5000, 5000});
+  const auto *bytes = reinterpret_cast<const BYTE *>(minutes.data());
+  file.insert(file.end(), bytes, bytes + minutes.size() * sizeof(MinuteRecord));
+  Write(FilePath(0, MarketFile::Trd, Code(0, 6)), file.data(), file.size());
+  const int a = CDataAgent::Attach(Stk(0, 6), AGENT_MINUTES, 0, w);
+  EXPECT_EQ(CDataAgent::At(a)->count, 302);
+}

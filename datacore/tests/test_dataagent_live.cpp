@@ -152,4 +152,77 @@ TEST_F(DataAgentLiveTest, RebuiltBarsMatchABuildFromScratch) {
   }
 }
 
+// In a market where a price change alone is a deal (kind 7) the day's volume of a push may
+// fall below the minute before: when it stays at or above the minute before that one, the
+// minute before takes that minute's volume and money back and the current minute goes on
+// from them; when it falls further, the volumes stay and only the price moves.
+TEST_F(DataAgentLiveTest, AFallingDayVolumeCorrectsTheMinuteBefore) {
+  const int market = 2;
+  const int index = 5;
+  TMarketData *m = M(market);
+  ASSERT_EQ(m->Kind(), 7);
+  const int category = m->GetCategory(static_cast<WORD>(index));
+  auto at = [](int minute) {
+    return PackTime(2024, 5, 7, static_cast<uint32_t>(minute / 60), static_cast<uint32_t>(minute % 60));
+  };
+  // Three minutes of one session, after its first.
+  int minute = -1;
+  for (int start = 0; start + 4 < 1440 && minute < 0; start += 5) {
+    bool open = true;
+    int last = -1;
+    for (int t = start; t <= start + 3 && open; ++t) {
+      SetClock(at(t));
+      const int i = m->MinuteIndex(category, m->minuteOfDay);
+      open = m->IsInSession(category) && i > 0 && (last < 0 || i == last + 1);
+      last = i;
+    }
+    if (open) minute = start;
+  }
+  ASSERT_GE(minute, 0);
+  SetClock(at(minute));
+  m->ResetTradingDates();
+  HWND w = Chart();
+  const int a = CDataAgent::Attach(Stk(market, index), AGENT_MINUTES, 0, w);
+  ASSERT_GE(a, 0);
+  STKREAL &q = Quote(market, index);
+  q.open = q.reference = 5000;
+  q.volume = 0;
+  auto push = [&](DWORD price, float volume) {
+    q.last = price;
+    q.lastVolume = 1;
+    q.volume = volume;
+    CDataAgent::DispatchRealData(Stk(market, index), &q, CHANGE_LAST | CHANGE_TOTALVOLUME | CHANGE_NEWDEAL);
+  };
+  push(5000, 10);
+  SetClock(at(minute + 1));
+  push(5010, 20);
+  SetClock(at(minute + 2));
+  push(5020, 30);
+  const CDataAgent *agent = CDataAgent::At(a);
+  const int k = agent->count;
+  ASSERT_GE(k, 3);
+  const auto *r = static_cast<const MinuteRecord *>(agent->series);
+  const float money0 = r[k - 3].money;
+  ASSERT_FLOAT_EQ(r[k - 3].volume, 10);
+  ASSERT_FLOAT_EQ(r[k - 2].volume, 20);
+  ASSERT_FLOAT_EQ(r[k - 1].volume, 30);
+  // 15: below the minute before (20), not below the one before that (10).
+  push(5030, 15);
+  EXPECT_EQ(CDataAgent::At(a)->count, k);
+  EXPECT_FLOAT_EQ(r[k - 2].volume, 10);
+  EXPECT_FLOAT_EQ(r[k - 2].money, money0);
+  EXPECT_FLOAT_EQ(r[k - 1].volume, 15);
+  EXPECT_FLOAT_EQ(r[k - 1].money, money0 + 5.0f * 5030);
+  EXPECT_EQ(r[k - 1].close, 5030u);
+  EXPECT_EQ(r[k - 1].high, 5030u);
+  // 5: below both; the volumes stay, the price and the range move.
+  push(4900, 5);
+  EXPECT_FLOAT_EQ(r[k - 2].volume, 10);
+  EXPECT_FLOAT_EQ(r[k - 1].volume, 15);
+  EXPECT_FLOAT_EQ(r[k - 1].money, money0 + 5.0f * 5030);
+  EXPECT_EQ(r[k - 1].close, 4900u);
+  EXPECT_EQ(r[k - 1].low, 4900u);
+  CDataAgent::Detach(a, w);
+}
+
 }  // namespace
