@@ -217,6 +217,11 @@ struct X11Screen::Impl {
   HWND fullScreenFrame = nullptr;
   // The layer's top-level windows, topmost first, as last stacked (without a window manager).
   std::vector<HWND> layerOrder;
+  // The window the program last activated and the windows it owns (directly or through
+  // others), read from the layer before the screen's lock was taken.
+  HWND activatedWindow = nullptr;
+  std::vector<HWND> activatedOwned;
+  std::vector<HWND> activatedTopmost;  // the layer's windows that stay on top, as then
   // Buttons whose press restored a minimised window: their releases are no input either.
   unsigned int swallowedButtons = 0;
   // The window whose place the layer is taking from the server (a ConfigureNotify): its
@@ -680,15 +685,30 @@ struct X11Screen::Impl {
   // activated window and the windows it owns on top): a window manager that raises only
   // the window it activates (icewm raises a dialog without its owner, after Alt+Tab or when
   // a box over the dialog closed) would leave the frame behind another program's window.
+  // The activated window and the windows it owns are raised last, whatever the layer's
+  // order held when it was read: another of the program's windows that stays on top must
+  // not come back over the window that was just given the keys.
   void RaiseWithWindowManager(const XWin &target) {
-    bool inOrder = false;
+    const bool ownsKnown = activatedWindow == target.hwnd;
+    auto raisable = [&](XWin *x) { return x && !x->overrideRedirect && x->mapWanted && !x->minimized && x->viewable; };
+    auto ownedByTarget = [&](HWND h) {
+      return ownsKnown && std::find(activatedOwned.begin(), activatedOwned.end(), h) != activatedOwned.end();
+    };
+    auto staysOnTop = [&](HWND h) {
+      return ownsKnown && std::find(activatedTopmost.begin(), activatedTopmost.end(), h) != activatedTopmost.end();
+    };
+    // A window that stays on top needs no raise: the window manager keeps it in its layer
+    // above the others already, and raising it would put it over the window being activated.
     for (auto it = layerOrder.rbegin(); it != layerOrder.rend(); ++it) {
       XWin *x = Find(*it);
-      if (!x || x->overrideRedirect || !x->mapWanted || x->minimized || !x->viewable) continue;
+      if (!raisable(x) || x == &target || ownedByTarget(*it) || staysOnTop(*it)) continue;
       XRaiseWindow(dpy, x->xid);
-      inOrder = inOrder || x == &target;
     }
-    if (!inOrder) XRaiseWindow(dpy, target.xid);
+    XRaiseWindow(dpy, target.xid);
+    for (auto it = layerOrder.rbegin(); it != layerOrder.rend(); ++it) {
+      XWin *x = Find(*it);
+      if (raisable(x) && x != &target && ownedByTarget(*it)) XRaiseWindow(dpy, x->xid);
+    }
   }
 
   // Without a window manager nothing else raises the program: its windows come above every
@@ -1321,9 +1341,24 @@ void X11Screen::OnTitle(HWND hwnd, const char *gbkText) {
 void X11Screen::OnActivate(HWND hwnd) {
   const bool takesKeys = hwnd && !(GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
   std::vector<HWND> order = hwnd ? LayerOrder() : std::vector<HWND>();
+  std::vector<HWND> owned, topmost;
+  for (HWND h : order) {
+    if (h == hwnd) continue;
+    if (GetWindowLongPtr(h, GWL_EXSTYLE) & WS_EX_TOPMOST) topmost.push_back(h);
+    for (HWND o = GetWindow(h, GW_OWNER); o != nullptr; o = GetWindow(o, GW_OWNER))
+      if (o == hwnd) {
+        owned.push_back(h);
+        break;
+      }
+  }
   std::lock_guard<std::mutex> lk(d_->mu);
   Impl &d = *d_;
-  if (hwnd) d.layerOrder = std::move(order);
+  if (hwnd) {
+    d.layerOrder = std::move(order);
+    d.activatedWindow = hwnd;
+    d.activatedOwned = std::move(owned);
+    d.activatedTopmost = std::move(topmost);
+  }
   XWin *w = d.Find(hwnd);
   if (!w) return;
   // The window the program activates takes the keyboard (the owner of a modal window that
