@@ -680,15 +680,40 @@ struct X11Screen::Impl {
   // activated window and the windows it owns on top): a window manager that raises only
   // the window it activates (icewm raises a dialog without its owner, after Alt+Tab or when
   // a box over the dialog closed) would leave the frame behind another program's window.
+  // Only the activated window is raised as such; every other one is placed next to its
+  // neighbour in the order: a window manager may take a plain raise of a window that does
+  // not get the keys as that window asking for the user's attention (icewm then marks it
+  // urgent and makes it the first stop of Alt+Tab, which would lead the user back into
+  // the program instead of out of it).
   void RaiseWithWindowManager(const XWin &target) {
-    bool inOrder = false;
-    for (auto it = layerOrder.rbegin(); it != layerOrder.rend(); ++it) {
-      XWin *x = Find(*it);
+    std::vector<const XWin *> order;  // topmost first
+    for (HWND h : layerOrder) {
+      const XWin *x = Find(h);
       if (!x || x->overrideRedirect || !x->mapWanted || x->minimized || !x->viewable) continue;
-      XRaiseWindow(dpy, x->xid);
-      inOrder = inOrder || x == &target;
+      order.push_back(x);
     }
-    if (!inOrder) XRaiseWindow(dpy, target.xid);
+    XRaiseWindow(dpy, target.xid);
+    const auto at = std::find(order.begin(), order.end(), &target);
+    if (at == order.end()) return;
+    const size_t t = static_cast<size_t>(at - order.begin());
+    ErrorTrap trap(dpy);
+    // The windows below it come up just above it (a window manager may leave a window that
+    // is already lower than its sibling where it is when asked to place it below), in their
+    // order; the activated window then goes over them, and the windows above it over it.
+    if (t + 1 < order.size()) {
+      for (size_t i = t + 1; i < order.size(); ++i) PlaceNextTo(*order[i], target, Above);
+      XRaiseWindow(dpy, target.xid);
+    }
+    for (size_t i = t; i-- > 0;) PlaceNextTo(*order[i], *order[i + 1], Above);
+  }
+
+  // Asks the window manager to stack w just above or below sibling (both the program's
+  // managed windows, each in a frame of the window manager's).
+  void PlaceNextTo(const XWin &w, const XWin &sibling, int mode) {
+    XWindowChanges c{};
+    c.sibling = sibling.xid;
+    c.stack_mode = mode;
+    XReconfigureWMWindow(dpy, w.xid, screen, CWSibling | CWStackMode, &c);
   }
 
   // Without a window manager nothing else raises the program: its windows come above every
