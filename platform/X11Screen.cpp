@@ -685,30 +685,49 @@ struct X11Screen::Impl {
   // activated window and the windows it owns on top): a window manager that raises only
   // the window it activates (icewm raises a dialog without its owner, after Alt+Tab or when
   // a box over the dialog closed) would leave the frame behind another program's window.
-  // The activated window and the windows it owns are raised last, whatever the layer's
-  // order held when it was read: another of the program's windows that stays on top must
-  // not come back over the window that was just given the keys.
+  // Only the activated window is raised as such; every other one is placed next to its
+  // neighbour in the order: a window manager may take a plain raise of a window that does
+  // not get the keys as that window asking for the user's attention (icewm then marks it
+  // urgent and makes it the first stop of Alt+Tab, which would lead the user back into
+  // the program instead of out of it). The program's windows that stay on top are left
+  // where they are (the window manager keeps them in their layer already), unless they are
+  // the activated window's own: placed again above it they would cover a dialog that was
+  // just lifted in front of them.
   void RaiseWithWindowManager(const XWin &target) {
-    const bool ownsKnown = activatedWindow == target.hwnd;
-    auto raisable = [&](XWin *x) { return x && !x->overrideRedirect && x->mapWanted && !x->minimized && x->viewable; };
-    auto ownedByTarget = [&](HWND h) {
-      return ownsKnown && std::find(activatedOwned.begin(), activatedOwned.end(), h) != activatedOwned.end();
+    const bool known = activatedWindow == target.hwnd;
+    auto listed = [&](const std::vector<HWND> &list, HWND h) {
+      return known && std::find(list.begin(), list.end(), h) != list.end();
     };
-    auto staysOnTop = [&](HWND h) {
-      return ownsKnown && std::find(activatedTopmost.begin(), activatedTopmost.end(), h) != activatedTopmost.end();
-    };
-    // A window that stays on top needs no raise: the window manager keeps it in its layer
-    // above the others already, and raising it would put it over the window being activated.
-    for (auto it = layerOrder.rbegin(); it != layerOrder.rend(); ++it) {
-      XWin *x = Find(*it);
-      if (!raisable(x) || x == &target || ownedByTarget(*it) || staysOnTop(*it)) continue;
-      XRaiseWindow(dpy, x->xid);
+    std::vector<const XWin *> order;  // topmost first
+    for (HWND h : layerOrder) {
+      const XWin *x = Find(h);
+      if (!x || x->overrideRedirect || !x->mapWanted || x->minimized || !x->viewable) continue;
+      if (x != &target && listed(activatedTopmost, h) && !listed(activatedOwned, h)) continue;
+      order.push_back(x);
     }
     XRaiseWindow(dpy, target.xid);
-    for (auto it = layerOrder.rbegin(); it != layerOrder.rend(); ++it) {
-      XWin *x = Find(*it);
-      if (raisable(x) && x != &target && ownedByTarget(*it)) XRaiseWindow(dpy, x->xid);
+    const auto at = std::find(order.begin(), order.end(), &target);
+    if (at == order.end()) return;
+    const size_t t = static_cast<size_t>(at - order.begin());
+    ErrorTrap trap(dpy);
+    // The windows below it come up just above it (a window manager may leave a window that
+    // is already lower than its sibling where it is when asked to place it below), in their
+    // order; the activated window then goes over them, and the windows above it over it.
+    if (t + 1 < order.size()) {
+      for (size_t i = t + 1; i < order.size(); ++i) PlaceNextTo(*order[i], target, Above);
+      XRaiseWindow(dpy, target.xid);
     }
+    for (size_t i = t; i-- > 0;) PlaceNextTo(*order[i], *order[i + 1], Above);
+  }
+
+  // Asks the window manager to stack w just above or below sibling (both the program's
+  // managed windows, each in a frame of the window manager's).
+  void PlaceNextTo(const XWin &w, const XWin &sibling, int mode) {
+    XWindowChanges c{};
+    c.sibling = sibling.xid;
+    c.stack_mode = mode;
+    XReconfigureWMWindow(dpy, w.xid, screen, CWSibling | CWStackMode, &c);
+  }
   }
 
   // Without a window manager nothing else raises the program: its windows come above every

@@ -161,22 +161,27 @@ TEST_P(DesktopStacking, AltTabAwayAndBackWithADialogOpenBringsTheFrameBackWithIt
     HWND options = nullptr;
     ASSERT_TRUE(user.Until([&] { return (options = user.Shown(kOptions).hwnd) != nullptr; }));
     ASSERT_TRUE(user.Until([&] { return HasTheKeys(user, options); })) << KeysAt(user, options);
-    user.KeyDown("Alt_L");
-    ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([] { return GetAsyncKeyState(VK_MENU) < 0; }); }));
-    user.Key("Tab");
-    user.KeyUp("Alt_L");
-    ASSERT_TRUE(user.Until([&] { return user.XFocusAny() == other && user.Active() == nullptr; }))
-        << "Alt+Tab did not go to the other program: focus " << user.XFocusAny() << " (other " << other
-        << "), " << KeysAt(user, options);
-    EXPECT_TRUE(user.Until([&] { return !user.AboveOther(frame, other); })) << "the other program is not in front";
-    user.Chord("Alt_L", "Tab");
-    EXPECT_TRUE(user.Until([&] { return HasTheKeys(user, options); })) << "not back on the dialog: "
-                                                                      << KeysAt(user, options);
-    EXPECT_TRUE(user.Until([&] { return user.AboveOther(frame, other) && user.AboveOther(options, other); }))
-        << "the frame stayed behind the other program";
-    EXPECT_TRUE(user.StacksAbove(options, frame));
-    user.Idle(1000);
-    EXPECT_TRUE(user.AboveOther(frame, other)) << "the frame went behind the other program later";
+    // Twice away and back: each Alt+Tab from the dialog leaves the program with one press,
+    // and each return brings the frame back with its dialog.
+    for (int round = 1; round <= 2; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      user.KeyDown("Alt_L");
+      ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([] { return GetAsyncKeyState(VK_MENU) < 0; }); }));
+      user.Key("Tab");
+      user.KeyUp("Alt_L");
+      ASSERT_TRUE(user.Until([&] { return user.XFocusAny() == other && user.Active() == nullptr; }))
+          << "Alt+Tab did not go to the other program: focus " << user.XFocusAny() << " (other " << other
+          << "), " << KeysAt(user, options);
+      EXPECT_TRUE(user.Until([&] { return !user.AboveOther(frame, other); })) << "the other program is not in front";
+      user.Chord("Alt_L", "Tab");
+      EXPECT_TRUE(user.Until([&] { return HasTheKeys(user, options); })) << "not back on the dialog: "
+                                                                        << KeysAt(user, options);
+      EXPECT_TRUE(user.Until([&] { return user.AboveOther(frame, other) && user.AboveOther(options, other); }))
+          << "the frame stayed behind the other program";
+      EXPECT_TRUE(user.StacksAbove(options, frame));
+      user.Idle(1000);
+      EXPECT_TRUE(user.AboveOther(frame, other)) << "the frame went behind the other program later";
+    }
     ShotScreen(user, "stacking-alt-tab-back");
     user.Key("Escape");
     ASSERT_TRUE(user.Until([&] { return !user.Shown(kOptions).hwnd; }));
