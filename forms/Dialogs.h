@@ -24,6 +24,7 @@
 #include "forms/TComponent.h"
 #include "platform/Printer.h"
 
+class TCanvas;
 class TCustomForm;
 
 // Options of the file dialogs (the OFN_ flags of the same meaning).
@@ -153,6 +154,11 @@ class TPrintDialog : public TCommonDialog {
 };
 
 namespace forms {
+
+// The round sign of a message box (stop, question, exclamation, information by the MB_ICON
+// flag) painted at the canvas's top left, `size` pixels across; forms that show a notice
+// with the same sign use it too.
+void PaintMessageIcon(TCanvas *canvas, unsigned icon, int size);
 
 // What a dialog showed.
 struct DialogRecord {

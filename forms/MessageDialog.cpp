@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "forms/Dialogs.h"
 #include "forms/ScreenHandlers.h"
 #include "forms/TApplication.h"
 #include "forms/TButton.h"
@@ -31,28 +32,6 @@ std::vector<BoxButton> ButtonsOf(UINT type) {
     case MB_CANCELTRYCONTINUE: return {{IDCANCEL, "取消"}, {IDTRYAGAIN, "重试(&T)"}, {IDCONTINUE, "继续(&C)"}};
     default: return {{IDOK, "确定"}};
   }
-}
-
-// The box's icon: a round sign with a letter (stop, question, exclamation, information).
-void PaintIcon(TCanvas *c, UINT icon) {
-  TColor fill = clBlue;
-  const char *sign = "i";
-  switch (icon) {
-    case MB_ICONHAND: fill = clRed; sign = "X"; break;
-    case MB_ICONQUESTION: fill = clNavy; sign = "?"; break;
-    case MB_ICONEXCLAMATION: fill = RGB(230, 170, 0); sign = "!"; break;
-    default: break;
-  }
-  c->Pen()->SetColor(clBlack);
-  c->Brush()->SetColor(fill);
-  c->Ellipse(0, 0, 32, 32);
-  c->Font()->SetName("Arial");
-  c->Font()->SetHeight(-20);
-  c->Font()->SetStyle(fsBold);
-  c->Font()->SetColor(clWhite);
-  c->Brush()->SetStyle(bsClear);
-  RECT r{0, 0, 32, 32};
-  c->DrawText(sign, r, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
 }
 
 class TMessageForm : public TForm {
@@ -91,7 +70,7 @@ class TMessageForm : public TForm {
       box->SetParent(this);
       box->SetName("Icon");
       box->SetBounds(16, 16, 32, 32);
-      box->OnPaint = [box, icon](TObject *) { PaintIcon(box->Canvas(), icon); };
+      box->OnPaint = [box, icon](TObject *) { PaintMessageIcon(box->Canvas(), icon, 32); };
     }
     const std::vector<BoxButton> buttons = ButtonsOf(type);
     const int bw = 75, bh = 23, gap = 8;
@@ -134,6 +113,27 @@ class TMessageForm : public TForm {
 };
 
 }  // namespace
+
+void PaintMessageIcon(TCanvas *c, unsigned icon, int size) {
+  TColor fill = clBlue;
+  const char *sign = "i";
+  switch (icon) {
+    case MB_ICONHAND: fill = clRed; sign = "X"; break;
+    case MB_ICONQUESTION: fill = clNavy; sign = "?"; break;
+    case MB_ICONEXCLAMATION: fill = RGB(230, 170, 0); sign = "!"; break;
+    default: break;
+  }
+  c->Pen()->SetColor(clBlack);
+  c->Brush()->SetColor(fill);
+  c->Ellipse(0, 0, size, size);
+  c->Font()->SetName("Arial");
+  c->Font()->SetHeight(-(size + 8) / 2);
+  c->Font()->SetStyle(fsBold);
+  c->Font()->SetColor(clWhite);
+  c->Brush()->SetStyle(bsClear);
+  RECT r{0, 0, size, size};
+  c->DrawText(sign, r, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+}
 
 int ShowMessageBoxForm(HWND owner, const char *text, const char *caption, UINT type) {
   if (!platform::Screen().WantsFrames()) return 0;

@@ -728,7 +728,6 @@ struct X11Screen::Impl {
     c.stack_mode = mode;
     XReconfigureWMWindow(dpy, w.xid, screen, CWSibling | CWStackMode, &c);
   }
-  }
 
   // Without a window manager nothing else raises the program: its windows come above every
   // other program's, in the layer's order, when the user clicks one of them or the program

@@ -7,6 +7,7 @@
 
 #include "datacore/TDataIO.h"
 #include "elib/EMem.h"
+#include "forms/Dialogs.h"
 #include "frame/MainFrame.h"
 #include "frame/PageHost.h"
 #include "frame/ViewRecords.h"
@@ -93,16 +94,7 @@ void TTradePanel::MakeCheckPage() {
   TCanvas *sign = ImageNotice->Canvas();
   sign->Brush()->SetColor(Panel21->Color());
   sign->FillRect(RECT{0, 0, 16, 16});
-  sign->Pen()->SetColor(RGB(0, 0, 160));
-  sign->Brush()->SetColor(RGB(0, 80, 230));
-  sign->Ellipse(0, 0, 16, 16);
-  sign->Font()->SetName("Arial");
-  sign->Font()->SetHeight(-12);
-  sign->Font()->SetStyle(fsBold);
-  sign->Font()->SetColor(clWhite);
-  sign->Brush()->SetStyle(bsClear);
-  RECT inside{0, 0, 16, 16};
-  sign->DrawText("i", inside, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+  forms::PaintMessageIcon(sign, MB_ICONINFORMATION, 16);
   XPListView5 = dialogparts::Place<TXPListView>(owner, Panel21, "XPListView5", 8, 38, 584, 140);
   XPListView5->SetViewStyle(vsReport);
   XPListView5->SetRowSelect(true);
