@@ -1,6 +1,11 @@
 // PNG output and input of surfaces through libpng.
 #include <png.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <string>
@@ -18,6 +23,29 @@ std::string NativePath(const char *path) {
   return ResolvePath(path);
 }
 
+// A new file beside `native` that no other writer can hold: the name carries the process
+// and a count, and the file is created only when it did not exist. Two processes (or
+// threads) saving one path at once each write their own file and each rename it into
+// place whole, so neither finds its file taken away.
+FILE *OpenUniqueTemp(const std::string &native, std::string *temp) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *temp = native + "." + std::to_string(static_cast<long>(getpid())) + "-" +
+            std::to_string(counter.fetch_add(1)) + ".tmp";
+    const int fd = ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      FILE *f = ::fdopen(fd, "wb");
+      if (!f) {
+        ::close(fd);
+        std::remove(temp->c_str());
+      }
+      return f;
+    }
+    if (errno != EEXIST) return nullptr;
+  }
+  return nullptr;
+}
+
 struct FileCloser {
   FILE *f;
   ~FileCloser() {
@@ -33,14 +61,22 @@ bool SaveSurfacePng(const Surface &surface, const char *path) {
     return false;
   const std::string native = NativePath(path);
   if (native.empty()) return false;
-  const std::string temp = native + ".tmp";
-  FileCloser fc{std::fopen(temp.c_str(), "wb")};
+  std::string temp;
+  FileCloser fc{OpenUniqueTemp(native, &temp)};
   if (!fc.f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return false;
+  if (!png) {
+    std::fclose(fc.f);
+    fc.f = nullptr;
+    std::remove(temp.c_str());
+    return false;
+  }
   png_infop info = png_create_info_struct(png);
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
+    std::fclose(fc.f);
+    fc.f = nullptr;
+    std::remove(temp.c_str());
     return false;
   }
   std::vector<png_byte> row(static_cast<size_t>(surface.width) * 3);

@@ -318,7 +318,8 @@ void TMsgForm::OpenCurrentLine() {
   std::snprintf(name, sizeof name, "%08u.txt", static_cast<unsigned>(item.id));
   textName = name;
   textPath = path;
-  ShowNewsText();
+  LoadNewsText();
+  FocusText();
 }
 
 void TMsgForm::NewsListDblClick(TObject *) { OpenCurrentLine(); }
@@ -339,12 +340,20 @@ const char *TMsgForm::ShownNewsFile() const {
   return RichEdit1->Visible() && !textName.empty() ? textName.c_str() : nullptr;
 }
 
-void TMsgForm::ShowNewsText() {
+void TMsgForm::LoadNewsText() {
   RichEdit1->Clear();
   ShowText();
   if (!textPath.empty() && FileThere(textPath.c_str())) RichEdit1->Lines()->LoadFromFile(textPath);
   RichEdit1->SetSelStart(0);
-  FocusText();
+}
+
+// The text arrived from the server: it fills the pane, and takes the keys only when this
+// view still holds them; the user may have gone on to another view while it was asked.
+void TMsgForm::ShowNewsText() {
+  const HWND focus = GetFocus();
+  const bool hadKeys = HandleAllocated() && focus != nullptr && (focus == Handle() || IsChild(Handle(), focus));
+  LoadNewsText();
+  if (hadKeys) FocusText();
 }
 
 void TMsgForm::N8Click(TObject *) { BackToList(); }

@@ -115,6 +115,8 @@ class TMsgForm : public TListTextView, public INewsView {
   void LayoutView() override;
 
  private:
+  // The chosen text read again into the text pane, shown in place of the list.
+  void LoadNewsText();
   void SetLines(std::vector<NewsLine> &&newLines);
   // The lines of the current type and branch (or search) put into the list; nothing else
   // of the view changes.

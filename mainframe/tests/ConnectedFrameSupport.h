@@ -17,6 +17,7 @@
 #include "platform/Process.h"
 #include "platform/MessageBox.h"
 #include "mainframe/tests/FrameTestSupport.h"
+#include "datacore/TRealDataClnt.h"
 #include "platform/Profile.h"
 #include "sim/quote/GeneratedQuoteData.h"
 #include "sim/quote/QuotePeer.h"
@@ -53,6 +54,9 @@ class ConnectedFrameTest : public FrameTest {
   void TearDown() override {
     DeleteFrame();
     peer.Stop();
+    // The clock records' state is program-wide: cleared as the program's end clears it,
+    // so the next test's first clock record is taken as a fresh program takes it.
+    TRealDataClnt::ResetClockState();
     SetSecretKeyFolder("");
     FrameTest::TearDown();
   }

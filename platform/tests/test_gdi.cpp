@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -532,4 +534,40 @@ TEST(Gdi, SurfaceSavedAsPngReadsBack) {
   platform::Surface empty;
   EXPECT_FALSE(platform::SaveSurfacePng(empty, path.c_str()));
   EXPECT_FALSE(platform::LoadSurfacePng(path.c_str(), &back));
+}
+
+// Several writers saving one path at once (two test programs, or two threads, writing the
+// same screenshot): every save succeeds and the file reads back whole, with no
+// temporary file left beside it.
+TEST(Gdi, OnePathSavedAsPngByManyWritersAtOnce) {
+  namespace fs = std::filesystem;
+  Canvas c(64, 40);
+  RECT r{10, 5, 30, 25};
+  HBRUSH b = CreateSolidBrush(RGB(10, 120, 230));
+  FillRect(c.dc, &r, b);
+  DeleteObject(b);
+  const fs::path dir = fs::temp_directory_path() / ("norvon_gdi_many_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string path = (dir / "shot.png").string();
+  constexpr int kWriters = 4;
+  constexpr int kSaves = 40;
+  std::vector<int> failed(kWriters, 0);
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w)
+    writers.emplace_back([&, w] {
+      for (int k = 0; k < kSaves; ++k)
+        if (!platform::SaveSurfacePng(c.s, path.c_str())) ++failed[w];
+    });
+  for (auto &t : writers) t.join();
+  for (int w = 0; w < kWriters; ++w) EXPECT_EQ(failed[w], 0) << "writer " << w;
+  platform::Surface back;
+  ASSERT_TRUE(platform::LoadSurfacePng(path.c_str(), &back));
+  EXPECT_EQ(back.width, 64);
+  EXPECT_EQ(back.height, 40);
+  EXPECT_EQ(back.Pixel(10, 5), 0x0A78E6u);
+  EXPECT_EQ(back.Pixel(30, 25), kWhite);
+  int files = 0;
+  for ([[maybe_unused]] const auto &entry : fs::directory_iterator(dir)) ++files;
+  EXPECT_EQ(files, 1);
+  fs::remove_all(dir);
 }

@@ -22,6 +22,7 @@
 #include "mainframe/tests/ConnectedFrameSupport.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
+#include "datacore/TRequestRing.h"
 #include "sim/BrokerContractMarket.h"
 #include "sim/broker/BrokerPeer.h"
 #include "trading/StopLists.h"
@@ -90,6 +91,13 @@ class RoadTest : public ConnectedFrameTest {
     frame->Show();
     driver.Pump();
     Run(3000);
+    // The system message is asked at the login; the window opens once its reply is taken.
+    if (!Until([&] {
+          driver.Pump();
+          return !peer.FramesOf(sim::quote::kReqSysMessages).empty() && RequestRing().Count() == 0;
+        }))
+      return false;
+    driver.Pump();
     if (TCustomForm *message = VisibleForm("系统消息"))
       if (TControl *close = driver.FindByCaption("关闭", message)) driver.Click(close);
     driver.Pump();

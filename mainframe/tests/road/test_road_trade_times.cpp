@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "datacore/TRealDataClnt.h"
+#include "datacore/TUtilData.h"
 #include "mainframe/tests/road/RoadTradingSupport.h"
 #include "platform/DrawnTexts.h"
 #include "techchart/TDrawView.h"
@@ -49,7 +51,14 @@ class RoadTradeTimes : public RoadTradingViews {
   }
   // The server's clock record of the world's time, as the server sends one at a connect.
   void PushServerClock() {
-    peer.PushClock(static_cast<uint16_t>(sim::quote::MinuteOfDay(kServerTime)));
+    const int minute = sim::quote::MinuteOfDay(kServerTime);
+    peer.PushClock(static_cast<uint16_t>(minute));
+    // The record comes over the push link: the program clock is on it once it was taken.
+    ASSERT_TRUE(Until([&] {
+      driver.Pump();
+      return TRealDataClnt::LastClockTick() != 0 &&
+             static_cast<int>(PackTimeHour(ProgramClock) * 60 + PackTimeMinute(ProgramClock)) == minute;
+    })) << "the clock record was not taken";
     Run(1000);
   }
   static std::string Joined(const std::vector<std::vector<std::string>> &rows) {
@@ -71,7 +80,7 @@ TEST_F(RoadTradeTimes, RoadADealStandsInTheTickListAtTheStatusBarsTime) {
   TDrawView *trend = Chart(view);
   ASSERT_NE(trend, nullptr);
   ASSERT_TRUE(trend->Panel1->Visible());
-  PushServerClock();
+  ASSERT_NO_FATAL_FAILURE(PushServerClock());
   double price = Contract(code)->price + 5 * Contract(code)->tick;
   ASSERT_TRUE(Deal(code, price));
   Run(1000);
