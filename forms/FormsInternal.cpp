@@ -2,11 +2,9 @@
 // controls, child window ids.
 #include "forms/FormsInternal.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -15,6 +13,7 @@
 
 #include "platform/Gbk.h"
 #include "platform/Paths.h"
+#include "platform/TempFile.h"
 
 namespace forms {
 
@@ -45,24 +44,9 @@ bool ReadFileBytes(const std::string &path, std::string *data) {
 bool WriteFileBytes(const std::string &path, const std::string &data) {
   const std::string native = NativePath(path);
   if (native.empty()) return false;
-  // A temporary name of this process and this write alone, created only when new: two
-  // writers of one path at once each rename their own whole file into place.
-  static std::atomic<unsigned> counter{0};
   std::string tmp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    tmp = native + "." + std::to_string(static_cast<long>(getpid())) + "-" + std::to_string(counter.fetch_add(1)) +
-          ".tmp";
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-  FILE *f = ::fdopen(fd, "wb");
-  if (!f) {
-    ::close(fd);
-    std::remove(tmp.c_str());
-    return false;
-  }
+  FILE *f = platform::OpenUniqueTempFile(native, &tmp);
+  if (!f) return false;
   const bool written = std::fwrite(data.data(), 1, data.size(), f) == data.size();
   const bool closed = std::fclose(f) == 0;
   if (!written || !closed || std::rename(tmp.c_str(), native.c_str()) != 0) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "platform/Gbk.h"
 #include "platform/Handles.h"
 #include "platform/Paths.h"
+#include "platform/TempFile.h"
 
 namespace {
 
@@ -730,6 +732,25 @@ int FileCallCount() {
   FaultPlan &plan = Plan();
   std::lock_guard<std::mutex> lock(plan.mutex);
   return plan.counted;
+}
+
+FILE *OpenUniqueTempFile(const std::string &native, std::string *temp) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *temp = native + "." + std::to_string(static_cast<long>(getpid())) + "-" +
+            std::to_string(counter.fetch_add(1)) + ".tmp";
+    const int fd = ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      FILE *f = ::fdopen(fd, "wb");
+      if (!f) {
+        ::close(fd);
+        std::remove(temp->c_str());
+      }
+      return f;
+    }
+    if (errno != EEXIST) return nullptr;
+  }
+  return nullptr;
 }
 
 }  // namespace platform

@@ -1,11 +1,6 @@
 // PNG output and input of surfaces through libpng.
 #include <png.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <string>
@@ -13,6 +8,7 @@
 
 #include "platform/Gdi.h"
 #include "platform/Paths.h"
+#include "platform/TempFile.h"
 
 namespace platform {
 
@@ -21,29 +17,6 @@ namespace {
 std::string NativePath(const char *path) {
   if (!path || !*path) return {};
   return ResolvePath(path);
-}
-
-// A new file beside `native` that no other writer can hold: the name carries the process
-// and a count, and the file is created only when it did not exist. Two processes (or
-// threads) saving one path at once each write their own file and each rename it into
-// place whole, so neither finds its file taken away.
-FILE *OpenUniqueTemp(const std::string &native, std::string *temp) {
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    *temp = native + "." + std::to_string(static_cast<long>(getpid())) + "-" +
-            std::to_string(counter.fetch_add(1)) + ".tmp";
-    const int fd = ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      FILE *f = ::fdopen(fd, "wb");
-      if (!f) {
-        ::close(fd);
-        std::remove(temp->c_str());
-      }
-      return f;
-    }
-    if (errno != EEXIST) return nullptr;
-  }
-  return nullptr;
 }
 
 struct FileCloser {
@@ -62,7 +35,7 @@ bool SaveSurfacePng(const Surface &surface, const char *path) {
   const std::string native = NativePath(path);
   if (native.empty()) return false;
   std::string temp;
-  FileCloser fc{OpenUniqueTemp(native, &temp)};
+  FileCloser fc{OpenUniqueTempFile(native, &temp)};
   if (!fc.f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) {
