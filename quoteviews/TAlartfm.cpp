@@ -167,8 +167,6 @@ void TAlartfm::RefreshList() {
 
 bool TAlartfm::RunEditor(AlarmData &alarm) {
   std::unique_ptr<TModifyAlert> editor(NewForm<TModifyAlert>(this, alarm));
-  // Above this window, which stays on top of the others.
-  editor->SetFormStyle(fsStayOnTop);
   if (MFrame != nullptr) MFrame->SetModalDialogOpen(true);
   const bool ok = editor->ShowModal() == mrOk;
   if (MFrame != nullptr) MFrame->SetModalDialogOpen(false);

@@ -217,8 +217,6 @@ HWND StockPickerWindow() {
 
 bool ChooseAlertInstrument(STKPTR *chosen) {
   auto *dialog = new TSelStockDlg(Application, kStockPickerPlain, 3);
-  // Above the alert list, which stays on top of the others.
-  dialog->SetFormStyle(fsStayOnTop);
   const bool ok = ShowStockPicker(dialog);
   if (ok && chosen != nullptr) *chosen = dialog->chosen;
   delete dialog;
