@@ -12,6 +12,7 @@
 #include "mainframe/tests/desktop/DesktopSupport.h"
 #include "platform/Clock.h"
 #include "platform/DrawnTexts.h"
+#include "platform/Gbk.h"
 #include "platform/Gdi.h"
 #include "platform/Message.h"
 #include "platform/ScreenBackend.h"
@@ -78,6 +79,43 @@ void DesktopTest::ShotScreen(DesktopUser &user, const std::string &name) {
   if (!user.ReadScreen(&shot)) return;
   const std::string file = DesktopShotFolder() + "/" + name + "-" + DeskName({GetParam(), 0}) + ".png";
   platform::SaveSurfacePng(shot, file.c_str());
+}
+
+void DesktopTest::TypeOver(DesktopUser &user, const std::function<TCustomEdit *()> &edit, const std::string &text) {
+  const POINT centre = user.Ask<POINT>([&] {
+    RECT r{};
+    TCustomEdit *e = edit();
+    if (!e || !e->HandleAllocated() || !GetWindowRect(e->Handle(), &r)) return POINT{-1, -1};
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  });
+  ASSERT_GE(centre.x, 0) << "the edit is not on the screen";
+  user.Click(centre.x, centre.y);
+  ASSERT_TRUE(user.Until([&] {
+    return user.Ask<bool>([&] { return edit()->HandleAllocated() && GetFocus() == edit()->Handle(); });
+  })) << "the click gave the edit no keys; " << Describe(user);
+  user.Key("Home");
+  user.Chord("Shift_L", "End");
+  user.Type(text);
+  ASSERT_TRUE(user.Until([&] { return user.Ask<std::string>([&] { return edit()->Text(); }) == text; }))
+      << "typed " << text << " gave \"" << platform::GbkToUtf8(user.Ask<std::string>([&] { return edit()->Text(); }))
+      << "\"; " << Describe(user);
+}
+
+std::string DesktopTest::Describe(DesktopUser &user) {
+  std::string out = "shown:";
+  for (const ShownWindow &w : user.Windows()) out += " [" + platform::GbkToUtf8(w.caption) + "]";
+  out += user.Ask<std::string>([] {
+    auto caption = [](HWND h) {
+      char text[256] = "";
+      if (h) GetWindowText(h, text, sizeof text);
+      return platform::GbkToUtf8(text);
+    };
+    std::string keys = " active: [" + caption(GetActiveWindow()) + "] keys: ";
+    const TWinControl *c = FindControl(GetFocus());
+    keys += c ? c->Name() : (GetFocus() ? "an unnamed window" : "none");
+    return keys;
+  });
+  return out;
 }
 
 void DesktopTest::RunDesktop(const std::function<void(DesktopUser &)> &script) {

@@ -37,6 +37,9 @@ class DesktopTest : public RoadTradingTest, public ::testing::WithParamInterface
   HWND StartBox(DesktopUser &user);
   // Saves the whole screen as <name>-<desk>.png in the desktop's screenshot folder.
   void ShotScreen(DesktopUser &user, const std::string &name);
+  // What the program shows, for a failure's message: its visible top-level windows by
+  // caption (UTF-8), the active one and the control with the keys by name.
+  std::string Describe(DesktopUser &user);
   bool WithWindowManager() const { return GetParam() != Desk::kBare; }
   // The window manager's program for this desk (empty on a bare display).
   std::string WindowManagerName() const;
@@ -73,6 +76,11 @@ class DesktopTest : public RoadTradingTest, public ::testing::WithParamInterface
   static POINT FindInk(const platform::Surface &screen, const TextInk &text, RECT within);
 
   // ---- As the user ----
+  // Clicks into an edit, selects its text by keys once it has them (Home, Shift+End: keys
+  // come after the click, where a selection made straight on the GUI thread could come
+  // before it and be undone by it) and types `text` over it; fails unless the edit then
+  // reads `text`.
+  void TypeOver(DesktopUser &user, const std::function<TCustomEdit *()> &edit, const std::string &text);
   // Opens an item of the frame's 工具 menu with the mouse.
   void ToolsItem(DesktopUser &user, const std::string &item);
   // After the trading login's Enter: confirms each page the login stops at (1, 2, 7, 8, 9)

@@ -131,7 +131,8 @@ TEST_P(DesktopEntry, TabIntoPriceAndVolumeThenTypedDigitsReplaceTheirText) {
       SCOPED_TRACE(b.name);
       // Tab from the contract box round the entry until the box has the keys.
       user.Click(contractBox.x, contractBox.y);
-      ASSERT_TRUE(user.Until([&] { return Focused(user, [&] { return entry->Shown().contract; }); }));
+      ASSERT_TRUE(user.Until([&] { return Focused(user, [&] { return entry->Shown().contract; }); }))
+          << Describe(user);
       bool there = false;
       for (int tab = 0; tab < 20 && !there; ++tab) {
         user.Key("Tab");
@@ -174,10 +175,7 @@ TEST_P(DesktopEntry, InTheSimpleLayoutATypedCodeAfterABoxLandsInTheContractBox) 
     user.Type(code);
     user.Key("Return");
     user.Idle(300);
-    const POINT priceBox = user.Ask<POINT>([&] { return Centre(entry->XPEdit1002); });
-    user.Click(priceBox.x, priceBox.y);
-    user.Gui([&] { entry->XPEdit1002->SelectAll(); });
-    user.Type(price);
+    ASSERT_NO_FATAL_FAILURE(TypeOver(user, [&] { return entry->XPEdit1002; }, price));
     struct Box {
       const char *name;
       std::function<void()> open;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "mainframe/tests/desktop/DesktopSupport.h"
+#include "platform/Gbk.h"
 #include "tradepanel/OrderEntry.h"
 #include "tradepanel/TTradePanel.h"
 
@@ -59,12 +60,14 @@ TEST_P(DesktopTrading, ALoginByKeysAndAnOrderConfirmationOnTopThatNoAnswersByKey
     user.Key("Return");
     // The confirmation pages of the login, each by its button.
     bool trading = false;
+    std::string pagesSeen;
     for (int step = 0; step < 8 && !trading; ++step) {
       int page = -1;
       ASSERT_TRUE(user.Until([&] {
         page = user.Ask<int>([&] { return Panel()->PageId(); });
         return page == 12 || page == 9 || page == 1 || page == 2 || page == 7 || page == 8;
       })) << "the login went nowhere, page " << page;
+      pagesSeen += " " + std::to_string(page);
       if (page == 12) {
         trading = true;
         break;
@@ -73,7 +76,7 @@ TEST_P(DesktopTrading, ALoginByKeysAndAnOrderConfirmationOnTopThatNoAnswersByKey
       user.Click(confirm.x, confirm.y);
       ASSERT_TRUE(user.Until([&] { return user.Ask<int>([&] { return Panel()->PageId(); }) != page; }));
     }
-    ASSERT_TRUE(trading);
+    ASSERT_TRUE(trading) << "the login's pages:" << pagesSeen;
 
     // An order typed into the order entry; 买入 asks first.
     TOrderEntry *entry = user.Ask<TOrderEntry *>([&] { return Panel()->OrderEntry(); });
@@ -83,15 +86,14 @@ TEST_P(DesktopTrading, ALoginByKeysAndAnOrderConfirmationOnTopThatNoAnswersByKey
     user.Click(contractBox.x, contractBox.y);
     user.Type(code);
     user.Key("Return");
-    const POINT priceBox = user.Ask<POINT>([&] { return Centre(entry->Shown().price); });
-    user.Click(priceBox.x, priceBox.y);
-    user.Gui([&] { entry->Shown().price->SelectAll(); });
-    user.Type(price);
+    ASSERT_NO_FATAL_FAILURE(TypeOver(user, [&] { return entry->Shown().price; }, price));
     const POINT buy = user.Ask<POINT>([&] { return Centre(entry->Simple() ? entry->XPButton1032 : entry->XPButton32); });
     for (const bool byKey : {true, false}) {
       user.Click(buy.x, buy.y);
       HWND box = nullptr;
-      ASSERT_TRUE(user.Until([&] { return (box = user.Shown("确认").hwnd) != nullptr; })) << "买入 asked nothing";
+      ASSERT_TRUE(user.Until([&] { return (box = user.Shown("确认").hwnd) != nullptr; }))
+          << "买入 asked nothing; " << Describe(user) << "; price \""
+          << platform::GbkToUtf8(user.Ask<std::string>([&] { return entry->Shown().price->Text(); })) << "\"";
       EXPECT_TRUE(user.Until([&] { return user.OnScreen(box); })) << "the confirmation is hidden";
       EXPECT_TRUE(user.Until([&] { return user.StacksAbove(box, frameWindow); })) << "the confirmation is under the frame";
       EXPECT_TRUE(user.Until([&] { return user.XFocus() == screen->XWindowOf(box); })) << "the confirmation has no keys";
