@@ -487,6 +487,17 @@ TEST_F(AccountServicesTest, PasswordChangeWithTheKindUntouched) {
 // A query's print is named after the query: the file the print dialog shows and the
 // document's title are the tab's caption, not the title of what was printed before.
 TEST_F(AccountServicesTest, APrintIsTitledAfterItsQueryNotAfterTheLastPrint) {
+  // The prints go to a folder of this test's own, not the user's shared print folder, where
+  // another run printing the same title in the same second would take the name first.
+  struct OwnPrintFolder {
+    ScratchFolder scratch;
+    ~OwnPrintFolder() {
+      platform::SetDefaultPrintFolder("");
+      scratch.Remove();
+    }
+  } own;
+  ASSERT_TRUE(own.scratch.Make("queries-title"));
+  platform::SetDefaultPrintFolder(own.scratch.root);
   // Something else printed first, under its own title.
   Printer()->SetTitle("News");
   ASSERT_TRUE(Printer()->BeginDoc());
