@@ -60,6 +60,11 @@ class ReconnectTest : public ConnectedFrameTest {
     auto *f = StartWith([this](TClientRight *dlg) { driver.Click(dlg->Button1); });
     return f;
   }
+  // The peer has taken the frame's real-time link: it takes a connection on a thread of
+  // its own, and what it pushes or drops before that reaches nobody.
+  bool PushLinkTaken() {
+    return Until([&] { return peer.PushConnections() == 1; });
+  }
   // The next login dialog (mode 1) runs inLoop.
   void AnswerLogin(std::function<void(TClientRight *)> inLoop) {
     driver.AnswerNextModal([this, inLoop] {
@@ -161,6 +166,7 @@ TEST_F(ReconnectTest, ADroppedLinkIsReconnectedWithNothingLost) {
   const int reloadsBefore = chart->reloads;
   const int newsRefreshesBefore = news->newsRefreshes;
 
+  ASSERT_TRUE(PushLinkTaken());
   ASSERT_EQ(peer.DropPushConnections(), 1);
   ASSERT_TRUE(Until([] { return RealTimeLink() == nullptr; }));
   EXPECT_NE(RequestLink(), nullptr);
@@ -249,6 +255,7 @@ TEST_F(ReconnectTest, TheTimerTouchesNoLinkWhileTheReconnectDialogIsUp) {
   auto *f = StartOnline();
   Show();
   // A drop was seen (counter 12); the user reconnects by hand while the link is missing.
+  ASSERT_TRUE(PushLinkTaken());
   ASSERT_EQ(peer.DropPushConnections(), 1);
   ASSERT_TRUE(Until([] { return RealTimeLink() == nullptr; }));
   const size_t beatsBefore = Heartbeats(Role::Info);
@@ -268,6 +275,7 @@ TEST_F(ReconnectTest, TheTimerTouchesNoLinkWhileTheReconnectDialogIsUp) {
 TEST_F(ReconnectTest, AForcedLogoutDropsBothLinksAndTellsWhy) {
   auto *f = StartOnline();
   Show();
+  ASSERT_TRUE(PushLinkTaken());
   ASSERT_EQ(peer.PushLogout("您的帐号已在其他地点登录。"), 1);
   ASSERT_TRUE(Until([] { return platform::MessageBoxScript::Count() == 1; }));
   EXPECT_EQ(Boxes("您的帐号已在其他地点登录。"), 1u);
