@@ -705,7 +705,6 @@ struct X11Screen::Impl {
       if (x != &target && listed(activatedTopmost, h) && !listed(activatedOwned, h)) continue;
       order.push_back(x);
     }
-    XRaiseWindow(dpy, target.xid);
     const auto at = std::find(order.begin(), order.end(), &target);
     if (at == order.end()) return;
     const size_t t = static_cast<size_t>(at - order.begin());
@@ -715,7 +714,7 @@ struct X11Screen::Impl {
     // order; the activated window then goes over them, and the windows above it over it.
     if (t + 1 < order.size()) {
       for (size_t i = t + 1; i < order.size(); ++i) PlaceNextTo(*order[i], target, Above);
-      XRaiseWindow(dpy, target.xid);
+      PlaceNextTo(target, *order[t + 1], Above);
     }
     for (size_t i = t; i-- > 0;) PlaceNextTo(*order[i], *order[i + 1], Above);
   }
