@@ -132,10 +132,6 @@ class DesktopStacking : public DesktopLoginTest {
         << "Down opened no menu";
     user.Key(key);
   }
-  // Control `name` of the visible form of that caption, on the screen ({-1, -1} when missing).
-  POINT ClickPoint(const std::string &caption, const std::string &control) {
-    return ControlCentre(caption, control);
-  }
   // The dialog with the keys and a box "caption" over it after a refused input: Enter on the
   // box gives the keys back to the dialog, which stays on top of its owners, with the frame
   // where it was and the other program below however long the user looks; nothing asks
@@ -232,7 +228,7 @@ TEST_P(DesktopStacking, ABoxClosedOverTheAlertEditorLeavesTheEditorOnTopWithTheK
   });
 }
 
-// 工具 → 板块设置, 新建: the block editor; 全选 <- then 确定 with no name: the box "警告"
+// 工具 → 板块设置, 新建: the block editor; 全选 <-, the proposed name cleared, then 确定: the box "警告"
 // ("请输入板块名称。  "). Enter on it: the editor is back on top with the keys, in its
 // name, above the block list, the frame and the other program.
 TEST_P(DesktopStacking, ABoxClosedOverTheBlockEditorLeavesTheEditorOnTopWithTheKeys) {
@@ -247,17 +243,37 @@ TEST_P(DesktopStacking, ABoxClosedOverTheBlockEditorLeavesTheEditorOnTopWithTheK
     HWND blocks = nullptr;
     ASSERT_TRUE(user.Until([&] { return (blocks = user.Shown("编辑板块").hwnd) != nullptr; })) << "no block list";
     ASSERT_TRUE(user.Until([&] { return HasTheKeys(user, blocks); })) << KeysAt(user, blocks);
-    const POINT add = user.Ask<POINT>([&] { return ClickPoint("编辑板块", "新建"); });
+    const POINT add = user.Ask<POINT>([&] { return ControlCentre("编辑板块", "新建"); });
     ASSERT_GE(add.x, 0);
     user.Click(add.x, add.y);
     HWND editor = nullptr;
     ASSERT_TRUE(user.Until([&] { return (editor = user.Shown("编辑板块股").hwnd) != nullptr; })) << "no block editor";
     ASSERT_TRUE(user.Until([&] { return HasTheKeys(user, editor); })) << KeysAt(user, editor);
-    const POINT all = user.Ask<POINT>([&] { return ClickPoint("编辑板块股", "全选 <-"); });
-    const POINT ok = user.Ask<POINT>([&] { return ClickPoint("编辑板块股", "确定"); });
+    const POINT all = user.Ask<POINT>([&] { return ControlCentre("编辑板块股", "全选 <-"); });
+    const POINT ok = user.Ask<POINT>([&] { return ControlCentre("编辑板块股", "确定"); });
     ASSERT_GE(all.x, 0);
     ASSERT_GE(ok.x, 0);
     user.Click(all.x, all.y);
+    // The proposed name cleared: a click in it, Shift+End from its start, Delete.
+    const POINT name = user.Ask<POINT>([&] {
+      auto *form = dynamic_cast<TModiBk *>(Form("编辑板块股"));
+      return form ? Centre(form->NameEdit) : POINT{-1, -1};
+    });
+    ASSERT_GE(name.x, 0);
+    user.Click(name.x, name.y);
+    ASSERT_TRUE(Focused(user, [&] {
+      auto *form = dynamic_cast<TModiBk *>(Form("编辑板块股"));
+      return form ? static_cast<TWinControl *>(form->NameEdit) : nullptr;
+    }));
+    user.Key("Home");
+    user.Chord("Shift_L", "End");
+    user.Key("Delete");
+    ASSERT_TRUE(user.Until([&] {
+      return user.Ask<bool>([&] {
+        auto *form = dynamic_cast<TModiBk *>(Form("编辑板块股"));
+        return form && form->NameEdit->Text().empty();
+      });
+    })) << "the name was not cleared";
     user.Click(ok.x, ok.y);
     EnterOnTheBoxLeavesTheDialogOnTop(user, "警告", editor, {blocks, frame}, frame, other, frameRect);
     // The refusal was the empty name's: the keys are in the name.
@@ -277,7 +293,8 @@ TEST_P(DesktopStacking, ABoxClosedOverTheBlockEditorLeavesTheEditorOnTopWithTheK
 }
 
 // 系统 → 修改密码: a wrong current password and two new ones that differ, typed by the keys,
-// Enter: refused with the box "提示". Enter on it: 更改登录密码 is back on top with the keys,
+// Enter: refused with the box "提示" (the current password's refusal, or the new ones'
+// where the account library checks the current one). Enter on it: 更改登录密码 is back on top with the keys,
 // the frame where it was and the other program below.
 TEST_P(DesktopStacking, ABoxClosedOverThePasswordDialogLeavesTheDialogOnTopWithTheKeys) {
   RunDesktop([&](DesktopUser &user) {
