@@ -685,14 +685,15 @@ struct X11Screen::Impl {
   // activated window and the windows it owns on top): a window manager that raises only
   // the window it activates (icewm raises a dialog without its owner, after Alt+Tab or when
   // a box over the dialog closed) would leave the frame behind another program's window.
-  // Only the activated window is raised as such; every other one is placed next to its
-  // neighbour in the order: a window manager may take a plain raise of a window that does
-  // not get the keys as that window asking for the user's attention (icewm then marks it
-  // urgent and makes it the first stop of Alt+Tab, which would lead the user back into
-  // the program instead of out of it). The program's windows that stay on top are left
-  // where they are (the window manager keeps them in their layer already), unless they are
-  // the activated window's own: placed again above it they would cover a dialog that was
-  // just lifted in front of them.
+  // No window is raised by a plain request, not even the activated one, which the window
+  // manager raises itself as it activates it: every window is placed next to its neighbour
+  // in the order. A window manager may take a plain raise of a window as that window
+  // asking for the user's attention, even of the window it is giving the keys to (icewm
+  // then marks it urgent, flashes it and makes it the first stop of Alt+Tab, which would
+  // lead the user back into the program instead of out of it). The program's windows that
+  // stay on top are left where they are (the window manager keeps them in their layer
+  // already), unless they are the activated window's own: placed again above it they would
+  // cover a dialog that was just lifted in front of them.
   void RaiseWithWindowManager(const XWin &target) {
     const bool known = activatedWindow == target.hwnd;
     auto listed = [&](const std::vector<HWND> &list, HWND h) {
@@ -705,7 +706,6 @@ struct X11Screen::Impl {
       if (x != &target && listed(activatedTopmost, h) && !listed(activatedOwned, h)) continue;
       order.push_back(x);
     }
-    XRaiseWindow(dpy, target.xid);
     const auto at = std::find(order.begin(), order.end(), &target);
     if (at == order.end()) return;
     const size_t t = static_cast<size_t>(at - order.begin());
@@ -715,7 +715,7 @@ struct X11Screen::Impl {
     // order; the activated window then goes over them, and the windows above it over it.
     if (t + 1 < order.size()) {
       for (size_t i = t + 1; i < order.size(); ++i) PlaceNextTo(*order[i], target, Above);
-      XRaiseWindow(dpy, target.xid);
+      PlaceNextTo(target, *order[t + 1], Above);
     }
     for (size_t i = t; i-- > 0;) PlaceNextTo(*order[i], *order[i + 1], Above);
   }

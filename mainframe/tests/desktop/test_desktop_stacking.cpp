@@ -8,6 +8,9 @@
 #include <string>
 
 #include "mainframe/tests/desktop/DesktopLogin.h"
+#include "mainframe/tests/desktop/DesktopWmState.h"
+#include "mainframe/PasswordChange.h"
+#include "quoteviews/TModiBk.h"
 #include "quoteviews/TModifyAlert.h"
 
 namespace {
@@ -80,6 +83,84 @@ class DesktopStacking : public DesktopLoginTest {
     ASSERT_TRUE(user.Until([&] { return !WizardShown(user); }));
     ASSERT_TRUE(user.Until([&] { return (Kind(user) & 0x1000) != 0; })) << "no chart";
   }
+  // The window manager has not marked the window as asking for the user's attention (a
+  // window that has the keys asks for nothing; icewm would also make it the first stop of
+  // Alt+Tab and flash its task bar button).
+  bool NotAskingForAttention(HWND hwnd) {
+    return !HasNetWmState(display.Name(), screen->XWindowOf(hwnd), "_NET_WM_STATE_DEMANDS_ATTENTION");
+  }
+  std::string StatesOf(HWND hwnd) {
+    std::string all;
+    for (const std::string &s : NetWmStates(display.Name(), screen->XWindowOf(hwnd))) all += s + " ";
+    return all;
+  }
+  // Neither the window with the keys nor the frame asks for attention, now and after the user
+  // looked for a while.
+  void ExpectNoAttentionAsked(DesktopUser &user, HWND withKeys, HWND frame, const char *when) {
+    SCOPED_TRACE(when);
+    user.Idle(400);
+    EXPECT_TRUE(HasTheKeys(user, withKeys)) << KeysAt(user, withKeys);
+    EXPECT_TRUE(NotAskingForAttention(withKeys)) << "the window with the keys asks for attention: "
+                                                 << StatesOf(withKeys);
+    EXPECT_TRUE(NotAskingForAttention(frame)) << "the frame asks for attention: " << StatesOf(frame);
+  }
+  // The place of a title among the menu bar's shown titles (-1 when not shown).
+  int MenuBarIndex(const std::string &caption) {
+    TMenuItem *root = shown->MainMenu1->Items();
+    for (int i = 0, visible = 0; i < root->Count(); ++i) {
+      TMenuItem *item = root->Items(i);
+      if (!item->Visible) continue;
+      if (item->Caption == caption) return visible;
+      ++visible;
+    }
+    return -1;
+  }
+  // Opens a menu of the menu bar by the keyboard alone: Alt, Right until the title is lit,
+  // Down (the menu shows `firstItem`); then the key that chooses the item.
+  void MenuItemByKeys(DesktopUser &user, const std::string &title, const char *firstItem, const char *key) {
+    const int index = user.Ask<int>([&] { return MenuBarIndex(title); });
+    ASSERT_GE(index, 0) << "no menu title " << title;
+    auto hot = [&] { return user.Ask<int>([&] { return shown->menuBar->m_nHotItem; }); };
+    user.Key("Alt_L");
+    ASSERT_TRUE(user.Until([&] { return hot() == 0; })) << "Alt alone lit no title";
+    for (int i = 0; i < index; ++i) {
+      user.Key("Right");
+      ASSERT_TRUE(user.Until([&] { return hot() == i + 1; })) << "Right did not move on";
+    }
+    user.Key("Down");
+    ASSERT_TRUE(user.Until([&] { return user.Ask<HWND>([&] { return PopupShowing(firstItem); }) != nullptr; }))
+        << "Down opened no menu";
+    user.Key(key);
+  }
+  // The dialog with the keys and a box "caption" over it after a refused input: Enter on the
+  // box gives the keys back to the dialog, which stays on top of its owners, with the frame
+  // where it was and the other program below however long the user looks; nothing asks
+  // for attention.
+  void EnterOnTheBoxLeavesTheDialogOnTop(DesktopUser &user, const char *boxCaption, HWND dialog,
+                                         const std::vector<HWND> &owners, HWND frame, unsigned long other,
+                                         const RECT &frameRect) {
+    HWND box = nullptr;
+    ASSERT_TRUE(user.Until([&] { return (box = user.Shown(boxCaption).hwnd) != nullptr; })) << "no refusal";
+    ASSERT_TRUE(user.Until([&] { return HasTheKeys(user, box); })) << KeysAt(user, box);
+    EXPECT_TRUE(user.AboveOther(box, other));
+    user.Key("Return");
+    ASSERT_TRUE(user.Until([&] { return !user.Shown(boxCaption).hwnd; })) << "Enter left the box up";
+    EXPECT_TRUE(user.Until([&] { return HasTheKeys(user, dialog); })) << "the dialog is not back with the keys: "
+                                                                     << KeysAt(user, dialog);
+    auto allAbove = [&] {
+      if (!user.AboveOther(dialog, other)) return false;
+      for (HWND h : owners)
+        if (!user.AboveOther(h, other) || !user.StacksAbove(dialog, h)) return false;
+      return true;
+    };
+    EXPECT_TRUE(user.Until(allAbove)) << "the other program came over the program";
+    user.Idle(1500);
+    EXPECT_TRUE(allAbove()) << "the other program came over the program later";
+    EXPECT_TRUE(HasTheKeys(user, dialog)) << KeysAt(user, dialog);
+    EXPECT_TRUE(Same(Rect(user, frame), frameRect)) << "the frame moved";
+    EXPECT_TRUE(NotAskingForAttention(dialog)) << StatesOf(dialog);
+    EXPECT_TRUE(NotAskingForAttention(frame)) << StatesOf(frame);
+  }
   // A window button of the frame's menu bar (0 minimise, 1 maximise or restore, 2 close).
   POINT BarButton(int button) {
     EMenuBar *bar = shown->menuBar;
@@ -144,6 +225,180 @@ TEST_P(DesktopStacking, ABoxClosedOverTheAlertEditorLeavesTheEditorOnTopWithTheK
       EXPECT_TRUE(user.Until([&] { return HasTheKeys(user, frame) && user.AboveOther(frame, other); }))
           << KeysAt(user, frame);
     }
+  });
+}
+
+// 工具 → 板块设置, 新建: the block editor; 全选 <-, the proposed name cleared, then 确定: the box "警告"
+// ("请输入板块名称。  "). Enter on it: the editor is back on top with the keys, in its
+// name, above the block list, the frame and the other program.
+TEST_P(DesktopStacking, ABoxClosedOverTheBlockEditorLeavesTheEditorOnTopWithTheKeys) {
+  RunDesktop([&](DesktopUser &user) {
+    PastTheStartBox(user);
+    HWND frame = user.Ask<HWND>([&] { return shown->Handle(); });
+    const unsigned long other = OtherOverTheFrame(user, frame, "Other program");
+    ASSERT_NE(other, 0u);
+    FrameOverTheOther(user, frame, other);
+    const RECT frameRect = Rect(user, frame);
+    ToolsItem(user, "板块设置");
+    HWND blocks = nullptr;
+    ASSERT_TRUE(user.Until([&] { return (blocks = user.Shown("编辑板块").hwnd) != nullptr; })) << "no block list";
+    ASSERT_TRUE(user.Until([&] { return HasTheKeys(user, blocks); })) << KeysAt(user, blocks);
+    const POINT add = user.Ask<POINT>([&] { return ControlCentre("编辑板块", "新建"); });
+    ASSERT_GE(add.x, 0);
+    user.Click(add.x, add.y);
+    HWND editor = nullptr;
+    ASSERT_TRUE(user.Until([&] { return (editor = user.Shown("编辑板块股").hwnd) != nullptr; })) << "no block editor";
+    ASSERT_TRUE(user.Until([&] { return HasTheKeys(user, editor); })) << KeysAt(user, editor);
+    const POINT all = user.Ask<POINT>([&] { return ControlCentre("编辑板块股", "全选 <-"); });
+    const POINT ok = user.Ask<POINT>([&] { return ControlCentre("编辑板块股", "确定"); });
+    ASSERT_GE(all.x, 0);
+    ASSERT_GE(ok.x, 0);
+    user.Click(all.x, all.y);
+    // The proposed name cleared: a click in it, Shift+End from its start, Delete.
+    const POINT name = user.Ask<POINT>([&] {
+      auto *form = dynamic_cast<TModiBk *>(Form("编辑板块股"));
+      return form ? Centre(form->NameEdit) : POINT{-1, -1};
+    });
+    ASSERT_GE(name.x, 0);
+    user.Click(name.x, name.y);
+    ASSERT_TRUE(Focused(user, [&] {
+      auto *form = dynamic_cast<TModiBk *>(Form("编辑板块股"));
+      return form ? static_cast<TWinControl *>(form->NameEdit) : nullptr;
+    }));
+    user.Key("Home");
+    user.Chord("Shift_L", "End");
+    user.Key("Delete");
+    ASSERT_TRUE(user.Until([&] {
+      return user.Ask<bool>([&] {
+        auto *form = dynamic_cast<TModiBk *>(Form("编辑板块股"));
+        return form && form->NameEdit->Text().empty();
+      });
+    })) << "the name was not cleared";
+    user.Click(ok.x, ok.y);
+    EnterOnTheBoxLeavesTheDialogOnTop(user, "警告", editor, {blocks, frame}, frame, other, frameRect);
+    // The refusal was the empty name's: the keys are in the name.
+    EXPECT_TRUE(Focused(user, [&] {
+      auto *form = dynamic_cast<TModiBk *>(Form("编辑板块股"));
+      return form ? static_cast<TWinControl *>(form->NameEdit) : nullptr;
+    })) << "the keys are not in the block's name";
+    ShotScreen(user, "stacking-box-over-block-editor");
+    user.Key("Escape");
+    ASSERT_TRUE(user.Until([&] { return !user.Shown("编辑板块股").hwnd; })) << "Esc left the editor up";
+    EXPECT_TRUE(user.Until([&] { return HasTheKeys(user, blocks); })) << KeysAt(user, blocks);
+    user.Key("Escape");
+    ASSERT_TRUE(user.Until([&] { return !user.Shown("编辑板块").hwnd; })) << "Esc left the block list up";
+    EXPECT_TRUE(user.Until([&] { return HasTheKeys(user, frame) && user.AboveOther(frame, other); }))
+        << KeysAt(user, frame);
+  });
+}
+
+// 系统 → 修改密码: a wrong current password and two new ones that differ, typed by the keys,
+// Enter: refused with the box "提示" (the current password's refusal, or the new ones'
+// where the account library checks the current one). Enter on it: 更改登录密码 is back on top with the keys,
+// the frame where it was and the other program below.
+TEST_P(DesktopStacking, ABoxClosedOverThePasswordDialogLeavesTheDialogOnTopWithTheKeys) {
+  RunDesktop([&](DesktopUser &user) {
+    PastTheStartBox(user);
+    HWND frame = user.Ask<HWND>([&] { return shown->Handle(); });
+    const unsigned long other = OtherOverTheFrame(user, frame, "Other program");
+    ASSERT_NE(other, 0u);
+    FrameOverTheOther(user, frame, other);
+    const RECT frameRect = Rect(user, frame);
+    const POINT system = user.Ask<POINT>([&] { return MenuBarItem("系统"); });
+    user.Click(system.x, system.y);
+    POINT item{-1, -1};
+    ASSERT_TRUE(user.Until([&] { return (item = user.Ask<POINT>([&] { return PopupItemCentre("修改密码"); })).x >= 0; }))
+        << "系统 has no 修改密码";
+    user.Click(item.x, item.y);
+    HWND dialog = nullptr;
+    ASSERT_TRUE(user.Until([&] { return (dialog = user.Shown("更改登录密码").hwnd) != nullptr; })) << "no dialog";
+    ASSERT_TRUE(user.Until([&] { return HasTheKeys(user, dialog); })) << KeysAt(user, dialog);
+    user.Type("9");
+    user.Key("Tab");
+    user.Type("123456");
+    user.Key("Tab");
+    user.Type("654321");
+    user.Key("Return");
+    EnterOnTheBoxLeavesTheDialogOnTop(user, "提示", dialog, {frame}, frame, other, frameRect);
+    ShotScreen(user, "stacking-box-over-password");
+    user.Key("Escape");
+    ASSERT_TRUE(user.Until([&] { return !user.Shown("更改登录密码").hwnd; })) << "Esc left the dialog up";
+    EXPECT_TRUE(user.Until([&] { return HasTheKeys(user, frame) && user.AboveOther(frame, other); }))
+        << KeysAt(user, frame);
+  });
+}
+
+// A modal dialog with the keys is not marked by the window manager as asking for the user's
+// attention, nor is the frame behind it: the alert editor opened from the chart's menu,
+// when it comes up, after a box over it was closed with Enter, and after Alt+Tab away and
+// back; the block list opened by the menu bar's keys likewise.
+TEST_P(DesktopStacking, ADialogWithTheKeysDoesNotAskForAttention) {
+  RunDesktop([&](DesktopUser &user) {
+    PastTheStartBox(user);
+    ChartOfTheFirst(user);
+    HWND frame = user.Ask<HWND>([&] { return shown->Handle(); });
+    const unsigned long other = OtherOverTheFrame(user, frame, "Other program");
+    ASSERT_NE(other, 0u);
+    FrameOverTheOther(user, frame, other);
+    ExpectNoAttentionAsked(user, frame, frame, "the frame brought over the other program");
+
+    const POINT corner = ViewCorner(user);
+    user.Click(corner.x + 60, corner.y + 40, 3);
+    POINT item{-1, -1};
+    ASSERT_TRUE(user.Until([&] { return (item = user.Ask<POINT>([&] { return PopupItemCentre("加入预警"); })).x >= 0; }))
+        << "the chart's menu has no 加入预警";
+    user.Click(item.x, item.y);
+    HWND editor = nullptr;
+    ASSERT_TRUE(user.Until([&] { return (editor = user.Shown(kAlertEditor).hwnd) != nullptr; })) << "no alert editor";
+    ASSERT_TRUE(user.Until([&] { return HasTheKeys(user, editor); })) << KeysAt(user, editor);
+    ExpectNoAttentionAsked(user, editor, frame, "the alert editor opened");
+
+    const POINT ok = user.Ask<POINT>([&] {
+      auto *form = dynamic_cast<TModifyAlert *>(Form(kAlertEditor));
+      return form ? Centre(form->Button1) : POINT{-1, -1};
+    });
+    ASSERT_GE(ok.x, 0);
+    user.Click(ok.x, ok.y);
+    HWND box = nullptr;
+    ASSERT_TRUE(user.Until([&] { return (box = user.Shown("错误").hwnd) != nullptr; })) << "no refusal";
+    ASSERT_TRUE(user.Until([&] { return HasTheKeys(user, box); })) << KeysAt(user, box);
+    ExpectNoAttentionAsked(user, box, frame, "the box over the editor");
+    EXPECT_TRUE(NotAskingForAttention(editor)) << StatesOf(editor);
+    user.Key("Return");
+    ASSERT_TRUE(user.Until([&] { return !user.Shown("错误").hwnd; }));
+    ASSERT_TRUE(user.Until([&] { return HasTheKeys(user, editor); })) << KeysAt(user, editor);
+    ExpectNoAttentionAsked(user, editor, frame, "the box closed with Enter");
+
+    if (WithWindowManager()) {
+      user.Chord("Alt_L", "Tab");
+      ASSERT_TRUE(user.Until([&] { return user.XFocusAny() == other && user.Active() == nullptr; }))
+          << "Alt+Tab did not go to the other program: focus " << user.XFocusAny() << " (other " << other << ")";
+      user.Idle(300);
+      EXPECT_TRUE(NotAskingForAttention(editor)) << "away: " << StatesOf(editor);
+      EXPECT_TRUE(NotAskingForAttention(frame)) << "away: " << StatesOf(frame);
+      user.Chord("Alt_L", "Tab");
+      ASSERT_TRUE(user.Until([&] { return HasTheKeys(user, editor); })) << "not back on the editor: "
+                                                                       << KeysAt(user, editor);
+      ExpectNoAttentionAsked(user, editor, frame, "Alt+Tab away and back");
+    }
+    ShotScreen(user, "stacking-no-attention-editor");
+    user.Key("Escape");
+    ASSERT_TRUE(user.Until([&] { return !user.Shown(kAlertEditor).hwnd; })) << "Esc left the editor up";
+    ASSERT_TRUE(user.Until([&] { return HasTheKeys(user, frame); })) << KeysAt(user, frame);
+    ExpectNoAttentionAsked(user, frame, frame, "the editor closed");
+
+    // 工具 → 板块设置 by the menu bar's keys (Down lights the menu's first item, Enter runs it):
+    // the block list comes up with the keys.
+    MenuItemByKeys(user, "工具", "板块设置", "Return");
+    HWND blocks = nullptr;
+    ASSERT_TRUE(user.Until([&] { return (blocks = user.Shown("编辑板块").hwnd) != nullptr; })) << "no block list";
+    ASSERT_TRUE(user.Until([&] { return HasTheKeys(user, blocks); })) << KeysAt(user, blocks);
+    ExpectNoAttentionAsked(user, blocks, frame, "the block list opened by the keys");
+    EXPECT_TRUE(user.AboveOther(blocks, other) && user.AboveOther(frame, other));
+    ShotScreen(user, "stacking-no-attention-blocks");
+    user.Key("Escape");
+    ASSERT_TRUE(user.Until([&] { return !user.Shown("编辑板块").hwnd; })) << "Esc left the block list up";
+    ASSERT_TRUE(user.Until([&] { return HasTheKeys(user, frame); })) << KeysAt(user, frame);
   });
 }
 
