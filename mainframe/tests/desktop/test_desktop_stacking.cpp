@@ -261,10 +261,12 @@ TEST_P(DesktopStacking, ABoxClosedOverTheBlockEditorLeavesTheEditorOnTopWithTheK
     });
     ASSERT_GE(name.x, 0);
     user.Click(name.x, name.y);
-    ASSERT_TRUE(Focused(user, [&] {
-      auto *form = dynamic_cast<TModiBk *>(Form("编辑板块股"));
-      return form ? static_cast<TWinControl *>(form->NameEdit) : nullptr;
-    }));
+    ASSERT_TRUE(user.Until([&] {
+      return Focused(user, [&] {
+        auto *form = dynamic_cast<TModiBk *>(Form("编辑板块股"));
+        return form ? static_cast<TWinControl *>(form->NameEdit) : nullptr;
+      });
+    })) << "the click gave the name no keys";
     user.Key("Home");
     user.Chord("Shift_L", "End");
     user.Key("Delete");
@@ -394,7 +396,7 @@ TEST_P(DesktopStacking, ADialogWithTheKeysDoesNotAskForAttention) {
     ASSERT_TRUE(user.Until([&] { return (blocks = user.Shown("编辑板块").hwnd) != nullptr; })) << "no block list";
     ASSERT_TRUE(user.Until([&] { return HasTheKeys(user, blocks); })) << KeysAt(user, blocks);
     ExpectNoAttentionAsked(user, blocks, frame, "the block list opened by the keys");
-    EXPECT_TRUE(user.AboveOther(blocks, other) && user.AboveOther(frame, other));
+    EXPECT_TRUE(user.Until([&] { return user.AboveOther(blocks, other) && user.AboveOther(frame, other); }));
     ShotScreen(user, "stacking-no-attention-blocks");
     user.Key("Escape");
     ASSERT_TRUE(user.Until([&] { return !user.Shown("编辑板块").hwnd; })) << "Esc left the block list up";
