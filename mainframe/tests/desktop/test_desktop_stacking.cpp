@@ -75,6 +75,23 @@ class DesktopStacking : public DesktopLoginTest {
     ASSERT_TRUE(user.Until([&] { return HasTheKeys(user, frame) && user.AboveOther(frame, other); }))
         << "the frame did not come over the other program: " << KeysAt(user, frame);
   }
+  // The frame, another program's window shown over it, and the frame brought over that
+  // window again: the scene of the stacking tests, with the frame's place on the screen.
+  struct Scene {
+    HWND frame = nullptr;
+    unsigned long other = 0;
+    RECT frameRect{};
+  };
+  // The other window is 0 when it could not be shown.
+  Scene FrameInFrontOfAnother(DesktopUser &user) {
+    Scene scene;
+    scene.frame = user.Ask<HWND>([&] { return shown->Handle(); });
+    scene.other = OtherOverTheFrame(user, scene.frame, "Other program");
+    if (!scene.other) return scene;
+    FrameOverTheOther(user, scene.frame, scene.other);
+    scene.frameRect = Rect(user, scene.frame);
+    return scene;
+  }
   // A chart of the first instrument, by its code typed on the board.
   void ChartOfTheFirst(DesktopUser &user) {
     user.Type(account.contracts.front().code);
@@ -179,11 +196,8 @@ TEST_P(DesktopStacking, ABoxClosedOverTheAlertEditorLeavesTheEditorOnTopWithTheK
   RunDesktop([&](DesktopUser &user) {
     PastTheStartBox(user);
     ChartOfTheFirst(user);
-    HWND frame = user.Ask<HWND>([&] { return shown->Handle(); });
-    const unsigned long other = OtherOverTheFrame(user, frame, "Other program");
-    ASSERT_NE(other, 0u);
-    FrameOverTheOther(user, frame, other);
-    const RECT frameRect = Rect(user, frame);
+    const auto [frame, other, frameRect] = FrameInFrontOfAnother(user);
+    ASSERT_NE(other, 0u) << "no other program's window";
     for (int round = 0; round < 2; ++round) {
       SCOPED_TRACE("round " + std::to_string(round));
       const POINT corner = ViewCorner(user);
@@ -234,11 +248,8 @@ TEST_P(DesktopStacking, ABoxClosedOverTheAlertEditorLeavesTheEditorOnTopWithTheK
 TEST_P(DesktopStacking, ABoxClosedOverTheBlockEditorLeavesTheEditorOnTopWithTheKeys) {
   RunDesktop([&](DesktopUser &user) {
     PastTheStartBox(user);
-    HWND frame = user.Ask<HWND>([&] { return shown->Handle(); });
-    const unsigned long other = OtherOverTheFrame(user, frame, "Other program");
-    ASSERT_NE(other, 0u);
-    FrameOverTheOther(user, frame, other);
-    const RECT frameRect = Rect(user, frame);
+    const auto [frame, other, frameRect] = FrameInFrontOfAnother(user);
+    ASSERT_NE(other, 0u) << "no other program's window";
     ToolsItem(user, "板块设置");
     HWND blocks = nullptr;
     ASSERT_TRUE(user.Until([&] { return (blocks = user.Shown("编辑板块").hwnd) != nullptr; })) << "no block list";
@@ -301,11 +312,8 @@ TEST_P(DesktopStacking, ABoxClosedOverTheBlockEditorLeavesTheEditorOnTopWithTheK
 TEST_P(DesktopStacking, ABoxClosedOverThePasswordDialogLeavesTheDialogOnTopWithTheKeys) {
   RunDesktop([&](DesktopUser &user) {
     PastTheStartBox(user);
-    HWND frame = user.Ask<HWND>([&] { return shown->Handle(); });
-    const unsigned long other = OtherOverTheFrame(user, frame, "Other program");
-    ASSERT_NE(other, 0u);
-    FrameOverTheOther(user, frame, other);
-    const RECT frameRect = Rect(user, frame);
+    const auto [frame, other, frameRect] = FrameInFrontOfAnother(user);
+    ASSERT_NE(other, 0u) << "no other program's window";
     const POINT system = user.Ask<POINT>([&] { return MenuBarItem("系统"); });
     user.Click(system.x, system.y);
     POINT item{-1, -1};
@@ -338,10 +346,8 @@ TEST_P(DesktopStacking, ADialogWithTheKeysDoesNotAskForAttention) {
   RunDesktop([&](DesktopUser &user) {
     PastTheStartBox(user);
     ChartOfTheFirst(user);
-    HWND frame = user.Ask<HWND>([&] { return shown->Handle(); });
-    const unsigned long other = OtherOverTheFrame(user, frame, "Other program");
-    ASSERT_NE(other, 0u);
-    FrameOverTheOther(user, frame, other);
+    const auto [frame, other, frameRect] = FrameInFrontOfAnother(user);
+    ASSERT_NE(other, 0u) << "no other program's window";
     ExpectNoAttentionAsked(user, frame, frame, "the frame brought over the other program");
 
     const POINT corner = ViewCorner(user);
@@ -410,10 +416,8 @@ TEST_P(DesktopStacking, AltTabAwayAndBackWithADialogOpenBringsTheFrameBackWithIt
   if (!WithWindowManager()) GTEST_SKIP() << "Alt+Tab goes through a window manager";
   RunDesktop([&](DesktopUser &user) {
     PastTheStartBox(user);
-    HWND frame = user.Ask<HWND>([&] { return shown->Handle(); });
-    const unsigned long other = OtherOverTheFrame(user, frame, "Other program");
-    ASSERT_NE(other, 0u);
-    FrameOverTheOther(user, frame, other);
+    const auto [frame, other, frameRect] = FrameInFrontOfAnother(user);
+    ASSERT_NE(other, 0u) << "no other program's window";
     ToolsItem(user, "选项");
     HWND options = nullptr;
     ASSERT_TRUE(user.Until([&] { return (options = user.Shown(kOptions).hwnd) != nullptr; }));
