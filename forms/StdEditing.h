@@ -238,7 +238,9 @@ bool SharedEditMessage(S *s, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT *re
         s->selecting = true;
         SetCapture(s->hwnd);
       } else {
-        // A double click selects the word under the pointer.
+        // A double click selects the word under the pointer; it stands for the second
+        // press, which takes the focus as the first did (the keys may have moved it since).
+        if (GetFocus() != s->hwnd) SetFocus(s->hwnd);
         const int at = CharAtPoint(s, p);
         int a = at, b = at;
         while (a > 0 && !BlankAt(s, PrevPos(s, a))) a = PrevPos(s, a);

@@ -36,7 +36,7 @@ struct InputState {
   // Double clicks.
   HWND lastClickWindow = nullptr;
   UINT lastClickMessage = 0;
-  uint64_t lastClickTime = 0;
+  uint32_t lastClickTime = 0;  // the press's own time, ms (32 bits, as the display server's wrap)
   POINT lastClickPoint{0, 0};
   // TrackMouseEvent.
   HWND leaveTrack = nullptr;
@@ -153,7 +153,7 @@ void SetScreenBackend(std::unique_ptr<ScreenBackend> backend) {
 
 bool win::ScreenShowsPictures() { return g_showsPictures.load(); }
 
-HWND DeliverMouseInput(UINT message, POINT pt, int wheelDelta) {
+HWND DeliverMouseInput(UINT message, POINT pt, int wheelDelta, uint32_t eventMs) {
   const bool isDown = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
   {
     win::Lock lk(win::WinLock());
@@ -258,9 +258,9 @@ HWND DeliverMouseInput(UINT message, POINT pt, int wheelDelta) {
   }
   UINT msg = message;
   if (isDown) {
-    uint64_t now = win::TickNow();
+    const uint32_t now = eventMs ? eventMs : static_cast<uint32_t>(win::TickNow());
     bool dbl = (w->cls->style & CS_DBLCLKS) && s.lastClickWindow == target && s.lastClickMessage == message &&
-               now - s.lastClickTime <= 500 && std::abs(pt.x - s.lastClickPoint.x) <= 2 &&
+               static_cast<uint32_t>(now - s.lastClickTime) <= 500 && std::abs(pt.x - s.lastClickPoint.x) <= 2 &&
                std::abs(pt.y - s.lastClickPoint.y) <= 2;
     if (dbl) {
       msg = message + 2;  // WM_xBUTTONDOWN -> WM_xBUTTONDBLCLK

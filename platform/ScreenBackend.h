@@ -134,8 +134,11 @@ class HeadlessScreen : public ScreenBackend {
 // and distance on a window whose class has CS_DBLCLKS becomes WM_LBUTTONDBLCLK; pressing
 // on an inactive top-level window activates it; WM_SETCURSOR is sent on every move;
 // TrackMouseEvent's leave and hover notices follow the pointer. wheelDelta is for
-// WM_MOUSEWHEEL (multiples of 120). Returns the window that got the message.
-HWND DeliverMouseInput(UINT message, POINT screenPoint, int wheelDelta = 0);
+// WM_MOUSEWHEEL (multiples of 120). eventMs is the input's own time in milliseconds (the
+// display server's time of the press; 0: now): two presses are a double click by the
+// times the user pressed, however late the program reads them. Returns the window that
+// got the message.
+HWND DeliverMouseInput(UINT message, POINT screenPoint, int wheelDelta = 0, uint32_t eventMs = 0);
 // A key press or release (WM_KEYDOWN or WM_KEYUP with a VK_ code) to the focus window (or
 // the active window when nothing has the focus). With Alt held they become WM_SYSKEYDOWN
 // and WM_SYSKEYUP. TranslateMessage makes the WM_CHAR of a key press.

@@ -160,6 +160,7 @@ struct Action {
   RECT rect{};
   HeldInput held{};  // kHeld: the keys and buttons held, as read from the server
   HWND menu = nullptr;  // kMouse: the pop-up menu that held the pointer for the press
+  uint32_t time = 0;    // kMouse: the server's time of a press or release (0: not from the server)
 };
 
 }  // namespace
@@ -1812,6 +1813,7 @@ void X11Screen::Impl::Translate(XEvent &ev, std::vector<Action> *out, bool *focu
         }
         if (!wmRunning && w && press) out->push_back(Action{Action::kRaise, hwnd, 0, {}, 0, 0, {}, {}});
         out->push_back(Action{Action::kMouse, hwnd, press ? kDown[b - 1] : kUp[b - 1], pt, 0, 0, {}, {}});
+        out->back().time = static_cast<uint32_t>(ev.xbutton.time);
         if (menuGrab && menuGrab == ev.xbutton.window) out->back().menu = hwnd;
         // A capture still held after the last button went up (menu tracking begun by a
         // press) now needs the grab that the server's own grab gave until here.
@@ -1906,7 +1908,7 @@ void X11Screen::ProcessEvents() {
           if (under != a.hwnd && GetWindowRect(a.hwnd, &r) && PtInRect(&r, a.pt))
             SetWindowPos(a.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         }
-        const HWND got = DeliverMouseInput(a.message, a.pt, a.wheel);
+        const HWND got = DeliverMouseInput(a.message, a.pt, a.wheel, a.time);
         // A press outside every window of the program while a menu held the pointer: the
         // menu has it, as a Windows menu has the mouse, and closes.
         if (!got && down && a.menu && IsWindow(a.menu)) {
