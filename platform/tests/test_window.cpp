@@ -361,6 +361,27 @@ TEST_F(WindowTest, InputGoesToTheWindowUnderThePointerTheCaptureOrTheFocus) {
   platform::PumpUntilIdle();
   EXPECT_EQ(MessagesOf(child).back(), WM_LBUTTONDBLCLK);
   platform::DeliverMouseInput(WM_LBUTTONUP, POINT{160, 160});
+  // Presses that carry the display server's times are judged by those times, not by when
+  // the program reads them: two presses 700 ms apart read at once are two clicks; two
+  // presses 40 ms apart are a double click, however late the second one is read.
+  struct Press {
+    uint32_t first, second;
+    int readLateMs;  // how much later the program reads the second press
+    UINT want;
+  };
+  for (const Press &p : {Press{100000, 100700, 0, WM_LBUTTONDOWN}, Press{200000, 200040, 800, WM_LBUTTONDBLCLK}}) {
+    platform::DeliverMouseInput(WM_LBUTTONDOWN, POINT{160, 160}, 0, p.first);
+    platform::DeliverMouseInput(WM_LBUTTONUP, POINT{160, 160}, 0, p.first + 10);
+    platform::PumpUntilIdle();
+    platform::AdvanceTestClock(p.readLateMs);
+    g_seen.clear();
+    platform::DeliverMouseInput(WM_LBUTTONDOWN, POINT{160, 160}, 0, p.second);
+    platform::PumpUntilIdle();
+    EXPECT_EQ(MessagesOf(child).back(), p.want) << p.second - p.first << " ms apart";
+    platform::DeliverMouseInput(WM_LBUTTONUP, POINT{160, 160}, 0, p.second + 10);
+    platform::PumpUntilIdle();
+    platform::AdvanceTestClock(800);
+  }
 
   // Keys go to the focus window; TranslateMessage adds the character.
   SetFocus(child);
