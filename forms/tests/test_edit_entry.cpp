@@ -9,6 +9,7 @@
 #include "forms/TLabel.h"
 #include "forms/TRichEdit.h"
 #include "forms/tests/FormsTestSupport.h"
+#include "platform/ScreenBackend.h"
 
 namespace {
 
@@ -121,6 +122,31 @@ TEST_F(EditEntry, AClickPlacesTheCaretWithoutSelecting) {
   EXPECT_EQ(EntrySelStart(e.volume), 1);
   driver_.TypeText("5");
   EXPECT_EQ(e.volume->Text(), "3500");
+  delete e.form;
+}
+
+// A second press that comes as a double click takes the focus as a press does, when the keys
+// moved it away after the first press: the word under the pointer is selected in the edit
+// that now has the keys.
+TEST_F(EditEntry, ADoubleClickTakesTheFocusBackFromWhereTheKeysMovedIt) {
+  EntryForm e = MakeEntryForm();
+  e.form->Show();
+  driver_.Pump();
+  const POINT screen = e.volume->ClientToScreen(POINT{10, 10});
+  platform::ForgetLastClick();
+  platform::DeliverMouseInput(WM_LBUTTONDOWN, screen);
+  platform::DeliverMouseInput(WM_LBUTTONUP, screen);
+  driver_.Pump();
+  ASSERT_EQ(driver_.FocusedControl(), e.volume);
+  e.price->SetFocus();
+  driver_.Pump();
+  platform::DeliverMouseInput(WM_LBUTTONDOWN, screen);
+  platform::DeliverMouseInput(WM_LBUTTONUP, screen);
+  driver_.Pump();
+  platform::ForgetLastClick();
+  EXPECT_EQ(driver_.FocusedControl(), e.volume);
+  EXPECT_EQ(EntrySelStart(e.volume), 0);
+  EXPECT_EQ(EntrySelLength(e.volume), static_cast<int>(e.volume->Text().size()));
   delete e.form;
 }
 
