@@ -82,6 +82,14 @@ class DesktopStacking : public DesktopLoginTest {
     unsigned long other = 0;
     RECT frameRect{};
   };
+  // Esc closes the window of that caption; the keys go back to `back`, which is above the
+  // other program's window.
+  void EscClosesItAndGivesTheKeysBack(DesktopUser &user, const std::string &caption, HWND back, unsigned long other) {
+    user.Key("Escape");
+    ASSERT_TRUE(user.Until([&] { return !user.Shown(caption).hwnd; })) << "Esc left " << caption << " up";
+    EXPECT_TRUE(user.Until([&] { return HasTheKeys(user, back) && user.AboveOther(back, other); }))
+        << KeysAt(user, back);
+  }
   // The other window is 0 when it could not be shown.
   Scene FrameInFrontOfAnother(DesktopUser &user) {
     Scene scene;
@@ -298,10 +306,7 @@ TEST_P(DesktopStacking, ABoxClosedOverTheBlockEditorLeavesTheEditorOnTopWithTheK
     user.Key("Escape");
     ASSERT_TRUE(user.Until([&] { return !user.Shown("编辑板块股").hwnd; })) << "Esc left the editor up";
     EXPECT_TRUE(user.Until([&] { return HasTheKeys(user, blocks); })) << KeysAt(user, blocks);
-    user.Key("Escape");
-    ASSERT_TRUE(user.Until([&] { return !user.Shown("编辑板块").hwnd; })) << "Esc left the block list up";
-    EXPECT_TRUE(user.Until([&] { return HasTheKeys(user, frame) && user.AboveOther(frame, other); }))
-        << KeysAt(user, frame);
+    ASSERT_NO_FATAL_FAILURE(EscClosesItAndGivesTheKeysBack(user, "编辑板块", frame, other));
   });
 }
 
@@ -331,10 +336,7 @@ TEST_P(DesktopStacking, ABoxClosedOverThePasswordDialogLeavesTheDialogOnTopWithT
     user.Key("Return");
     EnterOnTheBoxLeavesTheDialogOnTop(user, "提示", dialog, {frame}, frame, other, frameRect);
     ShotScreen(user, "stacking-box-over-password");
-    user.Key("Escape");
-    ASSERT_TRUE(user.Until([&] { return !user.Shown("更改登录密码").hwnd; })) << "Esc left the dialog up";
-    EXPECT_TRUE(user.Until([&] { return HasTheKeys(user, frame) && user.AboveOther(frame, other); }))
-        << KeysAt(user, frame);
+    ASSERT_NO_FATAL_FAILURE(EscClosesItAndGivesTheKeysBack(user, "更改登录密码", frame, other));
   });
 }
 
