@@ -82,6 +82,27 @@ class DesktopStacking : public DesktopLoginTest {
     unsigned long other = 0;
     RECT frameRect{};
   };
+  // The chart's menu (a right click on its view), 加入预警: the alert editor, with the keys.
+  void AlertEditorFromTheChart(DesktopUser &user, HWND *editor) {
+    const POINT corner = ViewCorner(user);
+    user.Click(corner.x + 60, corner.y + 40, 3);
+    POINT item{-1, -1};
+    ASSERT_TRUE(user.Until([&] { return (item = user.Ask<POINT>([&] { return PopupItemCentre("加入预警"); })).x >= 0; }))
+        << "the chart's menu has no 加入预警";
+    user.Click(item.x, item.y);
+    ASSERT_TRUE(user.Until([&] { return (*editor = user.Shown(kAlertEditor).hwnd) != nullptr; })) << "no alert editor";
+    ASSERT_TRUE(user.Until([&] { return HasTheKeys(user, *editor); })) << KeysAt(user, *editor);
+  }
+  // 确定 on the alert editor with no condition chosen: the refusal's box "错误".
+  void RefusedWithNoCondition(DesktopUser &user, HWND *box) {
+    const POINT ok = user.Ask<POINT>([&] {
+      auto *form = dynamic_cast<TModifyAlert *>(Form(kAlertEditor));
+      return form ? Centre(form->Button1) : POINT{-1, -1};
+    });
+    ASSERT_GE(ok.x, 0);
+    user.Click(ok.x, ok.y);
+    ASSERT_TRUE(user.Until([&] { return (*box = user.Shown("错误").hwnd) != nullptr; })) << "no refusal";
+  }
   // Esc closes the window of that caption; the keys go back to `back`, which is above the
   // other program's window.
   void EscClosesItAndGivesTheKeysBack(DesktopUser &user, const std::string &caption, HWND back, unsigned long other) {
@@ -208,24 +229,11 @@ TEST_P(DesktopStacking, ABoxClosedOverTheAlertEditorLeavesTheEditorOnTopWithTheK
     ASSERT_NE(other, 0u) << "no other program's window";
     for (int round = 0; round < 2; ++round) {
       SCOPED_TRACE("round " + std::to_string(round));
-      const POINT corner = ViewCorner(user);
-      user.Click(corner.x + 60, corner.y + 40, 3);
-      POINT item{-1, -1};
-      ASSERT_TRUE(user.Until([&] { return (item = user.Ask<POINT>([&] { return PopupItemCentre("加入预警"); })).x >= 0; }))
-          << "the chart's menu has no 加入预警";
-      user.Click(item.x, item.y);
       HWND editor = nullptr;
-      ASSERT_TRUE(user.Until([&] { return (editor = user.Shown(kAlertEditor).hwnd) != nullptr; })) << "no alert editor";
-      ASSERT_TRUE(user.Until([&] { return HasTheKeys(user, editor); })) << KeysAt(user, editor);
+      ASSERT_NO_FATAL_FAILURE(AlertEditorFromTheChart(user, &editor));
       // 确定 with no condition chosen: refused with a box.
-      const POINT ok = user.Ask<POINT>([&] {
-        auto *form = dynamic_cast<TModifyAlert *>(Form(kAlertEditor));
-        return form ? Centre(form->Button1) : POINT{-1, -1};
-      });
-      ASSERT_GE(ok.x, 0);
-      user.Click(ok.x, ok.y);
       HWND box = nullptr;
-      ASSERT_TRUE(user.Until([&] { return (box = user.Shown("错误").hwnd) != nullptr; })) << "no refusal";
+      ASSERT_NO_FATAL_FAILURE(RefusedWithNoCondition(user, &box));
       ASSERT_TRUE(user.Until([&] { return HasTheKeys(user, box); })) << KeysAt(user, box);
       EXPECT_TRUE(user.AboveOther(box, other));
       user.Key("Return");
@@ -352,25 +360,12 @@ TEST_P(DesktopStacking, ADialogWithTheKeysDoesNotAskForAttention) {
     ASSERT_NE(other, 0u) << "no other program's window";
     ExpectNoAttentionAsked(user, frame, frame, "the frame brought over the other program");
 
-    const POINT corner = ViewCorner(user);
-    user.Click(corner.x + 60, corner.y + 40, 3);
-    POINT item{-1, -1};
-    ASSERT_TRUE(user.Until([&] { return (item = user.Ask<POINT>([&] { return PopupItemCentre("加入预警"); })).x >= 0; }))
-        << "the chart's menu has no 加入预警";
-    user.Click(item.x, item.y);
     HWND editor = nullptr;
-    ASSERT_TRUE(user.Until([&] { return (editor = user.Shown(kAlertEditor).hwnd) != nullptr; })) << "no alert editor";
-    ASSERT_TRUE(user.Until([&] { return HasTheKeys(user, editor); })) << KeysAt(user, editor);
+    ASSERT_NO_FATAL_FAILURE(AlertEditorFromTheChart(user, &editor));
     ExpectNoAttentionAsked(user, editor, frame, "the alert editor opened");
 
-    const POINT ok = user.Ask<POINT>([&] {
-      auto *form = dynamic_cast<TModifyAlert *>(Form(kAlertEditor));
-      return form ? Centre(form->Button1) : POINT{-1, -1};
-    });
-    ASSERT_GE(ok.x, 0);
-    user.Click(ok.x, ok.y);
     HWND box = nullptr;
-    ASSERT_TRUE(user.Until([&] { return (box = user.Shown("错误").hwnd) != nullptr; })) << "no refusal";
+    ASSERT_NO_FATAL_FAILURE(RefusedWithNoCondition(user, &box));
     ASSERT_TRUE(user.Until([&] { return HasTheKeys(user, box); })) << KeysAt(user, box);
     ExpectNoAttentionAsked(user, box, frame, "the box over the editor");
     EXPECT_TRUE(NotAskingForAttention(editor)) << StatesOf(editor);
