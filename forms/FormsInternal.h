@@ -40,6 +40,10 @@ TWinControl *&CreatingControl();
 int NewControlId();
 void FreeControlId(int id);
 
+// Disables the calling thread's visible, enabled top-level windows other than except, for
+// a modal loop; returns them, to be enabled again when the loop ends.
+std::vector<HWND> DisableThreadWindows(HWND except);
+
 // ---- Keys the application already handed to the control before dispatching ----
 // True while the innermost modal loop is the system's own (NextModalLoopIsSystems).
 bool InSystemsModalLoop();

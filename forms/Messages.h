@@ -68,6 +68,7 @@ constexpr UINT CM_MOUSEWHEEL = CM_BASE + 67;
 constexpr UINT CM_ARROWGROUP = CM_BASE + 0x200;   // result 1: the arrow keys move among such siblings
 constexpr UINT CM_ARROWCHOSEN = CM_BASE + 0x201;  // the arrow keys moved the focus here
 constexpr UINT CM_RUNMODALANSWER = CM_BASE + 0x202;  // to the application window: run a queued answer
+constexpr UINT CM_RUNAFTERMODAL = CM_BASE + 0x203;   // to the application window: run the work kept for no modal loop
 
 // ---- Reflected notices (0xBC00 + the parent's message) ----
 constexpr UINT CN_BASE = 0xBC00;

@@ -14,6 +14,7 @@
 #include "platform/Message.h"
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
+#include "platform/Threads.h"
 #include "platform/Timer.h"
 
 namespace {
@@ -56,6 +57,9 @@ LRESULT TApplication::AppWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
       case CM_RELEASE:
         // A form without window that released itself.
         delete reinterpret_cast<TCustomForm *>(lParam);
+        return 0;
+      case CM_RUNAFTERMODAL:
+        Application->RunAfterModal();
         return 0;
       case CM_RUNMODALANSWER: {
         std::function<void()> answer;
@@ -104,10 +108,58 @@ void TApplication::Initialize() {
     return true;
   });
   platform::SetMessageBoxHandler(forms::ShowMessageBoxForm);
+  // A box that a scripted answer takes is modal to the program as the box shown on a
+  // screen is: the thread's other windows are disabled and the modal level is raised.
+  platform::SetMessageBoxScope([gui = GetCurrentThreadId()](bool open) {
+    if (GetCurrentThreadId() != gui) return;  // a box of another thread holds no window of the program's
+    thread_local std::vector<std::vector<HWND>> disabled;
+    if (open) {
+      disabled.push_back(forms::DisableThreadWindows(nullptr));
+      Application->ModalStarted();
+      return;
+    }
+    Application->ModalFinished();
+    if (disabled.empty()) return;
+    for (HWND h : disabled.back())
+      if (IsWindow(h)) EnableWindow(h, TRUE);
+    disabled.pop_back();
+  });
   platform::SetPopupMenuHandler(forms::ShowDrawnPopupMenu);
   platform::SetEndMenuHandler(forms::EndDrawnPopupMenu);
   // Cut, copy and paste of the standard edits go to the platform clipboard.
   if (!forms::GetStdClipboard()) forms::SetStdClipboard(forms::PlatformStdClipboard());
+}
+
+// ---- Modal loops ----
+
+void TApplication::ModalFinished() {
+  if (modalLevel_ > 0) --modalLevel_;
+  if (modalLevel_ == 0 && !afterModal_.empty() && !afterModalPosted_) {
+    // Posted, not run here: the handler that opened the loop is still running.
+    afterModalPosted_ = PostMessage(Handle(), CM_RUNAFTERMODAL, 0, 0) != FALSE;
+  }
+}
+
+void TApplication::RunWhenNoModal(std::function<void()> work) {
+  if (!work) return;
+  if (modalLevel_ == 0 && afterModal_.empty()) {
+    work();
+    return;
+  }
+  afterModal_.push_back(std::move(work));
+  if (modalLevel_ == 0 && !afterModalPosted_) afterModalPosted_ = PostMessage(Handle(), CM_RUNAFTERMODAL, 0, 0) != FALSE;
+}
+
+void TApplication::RunAfterModal() {
+  afterModalPosted_ = false;
+  // A loop opened since the notice was posted (a second box of the same handler) keeps
+  // the work waiting; its end posts the notice again. Work that opens a loop of its own
+  // leaves the rest for that loop's end.
+  while (modalLevel_ == 0 && !afterModal_.empty()) {
+    std::function<void()> work = std::move(afterModal_.front());
+    afterModal_.pop_front();
+    work();
+  }
 }
 
 // ---- The loop ----

@@ -17,6 +17,7 @@
 // Application and Screen are the program-wide objects, made on first use.
 #pragma once
 
+#include <deque>
 #include <exception>
 #include <functional>
 #include <string>
@@ -78,9 +79,14 @@ class TApplication : public TComponent {
   // input belongs to the innermost of them and the windows behind it wait: a caller that
   // must not act behind a modal loop (or free what one is still using) reads it.
   int ModalLevel() const { return modalLevel_; }
-  // ShowModal and the drawn popup menus call these around their loops.
+  // ShowModal, the drawn popup menus and the message boxes call these around their loops.
   void ModalStarted() { ++modalLevel_; }
-  void ModalFinished() { --modalLevel_; }
+  void ModalFinished();
+  // Runs work at once when no modal loop runs; else once the last one has ended and the
+  // handler that opened it has gone back to the message loop, in the order given. Work
+  // that replaces what a waiting handler may hold (a session, a table, a chart's objects)
+  // goes through here, so that the handler finds after its box what it had before it.
+  void RunWhenNoModal(std::function<void()> work);
 
   // ---- Hints ----
   const std::string &Hint() const { return hint_; }
@@ -129,6 +135,9 @@ class TApplication : public TComponent {
   THintWindow *hintWindow_ = nullptr;
   bool hintShown_ = false;
   int modalLevel_ = 0;
+  std::deque<std::function<void()>> afterModal_;
+  bool afterModalPosted_ = false;
+  void RunAfterModal();
 };
 
 // The program-wide objects. Application and Screen act as pointers:

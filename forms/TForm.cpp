@@ -405,6 +405,27 @@ bool ThreadHasStayOnTopWindow(HWND self) {
 
 }  // namespace
 
+namespace forms {
+
+std::vector<HWND> DisableThreadWindows(HWND except) {
+  struct Collect {
+    HWND except;
+    std::vector<HWND> disabled;
+  } collect{except, {}};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND h, LPARAM lp) -> BOOL {
+        auto *c = reinterpret_cast<Collect *>(lp);
+        if (h != c->except && IsWindowVisible(h) && IsWindowEnabled(h)) c->disabled.push_back(h);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&collect));
+  for (HWND h : collect.disabled) EnableWindow(h, FALSE);
+  return collect.disabled;
+}
+
+}  // namespace forms
+
 TModalResult TCustomForm::ShowModal() {
   if (modal_ || (Visible() && Showing()) || !Enabled() || TControl::Parent()) return mrNone;
   TAliveGuard alive(this);
@@ -416,19 +437,7 @@ TModalResult TCustomForm::ShowModal() {
   const HWND activeBefore = GetActiveWindow();
   const HWND self = Handle();
   // The thread's other top-level windows are disabled while the form is up.
-  struct Collect {
-    HWND self;
-    std::vector<HWND> disabled;
-  } collect{self, {}};
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND h, LPARAM lp) -> BOOL {
-        auto *c = reinterpret_cast<Collect *>(lp);
-        if (h != c->self && IsWindowVisible(h) && IsWindowEnabled(h)) c->disabled.push_back(h);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&collect));
-  for (HWND h : collect.disabled) EnableWindow(h, FALSE);
+  const std::vector<HWND> disabled = forms::DisableThreadWindows(self);
   // A modal form comes up in front of the program's own stay-on-top windows: under one of
   // them it could be neither seen nor clicked while every window behind it is disabled. It
   // stays on top for its run only.
@@ -469,7 +478,7 @@ TModalResult TCustomForm::ShowModal() {
     }
     break;
   }
-  for (HWND h : collect.disabled)
+  for (HWND h : disabled)
     if (IsWindow(h)) EnableWindow(h, TRUE);
   if (!alive.Alive()) {
     if (IsWindow(activeBefore)) SetActiveWindow(activeBefore);

@@ -23,6 +23,7 @@ struct ScriptState {
   std::deque<MessageBoxRecord> records;
   uint64_t shown = 0;  // boxes since the last Clear; box n is records[n - (shown - size)]
   MessageBoxHandler handler;
+  MessageBoxScope scope;
 };
 
 ScriptState &S() {
@@ -76,6 +77,11 @@ void SetMessageBoxHandler(MessageBoxHandler handler) {
   S().handler = std::move(handler);
 }
 
+void SetMessageBoxScope(MessageBoxScope scope) {
+  std::lock_guard<std::mutex> lk(S().lock);
+  S().scope = std::move(scope);
+}
+
 }  // namespace platform
 
 using platform::MessageBoxScript;
@@ -84,6 +90,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   platform::ScriptState &s = platform::S();
   MessageBoxScript::Answer answer;
   platform::MessageBoxHandler handler;
+  platform::MessageBoxScope scope;
   uint64_t serial;
   {
     std::lock_guard<std::mutex> lk(s.lock);
@@ -93,6 +100,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     } else {
       handler = s.handler;
     }
+    if (!handler) scope = s.scope;
     platform::MessageBoxRecord r;
     r.owner = owner;
     r.text = text ? text : "";
@@ -117,9 +125,11 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const int shown = handler(owner, text ? text : "", caption ? caption : "错误", type);
     if (shown) result = shown;
   } else {
+    if (scope) scope(true);
     if (answer.onShow) answer.onShow();
     platform::PumpUntilIdle();
     if (answer.until) platform::PumpUntil(answer.until, answer.realTimeoutMs);
+    if (scope) scope(false);
   }
   platform::win::AdjustModalDepth(-1);
   if (reenable && IsWindow(top)) EnableWindow(top, TRUE);

@@ -110,4 +110,10 @@ class MessageBoxScript {
 using MessageBoxHandler = std::function<int(HWND owner, const char *text, const char *caption, UINT type)>;
 void SetMessageBoxHandler(MessageBoxHandler handler);
 
+// Called on the box's thread as a box that a scripted answer takes opens (true) and closes
+// (false), around its loop: the class library makes such a box modal to the whole program,
+// as the box it shows on a screen is. An empty function removes it.
+using MessageBoxScope = std::function<void(bool open)>;
+void SetMessageBoxScope(MessageBoxScope scope);
+
 }  // namespace platform

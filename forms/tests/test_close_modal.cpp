@@ -8,6 +8,7 @@
 #include "forms/tests/FocusBox.h"
 #include "forms/tests/FormsTestSupport.h"
 #include "platform/Message.h"
+#include "platform/MessageBox.h"
 
 namespace {
 
@@ -160,6 +161,65 @@ TEST_F(CloseModal, TheApplicationCountsTheModalFormsRunning) {
   EXPECT_EQ(outer->ShowModal(), mrCancel);
   EXPECT_EQ(Application->ModalLevel(), 0);
   delete inner;
+}
+
+// A scripted message box is modal to the whole program as the box shown on a screen is:
+// while it is up the modal level is raised and the other windows are disabled (a window
+// that was disabled before stays so after it).
+TEST_F(CloseModal, AScriptedMessageBoxIsModalToTheWholeProgram) {
+  auto *first = NewForm<TForm>(Application);
+  auto *second = NewForm<TForm>(Application);
+  auto *off = NewForm<TForm>(Application);
+  for (TForm *f : {first, second, off}) f->Show();
+  EnableWindow(off->Handle(), FALSE);
+  driver_.Pump();
+  int level = -1;
+  bool firstEnabled = true, secondEnabled = true;
+  driver_.AnswerNextMessageBox(IDNO, [&] {
+    level = Application->ModalLevel();
+    firstEnabled = IsWindowEnabled(first->Handle());
+    secondEnabled = IsWindowEnabled(second->Handle());
+  });
+  EXPECT_EQ(MessageBox(first->Handle(), "text", "确认", MB_YESNO), IDNO);
+  EXPECT_EQ(level, 1);
+  EXPECT_FALSE(firstEnabled);
+  EXPECT_FALSE(secondEnabled);
+  EXPECT_EQ(Application->ModalLevel(), 0);
+  EXPECT_TRUE(IsWindowEnabled(first->Handle()));
+  EXPECT_TRUE(IsWindowEnabled(second->Handle()));
+  EXPECT_FALSE(IsWindowEnabled(off->Handle()));
+  delete off;
+  delete second;
+  delete first;
+}
+
+// Work kept for no modal loop runs at once when none runs; asked for under a box, it waits
+// through the handler's second box and runs once the handler has returned to the loop.
+TEST_F(CloseModal, WorkKeptForNoModalLoopWaitsForTheHandlerThatOpenedTheBoxes) {
+  std::vector<std::string> trace;
+  Application->RunWhenNoModal([&] { trace.push_back("at once"); });
+  EXPECT_EQ(trace, (std::vector<std::string>{"at once"}));
+  trace.clear();
+  auto *f = NewForm<TForm>(Application);
+  f->Show();
+  driver_.Pump();
+  // The handler of a posted command: two boxes, the work asked for inside the first.
+  auto handler = [&] {
+    driver_.AnswerNextMessageBox(IDOK, [&] {
+      Application->RunWhenNoModal([&] { trace.push_back("work"); });
+      Application->RunWhenNoModal([&] { trace.push_back("second work"); });
+    });
+    MessageBox(f->Handle(), "one", "提示", MB_OK);
+    trace.push_back("between");
+    driver_.AnswerNextMessageBox(IDOK, [&] { trace.push_back("second box"); });
+    MessageBox(f->Handle(), "two", "提示", MB_OK);
+    trace.push_back("handler done");
+  };
+  handler();
+  driver_.Pump();
+  EXPECT_EQ(trace,
+            (std::vector<std::string>{"between", "second box", "handler done", "work", "second work"}));
+  delete f;
 }
 
 TEST_F(CloseModal, ClosingTheMainFormEndsTheApplication) {
