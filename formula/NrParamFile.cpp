@@ -67,8 +67,9 @@ void NrLoadParamValues(CNrIndex *formula, int slot, const char *path, const CNrI
   }
   uint8_t version[4];
   if (!ReadExactly(file, version, sizeof(version)) || static_cast<int32_t>(NrReadUint32(version)) != kNrParamFileVersion) {
+    // A file of another version (or one cut inside its version) is left alone: the values
+    // stay as they are, and the next save keeps the file aside before it replaces it.
     CloseHandle(file);
-    DeleteFile(path);
     return;
   }
   NrParamRecord record;
@@ -133,11 +134,14 @@ void NrSaveParamValues(const CNrIndex *formula, int slot, const char *path, cons
     return;
   }
 
-  // Empty or foreign: the file starts again as version 1 with the new record.
+  // Empty or foreign: the file starts again as version 1 with the new record. A foreign
+  // file is kept as "<name>.bad" first (the values tuned in it are not thrown away unseen);
+  // the replacing write leaves it untouched when it fails.
+  if (!content.empty() && !CopyFile(path, (std::string(path) + ".bad").c_str(), FALSE)) return;
   content.clear();
   NrAppendUint32(&content, static_cast<uint32_t>(kNrParamFileVersion));
   NrAppendBytes(&content, &fresh, kRecordSize);
-  if (NrWriteFileReplacing(path, content.data(), content.size()) != kNrWriteOk && read == kNrReadOk) DeleteFile(path);
+  NrWriteFileReplacing(path, content.data(), content.size());
 }
 
 void CNrIndex::LoadParamValues(int slot) {

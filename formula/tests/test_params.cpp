@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -142,25 +143,34 @@ TEST_F(ParamFile, WithoutAFileTheStoreGivesTheValuesAndWithoutARecordTheyStay) {
   EXPECT_EQ(Records().size(), 1u);
 }
 
-TEST_F(ParamFile, AFileOfAnotherVersionIsDeletedByALoadAndReplacedByASave) {
+// A file of another version is never thrown away unseen: a load leaves it and the values
+// as they are; a save keeps it as iparam.dat.bad and starts the file again as version 1.
+TEST_F(ParamFile, AFileOfAnotherVersionIsKeptByALoadAndSetAsideByASave) {
   auto f = Chart(50, 50);
   WriteFile(2, {RecordFor("TUNE", 3, 3)});
+  const std::vector<uint8_t> versionTwo = ReadBytes(path);
   NrLoadParamValues(f.get(), 5, path.c_str(), &store);
   EXPECT_EQ(f->params[0].current, 50);
-  EXPECT_FALSE(Exists(path));
+  EXPECT_EQ(ReadBytes(path), versionTwo);
   WriteBytes(path, {1, 0});  // cut inside the version
   NrLoadParamValues(f.get(), 5, path.c_str(), &store);
   EXPECT_EQ(f->params[0].current, 50);
-  EXPECT_FALSE(Exists(path));
+  EXPECT_TRUE(Exists(path));
 
   for (const std::vector<uint8_t> &foreign : {std::vector<uint8_t>{2, 0, 0, 0, 9, 9}, std::vector<uint8_t>{1, 0},
                                               std::vector<uint8_t>{}}) {
+    std::remove((path + ".bad").c_str());
     WriteBytes(path, foreign);
     NrSaveParamValues(Chart(30, 40).get(), 0, path.c_str(), &store);
     std::vector<uint8_t> bytes = ReadBytes(path);
     ASSERT_EQ(bytes.size(), 4 + sizeof(NrParamRecord));
     EXPECT_EQ(bytes[0], 1);
     EXPECT_EQ(Records()[0].values[0][9], 30);
+    if (foreign.empty()) {
+      EXPECT_FALSE(Exists(path + ".bad"));  // an empty file holds nothing to keep
+    } else {
+      EXPECT_EQ(ReadBytes(path + ".bad"), foreign);
+    }
   }
 }
 
