@@ -519,17 +519,21 @@ TEST_F(PanelTest, ADefaultVolumeBeyondTheRangeShowsItsEnd) {
   WriteNative("user/" + account_.account + "/Consign.ini", ini);
   platform::FlushProfileCache();
   ASSERT_TRUE(ShowAndLogIn());
+  platform::PumpUntilIdle();
   TOrderEntry *entry = panel_->OrderEntry();
   ASSERT_TRUE(entry->ComboBox1->Visible());
   for (const Case &c : cases) {
     SCOPED_TRACE(c.contract);
-    // Typed into the contract box, the contract sends the keys on to the volume.
+    // Typed into the contract box, the contract is taken when the keys go on to the volume.
     entry->ComboBox1->SetText("");
+    entry->XPEdit7->SetText("");
+    const size_t boxes = platform::MessageBoxScript::Count();
     driver_.Click(entry->ComboBox1);
     driver_.TypeText(c.contract);
-    driver_.Pump();
-    EXPECT_EQ(GetFocus(), entry->XPEdit1->Handle());
     EXPECT_EQ(entry->XPEdit1->Text(), c.shown);
+    // Leaving the box asks for the openable volume: its answer (or refusal) is awaited
+    // before the next contract is typed.
+    EXPECT_TRUE(PumpUntil([&] { return !entry->XPEdit7->Text().empty() || platform::MessageBoxScript::Count() > boxes; }));
     platform::PumpUntilIdle();
   }
   driver_.SavePng(panel_->Panel12, Png("tradepanel_default_volume_top.png"));
