@@ -133,15 +133,13 @@ void TBankPage::RemoveBank(int index) {
 }
 
 void TBankPage::Reset() {
-  ForgetPasswords();
+  // The passwords last while the page is open: a balance query and the transfer after it
+  // take the same ones.
+  XPEditBank1->SetText("");
+  XPEditBank2->SetText("");
   XPPriceEditBank2->SetText("");
   PanelBank2->SetCaption(kUnknown);
   PanelBank3->SetCaption(kUnknown);
-}
-
-void TBankPage::ForgetPasswords() {
-  XPEditBank1->SetText("");
-  XPEditBank2->SetText("");
 }
 
 void TBankPage::RequestRefused(const std::string &text) {
@@ -204,7 +202,6 @@ void TBankPage::Transfer(bool toFutures) {
   const banktransfer::BankArguments a = banktransfer::ArgumentsOf(*bank, SystemKind());
   const std::string funds = Field63(XPEditBank1->Text()), bankPassword = Field63(XPEditBank2->Text());
   const int r = f(a.bankId.c_str(), a.account.c_str(), funds.c_str(), bankPassword.c_str(), amount);
-  ForgetPasswords();
   if (r != 0) {
     char text[64];
     std::snprintf(text, sizeof text, "转帐失败 (%i) ", r);
@@ -225,7 +222,6 @@ void TBankPage::XPButtonBank3Click(TObject *) {
   const banktransfer::BankArguments a = banktransfer::ArgumentsOf(*bank, SystemKind());
   const std::string funds = Field63(XPEditBank1->Text()), bankPassword = Field63(XPEditBank2->Text());
   const int r = f(a.bankId.c_str(), a.account.c_str(), funds.c_str(), bankPassword.c_str());
-  ForgetPasswords();
   if (r != 0) {
     char text[64];
     std::snprintf(text, sizeof text, "查银行资金失败 (%i) ", r);

@@ -45,9 +45,9 @@ class TBankPage {
   void RemoveBank(int index);
   // Navigation to the page: passwords and amount emptied, both balances "待查".
   void Reset();
-  // A bank request refused (its passwords already forgotten): while the transfer tab is in
-  // front the keys go to the password at fault, the bank's when the text names it, else the
-  // funds password, where the trader types again.
+  // A bank request refused: while the transfer tab is in front the keys go to the password
+  // at fault, the bank's when the text names it, else the funds password, with its text
+  // selected so that the trader types it again there.
   void RequestRefused(const std::string &text);
 
   // ---- Handlers (the frame's names) ----
@@ -79,7 +79,6 @@ class TBankPage {
   // The selected bank's record, or null (no bank selected, or none kept by the engine).
   const CNorvTransferBankField *SelectedBank() const;
   void Transfer(bool toFutures);
-  void ForgetPasswords();
 
   TTradePanel &panel_;
   TXPTabControl *tabs_;

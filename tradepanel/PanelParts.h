@@ -31,6 +31,9 @@ inline TXPButton *Button(TComponent *owner, TWinControl *parent, const char *nam
   return b;
 }
 
+// An edit's caret after its last character, its last lines scrolled into view.
+inline void ScrollToEnd(TCustomEdit *edit) { edit->SetSelStart(static_cast<int>(edit->Text().size())); }
+
 // A text cut to at most n bytes, never inside a GBK character.
 inline std::string CutText(const std::string &text, size_t n) {
   size_t i = 0;

@@ -846,7 +846,8 @@ void TOptionDlg::XPButton1Click(TObject *) {
   p.FloatUI = XPCheckBox15->Checked();
   p.FloatUIAutoHide = XPCheckBox16->Checked();
   p.QuickDeal = XPCheckBox17->Checked();
-  p.Alpha = TrackBar1->Position();
+  // The hidden track bar holds 0..90: a value beyond it goes back as it was read.
+  if (TrackBar1->Position() != Clamp(p.Alpha, TrackBar1->Min(), TrackBar1->Max())) p.Alpha = TrackBar1->Position();
   p.SimpleUI = XPCheckBox14->Checked();
   p.KeyboardOp = XPCheckBox9->Checked();
   p.SyncContract = XPCheckBox6->Checked();

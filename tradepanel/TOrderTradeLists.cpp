@@ -321,6 +321,14 @@ int TOrderTradeLists::FilterOf(int page) const {
   return page == kPageTrading ? tag / 10 % 10 : tag % 10;
 }
 
+bool TOrderTradeLists::CancellableOnly() const { return XPRadioButton2->Checked(); }
+
+void TOrderTradeLists::ShowFilterOf(int page) {
+  // Checking the other radio refills the list through its click; one already standing
+  // right leaves the list as it is, which already follows it.
+  (FilterOf(page) == 1 ? XPRadioButton2 : XPRadioButton1)->SetChecked(true);
+}
+
 void TOrderTradeLists::OnOrderRadioClick(TObject *) {
   const int page = panel_.PageId();
   int tag = static_cast<int>(panel_.XPListView1->Tag());
@@ -330,7 +338,7 @@ void TOrderTradeLists::OnOrderRadioClick(TObject *) {
   panel_.XPListView1->SetTag(tag);
   if (panel_.OwnerDrawPanel2->Visible()) panel_.OwnerDrawPanel2->Invalidate();
 
-  const bool cancellableOnly = FilterOf(page == kPageTrading ? kPageTrading : kPageTodayOrders) == 1;
+  const bool cancellableOnly = CancellableOnly();
   TTradingEngine *engine = panel_.Engine();
   if (!engine) {
     FillRows(panel_.XPListView1, {});
@@ -355,8 +363,7 @@ void TOrderTradeLists::OrderChanged(int index) {
   TTradingEngine *engine = panel_.Engine();
   if (!engine || index < 0 || index >= engine->Arrays().orders.GetSize()) return;
   const CNorvOrderField &order = engine->Arrays().orders.GetItems()[index];
-  const int page = panel_.PageId();
-  const bool cancellableOnly = FilterOf(page == kPageTrading ? kPageTrading : kPageTodayOrders) == 1;
+  const bool cancellableOnly = CancellableOnly();
   TListItems *items = panel_.XPListView1->Items();
   for (int r = 0; r < items->Count(); ++r) {
     TListItem *item = items->Item(r);
@@ -375,8 +382,7 @@ void TOrderTradeLists::OrderAdded(int index) {
   TTradingEngine *engine = panel_.Engine();
   if (!engine || index < 0 || index >= engine->Arrays().orders.GetSize()) return;
   const CNorvOrderField &order = engine->Arrays().orders.GetItems()[index];
-  const int page = panel_.PageId();
-  const bool cancellableOnly = FilterOf(page == kPageTrading ? kPageTrading : kPageTodayOrders) == 1;
+  const bool cancellableOnly = CancellableOnly();
   if (cancellableOnly && !IsOrderCancellable(order)) return;
   TListItem *item = panel_.XPListView1->Items()->Insert(0);
   SetRowCells(item, OrderCells(order), index);

@@ -121,6 +121,10 @@ class TOrderTradeLists {
 
   // The filter digit of a page (12 the tens digit of XPListView1's Tag, 13 its units).
   int FilterOf(int page) const;
+  // The radio buttons set from the filter digit of page 12 or 13. The list shows what the
+  // radio buttons show on every page: only cancellable orders while "可撤单" is checked.
+  void ShowFilterOf(int page);
+  bool CancellableOnly() const;
 
   // 改单 (XPButton30): the order cancelled (after the questions) and put into the shown
   // entry for the user to send again with a new price.

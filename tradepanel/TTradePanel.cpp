@@ -443,14 +443,8 @@ void TTradePanel::Panel7Resize(TObject *Sender) {
       Panel4Resize(nullptr);
     }
     // The orders filter of the page: tens digit of XPListView1's Tag for page 12, units
-    // digit for page 13 (1 "可撤单", else "全部"); the radio buttons come with the orders list.
-    if (m.page == kPageTrading || m.page == kPageTodayOrders) {
-      const int tag = static_cast<int>(XPListView1->Tag());
-      const int digit = m.page == kPageTrading ? tag / 10 % 10 : tag % 10;
-      auto *all = dynamic_cast<TRadioButton *>(FindNamedControl(Panel7, "XPRadioButton1"));
-      auto *cancellable = dynamic_cast<TRadioButton *>(FindNamedControl(Panel7, "XPRadioButton2"));
-      if (all && cancellable) (digit == 1 ? cancellable : all)->SetChecked(true);
-    }
+    // digit for page 13 (1 "可撤单", else "全部").
+    if (m.page == kPageTrading || m.page == kPageTodayOrders) lists_->ShowFilterOf(m.page);
     if (p.Panel13.shown) Panel13Resize(nullptr);
     if (p.Panel11.shown) Panel11Resize(nullptr);
     if (p.Panel21.shown) Panel21Resize(nullptr);
@@ -537,7 +531,7 @@ void TTradePanel::XPTabControl5Change(TObject *) {
   if (XPMemo2->CanFocus()) XPMemo2->SetFocus();
   // The caret goes to the end of the text, which brings the newest lines into view.
   XPMemo2->SetText(TradeLogViewerText(XPTabControl5->TabIndex()));
-  XPMemo2->SetSelStart(static_cast<int>(XPMemo2->Text().size()));
+  panelparts::ScrollToEnd(XPMemo2);
 }
 
 void TTradePanel::TradeNavigate(int entry) {
@@ -924,6 +918,11 @@ std::string TTradePanel::Text(const char *control) const {
   if (TControl *c = FindNamedControl(Panel7, control)) return c->Text();
   auto it = texts_.find(control);
   return it == texts_.end() ? std::string() : it->second;
+}
+
+void TTradePanel::ScrollToEnd(const char *control) {
+  if (!control) return;
+  if (auto *edit = dynamic_cast<TCustomEdit *>(FindNamedControl(Panel7, control))) panelparts::ScrollToEnd(edit);
 }
 
 bool TTradePanel::Checked(const char *control) const {

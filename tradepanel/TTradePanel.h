@@ -156,6 +156,7 @@ class TTradePanel : public ITradingPanel, public ITradePanel, public ITradingPan
   void TradeAdded(int) override { OnTradeRadioClick(); }
   void SetText(const char *control, const std::string &text, int colour) override;
   std::string Text(const char *control) const override;
+  void ScrollToEnd(const char *control) override;
   bool Checked(const char *control) const override;
   int ItemIndex(const char *control) const override;
   int TransferLimit() const override { return transferLimit_; }
@@ -220,6 +221,9 @@ class TTradePanel : public ITradingPanel, public ITradePanel, public ITradingPan
   void XPEdit5Enter(TObject *Sender);
   void XPEdit5Exit(TObject *Sender);
   void XPButton7Click(TObject *Sender);
+  // The password edit's text: typing stops at its 31 characters, the keypad and a re-login
+  // fill it up to 63.
+  void SetPasswordText(const std::string &text);
   void Label27Click(TObject *Sender);
   void XPButton19Click(TObject *Sender);
   void XPButton50Click(TObject *Sender);

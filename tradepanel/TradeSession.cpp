@@ -91,6 +91,8 @@ TComponent *FindMenuItem(TComponent *root, const char *name) {
 }
 
 constexpr int kKeyLeft = 390, kKeyTop = 30, kKeyStep = 35, kKeyRowStep = 27;
+// The password the keypad fills, and a re-login puts back, holds at most 63 characters.
+constexpr size_t kKeypadMax = 63;
 
 }  // namespace
 
@@ -330,6 +332,7 @@ void TTradePanel::SetupStage1() {
   if (host_.engine) host_.engine->Arrays().orders.RemoveAll();
   orderTag_ = investorIni.empty() ? 10 : static_cast<int>(GetPrivateProfileInt("UI", "OrderTag", 10, investorIni.c_str()));
   XPListView1->SetTag(orderTag_);
+  lists_->ShowFilterOf(kPageTrading);
   XPListView1->Items()->Clear();
   ShowPageStatus(0, "提示: 双击未完成的委托即可撤单", false);
   Panel14->SetTag(0);
@@ -348,7 +351,7 @@ void TTradePanel::SetupStage1() {
 
 void TTradePanel::FillLogin(const char *account, const char *password) {
   XPEdit4->SetText(account ? account : "");
-  XPEdit5->SetText(password ? password : "");
+  SetPasswordText(password ? password : "");
 }
 
 void TTradePanel::XPButton5Click(TObject *) {
@@ -367,9 +370,10 @@ void TTradePanel::XPButton5Click(TObject *) {
     endRelogin();
     return;
   }
-  // 3. The edits hold at most 15 and 31 characters.
-  std::string account = XPEdit4->Text();
-  std::string password = XPEdit5->Text();
+  // 3. At most 31 characters of the customer number and 47 of the password (the keypad
+  // fills the password beyond the 31 characters that can be typed).
+  std::string account = CutText(XPEdit4->Text(), 31);
+  std::string password = CutText(XPEdit5->Text(), 47);
   if (account.empty() || password.empty()) {
     SetLoginStatus("登录失败。请填写用户号及交易密码。");
     // The keys go to the empty field, the customer number first.
@@ -404,15 +408,20 @@ void TTradePanel::XPButton5Click(TObject *) {
   const int result = TradeGate.TradeInitialize()(Window(), WM_FRAME_TRADEEVENT, server, account.c_str(),
                                                   password.c_str(), user.c_str());
   loginRunning_ = false;
-  // The password is not kept past the call.
   std::fill(password.begin(), password.end(), '\0');
-  XPEdit5->SetText("");
   if (result == 0) {
+    // The session is open: the password is not kept in the page past the call.
+    XPEdit5->SetText("");
     SetLoginStatus(LoginResultText(0));
   } else {
+    // Refused: the password stays, the keys in it with the caret after its last character,
+    // where a click at the edit's right end puts them.
     SetLoginStatus(LoginResultText(result));
     EnableLogin(true);
-    if (XPEdit5->CanFocus()) XPEdit5->SetFocus();
+    if (XPEdit5->CanFocus()) {
+      XPEdit5->SetFocus();
+      XPEdit5->SetSelStart(static_cast<int>(XPEdit5->Text().size()));
+    }
     // 8.
     endRelogin();
   }
@@ -449,19 +458,27 @@ void TTradePanel::FocusCheck(TControl *control) {
 void TTradePanel::XPButton7Click(TObject *Sender) {
   auto *key = dynamic_cast<TXPButton *>(static_cast<TComponent *>(Sender));
   if (!key || !XPEdit5->Enabled()) return;
-  std::string text = XPEdit5->Text();
+  std::string text = CutText(XPEdit5->Text(), kKeypadMax);
   const std::string caption = key->Caption();
   const char first = caption.empty() ? 0 : caption[0];
   if (first >= '0' && first <= '9') {
-    // The edit's own limit holds for the keypad as for typing.
-    if (static_cast<int>(text.size()) >= XPEdit5->MaxLength()) return;
+    // The keypad goes past the 31 characters that can be typed, up to 63.
+    if (text.size() >= kKeypadMax) return;
     text += first;
   } else {
     if (text.empty()) return;
     text.pop_back();
   }
-  XPEdit5->SetText(text);
+  SetPasswordText(text);
   std::fill(text.begin(), text.end(), '\0');
+}
+
+void TTradePanel::SetPasswordText(const std::string &text) {
+  // The edit's limit holds what is typed; the program's text may pass it.
+  const int typed = XPEdit5->MaxLength();
+  XPEdit5->SetMaxLength(static_cast<int>(kKeypadMax));
+  XPEdit5->SetText(CutText(text, kKeypadMax));
+  XPEdit5->SetMaxLength(typed);
 }
 
 // ---- Disclaimer ----

@@ -344,15 +344,11 @@ void TConditionOrderPage::XPUpDown4ChangingEx(TObject *Sender, int direction) {
   const bool trailing = field == XPPriceEdit5;
   double value = Number(field);
   if (!(value > 0.0001) && !trailing) {
-    // An empty field starts from the last price: the first step shows it, snapped to a tick
-    // (one tick is taken off before stepping up, added before stepping down), as the order
-    // entry's first step from "当前价" shows the quote.
+    // An empty price steps one tick from the last price (from 0 before the first quote).
     TMarketData *m = TDataIO::Market(info->stk.market);
-    double last = 0;
+    value = 0;
     if (m && m->quotes && m->names && info->stk.index < m->count && m->names[info->stk.index].priceDivisor != 0)
-      last = static_cast<double>(m->quotes[info->stk.index].last) / m->names[info->stk.index].priceDivisor;
-    if (!(last > 0.0001)) return;
-    value = direction < 0 ? last + tick : last - tick;
+      value = static_cast<double>(m->quotes[info->stk.index].last) / m->names[info->stk.index].priceDivisor;
   }
   if (direction < 0) {
     const double n = std::trunc((value - tick) / tick + 1e-6);

@@ -1261,6 +1261,8 @@ void TTradingEngine::OnTransferRecord(Event &e) {
     std::string text;
     if (InInvestorFolder(file) && ReadWholeFile(file, &text)) DeleteFile(file.c_str());
     panel_->SetText("XPMemoBank", text, 0);
+    // The newest transfers are at the end of the record.
+    panel_->ScrollToEnd("XPMemoBank");
     return;
   }
   panel_->SetText("XPMemoBank", e.block ? e.Text() : std::string("查转帐记录失败，系统内存不足。"), 0);

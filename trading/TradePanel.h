@@ -102,6 +102,8 @@ class ITradePanel {
   // XPMemo3, XPMemoBank, ComboBox1, ComboBox1001); colour 0 as it is, 1 blue, 2 red.
   virtual void SetText(const char *control, const std::string &text, int colour) = 0;
   virtual std::string Text(const char *control) const = 0;
+  // A memo by its name (XPMemoBank) scrolled to its end, its last lines in view.
+  virtual void ScrollToEnd(const char *control) = 0;
   // Check boxes (CheckBox4, CheckBox1004) and the item of a combo box (ComboBox1002).
   virtual bool Checked(const char *control) const = 0;
   virtual int ItemIndex(const char *control) const = 0;
@@ -201,6 +203,7 @@ class PlainTradePanel : public ITradePanel {
   void TradeAdded(int) override {}
   void SetText(const char *, const std::string &, int) override {}
   std::string Text(const char *) const override { return std::string(); }
+  void ScrollToEnd(const char *) override {}
   bool Checked(const char *) const override { return false; }
   int ItemIndex(const char *) const override { return -1; }
   int TransferLimit() const override { return 0; }

@@ -1,5 +1,6 @@
 #include "trading/TradeParams.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -49,10 +50,10 @@ struct Reader {
     return def;
   }
   int Flag(const char *key, int def, bool sharedKey = false) const { return Raw(key, def, sharedKey) != 0 ? 1 : 0; }
-  // Out of range gives the default.
-  int Int(const char *key, int def, int lo, int hi, bool sharedKey = false) const {
-    const long long v = Raw(key, def, sharedKey);
-    return v < lo || v > hi ? def : static_cast<int>(v);
+  // A number as read: the dialog's ranges are the dialog's, and the file keeps what it has
+  // until the dialog writes its own values.
+  int Number(const char *key, int def, bool sharedKey = false) const {
+    return static_cast<int>(std::clamp<long long>(Raw(key, def, sharedKey), INT_MIN, INT_MAX));
   }
 };
 
@@ -69,7 +70,7 @@ void LoadTradeParams(TradeParams *out, const char *investorIni, const char *shar
   p.FloatUI = r.Flag("FloatUI", 0, true);
   p.FloatUIAutoHide = r.Flag("FloatUIAutoHide", 1, true);
   p.QuickDeal = r.Flag("QuickDeal", 1, true);
-  p.Alpha = r.Int("Alpha", 0, 0, 90);
+  p.Alpha = r.Number("Alpha", 0);
   p.SimpleUI = r.Flag("SimpleUI", 1, true);
   p.KeyboardOp = r.Flag("KeyboardOp", 0, true);
   p.SyncContract = r.Flag("SyncContract", 1);
@@ -79,38 +80,40 @@ void LoadTradeParams(TradeParams *out, const char *investorIni, const char *shar
   p.ResetToNow = r.Flag("ResetToNow", 0);
   p.ResetUI = r.Flag("ResetUI", 1);
   p.ResetToOpen = r.Flag("ResetToOpen", 1);
-  p.ManualOffset = r.Int("ManualOffset", 0, 0, 32767);
+  p.ManualOffset = r.Number("ManualOffset", 0);
   p.PlayDealSound = r.Flag("PlayDealSound", 0);
   {
     char sound[260];
     GetPrivateProfileString(kScript, "DealSound", ".\\成交.wav", sound, sizeof sound, investorIni);
     p.DealSound = sound;
   }
-  p.Autopending1 = r.Int("Autopending1", 0, 0, 2);
+  p.Autopending1 = r.Number("Autopending1", 0);
   p.Autopending3 = r.Flag("Autopending3", 1);
-  p.PriceOffset = r.Int("PriceOffset", 0, 0, 32767);
-  p.TimeOut = r.Int("TimeOut", 5, 0, 32767);
+  p.PriceOffset = r.Number("PriceOffset", 0);
+  p.TimeOut = r.Number("TimeOut", 5);
   p.ReInputOrder = r.Flag("ReInputOrder", 1);
   p.ActionOnLimit = r.Flag("ActionOnLimit", 0);
-  p.PriceOffsetS = r.Int("PriceOffsetS", p.PriceOffset, 0, 32767);
-  p.TimeOutS = r.Int("TimeOutS", p.TimeOut, 0, 32767);
+  p.PriceOffsetS = r.Number("PriceOffsetS", p.PriceOffset);
+  p.TimeOutS = r.Number("TimeOutS", p.TimeOut);
   p.ReInputOrderS = r.Flag("ReInputOrderS", 1);
   p.ActionOnLimitS = r.Flag("ActionOnLimitS", 0);
-  p.StopTrigger = r.Int("StopTrigger", 2, 1, 6);
-  p.StopTriggerMethodL = r.Int("StopTriggerMethodL", 0, 0, 1);
-  p.StopTriggerP = r.Int("StopTriggerP", 1, 1, 6);
-  p.StopTriggerMethodP = r.Int("StopTriggerMethodP", 1, 0, 1);
+  p.StopTrigger = r.Number("StopTrigger", 2);
+  p.StopTriggerMethodL = r.Number("StopTriggerMethodL", 0);
+  p.StopTriggerP = r.Number("StopTriggerP", 1);
+  p.StopTriggerMethodP = r.Number("StopTriggerMethodP", 1);
   p.StopLossPrice = r.Flag("StopLossPrice", 0);
   p.StopProfitPrice = r.Flag("StopProfitPrice", 0);
-  p.StopExpiredDefault = r.Int("StopExpiredDefault", 0, 0, 1, true);
+  p.StopExpiredDefault = r.Number("StopExpiredDefault", 0, true);
   // An absent key reads -1, which selects the shared value.
   {
     const long long own = r.Raw("COExpiredDefault", -1, false);
     if (own == 0 || own == 1) {
       p.COExpiredDefault = static_cast<int>(own);
     } else {
+      // The validity list has two items: the shared value is taken when it names one.
       const Reader shared{sharedIni, sharedIni};
-      p.COExpiredDefault = shared.Int("COExpiredDefault", 0, 0, 1);
+      const int value = shared.Number("COExpiredDefault", 0);
+      p.COExpiredDefault = value == 1 ? 1 : 0;
     }
   }
   if (!hasPending) {
@@ -137,8 +140,8 @@ AutoStopTicks ReadAutoStop(const char *section, const char *instrumentCode, cons
 }
 
 int ReadDefaultVolume(const char *instrumentCode, const char *investorIni) {
-  const int v = static_cast<int>(GetPrivateProfileInt("DefVol", instrumentCode, 1, investorIni));
-  return v < 1 || v > 32767 ? 1 : v;
+  // As read: where a volume is made from it, it is held to 1..32767 there.
+  return static_cast<int>(GetPrivateProfileInt("DefVol", instrumentCode, 1, investorIni));
 }
 
 int ScriptPriceOffset(int origin) { return origin == 1 ? Params().PriceOffsetS : Params().PriceOffset; }

@@ -1,7 +1,7 @@
 // The trade parameters: the [Script] values of the investor's Consign.ini held in memory
-// for the whole run, their loader with defaults, ranges and the shared fall-back to
-// "..\cfg\Consign.ini", the [Config] flags, and the per-contract [DefVol],
-// [AutoBuyStop] and [AutoSellStop] values read into the tradable-contract table.
+// for the whole run (numbers as the file has them), their loader with defaults and the
+// shared fall-back to "..\cfg\Consign.ini", the [Config] flags, and the per-contract
+// [DefVol], [AutoBuyStop] and [AutoSellStop] values read into the tradable-contract table.
 #pragma once
 
 #include <cstdint>
@@ -67,7 +67,8 @@ struct AutoStopTicks {
   uint32_t stopLoss = 0, takeProfit = 0, trailing = 0;
 };
 AutoStopTicks ReadAutoStop(const char *section, const char *instrumentCode, const char *investorIni);
-// [DefVol] under the instrument code, 1 to 32767 (default 1).
+// [DefVol] under the instrument code as read (default 1); a volume made from it is held to
+// 1..32767 where it is made.
 int ReadDefaultVolume(const char *instrumentCode, const char *investorIni);
 
 // The order-script settings by the origin of a step (1 stop-loss/take-profit, 2 a step of

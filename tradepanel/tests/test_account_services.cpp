@@ -684,9 +684,9 @@ TEST_F(BankTest, TransferGoesAndEndsWithBothBalancesToBeQueried) {
   const std::vector<std::string> sent = Press(bank_->XPButtonBank1);
   ASSERT_TRUE(Has(sent, "|6041|")) << (sent.empty() ? std::string("nothing") : sent.front());
   EXPECT_TRUE(Has(sent, b.id));
-  // The passwords do not stay in the edits once used.
-  EXPECT_EQ(bank_->XPEditBank1->Text(), "");
-  EXPECT_EQ(bank_->XPEditBank2->Text(), "");
+  // The passwords stay while the page is open.
+  EXPECT_EQ(bank_->XPEditBank1->Text(), account_.fundPassword);
+  EXPECT_EQ(bank_->XPEditBank2->Text(), b.password);
   bank_->PanelBank2->SetCaption("1.00");
   bank_->PanelBank3->SetCaption("2.00");
   // The engine reports the result and both balances must be queried again.
@@ -698,13 +698,11 @@ TEST_F(BankTest, TransferGoesAndEndsWithBothBalancesToBeQueried) {
   EXPECT_TRUE(Sent(funds, "6012", "|20110303||")) << (funds.empty() ? std::string("nothing") : funds.front());
   platform::PumpUntilIdle();
   PumpUntil([&] { return bank_->PanelBank2->Caption() != "待查"; });
-  // The bank balance with both passwords, which are emptied again.
-  bank_->XPEditBank1->SetText(account_.fundPassword);
-  bank_->XPEditBank2->SetText(b.password);
+  // The bank balance with both passwords, which stay.
   const std::vector<std::string> balance = Press(bank_->XPButtonBank3);
   EXPECT_TRUE(Has(balance, "|6041|")) << (balance.empty() ? std::string("nothing") : balance.front());
-  EXPECT_EQ(bank_->XPEditBank1->Text(), "");
-  EXPECT_EQ(bank_->XPEditBank2->Text(), "");
+  EXPECT_EQ(bank_->XPEditBank1->Text(), account_.fundPassword);
+  EXPECT_EQ(bank_->XPEditBank2->Text(), b.password);
   PumpUntil([&] { return bank_->LabelBankNotice->Font()->Color() == clBlue && Notice() != "正在查询银行资金..."; });
 
   // The transfer records of the bank: asked for, then loaded into the memo.
@@ -724,8 +722,10 @@ TEST_F(BankTest, FuturesToBankAndAWrongBankPassword) {
   const size_t transfers = account_.transfers.size();
   bank_->XPComboBoxBank->SetItemIndex(0);
   auto fill = [&](const std::string &bankPassword, const char *amount) {
+    bank_->XPEditBank1->SetText("");
     driver_.Click(bank_->XPEditBank1);
     driver_.TypeText(account_.fundPassword);
+    bank_->XPEditBank2->SetText("");
     driver_.Click(bank_->XPEditBank2);
     driver_.TypeText(bankPassword);
     bank_->XPPriceEditBank2->SetText("");
@@ -765,8 +765,8 @@ TEST_F(BankTest, FuturesToBankAndAWrongBankPassword) {
   driver_.SavePng(panel_->XPTabControl3, Png("tradepanel_bank_refused_password.png"));
 }
 
-// A transfer the broker refuses for a wrong password empties both passwords and leaves the
-// keys in the password at fault, so that the trader types it again there; an amount refused
+// A transfer the broker refuses for a wrong password leaves the keys in the password at
+// fault with its text selected, so that the trader types it again there; an amount refused
 // before anything is sent keeps the keys in the amount.
 TEST_F(BankTest, AfterARefusedPasswordTheKeysWaitInThatPassword) {
   ShowBank(0);
@@ -783,21 +783,23 @@ TEST_F(BankTest, AfterARefusedPasswordTheKeysWaitInThatPassword) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.notice);
+    bank_->XPEditBank1->SetText("");
     driver_.Click(bank_->XPEditBank1);
     driver_.TypeText(c.funds);
+    bank_->XPEditBank2->SetText("");
     driver_.Click(bank_->XPEditBank2);
     driver_.TypeText(c.bank);
     bank_->XPPriceEditBank2->SetText("100");
     ASSERT_TRUE(Has(Press(bank_->XPButtonBank1), "|6041|"));
     ASSERT_TRUE(PumpUntil([&] { return Notice().find(c.notice) != std::string::npos; })) << Notice();
     EXPECT_EQ(bank_->LabelBankNotice->Font()->Color(), clRed);
-    EXPECT_EQ(bank_->XPEditBank1->Text(), "");
-    EXPECT_EQ(bank_->XPEditBank2->Text(), "");
+    EXPECT_EQ(bank_->XPEditBank1->Text(), c.funds);
+    EXPECT_EQ(bank_->XPEditBank2->Text(), c.bank);
     TXPEdit *field = bank_->*(c.atFault);
     EXPECT_EQ(GetFocus(), field->Handle()) << "the keys are not in " << field->Name();
+    EXPECT_EQ(field->SelLength(), static_cast<int>(field->Text().size()));
     driver_.TypeText("123");
     EXPECT_EQ(field->Text(), "123");
-    field->SetText("");
   }
   // An amount of 0: nothing sent, the keys in the amount with its text selected.
   bank_->XPPriceEditBank2->SetText("0");
@@ -852,6 +854,7 @@ TEST_F(BankTest, RequestsThePlugInRefusesShowItsNumber) {
                         Case{&TBankPage::XPButtonBank3, "查银行资金失败 (%s) "}}) {
     SCOPED_TRACE(c.text);
     // A password with the request's field separator in it.
+    bank_->XPEditBank1->SetText("");
     driver_.Click(bank_->XPEditBank1);
     driver_.TypeText("12|34");
     bank_->XPPriceEditBank2->SetText("100");
@@ -860,8 +863,104 @@ TEST_F(BankTest, RequestsThePlugInRefusesShowItsNumber) {
     expected.replace(expected.find("%s"), 2, refused);
     EXPECT_EQ(Notice(), expected);
     EXPECT_EQ(bank_->LabelBankNotice->Font()->Color(), clRed);
-    EXPECT_EQ(bank_->XPEditBank1->Text(), "");
+    EXPECT_EQ(bank_->XPEditBank1->Text(), "12|34");
   }
+}
+
+// The bank balance asked with both passwords leaves them in their edits: 银行 -> 期货
+// pressed after it goes with the same passwords and moves the money. The page opened again
+// from the tree starts with empty passwords.
+TEST_F(BankTest, ABalanceQueryKeepsThePasswordsForTheTransferAfterIt) {
+  auto bankEntry = [&] {
+    const RECT r = panel_->XPTreeView1->Items()->Item(9)->DisplayRect(true);
+    driver_.Click(panel_->XPTreeView1, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    driver_.Pump();
+  };
+  panel_->TradeNavigate(0);
+  driver_.Pump();
+  bankEntry();
+  ASSERT_EQ(panel_->PageId(), 17);
+  ASSERT_EQ(bank_->XPComboBoxBank->ItemIndex(), 0);
+  const sim::BrokerBank &b = account_.banks.front();
+  const size_t transfers = account_.transfers.size();
+  driver_.Click(bank_->XPEditBank1);
+  driver_.TypeText(account_.fundPassword);
+  driver_.Click(bank_->XPEditBank2);
+  driver_.TypeText(b.password);
+  ASSERT_TRUE(Has(Press(bank_->XPButtonBank3), "|6041|"));
+  char balance[32];
+  std::snprintf(balance, sizeof balance, "%.2f", b.balance);
+  EXPECT_TRUE(PumpUntil([&] { return bank_->PanelBank3->Caption() == balance; })) << bank_->PanelBank3->Caption();
+  EXPECT_EQ(bank_->XPEditBank1->Text(), account_.fundPassword);
+  EXPECT_EQ(bank_->XPEditBank2->Text(), b.password);
+  platform::PumpUntilIdle();
+
+  driver_.Click(bank_->XPPriceEditBank2);
+  driver_.TypeText("200");
+  ASSERT_TRUE(Has(Press(bank_->XPButtonBank1), "|6041|"));
+  EXPECT_TRUE(PumpUntil([&] { return peer_.Account().banks.front().balance == b.balance - 200; }))
+      << Notice() << " " << peer_.Account().banks.front().balance;
+  ASSERT_EQ(peer_.Account().transfers.size(), transfers + 2);
+  EXPECT_EQ(peer_.Account().transfers.back().operation, "01");
+  EXPECT_DOUBLE_EQ(peer_.Account().transfers.back().amount, 200.0);
+  EXPECT_TRUE(PumpUntil([&] { return bank_->PanelBank3->Caption() == "待查"; })) << Notice();
+  EXPECT_EQ(bank_->LabelBankNotice->Font()->Color(), clBlue);
+  EXPECT_EQ(bank_->XPEditBank1->Text(), account_.fundPassword);
+  EXPECT_EQ(bank_->XPEditBank2->Text(), b.password);
+  driver_.Pump();
+  driver_.SavePng(panel_->XPTabControl3, Png("tradepanel_bank_after_transfer.png"));
+
+  panel_->TradeNavigate(0);
+  driver_.Pump();
+  bankEntry();
+  EXPECT_EQ(bank_->XPEditBank1->Text(), "");
+  EXPECT_EQ(bank_->XPEditBank2->Text(), "");
+}
+
+// The transfer record comes in oldest first: loaded, it shows its end, the newest transfer
+// in view.
+TEST_F(BankTest, TheTransferRecordOpensAtItsEnd) {
+  peer_.Edit([](sim::BrokerAccount &a) {
+    const sim::BrokerBank &b = a.banks.front();
+    for (int i = 0; i < 40; ++i) {
+      sim::BrokerTransfer t;
+      char serial[16];
+      std::snprintf(serial, sizeof serial, "R%05d", 10001 + i);
+      t.serial = serial;
+      t.bankId = b.id;
+      t.bankName = b.name;
+      t.bankAccount = b.account;
+      t.operation = i % 2 ? "02" : "01";
+      t.amount = 100 + i;
+      t.date = a.tradingDate;
+      char time[16];
+      std::snprintf(time, sizeof time, "09:%02d:00", i);
+      t.time = time;
+      t.status = "处理成功";
+      t.result = "转账成功";
+      a.transfers.push_back(t);
+    }
+  });
+  ShowBank(0);
+  const RECT tab = panel_->XPTabControl3->TabRect(1);
+  driver_.Click(panel_->XPTabControl3, POINT{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2});
+  driver_.Pump();
+  ASSERT_TRUE(bank_->XPButtonBankQuery->Visible());
+  ASSERT_TRUE(Has(Press(bank_->XPButtonBankQuery), "|6043|"));
+  TXPMemo *memo = bank_->XPMemoBank;
+  ASSERT_TRUE(PumpUntil([&] { return memo->Text().find("R10040") != std::string::npos; })) << memo->Text();
+  driver_.Pump();
+  // A line is in view when it is drawn whole inside the memo.
+  auto inView = [&](const char *serial) {
+    for (const platform::DrawnText &t : driver_.DrawnTexts(memo))
+      if (t.text.find(serial) != std::string::npos && t.rect.top >= 0 && t.rect.bottom <= memo->ClientHeight())
+        return true;
+    return false;
+  };
+  EXPECT_GT(SendMessage(memo->Handle(), EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  EXPECT_TRUE(inView("R10040"));
+  EXPECT_FALSE(inView("R10001"));
+  driver_.SavePng(panel_->XPTabControl3, Png("tradepanel_bank_records_end.png"));
 }
 
 TEST_F(BankTest, FundsAskedWhileTheBankBalanceRunsSayWhyNothingCame) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "trading/PendingOrders.h"
 #include "tradepanel/TOrderTradeLists.h"
@@ -328,6 +329,63 @@ TEST_F(ListsTest, CancelSelectedRefusals) {
   EXPECT_EQ(platform::MessageBoxScript::Records()[1].text, "撤单失败，委托号为空或处于不可撤状态。  ");
   EXPECT_EQ(platform::MessageBoxScript::Records()[1].caption, "失败");
   EXPECT_TRUE(peer_.RequestsOf("6022").empty());
+}
+
+// The trading page's orders follow its "可撤单" on every page: left for another page (and
+// through the orders page, whose own filter is "全部"), a fill that takes an order out of
+// the cancellable ones, and back on 交易 the list holds exactly the cancellable orders;
+// the orders page still shows them all.
+TEST_F(ListsTest, TheTradingPageShowsOnlyCancellableOrdersAfterAFillElsewhere) {
+  auto navigate = [&](int entry) {
+    const RECT r = panel_->XPTreeView1->Items()->Item(entry)->DisplayRect(true);
+    driver_.Click(panel_->XPTreeView1, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    driver_.Pump();
+  };
+  auto index = [&](const char *ref) {
+    const EArray<CNorvOrderField> &orders = engine_->Arrays().orders;
+    for (int i = 0; i < orders.GetSize(); ++i)
+      if (std::strcmp(orders.GetItems()[i].orderRef, ref) == 0) return i;
+    return -1;
+  };
+  TXPListView *list = panel_->XPListView1;
+  struct Route {
+    std::vector<int> entries;  // navigation entries taken before the fill
+    const char *filled;
+  };
+  const Route routes[] = {{{3}, "1002"}, {{1, 3}, "1004"}};
+  for (const Route &route : routes) {
+    SCOPED_TRACE(route.filled);
+    ASSERT_EQ(panel_->PageId(), kPageTrading);
+    ASSERT_TRUE(Lists().XPRadioButton2->Checked());
+    const int i = index(route.filled);
+    ASSERT_GE(i, 0);
+    const CNorvOrderField before = engine_->Arrays().orders.GetItems()[i];
+    ASSERT_TRUE(IsOrderCancellable(before));
+    for (int entry : route.entries) navigate(entry);
+    ASSERT_EQ(panel_->PageId(), kPagePositions);
+    ASSERT_TRUE(peer_.FillOrder(route.filled, before.volume - before.tradedVolume));
+    ASSERT_TRUE(PumpUntil([&] {
+      const int k = index(route.filled);
+      return k >= 0 && engine_->Arrays().orders.GetItems()[k].orderStatus == '0';
+    }));
+    platform::PumpUntilIdle();
+    navigate(0);
+    ASSERT_EQ(panel_->PageId(), kPageTrading);
+    EXPECT_TRUE(Lists().XPRadioButton2->Checked());
+    const EArray<CNorvOrderField> &orders = engine_->Arrays().orders;
+    int cancellable = 0;
+    for (int k = 0; k < orders.GetSize(); ++k) cancellable += IsOrderCancellable(orders.GetItems()[k]) ? 1 : 0;
+    ASSERT_EQ(list->Items()->Count(), cancellable);
+    for (int r = 0; r < list->Items()->Count(); ++r) {
+      EXPECT_TRUE(IsOrderCancellable(orders.GetItems()[Data(list, r)])) << Cell(list, r, kOrderNumber);
+      EXPECT_NE(Cell(list, r, kOrderNumber), route.filled);
+    }
+  }
+  driver_.SavePng(panel_->Panel7, Png("tradepanel_lists_cancellable_after_fill.png"));
+  navigate(1);
+  ASSERT_EQ(panel_->PageId(), kPageTodayOrders);
+  EXPECT_TRUE(Lists().XPRadioButton1->Checked());
+  EXPECT_EQ(list->Items()->Count(), engine_->Arrays().orders.GetSize());
 }
 
 }  // namespace

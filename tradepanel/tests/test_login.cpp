@@ -113,8 +113,8 @@ TEST_F(PanelTest, WrongPasswordGivesItsTextAndAnEnabledPage) {
   EXPECT_NE(panel_->Label10->Caption(), "正在连接服务器...");
   EXPECT_TRUE(panel_->XPButton5->Enabled());
   EXPECT_TRUE(panel_->XPEdit5->Enabled());
-  // The password is not kept after the call.
-  EXPECT_EQ(panel_->XPEdit5->Text(), "");
+  // The refused password stays in its edit.
+  EXPECT_EQ(panel_->XPEdit5->Text(), "wrong");
   // Written after the checks: not saved, so an empty account.
   EXPECT_EQ(UserIni("jsd", "SaveAccount"), "0");
   EXPECT_EQ(UserIni("jsd", "Account"), "");
@@ -124,8 +124,9 @@ TEST_F(PanelTest, WrongPasswordGivesItsTextAndAnEnabledPage) {
   EXPECT_EQ(panel_->XPEdit4->Text(), "");
 }
 
-// A refused login hands the keys back to the password edit, with its keypad, so the
-// password can be typed again at once.
+// A refused login hands the keys back to the password edit, with its keypad: the password
+// stays there with the caret after its last character, so that it can be mended or typed
+// again at once.
 TEST_F(PanelTest, ARefusedLoginGivesThePasswordEditTheKeys) {
   driver_.Click(form_->ToolButton17);
   ASSERT_TRUE(panel_->PanelVisible());
@@ -133,15 +134,21 @@ TEST_F(PanelTest, ARefusedLoginGivesThePasswordEditTheKeys) {
   panel_->XPEdit4->SetText("");
   driver_.TypeText(account_.account);
   driver_.Click(panel_->XPEdit5);
-  driver_.TypeText("wrong");
+  const std::string typo = account_.password.substr(0, account_.password.size() - 1);
+  driver_.TypeText(typo);
   driver_.Click(panel_->XPButton5);
   driver_.Pump();
   EXPECT_EQ(panel_->Label10->Caption(), "登录失败。");
   EXPECT_EQ(GetFocus(), panel_->XPEdit5->Handle());
   EXPECT_TRUE(panel_->Keypad[0]->Visible());
   EXPECT_TRUE(driver_.FindText(panel_->Panel11, "登录失败。").has_value());
-  // Typed again, the right password logs in.
-  driver_.TypeText(account_.password);
+  EXPECT_EQ(panel_->XPEdit5->Text(), typo);
+  EXPECT_EQ(panel_->XPEdit5->SelStart(), static_cast<int>(typo.size()));
+  EXPECT_EQ(panel_->XPEdit5->SelLength(), 0);
+  driver_.SavePng(panel_->Panel7, Png("tradepanel_login_refused.png"));
+  // The missing last character typed at the caret completes the password, which logs in.
+  driver_.TypeText(account_.password.substr(typo.size()));
+  EXPECT_EQ(panel_->XPEdit5->Text(), account_.password);
   driver_.Click(panel_->XPButton5);
   EXPECT_TRUE(ConfirmUntilTrading(*panel_));
 }
@@ -182,18 +189,23 @@ TEST_F(PanelTest, KeypadHonoursTheEditAndHidesThroughTheFocusCheck) {
   const TControl *third = panel_->Keypad[2];
   const int listLeft = panel_->XPListBox1->Left();
   EXPECT_EQ(listLeft, (panel_->Panel11->Width() + listLeft - third->Left() - third->Width()) / 2);
-  // A digit key appends its caption; the edit's 31 characters are the limit.
+  // A digit key appends its caption.
   TXPButton *key = panel_->Keypad[3];
   const std::string digit = key->Caption();
   driver_.Click(key);
   EXPECT_EQ(panel_->XPEdit5->Text(), digit);
   EXPECT_TRUE(panel_->Keypad[0]->Visible());  // focus on a key keeps the keypad
-  panel_->XPEdit5->SetText(std::string(31, '7'));
-  driver_.Click(key);
+  // Typing stops at the edit's 31 characters; the keys go on to 63, where a digit key does
+  // nothing.
+  panel_->XPEdit5->SetText("");
+  driver_.Click(panel_->XPEdit5);
+  driver_.TypeText(std::string(40, '7'));
   EXPECT_EQ(panel_->XPEdit5->Text(), std::string(31, '7'));
+  for (int i = 31; i < 70; ++i) driver_.Click(key);
+  EXPECT_EQ(panel_->XPEdit5->Text(), std::string(31, '7') + std::string(32, digit[0]));
   // Backspace removes one; on an empty edit it does nothing.
   driver_.Click(panel_->Keypad[10]);
-  EXPECT_EQ(panel_->XPEdit5->Text(), std::string(30, '7'));
+  EXPECT_EQ(panel_->XPEdit5->Text(), std::string(31, '7') + std::string(31, digit[0]));
   panel_->XPEdit5->SetText("");
   driver_.Click(panel_->Keypad[10]);
   EXPECT_EQ(panel_->XPEdit5->Text(), "");

@@ -145,6 +145,20 @@ TEST_F(OptionDialogTest, OkTakesOverTheNumbersAndWritesTheScriptKeys) {
   EXPECT_EQ(Ini("Script", "COExpiredDefault"), "<none>");
 }
 
+// The transparency has no control the trader can reach: a value beyond the hidden track
+// bar's 0..90 goes back to the file as it was read.
+TEST_F(OptionDialogTest, OkWritesTheTransparencyBackAsRead) {
+  for (const int alpha : {95, 40}) {
+    SCOPED_TRACE(alpha);
+    Params().Alpha = alpha;
+    TOptionDlg *d = Open();
+    driver_.Click(d->XPButton1);
+    EXPECT_EQ(d->ModalResult(), mrOk);
+    EXPECT_EQ(Params().Alpha, alpha);
+    EXPECT_EQ(Ini("Script", "Alpha"), std::to_string(alpha));
+  }
+}
+
 TEST_F(OptionDialogTest, ListTabsStoreAtOnceAndCancelKeepsThem) {
   TOptionDlg *d = Open();
   Tab(2);

@@ -500,4 +500,43 @@ TEST_F(OrderEntryTest, TypingAContractAndClickingAPrice) {
   EXPECT_EQ(entry_->XPEdit2->Text(), "3004.00");
 }
 
+// The investor's default volumes as the session reads them: a contract picked in the entry
+// takes its [DefVol], held to the volume's range 1..32767.
+TEST_F(PanelTest, ADefaultVolumeBeyondTheRangeShowsItsEnd) {
+  ASSERT_GE(account_.contracts.size(), 3u);
+  struct Case {
+    std::string contract;
+    const char *stored, *shown;
+  };
+  const Case cases[] = {
+      {account_.contracts[0].code, "40000", "32767"},
+      {account_.contracts[1].code, "0", "1"},
+      {account_.contracts[2].code, "7", "7"},
+  };
+  std::string ini = "[Script]\r\nSimpleUI=0\r\n[DefVol]\r\n";
+  for (const Case &c : cases) ini += c.contract + "=" + c.stored + "\r\n";
+  MakeDir("user/" + account_.account);
+  WriteNative("user/" + account_.account + "/Consign.ini", ini);
+  platform::FlushProfileCache();
+  ASSERT_TRUE(ShowAndLogIn());
+  platform::PumpUntilIdle();
+  TOrderEntry *entry = panel_->OrderEntry();
+  ASSERT_TRUE(entry->ComboBox1->Visible());
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.contract);
+    // Typed into the contract box, the contract is taken when the keys go on to the volume.
+    entry->ComboBox1->SetText("");
+    entry->XPEdit7->SetText("");
+    const size_t boxes = platform::MessageBoxScript::Count();
+    driver_.Click(entry->ComboBox1);
+    driver_.TypeText(c.contract);
+    EXPECT_EQ(entry->XPEdit1->Text(), c.shown);
+    // Leaving the box asks for the openable volume: its answer (or refusal) is awaited
+    // before the next contract is typed.
+    EXPECT_TRUE(PumpUntil([&] { return !entry->XPEdit7->Text().empty() || platform::MessageBoxScript::Count() > boxes; }));
+    platform::PumpUntilIdle();
+  }
+  driver_.SavePng(panel_->Panel12, Png("tradepanel_default_volume_top.png"));
+}
+
 }  // namespace

@@ -231,14 +231,15 @@ TEST_F(ConditionRefusalTest, ANumberOutsideItsRangeIsRefusedAndNothingIsArmed) {
   driver_.SavePng(page_->Panel18, Png("tradepanel_condition_refused_quantity.png"));
 }
 
-// The trigger price's arrows on an empty price start from the last price (the first step
-// shows it, on a tick), as the entry's first step from "当前价" shows the quote.
-TEST_F(ConditionRefusalTest, TheTriggerArrowOnAnEmptyPriceStartsFromTheLastPrice) {
+// The trigger price's arrows on an empty price step one tick from the last price: up one
+// tick above it, down one tick below it, snapped to the tick. Before the first quote they
+// step from 0: up to one tick, and down no lower than one tick.
+TEST_F(ConditionRefusalTest, TheTriggerArrowOnAnEmptyPriceStepsOneTickFromTheLastPrice) {
   ASSERT_TRUE(ShowAndLogIn());
   ASSERT_NO_FATAL_FAILURE(ShowForm());
   CContractInfo &info = TradableContracts().items[0];
   info.priceTick = 2;
-  // The market of the trading contracts, with the contract's last price 3500.
+  // The market of the trading contracts, no quote of the contract yet.
   MKINFO record = sim::FixtureMarketRecords(64)[sim::kFixtureCzce];
   const int32_t keptCount = TDataIO::marketCount;
   TDataIO::marketCount = 4;
@@ -247,37 +248,35 @@ TEST_F(ConditionRefusalTest, TheTriggerArrowOnAnEmptyPriceStartsFromTheLastPrice
   market->FinishNameTable(info.stk.index + 1);
   market->names[info.stk.index].priceDivisor = 100;
   market->names[info.stk.index].decimals = 2;
+  market->quotes[info.stk.index].last = 0;
   TDataIO::markets[3] = market.get();
   page_->XPComboBox6->SetText(std::string(info.contract, strnlen(info.contract, 8)));
   struct Case {
-    DWORD last;  // in hundredths
+    DWORD last;  // in hundredths; 0 before the first quote
     bool up;
     const char *shown;
   };
   const Case cases[] = {
-      {350000, true, "3500.00"},   // up: the last price
-      {350000, false, "3500.00"},  // down: the last price
-      {350100, true, "3500.00"},   // off the tick: snapped down on the way up
-      {350100, false, "3500.00"},  // and on the way down
+      {0, true, "2.00"},          // from 0: one tick
+      {0, false, "2.00"},         // never below one tick
+      {350000, true, "3502.00"},  // one tick above the last price
+      {350000, false, "3498.00"}, // one tick below it
+      {350100, true, "3502.00"},  // off the tick: the next tick up
+      {350100, false, "3498.00"}, // and the tick below the one under it
   };
+  TXPUpDown *arrows = page_->XPUpDown4;
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.last) + (c.up ? " up" : " down"));
     market->quotes[info.stk.index].last = c.last;
     page_->XPPriceEdit1->SetText("");
-    TXPUpDown *arrows = page_->XPUpDown4;
     driver_.Click(arrows, POINT{arrows->Width() / 2, c.up ? 3 : arrows->Height() - 4});
     EXPECT_EQ(page_->XPPriceEdit1->Text(), c.shown);
     EXPECT_EQ(GetFocus(), page_->XPPriceEdit1->Handle());
+    EXPECT_EQ(arrows->Position(), 0);
   }
-  // From the shown price the next step moves one tick.
-  TXPUpDown *arrows = page_->XPUpDown4;
+  // From the shown price the next step moves one tick on.
   driver_.Click(arrows, POINT{arrows->Width() / 2, 3});
-  EXPECT_EQ(page_->XPPriceEdit1->Text(), "3502.00");
-  // No last price: nothing to start from.
-  market->quotes[info.stk.index].last = 0;
-  page_->XPPriceEdit1->SetText("");
-  driver_.Click(arrows, POINT{arrows->Width() / 2, 3});
-  EXPECT_EQ(page_->XPPriceEdit1->Text(), "");
+  EXPECT_EQ(page_->XPPriceEdit1->Text(), "3500.00");
   TDataIO::markets[3] = nullptr;
   TDataIO::marketCount = keptCount;
 }

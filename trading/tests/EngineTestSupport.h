@@ -196,6 +196,7 @@ class TestPanel : public ITradePanel {
     auto it = texts.find(control);
     return it == texts.end() ? std::string() : it->second;
   }
+  void ScrollToEnd(const char *) override {}
   bool Checked(const char *control) const override {
     auto it = checks.find(control);
     return it != checks.end() && it->second;

@@ -1,4 +1,4 @@
-// The trade parameters: defaults on a fresh folder, the shared fall-back, ranges,
+// The trade parameters: defaults on a fresh folder, the shared fall-back, numbers as read,
 // TimeOutS/PriceOffsetS following TimeOut/PriceOffset, COExpiredDefault's -1, the
 // capability override, and the per-contract automatic stops.
 #include <gtest/gtest.h>
@@ -66,9 +66,10 @@ TEST_F(ParamsTest, SharedKeysFollowTimeOutAndRanges) {
   EXPECT_EQ(p.TimeOut, 8);         // not shared
   EXPECT_EQ(p.TimeOutS, 8);        // follows TimeOut
   EXPECT_EQ(p.PriceOffsetS, 3);
-  EXPECT_EQ(p.StopTrigger, 2);     // out of range: default
-  EXPECT_EQ(p.Alpha, 0);
-  EXPECT_EQ(p.ManualOffset, 0);
+  // Numbers as read, also beyond the dialog's ranges.
+  EXPECT_EQ(p.StopTrigger, 7);
+  EXPECT_EQ(p.Alpha, 91);
+  EXPECT_EQ(p.ManualOffset, -1);
   EXPECT_EQ(p.ReInputOrder, 1);    // any non-zero value is set
   EXPECT_EQ(p.StopExpiredDefault, 1);
   EXPECT_EQ(p.COExpiredDefault, 1);  // absent: the shared value
@@ -102,7 +103,7 @@ TEST_F(ParamsTest, AutomaticStopsAndDefaultVolume) {
   EXPECT_EQ(huge.stopLoss, 0u);
   EXPECT_EQ(huge.trailing, 0u);
   EXPECT_EQ(ReadDefaultVolume("CU01", investor_.c_str()), 7);
-  EXPECT_EQ(ReadDefaultVolume("M05", investor_.c_str()), 1);
+  EXPECT_EQ(ReadDefaultVolume("M05", investor_.c_str()), 40000);  // held to 32767 where used
   EXPECT_EQ(ReadDefaultVolume("none", investor_.c_str()), 1);
 }
 
