@@ -55,14 +55,7 @@ class MenuBarTest : public ::testing::Test {
     dir = fs::temp_directory_path() / ("norvon_menubar_" + std::to_string(::getpid()));
     const fs::path skin = dir / "skin" / "default";
     fs::create_directories(skin);
-    platform::Surface lt;
-    lt.Resize(30, 24, 0x323232);
-    for (int y = 0; y < 24; ++y) lt.SetPixel(29, y, kLeftEnd);
-    platform::Surface rt;
-    rt.Resize(250, 24, 0x646464);
-    for (int y = 0; y < 24; ++y) rt.SetPixel(0, y, kRightEnd);
-    ASSERT_TRUE(sim::WriteBmpFile((skin / "lefttop.bmp").string(), lt));
-    ASSERT_TRUE(sim::WriteBmpFile((skin / "righttop.bmp").string(), rt));
+    WriteTopBitmaps(kLeftEnd, kRightEnd);
     const std::pair<const char *, uint32_t> buttons[] = {{"minnormal.bmp", kMinColour},
                                                          {"maxnormal.bmp", kMaxColour},
                                                          {"restorenormal.bmp", kRestoreColour},
@@ -110,6 +103,19 @@ class MenuBarTest : public ::testing::Test {
     SetCurrentDirectory(oldDir.c_str());
     fs::remove_all(dir);
     platform::PopupMenuScript::Clear();
+  }
+  // lefttop.bmp (30 x 24) whose last column and righttop.bmp (250 x 24) whose first column
+  // have the given colours.
+  void WriteTopBitmaps(uint32_t leftEnd, uint32_t rightEnd) {
+    const fs::path skin = dir / "skin" / "default";
+    platform::Surface lt;
+    lt.Resize(30, 24, 0x323232);
+    for (int y = 0; y < 24; ++y) lt.SetPixel(29, y, leftEnd);
+    platform::Surface rt;
+    rt.Resize(250, 24, 0x646464);
+    for (int y = 0; y < 24; ++y) rt.SetPixel(0, y, rightEnd);
+    ASSERT_TRUE(sim::WriteBmpFile((skin / "lefttop.bmp").string(), lt));
+    ASSERT_TRUE(sim::WriteBmpFile((skin / "righttop.bmp").string(), rt));
   }
   RECT Rect(int i) const { return bar->m_ItemRects.GetItems()[i]; }
   std::vector<UINT> Commands() {
@@ -212,15 +218,7 @@ TEST_F(MenuBarTest, BackgroundGradientRunsFromLeftToRight) {
 // it, so the gradient joins both bitmaps without a step at either end.
 TEST_F(MenuBarTest, BackgroundGradientJoinsBothBitmapsChannelByChannel) {
   const uint32_t left = 0xC81482, right = 0x0A6482;  // (200, 20, 130) and (10, 100, 130)
-  platform::Surface lt;
-  lt.Resize(30, 24, 0x323232);
-  for (int y = 0; y < 24; ++y) lt.SetPixel(29, y, left);
-  platform::Surface rt;
-  rt.Resize(250, 24, 0x646464);
-  for (int y = 0; y < 24; ++y) rt.SetPixel(0, y, right);
-  const fs::path skin = dir / "skin" / "default";
-  ASSERT_TRUE(sim::WriteBmpFile((skin / "lefttop.bmp").string(), lt));
-  ASSERT_TRUE(sim::WriteBmpFile((skin / "righttop.bmp").string(), rt));
+  WriteTopBitmaps(left, right);
   delete bar;
   bar = new EMenuBar(&root);
   // Another width than the other tests' bars, so that the background is drawn anew.
