@@ -1,4 +1,4 @@
 #include "chartdraw/ChartFlags.h"
 
-BYTE KLineMode = 1;
+BYTE KLineMode = kDefaultKLineMode;
 BYTE AntiAlias = 1;

@@ -214,11 +214,13 @@ const char *TDbfTable::GetFieldText(const char *name) {
 }
 
 int TDbfTable::LocateAbove(const char *name, int value) {
-  if (!open_ || FieldIndex(name) < 0 || recordCount_ == 0) return -1;
+  if (!open_ || FieldIndex(name) < 0) return -1;
+  const int before = current_;
   for (int i = 0; i < recordCount_; ++i) {
     GoTo(i);
     if (LeadingInteger(GetFieldText(name)) > value) return i - 1;
   }
-  // No record is greater: the last one holds the highest number not above value.
-  return recordCount_ - 1;
+  // No record is greater: the record that was current before stays current.
+  GoTo(before);
+  return -1;
 }

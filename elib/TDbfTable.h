@@ -44,9 +44,10 @@ class TDbfTable {
   const char *GetFieldText(const char *name);
   // Scans the records from the first for the first whose field, read as an integer, is
   // greater than value, and returns the index of the record before it (-1 when the first
-  // already is), leaving the greater record current. When no record is greater, the last
-  // record is the one located: its index (count - 1) is returned and it becomes current.
-  // -1 for a missing field or an empty table (the current record is kept).
+  // already is), leaving the greater record current. When no record is greater (an empty
+  // table too) it returns -1 with the record that was current before current again; so does
+  // a missing field. A caller that wants the last record whose number does not exceed value
+  // checks the last record itself when it gets -1.
   int LocateAbove(const char *name, int value);
 
   bool IsOpen() const { return open_ != 0; }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "chartdraw/ChartFlags.h"
 #include "datacore/TDataIO.h"
 #include "datacore/TMarketData.h"
 #include "datacore/TUtilData.h"
@@ -527,7 +528,7 @@ void ShowDefaultViewOptions(TCustomForm *owner) {
   dialog->XPListBox1Click(dialog->XPListBox1);
   dialog->XPCheckBox12->SetVisible(false);
 
-  dialog->XPCheckBox10->SetChecked(ReadUserInt("Parameter", "KLineMode", 1) != 0);
+  dialog->XPCheckBox10->SetChecked(ReadUserInt("Parameter", "KLineMode", kDefaultKLineMode) != 0);
   dialog->XPCheckBox11->SetChecked(ReadUserInt("Parameter", "AntiAlias", 1) != 0);
   const int zoom = ReadUserInt("Parameter", "ZoomLevel", kDefaultZoomLevel);
   dialog->XPComboBox2->SetItemIndex(zoom >= 0 && zoom < 29 ? zoom : kDefaultZoomLevel);

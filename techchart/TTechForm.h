@@ -196,8 +196,8 @@ class TTechForm : public TDrawView, public IChartView, public ITechChartView, pu
   void PaintDrawnObjects(HDC dc);
   // The first object hit at p (its part in *part), or -1.
   int HitTestLines(POINT p, int32_t *part) const { return DrawnLines.HitTest(p, part); }
-  // The drawn-object tip at (x, y) ("<tool name>（点击右键修改属性）\r\n<value>"), empty
-  // when no object of tools 1 to 27 is there.
+  // The drawn-object tip at (x, y) ("<tool name>（点击右键修改属性）\r\n<value>", the value at
+  // y in the scale of the object's own pane), empty when no object of tools 1 to 27 is there.
   std::string DrawnLineTipText(int x, int y) const;
   // A drawing tool is being placed: one is chosen in the drawing-tool box (the next press
   // places it) or an object's anchors are being placed.

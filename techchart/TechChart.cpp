@@ -60,9 +60,7 @@ void ReadChartSettingsOnce() {
 void ResetChartSettingsForTests() { g_chartSettingsRead = false; }
 
 void RereadChartColourSettings() {
-  // Hollow unless the user turned it off: what "空心 K 线" of the options shows for an
-  // absent key and what its "恢复为初始值" sets.
-  KLineMode = ReadParameter("KLineMode", 1) != 0;
+  KLineMode = ReadParameter("KLineMode", kDefaultKLineMode) != 0;
   MaOnK = ReadParameter("MaOnK", 1) != 0;
   AntiAlias = ReadParameter("AntiAlias", 1) != 0;
 }

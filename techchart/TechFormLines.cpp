@@ -120,10 +120,14 @@ std::string TTechForm::DrawnLineTipText(int x, int y) const {
   int32_t part = -1;
   const int i = DrawnLines.HitTest(POINT{x, y}, &part);
   if (i < 0) return {};
-  const int tool = DrawnLines.Lines[i]->toolId;
+  const TLine &line = *DrawnLines.Lines[i];
+  const int tool = line.toolId;
   if (tool < 1 || tool > 27) return {};
-  const RECT &p = chart.PaneRects[0];
-  const double min = chart.PaneRanges[0].min, max = chart.PaneRanges[0].max;
+  // The value in the scale of the pane the object lies on (a line on MACD reads a MACD
+  // value, not a price).
+  const uint32_t pane = std::min<uint32_t>(line.context.pane, kMaxChartPanes - 1);
+  const RECT &p = chart.PaneRects[pane];
+  const double min = chart.PaneRanges[pane].min, max = chart.PaneRanges[pane].max;
   const int decimals = std::clamp(DecimalsNeeded(max), 0, 4);
   const double span = (p.bottom - 3.0 - p.top - kPaneLegendHeight) / (max - min);
   const double value = span != 0 && std::isfinite(span) ? (p.bottom - 3.0 - y) / span + min : min;

@@ -109,8 +109,19 @@ void ReleaseBrokerTable() {
 std::string BrokerName(int number) {
   TDbfTable *table = g_brokerTable;
   if (table == nullptr || number == 0) return "";
-  const int found = table->LocateAbove("IDS", number);
-  if (found < 0 || !table->GoTo(found)) return "";
+  int found = table->LocateAbove("IDS", number);
+  if (found < 0) {
+    // -1 also when no record's first number exceeds this one: it then lies in the last
+    // range, which has no upper end (below the first range there is no broker).
+    const int last = table->RecordCount() - 1;
+    if (last < 0 || !table->GoTo(last)) return "";
+    const char *ids = table->GetFieldText("IDS");
+    if (ids == nullptr) return "";
+    const long first = std::strtol(ids, nullptr, 10);
+    if (first > number) return "";
+    found = last;
+  }
+  if (!table->GoTo(found)) return "";
   const char *name = table->GetFieldText("BROKERNAME");
   if (name == nullptr) return "";
   std::string text(name, platform::GbkSafeLength(name, 63));

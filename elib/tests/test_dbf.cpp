@@ -122,7 +122,9 @@ TEST_F(DbfTable, LocateAbove) {
     const char *name;  // BROKERNAME of the located record, when one is
   } const rows[] = {
       {5, -1, 0, nullptr},   {9, -1, 0, nullptr},  {10, 0, 1, "Ten"},    {15, 0, 1, "Ten"},
-      {20, 1, 2, "Twenty"},  {29, 1, 2, "Twenty"}, {30, 2, 2, "Thirty"}, {40, 2, 2, "Thirty"},
+      {20, 1, 2, "Twenty"},  {29, 1, 2, "Twenty"},
+      // No record above the value: -1, and the record current before (1) is current again.
+      {30, -1, 1, nullptr},  {40, -1, 1, nullptr},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.value);

@@ -55,14 +55,7 @@ class MenuBarTest : public ::testing::Test {
     dir = fs::temp_directory_path() / ("norvon_menubar_" + std::to_string(::getpid()));
     const fs::path skin = dir / "skin" / "default";
     fs::create_directories(skin);
-    platform::Surface lt;
-    lt.Resize(30, 24, 0x323232);
-    for (int y = 0; y < 24; ++y) lt.SetPixel(29, y, kLeftEnd);
-    platform::Surface rt;
-    rt.Resize(250, 24, 0x646464);
-    for (int y = 0; y < 24; ++y) rt.SetPixel(0, y, kRightEnd);
-    ASSERT_TRUE(sim::WriteBmpFile((skin / "lefttop.bmp").string(), lt));
-    ASSERT_TRUE(sim::WriteBmpFile((skin / "righttop.bmp").string(), rt));
+    WriteTopBitmaps(kLeftEnd, kRightEnd);
     const std::pair<const char *, uint32_t> buttons[] = {{"minnormal.bmp", kMinColour},
                                                          {"maxnormal.bmp", kMaxColour},
                                                          {"restorenormal.bmp", kRestoreColour},
@@ -110,6 +103,19 @@ class MenuBarTest : public ::testing::Test {
     SetCurrentDirectory(oldDir.c_str());
     fs::remove_all(dir);
     platform::PopupMenuScript::Clear();
+  }
+  // lefttop.bmp (30 x 24) whose last column and righttop.bmp (250 x 24) whose first column
+  // have the given colours.
+  void WriteTopBitmaps(uint32_t leftEnd, uint32_t rightEnd) {
+    const fs::path skin = dir / "skin" / "default";
+    platform::Surface lt;
+    lt.Resize(30, 24, 0x323232);
+    for (int y = 0; y < 24; ++y) lt.SetPixel(29, y, leftEnd);
+    platform::Surface rt;
+    rt.Resize(250, 24, 0x646464);
+    for (int y = 0; y < 24; ++y) rt.SetPixel(0, y, rightEnd);
+    ASSERT_TRUE(sim::WriteBmpFile((skin / "lefttop.bmp").string(), lt));
+    ASSERT_TRUE(sim::WriteBmpFile((skin / "righttop.bmp").string(), rt));
   }
   RECT Rect(int i) const { return bar->m_ItemRects.GetItems()[i]; }
   std::vector<UINT> Commands() {
@@ -205,6 +211,31 @@ TEST_F(MenuBarTest, BackgroundGradientRunsFromLeftToRight) {
   EXPECT_NE(s.Pixel(400 - 16 - 2, 4), kCloseColour);
   ShowWindow(frame, SW_MAXIMIZE);
   EXPECT_EQ(Painted().Pixel(400 - 32 - 2, 5), kRestoreColour);
+}
+
+// Each colour channel runs from the left bitmap's end to the right one's: where the left end
+// is the larger (red here) it falls from it, where the right end is (green) it climbs to
+// it, so the gradient joins both bitmaps without a step at either end.
+TEST_F(MenuBarTest, BackgroundGradientJoinsBothBitmapsChannelByChannel) {
+  const uint32_t left = 0xC81482, right = 0x0A6482;  // (200, 20, 130) and (10, 100, 130)
+  WriteTopBitmaps(left, right);
+  delete bar;
+  bar = new EMenuBar(&root);
+  // Another width than the other tests' bars, so that the background is drawn anew.
+  ASSERT_EQ(bar->Create(0, WS_CHILD | WS_VISIBLE, 0, 0, 380, 24, frame), 1);
+  bar->Layout();
+  const platform::Surface &s = Painted();
+  const int x0 = 29, x1 = 380 - 250;
+  EXPECT_EQ(s.Pixel(x0, 3), left);
+  EXPECT_EQ(s.Pixel(x1, 3), right);
+  for (int x = x0 + 1; x < x1; ++x) {
+    const double t = static_cast<double>(x - x0 - 1) / (x1 - x0 - 1);
+    const uint32_t p = s.Pixel(x, 3);
+    EXPECT_EQ(static_cast<int>(p >> 16), 200 - static_cast<int>(t * 190)) << x;
+    EXPECT_EQ(static_cast<int>((p >> 8) & 0xFF), 20 + static_cast<int>(t * 80)) << x;
+    EXPECT_EQ(static_cast<int>(p & 0xFF), 130) << x;
+  }
+  EXPECT_TRUE(platform::SaveSurfacePng(s, (fs::temp_directory_path() / "menubar_gradient.png").string().c_str()));
 }
 
 TEST_F(MenuBarTest, WindowButtonsAndDoubleClicks) {

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "chartdraw/ChartNumeric.h"
+#include "elib/EToolTip.h"
 #include "formula/CNrIndex.h"
 #include "techchart/ExRights.h"
 #include "techchart/tests/MouseTestSupport.h"
@@ -364,6 +367,55 @@ TEST_F(ChartNavigationTest, PointerShapeAndTipFollowThePointer) {
   EXPECT_EQ(chart->TipX, x);
   driver_.MouseMove(chart, POINT{x + 4, y});
   EXPECT_EQ(chart->TipX, -1);
+}
+
+// A drawn object's tip reads the value under the pointer in the scale of the pane the object
+// lies on: a horizontal line placed with the palette on the MACD pane gives a MACD value,
+// one on the main pane a price.
+TEST_F(ChartNavigationTest, DrawnObjectTipGivesTheValueOfItsOwnPane) {
+  TTechForm *chart = OpenChart({"K", "VOL", "MACD"});
+  ASSERT_NE(chart, nullptr);
+  TTechChart &m = chart->chart;
+  ASSERT_STREQ(m.PaneFormulas[2]->name, "MACD");
+  for (const uint32_t pane : {2u, 0u}) {
+    SCOPED_TRACE(pane);
+    PressTool(24);  // the horizontal line
+    const int placeY = PaneMiddle(chart, static_cast<int>(pane)) - 7;
+    Click(chart, SlotX(chart, 20), placeY);
+    ASSERT_GE(m.PaneRanges[pane].max, m.PaneRanges[pane].min);
+    const TLine *line = chart->DrawnLines.Lines[chart->DrawnLines.LineCount - 1];
+    ASSERT_EQ(line->context.pane, pane);
+    ASSERT_EQ(CurrentLineTool, -1);
+
+    // The pointer rests on the line, away from where it was placed.
+    const POINT on{SlotX(chart, 60), line->anchors[0].y};
+    driver_.MouseMove(chart, POINT{on.x + 5, on.y + 5});
+    driver_.MouseMove(chart, on);
+    driver_.Advance(600);
+    ASSERT_NE(chart->TipX, -1);
+    const std::string tip = TTechForm::SharedToolTip->m_szText;
+    const std::string head = "横线（点击右键修改属性）\r\n";
+    ASSERT_EQ(tip.rfind(head, 0), 0u) << tip;
+    const std::string number = tip.substr(head.size());
+    const double value = std::stod(number);
+    // The value of the line's own pane at the pointer: within a few rows of the line's value.
+    const double min = m.PaneRanges[pane].min, max = m.PaneRanges[pane].max;
+    const RECT &p = m.PaneRects[pane];
+    const double perRow = (max - min) / (p.bottom - p.top - kPaneLegendHeight);
+    EXPECT_NEAR(value, line->anchors[0].value, 5 * perRow) << tip;
+    EXPECT_GE(value, min);
+    EXPECT_LE(value, max);
+    // Written with the decimals the pane's top value needs (at most 4).
+    const size_t dot = number.find('.');
+    const int decimals = dot == std::string::npos ? 0 : static_cast<int>(number.size() - dot - 1);
+    EXPECT_EQ(decimals, std::clamp(DecimalsNeeded(max), 0, 4)) << number;
+    if (pane == 2) {
+      // A MACD value, nowhere near the prices of the main pane.
+      EXPECT_LT(value, m.PaneRanges[0].min) << tip;
+      SavePng(chart, "techchart_tip_on_macd_line.png");
+    }
+    driver_.MouseMove(chart, POINT{SlotX(chart, 5), PaneMiddle(chart, 1)});
+  }
 }
 
 TEST_F(ChartNavigationTest, DoubleClickTogglesTheCrossHairWhereNoInformationMineIs) {

@@ -972,8 +972,12 @@ TEST_F(ChartPaintTest, HollowCandlesFollowTheSettingWhenTheColoursAreApplied) {
   const RECT &pane = chart->chart.PaneRects[0];
   EXPECT_EQ(static_cast<COLORREF>(driver_.PixelAt(chart, POINT{c.right / 2, (pane.top + pane.bottom) / 2})) & 0xFFFFFF,
             DibPixel(chart->BackBuffer, c.right / 2, (pane.top + pane.bottom) / 2));
+  // Without the key the bodies are filled, as "空心 K 线" of the options shows it unchecked.
   WritePrivateProfileString("PARAMETER", "KLineMode", nullptr, setting);
   chart->ApplyColors();
+  driver_.Pump();
+  EXPECT_EQ(KLineMode, 0);
+  EXPECT_EQ(inked(0), candles[0]);
 }
 
 TEST_F(ChartPaintTest, XorFiguresAndTheCompositionFlags) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "datacore/TBlockGroup.h"
+#include "platform/Menu.h"
 #include "platform/MessageBox.h"
 #include "quoteviews/TAlarm.h"
 #include "quoteviews/TModifyAlert.h"
@@ -88,6 +89,32 @@ TEST_F(ChartMenuTest, OpeningPreparesTheItems) {
     EXPECT_EQ(BlockItems(chart), (std::vector<std::string>{"自选一", "自选二", "空板块"}));
     EXPECT_EQ(chart->AddBk->Items(1)->Tag(), blockB);
   }
+}
+
+// The K chart's menu as a right click on the chart shows it: "变换画面" offers the views and
+// the bar table ("成交报表" with its key) but no price-volume distribution, which only the
+// trend chart has (the chart's own view command for it does nothing).
+TEST_F(ChartMenuTest, RightClickShowsTheViewSwitchesWithoutTheDistribution) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  platform::PopupMenuScript::Clear();
+  driver_.AnswerPopupMenuNothing();
+  driver_.RightClick(chart, POINT{chart->chart.ChartRect.left + 200, chart->chart.PaneRects[0].top + 60});
+  const std::vector<platform::ShownPopupMenu> shown = platform::PopupMenuScript::Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  const platform::ShownMenuItem *views = nullptr;
+  for (const platform::ShownMenuItem &item : shown[0].items) {
+    if (item.text == "变换画面(&G)") views = &item;
+  }
+  ASSERT_NE(views, nullptr);
+  std::vector<std::string> captions;
+  for (const platform::ShownMenuItem &item : views->children) captions.push_back(item.text);
+  EXPECT_EQ(captions, (std::vector<std::string>{"报价画面(&P)", "闪电图        0", "分时图(&M)", "K线图         F5",
+                                                "新闻资讯      F9", "", "成交报表      F1"}));
+  // The distribution's command leaves the chart as it was.
+  chart->ViewCommand(30);
+  EXPECT_FALSE(chart->DrawGrid1->Visible());
+  EXPECT_EQ(chart->attributes.options & 0x02u, 0u) << "the bar-table flag";
 }
 
 TEST_F(ChartMenuTest, RightPressOnThePanelOrTheListOpensTheMenu) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "datacore/TTradeTime.h"
+#include "elib/EToolTip.h"
 #include "elib/TDbfTable.h"
 #include "frame/FrameMessages.h"
 #include "pages/ViewRoutines.h"
@@ -449,6 +450,48 @@ TEST_F(BrokerQueueTest, QueuesAndBrokerNames) {
   EXPECT_EQ(chart->ShowBrokerQueue, 0);
   EXPECT_EQ(chart->showbroker->Caption, "显示经纪队列(&B)");
   EXPECT_EQ(grid->ColCount(), 3);
+}
+
+// The tip of a broker cell as the pointer finds it: the name of the range the number falls
+// in, the last range open upwards; nothing below the first range, also right after a name
+// was shown.
+TEST_F(BrokerQueueTest, PointerOverABrokerShowsTheNameOfItsRange) {
+  WriteBrokers(Brokers());
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  driver_.AnswerPopupMenu("显示经纪队列");
+  driver_.RightClick(chart, POINT{chart->chart.ChartRect.left + 200, chart->chart.PaneRects[0].top + 60});
+  ASSERT_EQ(chart->ShowBrokerQueue, 1);
+  STKEXT &queue = data.extras[Key(kMain)];
+  auto *bytes = reinterpret_cast<BYTE *>(&queue);
+  TStringGrid *grid = chart->StringGrid1;
+  struct Case {
+    int number;  // put into buy 3
+    int col, row;
+    const char *tip;  // nullptr: no tip shown
+  } cases[] = {
+      {345, 0, 1, "示例期货"},        // buy 1: 12, in the first range
+      {345, 0, 3, "Second Broker"},   // 300..399
+      {345, 1, 1, nullptr},           // sell 1: 7, below every range
+      {400, 0, 3, "xxxxxxxxxx"},      // the last range's own first number
+      {9999, 0, 3, "xxxxxxxxxx"},     // far above it: still the last range
+      {300, 0, 3, "Second Broker"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.number) + " at " + std::to_string(c.col) + "," + std::to_string(c.row));
+    bytes[3 * 3 + 2] = static_cast<BYTE>(c.number & 0xFF);
+    bytes[3 * 3 + 3] = static_cast<BYTE>(c.number >> 8);
+    const RECT cell = grid->CellRect(c.col, c.row);
+    driver_.MouseMove(grid, POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+    EToolTip *tip = TTechForm::SharedToolTip;
+    const bool shown = tip != nullptr && IsWindowVisible(tip->m_hWnd);
+    if (c.tip == nullptr) {
+      EXPECT_FALSE(shown) << (tip != nullptr ? tip->m_szText : "");
+    } else {
+      ASSERT_TRUE(shown);
+      EXPECT_EQ(std::string(tip->m_szText).rfind(c.tip, 0), 0u) << tip->m_szText;
+    }
+  }
 }
 
 TEST_F(BrokerQueueTest, MissingOrBrokenTableWarns) {

@@ -49,8 +49,8 @@ class RoadChartLooks : public RoadTradingViews {
   }
 };
 
-// A fresh user's chart draws what the options show ("空心 K 线" checked: hollow); off
-// fills the rising bodies, on empties them again.
+// A fresh user's chart draws what the options show ("空心 K 线" unchecked: filled); on
+// empties the rising bodies, off fills them again.
 TEST_F(RoadChartLooks, RoadHollowCandlesOnAndOffChangeTheRisingBodies) {
   const std::string code = FreshContract();
   ASSERT_FALSE(code.empty());
@@ -58,16 +58,16 @@ TEST_F(RoadChartLooks, RoadHollowCandlesOnAndOffChangeTheRisingBodies) {
   ASSERT_NE(chart, nullptr);
   const int first = RisingPixels(chart);
   Shot(chart, "tech_chart_candles_as_shipped");
-  bool shown = false;
+  bool shown = true;
   HollowCandles(true, &shown);
-  EXPECT_TRUE(shown) << "空心 K 线 as shipped";
+  EXPECT_FALSE(shown) << "空心 K 线 as shipped";
   const int hollow = RisingPixels(chart);
   Shot(chart, "tech_chart_hollow_candles_on");
-  EXPECT_EQ(first, hollow) << "the chart as shipped draws what the options show";
   HollowCandles(false, &shown);
   EXPECT_TRUE(shown);
   const int filled = RisingPixels(chart);
   Shot(chart, "tech_chart_hollow_candles_off");
+  EXPECT_EQ(first, filled) << "the chart as shipped draws what the options show";
   EXPECT_GT(hollow, 0);
   EXPECT_GT(filled, hollow * 3 / 2) << "hollow " << hollow << ", filled " << filled;
   HollowCandles(true, &shown);
