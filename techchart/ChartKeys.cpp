@@ -429,8 +429,15 @@ void TTechForm::DeleteKey() {
       return;
     }
     if (!Selected(c.PaneFormulas[i])) continue;
+    const std::string asked = c.PaneFormulas[i]->name;
     if (MessageBox(HandleAllocated() ? Handle() : nullptr, "删除副图？  ", "确认",
                    MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) != IDYES) {
+      return;
+    }
+    // The box is a modal loop: the pane goes only while it still shows the formula asked
+    // about.
+    if (i >= std::min<uint32_t>(attributes.paneCount, kMaxChartPanes) || c.PaneFormulas[i] == nullptr ||
+        strcasecmp(c.PaneFormulas[i]->name, asked.c_str()) != 0) {
       return;
     }
     RemovePaneLines(i);
@@ -548,6 +555,7 @@ void TTechForm::FormClose(TObject *Sender, TCloseAction &Action) {
   chart.Close();
   DrawnLines.Clear();
   LineCount = 0;
+  LinesLoaded = false;  // no other chart's save reloads lines into a closed chart
   ReleaseBackBuffer(BackBuffer);
   // The page deletes the view after WM_CLOSE (a view never frees itself): the action the
   // base left stands.
