@@ -182,10 +182,12 @@ class TTechForm : public TDrawView, public IChartView, public ITechChartView, pu
   // ---- Drawn objects and reference levels (TechFormLines.cpp) ----
   // The files' key of this chart: market folder, code and period.
   LineFileKey LineKey() const;
-  // SaveDrawnLines (above) writes the objects over the records the chart holds, under the
-  // key they were loaded for; then every other chart of that key on the page loads its
-  // objects again, so that all of them show one set and no later save of theirs drops a
-  // line drawn here. Nothing before the first load.
+  // SaveDrawnLines (an IChartHost operation above) writes the objects over the records the
+  // chart holds, under the key they were loaded for; then every other chart of that key on
+  // the page loads its objects again, so that all of them show one set and no later save
+  // of theirs drops a line drawn here. Nothing before the first load. LoadDrawnLines takes
+  // the chart's records (and key) anew; an object being placed or moved goes with the old
+  // list.
   void RemoveDrawnLines();
   // The other charts of the page whose objects are those of `key` (with its period, or any
   // period with withPeriod false) load their objects (or, with levels, their reference
@@ -196,7 +198,8 @@ class TTechForm : public TDrawView, public IChartView, public ITechChartView, pu
   void SaveRefLines();
   void RemoveRefLines();
   // The levels of `key`'s record into `formula` (the reference-line dialog starts from
-  // them), and the formula's levels into it.
+  // them); the formula's levels into that record, after which the other charts of the
+  // instrument show them.
   void LoadRefLinesOf(const LineFileKey &key, CNrIndex *formula);
   void SaveRefLinesOf(const LineFileKey &key, CNrIndex *formula);
   // The key of the objects the chart shows (the one they were loaded for).
