@@ -2,7 +2,7 @@
 // one contract and period on one page keep each other's lines, a chart without a pane keeps
 // the lines drawn on that pane's formula, a key with more lines than a chart shows keeps
 // them all, a pane's lines stay with the formula they were drawn on, and the main pane
-// keeps its levels through a spread analysis.
+// keeps its levels whenever its formula is loaded again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -259,15 +260,15 @@ TEST_F(SharedLinesTest, APanesLinesStayWithTheFormulaTheyWereDrawnOn) {
   }
 }
 
-// 参考线 3800 and 3900, then 套利分析 and Esc: the levels are shown on the price chart again,
-// the chart of the other period showed them since 确定, and 参考线 → 确定 starts from them
-// and keeps them in the file.
-TEST_F(SharedLinesTest, TheMainPaneKeepsItsLevelsThroughASpreadAnalysis) {
+// 参考线 3800 and 3900: the chart of the other period shows them at 确定. Then each way the
+// main formula is loaded again (套利分析 then Esc, 套利分析 then 商品叠加, another main
+// indicator, the formula edited): the levels are shown on the main pane again, and
+// 参考线 → 确定 starts from them and keeps them in the file.
+TEST_F(SharedLinesTest, TheMainPaneKeepsItsLevelsWhenItsFormulaIsLoadedAgain) {
   data.series[Key(kMain)] = chart_test::DayBars(PackTime(2023, 1, 2), 300, 385000, 500);
   data.series[Key(kOther)] = WeekdayBars(PackTime(2023, 1, 2), 300);
-  OpenTwo(9);
   platform::RecordDrawnTexts(true);
-  const POINT inside{SlotX(a, 20), PaneMiddle(a, 0) - 60};
+  auto inside = [&] { return POINT{SlotX(a, 20), PaneMiddle(a, 0) - 60}; };
   // 参考线 from the chart's menu; `fill` types into the dialog (empty: keeps what it shows).
   auto referenceLines = [&](const std::vector<std::string> &fill, std::vector<std::string> *shown) {
     driver_.AnswerNextModal([&] {
@@ -280,7 +281,16 @@ TEST_F(SharedLinesTest, TheMainPaneKeepsItsLevelsThroughASpreadAnalysis) {
       driver_.Click(dialog->Button1);
     });
     driver_.AnswerPopupMenu("技术分析/参考线");
-    driver_.RightClick(a, inside);
+    driver_.RightClick(a, inside());
+  };
+  // 套利分析 or 商品叠加 with the other instrument, chosen in the picker.
+  auto pick = [&](const char *item) {
+    driver_.AnswerNextModal([&] {
+      ASSERT_NE(ActiveStockPicker, nullptr);
+      ActiveStockPicker->TakeInstrument(kOther);
+    });
+    driver_.AnswerPopupMenu(item);
+    driver_.RightClick(a, inside());
   };
   auto levels = [](TTechForm *chart) {
     std::vector<double> out;
@@ -301,44 +311,61 @@ TEST_F(SharedLinesTest, TheMainPaneKeepsItsLevelsThroughASpreadAnalysis) {
   };
   const std::vector<double> both{3800.0, 3900.0};
 
+  OpenTwo(9);
   referenceLines({"3800", "3900"}, nullptr);
   EXPECT_EQ(levels(a), both);
   EXPECT_EQ(levels(b), both) << "the chart of the other period shows them";
 
-  // 套利分析 with the other instrument, then Esc.
-  driver_.AnswerNextModal([&] {
-    ASSERT_NE(ActiveStockPicker, nullptr);
-    ActiveStockPicker->RadioButton[5]->SetChecked(true);
-    ActiveStockPicker->RadioButton[6]->SetChecked(true);
-    ActiveStockPicker->TakeInstrument(kOther);
-  });
-  driver_.AnswerPopupMenu("套利分析");
-  driver_.RightClick(a, inside);
-  ASSERT_TRUE(a->chart.SpreadMode());
-  ::SetFocus(a->Handle());
-  driver_.Pump();
-  driver_.PressKey(VK_ESCAPE);
-  ASSERT_FALSE(a->chart.SpreadMode());
-  EXPECT_EQ(levels(a), both);
-  const std::set<std::string> shown = labels(a);
-  EXPECT_EQ(shown.count("3800"), 1u);
-  EXPECT_EQ(shown.count("3900"), 1u);
-  SavePng(a, "techchart_levels_after_spread.png");
+  struct Case {
+    const char *what;
+    std::function<void()> loadAgain;
+  } cases[] = {
+      {"套利分析, Esc",
+       [&] {
+         pick("套利分析");
+         ASSERT_TRUE(a->chart.SpreadMode());
+         ::SetFocus(a->Handle());
+         driver_.Pump();
+         driver_.PressKey(VK_ESCAPE);
+       }},
+      {"套利分析, 商品叠加",
+       [&] {
+         pick("套利分析");
+         ASSERT_TRUE(a->chart.SpreadMode());
+         pick("商品叠加");
+         ASSERT_NE(a->chart.Overlays, nullptr);
+       }},
+      {"the main indicator BAR", [&] { static_cast<ITechChartView *>(a)->SetPaneIndicator("BAR"); }},
+      {"K edited", [&] { SendMessage(a->Handle(), WM_TECH_FORMULA_EDITED, reinterpret_cast<WPARAM>("K"), 0); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ClosePage();
+    OpenTwo(9);
+    ASSERT_EQ(levels(a), both);
+    c.loadAgain();
+    ASSERT_FALSE(a->chart.SpreadMode());
+    EXPECT_EQ(levels(a), both);
+    const std::set<std::string> shown = labels(a);
+    EXPECT_EQ(shown.count("3800"), 1u);
+    EXPECT_EQ(shown.count("3900"), 1u);
+    if (c.what == cases[0].what) SavePng(a, "techchart_levels_after_spread.png");
 
-  // 参考线 → 确定: the dialog shows both, and the file keeps both.
-  std::vector<std::string> inDialog;
-  referenceLines({}, &inDialog);
-  ASSERT_EQ(inDialog.size(), 3u);
-  EXPECT_EQ(inDialog[0], "3800");
-  EXPECT_EQ(inDialog[1], "3900");
-  EXPECT_EQ(inDialog[2], "");
-  char path[MAX_PATH];
-  RefLineFilePath(path, sizeof path);
-  CNrIndex stored;
-  ASSERT_TRUE(LoadRefLines(path, a->LineKey(), &stored));
-  ASSERT_EQ(stored.refLineCount, 2u);
-  EXPECT_EQ(stored.refLines[0].value, 3800.0);
-  EXPECT_EQ(stored.refLines[1].value, 3900.0);
+    // 参考线 → 确定: the dialog shows both, and the file keeps both.
+    std::vector<std::string> inDialog;
+    referenceLines({}, &inDialog);
+    ASSERT_EQ(inDialog.size(), 3u);
+    EXPECT_EQ(inDialog[0], "3800");
+    EXPECT_EQ(inDialog[1], "3900");
+    EXPECT_EQ(inDialog[2], "");
+    char path[MAX_PATH];
+    RefLineFilePath(path, sizeof path);
+    CNrIndex stored;
+    ASSERT_TRUE(LoadRefLines(path, a->LineKey(), &stored));
+    ASSERT_EQ(stored.refLineCount, 2u);
+    EXPECT_EQ(stored.refLines[0].value, 3800.0);
+    EXPECT_EQ(stored.refLines[1].value, 3900.0);
+  }
   platform::RecordDrawnTexts(false);
 }
 
