@@ -429,15 +429,8 @@ void TTechForm::DeleteKey() {
       return;
     }
     if (!Selected(c.PaneFormulas[i])) continue;
-    const std::string asked = c.PaneFormulas[i]->name;
     if (MessageBox(HandleAllocated() ? Handle() : nullptr, "删除副图？  ", "确认",
                    MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) != IDYES) {
-      return;
-    }
-    // The box is a modal loop: the pane goes only while it still shows the formula asked
-    // about.
-    if (i >= std::min<uint32_t>(attributes.paneCount, kMaxChartPanes) || c.PaneFormulas[i] == nullptr ||
-        strcasecmp(c.PaneFormulas[i]->name, asked.c_str()) != 0) {
       return;
     }
     RemovePaneLines(i);
