@@ -216,12 +216,22 @@ bool TTechForm::PlaceTextLine(int x, int y, int pane) {
     ChartDc window(*this, nullptr);
     accepted = text->OnClick(x, y, window.get());
   }
+  if (accepted && text->state == 0) {
+    // No anchor was placed (the chart has no bars) and nothing was asked: the object waits
+    // for the next press, as any tool's does.
+    list.Add(text.release());
+    list.EditLine = list.LineCount - 1;
+    DrawState = 1;
+    LinePress = POINT{x, y};
+    chart.CursorIndex = 1;
+    return true;
+  }
   const bool samePlace = LinesLoaded && SameLineFileKey(LinesKey, key, true) && formulaOf(pane) == formula &&
                          list.LineCount < static_cast<uint32_t>(kMaxDrawnLines);
   DrawState = 0;
   chart.CursorIndex = 0;
   ReleaseTool();
-  if (!accepted || text->state != 1 || text->DrawsNothing() || !samePlace) {
+  if (!accepted || text->DrawsNothing() || !samePlace) {
     // Cancelled, or its place is gone: no object (a text drawn on the window goes too).
     if (accepted) {
       RefreshChart();
