@@ -127,7 +127,10 @@ void BM_SaveDrawnLines(benchmark::State &state) {
   SaveBench b;
   b.Reset();
   const LineFileKey key = MakeLineFileKey("SHFE", "c00007", 8);
-  for (auto _ : state) benchmark::DoNotOptimize(SaveDrawnLines(b.winNative.c_str(), key, b.lines, PaneFormulaNames{1, {"K"}}));
+  HeldLineRecords held;  // each save replaces what the one before wrote
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(SaveDrawnLines(b.winNative.c_str(), key, b.lines, PaneFormulaNames{1, {"K"}}, held));
+  }
 }
 BENCHMARK(BM_SaveDrawnLines)->Unit(benchmark::kMicrosecond);
 

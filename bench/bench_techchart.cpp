@@ -36,6 +36,7 @@ class QuietHost final : public IChartHost {
   void FillInfoBox() override {}
   void DrawQuoteLine() override {}
   void LoadDrawnLines() override {}
+  void SaveDrawnLines() override {}
   void LoadRefLines() override {}
   void QuotePanelPaint() override {}
   void TickListRefill(bool) override {}

@@ -129,7 +129,21 @@ void TTechForm::N3Click(TObject *) {
 void TTechForm::R3Click(TObject *) {
   CNrIndex *main = chart.PaneFormulas[0];
   if (main == nullptr) return;
-  auto *dialog = new TIndexRefLineDlg(main, this);
+  // The dialog edits levels of its own, taken when the command is given: the instrument's
+  // from the reference-line file (a spread analysis: the spread's own). After 确定 they go
+  // to that instrument, whatever the chart shows once the dialog's loop has ended (the
+  // chart may have been reloaded or have followed a linked view meanwhile).
+  const bool spread = chart.SpreadMode();
+  const LineFileKey key = LineKey();
+  CNrIndex levels;
+  if (spread) {
+    for (uint32_t i = 0; i < main->refLineCount && i < 16; ++i) {
+      levels.AddRefLine(main->refLines[i].value, main->refLines[i].decimals);
+    }
+  } else {
+    LoadRefLinesOf(key, &levels);
+  }
+  auto *dialog = new TIndexRefLineDlg(&levels, this);
   bool ok = false;
   {
     ModalShown modal(page);
@@ -137,9 +151,16 @@ void TTechForm::R3Click(TObject *) {
   }
   delete dialog;
   if (!ok) return;
+  if (!spread) SaveRefLinesOf(key, &levels);
+  CNrIndex *shown = chart.PaneFormulas[0];
+  if (shown != nullptr && chart.SpreadMode() == spread && SameLineFileKey(LineKey(), key, false)) {
+    shown->refLineCount = 0;
+    for (uint32_t i = 0; i < levels.refLineCount && i < 16; ++i) {
+      shown->AddRefLine(levels.refLines[i].value, levels.refLines[i].decimals);
+    }
+  }
   PaintChart();
   RefreshChart();
-  SaveRefLines();
 }
 
 void TTechForm::F1Click(TObject *) {

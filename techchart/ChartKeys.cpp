@@ -548,6 +548,7 @@ void TTechForm::FormClose(TObject *Sender, TCloseAction &Action) {
   chart.Close();
   DrawnLines.Clear();
   LineCount = 0;
+  LinesLoaded = false;  // no other chart's save reloads lines into a closed chart
   ReleaseBackBuffer(BackBuffer);
   // The page deletes the view after WM_CLOSE (a view never frees itself): the action the
   // base left stands.

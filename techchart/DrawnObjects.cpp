@@ -522,12 +522,15 @@ bool DrawnLineList::Add(TLine *line) {
   return true;
 }
 
-void DrawnLineList::RemoveAt(uint32_t i) {
-  if (i >= LineCount) return;
-  delete Lines[i];
+void DrawnLineList::RemoveAt(uint32_t i) { delete Take(i); }
+
+TLine *DrawnLineList::Take(uint32_t i) {
+  if (i >= LineCount) return nullptr;
+  TLine *taken = Lines[i];
   for (uint32_t j = i + 1; j < LineCount; ++j) Lines[j - 1] = Lines[j];
   Lines[--LineCount] = nullptr;
   EditLine = LineCount;
+  return taken;
 }
 
 void DrawnLineList::RemovePaneLines(uint32_t pane) {

@@ -190,6 +190,9 @@ class DrawnLineList {
   bool Add(TLine *line);
   // Destroys the object at i and closes the gap.
   void RemoveAt(uint32_t i);
+  // Takes the object at i out of the list (closing the gap, EditLine = LineCount); the
+  // caller owns it. Null for an index past the objects.
+  TLine *Take(uint32_t i);
   // Destroys the objects of one pane.
   void RemovePaneLines(uint32_t pane);
   // The index of the first object whose hit test at p is not -1 (its part in *part), or -1.

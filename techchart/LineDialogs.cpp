@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "datacore/TUtilData.h"
@@ -90,9 +91,7 @@ bool ParseWholeNumber(const std::string &text, long *value) { return WholeNumber
 // ---------------------------------------------------------------------------------------
 // TTextLineDlg
 
-TTextLineDlg::TTextLineDlg(TComponent *AOwner, char *text, char *face, uint32_t *colour, uint32_t *style,
-                           int32_t *height, SIZE *extent)
-    : TForm(AOwner), text_(text), face_(face), colour_(colour), style_(style), height_(height), extent_(extent) {
+TTextLineDlg::TTextLineDlg(TComponent *AOwner) : TForm(AOwner) {
   SetName("TextLineDlg");
   SetCaption("请输入文字");
   SetBorderStyle(bsDialog);
@@ -120,57 +119,61 @@ TTextLineDlg::TTextLineDlg(TComponent *AOwner, char *text, char *face, uint32_t 
   Button3->OnClick = Method(this, &TTextLineDlg::Button3Click);
   SetActiveControl(Edit1);
 
-  *height_ = 15;
-  *style_ = 0;
+  height = 15;
+  style = 0;
   const COLORREF b = ColorTable[0] & 0xFFFFFF;
   const int luminance = GetRValue(b) * 299 + GetGValue(b) * 587 + GetBValue(b) * 114;
-  *colour_ = luminance > 127999 ? 0 : 0xFFFFFF;
-  std::memset(face_, 0, 32);
-  std::strcpy(face_, "Tahoma");
+  colour = luminance > 127999 ? 0 : 0xFFFFFF;
+  std::strcpy(face, "Tahoma");
 }
 
 void TTextLineDlg::Button1Click(TObject *) {
-  const std::string text = Edit1->Text();
-  std::memset(text_, 0, 256);
+  const std::string typed = Edit1->Text();
+  std::memset(text, 0, sizeof text);
   // At most 255 bytes, never half a double-byte character.
   size_t n = 0;
-  while (n < text.size()) {
-    const size_t step = static_cast<unsigned char>(text[n]) >= 0x81 && n + 1 < text.size() ? 2 : 1;
+  while (n < typed.size()) {
+    const size_t step = static_cast<unsigned char>(typed[n]) >= 0x81 && n + 1 < typed.size() ? 2 : 1;
     if (n + step > 255) break;
     n += step;
   }
-  std::memcpy(text_, text.data(), n);
+  std::memcpy(text, typed.data(), n);
   if (n == 0) {
     SetModalResult(mrCancel);
     return;
   }
-  *extent_ = MeasureLineText(text_, *height_, *style_, face_);
+  extent = MeasureLineText(text, height, style, face);
 }
 
 void TTextLineDlg::Button3Click(TObject *) {
-  FontDialog->Font()->SetColor(static_cast<TColor>(*colour_));
+  FontDialog->Font()->SetColor(static_cast<TColor>(colour));
   if (!FontDialog->Execute()) return;
   TFont *f = FontDialog->Font();
-  *height_ = f->Height();
+  height = f->Height();
   const TFontStyles s = f->Style();
-  *style_ = ((s & fsBold) ? 1u : 0u) | ((s & fsItalic) ? 2u : 0u) | ((s & fsUnderline) ? 4u : 0u) |
-            ((s & fsStrikeOut) ? 8u : 0u);
-  *colour_ = static_cast<uint32_t>(f->Color()) & 0xFFFFFF;
-  std::memset(face_, 0, 32);
-  std::strncpy(face_, f->Name().c_str(), 31);
+  style = ((s & fsBold) ? 1u : 0u) | ((s & fsItalic) ? 2u : 0u) | ((s & fsUnderline) ? 4u : 0u) |
+          ((s & fsStrikeOut) ? 8u : 0u);
+  colour = static_cast<uint32_t>(f->Color()) & 0xFFFFFF;
+  std::memset(face, 0, sizeof face);
+  std::strncpy(face, f->Name().c_str(), sizeof face - 1);
 }
 
 bool RunTextLineDialog(TLine &line) {
-  TTextLineDlg *dialog = new TTextLineDlg(nullptr, line.lineText, line.fontFace, &line.lineColor, &line.fontStyle,
-                                          &line.fontHeight, &line.textExtent);
+  std::unique_ptr<TTextLineDlg> dialog(new TTextLineDlg(nullptr));
   dialog->AfterConstruction();
   // The frame's keys stay away while the dialog is open.
   IMainFrame *frame = MFrame;
   if (frame != nullptr) frame->SetModalDialogOpen(true);
-  const bool ok = dialog->ShowModal() == mrOk && line.lineText[0] != 0;
+  const bool ok = dialog->ShowModal() == mrOk && dialog->text[0] != 0;
   if (frame != nullptr) frame->SetModalDialogOpen(false);
-  delete dialog;
-  return ok;
+  if (!ok) return false;
+  std::memcpy(line.lineText, dialog->text, sizeof line.lineText);
+  std::memcpy(line.fontFace, dialog->face, sizeof line.fontFace);
+  line.lineColor = dialog->colour;
+  line.fontStyle = dialog->style;
+  line.fontHeight = dialog->height;
+  line.textExtent = dialog->extent;
+  return true;
 }
 
 void InstallTextLineDialog() { SetTextLineDialog(&RunTextLineDialog); }

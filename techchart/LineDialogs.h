@@ -16,10 +16,10 @@
 
 class TTextLineDlg : public TForm {
  public:
-  // Writes its defaults into the fields at once: height 15, style 0, "Tahoma", and black
-  // or white by the chart background's luminance. OK fills text and extent.
-  TTextLineDlg(TComponent *AOwner, char *text, char *face, uint32_t *colour, uint32_t *style, int32_t *height,
-               SIZE *extent);
+  // Its fields start at the defaults: height 15, style 0, "Tahoma", and black or white by
+  // the chart background's luminance. The font dialog sets the font fields; OK fills text
+  // and extent. The dialog keeps them itself: its opener copies them out after its loop.
+  explicit TTextLineDlg(TComponent *AOwner);
 
   void Button1Click(TObject *Sender);
   void Button3Click(TObject *Sender);
@@ -30,16 +30,17 @@ class TTextLineDlg : public TForm {
   TButton *Button3 = nullptr;
   TFontDialog *FontDialog = nullptr;
 
- private:
-  char *text_;
-  char *face_;
-  uint32_t *colour_;
-  uint32_t *style_;
-  int32_t *height_;
-  SIZE *extent_;
+  char text[256] = {};
+  char face[32] = {};
+  uint32_t colour = 0;
+  uint32_t style = 0;
+  int32_t height = 15;
+  SIZE extent{0, 0};
 };
 
-// Runs the text dialog for a text object being placed: true after OK with a text.
+// Runs the text dialog for a text object being placed: true after OK with a text, which
+// is then copied into the object with its font, colour and extent (nothing of the object
+// is written while the dialog runs).
 bool RunTextLineDialog(TLine &line);
 // Makes RunTextLineDialog the dialog of text objects (the chart views call it).
 void InstallTextLineDialog();

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -106,6 +107,11 @@ LineFileKey MakeLineFileKey(const char *market, const char *code, int32_t period
   return key;
 }
 
+bool SameLineFileKey(const LineFileKey &a, const LineFileKey &b, bool withPeriod) {
+  return SameName(a.market, sizeof a.market, b.market) && SameName(a.code, sizeof a.code, b.code) &&
+         (!withPeriod || a.period == b.period);
+}
+
 void DrawnLineFilePath(char *out, size_t size) { UserFilePath(out, size, "linerec.dat"); }
 void RefLineFilePath(char *out, size_t size) { UserFilePath(out, size, "RefLine.dat"); }
 
@@ -121,44 +127,78 @@ bool RemoveDrawnLines(const char *path, const LineFileKey &key) {
   return WriteLineFile(path, kDrawnLineMagic, records, sizeof(DrawnLineRecord));
 }
 
-bool SaveDrawnLines(const char *path, const LineFileKey &key, const DrawnLineList &lines, const PaneFormulaNames &panes) {
+DrawnLineRecord DrawnLineRecordOf(const TLine &line, const LineFileKey &key, const char *paneFormula) {
+  DrawnLineRecord r;
+  std::memset(&r, 0, sizeof r);
+  CopyField(r.paneFormula, sizeof r.paneFormula, paneFormula);
+  r.period = key.period;
+  std::memcpy(r.market, key.market, sizeof r.market);
+  std::memcpy(r.code, key.code, sizeof r.code);
+  r.tool = line.toolId;
+  for (int a = 0; a < line.anchorCount && a < 2; ++a) {
+    r.times[a] = line.anchors[a].time;
+    r.values[a] = line.anchors[a].value;
+  }
+  std::memcpy(r.text, line.lineText, sizeof r.text);
+  r.text[sizeof r.text - 1] = 0;
+  r.fontHeight = line.fontHeight;
+  r.color = line.lineColor;
+  r.fontStyle = line.fontStyle;
+  std::memcpy(r.fontFace, line.fontFace, sizeof r.fontFace);
+  r.fontFace[sizeof r.fontFace - 1] = 0;
+  return r;
+}
+
+bool SaveDrawnLines(const char *path, const LineFileKey &key, const DrawnLineList &lines, const PaneFormulaNames &panes,
+                    HeldLineRecords &held) {
   std::vector<char> records;
   const FileState state = ReadLineFile(path, kDrawnLineMagic, sizeof(DrawnLineRecord), records);
   if (state == FileState::Unreadable) return false;
-  const size_t dropped =
-      DropRecords<DrawnLineRecord>(records, [&](const DrawnLineRecord &r) { return Matches(r, key); }, false);
-  if (lines.LineCount == 0 && dropped == 0) return true;
+
+  // Drop the records the chart holds, each once, by its bytes; the chart's objects go where
+  // the first of them was, so that the records it does not hold keep their order after it.
+  const size_t n = records.size() / sizeof(DrawnLineRecord);
+  std::vector<bool> found(held.size(), false);
+  std::vector<char> kept;
+  kept.reserve(records.size() + static_cast<size_t>(lines.LineCount) * sizeof(DrawnLineRecord));
+  size_t insertAt = SIZE_MAX;
+  for (size_t i = 0; i < n; ++i) {
+    const char *bytes = records.data() + i * sizeof(DrawnLineRecord);
+    bool drop = false;
+    for (size_t h = 0; h < held.size() && !drop; ++h) {
+      if (!found[h] && std::memcmp(bytes, &held[h], sizeof(DrawnLineRecord)) == 0) found[h] = drop = true;
+    }
+    if (drop) {
+      if (insertAt == SIZE_MAX) insertAt = kept.size();
+      continue;
+    }
+    kept.insert(kept.end(), bytes, bytes + sizeof(DrawnLineRecord));
+  }
+  if (lines.LineCount == 0 && insertAt == SIZE_MAX) {
+    held.clear();
+    return true;
+  }
+
+  HeldLineRecords written;
+  written.reserve(lines.LineCount);
   for (uint32_t i = 0; i < lines.LineCount; ++i) {
     const TLine &line = *lines.Lines[i];
-    DrawnLineRecord r;
-    std::memset(&r, 0, sizeof r);
     const uint32_t pane = line.context.pane;
-    CopyField(r.paneFormula, sizeof r.paneFormula,
-              pane < static_cast<uint32_t>(panes.count) && pane < 6 ? panes.names[pane] : nullptr);
-    r.period = key.period;
-    std::memcpy(r.market, key.market, sizeof r.market);
-    std::memcpy(r.code, key.code, sizeof r.code);
-    r.tool = line.toolId;
-    for (int a = 0; a < line.anchorCount && a < 2; ++a) {
-      r.times[a] = line.anchors[a].time;
-      r.values[a] = line.anchors[a].value;
-    }
-    std::memcpy(r.text, line.lineText, sizeof r.text);
-    r.text[sizeof r.text - 1] = 0;
-    r.fontHeight = line.fontHeight;
-    r.color = line.lineColor;
-    r.fontStyle = line.fontStyle;
-    std::memcpy(r.fontFace, line.fontFace, sizeof r.fontFace);
-    r.fontFace[sizeof r.fontFace - 1] = 0;
-    const char *bytes = reinterpret_cast<const char *>(&r);
-    records.insert(records.end(), bytes, bytes + sizeof r);
+    written.push_back(DrawnLineRecordOf(
+        line, key, pane < static_cast<uint32_t>(panes.count) && pane < 6 ? panes.names[pane] : nullptr));
   }
-  return WriteLineFile(path, kDrawnLineMagic, records, sizeof(DrawnLineRecord));
+  const char *first = reinterpret_cast<const char *>(written.data());
+  kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(insertAt == SIZE_MAX ? kept.size() : insertAt), first,
+              first + written.size() * sizeof(DrawnLineRecord));
+  if (!WriteLineFile(path, kDrawnLineMagic, kept, sizeof(DrawnLineRecord))) return false;
+  held = std::move(written);
+  return true;
 }
 
 int LoadDrawnLines(const char *path, const LineFileKey &key, DrawnLineList &lines, const PaneFormulaNames &panes,
-                   const std::function<void(TLine &)> &layout) {
+                   const std::function<void(TLine &)> &layout, HeldLineRecords *held) {
   lines.Clear();
+  if (held != nullptr) held->clear();
   std::vector<char> records;
   if (ReadLineFile(path, kDrawnLineMagic, sizeof(DrawnLineRecord), records) != FileState::Read) return 0;
   const size_t n = records.size() / sizeof(DrawnLineRecord);
@@ -204,7 +244,7 @@ int LoadDrawnLines(const char *path, const LineFileKey &key, DrawnLineList &line
       line->anchors[a].value = r.values[a];
       line->anchors[a].mark = 1;
     }
-    lines.Add(line);
+    if (lines.Add(line) && held != nullptr) held->push_back(r);
   }
   lines.EditLine = lines.LineCount;
   return static_cast<int>(lines.LineCount);
@@ -228,10 +268,12 @@ bool SaveRefLines(const char *path, const LineFileKey &key, CNrIndex *formula) {
   std::vector<char> records;
   const FileState state = ReadLineFile(path, kRefLineMagic, sizeof(RefLineRecord), records);
   if (state == FileState::Unreadable) return false;
-  const size_t dropped =
-      DropRecords<RefLineRecord>(records, [&](const RefLineRecord &r) { return SameInstrument(r, key); }, true);
   const uint32_t n = formula->refLineCount < 16 ? formula->refLineCount : 16;
-  if (n == 0) return dropped == 0 ? true : WriteLineFile(path, kRefLineMagic, records, sizeof(RefLineRecord));
+  if (n == 0) {
+    if (DropRecords<RefLineRecord>(records, [&](const RefLineRecord &r) { return SameInstrument(r, key); }, true) == 0)
+      return true;
+    return WriteLineFile(path, kRefLineMagic, records, sizeof(RefLineRecord));
+  }
   RefLineRecord r;
   std::memset(&r, 0, sizeof r);
   std::memcpy(r.market, key.market, sizeof r.market);
@@ -241,8 +283,17 @@ bool SaveRefLines(const char *path, const LineFileKey &key, CNrIndex *formula) {
     r.values[i] = formula->refLines[i].value;
   }
   if (n < 16) std::memset(&r.values[n], 0xFF, sizeof r.values[n]);
-  const char *bytes = reinterpret_cast<const char *>(&r);
-  records.insert(records.end(), bytes, bytes + sizeof r);
+  // Over the instrument's first record, which is the one a load reads; appended when the
+  // instrument has none.
+  const size_t count = records.size() / sizeof(RefLineRecord);
+  size_t at = count;
+  for (size_t i = 0; i < count && at == count; ++i) {
+    RefLineRecord old;
+    std::memcpy(&old, records.data() + i * sizeof old, sizeof old);
+    if (SameInstrument(old, key)) at = i;
+  }
+  if (at == count) records.resize(records.size() + sizeof r);
+  std::memcpy(records.data() + at * sizeof r, &r, sizeof r);
   return WriteLineFile(path, kRefLineMagic, records, sizeof(RefLineRecord));
 }
 

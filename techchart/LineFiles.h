@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "techchart/DrawnObjects.h"
 
@@ -70,6 +71,9 @@ struct LineFileKey {
   int32_t period = 0;
 };
 LineFileKey MakeLineFileKey(const char *market, const char *code, int32_t period);
+// Two keys name the same records: market and code without regard to case, and with
+// `withPeriod` the same period (drawn objects; reference levels are per instrument).
+bool SameLineFileKey(const LineFileKey &a, const LineFileKey &b, bool withPeriod);
 
 // The file paths in the user folder ("%slinerec.dat", "%sRefLine.dat").
 void DrawnLineFilePath(char *out, size_t size);
@@ -81,21 +85,42 @@ struct PaneFormulaNames {
   const char *names[6] = {};
 };
 
-// Drops the chart's records. False when the file could not be read or written (it is
-// then unchanged); a missing file or one with a wrong magic (deleted) counts as done.
+// The records of "linerec.dat" that a chart holds, byte for byte: those its last load
+// made into objects, or those its last save wrote for its objects. A chart shows only the
+// records whose pane formula one of its panes shows, and at most kMaxDrawnLines of them;
+// its save replaces exactly the records it holds, so every other record of its key (the
+// lines of panes it does not show, those past the ones it shows, those of another chart of
+// the key) stays in the file.
+using HeldLineRecords = std::vector<DrawnLineRecord>;
+
+// An object as its record keeps it: the formula heading its pane, the key, the tool, the
+// anchors, the text with its font, the colour. Two objects with the same record are the
+// same drawn line to the file (and to a chart that finds a line again after its list was
+// loaded anew).
+DrawnLineRecord DrawnLineRecordOf(const TLine &line, const LineFileKey &key, const char *paneFormula);
+
+// Drops every record of the key (the user deleted all lines of the instrument and period).
+// False when the file could not be read or written (it is then unchanged); a missing file
+// or one with a wrong magic (deleted) counts as done.
 bool RemoveDrawnLines(const char *path, const LineFileKey &key);
-// Replaces the chart's records by its objects (the pane of each object names its
-// record); with no objects only removes. False, with the file unchanged, on failure.
-bool SaveDrawnLines(const char *path, const LineFileKey &key, const DrawnLineList &lines, const PaneFormulaNames &panes);
+// Replaces the records the chart holds by its objects (the pane of each object names its
+// record), in the place of the first of them (at the end when the file held none of
+// them); `held` then holds what was written. Nothing is written when the chart held no
+// record and has no object. False, with the file and `held` unchanged, on failure.
+bool SaveDrawnLines(const char *path, const LineFileKey &key, const DrawnLineList &lines, const PaneFormulaNames &panes,
+                    HeldLineRecords &held);
 // Replaces the list by the chart's records whose pane formula a pane shows (the first
 // pane of that name), at most kMaxDrawnLines. `layout` gives each new object its pane's
-// context (its context.pane is set first). Returns the number loaded.
+// context (its context.pane is set first). `held` (may be null) gets the records made
+// into objects. Returns the number loaded.
 int LoadDrawnLines(const char *path, const LineFileKey &key, DrawnLineList &lines, const PaneFormulaNames &panes,
-                   const std::function<void(TLine &)> &layout);
+                   const std::function<void(TLine &)> &layout, HeldLineRecords *held = nullptr);
 
-// The instrument's reference levels: the first matching record is removed; a save of a
-// formula with no levels only removes; a load sets the formula's levels to those of the
-// record (none without one).
+// The instrument's reference levels: a load sets the formula's levels to those of the
+// first record of the instrument (none without one); a save writes the formula's levels
+// over that record, in its place, so that the next load finds them (appended when the
+// instrument has none), and a formula with no levels removes it, as RemoveRefLines does;
+// every other record stays.
 bool RemoveRefLines(const char *path, const LineFileKey &key);
 bool SaveRefLines(const char *path, const LineFileKey &key, CNrIndex *mainFormula);
 bool LoadRefLines(const char *path, const LineFileKey &key, CNrIndex *mainFormula);

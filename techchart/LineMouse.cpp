@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <strings.h>
 
 #include "elib/PackTime.h"
+#include "formula/CNrIndex.h"
 #include "frame/MainFrame.h"
 #include "pages/TMultiViewMain.h"
 #include "platform/Gdi.h"
@@ -24,6 +27,7 @@
 
 namespace {
 
+constexpr int kTextTool = 15;
 constexpr int kDeleteLineTool = 18;
 constexpr int kDeleteAllTool = 19;
 constexpr int kSpiralCalendarTool = 28;
@@ -157,6 +161,7 @@ bool TTechForm::LineMouseDown(int x, int y, int pane) {
     if (created) list.RemoveAt(list.EditLine);
     return true;
   }
+  if (line->toolId == kTextTool && line->state == 0) return PlaceTextLine(x, y, pane);
 
   bool accepted = true;
   {
@@ -184,6 +189,64 @@ bool TTechForm::LineMouseDown(int x, int y, int pane) {
   } else {
     chart.CursorIndex = 1;
   }
+  return true;
+}
+
+bool TTechForm::PlaceTextLine(int x, int y, int pane) {
+  DrawnLineList &list = DrawnLines;
+  // The press places the text object's anchor and asks for its text. The dialog is a
+  // modal wait during which the chart may load its objects anew (the frame reloads it,
+  // another chart of its instrument saves): the object waits outside the list, owned here,
+  // and joins the list only where it was placed (the same instrument and period, its pane
+  // showing the formula it was placed on); otherwise it is dropped.
+  std::unique_ptr<TLine> text(list.Take(list.EditLine));
+  if (!text) return true;
+  const LineFileKey key = LinesKey;
+  const uint32_t panes = std::min<uint32_t>(attributes.paneCount, kMaxChartPanes);
+  auto formulaOf = [this, panes](int p) -> std::string {
+    return p >= 0 && static_cast<uint32_t>(p) < panes && chart.PaneFormulas[p] != nullptr ? chart.PaneFormulas[p]->name
+                                                                                          : std::string();
+  };
+  const std::string formula = formulaOf(pane);
+  const uint32_t loads = LineLoads;
+  bool accepted = true;
+  {
+    // Finishing it after the dialog reads only its anchor and its area, none of the
+    // chart's series its context points at; it gets a context anew before it is shown.
+    ChartDc window(*this, nullptr);
+    accepted = text->OnClick(x, y, window.get());
+  }
+  if (accepted && text->state == 0) {
+    // No anchor was placed (the chart has no bars) and nothing was asked: the object waits
+    // for the next press, as any tool's does.
+    list.Add(text.release());
+    list.EditLine = list.LineCount - 1;
+    DrawState = 1;
+    LinePress = POINT{x, y};
+    chart.CursorIndex = 1;
+    return true;
+  }
+  const bool samePlace = LinesLoaded && SameLineFileKey(LinesKey, key, true) && formulaOf(pane) == formula &&
+                         list.LineCount < static_cast<uint32_t>(kMaxDrawnLines);
+  DrawState = 0;
+  chart.CursorIndex = 0;
+  ReleaseTool();
+  if (!accepted || text->DrawsNothing() || !samePlace) {
+    // Cancelled, or its place is gone: no object (a text drawn on the window goes too).
+    if (accepted) {
+      RefreshChart();
+    } else if (HandleAllocated()) {
+      InvalidateRect(Handle(), nullptr, FALSE);
+    }
+    return true;
+  }
+  LinePress = POINT{x, y};
+  PlaceLine(text.get(), static_cast<uint32_t>(pane));
+  list.Add(text.release());
+  LineCount = list.LineCount;
+  SaveDrawnLines();
+  list.EditLine = list.LineCount;
+  if (LineLoads != loads) RefreshChart();
   return true;
 }
 
@@ -317,16 +380,21 @@ void TTechForm::FormContextPopup(TObject *, POINT MousePos, bool &Handled) {
   const int hit = DrawnLines.HitTest(client, &part);
   if (hit >= 0) {
     DelLine->SetTag(hit);
+    // The menu is a modal loop: the chart may load its objects anew before an item is
+    // chosen, so the items find their object again by what it is, not by its index.
+    MenuLineRecord = LineIdentity(*DrawnLines.Lines[hit]);
+    MenuLineHeld = true;
     DelPopMenu->Popup(screen.x, screen.y);
+    MenuLineHeld = false;
     return;
   }
   ShowContextMenu(screen.x, screen.y);
 }
 
 void TTechForm::DelLineClick(TObject *) {
-  const intptr_t tag = DelLine->Tag();
-  if (tag < 0 || static_cast<uint64_t>(tag) >= DrawnLines.LineCount) return;
-  DrawnLines.RemoveAt(static_cast<uint32_t>(tag));
+  const int index = MenuLineIndex();
+  if (index < 0) return;
+  DrawnLines.RemoveAt(static_cast<uint32_t>(index));
   // An object whose placing this ends was never complete: it goes too, not into the file.
   for (uint32_t i = DrawnLines.LineCount; i-- > 0;) {
     if (DrawnLines.Lines[i]->state == 0) DrawnLines.RemoveAt(i);
@@ -338,25 +406,34 @@ void TTechForm::DelLineClick(TObject *) {
 }
 
 void TTechForm::A1Click(TObject *) {
+  // The question names the instrument and period shown now: that is what 是 deletes, even
+  // when the chart shows another one once the box is answered.
+  const LineFileKey asked = LinesKey;
   if (MessageBox(HandleAllocated() ? Handle() : nullptr, "删除该品种当前周期上的所有自画线吗？  ", "确认",
                  MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) != IDYES) {
     return;
   }
-  DeleteAllLines();
+  DeleteLinesOf(asked);
   DrawState = 0;
   chart.CursorIndex = 0;
 }
 
 void TTechForm::N35Click(TObject *) {
-  const intptr_t tag = DelLine->Tag();
-  if (tag < 0 || static_cast<uint64_t>(tag) >= DrawnLines.LineCount || chart.TimeAxisCount == 0) return;
-  TLine *line = DrawnLines.Lines[tag];
-  TLinePropertyDlg *dialog = NewForm<TLinePropertyDlg>(this, *line);
+  const int index = MenuLineIndex();
+  if (index < 0 || chart.TimeAxisCount == 0) return;
+  // The dialog copies the object's points and colour; during its loop the chart may load
+  // its objects anew, so the edit goes to the object found again by what it was, and is
+  // dropped when that is gone.
+  const DrawnLineRecord identity = LineIdentity(*DrawnLines.Lines[index]);
+  TLinePropertyDlg *dialog = NewForm<TLinePropertyDlg>(this, *DrawnLines.Lines[index]);
   IMainFrame *frame = page != nullptr ? &page->Frame() : MFrame;
   if (frame != nullptr) frame->SetModalDialogOpen(true);
   const bool ok = dialog->ShowModal() == mrOk;
   if (frame != nullptr) frame->SetModalDialogOpen(false);
-  if (ok) {
+  const int found = ok && chart.TimeAxisCount != 0 ? FindLine(identity, index) : -1;
+  if (found >= 0) {
+    TLine *line = DrawnLines.Lines[found];
+    PlaceLine(line, line->context.pane);
     line->lineColor = dialog->colour;
     // The points land on the first bar at or after their time (the last bar beyond it).
     const uint32_t points = std::min<uint32_t>({dialog->pointCount, line->anchorCount, 2u});

@@ -284,8 +284,11 @@ void TLineToolBox::BClick(TObject *Sender) {
   CurrentLineTool = b->Down() ? static_cast<int32_t>(b->Tag()) : -1;
   TTechForm *chart = ActiveChart ? ActiveChart() : nullptr;
   if (chart == nullptr || b->Tag() != 19) return;
+  // What 是 deletes is taken with the question: the lines of the instrument and period the
+  // chart shows now (it may show another one once the box is answered).
+  const LineFileKey asked = chart->ShownLinesKey();
   if (MessageBox(Handle(), "删除所有的自画线吗？  ", "确认", MB_ICONQUESTION | MB_YESNO | MB_TOPMOST) == IDYES)
-    chart->DeleteAllLines();
+    chart->DeleteLinesOf(asked);
 }
 
 void TLineToolBox::B28Click(TObject *) {

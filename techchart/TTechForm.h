@@ -96,6 +96,7 @@ class TTechForm : public TDrawView, public IChartView, public ITechChartView, pu
   void FillInfoBox() override;
   void DrawQuoteLine() override { DrawQuoteLine(nullptr); }
   void LoadDrawnLines() override;
+  void SaveDrawnLines() override;
   void LoadRefLines() override;
   void QuotePanelPaint() override { PaintQuotePanel(); }
   void TickListRefill(bool full) override { FillTickList(full); }
@@ -181,10 +182,41 @@ class TTechForm : public TDrawView, public IChartView, public ITechChartView, pu
   // ---- Drawn objects and reference levels (TechFormLines.cpp) ----
   // The files' key of this chart: market folder, code and period.
   LineFileKey LineKey() const;
-  void SaveDrawnLines();
+  // SaveDrawnLines (an IChartHost operation above) writes the objects over the records the
+  // chart holds, under the key they were loaded for; then every other chart of that key on
+  // the page loads its objects again, so that all of them show one set and no later save
+  // of theirs drops a line drawn here. Nothing before the first load. LoadDrawnLines takes
+  // the chart's records (and key) anew; an object being placed or moved goes with the old
+  // list.
   void RemoveDrawnLines();
+  // The other charts of the page whose objects are those of `key` (with its period, or any
+  // period with withPeriod false) load their objects (or, with levels, their reference
+  // levels) from the files again and repaint.
+  void ReloadOtherCharts(const LineFileKey &key, bool withPeriod, bool levels);
+  // The main formula's levels into the instrument's record, then the other charts of the
+  // instrument show them (nothing in spread mode).
   void SaveRefLines();
   void RemoveRefLines();
+  // The levels of `key`'s record into `formula` (the reference-line dialog starts from
+  // them); the formula's levels into that record, after which the other charts of the
+  // instrument show them.
+  void LoadRefLinesOf(const LineFileKey &key, CNrIndex *formula);
+  void SaveRefLinesOf(const LineFileKey &key, CNrIndex *formula);
+  // The key of the objects the chart shows (the one they were loaded for).
+  const LineFileKey &ShownLinesKey() const { return LinesKey; }
+  // Every drawn line of `key` deleted (the user confirmed it): the chart's own objects when
+  // it still shows that key, else only the file's records; the charts of the key follow.
+  void DeleteLinesOf(const LineFileKey &key);
+  // An object as the line file keeps it (the key of the chart's objects, its pane's
+  // formula): what finds it again after a wait during which the list may have been loaded
+  // anew (its objects replaced).
+  DrawnLineRecord LineIdentity(const TLine &line) const;
+  // The index of the object with that identity (`preferred` when it is one, else the
+  // first), or -1.
+  int FindLine(const DrawnLineRecord &identity, int64_t preferred = -1) const;
+  // The object the line menu acts on: the one it was opened on, found again after the
+  // menu's loop; outside a menu the one DelLine's Tag names. -1 when it is gone.
+  int MenuLineIndex() const;
   // Destroys the objects of one pane (the pane is being removed).
   void RemovePaneLines(uint32_t pane);
   // Gives every object its pane's current geometry.
@@ -204,6 +236,15 @@ class TTechForm : public TDrawView, public IChartView, public ITechChartView, pu
   bool PlacingDrawingTool() const;
 
   DrawnLineList DrawnLines;
+  // The file records the objects stand for, the key they were loaded for and whether a
+  // load happened; LineLoads counts the loads (a wait can tell that the list was replaced).
+  HeldLineRecords HeldLines;
+  LineFileKey LinesKey;
+  bool LinesLoaded = false;
+  uint32_t LineLoads = 0;
+  // The object the line menu was opened on, while its loop runs.
+  bool MenuLineHeld = false;
+  DrawnLineRecord MenuLineRecord{};
   bool SpiralCalendarOn = false;
 
   // ---- Painting, legends, cross-hair, info box (ChartPaint.cpp, ChartLegend.cpp,
@@ -295,6 +336,9 @@ class TTechForm : public TDrawView, public IChartView, public ITechChartView, pu
   // Drawn lines under the mouse: the press (true when it was handled), a move while an
   // object is placed or moved, the hover cursor.
   bool LineMouseDown(int x, int y, int pane);
+  // The press that places a text object and asks for its text (LineMouseDown's step for
+  // tool 15).
+  bool PlaceTextLine(int x, int y, int pane);
   void LineMouseMove(int x, int y);
   bool LineMouseUp(int x, int y);
   void LineHoverCursor(int x, int y);

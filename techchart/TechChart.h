@@ -114,8 +114,10 @@ class IChartHost {
   virtual void SetLoadProgress(int percent) = 0;
   virtual void FillInfoBox() = 0;
   virtual void DrawQuoteLine() = 0;
-  // Drawn lines and reference lines.
+  // Drawn lines and reference lines: the chart's objects loaded from the line file, saved
+  // into it, and the main formula's levels loaded from the reference-line file.
   virtual void LoadDrawnLines() = 0;
+  virtual void SaveDrawnLines() = 0;
   virtual void LoadRefLines() = 0;
   // The base's information panel: quote panel repaint, tick list refill.
   virtual void QuotePanelPaint() = 0;
@@ -329,6 +331,12 @@ class TTechChart {
   bool LoadPaneFormula(CNrIndex *formula, const char *name);
   void ColourChains();
   void ColourPaneZeroWithOverlays();
+  // Pane 0's head was loaded again from the store: outside spread mode its own levels give
+  // way to the instrument's of the reference-line file.
+  void RestoreMainRefLevels();
+  // The last overlay went: pane 0's chain, left alone while overlays were shown, is
+  // calculated over the main series as it is now.
+  void CalculateMainChain();
   void ClearSelection();
   void RestoreMainFormula(bool calculate);
   void KeepFirstVisibleTimeThroughLoad();

@@ -61,6 +61,7 @@ void TTechChart::DropOverlaysKeepingPosition() {
   BuildMergedTimeAxis();
   FirstBar = CursorBar = -1;
   if (had) HoldFirstVisibleTime(time);
+  CalculateMainChain();
 }
 
 bool TTechChart::RemoveSelectedOverlay() {
@@ -80,6 +81,7 @@ bool TTechChart::RemoveSelectedOverlay() {
   BuildMergedTimeAxis();
   FirstBar = -1;
   if (had) HoldFirstVisibleTime(time);
+  CalculateMainChain();
   host_.PostToFrame(WM_FRAME_RESUBSCRIBE_PUSH, 0, 0);
   return true;
 }

@@ -66,6 +66,16 @@ void TTechChart::RecolourFormulas() {
   if (Overlays != nullptr && !SpreadMode()) ColourPaneZeroWithOverlays();
 }
 
+void TTechChart::RestoreMainRefLevels() {
+  if (SpreadMode() || PaneFormulas[0] == nullptr) return;
+  PaneFormulas[0]->refLineCount = 0;
+  host_.LoadRefLines();
+}
+
+void TTechChart::CalculateMainChain() {
+  if (Overlays == nullptr && Named(PaneFormulas[0])) CalcMain(PaneFormulas[0], true, false);
+}
+
 void TTechChart::ClearSelection() {
   for (CNrIndex *head : PaneFormulas) {
     for (CNrIndex *f = head; f != nullptr; f = f->next) f->selected = 0;
@@ -104,7 +114,8 @@ void TTechChart::AddOverlay(const STKPTR &stk, bool relative, bool paint) {
   KindAndMultiple(&kind, &multiple);
   const HWND w = host_.ChartWindow();
   COverlappedStock *node = nullptr;
-  if (SpreadMode()) {
+  const bool leftSpread = SpreadMode();
+  if (leftSpread) {
     // Leave spread mode: the head becomes the first overlay, the main formula comes back.
     node = Overlays;
     ReleaseOverlayAgents(node->next);
@@ -138,6 +149,7 @@ void TTechChart::AddOverlay(const STKPTR &stk, bool relative, bool paint) {
   if (node->formula == nullptr) {
     if (node == Overlays) Overlays = nullptr;
     delete node;
+    if (leftSpread) RestoreMainRefLevels();
     return;
   }
   FillSeriesCode(stk, node->code, &node->instrument);
@@ -168,6 +180,8 @@ void TTechChart::AddOverlay(const STKPTR &stk, bool relative, bool paint) {
     }
     o->next = node;
   }
+  // Out of spread mode the main formula is the instrument's again, with its levels.
+  if (leftSpread) RestoreMainRefLevels();
 
   if (paint) KeepFirstVisibleTimeThroughLoad();
   ClearSelection();
@@ -253,6 +267,7 @@ void TTechChart::ClearOverlays() {
   } else {
     delete rest;
   }
+  RestoreMainRefLevels();
 }
 
 void TTechChart::ComputeSpread() {
@@ -357,6 +372,9 @@ void TTechChart::SetPaneIndicator(const char *name, bool calculateNow) {
     if (CurrentPane >= 1 && CurrentPane < kMaxChartPanes) {
       CNrIndex *f = PaneFormulas[CurrentPane];
       if (f != nullptr && !SameName(f->name, name)) {
+        // The pane's lines stay filed under the formula they were drawn on: saved under it
+        // first, then the lines of the new formula shown.
+        host_.SaveDrawnLines();
         SetPaneName(attributes, static_cast<int>(CurrentPane), name);
         CNrIndex *rest = f->next;
         f->next = nullptr;
@@ -367,6 +385,7 @@ void TTechChart::SetPaneIndicator(const char *name, bool calculateNow) {
         }
         f->next = rest;
         if (ok) ColourChain(f, 3);
+        host_.LoadDrawnLines();
         if (calculateNow) {
           host_.PaintChart();
           host_.RefreshChart();
@@ -424,6 +443,7 @@ void TTechChart::SetPaneIndicator(const char *name, bool calculateNow) {
   } else if (!SpreadMode() && PaneFormulas[0] != nullptr) {
     CNrIndex *head = PaneFormulas[0];
     if (!SameName(head->name, name)) {
+      host_.SaveDrawnLines();
       SetPaneName(attributes, 0, name);
       CNrIndex *rest = head->next;
       head->next = nullptr;
@@ -433,6 +453,7 @@ void TTechChart::SetPaneIndicator(const char *name, bool calculateNow) {
       }
       head->next = rest;
       ColourChain(head, 3);
+      RestoreMainRefLevels();
       if (MaOnK && SameName(name, "K")) SetPaneIndicator("MA", calculateNow);
       const bool haveClose = FormulaStore.FindFormula("CLOSE") != nullptr;
       for (COverlappedStock *o = Overlays; o != nullptr; o = o->next) {
@@ -448,6 +469,7 @@ void TTechChart::SetPaneIndicator(const char *name, bool calculateNow) {
           if (o->formula != nullptr) colour = o->formula->AssignColors(colour);
         }
       }
+      host_.LoadDrawnLines();
       if (calculateNow) {
         host_.PaintChart();
         host_.RefreshChart();
@@ -476,6 +498,7 @@ bool TTechChart::RecompileFormula(const char *name) {
       } else {
         delete rest;
       }
+      if (pane == 0 && f == head) RestoreMainRefLevels();
       any = true;
       break;
     }

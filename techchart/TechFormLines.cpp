@@ -9,6 +9,7 @@
 #include "datacore/TDataIO.h"
 #include "datacore/TMarketData.h"
 #include "formula/CNrIndex.h"
+#include "pages/TMultiViewMain.h"
 #include "techchart/ChartGeometry.h"
 #include "techchart/SpiralCalendar.h"
 #include "techchart/TTechForm.h"
@@ -58,14 +59,25 @@ void TTechForm::RelayoutLines() {
 void TTechForm::LoadDrawnLines() {
   char path[MAX_PATH];
   DrawnLineFilePath(path, sizeof path);
-  ::LoadDrawnLines(path, LineKey(), DrawnLines, PaneNamesOf(chart, attributes.paneCount), nullptr);
+  LinesKey = LineKey();
+  ::LoadDrawnLines(path, LinesKey, DrawnLines, PaneNamesOf(chart, attributes.paneCount), nullptr, &HeldLines);
+  LinesLoaded = true;
+  ++LineLoads;
+  // An object being placed or moved went with the list it was in.
+  LineCount = DrawnLines.LineCount;
+  DrawState = 0;
   RelayoutLines();
 }
 
 void TTechForm::SaveDrawnLines() {
+  // Before the first load the chart holds nothing of the file; with nothing held and no
+  // object a save has nothing to replace.
+  if (!LinesLoaded || (HeldLines.empty() && DrawnLines.LineCount == 0)) return;
   char path[MAX_PATH];
   DrawnLineFilePath(path, sizeof path);
-  ::SaveDrawnLines(path, LineKey(), DrawnLines, PaneNamesOf(chart, attributes.paneCount));
+  if (::SaveDrawnLines(path, LinesKey, DrawnLines, PaneNamesOf(chart, attributes.paneCount), HeldLines)) {
+    ReloadOtherCharts(LinesKey, true, false);
+  }
 }
 
 void TTechForm::RemoveDrawnLines() {
@@ -74,18 +86,43 @@ void TTechForm::RemoveDrawnLines() {
   ::RemoveDrawnLines(path, LineKey());
 }
 
+void TTechForm::ReloadOtherCharts(const LineFileKey &key, bool withPeriod, bool levels) {
+  if (page == nullptr) return;
+  IPageHost &host = *page;
+  for (int i = 0; i < host.ViewCount(); ++i) {
+    auto *other = dynamic_cast<TTechForm *>(host.ViewAt(i));
+    if (other == nullptr || other == this || !other->LinesLoaded) continue;
+    if (!SameLineFileKey(other->LinesKey, key, withPeriod)) continue;
+    if (levels) {
+      other->LoadRefLines();
+      other->PaintChart();
+    } else {
+      other->LoadDrawnLines();
+    }
+    other->RefreshChart();
+  }
+}
+
 // The file keeps the levels of the instrument's own main-pane formula: a spread analysis
 // in the main pane neither takes them nor replaces them.
 void TTechForm::LoadRefLines() {
-  char path[MAX_PATH];
-  RefLineFilePath(path, sizeof path);
-  if (chart.PaneFormulas[0] != nullptr && !chart.SpreadMode()) ::LoadRefLines(path, LineKey(), chart.PaneFormulas[0]);
+  if (chart.PaneFormulas[0] != nullptr && !chart.SpreadMode()) LoadRefLinesOf(LineKey(), chart.PaneFormulas[0]);
 }
 
 void TTechForm::SaveRefLines() {
+  if (chart.PaneFormulas[0] != nullptr && !chart.SpreadMode()) SaveRefLinesOf(LineKey(), chart.PaneFormulas[0]);
+}
+
+void TTechForm::LoadRefLinesOf(const LineFileKey &key, CNrIndex *formula) {
   char path[MAX_PATH];
   RefLineFilePath(path, sizeof path);
-  if (chart.PaneFormulas[0] != nullptr && !chart.SpreadMode()) ::SaveRefLines(path, LineKey(), chart.PaneFormulas[0]);
+  ::LoadRefLines(path, key, formula);
+}
+
+void TTechForm::SaveRefLinesOf(const LineFileKey &key, CNrIndex *formula) {
+  char path[MAX_PATH];
+  RefLineFilePath(path, sizeof path);
+  if (::SaveRefLines(path, key, formula)) ReloadOtherCharts(key, false, true);
 }
 
 void TTechForm::RemoveRefLines() {
@@ -98,8 +135,56 @@ void TTechForm::RemovePaneLines(uint32_t pane) { DrawnLines.RemovePaneLines(pane
 
 void TTechForm::DeleteAllLines() {
   DrawnLines.Clear();
-  SaveDrawnLines();
+  LineCount = 0;
+  DrawState = 0;
+  // Every line of the instrument and period goes, also those of panes this chart does not
+  // show: the records of the key are dropped and the other charts of the key follow.
+  if (LinesLoaded) {
+    char path[MAX_PATH];
+    DrawnLineFilePath(path, sizeof path);
+    if (::RemoveDrawnLines(path, LinesKey)) {
+      HeldLines.clear();
+      ReloadOtherCharts(LinesKey, true, false);
+    }
+  }
   RefreshChart();
+}
+
+void TTechForm::DeleteLinesOf(const LineFileKey &key) {
+  if (!LinesLoaded || SameLineFileKey(LinesKey, key, true)) {
+    DeleteAllLines();
+    return;
+  }
+  // The chart shows another instrument or period now: the lines asked about are the file's.
+  char path[MAX_PATH];
+  DrawnLineFilePath(path, sizeof path);
+  if (::RemoveDrawnLines(path, key)) ReloadOtherCharts(key, true, false);
+}
+
+DrawnLineRecord TTechForm::LineIdentity(const TLine &line) const {
+  const uint32_t pane = line.context.pane;
+  const bool shown = pane < std::min<uint32_t>(attributes.paneCount, kMaxChartPanes) && chart.PaneFormulas[pane] != nullptr;
+  return DrawnLineRecordOf(line, LinesKey, shown ? chart.PaneFormulas[pane]->name : nullptr);
+}
+
+int TTechForm::FindLine(const DrawnLineRecord &identity, int64_t preferred) const {
+  auto is = [&](uint32_t i) {
+    const DrawnLineRecord r = LineIdentity(*DrawnLines.Lines[i]);
+    return std::memcmp(&r, &identity, sizeof r) == 0;
+  };
+  if (preferred >= 0 && preferred < DrawnLines.LineCount && is(static_cast<uint32_t>(preferred))) {
+    return static_cast<int>(preferred);
+  }
+  for (uint32_t i = 0; i < DrawnLines.LineCount; ++i) {
+    if (is(i)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int TTechForm::MenuLineIndex() const {
+  const intptr_t tag = DelLine->Tag();
+  if (MenuLineHeld) return FindLine(MenuLineRecord, tag);
+  return tag >= 0 && static_cast<uint64_t>(tag) < DrawnLines.LineCount ? static_cast<int>(tag) : -1;
 }
 
 void TTechForm::PaintDrawnObjects(HDC dc) {

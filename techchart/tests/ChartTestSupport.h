@@ -185,6 +185,7 @@ class RecordingHost : public IChartHost {
   void FillInfoBox() override { calls.push_back("FillInfoBox"); }
   void DrawQuoteLine() override { calls.push_back("DrawQuoteLine"); }
   void LoadDrawnLines() override { calls.push_back("LoadDrawnLines"); }
+  void SaveDrawnLines() override { calls.push_back("SaveDrawnLines"); }
   void LoadRefLines() override { calls.push_back("LoadRefLines"); }
   void QuotePanelPaint() override { calls.push_back("QuotePanelPaint"); }
   void TickListRefill(bool full) override { calls.push_back(full ? "TickListRefill full" : "TickListRefill"); }

@@ -43,12 +43,12 @@ inline void UseDarkChartScheme() {
   SetFormulaColourTable([](int index) -> COLORREF { return index >= 0 && index < kColorCount ? ColorTable[index] : 0; });
 }
 
-// The chart of `stk` and `period` in place of the page's first view; its panes the given
-// formulas (none given: the page's defaults). The information panel is hidden so that the
-// chart takes the whole view (and the quote line shows).
-inline TTechForm *OpenChartView(TMultiViewMain *page, forms::FormsDriver &driver, const STKPTR &stk, int period,
-                                const std::vector<const char *> &panes = {}) {
-  TMultiViewChild *first = page->views.GetAt(0);
+// The chart of `stk` and `period` in place of the page's view `first` (OpenChartView: its
+// first view); its panes the given formulas (none given: the page's defaults). The
+// information panel is hidden so that the chart takes the whole view (and the quote line
+// shows).
+inline TTechForm *OpenChartViewIn(TMultiViewMain *page, TMultiViewChild *first, forms::FormsDriver &driver,
+                                  const STKPTR &stk, int period, const std::vector<const char *> &panes = {}) {
   if (MVCDATA_12 *record = first->viewData; record != nullptr && !panes.empty()) {
     record->techPanes = static_cast<DWORD>(panes.size());
     for (size_t i = 0; i < 6; ++i) std::snprintf(record->paneNames[i], 16, "%s", i < panes.size() ? panes[i] : "");
@@ -65,6 +65,10 @@ inline TTechForm *OpenChartView(TMultiViewMain *page, forms::FormsDriver &driver
     chart->TechFormResize(chart);
   }
   return chart;
+}
+inline TTechForm *OpenChartView(TMultiViewMain *page, forms::FormsDriver &driver, const STKPTR &stk, int period,
+                                const std::vector<const char *> &panes = {}) {
+  return OpenChartViewIn(page, page->views.GetAt(0), driver, stk, period, panes);
 }
 
 }  // namespace chart_test

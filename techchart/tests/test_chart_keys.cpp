@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "pages/StkList.h"
 #include "pages/tests/StandInChildView.h"
 #include "platform/Profile.h"
+#include "quoteviews/TSelStockDlg.h"
 #include "techchart/ChartPaint.h"
 #include "techchart/tests/TechFormTestSupport.h"
 
@@ -371,6 +373,79 @@ TEST_F(ChartKeysTest, PagingThroughTheBrowseListOrTheMarket) {
   }
 }
 
+// A K chart with its MA and an instrument overlaid (商品叠加), paged to the next contract
+// (PageDown) and the overlay left (Esc, or Delete with the overlay selected at its legend):
+// the MA is the new contract's, and the main pane's scale is the one a chart of that
+// contract has, not stretched to the old contract's MA.
+TEST_F(ChartKeysTest, LeavingTheOverlaysShowsTheAverageOfTheContractShown) {
+  const STKPTR third = chart_test::Stk(3, 3);
+  data.AddInstrument(third, "al2406");
+  std::snprintf(data.names[Key(third)].name, 9, "沪铝");
+  data.series[Key(third)] = DayBars(PackTime(2024, 1, 1), 100, 9000, 40);
+  // What the main pane shows: the values of every output of the formulas chained on the
+  // main formula, and the pane's range.
+  struct Shown {
+    std::vector<std::vector<double>> outputs;
+    double min = 0, max = 0;
+  };
+  auto shown = [](TTechForm *chart) {
+    chart->PaintChart();
+    chart->RefreshChart();
+    Shown s;
+    for (CNrIndex *f = chart->chart.PaneFormulas[0]->next; f != nullptr; f = f->next) {
+      for (uint32_t k = 0; CNrIndexVariable *v = f->VariableAt(k); ++k) {
+        std::vector<double> values;
+        for (uint32_t i = 0; i < f->barCount; ++i) values.push_back(v->ValueAt(i));
+        s.outputs.push_back(values);
+      }
+    }
+    s.min = chart->chart.PaneRanges[0].min;
+    s.max = chart->chart.PaneRanges[0].max;
+    return s;
+  };
+  TTechForm *fresh = OpenChart(8, [&](VIEW_ATTR_12 &a) {
+    a.stk = kOther;
+    a.blockNo = 0xFFFF;
+  });
+  ASSERT_NE(fresh, nullptr);
+  const Shown own = shown(fresh);
+  ASSERT_FALSE(own.outputs.empty());
+
+  for (const bool byDelete : {false, true}) {
+    SCOPED_TRACE(byDelete ? "Delete" : "Esc");
+    ClosePage();
+    TTechForm *chart = OpenChart(8, [&](VIEW_ATTR_12 &a) { a.blockNo = 0xFFFF; });
+    ASSERT_NE(chart, nullptr);
+    ASSERT_NE(chart->chart.PaneFormulas[0]->next, nullptr);
+    ASSERT_STREQ(chart->chart.PaneFormulas[0]->next->name, "MA");
+    driver_.AnswerNextModal([&] {
+      ASSERT_NE(ActiveStockPicker, nullptr);
+      ActiveStockPicker->TakeInstrument(third);
+    });
+    driver_.AnswerPopupMenu("商品叠加");
+    driver_.RightClick(chart, POINT{chart->chart.ChartRect.left + 200, chart->chart.PaneRects[0].top + 60});
+    ASSERT_NE(chart->chart.Overlays, nullptr);
+    Focus(chart);
+    driver_.PressKey(VK_NEXT);
+    ASSERT_TRUE(chart->attributes.stk.SameAs(kOther));
+    if (byDelete) {
+      const RECT &legend = chart->chart.Overlays->legendRect;
+      ASSERT_LT(legend.left, legend.right);
+      driver_.Click(chart, POINT{(legend.left + legend.right) / 2, (legend.top + legend.bottom) / 2});
+      ASSERT_TRUE(chart->chart.Overlays->formula->selected);
+      driver_.PressKey(VK_DELETE);
+    } else {
+      driver_.PressKey(VK_ESCAPE);
+    }
+    ASSERT_EQ(chart->chart.Overlays, nullptr);
+    const Shown left = shown(chart);
+    if (!byDelete) SavePng(chart, "techchart_overlay_left_after_paging.png");
+    EXPECT_EQ(left.outputs, own.outputs);
+    EXPECT_DOUBLE_EQ(left.min, own.min);
+    EXPECT_DOUBLE_EQ(left.max, own.max);
+  }
+}
+
 TEST_F(ChartKeysTest, FrameNoticesTakeTheKeysPath) {
   TTechForm *chart = OpenChart(8, [&](VIEW_ATTR_12 &a) { a.blockNo = 0xFFFF; });
   ASSERT_NE(chart, nullptr);
@@ -477,6 +552,7 @@ TEST_F(ChartKeysTest, DeletingSelectedFormulas) {
 TEST_F(ChartKeysTest, DeletingASelectedOverlayRecoloursTheRest) {
   const STKPTR third = chart_test::Stk(3, 3);
   data.AddInstrument(third, "al2406");
+  std::snprintf(data.names[Key(third)].name, 9, "沪铝");
   data.series[Key(third)] = DayBars(PackTime(2024, 1, 1), 100, 1800, 10);
   TTechForm *chart = OpenChart();
   ASSERT_NE(chart, nullptr);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,18 +54,22 @@ class LineFilesTest : public testing::Test {
     PaneFormulaNames panes;
     panes.count = static_cast<int>(names.size());
     for (size_t i = 0; i < names.size(); ++i) panes.names[i] = names[i];
-    return LoadDrawnLines(path.c_str(), key, list, panes, [&](TLine &line) {
-      const uint32_t p = line.context.pane;
-      pane.Attach(&line);
-      line.context.pane = p;
-    });
+    return LoadDrawnLines(
+        path.c_str(), key, list, panes,
+        [&](TLine &line) {
+          const uint32_t p = line.context.pane;
+          pane.Attach(&line);
+          line.context.pane = p;
+        },
+        &held[&list]);
   }
+  // Each list is one chart's: its save replaces the records it loaded or saved before.
   bool Save(const LineFileKey &key, const DrawnLineList &list) {
     PaneFormulaNames panes;
     panes.count = 2;
     panes.names[0] = "K";
     panes.names[1] = "MACD";
-    return SaveDrawnLines(path.c_str(), key, list, panes);
+    return SaveDrawnLines(path.c_str(), key, list, panes, held[&list]);
   }
   uint32_t Count(const std::string &file) {
     const auto bytes = ReadNative(file);
@@ -76,6 +81,7 @@ class LineFilesTest : public testing::Test {
 
   ScratchFolder folder;
   std::string native, refNative, path, refPath;
+  std::map<const DrawnLineList *, HeldLineRecords> held;
   Pane pane;
   const LineFileKey key = MakeLineFileKey("SHFE", "cu0805", 8);
 };
@@ -151,9 +157,13 @@ TEST_F(LineFilesTest, WhichRecordsBelongToAChart) {
   DrawnLineList d;
   EXPECT_EQ(Load(key, d, {"K", "KDJ", "MACD"}), 3);
   EXPECT_EQ(d.Lines[2]->context.pane, 2u);
-  // Saving a chart with no objects drops its records, keeps the others and their count.
+  // A chart that saves with no objects left drops the records it held, keeps the others and
+  // their count; a chart that held nothing drops nothing.
   DrawnLineList none;
   ASSERT_TRUE(Save(key, none));
+  EXPECT_EQ(Count(native), 9u);
+  a.Clear();
+  ASSERT_TRUE(Save(key, a));
   EXPECT_EQ(Count(native), 6u);
   DrawnLineList e;
   EXPECT_EQ(Load(key, e, {"K", "MACD"}), 0);
@@ -195,25 +205,31 @@ TEST_F(LineFilesTest, DamagedFilesLoseNoOtherRecord) {
     Bytes file;
     int loaded;     // objects of the chart loaded
     bool otherKept; // al0805 still there after a save of the chart
+    int again;      // the chart's objects loaded after its save
+    uint32_t count; // records in the file after the save
   } cases[] = {
-      {"count 0xFFFFFFFF", FileOf(0xFFFFFFFFu, 2), 2, true},
-      {"truncated record", FileOf(4, 3, 100), 3, false},  // the torn last record is not a record
-      {"200 matching", FileOf(201, 200), kMaxDrawnLines, true},
-      {"count smaller than the records", FileOf(1, 2), 1, false},
+      {"count 0xFFFFFFFF", FileOf(0xFFFFFFFFu, 2), 2, true, 1, 2},
+      {"truncated record", FileOf(4, 3, 100), 3, false, 1, 1},  // the torn last record is not a record
+      // The 72 records past the 128 the chart shows stay, after its object.
+      {"200 matching", FileOf(201, 200), kMaxDrawnLines, true, 73, 74},
+      {"count smaller than the records", FileOf(1, 2), 1, false, 1, 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     WriteNative(native, c.file);
+    // The chart loads, its objects are replaced by one, it saves.
     DrawnLineList list;
     EXPECT_EQ(Load(key, list, {"K"}), c.loaded);
-    DrawnLineList mine;
-    mine.Add(pane.Placed(25, Centre(4), 100));
-    ASSERT_TRUE(Save(key, mine));
+    list.Clear();
+    list.Add(pane.Placed(25, Centre(4), 100));
+    ASSERT_TRUE(Save(key, list));
     DrawnLineList again;
-    EXPECT_EQ(Load(key, again, {"K"}), 1);
+    EXPECT_EQ(Load(key, again, {"K"}), c.again);
+    ASSERT_GT(again.LineCount, 0u);
+    EXPECT_EQ(again.Lines[0]->toolId, 25);
     DrawnLineList others;
     EXPECT_EQ(Load(MakeLineFileKey("SHFE", "al0805", 8), others, {"K"}), c.otherKept ? 1 : 0);
-    EXPECT_EQ(Count(native), c.otherKept ? 2u : 1u);
+    EXPECT_EQ(Count(native), c.count);
   }
   // Unknown tools and values that are not numbers are skipped.
   Bytes bad = FileOf(3, 2);
@@ -301,6 +317,46 @@ TEST_F(LineFilesTest, ReferenceLevelsRoundTrip) {
   WriteNative(refNative, file);
   EXPECT_FALSE(LoadRefLines(refPath.c_str(), key, &loaded));
   EXPECT_FALSE(ReadNative(refNative));
+}
+
+// A file holding two records of one instrument (not written by the chart): the load reads
+// the first, so the save writes over that one and keeps every other record where it was.
+TEST_F(LineFilesTest, ReferenceLevelsAreSavedWhereTheLoadReadsThem) {
+  auto record = [](const char *market, const char *code, double value) {
+    RefLineRecord r{};
+    std::strcpy(r.market, market);
+    std::strcpy(r.code, code);
+    r.values[0] = value;
+    std::memset(&r.values[1], 0xFF, sizeof r.values[1]);
+    return r;
+  };
+  const RefLineRecord records[] = {record("DCE", "m0805", 1.0), record("SHFE", "cu0805", 3700.0),
+                                   record("SHFE", "cu0805", 3600.0)};
+  Bytes file(8, 0);
+  std::memcpy(file.data(), "NSR1", 4);
+  const uint32_t count = 3;
+  std::memcpy(file.data() + 4, &count, 4);
+  const auto *p = reinterpret_cast<const unsigned char *>(records);
+  file.insert(file.end(), p, p + sizeof records);
+  WriteNative(refNative, file);
+
+  CNrIndex levels;
+  levels.AddRefLine(3800.0, 0);
+  levels.AddRefLine(3900.0, 0);
+  ASSERT_TRUE(SaveRefLines(refPath.c_str(), key, &levels));
+  EXPECT_EQ(Count(refNative), 3u);
+  CNrIndex loaded;
+  ASSERT_TRUE(LoadRefLines(refPath.c_str(), key, &loaded));
+  ASSERT_EQ(loaded.refLineCount, 2u);
+  EXPECT_EQ(loaded.refLines[0].value, 3800.0);
+  EXPECT_EQ(loaded.refLines[1].value, 3900.0);
+  const auto bytes = ReadNative(refNative);
+  ASSERT_TRUE(bytes);
+  RefLineRecord r;
+  std::memcpy(&r, bytes->data() + 8, sizeof r);
+  EXPECT_STREQ(r.code, "m0805");
+  std::memcpy(&r, bytes->data() + 8 + 2 * 160, sizeof r);
+  EXPECT_EQ(r.values[0], 3600.0);
 }
 
 }  // namespace

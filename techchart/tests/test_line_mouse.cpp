@@ -652,4 +652,135 @@ TEST_F(LineMouseTest, APriceThatIsNotANumberIsRefusedAndThePointStays) {
   EXPECT_FLOAT_EQ(line->anchors[0].value, 55.5f);
 }
 
+// 画线属性 is a modal dialog: the frame may reload the chart while it is open (its objects
+// made anew from the file). 确定 then edits the same line, found again, or nothing when the
+// line is gone; nothing freed is written.
+TEST_F(LineMouseTest, ThePropertyDialogEditsItsLineFoundAgainAfterAReload) {
+  struct Case {
+    const char *what;
+    bool lineGone;  // the line's record dropped from the file before the reload
+  } cases[] = {{"reloaded", false}, {"gone", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    chart->DeleteAllLines();
+    TLine *line = Segment(10, Top(), 40, Bottom());
+    ASSERT_NE(line, nullptr);
+    const POINT mid = Middle(line);
+    driver_.AnswerNextModal([&] {
+      auto *dialog = dynamic_cast<TLinePropertyDlg *>(Screen->ActiveForm());
+      ASSERT_NE(dialog, nullptr);
+      if (c.lineGone) {
+        char path[MAX_PATH];
+        DrawnLineFilePath(path, sizeof path);
+        ASSERT_TRUE(::RemoveDrawnLines(path, chart->LineKey()));
+      }
+      static_cast<IView *>(chart)->Reload();
+      dialog->Edit1->SetText("55.5");
+      driver_.Click(dialog->XPButton2);
+    });
+    driver_.AnswerPopupMenu("画线属性(&P)");
+    driver_.RightClick(chart, mid);
+    if (c.lineGone) {
+      EXPECT_EQ(chart->DrawnLines.LineCount, 0u);
+      EXPECT_EQ(SavedCount(), 0u) << "the edit is dropped, not saved as a line";
+      continue;
+    }
+    ASSERT_EQ(chart->DrawnLines.LineCount, 1u);
+    EXPECT_FLOAT_EQ(chart->DrawnLines.Lines[0]->anchors[0].value, 55.5f);
+    chart->LoadDrawnLines();
+    ASSERT_EQ(chart->DrawnLines.LineCount, 1u);
+    EXPECT_FLOAT_EQ(chart->DrawnLines.Lines[0]->anchors[0].value, 55.5f) << "saved";
+  }
+}
+
+// The text tool's dialog is a modal wait too: after a reload of the chart meanwhile the text
+// is placed where it was clicked; after the chart followed another contract meanwhile it is
+// placed nowhere.
+TEST_F(LineMouseTest, TheTextDialogPlacesItsTextOnlyWhereItWasClicked) {
+  data.series[Key(kOther)] = WeekdayBars(PackTime(2023, 1, 2), 300);
+  InstallTextLineDialog();
+  struct Case {
+    const char *what;
+    bool otherContract;
+  } cases[] = {{"reloaded", false}, {"another contract", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    chart->Notify(1, kMain, 0, 0);
+    chart->DeleteAllLines();
+    const POINT at{SlotX(chart, 20), Top()};
+    const uint32_t time = chart->chart.TimeAxis[Area(chart).first + 20];
+    driver_.AnswerNextModal([&] {
+      if (c.otherContract) {
+        chart->Notify(1, kOther, 0, 0);  // a linked view moved to another contract
+      } else {
+        static_cast<IView *>(chart)->Reload();
+      }
+      driver_.Find<TEdit>("TextLineDlg.Edit1")->SetText("压力位");
+      driver_.Click(driver_.Find<TButton>("TextLineDlg.Button1"));
+    });
+    Place(15, {at});
+    EXPECT_EQ(CurrentLineTool, -1);
+    EXPECT_EQ(chart->DrawState, 0);
+    if (c.otherContract) {
+      EXPECT_EQ(chart->DrawnLines.LineCount, 0u);
+      EXPECT_EQ(SavedCount(), 0u);
+      chart->Notify(1, kMain, 0, 0);
+      EXPECT_EQ(chart->DrawnLines.LineCount, 0u);
+      continue;
+    }
+    ASSERT_EQ(chart->DrawnLines.LineCount, 1u);
+    const TLine &text = *chart->DrawnLines.Lines[0];
+    EXPECT_EQ(text.toolId, 15);
+    EXPECT_STREQ(text.lineText, "压力位");
+    EXPECT_EQ(text.anchors[0].time, time);
+    EXPECT_EQ(SavedCount(), 1u);
+    SavePng(chart, "techchart_text_after_reload.png");
+  }
+}
+
+// The line menu and its question are modal loops: when the chart follows another contract
+// meanwhile, 删除画线 deletes nothing of that contract, and 全部删除 deletes the lines of
+// the contract it asked about.
+TEST_F(LineMouseTest, TheLineMenuActsOnTheLinesItWasOpenedOn) {
+  data.series[Key(kOther)] = WeekdayBars(PackTime(2023, 1, 2), 300);
+  auto recordsOf = [&](const STKPTR &stk) {
+    const STKPTR shown = chart->attributes.stk;
+    chart->Notify(1, stk, 0, 0);
+    const uint32_t n = SavedCount();
+    chart->Notify(1, shown, 0, 0);
+    return n;
+  };
+  // Two lines of the other contract, then two of the main one.
+  chart->Notify(1, kOther, 0, 0);
+  ASSERT_NE(Segment(10, Top(), 40, Bottom()), nullptr);
+  ASSERT_NE(Segment(50, Top(), 70, Bottom()), nullptr);
+  chart->Notify(1, kMain, 0, 0);
+  ASSERT_NE(Segment(10, Bottom(), 40, Top()), nullptr);
+  TLine *second = Segment(50, Bottom(), 70, Top());
+  ASSERT_NE(second, nullptr);
+  const POINT onSecond = Middle(second);
+
+  // 删除画线 on the main contract's second line, chosen after the chart moved on.
+  platform::SetPopupMenuHandler([&](HMENU, UINT, int, int, HWND) -> UINT {
+    chart->Notify(1, kOther, 0, 0);
+    return chart->DelLine->Command();
+  });
+  driver_.RightClick(chart, onSecond);
+  platform::SetPopupMenuHandler({});
+  EXPECT_TRUE(chart->attributes.stk.SameAs(kOther));
+  EXPECT_EQ(chart->DrawnLines.LineCount, 2u);
+  EXPECT_EQ(recordsOf(kOther), 2u);
+  EXPECT_EQ(recordsOf(kMain), 2u) << "the line it was opened on is not shown: nothing is deleted";
+
+  // 全部删除 on the main contract, answered after the chart moved on.
+  chart->Notify(1, kMain, 0, 0);
+  driver_.AnswerPopupMenu("全部删除(&A)");
+  driver_.AnswerNextMessageBox(IDYES, [&] { chart->Notify(1, kOther, 0, 0); });
+  driver_.RightClick(chart, onSecond);
+  EXPECT_TRUE(chart->attributes.stk.SameAs(kOther));
+  EXPECT_EQ(chart->DrawnLines.LineCount, 2u);
+  EXPECT_EQ(recordsOf(kOther), 2u);
+  EXPECT_EQ(recordsOf(kMain), 0u);
+}
+
 }  // namespace
