@@ -105,8 +105,10 @@ struct ConditionStore {
 };
 
 // Replaces the orders with those of DEALLIST.SET valid on the trading day (yyyymmdd) whose
-// contracts are tradable; an older version is rewritten at once. The number loaded.
-int LoadConditionOrders(EArray<ConditionOrder> &orders, const ConditionStore &store, unsigned tradingDay);
+// contracts are tradable (the carried orders valid on that day); an older version, and a
+// file with carried orders, is rewritten at once. The number loaded.
+int LoadConditionOrders(EArray<ConditionOrder> &orders, const ConditionStore &store, unsigned tradingDay,
+                        const DayCarry &carry = DayCarry{});
 // Writes DEALLIST.SET (nothing at all while the tradable-contract table is empty), then the
 // snapshot; 1 written, 0 not.
 int SaveConditionOrders(const EArray<ConditionOrder> &orders, const ConditionStore &store);
@@ -117,6 +119,7 @@ void RememberFiredCondition(const ConditionStore &store, const ConditionOrder &o
 bool ConditionSaveFailing();
 void RetryConditionSave(const EArray<ConditionOrder> &orders, const ConditionStore &store);
 int LoadConditionPresets(EArray<ConditionOrderPreset> &presets, const ConditionStore &store);
+// Writes pcorder.dat (nothing at all while the tradable-contract table is empty); 1 written.
 int SaveConditionPresets(const EArray<ConditionOrderPreset> &presets, const ConditionStore &store);
 // Appends the fired order to Dealed.dat (a missing or damaged file starts anew).
 void AppendFiredOrder(const ConditionStore &store, const ConditionOrder_Save_14 &order, const SYSTEMTIME &firedAt);

@@ -207,12 +207,27 @@ TEST_F(ConditionStoreTest, DamagedStoresAreKeptAsBad) {
 TEST_F(ConditionStoreTest, SavingWithoutContractsLeavesEverythingAlone) {
   WriteList("NRDL14", {Order("cu2601", 1)}, 104);
   ASSERT_EQ(Load(), 1);
-  const std::string file = ReadAll(Path("DEALLIST.SET"));
+  EArray<ConditionOrderPreset> presets{16};
+  for (const char *name : {"甲", "乙"}) {
+    ConditionPresetRecord r{};
+    std::snprintf(r.name, sizeof r.name, "%s", name);
+    ConditionOrderPreset p;
+    std::memcpy(p.bytes, &r, sizeof r);
+    presets.Add(p);
+  }
+  ASSERT_EQ(SaveConditionPresets(presets, store_), 1);
+  const std::string file = ReadAll(Path("DEALLIST.SET")), presetFile = ReadAll(Path("pcorder.dat"));
   const std::string log = Log('s');
+  // A closed session: no contracts, the lists emptied; a save of what is left (one new
+  // preset) keeps both stores as they were.
   TradableContracts().Free();
   orders_.RemoveAll();
+  presets.RemoveAll();
+  presets.Add(ConditionOrderPreset{});
   EXPECT_EQ(SaveConditionOrders(orders_, store_), 0);
+  EXPECT_EQ(SaveConditionPresets(presets, store_), 0);
   EXPECT_EQ(ReadAll(Path("DEALLIST.SET")), file);
+  EXPECT_EQ(ReadAll(Path("pcorder.dat")), presetFile);
   EXPECT_EQ(Log('s'), log);
 }
 
