@@ -195,7 +195,11 @@ void TTradePanel::XPButton19Click(TObject *) {
           ++aborted;
         }
         if (aborted > 0) WriteTradeLog('c', "用户中止了所有的任务。", 1);
-        if (queue.GetSize() > 0) return;  // the steps queued meanwhile go on on this page
+        if (queue.GetSize() > 0) {
+          // The steps queued meanwhile go on, and report, on this page.
+          ClearPane();
+          return;
+        }
       }
       ClearPane();
       XPButton19->SetCaption("确认");

@@ -11,8 +11,10 @@
 
 #include "elib/PackTime.h"
 #include "formulaui/TInputTextDlg.h"
+#include "frame/FrameMessages.h"
 #include "mainframe/tests/ConnectedFrameSupport.h"
 #include "platform/Menu.h"
+#include "platform/ScreenBackend.h"
 #include "sim/BrokerContractMarket.h"
 #include "trading/ConditionOrders.h"
 #include "trading/tests/ConditionTestSupport.h"
@@ -23,6 +25,14 @@
 #include "tradepanel/tests/frame/PanelFrameSupport.h"
 
 namespace {
+
+// A screen that wants pictures, as a real one does: popup menus are drawn windows with a
+// loop of their own.
+class PicturesScreen : public platform::HeadlessScreen {
+ public:
+  bool WantsFrames() const override { return true; }
+  void Present(HWND, const platform::Surface &) override {}
+};
 
 class WaitsInFrameTest : public paneltest::PanelFrameTestOn<ConnectedFrameTest> {
  protected:
@@ -171,6 +181,44 @@ class WaitsInFrameTest : public paneltest::PanelFrameTestOn<ConnectedFrameTest> 
 
   std::unique_ptr<sim::ContractQuotes> quotes;
 };
+
+// The new trading day announced twice while "关闭交易系统？" is up: "否" keeps the session,
+// which then logs in once to the new day; "是" ends it, and the re-login that waited does
+// nothing (no login, the login page stays).
+TEST_F(WaitsInFrameTest, TheNewDayWaitingUnderTheCloseQuestionLogsInOnceOrNotAtAll) {
+  ASSERT_TRUE(Up());
+  struct Case {
+    int answer;
+    const char *day;
+    size_t logins;
+    int page;
+  };
+  for (const Case &c : {Case{IDNO, "20110308", 1, 12}, Case{IDYES, "20110309", 0, 0}}) {
+    SCOPED_TRACE(c.answer == IDYES ? "是" : "否");
+    const size_t opens = peer_.Opens().size();
+    platform::MessageBoxScript::Clear();
+    driver.AnswerNextMessageBox(c.answer, [&] {
+      NewDayArrives(c.day);
+      // The same notice once more, as the plug-in posts it.
+      PostMessage(frame->Handle(), WM_FRAME_TRADEEVENT, MAKEWPARAM(30, 0), 0);
+      platform::PumpUntilIdle();
+      EXPECT_EQ(Panel()->PageId(), 12);
+    });
+    driver.Click(Panel()->SpeedButton1);
+    EXPECT_EQ(platform::MessageBoxScript::Records().front().text, "关闭交易系统？  ");
+    if (c.answer == IDNO) {
+      ASSERT_TRUE(LoggedInAgain(c.day));
+    } else {
+      // Long enough for a login that would run (the close and the pumping around it).
+      platform::PumpUntil([&] { return peer_.Opens().size() > opens; }, 1500);
+      platform::PumpUntilIdle();
+      EXPECT_FALSE(Engine()->ReloginWaiting());
+      EXPECT_FALSE(Panel()->PanelVisible());
+    }
+    EXPECT_EQ(peer_.Opens().size() - opens, c.logins);
+    EXPECT_EQ(Panel()->PageId(), c.page);
+  }
+}
 
 // "下条件单" with a stop off the tick: its box is up when the new trading day comes. The
 // order is placed on its contract when the box is answered, and the re-login that follows
@@ -457,7 +505,8 @@ TEST_F(WaitsInFrameTest, AFiringUnderTheListsQuestionLeavesTheChosenOrders) {
 
 // "中止" asked while one stop's order is out and watched; a second stop fires while the
 // question is up. "是" drops the first step only: the second step's order has gone out and
-// it stays on the progress page, watched until its time-out.
+// it stays on the progress page (emptied, its button still "中止"), watched until its
+// time-out.
 TEST_F(WaitsInFrameTest, AStopFiringUnderTheAbortQuestionKeepsItsStep) {
   ASSERT_TRUE(Up());
   Params().StopTrigger = 1;
@@ -498,8 +547,61 @@ TEST_F(WaitsInFrameTest, AStopFiringUnderTheAbortQuestionKeepsItsStep) {
   EXPECT_EQ(Occurrences(LogText('c').substr(logC.size()), "用户中止了所有的任务。"), 1u);
   EXPECT_EQ(panel->PageId(), 20);
   EXPECT_EQ(panel->XPButton19->Caption(), "中止");
+  EXPECT_EQ(panel->XPRichEdit1->Text(), "");  // emptied for what the step left reports
   driver.Pump();
   driver.SavePng(frame, std::string(NORVON_PNG_FOLDER) + "/tradepanel_frame_abort_keeps_a_later_step.png");
+}
+
+// The positions' context menu opened on a chosen position; a fill that makes a new record
+// rebuilds the list while the menu is up. "快捷平仓" closes the position it was chosen for.
+TEST_F(WaitsInFrameTest, APositionMenusCommandActsOnThePositionItWasOpenedOn) {
+  // The working sell-open 1002's contract holds no position: its fill makes a record.
+  std::string filled;
+  peer_.Edit([&](sim::BrokerAccount &a) {
+    filled = a.orders[1].contract;
+    std::vector<sim::BrokerPosition> kept;
+    for (const sim::BrokerPosition &p : a.positions)
+      if (p.contract != filled) kept.push_back(p);
+    a.positions = kept;
+  });
+  ASSERT_TRUE(Up());
+  std::string chosen;
+  for (const std::string &c : LongContracts())
+    if (c != filled && chosen.empty()) chosen = c;
+  ASSERT_FALSE(chosen.empty());
+  ASSERT_TRUE(Deal(chosen, Price(chosen)));
+  Navigate(3);
+  TXPListView *rows = Panel()->XPListView3;
+  const int count = rows->Items()->Count();
+  const int row = Record(chosen, '2');
+  rows->ClearSelection();
+  rows->Items()->Item(row)->MakeVisible(false);
+  rows->Items()->Item(row)->SetSelected(true);
+  const RECT r = rows->Items()->Item(row)->DisplayRect(drBounds);
+  platform::SetScreenBackend(std::make_unique<PicturesScreen>());
+  platform::MessageBoxScript::Clear();
+  platform::MessageBoxScript::QueueAnswer(IDOK);  // a box the command would show, if any
+  peer_.ClearRequestLog();
+  bool inMenu = false;
+  driver.AnswerNextModal([&] {
+    inMenu = Application->ModalLevel() > 0;
+    ASSERT_TRUE(peer_.FillOrder("1002", 1));
+    ASSERT_TRUE(platform::PumpUntil([&] { return rows->Items()->Count() == count + 1; }, 20000));
+    platform::PumpUntilIdle();
+    EXPECT_EQ(rows->SelCount(), 0);  // the rows were made anew
+    driver.PressKey("C");            // 快捷平仓(&C)
+  });
+  driver.RightClick(rows, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  platform::SetScreenBackend(nullptr);
+  EXPECT_TRUE(inMenu);
+  ASSERT_TRUE(platform::PumpUntil([&] { return Engine()->Arrays().scripts.GetSize() == 0; }, 20000));
+  platform::PumpUntilIdle();
+  EXPECT_EQ(platform::MessageBoxScript::Count(), 0u);
+  const std::vector<std::string> sent = SentContracts();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], chosen);
+  EXPECT_EQ(peer_.Account().orders.back().direction, '1');
+  EXPECT_NE(peer_.Account().orders.back().openClose, '0');
 }
 
 }  // namespace
