@@ -99,8 +99,6 @@ class TTradingEngine : public ITradingEngine {
   const std::string &TradeDate() const { return tradeDate_; }
   // The investor's pending-order store.
   struct PendingStore Pending() const;
-  // A re-login for a new trading day waits for the modal loops of the program to end.
-  bool ReloginWaiting() const { return reloginWaiting_; }
   // The day entries (stops, condition orders) made after the broker announced a new
   // trading day, while the session still ran on the old one: the loads of the investor's
   // next login give them the new day.

@@ -105,7 +105,8 @@ class WaitsInFrameTest : public paneltest::PanelFrameTestOn<ConnectedFrameTest> 
     const std::string before = Engine()->TradeDate();
     const int contracts = TradableContracts().count;
     peer_.PushNewTradingDay(day);
-    ASSERT_TRUE(platform::PumpUntil([&] { return Engine()->ReloginWaiting(); }, 20000));
+    // Handled: the old day is what day entries made from now on are carried from.
+    ASSERT_TRUE(platform::PumpUntil([&] { return Engine()->CarriedDay().fromDay == std::stoi(before); }, 20000));
     platform::PumpUntilIdle();
     EXPECT_GE(Application->ModalLevel(), 1);
     EXPECT_EQ(Panel()->PageId(), page);
@@ -116,8 +117,7 @@ class WaitsInFrameTest : public paneltest::PanelFrameTestOn<ConnectedFrameTest> 
   bool LoggedInAgain(const std::string &day) {
     const bool done = platform::PumpUntil(
         [&] {
-          return !Engine()->ReloginWaiting() && Engine()->TradeDate() == day && Panel()->PageId() >= 12 &&
-                 Engine()->AutoOrdersEnabled == 1;
+          return Engine()->TradeDate() == day && Panel()->PageId() >= 12 && Engine()->AutoOrdersEnabled == 1;
         },
         30000);
     platform::PumpUntilIdle();
@@ -212,7 +212,6 @@ TEST_F(WaitsInFrameTest, TheNewDayWaitingUnderTheCloseQuestionLogsInOnceOrNotAtA
       // Long enough for a login that would run (the close and the pumping around it).
       platform::PumpUntil([&] { return peer_.Opens().size() > opens; }, 1500);
       platform::PumpUntilIdle();
-      EXPECT_FALSE(Engine()->ReloginWaiting());
       EXPECT_FALSE(Panel()->PanelVisible());
     }
     EXPECT_EQ(peer_.Opens().size() - opens, c.logins);
