@@ -34,17 +34,8 @@ class PicturesScreen : public platform::HeadlessScreen {
   void Present(HWND, const platform::Surface &) override {}
 };
 
-class WaitsInFrameTest : public paneltest::PanelFrameTestOn<ConnectedFrameTest> {
+class WaitsInFrameTest : public paneltest::PanelQuotesFrameTest {
  protected:
-  void SetUp() override {
-    PanelFrameTestOn::SetUp();
-    if (HasFatalFailure()) return;
-    // The quote peer's market 3 lists the broker's contracts; only the test's deals move them.
-    peer.EditData([this](sim::quote::GeneratedQuoteData &d) { sim::ListBrokerContracts(d, account_); });
-    peer.SetPushOnSubscribe(false);
-    quotes = std::make_unique<sim::ContractQuotes>(peer, account_);
-  }
-
   // The frame up, the panel shown by its button and logged in to the trading page.
   bool Up() {
     Start();
@@ -60,7 +51,6 @@ class WaitsInFrameTest : public paneltest::PanelFrameTestOn<ConnectedFrameTest> 
     driver.Click(panel->XPTreeView1, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
     driver.Pump();
   }
-  bool Deal(const std::string &contract, double price) { return PushDealAndWait(*quotes, contract, price); }
   double Price(const std::string &contract) const {
     for (const auto &c : account_.contracts)
       if (c.code == contract) return c.price;
@@ -178,8 +168,6 @@ class WaitsInFrameTest : public paneltest::PanelFrameTestOn<ConnectedFrameTest> 
       if (p.longVolume > 0 && Record(p.contract, '2') >= 0) codes.push_back(p.contract);
     return codes;
   }
-
-  std::unique_ptr<sim::ContractQuotes> quotes;
 };
 
 // The new trading day announced twice while "关闭交易系统？" is up: "否" keeps the session,
@@ -555,14 +543,7 @@ TEST_F(WaitsInFrameTest, AStopFiringUnderTheAbortQuestionKeepsItsStep) {
 // rebuilds the list while the menu is up. "快捷平仓" closes the position it was chosen for.
 TEST_F(WaitsInFrameTest, APositionMenusCommandActsOnThePositionItWasOpenedOn) {
   // The working sell-open 1002's contract holds no position: its fill makes a record.
-  std::string filled;
-  peer_.Edit([&](sim::BrokerAccount &a) {
-    filled = a.orders[1].contract;
-    std::vector<sim::BrokerPosition> kept;
-    for (const sim::BrokerPosition &p : a.positions)
-      if (p.contract != filled) kept.push_back(p);
-    a.positions = kept;
-  });
+  const std::string filled = WithoutPositionsOfOrder(1);
   ASSERT_TRUE(Up());
   std::string chosen;
   for (const std::string &c : LongContracts())
