@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
 #include <string>
 
@@ -82,7 +81,7 @@ void TConditionEngine::CheckConditionOrders(const STKPTR &stk, const StopQuote &
   if (indexed.empty()) return;
   // The orders to visit, by value: a firing removes its order, and a box of a firing (the
   // contract gone, a failed save) lets anything change the array and the contract table,
-  // so each order is found again by its bytes before it is tested.
+  // so each order is found again before it is tested.
   struct Visit {
     ConditionOrder element;
     const CContractInfo *contract;
@@ -99,10 +98,7 @@ void TConditionEngine::CheckConditionOrders(const STKPTR &stk, const StopQuote &
   bool fired = false;
   for (const Visit &v : visit) {
     // Where it should be first (after the one before it), else anywhere.
-    auto same = [&](int i) {
-      const ConditionOrder &e = orders.GetItems()[i];
-      return std::memcmp(e.saved, v.element.saved, sizeof e.saved) == 0 && e.stk == v.element.stk;
-    };
+    auto same = [&](int i) { return SameConditionOrder(orders.GetItems()[i], v.element); };
     int at = -1;
     for (int i = std::max(next, 0); i < orders.GetSize() && at < 0; ++i)
       if (same(i)) at = i;

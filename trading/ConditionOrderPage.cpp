@@ -840,13 +840,11 @@ std::vector<ConditionOrder> TConditionOrderPage::SelectedOrders() {
   return chosen;
 }
 
-// Where the order is in the array now (its stored bytes, placing time among them, and its
-// instrument), or -1 when it has gone (fired, or the list was loaded again).
+// Where the order is in the array now, or -1 when it has gone (fired meanwhile).
 int TConditionOrderPage::FindOrder(const ConditionOrder &order) const {
   const EArray<ConditionOrder> &orders = engine_.Arrays().conditionOrders;
   for (int i = orders.GetSize() - 1; i >= 0; --i) {
-    const ConditionOrder &e = orders.GetItems()[i];
-    if (std::memcmp(e.saved, order.saved, sizeof e.saved) == 0 && e.stk == order.stk) return i;
+    if (SameConditionOrder(orders.GetItems()[i], order)) return i;
   }
   return -1;
 }

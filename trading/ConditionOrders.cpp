@@ -114,6 +114,12 @@ void SetSavedOrder(ConditionOrder &order, const ConditionOrder_Save_14 &saved) {
   std::memcpy(order.saved, &saved, sizeof saved);
 }
 
+bool SameConditionOrder(const ConditionOrder &a, const ConditionOrder &b) {
+  constexpr size_t day = offsetof(ConditionOrder_Save_14, validDay), after = day + sizeof(int32_t);
+  return std::memcmp(a.saved, b.saved, day) == 0 &&
+         std::memcmp(a.saved + after, b.saved + after, kConditionRecordSize - after) == 0 && a.stk == b.stk;
+}
+
 std::string ConditionContract(const ConditionOrder_Save_14 &order) {
   return std::string(order.contract, strnlen(order.contract, sizeof order.contract));
 }

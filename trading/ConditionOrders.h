@@ -91,6 +91,10 @@ ConditionOrder_Save_14 SavedOrder(const ConditionOrder &order);
 void SetSavedOrder(ConditionOrder &order, const ConditionOrder_Save_14 &saved);
 std::string ConditionContract(const ConditionOrder_Save_14 &order);
 
+// The same order, found again after a wait: its stored bytes (the placing time among them)
+// but the validity day, which a load for a later day may carry over, and its instrument.
+bool SameConditionOrder(const ConditionOrder &a, const ConditionOrder &b);
+
 // Every field within its range (price watched 0..2, count 1..6, comparison 0..1, rule
 // 1..2, quantity 1..32767, offset 0..32767, prices finite).
 bool ConditionFieldsValid(const ConditionOrder_Save_14 &order);

@@ -165,7 +165,8 @@ TEST_F(StopListTest, DayEntriesMadeAfterTheNewDayWasAnnouncedBelongToIt) {
       const int32_t x = day == 20261214u ? e.read14 : e.read15;
       if (x >= 0) expected[e.stop] = x;
     }
-    for (const StopEntry *e = At(0).stopList ? At(0).stopList->first : nullptr; e; e = e->next) read[e->stopLoss] = e->expiry;
+    for (const StopEntry *e = At(0).stopList ? At(0).stopList->first : nullptr; e; e = e->next)
+      read[e->stopLoss] = e->expiry;
     const std::string saved = ReadAll(StoFile("m260521.sto"));
     for (size_t at = 8; at + kStopRecordSize <= saved.size(); at += kStopRecordSize) {
       StopEntry e;
