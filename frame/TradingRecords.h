@@ -47,7 +47,7 @@ struct OrderScript {
   int32_t quantity;       // still to be done
   uint32_t sendTick;      // GetTickCount at the send; 0 not sent (a real 0 is stored as 1)
   int32_t timeout;        // < 0 done when accepted; 0 the setting; > 0 seconds
-  int32_t reserved1;
+  int32_t askMark;        // in memory only: the abort question that saw the step queued (0 none)
   double price;           // the offset of mode 1 or the price of mode 2
   double attachStop;      // stops to attach when the opening order fills
   double attachProfit;

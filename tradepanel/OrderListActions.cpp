@@ -375,9 +375,18 @@ void TOrderTradeLists::XPListView1ContextPopup(TObject *, POINT MousePos, bool &
   quick(kMenuQuickLock, "快捷锁仓(&L)", XPButton41Click);
   POINT screen = MousePos;
   ClientToScreen(list->Handle(), &screen);
+  // The orders the menu was opened on, by key: returns under the menu's loop refill the list.
+  const RowKey key = [this](int index) {
+    TTradingEngine *engine = panel_.Engine();
+    if (!engine || index < 0 || index >= engine->Arrays().orders.GetSize()) return std::string();
+    const OrderKey k = KeyOfOrder(engine->Arrays().orders.GetItems()[index]);
+    return k.ref + "|" + k.number + (k.pending ? "|p" : "");
+  };
+  const std::vector<std::string> chosen = SelectedRowKeys(list, key);
   const UINT command =
       static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN, screen.x, screen.y, 0, list->Handle(), nullptr));
   DestroyMenu(menu);
+  if (command != 0 && command != kMenuRefresh) SelectAgain(list, chosen, key);
   // Each command reads the selection (and finds its orders again) as it runs.
   switch (command) {
     case kMenuRefresh: XPButton4Click(XPButton4); break;

@@ -15,7 +15,9 @@ void OpenStopDialog(TTradePanel &panel, const InvestorPosition_Lite &position, d
   place.helpAddress = panel.HelpAddress();
   if (TTradingEngine *engine = panel.Engine()) {
     place.investorFolder = engine->InvestorFolder();
-    place.tradingDay = static_cast<unsigned>(std::strtoul(engine->TradeDate().c_str(), nullptr, 10));
+    place.tradingDay = [engine] {
+      return static_cast<unsigned>(std::strtoul(engine->TradeDate().c_str(), nullptr, 10));
+    };
     place.saved = [engine] { engine->ShowStopSaveState(); };
   }
   dialog->SetPlace(std::move(place));

@@ -434,7 +434,11 @@ void TOptionDlg::XPTabControl1Change(TObject *) {
 void TOptionDlg::FillDefaultVolumes() {
   const TradableContractTable &table = TradableContracts();
   XPListBox1->Items()->Clear();
-  for (int i = 0; i < table.count; ++i) XPListBox1->Items()->Add(DefaultVolumeRow(table.items[i]));
+  volumeRows_.clear();
+  for (int i = 0; i < table.count; ++i) {
+    XPListBox1->Items()->Add(DefaultVolumeRow(table.items[i]));
+    volumeRows_.push_back(ContractCode(table.items[i]));
+  }
 }
 
 void TOptionDlg::FillShortCuts() {
@@ -446,10 +450,21 @@ void TOptionDlg::FillShortCuts() {
 void TOptionDlg::FillAutoStops() {
   const TradableContractTable &table = TradableContracts();
   XPListBox2->Items()->Clear();
+  autoStopRows_.clear();
   for (int i = 0; i < table.count; ++i) {
     XPListBox2->Items()->Add(AutoStopRow(table.items[i], true));
     XPListBox2->Items()->Add(AutoStopRow(table.items[i], false));
+    autoStopRows_.push_back(ContractCode(table.items[i]));
   }
+}
+
+std::string TOptionDlg::ContractCode(const CContractInfo &c) {
+  return std::string(c.contract, strnlen(c.contract, sizeof c.contract));
+}
+
+CContractInfo *TOptionDlg::RowContract(const std::vector<std::string> &rows, int index) const {
+  if (index < 0 || index >= static_cast<int>(rows.size())) return nullptr;
+  return FindTradableContract(rows[static_cast<size_t>(index)].c_str());
 }
 
 std::string TOptionDlg::Code(const CContractInfo &c) const {
@@ -482,9 +497,9 @@ void TOptionDlg::XPListBox1Click(TObject *) {
   const int row = XPListBox1->ItemIndex();
   if (row < 0) return;
   if (XPTabControl1->TabIndex() == 2) {
-    const TradableContractTable &table = TradableContracts();
-    if (row >= table.count) return;
-    const int v = Clamp(table.items[row].defaultVolume, 1, kMaxNumber);
+    const CContractInfo *c = RowContract(volumeRows_, row);
+    if (!c) return;
+    const int v = Clamp(c->defaultVolume, 1, kMaxNumber);
     const TUDChangingEventEx changing = std::move(XPUpDown8->OnChangingEx);
     XPUpDown8->OnChangingEx = nullptr;
     SetNumber(XPEdit16, XPUpDown8, v);
@@ -545,12 +560,19 @@ void TOptionDlg::XPButton34Click(TObject *) {
   if (tab == 2) {
     int v = 0;
     if (!ReadNumber(XPEdit16, XPUpDown8, 2, false, &v)) return;
+    // The row's contract by its code: the contract table may have been built anew since
+    // the list was filled.
     const int row = XPListBox1->ItemIndex();
-    TradableContractTable &table = TradableContracts();
-    if (row < 0 || row >= table.count || table.items[row].defaultVolume == v) return;
-    table.items[row].defaultVolume = v;
-    WriteDefaultVolume(table.items[row]);
-    XPListBox1->Items()->SetStrings(row, DefaultVolumeRow(table.items[row]));
+    if (row < 0) return;
+    CContractInfo *c = RowContract(volumeRows_, row);
+    if (!c) {
+      FillDefaultVolumes();  // the contract is no longer tradable: the list as it is now
+      return;
+    }
+    if (c->defaultVolume == v) return;
+    c->defaultVolume = v;
+    WriteDefaultVolume(*c);
+    XPListBox1->Items()->SetStrings(row, DefaultVolumeRow(*c));
     return;
   }
   if (tab != 3) return;
@@ -617,9 +639,9 @@ void TOptionDlg::XPButton35Click(TObject *) {
 
 void TOptionDlg::XPListBox2Click(TObject *) {
   const int row = XPListBox2->ItemIndex();
-  const TradableContractTable &table = TradableContracts();
-  if (row < 0 || row / 2 >= table.count) return;
-  const CContractInfo &c = table.items[row / 2];
+  const CContractInfo *found = row < 0 ? nullptr : RowContract(autoStopRows_, row / 2);
+  if (!found) return;
+  const CContractInfo &c = *found;
   const bool buy = row % 2 == 0;
   Label52->SetCaption(std::string(c.contract, strnlen(c.contract, sizeof c.contract)));
   Label53->SetCaption(buy ? "买" : "卖");
@@ -633,8 +655,11 @@ void TOptionDlg::XPButton37Click(TObject *) { ModifyAutoStop(false); }
 
 bool TOptionDlg::ModifyAutoStop(bool silent) {
   const int row = XPListBox2->ItemIndex();
-  TradableContractTable &table = TradableContracts();
-  if (row < 0 || row / 2 >= table.count) {
+  // The row's contract by its code (see XPButton34Click); one no longer tradable is as no
+  // row chosen, in the list as it is now.
+  CContractInfo *found = row < 0 ? nullptr : RowContract(autoStopRows_, row / 2);
+  if (!found && row >= 0) FillAutoStops();
+  if (!found) {
     if (!silent) Info("请先选择合约。  ", "提示", MB_ICONINFORMATION);
     return true;
   }
@@ -652,7 +677,7 @@ bool TOptionDlg::ModifyAutoStop(bool silent) {
     if (!silent) Info("浮动止损必须与止损配合使用，请填写止损数值。  ", "错误", MB_ICONERROR);
     return true;
   }
-  CContractInfo &c = table.items[row / 2];
+  CContractInfo &c = *found;
   const bool buy = row % 2 == 0;
   uint32_t &s = buy ? c.buyStopLoss : c.sellStopLoss;
   uint32_t &p = buy ? c.buyTakeProfit : c.sellTakeProfit;
@@ -715,10 +740,11 @@ void TOptionDlg::XPListBox1DrawItem(TObject *, HDC dc, int Index, const RECT &Re
   const int tab = XPTabControl1->TabIndex();
   std::string text = Index < XPListBox1->Items()->Count() ? XPListBox1->Items()->Strings(Index) : std::string();
   bool marked = false;
-  const TradableContractTable &table = TradableContracts();
-  if (tab == 2 && Index >= 0 && Index < table.count) {
-    text = DefaultVolumeRow(table.items[Index]);
-    marked = table.items[Index].defaultVolume > 1;
+  if (tab == 2) {
+    if (const CContractInfo *c = RowContract(volumeRows_, Index)) {
+      text = DefaultVolumeRow(*c);
+      marked = c->defaultVolume > 1;
+    }
   }
   DrawListRow(XPListBox1, dc, Index, Rect, State, text, marked);
 }
@@ -726,9 +752,8 @@ void TOptionDlg::XPListBox1DrawItem(TObject *, HDC dc, int Index, const RECT &Re
 void TOptionDlg::XPListBox2DrawItem(TObject *, HDC dc, int Index, const RECT &Rect, TOwnerDrawState State) {
   std::string text = Index < XPListBox2->Items()->Count() ? XPListBox2->Items()->Strings(Index) : std::string();
   bool marked = false;
-  const TradableContractTable &table = TradableContracts();
-  if (Index >= 0 && Index / 2 < table.count) {
-    const CContractInfo &c = table.items[Index / 2];
+  if (const CContractInfo *found = Index >= 0 ? RowContract(autoStopRows_, Index / 2) : nullptr) {
+    const CContractInfo &c = *found;
     const bool buy = Index % 2 == 0;
     text = AutoStopRow(c, buy);
     marked = (buy ? c.buyStopLoss + c.buyTakeProfit : c.sellStopLoss + c.sellTakeProfit) > 0;

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "controls/TXPButton.h"
 #include "controls/TXPCheckBox.h"
@@ -136,6 +137,12 @@ class TOptionDlg : public TForm {
   void DrawListRow(TXPListBox *list, HDC dc, int index, const RECT &rect, TOwnerDrawState state,
                    const std::string &text, bool marked);
   std::string Code(const CContractInfo &c) const;
+  // The rows of the two contract lists keep their contracts by code (the default quantity
+  // list one per contract, the automatic stops one per pair of rows); the entry of a row is
+  // found again in the contract table at each use, null when it is no longer there.
+  static std::string ContractCode(const CContractInfo &c);
+  CContractInfo *RowContract(const std::vector<std::string> &rows, int index) const;
+  std::vector<std::string> volumeRows_, autoStopRows_;
   void Info(const char *text, const char *title, UINT icon);
 
   OptionDlgContext context_;

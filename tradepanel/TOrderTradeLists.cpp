@@ -187,6 +187,26 @@ void FillRows(TCustomListView *list, const std::vector<ListRow> &rows) {
   items->EndUpdate();
 }
 
+std::vector<std::string> SelectedRowKeys(TCustomListView *list, const RowKey &key) {
+  std::vector<std::string> keys;
+  TListItems *items = list->Items();
+  for (int r = 0; r < items->Count(); ++r) {
+    TListItem *item = items->Item(r);
+    if (item->Selected()) keys.push_back(key(static_cast<int>(reinterpret_cast<intptr_t>(item->Data()))));
+  }
+  return keys;
+}
+
+void SelectAgain(TCustomListView *list, const std::vector<std::string> &keys, const RowKey &key) {
+  if (SelectedRowKeys(list, key) == keys) return;  // still theirs: nothing moves
+  TListItems *items = list->Items();
+  for (int r = 0; r < items->Count(); ++r) {
+    TListItem *item = items->Item(r);
+    const std::string k = key(static_cast<int>(reinterpret_cast<intptr_t>(item->Data())));
+    item->SetSelected(std::find(keys.begin(), keys.end(), k) != keys.end());
+  }
+}
+
 COLORREF CellTextColour(bool directionColumn, bool openCloseColumn, const std::string &text, COLORREF fallback) {
   if (directionColumn) return text == "买入" ? 0x0000FF : 0x007F00;
   if (openCloseColumn) {

@@ -80,6 +80,14 @@ OrderKey KeyOfOrder(const CNorvOrderField &order);
 // The index of the order with the key, or -1 when it is gone.
 int FindOrderAgain(const CNorvOrderField *orders, int count, const OrderKey &key);
 
+// A list's selection across a wait (a context menu's loop) in which a return or a fill may
+// fill the list anew: the keys of the rows selected before it (key: of a row's Data), and
+// those rows selected again afterwards when the selection is no longer theirs, so that the
+// command chosen acts on the rows it was chosen for.
+using RowKey = std::function<std::string(int data)>;
+std::vector<std::string> SelectedRowKeys(TCustomListView *list, const RowKey &key);
+void SelectAgain(TCustomListView *list, const std::vector<std::string> &keys, const RowKey &key);
+
 // The text colour of a cell in the 买卖 and 开平 columns; other cells keep fallback.
 COLORREF CellTextColour(bool directionColumn, bool openCloseColumn, const std::string &text, COLORREF fallback);
 

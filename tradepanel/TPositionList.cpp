@@ -599,10 +599,20 @@ void TPositionList::XPListView3ContextPopup(TObject *, POINT MousePos, bool &Han
   AppendMenu(menu, MF_STRING, 5, "止损止盈(&S)");
   POINT screen = MousePos;
   if (list->HandleAllocated()) ClientToScreen(list->Handle(), &screen);
+  // The positions the menu was opened on, by key: a fill under the menu's loop may rebuild
+  // the list.
+  const RowKey key = [](int index) {
+    const EArray<InvestorPosition_Lite> &positions = PositionList();
+    if (index < 0 || index >= positions.GetSize()) return std::string();
+    const InvestorPosition_Lite &p = positions.GetItems()[index];
+    return ContractOf(p.contract) + "|" + p.direction + p.hedge + static_cast<char>('0' + p.part);
+  };
+  const std::vector<std::string> chosen = SelectedRowKeys(list, key);
   const int command = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN, screen.x, screen.y, 0,
                                                       list->HandleAllocated() ? list->Handle() : nullptr, nullptr));
   DestroyMenu(menu);
-  // The actions read the selection as it is after the menu's loop.
+  // The actions read the selection after the menu's loop, as it was when the menu opened.
+  if (command > 1) SelectAgain(list, chosen, key);
   switch (command) {
     case 1: OnPositionRefreshClick(XPButton21); break;
     case 2: OnPositionCloseClick(XPButton22); break;

@@ -396,7 +396,7 @@ void TSetStopOrderDlg::XPButton3Click(TObject *) {
   EArray<InvestorPosition_Lite> &positions = PositionList();
   AddStopOrder(positions, record, quantity, PriceSet(stop) ? stop : 0,
                PriceSet(stop) && PriceSet(trailing) ? trailing : 0, PriceSet(profit) ? profit : 0, last,
-               XPComboBox1->ItemIndex() == 1 ? 1 : 0, last, place_.tradingDay);
+               XPComboBox1->ItemIndex() == 1 ? 1 : 0, last, place_.tradingDay ? place_.tradingDay() : 0);
   InvestorPosition_Lite &p = positions.GetItems()[record];
   SortStopList(p);
   TrimStopOrders(positions, p.stopList);

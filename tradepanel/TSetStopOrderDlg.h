@@ -27,10 +27,12 @@ class TSetStopOrderDlg : public TForm, public IStopOrderDialog {
   explicit TSetStopOrderDlg(TComponent *owner);
   ~TSetStopOrderDlg() override;
 
-  // Where the stop files go, the trading day of day entries and the help page's address.
+  // Where the stop files go, the trading day of day entries (asked when an entry is added:
+  // the session may have moved to a new day since the dialog opened) and the help page's
+  // address.
   struct Place {
     std::string investorFolder;
-    unsigned tradingDay = 0;
+    std::function<unsigned()> tradingDay;
     std::string helpAddress;
     // After each save (the engine's status line of failed saves).
     std::function<void()> saved;

@@ -178,9 +178,28 @@ void TTradePanel::XPButton19Click(TObject *) {
     }
     case kPageProgress: {
       if (engine && engine->Arrays().scripts.GetSize() > 0) {
+        // What is aborted is what the trader saw queued when asked: a stop or a condition
+        // order that fires while the question is up queues a step whose order goes out and
+        // is watched, and it keeps running.
+        EArray<OrderScript> &queue = engine->Arrays().scripts;
+        static int32_t lastMark = 0;
+        const int32_t mark = ++lastMark;
+        for (int i = 0; i < queue.GetSize(); ++i) queue.GetItems()[i].askMark = mark;
         if (MessageBox(Window(), "中止所有的任务吗？  ", "确认", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
-        engine->Arrays().scripts.RemoveAll();
-        WriteTradeLog('c', "用户中止了所有的任务。", 1);
+        // The queue ran empty meanwhile: its end has pressed this button already.
+        if (PageId() != kPageProgress) return;
+        int aborted = 0;
+        for (int i = queue.GetSize() - 1; i >= 0; --i) {
+          if (queue.GetItems()[i].askMark != mark) continue;
+          queue.RemoveAt(i);
+          ++aborted;
+        }
+        if (aborted > 0) WriteTradeLog('c', "用户中止了所有的任务。", 1);
+        if (queue.GetSize() > 0) {
+          // The steps queued meanwhile go on, and report, on this page.
+          ClearPane();
+          return;
+        }
       }
       ClearPane();
       XPButton19->SetCaption("确认");

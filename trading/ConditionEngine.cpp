@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -32,7 +33,7 @@ int TConditionEngine::SavePresets() { return SaveConditionPresets(engine_.Arrays
 
 void TConditionEngine::LoadConditionOrders(const char *tradeDate) {
   const unsigned day = tradeDate ? static_cast<unsigned>(std::strtoul(tradeDate, nullptr, 10)) : 0;
-  ::LoadConditionOrders(engine_.Arrays().conditionOrders, Store(), day);
+  ::LoadConditionOrders(engine_.Arrays().conditionOrders, Store(), day, engine_.CarriedDay());
   Changed();
 }
 
@@ -78,21 +79,44 @@ void TConditionEngine::CheckConditionOrders(const STKPTR &stk, const StopQuote &
   if (engine_.ConnectionBroken() || quote.last == 0) return;
   const std::vector<Indexed> &indexed = Of(stk);
   if (indexed.empty()) return;
-  const std::vector<Indexed> visit = indexed;  // firing changes the array and the index
+  // The orders to visit, by value: a firing removes its order, and a box of a firing (the
+  // contract gone, a failed save) lets anything change the array and the contract table,
+  // so each order is found again before it is tested.
+  struct Visit {
+    ConditionOrder element;
+    const CContractInfo *contract;
+  };
   EArray<ConditionOrder> &orders = engine_.Arrays().conditionOrders;
-  int removed = 0;
+  std::vector<Visit> visit;
+  visit.reserve(indexed.size());
+  for (const Indexed &x : indexed) {
+    if (x.order >= 0 && x.order < orders.GetSize()) visit.push_back({orders.GetItems()[x.order], x.contract});
+  }
+  const CContractInfo *table = TradableContracts().items;
+  const int tableCount = TradableContracts().count;
+  int next = visit.empty() ? 0 : indexed.front().order;  // where the next order should be
   bool fired = false;
-  for (const Indexed &x : visit) {
-    const int at = x.order - removed;
-    if (at < 0 || at >= orders.GetSize()) break;
-    const ConditionOrder &element = orders.GetItems()[at];
-    if (!x.contract || !(element.stk == stk)) continue;
-    const ConditionOrder_Save_14 o = SavedOrder(element);
-    if (!SameContract(o, *x.contract) || !ConditionMet(o, quote)) continue;
-    if (FireConditionOrder(at, x.contract) >= 0) {
-      ++removed;
-      fired = true;
+  for (const Visit &v : visit) {
+    // Where it should be first (after the one before it), else anywhere.
+    auto same = [&](int i) { return SameConditionOrder(orders.GetItems()[i], v.element); };
+    int at = -1;
+    for (int i = std::max(next, 0); i < orders.GetSize() && at < 0; ++i)
+      if (same(i)) at = i;
+    for (int i = 0; i < std::min(next, orders.GetSize()) && at < 0; ++i)
+      if (same(i)) at = i;
+    if (at < 0) continue;  // gone meanwhile
+    next = at;
+    const ConditionOrder_Save_14 o = SavedOrder(v.element);
+    // The entry of a table that was rebuilt meanwhile is looked up again.
+    const bool tableKept = TradableContracts().items == table && TradableContracts().count == tableCount;
+    const CContractInfo *contract = tableKept ? v.contract : FindTradableContract(ConditionContract(o).c_str());
+    if (!contract || !(v.element.stk == stk)) continue;
+    if (!SameContract(o, *contract) || !ConditionMet(o, quote)) {
+      ++next;
+      continue;
     }
+    if (FireConditionOrder(at, contract) >= 0) fired = true;
+    else ++next;
   }
   if (fired && onFired) onFired();
 }

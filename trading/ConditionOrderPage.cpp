@@ -409,14 +409,12 @@ void TConditionOrderPage::XPButton28Click(TObject *) {
   if (text.empty()) return (void)Reject("请选择合约。  ", MB_ICONINFORMATION, XPComboBox6);
   const CContractInfo *info = FindTradableContract(text.c_str());
   if (!info) return (void)Reject("请选择合约。  ", MB_ICONINFORMATION, XPComboBox6);
-  // 3: the record, from numbers within their ranges.
+  // 3: the record, from numbers within their ranges. The contract is kept by its code: the
+  // boxes below let a new trading day's re-login rebuild the contract table, so the entry
+  // is found again after them.
   if (!NumbersAccepted()) return;
   ConditionOrder_Save_14 o = FormRecord(info);
-  if (XPComboBox7->ItemIndex() == 1 && TradeGate.GetTradeDate()) {
-    char date[32] = {};
-    TradeGate.GetTradeDate()(date);
-    o.validDay = static_cast<int32_t>(std::strtol(date, nullptr, 10));
-  }
+  const std::string contract = ConditionContract(o);
   const double tick = info->priceTick;
   const int decimals = InstrumentDecimals(info->stk);
   // 4, 5, 6: the prices.
@@ -445,6 +443,7 @@ void TConditionOrderPage::XPButton28Click(TObject *) {
       return;
     }
   }
+  if (!(info = StillTradable(contract))) return;
   // A condition the current price already meets fires the order on the next quote: the
   // trader is told before it is placed.
   TMarketData *market = TDataIO::Market(info->stk.market);
@@ -460,9 +459,15 @@ void TConditionOrderPage::XPButton28Click(TObject *) {
         if (XPPriceEdit1->CanFocus()) XPPriceEdit1->SetFocus();
         return;
       }
+      if (!(info = StillTradable(contract))) return;
     }
   }
-  // 12: stamped and appended.
+  // 12: stamped (a day order with the trading day of now) and appended.
+  if (XPComboBox7->ItemIndex() == 1 && TradeGate.GetTradeDate()) {
+    char date[32] = {};
+    TradeGate.GetTradeDate()(date);
+    o.validDay = static_cast<int32_t>(std::strtol(date, nullptr, 10));
+  }
   GetLocalTime(&o.placed);
   ConditionOrder element{};
   SetSavedOrder(element, o);
@@ -484,6 +489,12 @@ void TConditionOrderPage::XPButton28Click(TObject *) {
   if (XPListView4->CanFocus()) XPListView4->SetFocus();
   XPListView4->ClearSelection();
   if (XPListView4->Items()->Count() > 0) XPListView4->Items()->Item(0)->SetSelected(true);
+}
+
+const CContractInfo *TConditionOrderPage::StillTradable(const std::string &contract) {
+  const CContractInfo *info = FindTradableContract(contract.c_str());
+  if (!info) Reject(("合约 " + contract + " 不可交易。  ").c_str(), MB_ICONERROR, XPComboBox6);
+  return info;
 }
 
 ConditionOrder_Save_14 TConditionOrderPage::FormRecord(const CContractInfo *info) {
@@ -551,20 +562,30 @@ std::string PresetName(const ConditionOrderPreset &p) {
 
 }  // namespace
 
+// The preset with these bytes now, or -1 (a re-login may have emptied or reloaded them).
+int TConditionOrderPage::FindPreset(const ConditionOrderPreset &preset) const {
+  const EArray<ConditionOrderPreset> &presets = engine_.Arrays().presets;
+  for (int i = 0; i < presets.GetSize(); ++i)
+    if (std::memcmp(presets.GetItems()[i].bytes, preset.bytes, sizeof preset.bytes) == 0) return i;
+  return -1;
+}
+
 void TConditionOrderPage::XPButton49Click(TObject *) {
   EArray<ConditionOrderPreset> &presets = engine_.Arrays().presets;
+  // The presets as the menu shows them: a command names one of these, found again by its
+  // bytes once the menu (and any box after it) has closed.
   const int n = std::min(presets.GetSize(), 997);
+  const std::vector<ConditionOrderPreset> shown(presets.GetItems(), presets.GetItems() + n);
   HMENU menu = CreatePopupMenu(), save = CreatePopupMenu(), remove = CreatePopupMenu();
-  for (int i = 0; i < n; ++i) AppendMenu(menu, MF_STRING, 1 + i, PresetName(presets.GetItems()[i]).c_str());
+  for (int i = 0; i < n; ++i) AppendMenu(menu, MF_STRING, 1 + i, PresetName(shown[i]).c_str());
   if (n > 0) AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
-  for (int i = 0; i < n; ++i)
-    AppendMenu(save, MF_STRING, 1001 + i, ("覆盖“" + PresetName(presets.GetItems()[i]) + "”").c_str());
+  for (int i = 0; i < n; ++i) AppendMenu(save, MF_STRING, 1001 + i, ("覆盖“" + PresetName(shown[i]) + "”").c_str());
   if (n > 0) AppendMenu(save, MF_SEPARATOR, 0, nullptr);
   AppendMenu(save, MF_STRING, 1999, "新建(&N)");
   AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(save), "保存(&S)");
   if (n > 0) {
     for (int i = 0; i < n; ++i)
-      AppendMenu(remove, MF_STRING, 2001 + i, ("删除“" + PresetName(presets.GetItems()[i]) + "”").c_str());
+      AppendMenu(remove, MF_STRING, 2001 + i, ("删除“" + PresetName(shown[i]) + "”").c_str());
     AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(remove), "删除(&D)");
   } else {
     DestroyMenu(remove);
@@ -576,6 +597,7 @@ void TConditionOrderPage::XPButton49Click(TObject *) {
   DestroyMenu(menu);
   if (command == 0) return;
   if (command >= 1001 && command <= 1999) {
+    if (command != 1999 && static_cast<int>(command) - 1001 >= n) return;
     if (!NumbersAccepted()) return;
     ConditionOrder_Save_14 o = FormRecord(nullptr);
     if (StopsRejected(o)) return;
@@ -610,9 +632,12 @@ void TConditionOrderPage::XPButton49Click(TObject *) {
         engine_.Conditions().SavePresets();
       }
     } else {
-      const int i = static_cast<int>(command) - 1001;
-      if (i >= presets.GetSize()) return;
-      const ConditionPresetRecord *old = reinterpret_cast<const ConditionPresetRecord *>(presets.GetItems()[i].bytes);
+      // The chosen preset is overwritten where it is now, keeping its name; one that is
+      // gone meanwhile is not brought back.
+      const ConditionOrderPreset &chosen = shown[command - 1001];
+      const int i = FindPreset(chosen);
+      if (i < 0) return;
+      const ConditionPresetRecord *old = reinterpret_cast<const ConditionPresetRecord *>(chosen.bytes);
       std::memcpy(record.name, old->name, sizeof record.name);
       std::memcpy(presets.GetItems()[i].bytes, &record, sizeof record);
       engine_.Conditions().SavePresets();
@@ -621,21 +646,25 @@ void TConditionOrderPage::XPButton49Click(TObject *) {
     return;
   }
   if (command >= 2001) {
-    const int i = static_cast<int>(command) - 2001;
-    if (i >= presets.GetSize()) return;
-    const std::string question = "删除“" + PresetName(presets.GetItems()[i]) + "”？  ";
+    if (static_cast<int>(command) - 2001 >= n) return;
+    const ConditionOrderPreset chosen = shown[command - 2001];
+    const std::string question = "删除“" + PresetName(chosen) + "”？  ";
     const int answer = MessageBox(engine_.OwnerWindow(), question.c_str(), "确认", MB_YESNO | MB_ICONWARNING | MB_TOPMOST);
     if (focusClick) focusClick();
     if (answer == IDYES) {
-      presets.RemoveAt(i);
-      engine_.Conditions().SavePresets();
+      const int i = FindPreset(chosen);
+      if (i >= 0) {
+        presets.RemoveAt(i);
+        engine_.Conditions().SavePresets();
+      }
     }
     if (XPPriceEdit1->CanFocus()) XPPriceEdit1->SetFocus();
     return;
   }
   const int i = static_cast<int>(command) - 1;
-  if (i < 0 || i >= presets.GetSize()) return;
-  const ConditionPresetRecord *record = reinterpret_cast<const ConditionPresetRecord *>(presets.GetItems()[i].bytes);
+  if (i < 0 || i >= n) return;
+  // Recalled as it was shown.
+  const ConditionPresetRecord *record = reinterpret_cast<const ConditionPresetRecord *>(shown[i].bytes);
   ConditionOrder_Save_14 o;
   std::memset(&o, 0, sizeof o);
   std::memcpy(&o, record->order, sizeof record->order);
@@ -795,6 +824,27 @@ void TConditionOrderPage::Button6Click(TObject *) {
   XPTabControl4Change(XPTabControl4);
 }
 
+// The orders of the selected rows, as they are now (row r shows the order count - 1 - r).
+std::vector<ConditionOrder> TConditionOrderPage::SelectedOrders() {
+  const EArray<ConditionOrder> &orders = engine_.Arrays().conditionOrders;
+  std::vector<ConditionOrder> chosen;
+  for (TListItem *row = XPListView4->GetNextItem(nullptr, sdAll, isSelected); row;
+       row = XPListView4->GetNextItem(row, sdAll, isSelected)) {
+    const int index = orders.GetSize() - 1 - row->Index();
+    if (index >= 0 && index < orders.GetSize()) chosen.push_back(orders.GetItems()[index]);
+  }
+  return chosen;
+}
+
+// Where the order is in the array now, or -1 when it has gone (fired meanwhile).
+int TConditionOrderPage::FindOrder(const ConditionOrder &order) const {
+  const EArray<ConditionOrder> &orders = engine_.Arrays().conditionOrders;
+  for (int i = orders.GetSize() - 1; i >= 0; --i) {
+    if (SameConditionOrder(orders.GetItems()[i], order)) return i;
+  }
+  return -1;
+}
+
 void TConditionOrderPage::Button5Click(TObject *) {
   if (XPTabControl4->TabIndex() == 2) {
     DeleteFile(engine_.Conditions().Store().File("Dealed.dat").c_str());
@@ -806,16 +856,23 @@ void TConditionOrderPage::Button5Click(TObject *) {
       Reject("请先选中要删除的条件单。按住 Ctrl 键可进行多选。  ", MB_ICONINFORMATION, XPListView4);
     return;
   }
+  // The orders are taken when the trader asks: a firing under the question refills the
+  // list, so the rows no longer name them afterwards.
+  const std::vector<ConditionOrder> chosen = SelectedOrders();
   const int answer = MessageBox(engine_.OwnerWindow(), "删除选中的条件单？  ", "提示", MB_YESNO | MB_ICONQUESTION | MB_TOPMOST);
   if (focusClick) focusClick();
   if (Button5->CanFocus()) Button5->SetFocus();
   if (answer != IDYES) return;
   EArray<ConditionOrder> &orders = engine_.Arrays().conditionOrders;
-  while (TListItem *row = XPListView4->Selected()) {
-    const int index = orders.GetSize() - 1 - row->Index();
-    if (index >= 0 && index < orders.GetSize()) orders.RemoveAt(index);
-    row->Delete();
+  int deleted = 0;
+  for (const ConditionOrder &order : chosen) {
+    const int index = FindOrder(order);
+    if (index < 0) continue;  // fired meanwhile
+    orders.RemoveAt(index);
+    ++deleted;
   }
+  XPTabControl4Change(XPTabControl4);
+  if (deleted == 0) return;
   engine_.Conditions().Changed();
   WriteTradeLog('s', "删除条件单。", 1);
   engine_.Conditions().Save();
@@ -827,31 +884,25 @@ void TConditionOrderPage::XPButton29Click(TObject *) {
       Reject("请先选中要立即发出的条件单。按住 Ctrl 键可进行多选。  ", MB_ICONINFORMATION, XPListView4);
     return;
   }
+  // The orders are taken when the trader asks (see Button5Click); each is found again
+  // before it fires, as a box of one firing lets quotes fire others.
+  const std::vector<ConditionOrder> chosen = SelectedOrders();
   const int answer =
       MessageBox(engine_.OwnerWindow(), "立即触发选中的条件单，根据其设定的参数（买卖、开平、投保、数量、价格）下单？  ",
                  "提示", MB_YESNO | MB_ICONQUESTION | MB_TOPMOST);
   if (focusClick) focusClick();
   if (XPButton29->CanFocus()) XPButton29->SetFocus();
   if (answer != IDYES) return;
-  WriteTradeLog('c', "用户点击“立即下单”，手工触发条件单。", 1);
-  WriteTradeLog('2', "用户点击“立即下单”，手工触发条件单。", 1);
-  // The orders of the selected rows, taken before the first one fires: an order that
-  // cannot fire stays in the array, and a box of a firing lets quotes fire others, so a
-  // row's place no longer names its order once the first has gone.
-  EArray<ConditionOrder> &orders = engine_.Arrays().conditionOrders;
-  std::vector<ConditionOrder> chosen;
-  for (TListItem *row = XPListView4->GetNextItem(nullptr, sdAll, isSelected); row;
-       row = XPListView4->GetNextItem(row, sdAll, isSelected)) {
-    const int index = orders.GetSize() - 1 - row->Index();
-    if (index >= 0 && index < orders.GetSize()) chosen.push_back(orders.GetItems()[index]);
-  }
+  bool logged = false;
   for (const ConditionOrder &order : chosen) {
-    for (int i = orders.GetSize() - 1; i >= 0; --i) {
-      const ConditionOrder &e = orders.GetItems()[i];
-      if (std::memcmp(e.saved, order.saved, sizeof e.saved) != 0 || !(e.stk == order.stk)) continue;
-      engine_.Conditions().FireConditionOrder(i, nullptr);
-      break;
+    const int index = FindOrder(order);
+    if (index < 0) continue;  // fired meanwhile
+    if (!logged) {
+      WriteTradeLog('c', "用户点击“立即下单”，手工触发条件单。", 1);
+      WriteTradeLog('2', "用户点击“立即下单”，手工触发条件单。", 1);
+      logged = true;
     }
+    engine_.Conditions().FireConditionOrder(index, nullptr);
   }
   XPTabControl4Change(XPTabControl4);
   if (engine_.Arrays().scripts.GetSize() > 0) engine_.StartOrderScript();

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "controls/TXPButton.h"
 #include "controls/TXPCheckBox.h"
@@ -86,8 +87,14 @@ class TConditionOrderPage {
   // The record the form describes (step 3 of placing, without the validity day); info null:
   // the contract text cut to 7 characters.
   ConditionOrder_Save_14 FormRecord(const CContractInfo *info);
+  // The contract's entry found again by its code after a box; when it is no longer
+  // tradable the trader is told ("合约 %s 不可交易。") and null is returned.
+  const CContractInfo *StillTradable(const std::string &contract);
   // Steps 7 to 10 of placing; true when the form was refused.
   bool StopsRejected(const ConditionOrder_Save_14 &order);
+  int FindPreset(const ConditionOrderPreset &preset) const;
+  std::vector<ConditionOrder> SelectedOrders();
+  int FindOrder(const ConditionOrder &order) const;
   // The form filled from an order (prices with n decimals).
   void FillForm(const ConditionOrder_Save_14 &order, int n);
 

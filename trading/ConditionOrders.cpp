@@ -8,6 +8,7 @@
 
 #include "datacore/TDataIO.h"
 #include "elib/FileReplace.h"
+#include "elib/PackTime.h"
 #include "platform/Files.h"
 #include "platform/Gbk.h"
 #include "platform/MessageBox.h"
@@ -67,6 +68,14 @@ std::string SnapshotLine(const ConditionOrder &element) {
 
 bool g_listSaveFailing = false;
 
+// The placing time packed as the stop entries' set times are (0 when the record has none).
+uint32_t PlacedPacked(const ConditionOrder_Save_14 &o) {
+  if (o.placed.wYear < 2000) return 0;
+  uint32_t packed = 0;
+  PackDateTime32(o.placed, packed);
+  return packed;
+}
+
 std::string FiredKey(const ConditionStore &store, const void *saved) {
   return store.investorFolder + "|" + std::string(static_cast<const char *>(saved), kConditionRecordSize);
 }
@@ -105,6 +114,12 @@ void SetSavedOrder(ConditionOrder &order, const ConditionOrder_Save_14 &saved) {
   std::memcpy(order.saved, &saved, sizeof saved);
 }
 
+bool SameConditionOrder(const ConditionOrder &a, const ConditionOrder &b) {
+  constexpr size_t day = offsetof(ConditionOrder_Save_14, validDay), after = day + sizeof(int32_t);
+  return std::memcmp(a.saved, b.saved, day) == 0 &&
+         std::memcmp(a.saved + after, b.saved + after, kConditionRecordSize - after) == 0 && a.stk == b.stk;
+}
+
 std::string ConditionContract(const ConditionOrder_Save_14 &order) {
   return std::string(order.contract, strnlen(order.contract, sizeof order.contract));
 }
@@ -116,7 +131,8 @@ bool ConditionFieldsValid(const ConditionOrder_Save_14 &o) {
          Finite(o.trailing) && memchr(o.contract, 0, sizeof o.contract) != nullptr;
 }
 
-int LoadConditionOrders(EArray<ConditionOrder> &orders, const ConditionStore &store, unsigned tradingDay) {
+int LoadConditionOrders(EArray<ConditionOrder> &orders, const ConditionStore &store, unsigned tradingDay,
+                        const DayCarry &carry) {
   orders.RemoveAll();
   const std::string path = store.File("DEALLIST.SET");
   std::string data;
@@ -144,7 +160,7 @@ int LoadConditionOrders(EArray<ConditionOrder> &orders, const ConditionStore &st
   }
   const int room = orders.GetSize();
   int kept = 0;
-  bool firedKept = false;
+  bool firedKept = false, carried = false;
   for (int i = 0; i < count && kept < room; ++i) {
     ConditionOrder_Save_14 o;
     std::memset(&o, 0, sizeof o);
@@ -161,12 +177,17 @@ int LoadConditionOrders(EArray<ConditionOrder> &orders, const ConditionStore &st
       damaged = true;
       continue;
     }
-    if (o.validDay != 0 && static_cast<unsigned>(o.validDay) < tradingDay) continue;
+    const int32_t day = carry.Day(o.validDay, PlacedPacked(o), tradingDay);
+    if (day != 0 && static_cast<unsigned>(day) < tradingDay) continue;
     const CContractInfo *info = FindTradableContract(ConditionContract(o).c_str());
     if (!info) continue;
     if (store.fired && store.fired->count(FiredKey(store, &o)) != 0) {
       firedKept = true;
       continue;
+    }
+    if (day != o.validDay) {
+      o.validDay = day;
+      carried = true;
     }
     ConditionOrder &element = orders.GetItems()[kept++];
     element = ConditionOrder{};
@@ -177,8 +198,8 @@ int LoadConditionOrders(EArray<ConditionOrder> &orders, const ConditionStore &st
   if (damaged) KeepBad(path, "条件单");
   if (version != 14) {
     SaveConditionOrders(orders, store);
-  } else if (firedKept) {
-    WriteTradeLog('c', "已触发的条件单不再读入。", 1);
+  } else if (firedKept || carried) {
+    if (firedKept) WriteTradeLog('c', "已触发的条件单不再读入。", 1);
     WriteList(orders, path);
   }
   return kept;
@@ -219,6 +240,9 @@ int LoadConditionPresets(EArray<ConditionOrderPreset> &presets, const ConditionS
 }
 
 int SaveConditionPresets(const EArray<ConditionOrderPreset> &presets, const ConditionStore &store) {
+  // With no contracts known no session holds the presets (a close empties them, the
+  // contract query loads them again): the store is left alone, as it would be emptied.
+  if (TradableContracts().count == 0) return 0;
   const std::string path = store.File("pcorder.dat");
   if (path.empty()) return 0;
   std::vector<uint8_t> data(6 + static_cast<size_t>(presets.GetSize()) * kPresetRecordSize);

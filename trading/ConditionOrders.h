@@ -91,6 +91,10 @@ ConditionOrder_Save_14 SavedOrder(const ConditionOrder &order);
 void SetSavedOrder(ConditionOrder &order, const ConditionOrder_Save_14 &saved);
 std::string ConditionContract(const ConditionOrder_Save_14 &order);
 
+// The same order, found again after a wait: its stored bytes (the placing time among them)
+// but the validity day, which a load for a later day may carry over, and its instrument.
+bool SameConditionOrder(const ConditionOrder &a, const ConditionOrder &b);
+
 // Every field within its range (price watched 0..2, count 1..6, comparison 0..1, rule
 // 1..2, quantity 1..32767, offset 0..32767, prices finite).
 bool ConditionFieldsValid(const ConditionOrder_Save_14 &order);
@@ -105,8 +109,10 @@ struct ConditionStore {
 };
 
 // Replaces the orders with those of DEALLIST.SET valid on the trading day (yyyymmdd) whose
-// contracts are tradable; an older version is rewritten at once. The number loaded.
-int LoadConditionOrders(EArray<ConditionOrder> &orders, const ConditionStore &store, unsigned tradingDay);
+// contracts are tradable (the carried orders valid on that day); an older version, and a
+// file with carried orders, is rewritten at once. The number loaded.
+int LoadConditionOrders(EArray<ConditionOrder> &orders, const ConditionStore &store, unsigned tradingDay,
+                        const DayCarry &carry = DayCarry{});
 // Writes DEALLIST.SET (nothing at all while the tradable-contract table is empty), then the
 // snapshot; 1 written, 0 not.
 int SaveConditionOrders(const EArray<ConditionOrder> &orders, const ConditionStore &store);
@@ -117,6 +123,7 @@ void RememberFiredCondition(const ConditionStore &store, const ConditionOrder &o
 bool ConditionSaveFailing();
 void RetryConditionSave(const EArray<ConditionOrder> &orders, const ConditionStore &store);
 int LoadConditionPresets(EArray<ConditionOrderPreset> &presets, const ConditionStore &store);
+// Writes pcorder.dat (nothing at all while the tradable-contract table is empty); 1 written.
 int SaveConditionPresets(const EArray<ConditionOrderPreset> &presets, const ConditionStore &store);
 // Appends the fired order to Dealed.dat (a missing or damaged file starts anew).
 void AppendFiredOrder(const ConditionStore &store, const ConditionOrder_Save_14 &order, const SYSTEMTIME &firedAt);

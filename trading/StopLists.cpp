@@ -255,7 +255,7 @@ std::string StopFilePath(const std::string &investorFolder, const InvestorPositi
 namespace {
 
 // Reads one ".sto" file into a new list (null when there is none); *shortage on memory.
-StopList *ReadStopFile(const std::string &path, unsigned tradingDay, bool *shortage) {
+StopList *ReadStopFile(const std::string &path, unsigned tradingDay, const DayCarry &carry, bool *shortage) {
   std::string data;
   if (path.empty() || !ReadWholeFile(path, &data)) return nullptr;
   size_t recordSize = 0;
@@ -272,6 +272,7 @@ StopList *ReadStopFile(const std::string &path, unsigned tradingDay, bool *short
         damaged = true;
         continue;
       }
+      read.expiry = carry.Day(read.expiry, read.setTime, tradingDay);
       if (read.expiry != 0 && read.expiry < static_cast<int32_t>(tradingDay)) continue;  // an earlier day's entry
       if (!Keepable(read)) continue;
       StopEntry *e = NewEntry();
@@ -324,7 +325,8 @@ StopList *ReadLegacyEntry(const std::string &ini, const InvestorPosition_Lite &p
 
 }  // namespace
 
-int LoadStopOrders(EArray<InvestorPosition_Lite> &positions, const std::string &investorFolder, unsigned tradingDay) {
+int LoadStopOrders(EArray<InvestorPosition_Lite> &positions, const std::string &investorFolder, unsigned tradingDay,
+                   const DayCarry &carry) {
   bool shortage = false;
   const std::string ini = investorFolder.empty() ? std::string() : investorFolder + "stopordr.ini";
   const bool legacy = !ini.empty() && GetFileAttributes(ini.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -341,7 +343,7 @@ int LoadStopOrders(EArray<InvestorPosition_Lite> &positions, const std::string &
       continue;
     }
     if (legacy) p.stopList = ReadLegacyEntry(ini, p, &shortage);
-    if (!p.stopList) p.stopList = ReadStopFile(StopFilePath(investorFolder, p), tradingDay, &shortage);
+    if (!p.stopList) p.stopList = ReadStopFile(StopFilePath(investorFolder, p), tradingDay, carry, &shortage);
   }
   if (legacy) {
     DeleteFile(ini.c_str());

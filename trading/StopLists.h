@@ -43,8 +43,10 @@ int TrimStopOrders(EArray<InvestorPosition_Lite> &positions, StopList *list);
 int AddStopOrder(EArray<InvestorPosition_Lite> &positions, int record, int quantity, double stopLoss,
                  double trailing, double takeProfit, double reference, int dayFlag, double lastPrice,
                  unsigned tradingDay);
-// Loads every record's list for the trading day; 1 when memory ran out.
-int LoadStopOrders(EArray<InvestorPosition_Lite> &positions, const std::string &investorFolder, unsigned tradingDay);
+// Loads every record's list for the trading day (the carried day entries given that day, and
+// every file written again); 1 when memory ran out.
+int LoadStopOrders(EArray<InvestorPosition_Lite> &positions, const std::string &investorFolder, unsigned tradingDay,
+                   const DayCarry &carry = DayCarry{});
 // Writes the record's file (record -1: every record's); 1 when a file could not be written.
 int SaveStopOrders(EArray<InvestorPosition_Lite> &positions, int record, bool logFlag,
                    const std::string &investorFolder);

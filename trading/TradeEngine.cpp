@@ -11,6 +11,8 @@
 #include "datacore/TDataIO.h"
 #include "datacore/TMarketData.h"
 #include "datacore/TUtilData.h"
+#include "elib/PackTime.h"
+#include "forms/TApplication.h"
 #include "frame/FrameServices.h"
 #include "frame/MainFrame.h"
 #include "platform/Clock.h"
@@ -89,6 +91,7 @@ TTradingEngine::TTradingEngine(HWND frameWindow)
 }
 
 TTradingEngine::~TTradingEngine() {
+  alive_.reset();
   FreeStopLists(PositionList());
   ClearStopSaveFailures();
 }
@@ -121,6 +124,7 @@ bool IsPlainNumberEvent(uint16_t code, uint16_t status) {
 }  // namespace
 
 void TTradingEngine::TradeFinalize() {
+  ++sessionSerial_;
   if (!TradeGate.TradeFinalize()) return;
   TradeGate.TradeFinalize()();
   // Events of the finished session still queued are dropped unread. The plug-in keeps its
@@ -644,10 +648,17 @@ void TTradingEngine::OnPositionRow(Event &e) {
   SortPositions(PositionList());
   RecalcFrozenVolumes(PositionList(), arrays_.orders);
   const unsigned day = static_cast<unsigned>(std::strtoul(tradeDate_.c_str(), nullptr, 10));
-  const bool shortage = LoadStopOrders(PositionList(), InvestorFolder(), day) == 1;
+  const DayCarry carry = CarriedDay();
+  for (FiredStop &f : firedStops_) f.expiry = carry.Day(f.expiry, f.setTime, day);
+  const bool shortage = LoadStopOrders(PositionList(), InvestorFolder(), day, carry) == 1;
   if (shortage) panel_->ShowPageStatus(2, "警告: 内存不足，止损止盈单未能完全读入", true);
   SetStopListsLoaded(true);
   ApplyFiredStops(PositionList(), InvestorFolder(), firedStops_);
+  // A login's lists are read: the entries of the old day are carried over once.
+  if (page == 5) {
+    dayCarry_ = DayCarry{};
+    dayCarryAccount_.clear();
+  }
   // The files of keys without a position are emptied only after a user's login, once the
   // login-time check has been confirmed: a reply of a reconnection or a refresh that
   // briefly lacks a position must not wipe that position's stops.
@@ -1082,19 +1093,7 @@ void TTradingEngine::OnSystemMessage(Event &e) {
 void TTradingEngine::OnSeatState(LPARAM value) {
   if (value == 0) {
     if (panel_->PageId() <= 11) return;
-    // The password goes from the plug-in into the login page's password field only.
-    char account[16] = {}, password[41] = {};
-    TradeGate.GetInvestor()(nullptr, account, password);
-    ReloginInProgress = true;
-    panel_->OnTradeCloseClick();
-    TradeFinalize();
-    panel_->SetupTradeSession(0);
-    panel_->FillLogin(FieldText(account, sizeof account).c_str(), password);
-    volatile char *wipe = password;
-    for (size_t i = 0; i < sizeof password; ++i) wipe[i] = 0;
-    panel_->ShowPanel();
-    ReloginInProgress = true;
-    panel_->XPButton5Click();
+    NewTradingDay();
     return;
   }
   if (LOWORD(value) != 1 || !TradeGate.GetExchangeID()) return;
@@ -1105,6 +1104,54 @@ void TTradingEngine::OnSeatState(LPARAM value) {
   std::snprintf(line, sizeof line, "席位 %s 开盘，预埋单已%s。", exchange, AutoOrdersEnabled == 1 ? "启用" : "禁用");
   WriteTradeLog('c', line, 1);
   FirePendingOrders(arrays_.orders, exchange, AutoOrdersEnabled == 1, Pending(), [this] { panel_->OnOrderRadioClick(); });
+}
+
+// The re-login closes the session, empties the condition orders and presets and rebuilds the
+// contract table and every list: under a box or dialog of the program it would pull them
+// from under the handler that waits there. It runs once the last modal loop has ended and
+// its handler has returned; notices that come meanwhile give that one re-login, and a
+// session that ended meanwhile (closed by the trader, left on a failure) is not logged in
+// again.
+void TTradingEngine::NewTradingDay() {
+  if (!(dayCarry_.fromDay != 0 && dayCarryAccount_ == account_)) {
+    // What is made "today" from now on belongs to the new day, whose date the next login
+    // brings.
+    dayCarry_.fromDay = static_cast<int32_t>(std::strtol(tradeDate_.c_str(), nullptr, 10));
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    PackDateTime32(now, dayCarry_.since);
+    dayCarryAccount_ = account_;
+  }
+  if (reloginWaiting_) return;
+  reloginWaiting_ = true;
+  const unsigned session = sessionSerial_;
+  const std::weak_ptr<int> alive = alive_;
+  Application->RunWhenNoModal([this, alive, session] {
+    if (alive.expired()) return;
+    reloginWaiting_ = false;
+    if (session != sessionSerial_ || panel_->PageId() <= 11) return;
+    LogInAgain();
+  });
+}
+
+void TTradingEngine::LogInAgain() {
+  // The password goes from the plug-in into the login page's password field only.
+  char account[16] = {}, password[41] = {};
+  TradeGate.GetInvestor()(nullptr, account, password);
+  ReloginInProgress = true;
+  panel_->OnTradeCloseClick();
+  TradeFinalize();
+  panel_->SetupTradeSession(0);
+  panel_->FillLogin(FieldText(account, sizeof account).c_str(), password);
+  volatile char *wipe = password;
+  for (size_t i = 0; i < sizeof password; ++i) wipe[i] = 0;
+  panel_->ShowPanel();
+  ReloginInProgress = true;
+  panel_->XPButton5Click();
+}
+
+DayCarry TTradingEngine::CarriedDay() const {
+  return dayCarryAccount_ == account_ && !account_.empty() ? dayCarry_ : DayCarry{};
 }
 
 // ---- Account, reports and bank services ----

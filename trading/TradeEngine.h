@@ -57,7 +57,8 @@ class TTradingEngine : public ITradingEngine {
   void ClearLoginCheck() override { AutoOrdersEnabled = 0; }
   void GetInvestorAccount(char account[16]) override;
   // TradeFinalize, then the events still queued are dropped unread (their blocks belong
-  // to the finished session).
+  // to the finished session). Every session ends here, so a re-login that waits for a
+  // box to close knows that its session has gone.
   void TradeFinalize() override;
   void FreeContractTable() override { TradableContracts().Free(); }
 
@@ -98,6 +99,10 @@ class TTradingEngine : public ITradingEngine {
   const std::string &TradeDate() const { return tradeDate_; }
   // The investor's pending-order store.
   struct PendingStore Pending() const;
+  // The day entries (stops, condition orders) made after the broker announced a new
+  // trading day, while the session still ran on the old one: the loads of the investor's
+  // next login give them the new day.
+  DayCarry CarriedDay() const;
   // Leaves the session on a failed login step with the text on the login page.
   void LeaveSession(const std::string &text);
   // A stop file could not be written at its latest save: the positions page's status line
@@ -143,6 +148,9 @@ class TTradingEngine : public ITradingEngine {
   void OnInsertError(Event &e);
   void OnCancelResult(Event &e);
   void OnSeatState(LPARAM value);
+  // The new trading day: the session logged in again once no modal loop runs.
+  void NewTradingDay();
+  void LogInAgain();
   void OnReport(Event &e);
   void OnPasswordChanged(Event &e);
   void OnMaxVolume(Event &e);
@@ -205,4 +213,12 @@ class TTradingEngine : public ITradingEngine {
   bool positionsMemoryMessage_ = false;
   bool staleStopFilesDue_ = false;  // the login's position query found every position
   bool bankAccountAsked_ = false;   // the login chain waits for a bank's account (code 37)
+  // The re-login of a new trading day: asked for and not yet run; the session it belongs
+  // to (counted up by every TradeFinalize); work kept for later holds a weak reference.
+  bool reloginWaiting_ = false;
+  unsigned sessionSerial_ = 0;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  // The old day and the moment of the announcement, for the investor who had it.
+  DayCarry dayCarry_;
+  std::string dayCarryAccount_;
 };

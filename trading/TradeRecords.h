@@ -63,6 +63,21 @@ struct StopList {
   int32_t refCount;
 };
 
+// The day entries (stops, condition orders valid "today") made after the broker announced
+// a new trading day while the session still ran on the old one carry the old day; read for
+// a later trading day, an entry of fromDay made at or after `since` (PackDateTime32 of the
+// local time) belongs to that later day.
+struct DayCarry {
+  int32_t fromDay = 0;  // 0: nothing is carried
+  uint32_t since = 0;
+  // The day an entry of `day` made at `made` has when read for tradingDay.
+  int32_t Day(int32_t day, uint32_t made, unsigned tradingDay) const {
+    const bool carried = fromDay != 0 && day == fromDay && made >= since &&
+                         static_cast<int64_t>(tradingDay) > static_cast<int64_t>(fromDay);
+    return carried ? static_cast<int32_t>(tradingDay) : day;
+  }
+};
+
 // ---- Program-wide arrays and the tradable-contract table ----
 constexpr int kPositionStep = 16;
 constexpr int kShortCutStep = 32;

@@ -211,6 +211,71 @@ TEST_F(OptionDialogTest, ListTabsStoreAtOnceAndCancelKeepsThem) {
   EXPECT_EQ(Ini("DefVol", Contract(1).c_str()), "1");
 }
 
+// The contract table built anew while the dialog is open (as a login does), without the
+// contract listed before the chosen one, or without the chosen one: "修改" of 默认手数 and
+// "确定" on 自动止损止盈 write to the contract the row showed; one no longer there takes
+// nothing and is as no row chosen.
+TEST_F(OptionDialogTest, ListTabsWriteToTheContractTheRowShowed) {
+  ASSERT_GE(TradableContracts().count, 3);
+  // The table as a login builds it again without the contract at `drop`.
+  auto rebuilt = [](int drop) {
+    std::vector<CContractInfo> entries;
+    for (int i = 0; i < TradableContracts().count; ++i)
+      if (i != drop) entries.push_back(TradableContracts().items[i]);
+    auto *block = new CContractInfo[entries.size()];
+    std::copy(entries.begin(), entries.end(), block);
+    TradableContracts().Take(block, static_cast<int>(entries.size()));
+  };
+  auto entry = [](const std::string &code) { return FindTradableContract(code.c_str()); };
+  struct Case {
+    const char *what;
+    int tab;
+    bool chosenGone;
+  };
+  for (const Case &c : {Case{"默认手数", 2, false}, Case{"自动止损止盈", 4, false}, Case{"自动止损止盈, gone", 4, true}}) {
+    SCOPED_TRACE(c.what);
+    const std::string chosen = Contract(1), after = Contract(2);
+    TOptionDlg *d = Open();
+    Tab(c.tab);
+    TXPListBox *list = c.tab == 2 ? d->XPListBox1 : d->XPListBox2;
+    const int row = c.tab == 2 ? 1 : 2;  // the buy row of the automatic stops
+    const RECT r = list->ItemRect(row);
+    driver_.Click(list, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    platform::MessageBoxScript::Clear();
+    if (c.tab == 2) {
+      d->XPEdit16->SetText("9");
+      rebuilt(0);
+      driver_.Click(d->XPButton34);
+      EXPECT_EQ(entry(chosen)->defaultVolume, 9);
+      EXPECT_EQ(entry(after)->defaultVolume, 1);
+      EXPECT_EQ(Ini("DefVol", chosen.c_str()), "9");
+      EXPECT_EQ(Ini("DefVol", after.c_str()), "<none>");
+      EXPECT_EQ(d->XPListBox1->Items()->Strings(1), DefaultVolumeRow(*entry(chosen)));
+      driver_.Click(d->XPButton2);
+      continue;
+    }
+    ASSERT_EQ(d->Label52->Caption(), chosen);
+    d->XPEdit20->SetText("3");
+    d->XPEdit22->SetText("5");
+    d->XPEdit23->SetText("1");
+    rebuilt(c.chosenGone ? 1 : 0);
+    driver_.Click(c.chosenGone ? d->XPButton37 : d->XPButton1);
+    if (c.chosenGone) {
+      ASSERT_EQ(platform::MessageBoxScript::Count(), 1u);
+      EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, "请先选择合约。  ");
+      EXPECT_EQ(Ini("AutoBuyStop", chosen.c_str()), "<none>");
+      EXPECT_EQ(d->XPListBox2->Items()->Count(), 2 * TradableContracts().count);
+      driver_.Click(d->XPButton2);
+    } else {
+      EXPECT_EQ(d->ModalResult(), mrOk);
+      EXPECT_EQ(entry(chosen)->buyStopLoss, 3u);
+      EXPECT_EQ(entry(after)->buyStopLoss, 0u);
+      EXPECT_EQ(Ini("AutoBuyStop", chosen.c_str()), "3,5,1");
+    }
+    EXPECT_EQ(Ini("AutoBuyStop", after.c_str()), "<none>");
+  }
+}
+
 TEST_F(OptionDialogTest, ShortCodesAddReplaceWithoutCaseAndDelete) {
   const std::string a = Contract(0), b = Contract(1);
   TOptionDlg *d = Open();

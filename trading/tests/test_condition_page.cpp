@@ -189,6 +189,55 @@ TEST_F(ConditionPageTest, QuantityRefusalValidityDayAndTickWarnings) {
   EXPECT_EQ(GetPrivateProfileInt("Script", "COExpiredDefault", 0, engine_->InvestorIni().c_str()), 1u);
 }
 
+// The contract table built anew while a box of "下条件单" is up (as a login does): the order
+// goes to its contract's entry in the new table; a contract no longer there is refused with
+// its name, and nothing is placed.
+TEST_F(ConditionPageTest, PlacingFindsItsContractAgainAfterItsBox) {
+  // The table as a login builds it again: another contract first, or the order's gone.
+  auto rebuilt = [this](bool withContract) {
+    std::vector<CContractInfo> entries;
+    for (int i = 0; i < TradableContracts().count; ++i) {
+      const CContractInfo &c = TradableContracts().items[i];
+      if (withContract || contract_ != c.contract) entries.push_back(c);
+    }
+    std::rotate(entries.begin(), entries.begin() + 1, entries.end());
+    auto *block = new CContractInfo[entries.size()];
+    std::copy(entries.begin(), entries.end(), block);
+    const CContractInfo *old = TradableContracts().items;
+    TradableContracts().Take(block, static_cast<int>(entries.size()));
+    ASSERT_NE(TradableContracts().items, old);
+  };
+  STKPTR stk = FindTradableContract(contract_.c_str())->stk;
+  struct Case {
+    const char *what;
+    bool kept;
+  };
+  for (const Case &c : {Case{"kept", true}, Case{"gone", false}}) {
+    SCOPED_TRACE(c.what);
+    platform::MessageBoxScript::Clear();
+    const int before = Orders();
+    page_->XPTabControl4->SetTabIndex(0);  // placing shows the list: the form again
+    page_->XPTabControl4Change(nullptr);
+    Fill(contract_, 0, 0, "3500", 0, "", "3480.1", "", "");  // a stop off the tick: a box
+    driver_.AnswerNextMessageBox(IDOK, [&] { rebuilt(c.kept); });
+    driver_.Click(page_->XPButton28);
+    const auto boxes = platform::MessageBoxScript::Records();
+    if (c.kept) {
+      ASSERT_EQ(Orders(), before + 1);
+      EXPECT_EQ(ConditionContract(Last()), contract_);
+      EXPECT_EQ(engine_->Arrays().conditionOrders.GetItems()[Orders() - 1].stk, stk);
+      EXPECT_EQ(boxes.size(), 1u);
+    } else {
+      EXPECT_EQ(Orders(), before);
+      ASSERT_EQ(boxes.size(), 2u);
+      EXPECT_EQ(boxes[1].text, "合约 " + contract_ + " 不可交易。  ");
+      EXPECT_EQ(boxes[1].caption, "提示");
+      ASSERT_NE(Focused(), nullptr);
+      EXPECT_EQ(Focused()->Name(), "XPComboBox6");
+    }
+  }
+}
+
 TEST_F(ConditionPageTest, ShapingSteppingAndColours) {
   // The side names the book of item 0; the stops only for opening; the time-out group only
   // for item 0.
@@ -495,6 +544,30 @@ TEST_F(ConditionPageTest, PresetsSaveOverwriteRecallAndDelete) {
   bool asked = false;
   for (const auto &b : platform::MessageBoxScript::Records()) asked |= b.text == "删除“开盘空单”？  " && b.caption == "确认";
   EXPECT_TRUE(asked);
+}
+
+// "删除“乙”" answered while the presets change under its question (read anew without the
+// first one): the preset deleted is 乙, found again by its bytes, not the one now in its place.
+TEST_F(ConditionPageTest, DeletingAPresetFindsItAgainAfterTheQuestion) {
+  EArray<ConditionOrderPreset> &presets = engine_->Arrays().presets;
+  for (const char *name : {"甲", "乙", "丙"}) {
+    ConditionPresetRecord r{};
+    std::snprintf(r.name, sizeof r.name, "%s", name);
+    ConditionOrderPreset p;
+    std::memcpy(p.bytes, &r, sizeof r);
+    presets.Add(p);
+  }
+  driver_.AnswerNextMessageBox(IDYES, [&] { presets.RemoveAt(0); });
+  platform::PopupMenuScript::Clear();
+  platform::PopupMenuScript::ChooseCommand(2002);
+  driver_.Click(page_->XPButton49);
+  ASSERT_FALSE(platform::MessageBoxScript::Records().empty());
+  EXPECT_EQ(platform::MessageBoxScript::Records().back().text, "删除“乙”？  ");
+  ASSERT_EQ(presets.GetSize(), 1);
+  EXPECT_STREQ(reinterpret_cast<const ConditionPresetRecord *>(presets.GetItems()[0].bytes)->name, "丙");
+  const std::string file = tgtest::ReadFileBytes(root_ + "/user/" + account_.account + "/pcorder.dat");
+  ASSERT_EQ(file.size(), 6u + 120);
+  EXPECT_STREQ(reinterpret_cast<const ConditionPresetRecord *>(file.data() + 6)->name, "丙");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 
+#include "elib/PackTime.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
@@ -114,6 +115,66 @@ TEST_F(ConditionStoreTest, ValidityDaysAndTradableContracts) {
   EXPECT_EQ(ReadAll(Path("DEALLIST.SET")), "NRDL14" + Bytes(At(0)) + Bytes(At(1)));
 }
 
+// Orders valid on the old day placed once the broker had announced the new one are loaded
+// for the new day as its own, and the store is written so; those placed before, and an old
+// record without a placing time, are dropped; a load for the old day changes nothing.
+TEST_F(ConditionStoreTest, DayOrdersPlacedAfterTheNewDayWasAnnouncedBelongToIt) {
+  auto placedAt = [](ConditionOrder_Save_14 o, WORD hour, WORD minute, WORD second) {
+    o.placed.wDay = 14;
+    o.placed.wHour = hour;
+    o.placed.wMinute = minute;
+    o.placed.wSecond = second;
+    return o;
+  };
+  ConditionOrder_Save_14 unstamped = Order("cu2601", 70400, 20261214);
+  std::memset(&unstamped.placed, 0, sizeof unstamped.placed);
+  const std::vector<ConditionOrder_Save_14> stored = {
+      placedAt(Order("cu2601", 70000, 20261214), 20, 58, 59),  // before the notice
+      placedAt(Order("cu2601", 70100, 20261214), 20, 59, 0),   // at it
+      placedAt(Order("SR605", 6000, 20261214), 23, 0, 0),      // after it
+      placedAt(Order("cu2601", 70300, 0), 23, 0, 0),           // permanent
+      unstamped,
+  };
+  SYSTEMTIME notice{};
+  notice.wYear = 2026;
+  notice.wMonth = 12;
+  notice.wDay = 14;
+  notice.wHour = 20;
+  notice.wMinute = 59;
+  DayCarry carry;
+  carry.fromDay = 20261214;
+  PackDateTime32(notice, carry.since);
+  auto triggersAndDays = [&](const std::string &file) {
+    std::vector<std::pair<double, int32_t>> out;
+    for (size_t at = 6; at + kConditionRecordSize <= file.size(); at += kConditionRecordSize) {
+      ConditionOrder_Save_14 o;
+      std::memcpy(&o, file.data() + at, sizeof o);
+      out.emplace_back(o.triggerPrice, o.validDay);
+    }
+    return out;
+  };
+  using Kept = std::vector<std::pair<double, int32_t>>;
+  struct Case {
+    unsigned day;
+    Kept loaded, file;
+  };
+  const Case cases[] = {
+      {20261214, {{70000, 20261214}, {70100, 20261214}, {6000, 20261214}, {70300, 0}, {70400, 20261214}},
+       triggersAndDays("NRDL14" + Bytes(stored[0]) + Bytes(stored[1]) + Bytes(stored[2]) + Bytes(stored[3]) +
+                       Bytes(stored[4]))},
+      {20261215, {{70100, 20261215}, {6000, 20261215}, {70300, 0}}, {{70100, 20261215}, {6000, 20261215}, {70300, 0}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.day);
+    WriteList("NRDL14", stored, 104);
+    ASSERT_EQ(LoadConditionOrders(orders_, store_, c.day, carry), static_cast<int>(c.loaded.size()));
+    Kept loaded;
+    for (int i = 0; i < orders_.GetSize(); ++i) loaded.emplace_back(At(i).triggerPrice, At(i).validDay);
+    EXPECT_EQ(loaded, c.loaded);
+    EXPECT_EQ(triggersAndDays(ReadAll(Path("DEALLIST.SET"))), c.file);
+  }
+}
+
 TEST_F(ConditionStoreTest, OlderVersionsAreConvertedAndRewrittenAtOnce) {
   struct Case {
     const char *magic;
@@ -207,12 +268,27 @@ TEST_F(ConditionStoreTest, DamagedStoresAreKeptAsBad) {
 TEST_F(ConditionStoreTest, SavingWithoutContractsLeavesEverythingAlone) {
   WriteList("NRDL14", {Order("cu2601", 1)}, 104);
   ASSERT_EQ(Load(), 1);
-  const std::string file = ReadAll(Path("DEALLIST.SET"));
+  EArray<ConditionOrderPreset> presets{16};
+  for (const char *name : {"甲", "乙"}) {
+    ConditionPresetRecord r{};
+    std::snprintf(r.name, sizeof r.name, "%s", name);
+    ConditionOrderPreset p;
+    std::memcpy(p.bytes, &r, sizeof r);
+    presets.Add(p);
+  }
+  ASSERT_EQ(SaveConditionPresets(presets, store_), 1);
+  const std::string file = ReadAll(Path("DEALLIST.SET")), presetFile = ReadAll(Path("pcorder.dat"));
   const std::string log = Log('s');
+  // A closed session: no contracts, the lists emptied; a save of what is left (one new
+  // preset) keeps both stores as they were.
   TradableContracts().Free();
   orders_.RemoveAll();
+  presets.RemoveAll();
+  presets.Add(ConditionOrderPreset{});
   EXPECT_EQ(SaveConditionOrders(orders_, store_), 0);
+  EXPECT_EQ(SaveConditionPresets(presets, store_), 0);
   EXPECT_EQ(ReadAll(Path("DEALLIST.SET")), file);
+  EXPECT_EQ(ReadAll(Path("pcorder.dat")), presetFile);
   EXPECT_EQ(Log('s'), log);
 }
 

@@ -7,11 +7,13 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "elib/PackTime.h"
 #include "platform/Clock.h"
 #include "platform/Profile.h"
 #include "platform/tests/ScratchFolder.h"
@@ -104,6 +106,76 @@ TEST_F(StopListTest, OldVersionIsRewrittenAndYesterdaysDayEntryDropped) {
   Position("rb2605", '2', 0, 1);
   EXPECT_EQ(SaveStopOrders(positions_, 2, false, folder_), 0);
   EXPECT_EQ(ReadAll(StoFile("rb260521.sto")), std::string("nrstop2\0", 8));
+}
+
+// Day entries of the old day made once the broker had announced the new one (at or after
+// the carry's moment) are read for the new day as its own, and the file is written so;
+// those made before it, and entries of earlier days, are dropped; a read for the old day
+// itself changes nothing.
+TEST_F(StopListTest, DayEntriesMadeAfterTheNewDayWasAnnouncedBelongToIt) {
+  auto packed = [](WORD hour, WORD minute, WORD second) {
+    SYSTEMTIME t{};
+    t.wYear = 2026;
+    t.wMonth = 12;
+    t.wDay = 14;
+    t.wHour = hour;
+    t.wMinute = minute;
+    t.wSecond = second;
+    uint32_t p = 0;
+    PackDateTime32(t, p);
+    return p;
+  };
+  DayCarry carry;
+  carry.fromDay = 20261214;
+  carry.since = packed(20, 59, 0);
+  struct Entry {
+    const char *what;
+    double stop;
+    int32_t expiry;
+    uint32_t set;
+    int32_t read14, read15;  // the expiry read for each day, -1 dropped
+  };
+  const Entry entries[] = {
+      {"old day, before the notice", 3100, 20261214, packed(20, 58, 59), 20261214, -1},
+      {"old day, at the notice", 3090, 20261214, packed(20, 59, 0), 20261214, 20261215},
+      {"old day, after it", 3080, 20261214, packed(21, 30, 0), 20261214, 20261215},
+      {"permanent", 3070, 0, packed(21, 30, 0), 0, 0},
+      {"an earlier day", 3060, 20261213, packed(21, 30, 0), -1, -1},
+  };
+  std::string file("nrstop2\0", 8);
+  for (const Entry &e : entries) {
+    StopEntry entry{};
+    entry.quantity = 1;
+    entry.stopLoss = e.stop;
+    entry.setTime = e.set;
+    entry.expiry = e.expiry;
+    uint8_t record[kStopRecordSize];
+    EncodeStopEntry(entry, record);
+    file.append(reinterpret_cast<char *>(record), kStopRecordSize);
+  }
+  for (const unsigned day : {20261214u, 20261215u}) {
+    SCOPED_TRACE(day);
+    WriteFile(StoFile("m260521.sto"), file);
+    FreeStopLists(positions_);
+    positions_.RemoveAll();
+    Position("m2605", '2', 0, 5);
+    ASSERT_EQ(LoadStopOrders(positions_, folder_, day, carry), 0);
+    std::map<double, int32_t> expected, read, written;
+    for (const Entry &e : entries) {
+      const int32_t x = day == 20261214u ? e.read14 : e.read15;
+      if (x >= 0) expected[e.stop] = x;
+    }
+    for (const StopEntry *e = At(0).stopList ? At(0).stopList->first : nullptr; e; e = e->next)
+      read[e->stopLoss] = e->expiry;
+    const std::string saved = ReadAll(StoFile("m260521.sto"));
+    for (size_t at = 8; at + kStopRecordSize <= saved.size(); at += kStopRecordSize) {
+      StopEntry e;
+      ASSERT_TRUE(DecodeStopEntry(reinterpret_cast<const uint8_t *>(saved.data()) + at, kStopRecordSize, &e));
+      written[e.stopLoss] = e.expiry;
+    }
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(written, expected);
+  }
 }
 
 TEST_F(StopListTest, TodaysAndOlderRecordsShareOneList) {

@@ -8,10 +8,12 @@
 #include "frame/FrameServices.h"
 #include "mainframe/FrameMenuBar.h"
 #include "mainframe/HotkeyCommands.h"
+#include "mainframe/tests/ConnectedFrameSupport.h"
 #include "mainframe/tests/FrameTestSupport.h"
 #include "platform/Clock.h"
 #include "platform/Library.h"
 #include "platform/Paths.h"
+#include "sim/BrokerContractMarket.h"
 #include "sim/broker/BrokerPeer.h"
 #include "tradegate/tests/TradeGateTestSupport.h"
 #include "trading/StopLists.h"
@@ -20,6 +22,7 @@
 #include "trading/TradeLog.h"
 #include "trading/TradeParams.h"
 #include "trading/TradeRecords.h"
+#include "trading/tests/ContractDealSupport.h"
 #include "tradepanel/TTradePanel.h"
 #include "tradepanel/tests/PanelLoginSupport.h"
 
@@ -86,5 +89,35 @@ class PanelFrameTestOn : public Base {
 };
 
 using PanelFrameTest = PanelFrameTestOn<FrameTest>;
+
+// The panel in a frame connected to the quote peer, whose market 3 lists the broker's
+// contracts; only the deals a test pushes move their quotes.
+class PanelQuotesFrameTest : public PanelFrameTestOn<ConnectedFrameTest> {
+ protected:
+  void SetUp() override {
+    PanelFrameTestOn::SetUp();
+    if (HasFatalFailure()) return;
+    peer.EditData([this](sim::quote::GeneratedQuoteData &d) { sim::ListBrokerContracts(d, account_); });
+    peer.SetPushOnSubscribe(false);
+    quotes = std::make_unique<sim::ContractQuotes>(peer, account_);
+  }
+  // One deal of the contract, waited for until the frame has handled it.
+  bool Deal(const std::string &contract, double price) { return PushDealAndWait(*quotes, contract, price); }
+  // The contract of the broker's order at that place, made to hold no position there (so
+  // that the order's fill makes a new position record).
+  std::string WithoutPositionsOfOrder(size_t order) {
+    std::string contract;
+    peer_.Edit([&](sim::BrokerAccount &a) {
+      contract = a.orders.at(order).contract;
+      std::vector<sim::BrokerPosition> kept;
+      for (const sim::BrokerPosition &p : a.positions)
+        if (p.contract != contract) kept.push_back(p);
+      a.positions = kept;
+    });
+    return contract;
+  }
+
+  std::unique_ptr<sim::ContractQuotes> quotes;
+};
 
 }  // namespace paneltest

@@ -13,17 +13,8 @@
 
 namespace {
 
-class ProfitInFrameTest : public paneltest::PanelFrameTestOn<ConnectedFrameTest> {
+class ProfitInFrameTest : public paneltest::PanelQuotesFrameTest {
  protected:
-  void SetUp() override {
-    PanelFrameTestOn::SetUp();
-    if (HasFatalFailure()) return;
-    // The quote peer's market 3 lists the broker's contracts; only the test's deals move them.
-    peer.EditData([this](sim::quote::GeneratedQuoteData &d) { sim::ListBrokerContracts(d, account_); });
-    peer.SetPushOnSubscribe(false);
-    quotes = std::make_unique<sim::ContractQuotes>(peer, account_);
-  }
-  bool Deal(const std::string &contract, double price) { return PushDealAndWait(*quotes, contract, price); }
   std::string Cell(int row, int column) {
     TListItem *item = Panel()->XPListView3->Items()->Item(row);
     return column == 0 ? item->Caption() : item->SubItems()->Strings(column - 1);
@@ -33,8 +24,6 @@ class ProfitInFrameTest : public paneltest::PanelFrameTestOn<ConnectedFrameTest>
       if (t.text == text) return true;
     return false;
   }
-
-  std::unique_ptr<sim::ContractQuotes> quotes;
 };
 
 TEST_F(ProfitInFrameTest, EveryQuotePushRewritesTheFloatingProfitOfItsInstrumentsRows) {
@@ -131,14 +120,7 @@ TEST_F(ProfitInFrameTest, APositionAtItsOpenPriceShowsNoProfitAndNoLoss) {
 // the order contract again, so that the order contract's rows are in view again.
 TEST_F(ProfitInFrameTest, AFillThatMakesAPositionKeepsTheOrderContractsRowsInView) {
   // The working sell-open 1002's contract holds no position: its fill makes a record.
-  std::string filled;
-  peer_.Edit([&](sim::BrokerAccount &a) {
-    filled = a.orders[1].contract;
-    std::vector<sim::BrokerPosition> kept;
-    for (const sim::BrokerPosition &p : a.positions)
-      if (p.contract != filled) kept.push_back(p);
-    a.positions = kept;
-  });
+  const std::string filled = WithoutPositionsOfOrder(1);
   ASSERT_EQ(peer_.Account().orders[1].letter, 'a');
   Start();
   Show();
