@@ -1,0 +1,30 @@
+// A linked trend chart for the live tests: the page's trend chart kind, as a stand-in that
+// takes the instrument the linked views are offered and records its mode switches (the trend
+// chart is a view of its own).
+#pragma once
+
+#include "frame/FrameMessages.h"
+#include "frame/PageHost.h"
+#include "pages/tests/StandInChildView.h"
+
+class LiveTrendView : public StandInChildView, public IChartView {
+ public:
+  LiveTrendView(TMultiViewMain *page, TreeNode *node, ViewHistory *history, MVCDATA_12 *data,
+                const VIEW_ATTR_12 *attributes)
+      : StandInChildView(page, node, history, data, attributes) {
+    TakeAttributes(VIEW_TREND, attributes);
+  }
+  void Notify(int code, const STKPTR &stk, DWORD param, LPARAM) override {
+    if (code == kNotifyLinked) attributes.stk = stk, attributes.blockNo = param;
+  }
+  IChartView *AsChart() override { return this; }
+  bool TickMode() const override { return tick; }
+  void ToggleTickMode() override { tick = !tick; }
+  void RepaintInfoBox() override {}
+  void SetZoomLevel(int) override {}
+  void ReloadAll() override {}
+  void ViewCommand(int) override {}
+  bool TickListBrowsing() const override { return false; }
+  bool tick = true;
+};
+
