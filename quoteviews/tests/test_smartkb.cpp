@@ -5,12 +5,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "forms/tests/CaptionCheck.h"
+#include "datacore/TMarketData.h"
 #include "datacore/TUtilData.h"
 #include "datacore/tests/BlockTestSupport.h"
 #include "formula/CNrIndexManager.h"
@@ -175,6 +177,49 @@ TEST_F(SmartKBTest, EnterTakesTheSelectedRowAndNoMatchDoesNothing) {
   EXPECT_EQ(kb->ModalResult(), mrNone);
   driver_.PressKey(VK_ESCAPE);
   EXPECT_EQ(kb->ModalResult(), mrCancel);
+}
+
+// The candidates were listed from the table of a keystroke; a new name table replaces it in
+// place before Enter (the market lists its instruments in reverse order, one dropped). Enter
+// takes the contract shown, at its new index; the one dropped is not taken: the list is made
+// again from the new table and the wizard stays.
+TEST_F(SmartKBTest, EnterTakesTheContractShownAfterANewNameTable) {
+  TSmartKB *kb = Wizard();
+  kb->Show();
+  kb->Edit1->SetFocus();
+  auto newTable = [this](const char *dropped) {
+    TMarketData *m = M(0);
+    std::vector<STKNAME> table(m->names, m->names + m->count);
+    std::reverse(table.begin(), table.end());
+    table.erase(std::remove_if(table.begin(), table.end(),
+                               [&](const STKNAME &e) { return std::strcmp(e.code, dropped) == 0; }),
+                table.end());
+    m->count = static_cast<int>(table.size());
+    for (int i = 0; i < m->count; ++i) {
+      m->names[i] = table[static_cast<size_t>(i)];
+      m->names[i].selfIndex = static_cast<WORD>(i);
+    }
+  };
+  driver_.TypeText("cu2406");
+  ASSERT_EQ(Firsts(SMARTKB_INSTRUMENT), std::vector<std::string>{"cu2406"});
+  newTable("al2405");
+  driver_.PressKey(VK_RETURN);
+  EXPECT_EQ(kb->accepted, 1);
+  const int now = M(0)->IndexOfCode("cu2406");
+  ASSERT_NE(now, 16);
+  EXPECT_TRUE(kb->attributes.stk.SameAs(STKPTR(0, 0, static_cast<WORD>(now))));
+
+  kb->accepted = 0;
+  kb->SetModalResult(mrNone);
+  kb->Edit1->SetText("");
+  driver_.TypeText("zn2405");
+  ASSERT_EQ(Firsts(SMARTKB_INSTRUMENT), std::vector<std::string>{"zn2405"});
+  newTable("zn2405");
+  driver_.PressKey(VK_RETURN);
+  EXPECT_EQ(kb->accepted, 0);
+  EXPECT_EQ(kb->ModalResult(), mrNone);
+  EXPECT_TRUE(Firsts(SMARTKB_INSTRUMENT).empty());
+  driver_.PressKey(VK_ESCAPE);
 }
 
 // Formulas come after the typed sequences, in store order, by the beginning of their name in
