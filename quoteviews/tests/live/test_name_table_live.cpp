@@ -33,6 +33,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Gbk.h"
 #include "platform/Profile.h"
+#include "platform/ScreenBackend.h"
 #include "quoteviews/AlertWindowsPart.h"
 #include "quoteviews/BlockDialogActions.h"
 #include "quoteviews/TAlarm.h"
@@ -48,6 +49,13 @@
 namespace {
 
 constexpr int kMarket = 1;
+
+// A screen that shows pictures: the context menus are drawn and run a loop of their own.
+class PicturesScreen : public platform::HeadlessScreen {
+ public:
+  bool WantsFrames() const override { return true; }
+  void Present(HWND, const platform::Surface &) override {}
+};
 
 class NameTableLiveTest : public ConnectedFrameTest {
  protected:
@@ -325,6 +333,51 @@ TEST_F(NameTableLiveTest, TheAlertEditorKeepsItsContractAcrossANewNameTable) {
     for (int i = 0; i < AlarmEngine->Count(); ++i) codes.push_back(CodeOf(AlarmEngine->At(i).instrument));
     EXPECT_EQ(codes, chosen);
     list->Hide();
+  });
+}
+
+// The board's context menu is opened on a contract's row of the market's block; the new
+// table arrives while the menu is up (the board's rows are made again, each index moved).
+// 加入预警 chosen then edits and adds the alert of the contract the menu was opened on.
+TEST_F(NameTableLiveTest, TheBoardsMenuActsOnTheRowItWasOpenedOn) {
+  RunProgram([&](TMFrame &f) {
+    ASSERT_NE(AlarmEngine, nullptr);
+    while (AlarmEngine->Count() > 0) AlarmEngine->Remove(0);
+    auto *board = dynamic_cast<TReport *>(f.PageHost()->ViewAt(0));
+    ASSERT_NE(board, nullptr);
+    ASSERT_NE(board->N8->Caption.find("(&A)"), std::string::npos) << board->N8->Caption;
+    const std::string code = CodeOf(STKPTR(kMarket, 0, 6));
+    board->SelectContract(Contract(code).Packed());
+    driver.Pump();
+    const int row = board->DrawGrid1->Row();
+    ASSERT_EQ(CodeOf(board->rows[row - 1].stk), code);
+    bool menuShown = false, edited = false;
+    std::string label;
+    driver.AnswerNextModal([&] {
+      menuShown = true;
+      if (!NewNameTable()) {
+        driver.PressKey("Escape");
+        return;
+      }
+      driver.AnswerNextModal([&] {
+        TModifyAlert *editor = AlertEditor();
+        if (editor == nullptr) return;
+        label = editor->Label1->Caption();
+        SetUpperLimitAndOk(editor, "900000");
+        edited = editor->ModalResult() == mrOk;
+      });
+      driver.PressKey("A");  // 加入预警(&A)
+    });
+    const RECT cell = board->DrawGrid1->CellRect(1, row);
+    platform::SetScreenBackend(std::make_unique<PicturesScreen>());
+    driver.RightClick(board->DrawGrid1, POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+    driver.Pump();
+    platform::SetScreenBackend(nullptr);
+    ASSERT_TRUE(menuShown) << "no context menu";
+    ASSERT_TRUE(edited) << "no alert editor";
+    EXPECT_NE(label.find("(" + code + ")"), std::string::npos) << label;
+    ASSERT_EQ(AlarmEngine->Count(), 1);
+    EXPECT_EQ(CodeOf(AlarmEngine->At(0).instrument), code);
   });
 }
 
