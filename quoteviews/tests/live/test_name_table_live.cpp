@@ -311,14 +311,25 @@ TEST_F(NameTableLiveTest, TheAlertEditorKeepsItsContractAcrossANewNameTable) {
     list->RefreshList();
     list->BaseGrid->SetRow(AlarmEngine->Count());
     platform::MessageBoxScript::Clear();
+    // (On a screen that shows pictures, so that the box is drawn.)
+    platform::SetScreenBackend(std::make_unique<PicturesScreen>());
+    bool boxDrawn = false;
     driver.AnswerNextModal([&] {
       TModifyAlert *editor = AlertEditor();
       if (editor == nullptr) return;
       NewNameTable(gone);
+      driver.AnswerNextModal([&] {
+        TCustomForm *box = driver.ActiveForm();
+        if (box == nullptr) return;
+        boxDrawn = driver.SavePng(box, PngPath("alert_contract_gone.png"));
+        driver.PressKey("Enter");
+      });
       SetUpperLimitAndOk(editor, "750000");
     });
     driver.Click(list->BModify);
     driver.Pump();
+    platform::SetScreenBackend(nullptr);
+    EXPECT_TRUE(boxDrawn);
     const auto boxes = platform::MessageBoxScript::Records();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "商品“" + gone + "”已不在码表中，预警未能保存。  ");
