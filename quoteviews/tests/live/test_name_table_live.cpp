@@ -44,7 +44,7 @@
 #include "quoteviews/TModifyAlert.h"
 #include "quoteviews/TReport.h"
 #include "quoteviews/TSelStockDlg.h"
-#include "quoteviews/tests/live/LiveTrendView.h"
+#include "quoteviews/tests/live/LiveViews.h"
 
 namespace {
 
@@ -62,13 +62,7 @@ class NameTableLiveTest : public ConnectedFrameTest {
   void SetUp() override {
     ConnectedFrameTest::SetUp();
     peer.EditData([](sim::quote::GeneratedQuoteData &d) { d.SetInstrumentCount(kMarket, 30); });
-    FrameServices services = RecordingFrameServices();
-    ClearViewKinds();
-    AddPageServices(services);
-    AddReportServices(services);
-    AddAlertWindowServices(services);
-    SetFrameServices(services);
-    RegisterViewClass<LiveTrendView>(VIEW_TREND);
+    UseLiveViewServices();
   }
   void TearDown() override {
     ClearViewKinds();
@@ -175,22 +169,19 @@ class NameTableLiveTest : public ConnectedFrameTest {
     editor->Edits[0]->SetText(limit);
     driver.Click(editor->Button1);
   }
-  TModifyAlert *AlertEditor() {
-    auto *editor = dynamic_cast<TModifyAlert *>(driver.ActiveForm());
-    if (editor == nullptr) {
-      ADD_FAILURE() << "no alert editor";
+  // The modal form in front, of the kind expected (else a failure, and whatever is in
+  // front is closed so that the test does not wait for ever).
+  template <class Form>
+  Form *Dialog(const char *what) {
+    auto *form = dynamic_cast<Form *>(driver.ActiveForm());
+    if (form == nullptr) {
+      ADD_FAILURE() << "no " << what;
       if (TCustomForm *f = driver.ActiveForm()) f->SetModalResult(mrCancel);
     }
-    return editor;
+    return form;
   }
-  TModiBk *MemberEditor() {
-    auto *editor = dynamic_cast<TModiBk *>(driver.ActiveForm());
-    if (editor == nullptr) {
-      ADD_FAILURE() << "no member editor";
-      if (TCustomForm *f = driver.ActiveForm()) f->SetModalResult(mrCancel);
-    }
-    return editor;
-  }
+  TModifyAlert *AlertEditor() { return Dialog<TModifyAlert>("alert editor"); }
+  TModiBk *MemberEditor() { return Dialog<TModiBk>("member editor"); }
   bool Subscribes(const STKPTR &stk) const {
     const auto s = Subscribed();
     return std::find(s.begin(), s.end(), std::pair<int, int>{stk.market, stk.index}) != s.end();

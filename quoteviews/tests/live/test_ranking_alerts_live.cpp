@@ -42,7 +42,7 @@
 #include "quoteviews/TInteSort.h"
 #include "quoteviews/TReport.h"
 #include "quoteviews/tests/AlarmTestSupport.h"
-#include "quoteviews/tests/live/LiveTrendView.h"
+#include "quoteviews/tests/live/LiveViews.h"
 #include "sim/MarketFixtures.h"
 #include "sim/quote/QuoteReplies.h"
 
@@ -73,14 +73,8 @@ class RankingAlertsLiveTest : public ConnectedFrameTest {
     ConnectedFrameTest::SetUp();
     // Enough instruments in the first market for category blocks of several members.
     peer.EditData([](sim::quote::GeneratedQuoteData &d) { d.SetInstrumentCount(0, 40); });
-    FrameServices services = RecordingFrameServices();
-    ClearViewKinds();
-    AddPageServices(services);
-    AddReportServices(services);
-    AddAlertWindowServices(services);
-    SetFrameServices(services);
+    UseLiveViewServices();
     RegisterInteSortView();
-    RegisterViewClass<LiveTrendView>(VIEW_TREND);
     platform::RecordDrawnTexts(true);
   }
   void TearDown() override {

@@ -1,11 +1,16 @@
-// A linked trend chart for the live tests: the page's trend chart kind, as a stand-in that
-// takes the instrument the linked views are offered and records its mode switches (the trend
-// chart is a view of its own).
+// The views of the live tests: the real page, quote board and alert windows on the frame's
+// recording parts, and as the page's trend chart kind a stand-in that takes the instrument the
+// linked views are offered and records its mode switches (the trend chart is a view of its
+// own).
 #pragma once
 
 #include "frame/FrameMessages.h"
 #include "frame/PageHost.h"
+#include "mainframe/tests/FrameFakes.h"
+#include "pages/PageServices.h"
 #include "pages/tests/StandInChildView.h"
+#include "quoteviews/AlertWindowsPart.h"
+#include "quoteviews/TReport.h"
 
 class LiveTrendView : public StandInChildView, public IChartView {
  public:
@@ -28,3 +33,16 @@ class LiveTrendView : public StandInChildView, public IChartView {
   bool tick = true;
 };
 
+
+// The frame's services for the live tests (the program's page, board and alert windows, the
+// rest recording) and the stand-in trend chart; view kinds of the caller's own are
+// registered afterwards.
+inline void UseLiveViewServices() {
+  FrameServices services = RecordingFrameServices();
+  ClearViewKinds();
+  AddPageServices(services);
+  AddReportServices(services);
+  AddAlertWindowServices(services);
+  SetFrameServices(services);
+  RegisterViewClass<LiveTrendView>(VIEW_TREND);
+}
