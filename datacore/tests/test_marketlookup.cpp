@@ -1,10 +1,7 @@
 // Lookups of the market store: entries by handle and by code, the search over markets,
 // trade codes (with the exchange's three-digit month form), markets by short name, paging
 // through a market's instruments, and instruments held by market and code found again.
-#include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "MarketTestSupport.h"
 #include "datacore/HeldInstrument.h"
@@ -172,25 +169,6 @@ TEST_F(LookupTest, PagingWraps) {
 // table of now after the market's name table was replaced in place (two contracts listed
 // ahead of it, one dropped), and not found once the table no longer lists it.
 TEST_F(LookupTest, HeldInstrumentsAreFoundAgainByMarketAndCode) {
-  // The table replaced in place as a new name table replaces it: `fresh` new contracts
-  // first, then the old ones in order without `dropped`.
-  auto replaceTable = [this](int market, int fresh, const char *dropped) {
-    TMarketData *m = M(market);
-    std::vector<STKNAME> table(m->names, m->names + m->count);
-    table.erase(std::remove_if(table.begin(), table.end(),
-                               [&](const STKNAME &e) { return std::strcmp(e.code, dropped) == 0; }),
-                table.end());
-    for (int i = 0; i < fresh; ++i) {
-      STKNAME e = table[0];
-      std::snprintf(e.code, sizeof e.code, "zz%04d", i);
-      table.insert(table.begin(), e);
-    }
-    m->count = static_cast<int>(table.size());
-    for (int i = 0; i < m->count; ++i) {
-      m->names[i] = table[static_cast<size_t>(i)];
-      m->names[i].selfIndex = static_cast<WORD>(i);
-    }
-  };
   const HeldInstrument moved = HeldInstrument::Of(STKPTR(0, 0, 5));
   const HeldInstrument stays = HeldInstrument::Of(STKPTR(1, 0, 5));
   const HeldInstrument gone = HeldInstrument::Of(STKPTR(0, 0, 7));
@@ -199,7 +177,7 @@ TEST_F(LookupTest, HeldInstrumentsAreFoundAgainByMarketAndCode) {
   EXPECT_STREQ(moved.code, M(0)->names[5].code);
   EXPECT_FALSE(none.IsNamed());
   const std::string goneCode = gone.Code();
-  replaceTable(0, 2, goneCode.c_str());
+  ReplaceNameTable(0, 2, goneCode.c_str());
 
   struct Case {
     const char *name;

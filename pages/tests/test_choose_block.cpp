@@ -1,11 +1,6 @@
 // ChooseBlockDialog: the block picked in the block dialog's choose mode takes the
 // instrument, and the views are told.
 #include "pages/ChooseBlock.h"
-
-#include <algorithm>
-
-#include "datacore/TDataIO.h"
-#include "datacore/TMarketData.h"
 #include "pages/tests/PageGuiSupport.h"
 
 class ChooseBlockTest : public PageGuiTest {
@@ -89,17 +84,7 @@ TEST_F(ChooseBlockTest, TheInstrumentIsFoundAgainAfterANewNameTable) {
     const STKPTR stk = Stk(0, "al2405");
     const int before = TBlockGroup::GetBlock(blockA)->count;
     SetBlockChooser([&](TComponent *) {
-      TMarketData *m = TDataIO::Market(0);
-      std::vector<STKNAME> table(m->names, m->names + m->count);
-      std::reverse(table.begin(), table.end());
-      if (c.dropped) table.erase(std::find_if(table.begin(), table.end(), [](const STKNAME &e) {
-        return std::strcmp(e.code, "al2405") == 0;
-      }));
-      m->count = static_cast<int>(table.size());
-      for (int i = 0; i < m->count; ++i) {
-        m->names[i] = table[static_cast<size_t>(i)];
-        m->names[i].selfIndex = static_cast<WORD>(i);
-      }
+      ReplaceNameTable(0, 0, c.dropped ? "al2405" : "", true);
       WriteBlockFile(PresetBlockFile(), "[FileInfo]\r\nVersion=1\r\n\r\n[预设]\r\n");
       TBlockGroup::Load();
       return TBlockGroup::FindBlockByName("自选一")->number;

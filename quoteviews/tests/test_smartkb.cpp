@@ -5,14 +5,12 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "forms/tests/CaptionCheck.h"
-#include "datacore/TMarketData.h"
 #include "datacore/TUtilData.h"
 #include "datacore/tests/BlockTestSupport.h"
 #include "formula/CNrIndexManager.h"
@@ -187,22 +185,9 @@ TEST_F(SmartKBTest, EnterTakesTheContractShownAfterANewNameTable) {
   TSmartKB *kb = Wizard();
   kb->Show();
   kb->Edit1->SetFocus();
-  auto newTable = [this](const char *dropped) {
-    TMarketData *m = M(0);
-    std::vector<STKNAME> table(m->names, m->names + m->count);
-    std::reverse(table.begin(), table.end());
-    table.erase(std::remove_if(table.begin(), table.end(),
-                               [&](const STKNAME &e) { return std::strcmp(e.code, dropped) == 0; }),
-                table.end());
-    m->count = static_cast<int>(table.size());
-    for (int i = 0; i < m->count; ++i) {
-      m->names[i] = table[static_cast<size_t>(i)];
-      m->names[i].selfIndex = static_cast<WORD>(i);
-    }
-  };
   driver_.TypeText("cu2406");
   ASSERT_EQ(Firsts(SMARTKB_INSTRUMENT), std::vector<std::string>{"cu2406"});
-  newTable("al2405");
+  ReplaceNameTable(0, 0, "al2405", true);
   driver_.PressKey(VK_RETURN);
   EXPECT_EQ(kb->accepted, 1);
   const int now = M(0)->IndexOfCode("cu2406");
@@ -214,7 +199,7 @@ TEST_F(SmartKBTest, EnterTakesTheContractShownAfterANewNameTable) {
   kb->Edit1->SetText("");
   driver_.TypeText("zn2405");
   ASSERT_EQ(Firsts(SMARTKB_INSTRUMENT), std::vector<std::string>{"zn2405"});
-  newTable("zn2405");
+  ReplaceNameTable(0, 0, "zn2405", true);
   driver_.PressKey(VK_RETURN);
   EXPECT_EQ(kb->accepted, 0);
   EXPECT_EQ(kb->ModalResult(), mrNone);
