@@ -26,4 +26,7 @@ bool HasBlockChooser();
 // it is appended as {instrument, ordinal = member count, 0, 0} and the user blocks saved;
 // then, also when nothing was appended, every view is told through the frame (Notify code
 // 10, the instrument, the block's number). Cancel tells nobody. The picked block, or -1.
+// The instrument is kept by its market and code across the chooser's loop: it is the same
+// contract afterwards wherever a new name table has put it; when the table no longer lists
+// it, kContractGoneFormat is shown and nothing is done (-1).
 int ChooseBlockDialog(IMainFrame &frame, TComponent *owner, const STKPTR &stk);

@@ -1,12 +1,16 @@
 #include "quoteviews/BlockDialogActions.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+
+#include "platform/MessageBox.h"
 
 const char *const kEditBlocksCaption = "编辑板块";
 const char *const kChooseBlockCaption = "选择板块";
 const char *const kBlockLimitText = "自定义板块个数达到上限，无法添加。   ";
 const char *const kDeleteBlockQuestion = "确实要删除选中的板块吗？  ";
+const char *const kBlockGoneFormat = "板块“%s”已不存在。  ";
 
 namespace {
 
@@ -22,6 +26,35 @@ void CopyMembers(BLOCKINFO *b, const BLOCKINFO &image) {
 }
 
 }  // namespace
+
+HeldBlock HeldBlock::Of(int number) {
+  HeldBlock held;
+  held.number = number;
+  if (const BLOCKINFO *b = TBlockGroup::GetBlock(number)) {
+    held.kind = b->kind;
+    std::memcpy(held.name, b->name, sizeof held.name);
+    held.name[sizeof held.name - 1] = '\0';
+  }
+  return held;
+}
+
+BLOCKINFO *HeldBlock::Find() const {
+  if (name[0] == '\0') return nullptr;
+  auto same = [this](const BLOCKINFO &b) {
+    return b.inUse && b.kind == kind && std::strncmp(b.name, name, sizeof name) == 0;
+  };
+  if (BLOCKINFO *b = TBlockGroup::GetBlock(number); b != nullptr && same(*b)) return b;
+  for (int i = 0; i < TBlockGroup::blockCount; ++i) {
+    if (same(TBlockGroup::blocks[i])) return &TBlockGroup::blocks[i];
+  }
+  return nullptr;
+}
+
+void ShowBlockGone(HWND owner, const HeldBlock &block) {
+  char text[96];
+  std::snprintf(text, sizeof text, kBlockGoneFormat, block.name);
+  MessageBox(owner, text, "提示", MB_OK | MB_ICONWARNING | MB_TOPMOST);
+}
 
 const char *BlockDialogCaption(BlockDialogMode mode) {
   return mode == BlockDialogMode::Edit ? kEditBlocksCaption : kChooseBlockCaption;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "datacore/HeldInstrument.h"
 #include "datacore/TDataIO.h"
 #include "platform/Gbk.h"
 
@@ -65,26 +66,6 @@ bool BlockNameTaken(const char *name, int ownNumber) {
   return false;
 }
 
-void MoveSelectedUp(std::vector<BLOCKITEM> &rows, std::vector<char> &selected) {
-  const size_t n = std::min(rows.size(), selected.size());
-  for (size_t i = 1; i < n; ++i) {
-    if (selected[i] && !selected[i - 1]) {
-      std::swap(rows[i], rows[i - 1]);
-      std::swap(selected[i], selected[i - 1]);
-    }
-  }
-}
-
-void MoveSelectedDown(std::vector<BLOCKITEM> &rows, std::vector<char> &selected) {
-  const size_t n = std::min(rows.size(), selected.size());
-  for (size_t i = n >= 2 ? n - 1 : 0; i-- > 0;) {
-    if (selected[i] && !selected[i + 1]) {
-      std::swap(rows[i], rows[i + 1]);
-      std::swap(selected[i], selected[i + 1]);
-    }
-  }
-}
-
 // ---------------------------------------------------------------------------------------
 
 BlockEditorModel::BlockEditorModel() {
@@ -131,7 +112,17 @@ void BlockEditorModel::SetCandidateCount(int n) {
 
 bool BlockEditorModel::TakeSingleCandidate() {
   if (CandidateCount() != 1) return false;
-  AddMember(candidates_[0]);
+  FindMembersAgain();
+  BLOCKITEM row;
+  if (CandidateNow(0, &row)) AppendMember(row);
+  return true;
+}
+
+bool BlockEditorModel::CandidateNow(int i, BLOCKITEM *row) const {
+  STKPTR now;
+  if (!HeldInstrument::Of(candidateNames_[i]).Find(&now)) return false;
+  *row = candidates_[i];
+  row->stk = now;
   return true;
 }
 
@@ -140,39 +131,64 @@ void BlockEditorModel::SelectCandidate(int i, bool on) {
 }
 
 int BlockEditorModel::AddSelectedCandidates() {
+  FindMembersAgain();
   int added = 0;
+  BLOCKITEM row;
   for (int i = 0; i < CandidateCount(); ++i) {
     if (!candidateSelected_[i]) continue;
     candidateSelected_[i] = 0;
-    if (AddMember(candidates_[i])) ++added;
+    if (CandidateNow(i, &row) && AppendMember(row)) ++added;
   }
   return added;
 }
 
 int BlockEditorModel::AddAllCandidates() {
+  FindMembersAgain();
   int added = 0;
+  BLOCKITEM row;
   for (int i = 0; i < CandidateCount(); ++i) {
-    if (AddMember(candidates_[i])) ++added;
+    if (CandidateNow(i, &row) && AppendMember(row)) ++added;
   }
   return added;
 }
 
 // ---- Members ----
 
-const STKNAME *BlockEditorModel::MemberEntry(int i) const { return EntryOf(members_[i]); }
-
 void BlockEditorModel::SelectMember(int i, bool on) {
   if (i >= 0 && i < MemberCount()) memberSelected_[i] = on ? 1 : 0;
 }
 
 bool BlockEditorModel::AddMember(const BLOCKITEM &row) {
-  if (MemberCount() >= kMaxBlockMembers || EntryOf(row) == nullptr) return false;
+  FindMembersAgain();
+  return AppendMember(row);
+}
+
+bool BlockEditorModel::AppendMember(const BLOCKITEM &row) {
+  const STKNAME *entry = EntryOf(row);
+  if (MemberCount() >= kMaxBlockMembers || entry == nullptr) return false;
   if (std::any_of(members_.begin(), members_.end(), [&](const BLOCKITEM &m) { return m.stk.SameAs(row.stk); })) {
     return false;
   }
   members_.push_back(row);
+  memberEntries_.push_back(*entry);
   memberSelected_.push_back(0);
   return true;
+}
+
+void BlockEditorModel::FindMembersAgain() {
+  size_t kept = 0;
+  for (size_t i = 0; i < members_.size(); ++i) {
+    STKPTR now;
+    if (!HeldInstrument::Of(memberEntries_[i]).Find(&now)) continue;
+    members_[kept] = members_[i];
+    members_[kept].stk = now;
+    memberEntries_[kept] = *TDataIO::GetNameEntry(now.Packed());
+    memberSelected_[kept] = memberSelected_[i];
+    ++kept;
+  }
+  members_.resize(kept);
+  memberEntries_.resize(kept);
+  memberSelected_.resize(kept);
 }
 
 int BlockEditorModel::RemoveSelectedMembers() {
@@ -180,14 +196,34 @@ int BlockEditorModel::RemoveSelectedMembers() {
   for (int i = MemberCount() - 1; i >= 0; --i) {
     if (!memberSelected_[i]) continue;
     members_.erase(members_.begin() + i);
+    memberEntries_.erase(memberEntries_.begin() + i);
     memberSelected_.erase(memberSelected_.begin() + i);
     ++removed;
   }
   return removed;
 }
 
+void BlockEditorModel::MoveMembers(bool up) {
+  std::vector<size_t> order(members_.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  if (up) {
+    MoveSelectedUp(order, memberSelected_);
+  } else {
+    MoveSelectedDown(order, memberSelected_);
+  }
+  std::vector<BLOCKITEM> rows(order.size());
+  std::vector<STKNAME> entries(order.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    rows[i] = members_[order[i]];
+    entries[i] = memberEntries_[order[i]];
+  }
+  members_.swap(rows);
+  memberEntries_.swap(entries);
+}
+
 void BlockEditorModel::ClearMembers() {
   members_.clear();
+  memberEntries_.clear();
   memberSelected_.clear();
 }
 
@@ -198,6 +234,7 @@ void BlockEditorModel::LoadBlock(int n) {
   saved_ = false;
   std::memset(static_cast<void *>(&image_), 0, sizeof image_);
   const BLOCKINFO *b = n >= 0 ? TBlockGroup::GetBlock(n) : nullptr;
+  own_ = b != nullptr ? HeldBlock::Of(n) : HeldBlock{};
   if (b == nullptr) {
     image_.number = static_cast<int16_t>(TBlockGroup::blockCount);
     image_.kind = BLOCK_USER;
@@ -208,13 +245,16 @@ void BlockEditorModel::LoadBlock(int n) {
   image_.kind = b->kind;
   std::memcpy(image_.name, b->name, sizeof image_.name);
   for (int i = 0; i < b->count; ++i) {
-    if (EntryOf(b->members[i]) == nullptr) continue;
+    const STKNAME *entry = EntryOf(b->members[i]);
+    if (entry == nullptr) continue;
     members_.push_back(b->members[i]);
+    memberEntries_.push_back(*entry);
     memberSelected_.push_back(0);
   }
 }
 
 BlockEditorModel::AcceptResult BlockEditorModel::Accept(const char *nameText) {
+  FindMembersAgain();
   if (members_.empty()) return kNoMembers;
   // At most 15 bytes, without blanks at the ends (the block file would drop them). An
   // empty section name would end the file's list of sections: the user names the block.
@@ -225,7 +265,10 @@ BlockEditorModel::AcceptResult BlockEditorModel::Accept(const char *nameText) {
   std::memcpy(image_.name, name, sizeof name);
   for (size_t i = 0; i < members_.size(); ++i) members_[i].ordinal = static_cast<WORD>(i);
   Image();
-  if (BlockNameTaken(image_.name, image_.number)) return kNameTaken;
+  // The block being edited by its name: the store may have been made again meanwhile.
+  const BLOCKINFO *own = own_.Find();
+  if (own != nullptr) image_.number = own->number;
+  if (BlockNameTaken(image_.name, own != nullptr ? own->number : -1)) return kNameTaken;
   saved_ = true;
   return kAccepted;
 }

@@ -4,14 +4,23 @@
 // the checks of "确定". The dialog shows the two lists from here, copies its list
 // selections in before an action and shows the result afterwards.
 //
+// The editor runs as a modal loop in which a new name table may move instrument indexes
+// and renumber the blocks. Members and candidates are therefore kept with a copy of their
+// name entry (what the lists show) and found again by market and code when the editor acts
+// on them (a member whose contract left the table is dropped then); the block being edited
+// is kept by its name (HeldBlock).
+//
 // Works on the block store (TBlockGroup) and the market store (TDataIO); GUI thread only.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "datacore/StockTypes.h"
 #include "datacore/TBlockGroup.h"
+#include "quoteviews/BlockDialogActions.h"
 #include "quoteviews/PinyinMatch.h"
 
 // The editor's texts.
@@ -44,8 +53,26 @@ bool BlockNameTaken(const char *name, int ownNumber);
 // neighbour on that side is not selected changes place with it, and its selection moves
 // with it; a selected row at the edge, and every selected row right behind it, stays.
 // `selected` has one flag per row.
-void MoveSelectedUp(std::vector<BLOCKITEM> &rows, std::vector<char> &selected);
-void MoveSelectedDown(std::vector<BLOCKITEM> &rows, std::vector<char> &selected);
+template <class Row>
+void MoveSelectedUp(std::vector<Row> &rows, std::vector<char> &selected) {
+  const size_t n = std::min(rows.size(), selected.size());
+  for (size_t i = 1; i < n; ++i) {
+    if (selected[i] && !selected[i - 1]) {
+      std::swap(rows[i], rows[i - 1]);
+      std::swap(selected[i], selected[i - 1]);
+    }
+  }
+}
+template <class Row>
+void MoveSelectedDown(std::vector<Row> &rows, std::vector<char> &selected) {
+  const size_t n = std::min(rows.size(), selected.size());
+  for (size_t i = n >= 2 ? n - 1 : 0; i-- > 0;) {
+    if (selected[i] && !selected[i + 1]) {
+      std::swap(rows[i], rows[i + 1]);
+      std::swap(selected[i], selected[i + 1]);
+    }
+  }
+}
 
 class BlockEditorModel {
  public:
@@ -92,30 +119,31 @@ class BlockEditorModel {
   // ---- Chosen members ("已选商品"), in display order ----
   int MemberCount() const { return static_cast<int>(members_.size()); }
   const BLOCKITEM &Member(int i) const { return members_[i]; }
-  // The member's name entry (null when it has none any more).
-  const STKNAME *MemberEntry(int i) const;
+  // The member's name entry as it was when the member was chosen or last found again.
+  const STKNAME *MemberEntry(int i) const { return &memberEntries_[i]; }
   bool IsMemberSelected(int i) const { return memberSelected_[i] != 0; }
   void SelectMember(int i, bool on);
-  // Appends the row unless 7,168 members are chosen, the instrument is chosen already or it
-  // has no name entry. True when it was added.
+  // Appends the row (an instrument of the table of now) unless 7,168 members are chosen,
+  // the instrument is chosen already or it has no name entry. True when it was added.
   bool AddMember(const BLOCKITEM &row);
   // "删除 ->" and a double click: removes the selected members. The number removed.
   int RemoveSelectedMembers();
   // "全清 ->".
   void ClearMembers();
   // "上移" and "下移".
-  void MoveUp() { MoveSelectedUp(members_, memberSelected_); }
-  void MoveDown() { MoveSelectedDown(members_, memberSelected_); }
+  void MoveUp() { MoveMembers(true); }
+  void MoveDown() { MoveMembers(false); }
 
   // ---- The block ----
   // n < 0: a new block (number = the block table's current size, kind 3, name "新板块",
   // no members). Else block n: its name, number and kind, and its members that still have
   // a name entry, in order. No block n: as a new block.
   void LoadBlock(int n);
-  // "确定": with no member kNoMembers; a name that is empty once the blanks at its ends
-  // are trimmed gives kNoName (nothing changed). Otherwise the name becomes `nameText`
-  // (trimmed, at most 15 bytes), the members' positions are renumbered 0, 1, 2, ... and a
-  // name used by another block in use (ignoring case) gives kNameTaken. kAccepted sets the
+  // "确定": the members found again first; with no member kNoMembers; a name that is
+  // empty once the blanks at its ends are trimmed gives kNoName (nothing changed).
+  // Otherwise the name becomes `nameText` (trimmed, at most 15 bytes), the members'
+  // positions are renumbered 0, 1, 2, ... and a name used by another block in use (ignoring
+  // case; the block being edited is found by its name) gives kNameTaken. kAccepted sets the
   // saved flag.
   AcceptResult Accept(const char *nameText);
   bool Saved() const { return saved_; }
@@ -127,11 +155,21 @@ class BlockEditorModel {
 
  private:
   void SetCandidateCount(int n);
+  // Every member found again by its market and code in the table of now (members whose
+  // contract is gone are dropped).
+  void FindMembersAgain();
+  // Candidate i as an instrument of the table of now; false when its contract is gone.
+  bool CandidateNow(int i, BLOCKITEM *row) const;
+  bool AppendMember(const BLOCKITEM &row);
+  // "上移" (up) or "下移": the members and their entries move together.
+  void MoveMembers(bool up);
 
   PinyinTable pinyin_;
   int market_ = -1;
   BLOCKINFO image_{};
+  HeldBlock own_;  // the block being edited (no name for a new block)
   std::vector<BLOCKITEM> members_;
+  std::vector<STKNAME> memberEntries_;  // each member's name entry when it was chosen
   std::vector<char> memberSelected_;
   std::vector<BLOCKITEM> candidates_;
   std::vector<STKNAME> candidateNames_;

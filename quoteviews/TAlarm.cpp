@@ -51,31 +51,15 @@ void CopyField(char *field, const char *text, size_t width) {
 
 float StoredLimit(float limit) { return IsAlarmLimitSet(limit) ? limit : AlarmUnsetLimit(); }
 
-// The market short name and code of an instrument in the current market table; false (and
-// both empty) when it is not in it.
-bool NamesOf(const STKPTR &stk, char (&marketName)[9], char (&code)[7]) {
-  std::memset(marketName, 0, sizeof marketName);
-  std::memset(code, 0, sizeof code);
-  const TMarketData *market = TDataIO::Market(stk.market);
-  const STKNAME *entry = TDataIO::GetNameEntry(stk.Packed());
-  if (market == nullptr || entry == nullptr) return false;
-  CopyField(marketName, market->info.folder, sizeof marketName);
-  CopyField(code, entry->code, sizeof code);
-  return true;
-}
-
 // The file record of an alert: the market short name and code it was taken with while its
 // instrument is still the one they named (the market table may have been replaced since),
 // else those of the current market table (both empty when the instrument is not in it, so
 // that the record is skipped when read back).
 AlarmFileRecord RecordOf(const AlarmData &alarm) {
   AlarmFileRecord r{};
-  if (alarm.code[0] != 0 && alarm.namedInstrument.SameAs(alarm.instrument)) {
-    CopyField(r.market, alarm.marketName, sizeof r.market);
-    CopyField(r.code, alarm.code, sizeof r.code);
-  } else {
-    NamesOf(alarm.instrument, r.market, r.code);
-  }
+  const HeldInstrument held = TAlarm::HeldOf(alarm);
+  CopyField(r.market, held.market, sizeof r.market);
+  CopyField(r.code, held.code, sizeof r.code);
   const float limits[5] = {alarm.priceUpper, alarm.priceLower, alarm.handLimit, alarm.volumeLimit, alarm.amountLimit};
   for (int i = 0; i < 5; ++i) r.limits[i] = StoredLimit(limits[i]);
   CopyField(r.wavePath, alarm.wavePath, sizeof r.wavePath);
@@ -86,18 +70,8 @@ AlarmFileRecord RecordOf(const AlarmData &alarm) {
 // instrument by its code (both without regard to case); false when either is unknown. The
 // wave path is taken when `withWave` and cleared when no such file exists.
 bool AlarmOf(const AlarmFileRecord &r, bool withWave, AlarmData *out) {
-  char market[sizeof r.market + 1] = {};
-  char code[sizeof r.code + 1] = {};
-  std::memcpy(market, r.market, sizeof r.market);
-  std::memcpy(code, r.code, sizeof r.code);
-  const TMarketData *m = TDataIO::FindMarket(market);
-  const int index = m != nullptr ? m->IndexOfCode(code) : -1;
-  if (index < 0) return false;
   AlarmData a;
-  a.instrument = STKPTR(m->marketNo, 0, static_cast<WORD>(index));
-  a.namedInstrument = a.instrument;
-  CopyField(a.marketName, r.market, sizeof a.marketName);
-  CopyField(a.code, r.code, sizeof a.code);
+  if (!TAlarm::FindAgain(a, HeldInstrument::Named(STKPTR(), r.market, r.code))) return false;
   a.priceUpper = r.limits[0];
   a.priceLower = r.limits[1];
   a.handLimit = r.limits[2];
@@ -133,9 +107,22 @@ int TAlarm::Add(AlarmData &alarm) {
   if (alarmList.GetSize() >= kMaxAlarms) return -1;
   alarm.reasons = 0;
   alarm.firedTime = SYSTEMTIME{};
-  alarm.namedInstrument = alarm.instrument;
-  if (!NamesOf(alarm.instrument, alarm.marketName, alarm.code)) alarm.namedInstrument = STKPTR();
+  alarm.named = HeldInstrument::Of(alarm.instrument);
   return alarmList.Add(alarm);
+}
+
+HeldInstrument TAlarm::HeldOf(const AlarmData &alarm) {
+  if (alarm.named.IsNamed() && alarm.named.stk.SameAs(alarm.instrument)) return alarm.named;
+  return HeldInstrument::Of(alarm.instrument);
+}
+
+bool TAlarm::FindAgain(AlarmData &alarm, const HeldInstrument &held) {
+  STKPTR now;
+  if (!held.Find(&now)) return false;
+  alarm.instrument = now;
+  alarm.named = held;
+  alarm.named.stk = now;
+  return true;
 }
 
 bool TAlarm::Remove(int index) {
@@ -342,6 +329,25 @@ void TAlarm::WaitOnClock(DWORD ms) {
 // ALARM.SET
 
 void TAlarm::Load() {
+  LoadList();
+  // A list window on show lists the engine's alerts by their place: it shows the new list.
+  if (frame_ != nullptr) frame_->RefreshAlartfmIfVisible();
+}
+
+int TAlarm::FindSame(const AlarmData &alarm, int hint) const {
+  const AlarmFileRecord wanted = RecordOf(alarm);
+  auto same = [&](int i) {
+    const AlarmFileRecord r = RecordOf(alarmList.GetItems()[i]);
+    return std::memcmp(&r, &wanted, sizeof r) == 0;
+  };
+  if (hint >= 0 && hint < alarmList.GetSize() && same(hint)) return hint;
+  for (int i = 0; i < alarmList.GetSize(); ++i) {
+    if (same(i)) return i;
+  }
+  return -1;
+}
+
+void TAlarm::LoadList() {
   alarmList.RemoveAll();
   if (keptValid_) {
     // The file missed the last save: the list as it was then, with its state.

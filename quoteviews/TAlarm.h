@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "datacore/HeldInstrument.h"
 #include "datacore/StockTypes.h"
 #include "elib/EArray.h"
 #include "elib/ECriticalSection.h"
@@ -50,13 +51,12 @@ struct AlarmData {
   float amountLimit = AlarmUnsetLimit();    // amount or open interest
   char wavePath[260] = {};                  // the alert's own sound file; empty for none
   SYSTEMTIME firedTime = {};                // local time it fired; all zero while armed
-  // The market short name and code that named `namedInstrument` when the alert was taken
-  // (added or loaded). The alert is saved by them while its instrument is still that one:
-  // a name table replaced under the alerts leaves each index naming another contract until
-  // the alerts are loaded again, and the names keep every alert on its own contract.
-  STKPTR namedInstrument;
-  char marketName[9] = {};
-  char code[7] = {};
+  // The instrument with the market short name and code that named it when the alert was
+  // taken (added, loaded, or found again after an editor's wait). The alert is saved by
+  // them while its instrument is still that handle: a name table replaced under the alerts
+  // leaves each index naming another contract until the alerts are loaded again, and the
+  // names keep every alert on its own contract.
+  HeldInstrument named;
 };
 static_assert(sizeof(AlarmData) == 324);
 static_assert(offsetof(AlarmData, reasons) == 4 && offsetof(AlarmData, priceUpper) == 8);
@@ -127,12 +127,28 @@ class TAlarm {
   // "ALARM.SET.bad" and gives an empty list; records whose market or code is unknown are
   // skipped. After a save that failed, the file is stale: the list is kept instead, each
   // alert's instrument looked up again by the market short name and code it had then
-  // (alerts whose instrument is gone are dropped).
+  // (alerts whose instrument is gone are dropped). The list window, when it shows, is
+  // refreshed (its rows are the alerts' places).
   void Load();
   // Writes the options and the whole list as "NRAS04" to a temporary file of the user
   // folder and renames it over ALARM.SET. False when the file was not replaced (it is then
   // as it was); the first failure of the run is shown in a message box.
   bool Save();
+
+  // The instrument of an alert by market and code, to be found again after a wait (an
+  // editor's run): the names it was taken with while its handle is unchanged, else those
+  // the current table gives it.
+  static HeldInstrument HeldOf(const AlarmData &alarm);
+  // After the wait: the alert's instrument is the contract `held` names in the table of
+  // now, and the alert is named by it. False (the alert unchanged) when the market no
+  // longer lists that code.
+  static bool FindAgain(AlarmData &alarm, const HeldInstrument &held);
+
+  // The place of the alert that is saved as `alarm` is (the same market, code, limits and
+  // wave file; the state does not count): `hint` when that one is, else the first; -1 for
+  // none. What a command took before a wait is found again by it: the list may have been
+  // loaded again meanwhile.
+  int FindSame(const AlarmData &alarm, int hint) const;
 
   // Tests the armed alerts of the instrument (same market and index) against its quote
   // record: fired alerts get their reasons and time, their sounds are queued, and the frame
@@ -177,6 +193,7 @@ class TAlarm {
     SYSTEMTIME firedTime;
   };
 
+  void LoadList();
   static DWORD SoundThreadProc(LPVOID engine);
   void RunSounds();
   // Waits ms on the platform clock; returns early when the thread is stopped.

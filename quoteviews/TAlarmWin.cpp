@@ -113,12 +113,14 @@ void TAlarmWin::RefreshList() {
   for (int i = AlarmEngine != nullptr ? AlarmEngine->Count() - 1 : -1; i >= 0; --i) {
     const AlarmData &a = AlarmEngine->At(i);
     if (a.reasons == 0) continue;
-    const STKNAME *e = TDataIO::GetNameEntry(a.instrument.Packed());
+    const HeldInstrument held = TAlarm::HeldOf(a);
+    STKPTR stk;
+    const STKNAME *e = held.Find(&stk) ? TDataIO::GetNameEntry(stk.Packed()) : nullptr;
     StringGrid1->SetRowCount(row + 1);
     for (int col = 0; col < 4; ++col) StringGrid1->SetCells(col, row, "");
     if (e != nullptr) {
       StringGrid1->SetCells(0, row, NameOf(*e));
-      StringGrid1->SetCells(2, row, PriceText(a.instrument, *e));
+      StringGrid1->SetCells(2, row, PriceText(stk, *e));
     }
     const PACKTIME t = TTradeTime::PackSystemTime(a.instrument.market, a.instrument.category, a.firedTime);
     char when[32];
@@ -126,7 +128,7 @@ void TAlarmWin::RefreshList() {
                   PackTimeHour(t), PackTimeMinute(t));
     StringGrid1->SetCells(1, row, when);
     StringGrid1->SetCells(3, row, AlarmReasonText(a.reasons));
-    rows_.Add(a.instrument);
+    rows_.Add(held);
     ++row;
   }
   if (row == 1) {
@@ -138,13 +140,17 @@ void TAlarmWin::RefreshList() {
 }
 
 void TAlarmWin::XPButton1Click(TObject *) {
+  // Another question of the program is open (this window came up over it when an alert
+  // fired): the linked charts are not switched under it, whose answer may act on what
+  // its chart shows. The window stays for a click once the question is answered.
+  if (Application->ModalLevel() > 0) return;
   const int r = StringGrid1->Row();
   if (r < 1 || r - 1 >= rows_.GetSize()) return;
-  const STKPTR stk = rows_.GetItems()[r - 1];
+  STKPTR stk;
+  if (!rows_.GetItems()[r - 1].Find(&stk)) return;
   VIEW_ATTR_12 attr;
   DefaultViewAttr(VIEW_TREND, &attr);
   attr.stk = stk;
-  if (TDataIO::GetNameEntry(stk.Packed()) == nullptr) return;
   IPageHost *page = MFrame != nullptr ? MFrame->PageHost() : nullptr;
   if (page != nullptr) {
     page->ShowInLinkedViews(attr, page->ZoomedView() != nullptr);

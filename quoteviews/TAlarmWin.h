@@ -14,7 +14,7 @@
 
 #include "controls/TXPButton.h"
 #include "controls/TXPStringGrid.h"
-#include "datacore/StockTypes.h"
+#include "datacore/HeldInstrument.h"
 #include "elib/EArray.h"
 #include "forms/Forms.h"
 #include "quoteviews/TAlarm.h"
@@ -46,9 +46,11 @@ class TAlarmWin : public TForm {
   // "设置": the alert list window's command, set by whoever owns both windows.
   std::function<void()> OnShowSettings;
 
-  // The instrument of each data row (row r is entry r - 1).
-  const EArray<STKPTR> &RowInstruments() const { return rows_; }
+  // The instrument of each data row (row r is entry r - 1), with the market and code that
+  // named it when the row was made: "查看走势" opens that contract wherever a new name table
+  // has put it since.
+  const EArray<HeldInstrument> &RowInstruments() const { return rows_; }
 
  private:
-  EArray<STKPTR> rows_{100};
+  EArray<HeldInstrument> rows_{100};
 };

@@ -165,15 +165,6 @@ void TAlartfm::RefreshList() {
   BaseGrid->Invalidate();
 }
 
-bool TAlartfm::RunEditor(AlarmData &alarm) {
-  std::unique_ptr<TModifyAlert> editor(NewForm<TModifyAlert>(this, alarm));
-  if (MFrame != nullptr) MFrame->SetModalDialogOpen(true);
-  const bool ok = editor->ShowModal() == mrOk;
-  if (MFrame != nullptr) MFrame->SetModalDialogOpen(false);
-  if (ok) alarm = editor->Alarm();
-  return ok;
-}
-
 void TAlartfm::BAddClick(TObject *) {
   if (AlarmEngine == nullptr) return;
   if (AlarmEngine->Count() >= TAlarm::kMaxAlarms) {
@@ -185,8 +176,8 @@ void TAlartfm::BAddClick(TObject *) {
   if (TDataIO::GetNameEntry(chosen.Packed()) == nullptr) return;
   AlarmData alarm;
   alarm.instrument = chosen;
-  if (!RunEditor(alarm)) return;
-  if (AlarmEngine->Add(alarm) < 0) return;
+  if (EditAlarm(this, alarm, nullptr, MFrame) != AlarmEditResult::kEdited) return;
+  if (AlarmEngine == nullptr || AlarmEngine->Add(alarm) < 0) return;
   RefreshList();
   PostResubscribe();
 }
@@ -195,35 +186,39 @@ void TAlartfm::BModifyClick(TObject *) {
   if (AlarmEngine == nullptr) return;
   const int r = BaseGrid->Row();
   if (r < 1 || r - 1 >= AlarmEngine->Count()) return;
-  AlarmData copy = AlarmEngine->At(r - 1);
-  const AlarmData unchanged = copy;
+  AlarmData alarm = AlarmEngine->At(r - 1);
   // The alert leaves the list while it is edited and comes back at its end.
   AlarmEngine->Remove(r - 1);
   RefreshList();
-  AlarmData taken = unchanged;
-  const bool edited = RunEditor(copy);
-  if (edited) {
-    taken = copy;
-    taken.reasons = 0;
-    taken.firedTime = SYSTEMTIME{};
+  const AlarmEditResult result = EditAlarm(this, alarm, nullptr, MFrame);
+  if (AlarmEngine == nullptr) return;
+  if (result == AlarmEditResult::kEdited) {
+    alarm.reasons = 0;
+    alarm.firedTime = SYSTEMTIME{};
   }
-  if (AlarmEngine->alarmList.Add(taken) < 0) return;
-  RefreshList();
-  BaseGrid->SetRow(AlarmEngine->Count());
-  // Armed again: its instrument goes back into the push subscription, so that its quotes
-  // come again whether or not a view shows it.
-  if (edited) PostResubscribe();
+  // (kGone: its contract is no longer listed; the alert is not put back.)
+  if (result != AlarmEditResult::kGone && AlarmEngine->alarmList.Add(alarm) >= 0) {
+    RefreshList();
+    BaseGrid->SetRow(AlarmEngine->Count());
+  }
+  // Either answer: the subscription may have been rebuilt while the alert was out of the
+  // list, and an armed alert needs its instrument's quotes whether or not a view shows it.
+  PostResubscribe();
 }
 
 void TAlartfm::BEraiseClick(TObject *) {
   if (AlarmEngine == nullptr) return;
   const int r = BaseGrid->Row();
   if (r < 1 || r - 1 >= AlarmEngine->Count()) return;
-  const STKNAME *e = TDataIO::GetNameEntry(AlarmEngine->At(r - 1).instrument.Packed());
+  const AlarmData asked = AlarmEngine->At(r - 1);
+  const STKNAME *e = TDataIO::GetNameEntry(asked.instrument.Packed());
   char text[80];
   std::snprintf(text, sizeof text, "删除 %s ？  ", e ? Field(e->name, sizeof e->name).c_str() : "");
   if (MessageBox(Handle(), text, "确认", MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) != IDYES) return;
-  AlarmEngine->Remove(r - 1);
+  if (AlarmEngine == nullptr) return;
+  // The alert asked about, wherever a new name table has put it meanwhile (gone with its
+  // contract: nothing is left to delete).
+  AlarmEngine->Remove(AlarmEngine->FindSame(asked, r - 1));
   RefreshList();
   PostResubscribe();
 }

@@ -61,8 +61,4 @@ class TAlartfm : public TForm {
   std::function<bool(STKPTR *chosen)> ChooseInstrument;
   // "报警记录": the fired-alert window refreshed (made when it does not exist) and shown.
   std::function<void()> OnShowFiredAlerts;
-
- private:
-  // Runs the editor on `alarm` with the frame's hot keys off; true after its OK.
-  bool RunEditor(AlarmData &alarm);
 };

@@ -63,14 +63,36 @@ TEdtBlk::TEdtBlk(TComponent *owner, int highestKind, int lowestKind, BlockDialog
   CancelBtn->SetCancel(true);
   CancelBtn->SetModalResult(mrCancel);
 
-  listed_ = ListedBlocks(highestKind, lowestKind, mode);
-  for (int n : listed_) BlockList->Items()->Add(TBlockGroup::blocks[n].name);
+  for (int n : ListedBlocks(highestKind, lowestKind, mode)) {
+    listed_.push_back(HeldBlock::Of(n));
+    BlockList->Items()->Add(TBlockGroup::blocks[n].name);
+  }
   SelectRow(0);
 }
 
-int TEdtBlk::SelectedBlock() {
-  const int row = BlockList->ItemIndex();
-  return row >= 0 && row < static_cast<int>(listed_.size()) ? listed_[static_cast<size_t>(row)] : -1;
+std::vector<int> TEdtBlk::ListedNumbers() const {
+  std::vector<int> out;
+  for (const HeldBlock &b : listed_) out.push_back(b.number);
+  return out;
+}
+
+BLOCKINFO *TEdtBlk::BlockOfRow(int row) {
+  if (row < 0 || row >= static_cast<int>(listed_.size())) return nullptr;
+  HeldBlock &held = listed_[static_cast<size_t>(row)];
+  BLOCKINFO *b = held.Find();
+  if (b == nullptr) {
+    ShowBlockGone(Handle(), held);
+    RemoveRow(row);
+    return nullptr;
+  }
+  held.number = b->number;
+  return b;
+}
+
+void TEdtBlk::RemoveRow(int row) {
+  BlockList->Items()->Delete(row);
+  listed_.erase(listed_.begin() + row);
+  SelectRow(0);
 }
 
 void TEdtBlk::SelectRow(int row) {
@@ -88,7 +110,7 @@ void TEdtBlk::NewBtnClick(TObject *) {
   if (editor->ShowModal() != mrOk) return;
   BLOCKINFO *b = AddUserBlock(editor->Image());
   if (b == nullptr) return;
-  listed_.push_back(b->number);
+  listed_.push_back(HeldBlock::Of(b->number));
   BlockList->Items()->Add(b->name);
   SelectRow(static_cast<int>(listed_.size()) - 1);
   RebuildFrameUserBlockMenu();
@@ -96,12 +118,17 @@ void TEdtBlk::NewBtnClick(TObject *) {
 
 void TEdtBlk::ModifyBtnClick(TObject *) {
   const int row = BlockList->ItemIndex();
-  const int number = SelectedBlock();
-  if (!IsUserBlock(number)) return;
+  BLOCKINFO *b = BlockOfRow(row);
+  if (b == nullptr || !IsUserBlock(b->number)) return;
   std::unique_ptr<TModiBk> editor(NewForm<TModiBk>(this));
-  editor->LoadBlock(number);
+  editor->LoadBlock(b->number);
   if (editor->ShowModal() != mrOk) return;
+  // The editor's run was a wait: the block is found again by its name.
+  b = BlockOfRow(row);
+  if (b == nullptr) return;
+  const int number = b->number;
   if (!UpdateUserBlock(number, editor->Image())) return;
+  listed_[static_cast<size_t>(row)] = HeldBlock::Of(number);
   BlockList->Items()->SetStrings(row, TBlockGroup::blocks[number].name);
   SelectRow(row);
   RebuildFrameUserBlockMenu();
@@ -110,20 +137,30 @@ void TEdtBlk::ModifyBtnClick(TObject *) {
 
 void TEdtBlk::DeleteBtnClick(TObject *) {
   const int row = BlockList->ItemIndex();
-  const int number = SelectedBlock();
-  if (!IsUserBlock(number)) return;
+  const BLOCKINFO *b = BlockOfRow(row);
+  if (b == nullptr || !IsUserBlock(b->number)) return;
   if (MessageBox(Handle(), kDeleteBlockQuestion, "确认", MB_YESNO | MB_ICONWARNING | MB_TOPMOST) != IDYES) return;
-  BlockList->Items()->Delete(row);
-  listed_.erase(listed_.begin() + row);
-  SelectRow(0);
+  // The question was a wait: the block asked about is found again by its name.
+  b = BlockOfRow(row);
+  if (b == nullptr) return;
+  const int number = b->number;
+  RemoveRow(row);
   DeleteUserBlock(number);
   RebuildFrameUserBlockMenu();
   if (MFrame != nullptr) SendMessage(MFrame->FrameWindow(), WM_FRAME_BLOCKREMOVED, static_cast<WPARAM>(number), 0);
 }
 
 void TEdtBlk::OkBtnClick(TObject *) {
-  chosenBlock_ = SelectedBlock();
-  chosen_ = chosenBlock_ >= 0;
+  const int row = BlockList->ItemIndex();
+  chosen_ = false;
+  chosenBlock_ = -1;
+  if (row >= 0 && row < static_cast<int>(listed_.size())) {
+    // A block gone since the list was made is refused; the dialog stays.
+    const BLOCKINFO *b = BlockOfRow(row);
+    if (b == nullptr) return;
+    chosenBlock_ = b->number;
+    chosen_ = true;
+  }
   SetModalResult(mrOk);
 }
 

@@ -9,6 +9,11 @@
 // block, tells its views of a changed one (Notify code 10 with the block number) and gets
 // WM_FRAME_BLOCKREMOVED (2627) for a deleted one.
 //
+// The rows keep their blocks by name and kind (HeldBlock): a new name table rebuilds the
+// block store while the dialog, its editor or its question is up and may renumber the
+// blocks. Each command finds its block again when it acts; a block gone meanwhile is
+// refused with kBlockGoneFormat and its row taken out.
+//
 // Controls, by name: BlockList (the blocks by name, in block-number order), NewBtn "新建",
 // ModifyBtn "修改", DeleteBtn "删除" (edit mode only), OkBtn "确定", CancelBtn "取消".
 //
@@ -45,16 +50,18 @@ class TEdtBlk : public TForm {
   // Set by "确定": whether a block was selected, and its block number (-1 for none).
   bool BlockChosen() const { return chosen_; }
   int ChosenBlock() const { return chosenBlock_; }
-  // The block numbers of the list's rows.
-  const std::vector<int> &ListedNumbers() const { return listed_; }
+  // The block numbers of the list's rows, as last found.
+  std::vector<int> ListedNumbers() const;
 
  private:
-  // The block number of the selected row, or -1.
-  int SelectedBlock();
+  // The block of `row` found again (its number noted), or null: none selected, or it is
+  // gone (then the box said so and the row is taken out).
+  BLOCKINFO *BlockOfRow(int row);
+  void RemoveRow(int row);
   void SelectRow(int row);
 
   BlockDialogMode mode_;
-  std::vector<int> listed_;
+  std::vector<HeldBlock> listed_;
   bool chosen_ = false;
   int chosenBlock_ = -1;
 };

@@ -262,7 +262,8 @@ void TModiBk::AddBtnClick(TObject *) {
 }
 
 void TModiBk::AddAllBtnClick(TObject *) {
-  if (model_.AddAllCandidates() > 0) ShowMembers();
+  model_.AddAllCandidates();
+  ShowMembers();
 }
 
 void TModiBk::RemoveBtnClick(TObject *) {
@@ -295,7 +296,10 @@ void TModiBk::FocusName() {
 }
 
 void TModiBk::OkBtnClick(TObject *) {
-  switch (model_.Accept(NameEdit->Text().c_str())) {
+  const BlockEditorModel::AcceptResult result = model_.Accept(NameEdit->Text().c_str());
+  // The members were found again: those whose contract left the name table are gone.
+  if (result != BlockEditorModel::kAccepted) ShowMembers();
+  switch (result) {
     case BlockEditorModel::kNoMembers:
       MessageBox(Handle(), kChooseMembersText, "警告", MB_OK | MB_ICONWARNING | MB_TOPMOST);
       return;

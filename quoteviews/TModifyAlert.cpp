@@ -20,6 +20,7 @@
 const char *const kNoAlarmConditionText = "必须设定至少一项报警条件。  ";
 const char *const kMissingWaveFormat = "指定的报警声音“%s”不存在或路径太深，是否重新指定？  ";
 const char *const kMissingPlayWaveText = "指定的报警声音不存在。  ";
+const char *const kAlarmContractGoneFormat = "商品“%s”已不在码表中，预警未能保存。  ";
 
 namespace {
 
@@ -205,30 +206,53 @@ void TModifyAlert::XPButton2DrawCaption(TObject *, HDC dc, RECT *) {
   DeleteObject(pen);
 }
 
+namespace {
+
+HWND OwnerWindow(TWinControl *owner) { return owner != nullptr && owner->HandleAllocated() ? owner->Handle() : nullptr; }
+
+}  // namespace
+
+AlarmEditResult EditAlarm(TWinControl *owner, AlarmData &alarm, const STKNAME *name, IMainFrame *frame) {
+  const HeldInstrument held = TAlarm::HeldOf(alarm);
+  bool ok = false;
+  AlarmData edited;
+  {
+    std::unique_ptr<TModifyAlert> editor(NewForm<TModifyAlert>(owner, alarm));
+    if (name != nullptr) {
+      char label[64];
+      std::snprintf(label, sizeof label, "%.*s(%.*s)",
+                    static_cast<int>(platform::GbkSafeLength(name->name, sizeof name->name)), name->name,
+                    static_cast<int>(strnlen(name->code, sizeof name->code)), name->code);
+      editor->Label1->SetCaption(label);
+    }
+    if (frame != nullptr) frame->SetModalDialogOpen(true);
+    ok = editor->ShowModal() == mrOk;
+    if (frame != nullptr) frame->SetModalDialogOpen(false);
+    if (ok) edited = editor->Alarm();
+  }
+  AlarmData taken = ok ? edited : alarm;
+  if (!TAlarm::FindAgain(taken, held)) {
+    char text[160];
+    std::snprintf(text, sizeof text, kAlarmContractGoneFormat, held.Code().c_str());
+    MessageBox(OwnerWindow(owner), text, "提示", MB_OK | MB_ICONWARNING | MB_TOPMOST);
+    return AlarmEditResult::kGone;
+  }
+  alarm = taken;
+  return ok ? AlarmEditResult::kEdited : AlarmEditResult::kCancelled;
+}
+
 bool AddAlertOfView(TWinControl *owner, const STKPTR &stk, const STKNAME *name, IMainFrame *frame) {
   if (AlarmEngine == nullptr) return false;
   // A full list is refused before anything is edited that could not be kept.
   if (AlarmEngine->Count() >= TAlarm::kMaxAlarms) {
-    MessageBox(owner != nullptr && owner->HandleAllocated() ? owner->Handle() : nullptr, kAlarmListFullText, "错误",
-               MB_OK | MB_ICONERROR | MB_TOPMOST);
+    MessageBox(OwnerWindow(owner), kAlarmListFullText, "错误", MB_OK | MB_ICONERROR | MB_TOPMOST);
     return false;
   }
+  if (TDataIO::GetNameEntry(stk.Packed()) == nullptr) return false;
   AlarmData alarm;  // every limit unset
   alarm.instrument = stk;
-  std::unique_ptr<TModifyAlert> editor(NewForm<TModifyAlert>(owner, alarm));
-  if (name != nullptr) {
-    char label[64];
-    std::snprintf(label, sizeof label, "%.*s(%.*s)",
-                  static_cast<int>(platform::GbkSafeLength(name->name, sizeof name->name)), name->name,
-                  static_cast<int>(strnlen(name->code, sizeof name->code)), name->code);
-    editor->Label1->SetCaption(label);
-  }
-  if (frame != nullptr) frame->SetModalDialogOpen(true);
-  const bool ok = editor->ShowModal() == mrOk;
-  if (frame != nullptr) frame->SetModalDialogOpen(false);
-  if (!ok) return false;
-  AlarmData added = editor->Alarm();
-  if (AlarmEngine->Add(added) < 0) return false;
+  if (EditAlarm(owner, alarm, name, frame) != AlarmEditResult::kEdited) return false;
+  if (AlarmEngine == nullptr || AlarmEngine->Add(alarm) < 0) return false;
   if (frame != nullptr) PostMessage(frame->FrameWindow(), WM_FRAME_RESUBSCRIBE, 0, 0);
   return true;
 }

@@ -51,12 +51,31 @@ class TModifyAlert : public TForm {
 
 class IMainFrame;
 
+extern const char *const kAlarmContractGoneFormat;  // "商品“%s”已不在码表中，预警未能保存。  " (title "提示")
+
+// How a run of the alert editor ended.
+enum class AlarmEditResult {
+  kEdited,     // "确定": the alert is the edited copy
+  kCancelled,  // "取消": the alert as it was
+  kGone,       // the contract left the name table meanwhile; the box said so
+};
+
+// Runs the alert editor (owner `owner`; its label "name(code)" from `name` when given, else
+// from the current table) on `alarm` while the frame's modal flag is set (the frame's hot
+// keys wait). The alert's instrument is held by its market and code across the editor's
+// loop, in which a new name table may move instrument indexes: afterwards (kEdited and
+// kCancelled) the alert is on the same contract in the table of now. kGone leaves `alarm`
+// as it was, after kAlarmContractGoneFormat with the code (title "提示").
+AlarmEditResult EditAlarm(TWinControl *owner, AlarmData &alarm, const STKNAME *name, IMainFrame *frame);
+
 // "加入预警" of a view (the quote board's and the charts'): a new alert on `stk` with every
 // limit unset, edited in TModifyAlert (owner `owner`, its label "name(code)") while the
 // frame's modal flag is set, then added to the engine, and the push subscription rebuilt.
 // `name` is the instrument's name-table entry as the view knows it (no label without one).
-// Nothing without the engine; with 100 alerts the editor does not open: kAlarmListFullText
-// is shown instead. True when one was added.
+// Nothing without the engine or for an instrument without a name entry; with 100 alerts the
+// editor does not open: kAlarmListFullText is shown instead. The alert is added on the
+// contract the view gave, also when a new name table moved it meanwhile (EditAlarm). True
+// when one was added.
 bool AddAlertOfView(TWinControl *owner, const STKPTR &stk, const STKNAME *name, IMainFrame *frame);
 
 // The limit's text: the two prices with the instrument's decimals, the others "%.0f".

@@ -1313,6 +1313,9 @@ void TReport::PostToPage(UINT message) {
 }
 
 void TReport::PopupMenu1Popup(TObject *) {
+  const int r = CurrentIndex();
+  menuInstrument_ = r >= 0 ? HeldInstrument::Of(rows[r].stk) : HeldInstrument{};
+  menuBlocks_.clear();
   A1->Clear();
   for (int i = 0; i < TBlockGroup::blockCount; ++i) {
     const BLOCKINFO &b = TBlockGroup::blocks[i];
@@ -1321,6 +1324,7 @@ void TReport::PopupMenu1Popup(TObject *) {
     std::memcpy(name, b.name, sizeof b.name);
     TMenuItem *item = MenuItem(nullptr, nullptr, name, Method(this, static_cast<void (TReport::*)(TObject *)>(&TReport::AddToUserBlock)));
     item->SetTag(b.number);
+    menuBlocks_.push_back(HeldBlock::Of(b.number));
     A1->Add(item);
   }
   N3->Enabled = tabCount >= 2;
@@ -1357,21 +1361,62 @@ void TReport::N12Click(TObject *) {
   if (TMenuItem *item = FrameMenuItem("MenuItem144")) item->Click();
 }
 
+bool TReport::CommandInstrument(TObject *Sender, STKPTR *stk) {
+  if (Sender == nullptr) {
+    const int r = CurrentIndex();
+    if (r < 0) return false;
+    *stk = rows[r].stk;
+    return true;
+  }
+  if (!menuInstrument_.IsNamed()) return false;
+  if (menuInstrument_.Find(stk)) return true;
+  ShowContractGone(Handle(), menuInstrument_);
+  return false;
+}
+
+int TReport::CommandRow(TObject *Sender) {
+  if (Sender == nullptr) return CurrentIndex();
+  STKPTR stk;
+  if (!CommandInstrument(Sender, &stk)) return -1;
+  for (int r = 0; r < rowCount; ++r) {
+    if (rows[r].stk.SameAs(stk)) return r;
+  }
+  return -1;
+}
+
 void TReport::AddToUserBlock(TObject *Sender) {
-  if (auto *item = dynamic_cast<TMenuItem *>(Sender)) AddCurrentToBlock(static_cast<int>(item->Tag()));
+  auto *item = dynamic_cast<TMenuItem *>(Sender);
+  if (item == nullptr) return;
+  // The item's tag is the block's number when the menu opened.
+  const auto held = std::find_if(menuBlocks_.begin(), menuBlocks_.end(),
+                                 [&](const HeldBlock &h) { return h.number == item->Tag(); });
+  if (held == menuBlocks_.end()) return;
+  const BLOCKINFO *b = held->Find();
+  if (b == nullptr) {
+    ShowBlockGone(Handle(), *held);
+    return;
+  }
+  STKPTR stk;
+  if (CommandInstrument(Sender, &stk)) AddInstrumentToBlock(b->number, stk);
 }
 
 void TReport::A1Click(TObject *Sender) {
   // With user blocks the item opens their sub-menu (this runs first and leaves it alone).
   if (Sender == A1 && A1->Count() > 0) return;
-  if (rowCount > 0) ChooseBlockDialog(attributes.stk);
+  if (rowCount <= 0) return;
+  STKPTR stk = attributes.stk;
+  if (Sender != nullptr && !CommandInstrument(Sender, &stk)) return;
+  ChooseBlockDialog(stk);
 }
 
 void TReport::AddCurrentToBlock(int block) {
   const int r = CurrentIndex();
+  if (r >= 0) AddInstrumentToBlock(block, rows[r].stk);
+}
+
+void TReport::AddInstrumentToBlock(int block, const STKPTR &stk) {
   BLOCKINFO *b = TBlockGroup::GetBlock(block);
-  if (r < 0 || b == nullptr || b->members == nullptr) return;
-  const STKPTR stk = rows[r].stk;
+  if (b == nullptr || b->members == nullptr) return;
   bool member = false;
   for (int i = 0; i < b->count && !member; ++i) member = b->members[i].stk.SameAs(stk);
   if (!member && b->count < kMaxBlockMembers) {
@@ -1385,12 +1430,12 @@ void TReport::AddCurrentToBlock(int block) {
   if (IMainFrame *frame = Frame()) frame->NotifyViews(kNotifyMarketData, STKPTR(), static_cast<DWORD>(block), 0);
 }
 
-void TReport::N8Click(TObject *) {
-  const int r = CurrentIndex();
-  if (r < 0) return;
-  const STKNAME *name = TDataIO::GetNameEntry(rows[r].stk.Packed());
+void TReport::N8Click(TObject *Sender) {
+  STKPTR stk;
+  if (!CommandInstrument(Sender, &stk)) return;
+  const STKNAME *name = TDataIO::GetNameEntry(stk.Packed());
   if (name == nullptr) return;
-  AddAlertOfView(this, rows[r].stk, name, Frame());
+  AddAlertOfView(this, stk, name, Frame());
 }
 
 void TReport::UserBlockChanged() {
@@ -1407,8 +1452,8 @@ void TReport::UserBlockChanged() {
   if (IMainFrame *frame = Frame()) frame->NotifyViews(kNotifyMarketData, STKPTR(), static_cast<DWORD>(shownBlock->number), 0);
 }
 
-void TReport::N9Click(TObject *) {
-  const int r = CurrentIndex();
+void TReport::N9Click(TObject *Sender) {
+  const int r = CommandRow(Sender);
   if (r < 0 || shownBlock == nullptr || shownBlock->members == nullptr || IsSystemBlock(shownBlock)) return;
   const STKPTR stk = rows[r].stk;
   int m = -1;
@@ -1426,8 +1471,8 @@ void TReport::N9Click(TObject *) {
   if (IMainFrame *frame = Frame()) frame->NotifyViews(kNotifyMarketData, STKPTR(), static_cast<DWORD>(shownBlock->number), 0);
 }
 
-void TReport::H1Click(TObject *) {
-  const int r = CurrentIndex();
+void TReport::H1Click(TObject *Sender) {
+  const int r = CommandRow(Sender);
   if (r < 0 || !IsSystemBlock(shownBlock)) return;
   const STKNAME *e = TDataIO::GetNameEntry(rows[r].stk.Packed());
   if (e == nullptr) return;

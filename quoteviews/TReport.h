@@ -12,8 +12,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "controls/TMsgDrawGrid.h"
+#include "datacore/HeldInstrument.h"
 #include "forms/Dialogs.h"
 #include "forms/Menus.h"
 #include "forms/TPanel.h"
@@ -25,6 +27,7 @@
 #include "platform/Ole.h"
 #include "platform/Surface.h"
 #include "pages/TChildView.h"
+#include "quoteviews/BlockDialogActions.h"
 #include "quoteviews/ReportCells.h"
 #include "quoteviews/ReportRows.h"
 
@@ -152,9 +155,15 @@ class TReport : public TChildView, public IQuoteBoardView {
   void N1Click(TObject *Sender);   // 添加板块
   void N3Click(TObject *Sender);   // 关闭板块
   void N12Click(TObject *Sender);  // 板块设置: the frame's command
+  // A user block of 加入自选's sub-menu: the menu's instrument appended to it.
   void AddToUserBlock(TObject *Sender);
   // 加入自选: while no user block fills its sub-menu, the block chooser for the current row
   // (as Alt+Z, which calls it with no sender).
+  //
+  // The menu's commands act on the row the menu was opened on (with no sender, from the
+  // keys: the current row): its instrument and the sub-menu's blocks are taken when the
+  // menu opens and found again by market and code and by block name when a command runs,
+  // as a new name table during the menu's loop may move rows and renumber blocks.
   void A1Click(TObject *Sender);
   void N8Click(TObject *Sender);   // 加入预警
   void N9Click(TObject *Sender);   // 删除 (user blocks)
@@ -314,6 +323,16 @@ class TReport : public TChildView, public IQuoteBoardView {
   TMenuItem *FrameMenuItem(const char *name) const;
   // The current data row's index (0-based), -1 without one.
   int CurrentIndex() const;
+  // The instrument a row command acts on: from the context menu (a sender) the menu's
+  // instrument found again (false after kContractGoneFormat when its contract left the
+  // name table, or without one); from the keys (no sender) the current row's.
+  bool CommandInstrument(TObject *Sender, STKPTR *stk);
+  // The row a row command acts on: the row of CommandInstrument, -1 when the rows no
+  // longer hold it.
+  int CommandRow(TObject *Sender);
+  // Appends the instrument to block N (not yet a member, fewer than 7,168 members) and
+  // saves the user blocks; the views are told (Notify 10).
+  void AddInstrumentToBlock(int block, const STKPTR &stk);
   // After a change of the shown user block's members: positions renumbered, change marks
   // cleared, the user blocks saved, select-first cleared and every view told (Notify 10).
   void UserBlockChanged();
@@ -322,4 +341,8 @@ class TReport : public TChildView, public IQuoteBoardView {
   IDropTarget *dropTarget_ = nullptr;
   int savedSortField_ = 0;
   bool closed_ = false;
+  // Taken when the context menu opens: the current row's instrument and the user blocks
+  // of 加入自选's sub-menu (an item's tag is its block's number then).
+  HeldInstrument menuInstrument_;
+  std::vector<HeldBlock> menuBlocks_;
 };

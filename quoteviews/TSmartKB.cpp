@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "datacore/HeldInstrument.h"
 #include "datacore/TBlockGroup.h"
 #include "datacore/TDataIO.h"
 #include "datacore/TUtilData.h"
@@ -224,9 +225,16 @@ void TSmartKB::Accept() {
       resultIndex = c.index;
       break;
     case SMARTKB_INSTRUMENT: {
+      // The candidate was listed from the table of an earlier keystroke: found again by its
+      // market and code. Gone with a new name table: the list is made again from the table
+      // of now and the wizard stays.
+      STKPTR now;
+      if (!HeldInstrument::Of(instruments_[c.index]).Find(&now)) {
+        Edit1Change(Edit1);
+        return;
+      }
       resultCode = SMARTKB_RESULT_VIEW;
-      const STKNAME &e = instruments_[c.index];
-      attributes.stk = STKPTR(e.market, e.category, e.selfIndex);
+      attributes.stk = now;
       break;
     }
     default:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "DataTestSupport.h"
 #include "datacore/RequestOps.h"
 #include "datacore/TDataIO.h"
+#include "datacore/TMarketData.h"
 #include "datacore/TTradeTime.h"
 #include "datacore/TUtilData.h"
 #include "platform/MessageBox.h"
@@ -107,6 +109,27 @@ class MarketTest : public DataTest {
   }
   static DWORD Packed(int market, int index) {
     return static_cast<DWORD>(market) | (static_cast<DWORD>(index) << 16);
+  }
+  // The market's name table replaced in place, as a new name table from the server replaces
+  // it: `fresh` new contracts ("zz0000", ...) first, then the old ones (in reverse order
+  // when `reversed`) without the one of code `dropped`. Each entry gets its own index.
+  void ReplaceNameTable(int market, int fresh, const char *dropped = "", bool reversed = false) {
+    TMarketData *m = M(market);
+    std::vector<STKNAME> table(m->names, m->names + m->count);
+    if (reversed) std::reverse(table.begin(), table.end());
+    table.erase(std::remove_if(table.begin(), table.end(),
+                               [&](const STKNAME &e) { return std::strncmp(e.code, dropped, sizeof e.code) == 0; }),
+                table.end());
+    for (int i = 0; i < fresh && !table.empty(); ++i) {
+      STKNAME e = table[0];
+      std::snprintf(e.code, sizeof e.code, "zz%04d", i);
+      table.insert(table.begin(), e);
+    }
+    m->count = std::min(static_cast<int>(table.size()), m->capacity);
+    for (int i = 0; i < m->count; ++i) {
+      m->names[i] = table[static_cast<size_t>(i)];
+      m->names[i].selfIndex = static_cast<WORD>(i);
+    }
   }
 
   sim::MarketInstall install;

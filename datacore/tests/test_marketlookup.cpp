@@ -1,9 +1,10 @@
 // Lookups of the market store: entries by handle and by code, the search over markets,
-// trade codes (with the exchange's three-digit month form), markets by short name, and
-// paging through a market's instruments.
+// trade codes (with the exchange's three-digit month form), markets by short name, paging
+// through a market's instruments, and instruments held by market and code found again.
 #include <cstring>
 
 #include "MarketTestSupport.h"
+#include "datacore/HeldInstrument.h"
 
 namespace {
 
@@ -162,6 +163,49 @@ TEST_F(LookupTest, PagingWraps) {
   EXPECT_EQ(m->NextStock(other), other);
   EXPECT_EQ(m->PrevStock(other).index, 7);
   EXPECT_EQ(m->NextStock(STKPTR(3, 0, 2)).category, 2);  // sr1009
+}
+
+// An instrument held across a wait by its market and code: found again at its index in the
+// table of now after the market's name table was replaced in place (two contracts listed
+// ahead of it, one dropped), and not found once the table no longer lists it.
+TEST_F(LookupTest, HeldInstrumentsAreFoundAgainByMarketAndCode) {
+  const HeldInstrument moved = HeldInstrument::Of(STKPTR(0, 0, 5));
+  const HeldInstrument stays = HeldInstrument::Of(STKPTR(1, 0, 5));
+  const HeldInstrument gone = HeldInstrument::Of(STKPTR(0, 0, 7));
+  const HeldInstrument none = HeldInstrument::Of(STKPTR(0, 0, 20));  // past the table
+  EXPECT_STREQ(moved.market, "SHFE");
+  EXPECT_STREQ(moved.code, M(0)->names[5].code);
+  EXPECT_FALSE(none.IsNamed());
+  const std::string goneCode = gone.Code();
+  ReplaceNameTable(0, 2, goneCode.c_str());
+
+  struct Case {
+    const char *name;
+    const HeldInstrument &held;
+    int found;  // the index now, -1 for none
+  };
+  const Case cases[] = {
+      {"moved by two new contracts", moved, 7},
+      {"another market's table unchanged", stays, 5},
+      {"dropped", gone, -1},
+      {"never named", none, -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    STKPTR now;
+    EXPECT_EQ(c.held.Find(&now), c.found >= 0);
+    if (c.found < 0) continue;
+    EXPECT_EQ(now.index, c.found);
+    EXPECT_STREQ(TDataIO::GetNameEntry(now.Packed())->code, c.held.code);
+  }
+  // The names come from a copy of an entry as well (a list kept by a dialog).
+  const STKNAME copy = M(1)->names[3];
+  STKPTR now;
+  ASSERT_TRUE(HeldInstrument::Of(copy).Find(&now));
+  EXPECT_TRUE(now.SameAs(STKPTR(1, 0, 3)));
+  // A short name is matched without regard to case, as the stored files write it.
+  ASSERT_TRUE(HeldInstrument::Named(STKPTR(), "shfe", moved.code).Find(&now));
+  EXPECT_TRUE(now.SameAs(STKPTR(0, 0, 7)));
 }
 
 }  // namespace

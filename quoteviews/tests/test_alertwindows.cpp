@@ -488,7 +488,11 @@ TEST_F(AlertListTest, ModifyPutsTheAlertLastCancelKeepsItFiredOkRearmsIt) {
   EXPECT_EQ(engine->At(2).reasons, static_cast<DWORD>(ALARM_PRICE_UPPER));
   EXPECT_EQ(w->BaseGrid->Row(), 3);
   EXPECT_EQ(w->BaseGrid->Cells(7, 3), "  ");
-  EXPECT_EQ(Resubscribes(), 0u);  // still fired: its quotes are not wanted
+  // Either answer has the subscription rebuilt: it may have been rebuilt while the alert was
+  // out of the list (the frame keeps the quotes of armed alerts only, so this fired one
+  // still adds nothing).
+  driver_.Pump();
+  EXPECT_EQ(Resubscribes(), 1u);
 
   // OK re-arms it; a double click on the grid is "修改" too.
   driver_.AnswerNextModal([&] {
@@ -505,7 +509,7 @@ TEST_F(AlertListTest, ModifyPutsTheAlertLastCancelKeepsItFiredOkRearmsIt) {
   EXPECT_EQ(w->BaseGrid->Cells(7, 3), " ");
   // Armed again: the frame is asked to subscribe its instrument again.
   driver_.Pump();
-  EXPECT_EQ(Resubscribes(), 1u);
+  EXPECT_EQ(Resubscribes(), 2u);
 
   // Its quotes fire it again once one passes the new limit.
   const STKREAL below = Quote(34990), beyond = Quote(35010);

@@ -376,6 +376,47 @@ TEST_F(BlockFormsTest, EditorAddsOnceRemovesAndMovesSelectedRows) {
   delete dlg;
 }
 
+// A new name table arrives while the editor is up (a contract listed ahead of the others,
+// one of the chosen dropped) and the block store is made again. The chosen list keeps what
+// it showed until the editor acts; then each member is found again by its code, the dropped
+// one leaves the list, and the rows the trader picks are the members they show.
+TEST_F(BlockFormsTest, EditorFindsItsMembersAgainAfterANewNameTable) {
+  TModiBk *dlg = new TModiBk(Application);
+  dlg->Show();
+  driver_.Pump();
+  for (int row : {0, 1, 2, 3}) driver_.DoubleClick(dlg->CandidateList, RowPoint(dlg->CandidateList, row));
+  ASSERT_EQ(Codes(dlg->ChosenList), (std::vector<std::string>{"cu2405", "al2405", "fu2405", "au2405"}));
+  ReplaceNameTable(0, 1, "al2405");
+  ReloadBlocks();
+  EXPECT_EQ(Codes(dlg->ChosenList), (std::vector<std::string>{"cu2405", "al2405", "fu2405", "au2405"}));
+
+  // 确定 with a name in use is refused; the list shows the members found again.
+  dlg->NameEdit->SetText("自选一");
+  driver_.AnswerNextMessageBox(IDOK);
+  driver_.Click(dlg->OkBtn);
+  EXPECT_EQ(dlg->ModalResult(), mrNone);
+  EXPECT_EQ(Codes(dlg->ChosenList), (std::vector<std::string>{"cu2405", "fu2405", "au2405"}));
+  // The candidates listed before: a member already chosen and the dropped one add nothing.
+  driver_.DoubleClick(dlg->CandidateList, RowPoint(dlg->CandidateList, 2));
+  driver_.DoubleClick(dlg->CandidateList, RowPoint(dlg->CandidateList, 1));
+  EXPECT_EQ(Codes(dlg->ChosenList), (std::vector<std::string>{"cu2405", "fu2405", "au2405"}));
+  // The row picked is the member it shows.
+  SelectRows(dlg->ChosenList, {1});
+  driver_.Click(dlg->RemoveBtn);
+  EXPECT_EQ(Codes(dlg->ChosenList), (std::vector<std::string>{"cu2405", "au2405"}));
+
+  dlg->NameEdit->SetText("新块");
+  driver_.Click(dlg->OkBtn);
+  EXPECT_EQ(dlg->ModalResult(), mrOk);
+  const BLOCKINFO &image = dlg->Image();
+  ASSERT_EQ(image.count, 2);
+  for (int i = 0; i < 2; ++i) {
+    const char *code = i == 0 ? "cu2405" : "au2405";
+    EXPECT_TRUE(image.members[i].stk.SameAs(STKPTR(0, 0, static_cast<WORD>(M(0)->IndexOfCode(code))))) << code;
+  }
+  delete dlg;
+}
+
 TEST_F(BlockFormsTest, EditorCodeEditFiltersAndEnterAddsTheOnlyCandidate) {
   TModiBk *dlg = new TModiBk(Application);
   dlg->Show();

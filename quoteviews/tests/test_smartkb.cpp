@@ -177,6 +177,36 @@ TEST_F(SmartKBTest, EnterTakesTheSelectedRowAndNoMatchDoesNothing) {
   EXPECT_EQ(kb->ModalResult(), mrCancel);
 }
 
+// The candidates were listed from the table of a keystroke; a new name table replaces it in
+// place before Enter (the market lists its instruments in reverse order, one dropped). Enter
+// takes the contract shown, at its new index; the one dropped is not taken: the list is made
+// again from the new table and the wizard stays.
+TEST_F(SmartKBTest, EnterTakesTheContractShownAfterANewNameTable) {
+  TSmartKB *kb = Wizard();
+  kb->Show();
+  kb->Edit1->SetFocus();
+  driver_.TypeText("cu2406");
+  ASSERT_EQ(Firsts(SMARTKB_INSTRUMENT), std::vector<std::string>{"cu2406"});
+  ReplaceNameTable(0, 0, "al2405", true);
+  driver_.PressKey(VK_RETURN);
+  EXPECT_EQ(kb->accepted, 1);
+  const int now = M(0)->IndexOfCode("cu2406");
+  ASSERT_NE(now, 16);
+  EXPECT_TRUE(kb->attributes.stk.SameAs(STKPTR(0, 0, static_cast<WORD>(now))));
+
+  kb->accepted = 0;
+  kb->SetModalResult(mrNone);
+  kb->Edit1->SetText("");
+  driver_.TypeText("zn2405");
+  ASSERT_EQ(Firsts(SMARTKB_INSTRUMENT), std::vector<std::string>{"zn2405"});
+  ReplaceNameTable(0, 0, "zn2405", true);
+  driver_.PressKey(VK_RETURN);
+  EXPECT_EQ(kb->accepted, 0);
+  EXPECT_EQ(kb->ModalResult(), mrNone);
+  EXPECT_TRUE(Firsts(SMARTKB_INSTRUMENT).empty());
+  driver_.PressKey(VK_ESCAPE);
+}
+
 // Formulas come after the typed sequences, in store order, by the beginning of their name in
 // either case; the list shows the description in green, and Enter (typed or a double click on
 // the row) puts the formula's name into the first pane of the attributes.

@@ -42,32 +42,11 @@
 #include "quoteviews/TInteSort.h"
 #include "quoteviews/TReport.h"
 #include "quoteviews/tests/AlarmTestSupport.h"
+#include "quoteviews/tests/live/LiveViews.h"
 #include "sim/MarketFixtures.h"
 #include "sim/quote/QuoteReplies.h"
 
 namespace {
-
-// A linked trend chart that records its mode switches (the trend chart is a view of its own).
-class LiveTrendView : public StandInChildView, public IChartView {
- public:
-  LiveTrendView(TMultiViewMain *page, TreeNode *node, ViewHistory *history, MVCDATA_12 *data,
-                const VIEW_ATTR_12 *attributes)
-      : StandInChildView(page, node, history, data, attributes) {
-    TakeAttributes(VIEW_TREND, attributes);
-  }
-  void Notify(int code, const STKPTR &stk, DWORD param, LPARAM) override {
-    if (code == kNotifyLinked) attributes.stk = stk, attributes.blockNo = param;
-  }
-  IChartView *AsChart() override { return this; }
-  bool TickMode() const override { return tick; }
-  void ToggleTickMode() override { tick = !tick; }
-  void RepaintInfoBox() override {}
-  void SetZoomLevel(int) override {}
-  void ReloadAll() override {}
-  void ViewCommand(int) override {}
-  bool TickListBrowsing() const override { return false; }
-  bool tick = true;
-};
 
 // The engine's frame, forwarding to the real frame's window and the program's alert windows.
 class ForwardingAlarmFrame : public IAlarmFrame {
@@ -94,14 +73,8 @@ class RankingAlertsLiveTest : public ConnectedFrameTest {
     ConnectedFrameTest::SetUp();
     // Enough instruments in the first market for category blocks of several members.
     peer.EditData([](sim::quote::GeneratedQuoteData &d) { d.SetInstrumentCount(0, 40); });
-    FrameServices services = RecordingFrameServices();
-    ClearViewKinds();
-    AddPageServices(services);
-    AddReportServices(services);
-    AddAlertWindowServices(services);
-    SetFrameServices(services);
+    UseLiveViewServices();
     RegisterInteSortView();
-    RegisterViewClass<LiveTrendView>(VIEW_TREND);
     platform::RecordDrawnTexts(true);
   }
   void TearDown() override {
