@@ -102,6 +102,11 @@ class TMFrame : public TForm, public IMainFrame, public IFrameHandlers, private 
   void ReplacePageHost(int mode);
   void FormCloseQuery(TObject *Sender, bool &CanClose);
   void FormClose(TObject *Sender, TCloseAction &Action);
+  // The screen is gone and the process ends: the stores the shutdown writes that need no
+  // window are written as it writes them (the trading panel's place, the settings and the
+  // window's place, the column schemes, the alerts, the last page, the page itself when it
+  // saves itself). Nothing when the shutdown has run.
+  void SaveOnLostScreen();
   void FormResize(TObject *Sender);
   void FormActivate(TObject *Sender) {}
   void AppHint(TObject *Sender);
@@ -226,7 +231,7 @@ class TMFrame : public TForm, public IMainFrame, public IFrameHandlers, private 
   void OnMessengerAnnounce(LPARAM lParam);
   void ShowMessenger();
   void ReadQuoteAccount();
-  void WriteTradePanelState();
+  void WriteTradePanelState(const char *account);
   void WriteShutdownSettings();
   void ShowTaskBar();
   // WM_ENDSESSION: the frame closes through its shutdown without the exit questions, once
