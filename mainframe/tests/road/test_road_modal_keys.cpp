@@ -381,15 +381,8 @@ TEST_F(RoadModalKeys, RoadTheChartIsReloadedOnlyAfterItsLineDialogCloses) {
   ASSERT_NE(board, nullptr);
   const RECT cell = board->DrawGrid1->CellRect(1, 1);
   driver.Click(board->DrawGrid1, POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
-  board->DrawGrid1->SetFocus();
-  driver.PressKey("Enter");
-  Run(3000);
-  TControl *kline = driver.FindByCaption("K线图", frame);
-  ASSERT_NE(kline, nullptr);
-  driver.Click(kline);
-  Run(3000);
-  TTechForm *chart = Chart();
-  ASSERT_TRUE(ShowsHistory(chart));
+  TTechForm *chart = OpenTechnicalChart();
+  ASSERT_NE(chart, nullptr);
   const STKPTR stk = chart->attributes.stk;
   ASSERT_LE(stk.market, 1) << "a new name table reloads the charts of markets 0 and 1";
   TMarketData *market = TDataIO::Market(stk.market);
