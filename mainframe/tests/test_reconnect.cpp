@@ -15,6 +15,7 @@
 #include "mainframe/FrameMenuBar.h"
 #include "mainframe/tests/MenuBarSupport.h"
 #include "mainframe/tests/ConnectedFrameSupport.h"
+#include "quoteviews/TAlarm.h"
 #include "platform/Gbk.h"
 #include "platform/Process.h"
 #include "sim/quote/SocketIo.h"
@@ -475,6 +476,49 @@ TEST_F(ReconnectMenuTest, ReloadsWaitForTheBoxUpAndRunOnceWhenItCloses) {
     EXPECT_EQ(chart->reloads, reloads + 1);
     EXPECT_EQ(boardRebuilds(), rebuilds + (c.rebuildsBlocks ? 1 : 0));
   }
+}
+
+// While the alerts wait for a new name table (a box up), their indexes may name other
+// contracts: no push tests them; once the box is answered they are read again by their
+// contracts and fire as before.
+TEST_F(ReconnectMenuTest, NoAlertIsTestedWhileTheAlertsWaitForANewNameTable) {
+  auto *f = StartOnline();
+  ASSERT_NE(Show(), nullptr);
+  ASSERT_TRUE(PushLinkTaken());
+  ASSERT_NE(AlarmEngine, nullptr);
+  AlarmEngine->soundOption = false;
+  AlarmData alarm;
+  alarm.instrument = STKPTR(0, 0, 1);
+  alarm.priceUpper = 0.0001f;
+  ASSERT_GE(AlarmEngine->Add(alarm), 0);
+  TMarketData *m0 = TDataIO::Market(0);
+  auto push = [&] {
+    m0->quotes[1].last = 0;
+    ASSERT_EQ(peer.PushQuote(0, 1), 1);
+    ASSERT_TRUE(Until([&] { return m0->quotes[1].last != 0; })) << "no push came";
+  };
+  platform::MessageBoxScript::Clear();
+  platform::MessageBoxScript::Answer answer;
+  answer.result = IDNO;
+  bool pushed = false;
+  answer.onShow = [&] {
+    TMarketData *m1 = TDataIO::Market(1);
+    m1->quotes[5].last = 777;
+    RequestOperations().RequestNameTable(0);
+    RequestOperations().RequestNameTable(1);
+    ASSERT_TRUE(Until([&] { return m1->quotes[5].last == 0; })) << "no name table came";
+    push();
+    EXPECT_EQ(AlarmEngine->At(0).reasons, 0u) << "an alert was tested on an index of the old table";
+    pushed = true;
+  };
+  platform::MessageBoxScript::Queue(answer);
+  EXPECT_EQ(ConnectItem(f, "断开连接(&D)"), "断开连接(&D)");
+  ASSERT_TRUE(pushed);
+  driver.Pump();
+  ASSERT_EQ(AlarmEngine->Count(), 1);
+  EXPECT_EQ(AlarmEngine->At(0).instrument, STKPTR(0, 0, 1));
+  push();
+  EXPECT_NE(AlarmEngine->At(0).reasons, 0u);
 }
 
 }  // namespace
