@@ -87,13 +87,17 @@ bool IsTradingToday(const TMarketData &m, int category) {
   const int c = category >= 0 && category < kMaxCategories ? category : 0;
   return !m.IsWeekend() && PackTimeDate(m.clock) == PackTimeDate(m.tradingDate[c]);
 }
-// Minutes of the category's day that are due at the market clock.
+// Minutes of the category's day that are due at the market clock: none before the first
+// session starts, all after the last one ends (the category's opening and closing minutes
+// may lie before and after them), else the current minute's place in the sessions + 1.
 int MinutesDue(const TMarketData &m, int category) {
   const int total = m.TradingMinutes(category);
   if (!IsTradingToday(m, category)) return total;
+  const int sessions = m.SessionCount(category);
+  if (sessions == 0) return total;
   const int minute = m.minuteOfDay;
-  if (minute < m.OpenMinute(category)) return 0;
-  if (minute >= m.CloseMinute(category)) return total;
+  if (minute < m.Session(category, 0).start) return 0;
+  if (minute >= m.Session(category, sessions - 1).end) return total;
   return m.MinuteIndex(category, minute) + 1;
 }
 float Sanitize(float v) { return std::isfinite(v) ? v : 0.0f; }

@@ -577,8 +577,10 @@ void TRealDataClnt::ApplyClock(int minute) {
   g_lastClockTick = now != 0 ? now : 1;
   if (minute > kLateEveningMinute) {
     g_lateEvening = true;
-  } else if (g_lateEvening && minute < previous) {
-    // Past midnight: also when the records of 00:00 to 00:59 never came.
+  } else if (g_lateEvening && minute < kDateRollBeforeMinute) {
+    // Past midnight: a minute of the early morning after a late evening, also when the
+    // records of 00:00 to 00:59 never came. A server clock stepped back in the evening
+    // (23:01, then 23:00) is not a new day.
     PackedDateNextDay(ProgramClock);
     g_lateEvening = false;
   }

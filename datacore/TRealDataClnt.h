@@ -52,8 +52,10 @@ constexpr int kLogoutNoticeSize = 148;
 constexpr int kMaxSubscription = 256;
 constexpr int kChangeRingSize = 2048;
 constexpr int kDefaultRealTimePort = 13153;
-// Minute of day above which the next clock record below the previous one is the next day.
+// Minute of day above which a clock record marks the late evening: the next record of the
+// early morning (a minute below kDateRollBeforeMinute, noon) is the next day.
 constexpr int kLateEveningMinute = 1380;
+constexpr int kDateRollBeforeMinute = 720;
 // The slow-network message is asked for at most once in this many milliseconds.
 constexpr DWORD kSlowNetworkCheckMs = 2700000;
 

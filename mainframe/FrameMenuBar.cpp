@@ -17,6 +17,7 @@
 #include "mainframe/HotkeyCommands.h"
 #include "mainframe/TMFrame.h"
 #include "pages/ViewDefaults.h"
+#include "quoteviews/HotKeyText.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
@@ -28,6 +29,8 @@ constexpr const char *kTradingSettings = "..\\CFG\\TRADING.INI";
 constexpr const char *kMarketSuffix = "市场";
 constexpr const char *kSystemBlocks = "系统板块";
 constexpr const char *kUserBlocks = "自选板块";
+// The hot-key command that zooms the active view or restores the page (F7 by default).
+constexpr int kZoomCommand = 40;
 
 // The items of "画线工具" by tool number 1 to 29 (the drawing-tool box's names).
 constexpr const char *kLineTools[] = {
@@ -600,13 +603,14 @@ void TFrameMenus::ReferZoneClick(TObject *Sender) {
 
 void TFrameMenus::N1Click(TObject *) {
   connectItem->Caption = RequestLink() && RealTimeLink() ? "断开连接(&D)" : "连接主站(&C)";
-  // The key text after the blanks stays as the hot-key captions left it.
+  // The zoom command's key as the hot-key table binds it now.
   IPageHost *page = frame_.PageHost();
   const bool zoomed = page && page->ZoomedView();
-  const std::string caption = zoomItem->Caption;
-  const size_t keyText = caption.find("  ");
-  zoomItem->Caption = std::string(zoomed ? "窗口还原" : "窗口放大") +
-                      (keyText == std::string::npos ? std::string() : caption.substr(keyText));
+  char key[48];
+  CommandKeyText(kZoomCommand, key, sizeof key);
+  char caption[96];
+  std::snprintf(caption, sizeof caption, zoomed ? "窗口还原      %s" : "窗口放大      %s", key);
+  zoomItem->Caption = caption;
 }
 
 void TFrameMenus::MenuItem143Click(TObject *) {

@@ -112,15 +112,21 @@ void TFrameMenus::OpenPageClick(TObject *Sender) {
 void TFrameMenus::OpenPage(int tag) {
   IPageHost *page = frame_.PageHost();
   if (!page || tag < 0 || tag > PageCount) return;
+  // The page asked for is kept by its file: saving the current page under the question
+  // (a new page of the table) reads the table again.
+  const std::string wanted = tag > 0 ? PageTable[tag - 1].path : "";
   if (!SaveQuestion()) return;
+  if (tag > 0) {
+    const int now = wanted.empty() ? -1 : FindPageByPath(wanted.c_str());
+    tag = now >= 0 ? now + 1 : -1;
+  }
   if (tag == 0) {
     page->SwitchPage(kDefaultPagePath, 2);
     RebuildPageMenu(0);
     WriteLastPage(kDefaultPagePath);
     return;
   }
-  const CPageData &entry = PageTable[tag - 1];
-  if (!CanOpen(entry.path)) {
+  if (tag < 0 || !CanOpen(PageTable[tag - 1].path)) {
     // The page file has gone: the table is read again and both menus rebuilt from it, so
     // that no item is left naming another page.
     LoadPageIndex(frame_.Handle());
@@ -128,7 +134,7 @@ void TFrameMenus::OpenPage(int tag) {
     MessageBox(frame_.Handle(), "指定的页面不存在。  ", "提示", MB_OK | MB_ICONERROR | MB_TOPMOST);
     return;
   }
-  const std::string path = entry.path;
+  const std::string path = PageTable[tag - 1].path;
   page->SwitchPage(path.c_str(), 0);
   RebuildPageMenu(tag);
   WriteLastPage(page->PagePath()[0] ? page->PagePath() : path.c_str());

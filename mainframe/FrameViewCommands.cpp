@@ -456,8 +456,14 @@ void TFrameMenus::LineClick(TObject *Sender) {
     if (lineToolBox_) lineToolBox_->SetButtonDown(tool, true);
     return;
   }
-  if (MessageBox(frame_.Handle(), "删除所有的自画线吗？  ", "确认", MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) == IDYES)
-    RunOnTechChart(ViewMenuCommand::DeleteAllLines, 0);
+  // The lines of the chart the question is asked for: the chart active now, on the
+  // instrument it shows now. One that is no longer so when the answer comes loses nothing.
+  IView *chart = ActiveView();
+  const STKPTR shown = chart->Instrument();
+  if (MessageBox(frame_.Handle(), "删除所有的自画线吗？  ", "确认", MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) != IDYES)
+    return;
+  if (ActiveView() != chart || ActiveKind() != VIEW_TECH || !(chart->Instrument() == shown)) return;
+  RunOnTechChart(ViewMenuCommand::DeleteAllLines, 0);
 }
 
 void TFrameMenus::Line28Click(TObject *Sender) {

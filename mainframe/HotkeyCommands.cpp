@@ -267,6 +267,15 @@ void TradingCommand(IMainFrame &frame) {
   if (buttons && buttons->CanFocus()) buttons->SetFocus();
 }
 
+// The instrument a view offers to a block: a board's current row, a chart's instrument.
+STKPTR OfferedInstrument(IView *view) {
+  if (IQuoteBoardView *board = view->AsQuoteBoard()) {
+    const int row = board->CurrentRow() - 1;
+    return row >= 0 && row < board->RowCount() ? board->RowInstrument(row) : STKPTR();
+  }
+  return view->Instrument();
+}
+
 void AddToUserBlockCommand(IMainFrame &frame) {
   IView *active = Active(frame);
   if (!active) return;
@@ -274,10 +283,14 @@ void AddToUserBlockCommand(IMainFrame &frame) {
   if (kind != VIEW_REPORT && !IsChartKind(kind)) return;
   const BlockChooserFn &choose = BlockChooser();
   if (!choose) return;
+  // The instrument is the one shown when the command is given: a board sorted again while
+  // the chooser is up has another instrument in its current row, and that one is not added.
+  const STKPTR offered = OfferedInstrument(active);
   frame.SetModalDialogOpen(true);
   const int block = choose(frame, "加入自选板块", kBlockDialogChoose);
   frame.SetModalDialogOpen(false);
   if (block < 0) return;
+  if (Active(frame) != active || !(OfferedInstrument(active) == offered)) return;
   if (IViewCommands *c = CommandsOf(active)) c->AddToUserBlock(block);
 }
 

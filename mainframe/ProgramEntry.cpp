@@ -22,6 +22,7 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/Profile.h"
+#include "platform/ScreenBackend.h"
 #include "platform/SessionSignals.h"
 
 namespace {
@@ -150,8 +151,11 @@ int NorvonEntry(const EntryOptions &options) {
     if (GetFileAttributes(".\\norvico.ico") != INVALID_FILE_ATTRIBUTES) Application->Icon()->LoadFromFile(".\\norvico.ico");
     // 9. The main frame and the loop.
     frame = Application->CreateForm<TMFrame>();
-    // A log-out (TERM) or Ctrl+C closes the frame through its shutdown, in its loop.
+    // A log-out (TERM), Ctrl+C or the closed terminal (HUP) closes the frame through its
+    // shutdown, in its loop.
     if (frame->HandleAllocated()) platform::EndSessionOnSignals(frame->Handle());
+    // A lost display ends the process: what needs no window is written first.
+    platform::SetScreenLostHandler([frame] { frame->SaveOnLostScreen(); });
     if (options.running) options.running(*frame);
     Application->Run();
   } catch (const std::exception &e) {
@@ -160,6 +164,7 @@ int NorvonEntry(const EntryOptions &options) {
     Application->ShowException(nullptr);
   }
   platform::EndSessionOnSignals(nullptr);
+  platform::SetScreenLostHandler(nullptr);
   if (frame) {
     if (Application->MainForm() == frame) Application->SetMainForm(nullptr);
     delete frame;

@@ -520,27 +520,7 @@ void TMFrame::FormClose(TObject *, TCloseAction &) {
   tradingEngine_->TradeFinalize();
   tradingEngine_->FreeContractTable();
   // 3. The trading panel's state in the investor's folder.
-  if (account[0] && tradingPanel_->PanelVisible() && IsPlainFileName(account, 16)) {
-    char investorConsign[MAX_PATH];
-    std::snprintf(investorConsign, sizeof investorConsign, "%s%s\\Consign.ini", UserPath, account);
-    char value[64];
-    if (tradingPanel_->Docked()) {
-      std::snprintf(value, sizeof value, "%i", std::max(tradingPanel_->PanelHeight(), kTradePanelMinimum));
-      WritePrivateProfileString("UI", "WndHeight", value, investorConsign);
-      char userConsign[MAX_PATH];
-      UserFile(userConsign, sizeof userConsign, "Consign.ini");
-      WritePrivateProfileString("UI", "WndHeight", value, userConsign);
-    } else {
-      const RECT r = tradingPanel_->FloatBounds();
-      std::snprintf(value, sizeof value, "%i,%i,%i,%i", r.left, r.top, r.right - r.left, r.bottom - r.top);
-      WritePrivateProfileString("UI", "FloatPos", value, investorConsign);
-    }
-    WritePrivateProfileString("UI", "HideTradePanel", tradingPanel_->HideTradePanel() ? "1" : "0", investorConsign);
-    std::snprintf(value, sizeof value, "%i", tradingPanel_->PositionPercent());
-    WritePrivateProfileString("UI", "PPercent", value, investorConsign);
-    std::snprintf(value, sizeof value, "%i", tradingPanel_->OrderTag());
-    WritePrivateProfileString("UI", "OrderTag", value, investorConsign);
-  }
+  WriteTradePanelState(account);
   // 4. The ticker; no more reconnects.
   while (status_.tickerList) {
     TickerNode *next = status_.tickerList->next;
@@ -589,6 +569,46 @@ void TMFrame::FormClose(TObject *, TCloseAction &) {
   delete blockStore;
   blockStore = nullptr;
   menuBar->Destroy();
+}
+
+// The trading panel's place and state in the investor's folder (shutdown step 3).
+void TMFrame::WriteTradePanelState(const char *account) {
+  if (!account[0] || !tradingPanel_->PanelVisible() || !IsPlainFileName(account, 16)) return;
+  char investorConsign[MAX_PATH];
+  std::snprintf(investorConsign, sizeof investorConsign, "%s%s\\Consign.ini", UserPath, account);
+  char value[64];
+  if (tradingPanel_->Docked()) {
+    std::snprintf(value, sizeof value, "%i", std::max(tradingPanel_->PanelHeight(), kTradePanelMinimum));
+    WritePrivateProfileString("UI", "WndHeight", value, investorConsign);
+    char userConsign[MAX_PATH];
+    UserFile(userConsign, sizeof userConsign, "Consign.ini");
+    WritePrivateProfileString("UI", "WndHeight", value, userConsign);
+  } else {
+    const RECT r = tradingPanel_->FloatBounds();
+    std::snprintf(value, sizeof value, "%i,%i,%i,%i", r.left, r.top, r.right - r.left, r.bottom - r.top);
+    WritePrivateProfileString("UI", "FloatPos", value, investorConsign);
+  }
+  WritePrivateProfileString("UI", "HideTradePanel", tradingPanel_->HideTradePanel() ? "1" : "0", investorConsign);
+  std::snprintf(value, sizeof value, "%i", tradingPanel_->PositionPercent());
+  WritePrivateProfileString("UI", "PPercent", value, investorConsign);
+  std::snprintf(value, sizeof value, "%i", tradingPanel_->OrderTag());
+  WritePrivateProfileString("UI", "OrderTag", value, investorConsign);
+}
+
+void TMFrame::SaveOnLostScreen() {
+  // The shutdown wrote them, or is writing them.
+  if (shutDown_) return;
+  char account[17] = {};
+  tradingEngine_->GetInvestorAccount(account);
+  WriteTradePanelState(account);
+  WriteShutdownSettings();
+  if (const FrameServices &services = GetFrameServices(); services.saveColumnSchemes) services.saveColumnSchemes();
+  if (AlarmEngine) AlarmEngine->Save();
+  if (pageHost_) {
+    const char *path = pageHost_->PagePath();
+    if (path && path[0]) WriteLastPage(path);
+    if (menus_->Checked(FrameMenuFlag::AutoSavePage)) pageHost_->SavePage(2);
+  }
 }
 
 void TMFrame::WriteShutdownSettings() {

@@ -25,6 +25,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "elib/EArray.h"
 #include "elib/EMenuBar.h"
@@ -100,6 +102,11 @@ class TMFrame : public TForm, public IMainFrame, public IFrameHandlers, private 
   void ReplacePageHost(int mode);
   void FormCloseQuery(TObject *Sender, bool &CanClose);
   void FormClose(TObject *Sender, TCloseAction &Action);
+  // The screen is gone and the process ends: the stores the shutdown writes that need no
+  // window are written as it writes them (the trading panel's place, the settings and the
+  // window's place, the column schemes, the alerts, the last page, the page itself when it
+  // saves itself). Nothing when the shutdown has run.
+  void SaveOnLostScreen();
   void FormResize(TObject *Sender);
   void FormActivate(TObject *Sender) {}
   void AppHint(TObject *Sender);
@@ -224,7 +231,7 @@ class TMFrame : public TForm, public IMainFrame, public IFrameHandlers, private 
   void OnMessengerAnnounce(LPARAM lParam);
   void ShowMessenger();
   void ReadQuoteAccount();
-  void WriteTradePanelState();
+  void WriteTradePanelState(const char *account);
   void WriteShutdownSettings();
   void ShowTaskBar();
   // WM_ENDSESSION: the frame closes through its shutdown without the exit questions, once
@@ -254,6 +261,21 @@ class TMFrame : public TForm, public IMainFrame, public IFrameHandlers, private 
   bool ActOnWizardChoice(IKeyboardWizard &wizard);
   bool TypedIntoSecondInstrumentDialog(HWND target);
   void HandWizardInstrumentToChooser(IKeyboardWizard &wizard);
+
+  // Reloads that replace what a handler waiting in a modal loop may hold (a chart's drawn
+  // lines and objects, the block store's numbers, the alert list) wait until no modal loop
+  // of the program runs and then run once, however often they were asked for meanwhile.
+  // Charts by market and category; 255 for any (market 255: every chart, also an empty one).
+  void ReloadChartsWhenNoModal(int market, int category);
+  void ScheduleWaitingReloads();
+  void RunWaitingReloads();
+  // The name-table reply's part that rebuilds the block store and the alerts.
+  void FinishNameTable();
+  struct WaitingReloads {
+    bool scheduled = false;
+    bool nameTable = false;
+    std::vector<std::pair<int, int>> charts;
+  } waitingReloads_;
 
   // Connection helpers.
   void DeleteRequestLink();

@@ -203,11 +203,12 @@ void TMFrame::ReRequestAfterConnect(bool withRequestLinkPart) {
           v->AsQuoteBoard()->ResortAfterReconnect();
           resorted = true;
         }
-      } else if (v->Kind() == VIEW_TREND || v->Kind() == VIEW_TECH) {
-        v->Reload();
       }
     }
   }
+  // A chart's reload makes its drawn objects anew: under a dialog of the program it waits
+  // for the dialog to close.
+  ReloadChartsWhenNoModal(255, 255);
   if (!resorted) UpdatePushSubscription(true);
   if (withRequestLinkPart) RequestLinkPart();
 }

@@ -1,6 +1,7 @@
 // TMFrame: the hub of the program's own messages (frame/FrameMessages.h): the window procedure,
 // the message map, the quote push and view requests, the server replies and the broadcast
 // to the views.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -298,7 +299,10 @@ void TMFrame::OnViewNotify(TMessage &m) {
     tradingPanel_->UpdateOrderPanelQuote(quote);
   }
   // 4. The alerts.
-  if (menus_->Checked(FrameMenuFlag::AlarmSwitch) && AlarmEngine) AlarmEngine->CheckQuote(stk, quote);
+  //    While a new name table waits for the alerts to be loaded again, their indexes may
+  //    name other contracts: none is tested until then.
+  if (menus_->Checked(FrameMenuFlag::AlarmSwitch) && AlarmEngine && !waitingReloads_.nameTable)
+    AlarmEngine->CheckQuote(stk, quote);
   // 5. The price series.
   CDataAgent::DispatchRealData(stk, quote, mask);
   // 6. The status bar's index instruments.
@@ -442,13 +446,12 @@ void TMFrame::OnServerReply(WPARAM wParam, LPARAM lParam) {
 
 void TMFrame::OnNameTableReply(int marketNo) {
   if (marketNo != 1) return;
-  // The strip's block is kept by its name, shown or hidden: the block store made again
-  // below may give its number to another block or to none.
-  {
-    const BLOCKINFO *block = quoteStrip_->Block();
-    WriteUserString("Parameter", "QuoteBlock", block ? block->name : "");
-  }
-  if (AlarmEngine) AlarmEngine->Save();
+  // The reply has already rewritten the name tables of markets 0 and 1 in place: at once the
+  // quote records and day data of the old order go, the status bar's index instruments are
+  // looked up again and the price series reloaded from their files (as any stored file
+  // reloads them). The block store, the boards, the charts and the alerts are rebuilt once
+  // no modal loop runs: a dialog waiting meanwhile keeps the block numbers, the drawn lines
+  // and the alert list it was opened on.
   for (int m = 0; m <= 1; ++m) {
     if (TMarketData *market = TDataIO::Market(m)) {
       for (int c = 0; c < market->CategoryCount(); ++c) {
@@ -457,20 +460,66 @@ void TMFrame::OnNameTableReply(int marketNo) {
       }
     }
   }
-  TBlockGroup::Load();
-  if (infoWindows_) infoWindows_->RefreshSecondInstrument();
   FindIndexInstruments();
   for (int m = 0; m <= 1; ++m) {
     if (TMarketData *market = TDataIO::Market(m)) {
       for (int c = 0; c < market->CategoryCount(); ++c) CDataAgent::ReloadMarket(m, c);
     }
   }
+  waitingReloads_.nameTable = true;
+  ReloadChartsWhenNoModal(0, 255);
+  ReloadChartsWhenNoModal(1, 255);
+}
+
+void TMFrame::FinishNameTable() {
+  // The strip's block is kept by its name, shown or hidden: the block store made again
+  // below may give its number to another block or to none.
+  {
+    const BLOCKINFO *block = quoteStrip_->Block();
+    WriteUserString("Parameter", "QuoteBlock", block ? block->name : "");
+  }
+  // Saved by the market and code each alert was taken with, loaded again by them below.
+  if (AlarmEngine) AlarmEngine->Save();
+  TBlockGroup::Load();
+  if (infoWindows_) infoWindows_->RefreshSecondInstrument();
   ForEachView(pageHost_, [](IView *v) {
     if (v->Kind() == VIEW_REPORT) v->Notify(kNotifyMarketData, NoInstrument(), v->BlockNumber(), 0);
   });
-  ForEachView(pageHost_, [](IView *v) {
-    if (IsChart(v) && v->Instrument().market <= 1 && !v->Instrument().IsEmpty()) v->Reload();
+}
+
+void TMFrame::ReloadChartsWhenNoModal(int market, int category) {
+  const std::pair<int, int> key{market, category};
+  if (std::find(waitingReloads_.charts.begin(), waitingReloads_.charts.end(), key) == waitingReloads_.charts.end())
+    waitingReloads_.charts.push_back(key);
+  ScheduleWaitingReloads();
+}
+
+void TMFrame::ScheduleWaitingReloads() {
+  if (waitingReloads_.scheduled) return;
+  waitingReloads_.scheduled = true;
+  Application->RunWhenNoModal([this, alive = AliveToken()] {
+    if (alive.expired()) return;
+    RunWaitingReloads();
   });
+}
+
+void TMFrame::RunWaitingReloads() {
+  WaitingReloads waiting = std::move(waitingReloads_);
+  waitingReloads_ = WaitingReloads();
+  if (shutDown_) return;
+  if (waiting.nameTable) FinishNameTable();
+  auto wanted = [&](const STKPTR &stk) {
+    for (const auto &[market, category] : waiting.charts) {
+      if (market == 255) return true;
+      if (stk.IsEmpty() || stk.market != market) continue;
+      if (category == 255 || stk.category == category) return true;
+    }
+    return false;
+  };
+  ForEachView(pageHost_, [&](IView *v) {
+    if (IsChart(v) && wanted(v->Instrument())) v->Reload();
+  });
+  if (!waiting.nameTable) return;
   {
     char name[64] = {};
     ReadUserString("Parameter", "QuoteBlock", "", name, sizeof name);

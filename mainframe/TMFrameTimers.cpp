@@ -177,14 +177,8 @@ void TMFrame::Timer1Timer(TObject *) {
         if (!NewDayDue(*market, c)) continue;
         market->tradingDate[c] = market->clock;
         CDataAgent::ReloadMarket(m, c);
-        if (!pageHost_) continue;
-        for (int i = pageHost_->ViewCount() - 1; i >= 0; --i) {
-          if (i >= pageHost_->ViewCount()) continue;
-          IView *v = pageHost_->ViewAt(i);
-          if (!v || (v->Kind() != VIEW_TREND && v->Kind() != VIEW_TECH)) continue;
-          const STKPTR stk = v->Instrument();
-          if (!stk.IsEmpty() && stk.market == m && stk.category == c) v->Reload();
-        }
+        // The charts of the category once no dialog of the program is open.
+        ReloadChartsWhenNoModal(m, c);
       }
     }
   }

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/Message.h"
+#include "platform/ScreenBackend.h"
 #include "platform/Threads.h"
 #include "platform/Window.h"
 #include "platform/WindowInternal.h"
@@ -112,6 +113,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     s.records.push_back(std::move(r));
   }
   int result = answer.result ? answer.result : MessageBoxScript::DefaultButton(type);
+  // With the screen lost no one can answer: the default button at once.
+  if (platform::ScreenLost()) return MessageBoxScript::DefaultButton(type);
 
   // The box is modal to its owner's top-level window: that window is disabled while the
   // box's loop runs. A child window given as owner stays enabled, so that it can take the

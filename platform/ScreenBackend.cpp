@@ -3,9 +3,13 @@
 // key state and the pointer.
 #include "platform/ScreenBackend.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <deque>
 #include <utility>
 
@@ -152,6 +156,32 @@ void SetScreenBackend(std::unique_ptr<ScreenBackend> backend) {
 }
 
 bool win::ScreenShowsPictures() { return g_showsPictures.load(); }
+
+namespace {
+
+std::function<void()> &LostScreenHandler() {
+  static auto *handler = new std::function<void()>();
+  return *handler;
+}
+std::atomic<bool> g_screenLost{false};
+
+}  // namespace
+
+void SetScreenLostHandler(std::function<void()> lastWords) { LostScreenHandler() = std::move(lastWords); }
+
+bool ScreenLost() { return g_screenLost.load(); }
+
+void EndOnLostScreen() {
+  // Lost again while the last words ran (they reached the dead screen after all): the end.
+  if (g_screenLost.exchange(true)) _exit(1);
+  // The dead screen is not deleted: its teardown would talk to the lost connection.
+  (void)ScreenSlot().release();
+  ScreenSlot().reset(new HeadlessScreen());
+  g_showsPictures = false;
+  if (const std::function<void()> &lastWords = LostScreenHandler()) lastWords();
+  std::fflush(nullptr);
+  _exit(1);
+}
 
 HWND DeliverMouseInput(UINT message, POINT pt, int wheelDelta, uint32_t eventMs) {
   const bool isDown = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;

@@ -12,6 +12,7 @@
 // nothing else changes for the users of the window layer.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -90,6 +91,19 @@ class ScreenBackend {
 ScreenBackend &Screen();
 // Installs a backend; call before any window exists. Null restores the headless screen.
 void SetScreenBackend(std::unique_ptr<ScreenBackend> backend);
+
+// The end of a real screen: when its connection is lost (the display server ended or the
+// link to it broke) the process ends. Before it ends, the function set here runs once, on
+// the thread that found the loss, with the headless screen in place: the program writes
+// there what it keeps that needs no window. Boxes shown meanwhile take their default button
+// at once, as no one can answer them. An empty function sets none.
+void SetScreenLostHandler(std::function<void()> lastWords);
+// True once the screen in use was lost.
+bool ScreenLost();
+// Called by a screen backend whose connection is lost: the backend is left as it is (its
+// connection takes no more requests) and the headless screen put in its place, the
+// function above runs, and the process ends with status 1.
+[[noreturn]] void EndOnLostScreen();
 
 // A real screen if there is one: with DISPLAY set and its X server reachable, installs
 // the X11 screen and returns true; otherwise keeps the headless screen and says why on

@@ -38,6 +38,7 @@ struct Watcher {
   std::atomic<HWND> window{nullptr};
   struct sigaction oldTerm {};
   struct sigaction oldInt {};
+  struct sigaction oldHup {};
 };
 
 Watcher &TheWatcher() {
@@ -60,6 +61,7 @@ void Stop(Watcher &w) {
   if (!w.thread.joinable()) return;
   sigaction(SIGTERM, &w.oldTerm, nullptr);
   sigaction(SIGINT, &w.oldInt, nullptr);
+  sigaction(SIGHUP, &w.oldHup, nullptr);
   const char byte = kStop;
   while (write(w.pipe[1], &byte, 1) < 0 && errno == EINTR) {
   }
@@ -93,6 +95,7 @@ bool EndSessionOnSignals(HWND window) {
   action.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &action, &w.oldTerm);
   sigaction(SIGINT, &action, &w.oldInt);
+  sigaction(SIGHUP, &action, &w.oldHup);
   return true;
 }
 

@@ -64,9 +64,27 @@ int QuietErrorHandler(Display *dpy, XErrorEvent *e) {
   return 0;
 }
 
+// The display of the screen in use. Its connection lost (the server ended or the link to it
+// broke), the program's last words run and the process ends (EndOnLostScreen); a lost
+// connection of any other display ends the process as Xlib's own handler does.
+std::atomic<Display *> g_screenDisplay{nullptr};
+XIOErrorHandler g_previousIoHandler = nullptr;
+
+int LostConnectionHandler(Display *dpy) {
+  if (dpy != nullptr && dpy == g_screenDisplay.load()) {
+    std::fprintf(stderr, "X11 screen: the connection to the display was lost\n");
+    EndOnLostScreen();
+  }
+  if (g_previousIoHandler) return g_previousIoHandler(dpy);
+  _exit(1);
+}
+
 void InstallQuietErrorHandler() {
   static std::once_flag once;
-  std::call_once(once, [] { XSetErrorHandler(QuietErrorHandler); });
+  std::call_once(once, [] {
+    XSetErrorHandler(QuietErrorHandler);
+    g_previousIoHandler = XSetIOErrorHandler(LostConnectionHandler);
+  });
 }
 
 // Counts the errors of the requests made while it lives (it syncs to see them).
@@ -989,7 +1007,11 @@ struct X11Screen::Impl {
 X11Screen::X11Screen() : d_(new Impl) {}
 
 X11Screen::~X11Screen() {
-  if (d_->dpy) SetClipboardShare(nullptr);
+  if (d_->dpy) {
+    Display *mine = d_->dpy;
+    g_screenDisplay.compare_exchange_strong(mine, nullptr);
+    SetClipboardShare(nullptr);
+  }
   std::lock_guard<std::mutex> lk(d_->mu);
   Display *dpy = d_->dpy;
   if (!dpy) return;
@@ -1024,6 +1046,7 @@ std::unique_ptr<X11Screen> X11Screen::Open(const char *displayName, std::string 
   std::unique_ptr<X11Screen> s(new X11Screen);
   Impl &d = *s->d_;
   d.dpy = dpy;
+  g_screenDisplay = dpy;
   d.screen = DefaultScreen(dpy);
   d.root = RootWindow(dpy, d.screen);
   d.visual = DefaultVisual(dpy, d.screen);

@@ -192,6 +192,52 @@ TEST_F(DataAgentTest, PushesOutsideTheSessionsChangeNothing) {
   EXPECT_EQ(Notices(w).size(), 2u);
 }
 
+// The categories open at 09:00 and close at 16:00, their sessions run 10:00-11:30 and
+// 13:30-15:00: the minutes due count from the first session's start to the last one's end.
+TEST_F(DataAgentTest, MinutesDueCountFromTheFirstSessionNotTheOpeningMinute) {
+  std::vector<MKINFO> records = sim::FixtureMarketRecords(4000);
+  for (int c = 0; c < records[0].categoryCount; ++c) {
+    sim::SetCategory(records[0], c, "早开", {{600, 690}, {810, 900}});
+    records[0].categories[c].openMinute = 540;
+    records[0].categories[c].closeMinute = 960;
+  }
+  Install(8, records);
+  // Built from the files, as at the fixture's start (no request link to fetch names from).
+  SetRequestOps(nullptr);
+  ASSERT_TRUE(Build());
+  SetRequestOps(&ops);
+  ASSERT_EQ(M(0)->OpenMinute(0), 540);
+  ASSERT_EQ(M(0)->Session(0, 0).start, 600);
+  HWND w = Chart();
+  struct Case {
+    const char *name;
+    int hour, minute;  // at market 0
+    int count;         // minutes after a deal: the minutes due + 1
+  };
+  const Case cases[] = {
+      {"opened, before the first session", 9, 30, 1},
+      {"in the first session", 10, 5, 7},
+      {"in the break, its first half: the morning's last minute", 12, 0, 91},
+      {"after the last session, before the close", 15, 30, 181},
+  };
+  int index = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ++index;
+    SetProgramClock(ShiftPackTimeHours(PackTime(2024, 5, 7, c.hour, c.minute), -Record(0).hourShift));
+    M(0)->SetClock(ProgramClock);
+    M(0)->ResetTradingDates();
+    ASSERT_TRUE(M(0)->IsInSession(M(0)->GetCategory(index)));
+    const int a = CDataAgent::Attach(Stk(0, index), AGENT_MINUTES, 0, w);
+    Quote(0, index).volume = 0;
+    Deal(0, index, 5005, 10);
+    const CDataAgent *agent = CDataAgent::At(a);
+    ASSERT_EQ(agent->count, c.count);
+    EXPECT_EQ(static_cast<const MinuteRecord *>(agent->series)[c.count - 1].close, 5005u);
+    CDataAgent::Detach(a, w);
+  }
+}
+
 TEST_F(DataAgentTest, MinuteDetailFollowsTheClockAndFeedsTodaysBars) {
   HWND w = Chart();
   const int bars = CDataAgent::Attach(Stk(0, 5), AGENT_MINBARS, 5, w);

@@ -411,6 +411,37 @@ TEST_F(RealTimeLinkTest, ClockRecordsMoveTheClocksAndRollTheDate) {
   EXPECT_EQ(ProgramClock, PackTime(2024, 5, 9, 13, 20));
 }
 
+// Clock records as the server pushes them: the date steps only into the early morning.
+TEST_F(RealTimeLinkTest, PushedClockRecordsRollTheDateOnlyPastMidnight) {
+  StartPeer();
+  ASSERT_TRUE(Connect());
+  struct Case {
+    const char *name;
+    std::vector<uint16_t> minutes;  // UTC minutes of the day, in the order pushed
+    PACKTIME want;                  // the program clock after the last one
+  };
+  const Case cases[] = {
+      {"the server's clock stepped back at 23:01", {1381, 1380}, PackTime(2024, 5, 7, 23, 0)},
+      {"stepped back twice in the evening", {1385, 1381, 1383}, PackTime(2024, 5, 7, 23, 3)},
+      {"23:59 then midnight", {1439, 0}, PackTime(2024, 5, 8, 0, 0)},
+      {"23:59 then 01:00 (the 00:xx records never came)", {1439, 60}, PackTime(2024, 5, 8, 1, 0)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TRealDataClnt::ResetClockState();
+    SetProgramClock(PackTime(2024, 5, 7, 22, 0));
+    for (uint16_t minute : c.minutes) {
+      ASSERT_EQ(peer.PushClock(minute), 1);
+      ASSERT_TRUE(Until([&] { return static_cast<int>(PackTimeHour(ProgramClock) * 60 + PackTimeMinute(ProgramClock)) == minute; }));
+    }
+    EXPECT_EQ(ProgramClock, c.want);
+    // Every market's clock follows: market 0 runs 11 hours ahead.
+    PACKTIME market0 = c.want;
+    market0 = ShiftPackTimeHours(market0, 11);
+    EXPECT_EQ(M(0)->clock, market0);
+  }
+}
+
 TEST_F(RealTimeLinkTest, ReconnectTakesTheDateFromTheSystemClock) {
   const SYSTEMTIME local = platform::MakeSystemTime(2024, 5, 9, 9, 12);
   platform::UseTestClock(1000, local, 480);  // 01:12 UTC

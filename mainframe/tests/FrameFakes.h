@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -271,8 +272,12 @@ class FakePageHost : public IPageHost {
   }
   bool SavePage(int kind) override {
     Trace("page.SavePage " + std::to_string(kind));
+    if (onSave) onSave(kind);
     return saveSucceeds;
   }
+  // What a save does besides (a save under a new name writes a page file and reads the page
+  // table again).
+  std::function<void(int)> onSave;
   bool ShowInLinkedViews(const VIEW_ATTR_12 &, bool zoom) override {
     Trace(std::string("page.ShowInLinkedViews ") + (zoom ? "1" : "0"));
     return linkedTakes;

@@ -422,6 +422,26 @@ TEST_F(CommandTest, AFoldedClassicPanelKeepsTheFocusWhereItWas) {
   EXPECT_EQ(driver.FocusedControl(), trading->Get<TWinControl>("XPEdit1"));
 }
 
+// 加入自选 adds what the board showed when the command was given: a board whose current
+// row holds another instrument by the time the block is chosen (sorted again meanwhile)
+// adds nothing.
+TEST_F(CommandTest, AddingToAUserBlockKeepsToTheRowItWasGivenOn) {
+  CommandView *board = Active(VIEW_REPORT);
+  board->rows = {STKPTR(0, 0, 3), STKPTR(0, 0, 4)};
+  board->currentRow = 1;
+  for (const bool resorted : {false, true}) {
+    SCOPED_TRACE(resorted ? "sorted again under the chooser" : "as it was");
+    board->rows = {STKPTR(0, 0, 3), STKPTR(0, 0, 4)};
+    BlockChooser() = [&](IMainFrame &, const char *, int) {
+      if (resorted) board->rows = {STKPTR(0, 0, 4), STKPTR(0, 0, 3)};
+      return 9;
+    };
+    FrameTrace().clear();
+    Run(65);
+    EXPECT_EQ(TraceOf("view0.AddToUserBlock 9").empty(), resorted);
+  }
+}
+
 TEST_F(CommandTest, AddingToAUserBlockAsksForTheBlock) {
   CommandView *board = Active(VIEW_REPORT);
   std::string caption;

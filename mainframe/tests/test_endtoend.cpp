@@ -146,6 +146,9 @@ TEST_F(EndToEndTest, HeartbeatsAndTheConnectionAnimation) {
 // tables of markets 0 and 1 are asked for once, 1 to 300 seconds later (never on a weekend
 // of the market clock).
 TEST_F(EndToEndTest, ANewTradingDayAsksForTheNameTablesOnceSomeSecondsLater) {
+  // No quote is pushed: a push of an index instrument taken late (the start's subscription
+  // on a loaded machine) would set the index values this test watches.
+  peer.SetPushOnSubscribe(false);
   Start();
   ASSERT_NE(RequestLink(), nullptr);
   Show();

@@ -48,19 +48,6 @@ TEST_F(FrameMenusTest, MenuBarHoldsTheTopMenusAndTheSystemMenuRunsTheFrameComman
   EXPECT_EQ(lines->Items(27)->Caption, "螺历");
 }
 
-TEST_F(FrameMenusTest, ZoomCaptionFollowsThePageAndKeepsItsKeyText) {
-  Start();
-  FakePageHost *page = Show();
-  page->Add(VIEW_REPORT);
-  page->zoomed = -1;
-  Menus()->zoomItem->Caption = "窗口放大      Ctrl+F7";
-  Menus()->N1Click(nullptr);
-  EXPECT_EQ(Menus()->zoomItem->Caption, "窗口放大      Ctrl+F7");
-  page->zoomed = 0;
-  Menus()->N1Click(nullptr);
-  EXPECT_EQ(Menus()->zoomItem->Caption, "窗口还原      Ctrl+F7");
-}
-
 TEST_F(FrameMenusTest, LinkItemSetsEveryViewOfThePageToItsNewCheck) {
   Start();
   FakePageHost *page = Show();

@@ -22,6 +22,7 @@
 #include "mainframe/FrameQuoteStrip.h"
 #include "mainframe/FrameStatusBar.h"
 #include "mainframe/HotkeyCommands.h"
+#include "mainframe/TSetHotkeyDlg.h"
 #include "mainframe/tests/CommandFrameSupport.h"
 #include "mainframe/tests/FrameMenusSupport.h"
 #include "mainframe/tests/MenuBarSupport.h"
@@ -513,6 +514,33 @@ TEST_F(FrameToolBarTest, PageMenuItemsActOnTheActiveView) {
   ASSERT_TRUE(driver.ChooseMenu(frame, Menus()->zoomItem->Command()));
   driver.Pump();
   EXPECT_EQ(CountRecorded(board->Window(), WM_LBUTTONDOWN), 1u);
+}
+
+// 系统's zoom item shows the key that 热键定义 bound to its command, zoomed or not.
+TEST_F(FrameToolBarTest, TheZoomItemShowsTheKeyBoundInTheHotKeyEditor) {
+  Active(VIEW_REPORT);
+  int row = -1;
+  for (int i = 0; i < kHotKeyCount && HotKeyTable[i].commandId != 0 && row < 0; ++i)
+    if (HotKeyTable[i].commandId == 40) row = HotKeyTable[i].listPos;
+  ASSERT_GE(row, 0);
+  bool edited = false;
+  driver.AnswerNextModal([&] {
+    auto *editor = dynamic_cast<TSetHotkeyDlg *>(driver.ActiveForm());
+    ASSERT_NE(editor, nullptr);
+    editor->StringGrid1->SetCells(1, row, "CTRL+F8");
+    driver.Click(editor->XPButton1);
+    edited = true;
+  });
+  Choose("工具/热键定义(&H)");
+  ASSERT_TRUE(edited);
+  for (const bool zoomed : {false, true}) {
+    host->zoomed = zoomed ? 0 : -1;
+    const platform::ShownPopupMenu menu = OpenBarMenu("系统");
+    const char *name = zoomed ? "窗口还原" : "窗口放大";
+    const platform::ShownMenuItem *item = FindShown(menu.items, name);
+    ASSERT_NE(item, nullptr) << name;
+    EXPECT_EQ(item->text, std::string(name) + "      CTRL+F8");
+  }
 }
 
 // 板块设置 opens the block dialog in edit mode, captioned as that mode.

@@ -98,6 +98,34 @@ TEST_F(PageCommandsTest, OpeningAVanishedPageRebuildsBothMenusFromTheReloadedTab
   EXPECT_EQ(std::string(last), "Default");
 }
 
+// The page chosen from the menu is the one opened after the save question: saving the
+// current page under a new name reads the page table again, which drops a page whose file
+// went and adds the new one, so that the places in the table move.
+TEST_F(PageCommandsTest, ThePageChosenIsOpenedWhenTheSaveQuestionReadTheTableAgain) {
+  ASSERT_TRUE(EnsurePageTable());
+  AddPage("甲", 0);
+  const std::string gone = AddPage("消失", 1);
+  const std::string chosen = AddPage("乙", 2);
+  ASSERT_EQ(WritePageIndex(), 1);
+  Start();
+  FakePageHost *page = Show();
+  page->path = "";
+  page->Add(VIEW_REPORT);
+  page->onSave = [](int) {
+    PageFileNode top;
+    char name[kPageNameBytes] = "新页";
+    WritePageFile((std::string(UserPath) + "nrpage3.npg").c_str(), name, &top);
+    LoadPageIndex(nullptr);
+  };
+  ASSERT_EQ(PageList()->Items(4)->Caption, "乙");
+  std::remove(platform::ResolvePath(gone).c_str());
+  FrameTrace().clear();
+  driver.AnswerNextMessageBox(IDYES);
+  ASSERT_TRUE(driver.ChooseMenu(frame, PageList()->Items(4)->Command()));
+  EXPECT_EQ(Boxes("是否保存当前页面？  "), 1u);
+  EXPECT_EQ(Switches(), std::vector<std::string>{chosen + " 0"});
+}
+
 TEST_F(PageCommandsTest, PageCyclingWrapsBothWaysOverPagesWithAFile) {
   ASSERT_TRUE(EnsurePageTable());
   const std::string a = AddPage("甲", 0);

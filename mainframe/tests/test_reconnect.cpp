@@ -5,13 +5,17 @@
 // login; the timer during the reconnect dialog.
 #include <algorithm>
 
+#include "datacore/TDataIO.h"
 #include "datacore/TRealDataClnt.h"
+#include "datacore/TRequestOperations.h"
+#include "elib/PackTime.h"
 #include "frame/FrameMessages.h"
 #include "mainframe/AcctBridge.h"
 #include "mainframe/ClientRight.h"
 #include "mainframe/FrameMenuBar.h"
 #include "mainframe/tests/MenuBarSupport.h"
 #include "mainframe/tests/ConnectedFrameSupport.h"
+#include "quoteviews/TAlarm.h"
 #include "platform/Gbk.h"
 #include "platform/Process.h"
 #include "sim/quote/SocketIo.h"
@@ -373,6 +377,148 @@ TEST_F(ReconnectMenuTest, TheSystemMenuConnectsAndDisconnectsAfterARealTimeLinkT
   EXPECT_EQ(RealTimeLink(), nullptr);
   EXPECT_TRUE(Until([&] { return RequestsOf(sim::quote::kReqSysMessages) > sysBefore; }));
   EXPECT_EQ(ConnectItem(f), "连接主站(&C)");
+}
+
+// A new name table, a reconnect and a new trading day that arrive while a box of the
+// program is up (系统 → 断开连接's question) leave the charts and the boards' blocks as
+// they are until the box is answered; then each chart is reloaded once, however many came.
+// Without a box they reload at once.
+TEST_F(ReconnectMenuTest, ReloadsWaitForTheBoxUpAndRunOnceWhenItCloses) {
+  auto *f = StartOnline();
+  FakePageHost *host = Show();
+  ASSERT_NE(host, nullptr);
+  ASSERT_TRUE(PushLinkTaken());
+  FakeView *chart = host->Add(VIEW_TECH, STKPTR(0, 0, 1));
+  FakeView *board = host->Add(VIEW_REPORT);
+  TMarketData *m0 = TDataIO::Market(0);
+  TMarketData *m1 = TDataIO::Market(1);
+  ASSERT_TRUE(m0 && m1);
+  ASSERT_TRUE(m0->IsCategoryOpen(0));
+  ASSERT_NE(DayOfWeek(m0->clock), 0);
+  ASSERT_NE(DayOfWeek(m0->clock), 6);
+  auto boardRebuilds = [&] {
+    int n = 0;
+    for (const auto &call : board->notices) n += call.code == kNotifyMarketData;
+    return n;
+  };
+  // The arrivals, each waited for until the frame has taken it.
+  auto nameTable = [&] {
+    m1->quotes[5].last = 777;
+    RequestOperations().RequestNameTable(0);
+    RequestOperations().RequestNameTable(1);
+    ASSERT_TRUE(Until([&] { return m1->quotes[5].last == 0; })) << "no name table came";
+  };
+  auto reconnect = [&] {
+    const int attempts = f->attempts;
+    ASSERT_EQ(peer.DropPushConnections(), 1);
+    ASSERT_TRUE(Until([] { return RealTimeLink() == nullptr; }));
+    Ticks(1);
+    ASSERT_EQ(f->attempts, attempts + 1);
+    ASSERT_NE(RealTimeLink(), nullptr);
+    ASSERT_TRUE(PushLinkTaken());
+  };
+  auto newDay = [&] {
+    for (int c = 0; c < m0->CategoryCount(); ++c) {
+      m0->tradingDate[c] = m0->clock;
+      PackedDatePrevDay(m0->tradingDate[c]);
+    }
+    do {
+      Ticks(1);
+    } while (TMFrame::timerState.tickCount % 63 != 0);
+    ASSERT_EQ(PackTimeDate(m0->tradingDate[0]), PackTimeDate(m0->clock));
+    // The name tables the new day asks for later are not this case's.
+    TMFrame::timerState.nameTableCountdown = 0;
+  };
+  struct Case {
+    const char *name;
+    std::vector<std::function<void()>> arrivals;
+    bool rebuildsBlocks;
+  };
+  const Case cases[] = {
+      {"a name table, twice", {nameTable, nameTable}, true},
+      {"a reconnect", {reconnect}, false},
+      {"a new trading day", {newDay}, false},
+      {"all three", {newDay, reconnect, nameTable}, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // Without a box: at once.
+    int reloads = chart->reloads;
+    int rebuilds = boardRebuilds();
+    for (const auto &arrive : c.arrivals) {
+      arrive();
+      if (HasFatalFailure()) return;
+    }
+    driver.Pump();
+    EXPECT_EQ(chart->reloads, reloads + static_cast<int>(c.arrivals.size()));
+    EXPECT_EQ(boardRebuilds(), rebuilds + (c.rebuildsBlocks ? 1 + (c.arrivals.size() == 2 ? 1 : 0) : 0));
+
+    // Under the box: nothing until it is answered, then once.
+    reloads = chart->reloads;
+    rebuilds = boardRebuilds();
+    bool arrived = false;
+    platform::MessageBoxScript::Clear();
+    platform::MessageBoxScript::Answer answer;
+    answer.result = IDNO;
+    answer.onShow = [&] {
+      for (const auto &arrive : c.arrivals) arrive();
+      driver.Pump();
+      EXPECT_EQ(chart->reloads, reloads);
+      EXPECT_EQ(boardRebuilds(), rebuilds);
+      arrived = true;
+    };
+    platform::MessageBoxScript::Queue(answer);
+    EXPECT_EQ(ConnectItem(f, "断开连接(&D)"), "断开连接(&D)");
+    ASSERT_EQ(Boxes("断开与服务器的连接？  "), 1u);
+    ASSERT_TRUE(arrived);
+    driver.Pump();
+    EXPECT_EQ(f->ConnectionState(), 3);
+    EXPECT_EQ(chart->reloads, reloads + 1);
+    EXPECT_EQ(boardRebuilds(), rebuilds + (c.rebuildsBlocks ? 1 : 0));
+  }
+}
+
+// While the alerts wait for a new name table (a box up), their indexes may name other
+// contracts: no push tests them; once the box is answered they are read again by their
+// contracts and fire as before.
+TEST_F(ReconnectMenuTest, NoAlertIsTestedWhileTheAlertsWaitForANewNameTable) {
+  auto *f = StartOnline();
+  ASSERT_NE(Show(), nullptr);
+  ASSERT_TRUE(PushLinkTaken());
+  ASSERT_NE(AlarmEngine, nullptr);
+  AlarmEngine->soundOption = false;
+  AlarmData alarm;
+  alarm.instrument = STKPTR(0, 0, 1);
+  alarm.priceUpper = 0.0001f;
+  ASSERT_GE(AlarmEngine->Add(alarm), 0);
+  TMarketData *m0 = TDataIO::Market(0);
+  auto push = [&] {
+    m0->quotes[1].last = 0;
+    ASSERT_EQ(peer.PushQuote(0, 1), 1);
+    ASSERT_TRUE(Until([&] { return m0->quotes[1].last != 0; })) << "no push came";
+  };
+  platform::MessageBoxScript::Clear();
+  platform::MessageBoxScript::Answer answer;
+  answer.result = IDNO;
+  bool pushed = false;
+  answer.onShow = [&] {
+    TMarketData *m1 = TDataIO::Market(1);
+    m1->quotes[5].last = 777;
+    RequestOperations().RequestNameTable(0);
+    RequestOperations().RequestNameTable(1);
+    ASSERT_TRUE(Until([&] { return m1->quotes[5].last == 0; })) << "no name table came";
+    push();
+    EXPECT_EQ(AlarmEngine->At(0).reasons, 0u) << "an alert was tested on an index of the old table";
+    pushed = true;
+  };
+  platform::MessageBoxScript::Queue(answer);
+  EXPECT_EQ(ConnectItem(f, "断开连接(&D)"), "断开连接(&D)");
+  ASSERT_TRUE(pushed);
+  driver.Pump();
+  ASSERT_EQ(AlarmEngine->Count(), 1);
+  EXPECT_EQ(AlarmEngine->At(0).instrument, STKPTR(0, 0, 1));
+  push();
+  EXPECT_NE(AlarmEngine->At(0).reasons, 0u);
 }
 
 }  // namespace

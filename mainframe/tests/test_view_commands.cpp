@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -390,6 +391,39 @@ TEST_F(ViewCommandsTest, IndicatorItemsListTheStoreAtEachOpeningAndGoOnlyToATech
   analysis->Click();
   Choose(path);
   EXPECT_TRUE(Traced(tech->Name() + ".SetPaneIndicator KDJ"));
+}
+
+// 全部删除 deletes the lines of the chart it asked about: a chart that shows another
+// instrument by the answer (a linked chart's notice taken while the question was up), or
+// another chart made active meanwhile, loses nothing.
+TEST_F(ViewCommandsTest, DeletingAllLinesActsOnTheChartItAskedAbout) {
+  CommandView *tech = Active(VIEW_TECH);
+  CommandView *other = host->AddView(VIEW_TECH, STKPTR(0, 0, 5));
+  const std::string deleteAll = ".RunMenuCommand " + std::to_string(static_cast<int>(ViewMenuCommand::DeleteAllLines)) + " 0";
+  struct Case {
+    const char *name;
+    std::function<void()> meanwhile;
+    bool deleted;
+  };
+  const Case cases[] = {
+      {"nothing changed", [] {}, true},
+      {"the chart moved to another instrument", [&] { tech->stk = STKPTR(0, 0, 4); }, false},
+      {"another chart made active", [&] { host->active = other->index; }, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    tech->stk = STKPTR(0, 0, 3);
+    host->active = tech->index;
+    FrameTrace().clear();
+    platform::MessageBoxScript::Answer answer;
+    answer.result = IDYES;
+    answer.onShow = c.meanwhile;
+    platform::MessageBoxScript::Queue(answer);
+    Choose("分析/画线工具/全部删除");
+    EXPECT_EQ(platform::MessageBoxScript::Records().back().text, "删除所有的自画线吗？  ");
+    EXPECT_EQ(Traced(tech->Name() + deleteAll), c.deleted);
+    EXPECT_FALSE(Traced(other->Name() + deleteAll));
+  }
 }
 
 TEST_F(ViewCommandsTest, DrawingToolsNeedATechnicalChartAndKeepTheirBox) {

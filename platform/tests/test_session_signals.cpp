@@ -1,6 +1,6 @@
-// The end of a session from outside: TERM and INT, while a window is named, reach it as
-// WM_ENDSESSION through its thread's loop (the process goes on); with no window named they
-// have their default action again.
+// The end of a session from outside: TERM, INT and HUP (the terminal that started the
+// program closed), while a window is named, reach it as WM_ENDSESSION through its thread's
+// loop (the process goes on); with no window named they have their default action again.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -41,12 +41,12 @@ void (*CurrentHandler(int signal))(int) {
   return now.sa_handler;
 }
 
-TEST(SessionSignals, TermAndIntReachTheNamedWindowAsTheSessionsEndThenTheirDefaultsComeBack) {
+TEST(SessionSignals, TermIntAndHupReachTheNamedWindowAsTheSessionsEndThenTheirDefaultsComeBack) {
   HWND window = MakeEndWindow();
   ASSERT_NE(window, nullptr);
   g_ends.clear();
   ASSERT_TRUE(platform::EndSessionOnSignals(window));
-  for (const int signal : {SIGTERM, SIGINT}) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signal);
     const size_t before = g_ends.size();
     ASSERT_EQ(raise(signal), 0);  // the process goes on
@@ -58,13 +58,14 @@ TEST(SessionSignals, TermAndIntReachTheNamedWindowAsTheSessionsEndThenTheirDefau
   // Named again (another frame): one watcher still, one message a signal.
   ASSERT_TRUE(platform::EndSessionOnSignals(window));
   ASSERT_EQ(raise(SIGTERM), 0);
-  EXPECT_TRUE(platform::PumpUntil([&] { return g_ends.size() == 3; }, 5000));
+  EXPECT_TRUE(platform::PumpUntil([&] { return g_ends.size() == 4; }, 5000));
   platform::PumpUntil([] { return false; }, 100);
-  EXPECT_EQ(g_ends.size(), 3u);
+  EXPECT_EQ(g_ends.size(), 4u);
 
   ASSERT_TRUE(platform::EndSessionOnSignals(nullptr));
   EXPECT_EQ(CurrentHandler(SIGTERM), SIG_DFL);
   EXPECT_EQ(CurrentHandler(SIGINT), SIG_DFL);
+  EXPECT_EQ(CurrentHandler(SIGHUP), SIG_DFL);
   DestroyWindow(window);
 }
 

@@ -9,6 +9,9 @@
 // another program.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -28,6 +31,8 @@
 #include "platform/Cursor.h"
 #include "platform/Gdi.h"
 #include "platform/Message.h"
+#include "platform/MessageBox.h"
+#include "platform/ScreenBackend.h"
 #include "platform/Timer.h"
 #include "platform/tests/X11TestSupport.h"
 
@@ -190,6 +195,29 @@ class X11Screen : public X11ScreenTest {
 
   HWND frame = nullptr, panel = nullptr, button = nullptr, edit = nullptr;
 };
+
+// The display server ends under the program: the loop finds the connection lost, the
+// program's last words run with the headless screen in place (a box takes its default
+// button at once), and the process ends with status 1. It ends its process, so it runs in
+// one of its own.
+TEST_F(X11Screen, ALostConnectionRunsTheLastWordsThenEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto loseTheDisplay = [this] {
+    // The user's own connection goes first: it would end the process on its own.
+    XCloseDisplay(user_);
+    user_ = nullptr;
+    platform::SetScreenLostHandler([] {
+      const int answer = MessageBox(nullptr, "保存吗？", "确认", MB_YESNO | MB_DEFBUTTON2);
+      std::fprintf(stderr, "last words: answer %d, lost %d, headless %d\n", answer, platform::ScreenLost() ? 1 : 0,
+                   platform::Screen().WantsFrames() ? 0 : 1);
+    });
+    kill(display_.Pid(), SIGKILL);
+    platform::PumpUntil([] { return false; }, 20000);
+    _exit(2);  // the loop never found the loss
+  };
+  EXPECT_EXIT(loseTheDisplay(), ::testing::ExitedWithCode(1),
+              "connection to the display was lost.*last words: answer 7, lost 1, headless 1");
+}
 
 TEST_F(X11Screen, TheXWindowShowsTheComposedWindowAndExposesRepaintWithoutThePrograms) {
   MakeForm();

@@ -3,11 +3,13 @@
 // the password on the screen, read from its pixels); Tab into 价格 and 数量 selects their
 // text, so that typed digits replace it; the keyboard's cross-hair keeps its bar in the
 // info box while the pointer is away from the chart; Page Down on a short F10 text keeps
-// it on the page; a TERM ends the session through the terminal's shutdown, and the alert
+// it on the page; a TERM or a HUP ends the session through the terminal's shutdown, and the alert
 // added in it is there at the next run.
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "platform/Paths.h"
 #include "quoteviews/TModifyAlert.h"
 #include "quoteviews/TTextForm.h"
+#include "sim/DataFixtures.h"
 #include "sim/quote/QuoteWire.h"
 #include "techchart/TTechForm.h"
 #include "tradepanel/OrderEntry.h"
@@ -31,6 +34,8 @@ constexpr int kEntryTradingPage = 12;
 
 class DesktopEntry : public DesktopLoginTest {
  protected:
+  void AddAlertFromTheBoard(DesktopUser &user, std::string *code);
+  void ExpectTheAlertListedAtTheNextRun(const std::string &code, const std::string &shot);
   static POINT Centre(TWinControl *c) {
     RECT r{};
     if (!c || !c->HandleAllocated() || !GetWindowRect(c->Handle(), &r)) return POINT{-1, -1};
@@ -352,65 +357,58 @@ TEST_P(DesktopEntry, PageDownOnAShortF10TextKeepsItOnThePage) {
   });
 }
 
-TEST_P(DesktopEntry, ATermEndsTheSessionThroughItsShutdownAndTheAlertAddedIsThereAtTheNextRun) {
+// ALARM.SET of the user folder, and its size (-1 while there is none).
+std::string AlarmFile() {
   char path[MAX_PATH + 16];
   UserFilePath(path, sizeof path, "ALARM.SET");
-  const std::string alarmFile = platform::ResolvePath(path);
-  std::remove(alarmFile.c_str());
-  auto fileSize = [&] {
-    FILE *f = std::fopen(alarmFile.c_str(), "rb");
-    if (!f) return -1L;
-    std::fseek(f, 0, SEEK_END);
-    const long size = std::ftell(f);
-    std::fclose(f);
-    return size;
-  };
-  std::string code;
-  RunDesktop([&](DesktopUser &user) {
-    ASSERT_NE(StartBox(user), nullptr);
-    user.Key("Return");
-    ASSERT_TRUE(user.Until([&] { return !user.Shown("系统消息").hwnd; }));
-    // An alert on the board's first row, by its context menu: an upper price limit.
-    RECT board{};
-    HWND boardWindow = user.Ask<HWND>([&] { return ActiveViewWindow(); });
-    user.Gui([&] { GetWindowRect(boardWindow, &board); });
-    user.Click(board.left + 120, board.top + 60);
-    user.Idle(200);
-    user.Click(board.left + 120, board.top + 60, 3);
-    POINT item{-1, -1};
-    ASSERT_TRUE(user.Until([&] { return (item = user.Ask<POINT>([&] { return PopupItemCentre("加入预警"); })).x >= 0; }))
-        << "the board's menu has no 加入预警";
-    user.Click(item.x, item.y);
-    TModifyAlert *editor = nullptr;
-    ASSERT_TRUE(user.Until([&] {
-      editor = user.Ask<TModifyAlert *>([&] { return dynamic_cast<TModifyAlert *>(Form("修改预警条件")); });
-      return editor != nullptr && user.OnScreen(editor->Handle());
-    })) << "no alert editor";
-    code = user.Ask<std::string>([&] { return editor->Label1->Caption(); });
-    const POINT check = user.Ask<POINT>([&] { return Centre(editor->CheckBoxes[0]); });
-    user.Click(check.x, check.y);
-    ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return editor->Edits[0]->Enabled(); }); }));
-    const POINT limit = user.Ask<POINT>([&] { return Centre(editor->Edits[0]); });
-    user.Click(limit.x, limit.y);
-    user.Type("999999");
-    ShotScreen(user, "alert-added");
-    const POINT ok = user.Ask<POINT>([&] { return Centre(editor->Button1); });
-    user.Click(ok.x, ok.y);
-    ASSERT_TRUE(user.Until([&] { return !user.Shown("修改预警条件").hwnd; }));
-    EXPECT_EQ(fileSize(), -1L) << "the alerts were written before the end";
+  return platform::ResolvePath(path);
+}
+long FileSize(const std::string &file) {
+  FILE *f = std::fopen(file.c_str(), "rb");
+  if (!f) return -1L;
+  std::fseek(f, 0, SEEK_END);
+  const long size = std::ftell(f);
+  std::fclose(f);
+  return size;
+}
 
-    // The desktop's log-out: TERM to the program.
-    kill(getpid(), SIGTERM);
-    EXPECT_TRUE(user.Until([&] { return fileSize() == 10 + 296; }, 30000)) << "the shutdown wrote no ALARM.SET";
-    EXPECT_TRUE(user.Until([&] { return user.Ask<bool>([] { return Application->Terminated(); }); }))
-        << "the program did not end";
-    // No exit question was asked.
-    EXPECT_FALSE(user.Shown("确认").hwnd);
-  });
-  ASSERT_FALSE(code.empty());
-  ASSERT_EQ(fileSize(), 10 + 296);
+// 加入预警 on the board's first row by its context menu: an upper price limit of 999999,
+// 确定. The alert's instrument code goes to *code.
+void DesktopEntry::AddAlertFromTheBoard(DesktopUser &user, std::string *code) {
+  ASSERT_NE(StartBox(user), nullptr);
+  user.Key("Return");
+  ASSERT_TRUE(user.Until([&] { return !user.Shown("系统消息").hwnd; }));
+  RECT board{};
+  HWND boardWindow = user.Ask<HWND>([&] { return ActiveViewWindow(); });
+  user.Gui([&] { GetWindowRect(boardWindow, &board); });
+  user.Click(board.left + 120, board.top + 60);
+  user.Idle(200);
+  user.Click(board.left + 120, board.top + 60, 3);
+  POINT item{-1, -1};
+  ASSERT_TRUE(user.Until([&] { return (item = user.Ask<POINT>([&] { return PopupItemCentre("加入预警"); })).x >= 0; }))
+      << "the board's menu has no 加入预警";
+  user.Click(item.x, item.y);
+  TModifyAlert *editor = nullptr;
+  ASSERT_TRUE(user.Until([&] {
+    editor = user.Ask<TModifyAlert *>([&] { return dynamic_cast<TModifyAlert *>(Form("修改预警条件")); });
+    return editor != nullptr && user.OnScreen(editor->Handle());
+  })) << "no alert editor";
+  *code = user.Ask<std::string>([&] { return editor->Label1->Caption(); });
+  const POINT check = user.Ask<POINT>([&] { return Centre(editor->CheckBoxes[0]); });
+  user.Click(check.x, check.y);
+  ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return editor->Edits[0]->Enabled(); }); }));
+  const POINT limit = user.Ask<POINT>([&] { return Centre(editor->Edits[0]); });
+  user.Click(limit.x, limit.y);
+  user.Type("999999");
+  ShotScreen(user, "alert-added");
+  const POINT ok = user.Ask<POINT>([&] { return Centre(editor->Button1); });
+  user.Click(ok.x, ok.y);
+  ASSERT_TRUE(user.Until([&] { return !user.Shown("修改预警条件").hwnd; }));
+  EXPECT_EQ(FileSize(AlarmFile()), -1L) << "the alerts were written before the end";
+}
 
-  // The next run: 预警设置 lists the alert.
+// The next run: 预警设置 lists the alert of 999999.
+void DesktopEntry::ExpectTheAlertListedAtTheNextRun(const std::string &code, const std::string &shot) {
   RunDesktop([&](DesktopUser &user) {
     ASSERT_NE(StartBox(user), nullptr);
     user.Key("Return");
@@ -423,11 +421,84 @@ TEST_P(DesktopEntry, ATermEndsTheSessionThroughItsShutdownAndTheAlertAddedIsTher
     bool listed = false;
     for (const std::string &t : texts) listed |= t.find("999999") != std::string::npos;
     EXPECT_TRUE(listed) << "the alert of " << code << " is not listed";
-    ShotScreen(user, "alert-after-term");
+    ShotScreen(user, shot);
     user.Key("Escape");
   });
 }
 
+// A log-out (TERM) and the closing of the terminal that started the program (HUP) end the
+// session through its shutdown, without the exit question: the alert added in it is there
+// at the next run.
+TEST_P(DesktopEntry, ATermOrAHangUpEndsTheSessionThroughItsShutdownAndTheAlertAddedIsThereAtTheNextRun) {
+  const std::string alarmFile = AlarmFile();
+  const struct {
+    const char *name;
+    int signal;
+  } ends[] = {{"TERM", SIGTERM}, {"HUP", SIGHUP}};
+  for (const auto &end : ends) {
+    SCOPED_TRACE(end.name);
+    std::remove(alarmFile.c_str());
+    std::string code;
+    RunDesktop([&](DesktopUser &user) {
+      ASSERT_NO_FATAL_FAILURE(AddAlertFromTheBoard(user, &code));
+      kill(getpid(), end.signal);
+      EXPECT_TRUE(user.Until([&] { return FileSize(alarmFile) == 10 + 296; }, 30000)) << "the shutdown wrote no ALARM.SET";
+      EXPECT_TRUE(user.Until([&] { return user.Ask<bool>([] { return Application->Terminated(); }); }))
+          << "the program did not end";
+      // No exit question was asked.
+      EXPECT_FALSE(user.Shown("确认").hwnd);
+    });
+    ASSERT_FALSE(code.empty());
+    ASSERT_EQ(FileSize(alarmFile), 10 + 296);
+    ExpectTheAlertListedAtTheNextRun(code, std::string("alert-after-") + end.name);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Desks, DesktopEntry, ::testing::Values(Desk::kBare, Desk::kOpenbox, Desk::kIcewm), DeskName);
+
+// The display server ends under the running terminal (its connection to the display is
+// lost): before the process ends, the terminal writes what needs no window, so the alert
+// added in the session is there at the next run. The run that loses its display ends its
+// process, so it runs in a process of its own (a death test, which sets the fixture up
+// anew); its installation is made under a folder this process names, where its ALARM.SET
+// is found afterwards.
+class DesktopLostDisplay : public DesktopEntry {
+ protected:
+  void AddAnAlertThenLoseTheDisplay() {
+    RunDesktop([&](DesktopUser &user) {
+      std::string code;
+      AddAlertFromTheBoard(user, &code);
+      if (code.empty() || HasFailure()) _exit(3);
+      // No more requests of this user's own connection: it goes with the server.
+      kill(display.Pid(), SIGKILL);
+      for (;;) pause();
+    });
+    _exit(2);  // the program outlived its display
+  }
+};
+
+TEST_P(DesktopLostDisplay, ALostDisplayWritesTheAlertsBeforeTheProcessEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string folder = sim::MakeTempFolder("norvon-lost-display");
+  ASSERT_FALSE(folder.empty());
+  const char *tmp = std::getenv("TMPDIR");
+  const std::string savedTmp = tmp ? tmp : "";
+  setenv("TMPDIR", folder.c_str(), 1);
+  EXPECT_EXIT(AddAnAlertThenLoseTheDisplay(), ::testing::ExitedWithCode(1), "connection to the display was lost");
+  if (tmp) setenv("TMPDIR", savedTmp.c_str(), 1);
+  else unsetenv("TMPDIR");
+  std::string written;
+  std::error_code error;
+  for (const auto &e : std::filesystem::recursive_directory_iterator(folder, error))
+    if (e.path().filename() == "ALARM.SET") written = e.path().string();
+  ASSERT_FALSE(written.empty()) << "the run that lost its display wrote no ALARM.SET";
+  EXPECT_EQ(FileSize(written), 10 + 296);
+  std::filesystem::copy_file(written, AlarmFile(), std::filesystem::copy_options::overwrite_existing, error);
+  ASSERT_FALSE(error) << error.message();
+  sim::RemoveTree(folder);
+  ExpectTheAlertListedAtTheNextRun("the board's first row", "alert-after-lost-display");
+}
+
+INSTANTIATE_TEST_SUITE_P(Desks, DesktopLostDisplay, ::testing::Values(Desk::kBare), DeskName);
 
 }  // namespace

@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "datacore/TBlockGroup.h"
+#include "datacore/TDataIO.h"
+#include "datacore/TRealDataClnt.h"
+#include "datacore/TRequestOperations.h"
+#include "elib/PackTime.h"
 #include "frame/FrameMessages.h"
 #include "frame/ViewCommands.h"
 #include "mainframe/FrameMenuBar.h"
@@ -347,6 +352,96 @@ TEST_F(RoadModalKeys, RoadNothingFreesAChartUnderItsOwnDialog) {
   Run(2000);
   EXPECT_EQ(FindView(VIEW_TECH), nullptr);
   EXPECT_NE(FindView(VIEW_TREND), nullptr);
+}
+
+// A new name table, a quote reconnect and a new trading day that come while the chart's
+// 自画线属性 dialog is up leave the chart's drawn lines as they are (the dialog's line is
+// still the chart's); once the dialog is closed the chart is reloaded: its lines are read
+// again from the file.
+TEST_F(RoadModalKeys, RoadTheChartIsReloadedOnlyAfterItsLineDialogCloses) {
+  // The technical chart of the first instrument of market 0 (whose name table comes anew):
+  // its "所有品种" from the block menu, Enter on the first row, then "K线图".
+  ASSERT_TRUE(StartShown());
+  int block = -1;
+  for (int b = 0; b < TBlockGroup::blockCount; ++b) {
+    const BLOCKINFO &info = TBlockGroup::blocks[b];
+    if (info.inUse && info.kind == BLOCK_MARKET && info.market == 0) block = info.number;
+  }
+  TMenuItem *marketItem = nullptr;
+  TMenuItem *blocks = frame->MainMenu1->FindPath("板块");
+  for (int i = 0; blocks && i < blocks->Count() && !marketItem; ++i) {
+    TMenuItem *sub = blocks->Items(i);
+    for (int k = 0; sub && k < sub->Count(); ++k)
+      if (sub->Items(k)->Caption == "所有品种" && sub->Items(k)->Tag() == block) marketItem = sub->Items(k);
+  }
+  ASSERT_NE(marketItem, nullptr);
+  ASSERT_TRUE(driver.ChooseMenu(frame, marketItem->Command()));
+  Run(2000);
+  TReport *board = Board();
+  ASSERT_NE(board, nullptr);
+  const RECT cell = board->DrawGrid1->CellRect(1, 1);
+  driver.Click(board->DrawGrid1, POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+  TTechForm *chart = OpenTechnicalChart();
+  ASSERT_NE(chart, nullptr);
+  const STKPTR stk = chart->attributes.stk;
+  ASSERT_LE(stk.market, 1) << "a new name table reloads the charts of markets 0 and 1";
+  TMarketData *market = TDataIO::Market(stk.market);
+  ASSERT_NE(market, nullptr);
+  ASSERT_TRUE(market->IsCategoryOpen(stk.category));
+  PressDrawingTool(24);
+  driver.Click(chart, InMainPane(0.5));
+  driver.Pump();
+  ASSERT_EQ(chart->DrawnLines.LineCount, 1u);
+  TLine *const line = chart->DrawnLines.Lines[0];
+  auto nameTable = [&] {
+    TMarketData *m1 = TDataIO::Market(1);
+    m1->quotes[0].last = 777;
+    RequestOperations().RequestNameTable(0);
+    RequestOperations().RequestNameTable(1);
+    ASSERT_TRUE(Until([&] { return m1->quotes[0].last == 0; })) << "no name table came";
+  };
+  auto reconnect = [&] {
+    ASSERT_EQ(peer.DropPushConnections(), 1);
+    ASSERT_TRUE(Until([] { return RealTimeLink() == nullptr; }));
+    Run(1000);
+    ASSERT_NE(RealTimeLink(), nullptr) << "no reconnect";
+    ASSERT_TRUE(Until([&] { return peer.PushConnections() == 1; }));
+  };
+  auto newDay = [&] {
+    for (int c = 0; c < market->CategoryCount(); ++c) {
+      market->tradingDate[c] = market->clock;
+      PackedDatePrevDay(market->tradingDate[c]);
+    }
+    do {
+      Run(1000);
+    } while (TMFrame::timerState.tickCount % 63 != 0);
+    ASSERT_EQ(PackTimeDate(market->tradingDate[stk.category]), PackTimeDate(market->clock)) << "no new day";
+    TMFrame::timerState.nameTableCountdown = 0;
+  };
+  bool shown = false;
+  driver.AnswerNextModal([&] {
+    TCustomForm *dialog = driver.ActiveForm();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->Caption(), "自画线属性");
+    shown = true;
+    for (const auto &arrive : {std::function<void()>(nameTable), std::function<void()>(reconnect),
+                               std::function<void()>(newDay)}) {
+      arrive();
+      if (HasFatalFailure()) break;
+      Run(1000);
+      EXPECT_EQ(chart->DrawnLines.LineCount, 1u);
+      EXPECT_EQ(chart->DrawnLines.Lines[0], line) << "the chart's lines were made anew under its dialog";
+    }
+    driver.PressKey("Esc");
+    if (dialog->ModalResult() == mrNone) dialog->SetModalResult(mrCancel);
+  });
+  driver.AnswerPopupMenu(chart->N35->Command());
+  driver.RightClick(chart, InMainPane(0.25));
+  ASSERT_TRUE(shown);
+  Run(2000);
+  // Reloaded once the dialog was closed: the line read again from the file.
+  ASSERT_EQ(chart->DrawnLines.LineCount, 1u);
+  EXPECT_NE(chart->DrawnLines.Lines[0], line);
 }
 
 // The instrument chooser of "商品叠加" (Ctrl+O on the technical chart) is modal too: the
