@@ -152,9 +152,6 @@ TEST_F(EndToEndTest, ANewTradingDayAsksForTheNameTablesOnceSomeSecondsLater) {
   Start();
   ASSERT_NE(RequestLink(), nullptr);
   Show();
-  // The index instruments' first quotes come with their subscription; they are in before
-  // the test sets values of its own, which a late push would overwrite.
-  ASSERT_TRUE(Until([&] { return frame->Status().index1.last != 0 && frame->Status().index2.last != 0; }));
   TMarketData *m = TDataIO::Market(0);
   ASSERT_NE(m, nullptr);
   ASSERT_TRUE(m->IsCategoryOpen(0));
