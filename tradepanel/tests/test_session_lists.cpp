@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/Clock.h"
 #include "platform/DrawnTexts.h"
 #include "platform/Files.h"
 #include "platform/RichEdit.h"
