@@ -97,23 +97,10 @@ class KeptStoresTest : public EntryTest {
 
   // The panel shown and logged in; the login-time check (local orders) confirmed.
   bool LogInThroughTheCheck() {
-    form_->ToolButton17->SetDown(true);
-    panel_->FollowTradeButton();
+    ShowPanel();
     if (!LogInToTrading(true)) return false;
     if (panel_->PageId() == tradepanel::kPageOrderCheck) driver_.Click(panel_->XPButton50);
     return PumpUntil([&] { return panel_->PageId() == tradepanel::kPageTrading; });
-  }
-  // A click on an entry of the navigation tree.
-  void Navigate(int entry) {
-    const RECT r = panel_->XPTreeView1->Items()->Item(entry)->DisplayRect(true);
-    driver_.Click(panel_->XPTreeView1, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-    driver_.Pump();
-  }
-  // The session closed by "关闭" on the panel, the question answered 是.
-  void CloseSession() {
-    platform::MessageBoxScript::QueueAnswer(IDYES);
-    driver_.Click(panel_->SpeedButton1);
-    driver_.Pump();
   }
   // Every replacement of the file fails until Unblock (its temporary name is a folder).
   void Block(const char *name) {
@@ -216,8 +203,7 @@ TEST_F(KeptStoresTest, AFailedPendingSaveIsWrittenAsItWasMeantAcrossALogoutAndLo
   EXPECT_EQ(PendingStored(), onDisk);  // the end of the session tried once more
 
   // The next login stops on its first confirmation page; the disk takes writes again.
-  form_->ToolButton17->SetDown(true);
-  panel_->FollowTradeButton();
+  ShowPanel();
   Login();
   ASSERT_TRUE(PumpUntil([&] {
     const int p = panel_->PageId();
@@ -330,8 +316,7 @@ TEST_F(KeptStoresTest, AContractRowThatCannotBeWrittenEndsTheLogin) {
     }
     return all(contract, stk, code);
   });
-  form_->ToolButton17->SetDown(true);
-  panel_->FollowTradeButton();
+  ShowPanel();
   Login();
   bool confirmed = false;
   ASSERT_TRUE(PumpUntil([&] {
