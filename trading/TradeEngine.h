@@ -56,9 +56,10 @@ class TTradingEngine : public ITradingEngine {
   // fires while the session ends.
   void ClearLoginCheck() override { AutoOrdersEnabled = 0; }
   void GetInvestorAccount(char account[16]) override;
-  // TradeFinalize, then the events still queued are dropped unread (their blocks belong
-  // to the finished session). Every session ends here, so a re-login that waits for a
-  // box to close knows that its session has gone.
+  // The stores whose latest save failed written once more, TradeFinalize, then the events
+  // still queued are dropped unread (their blocks belong to the finished session). Every
+  // session ends here, so a re-login that waits for a box to close knows that its session
+  // has gone.
   void TradeFinalize() override;
   void FreeContractTable() override { TradableContracts().Free(); }
   // The stores whose latest save failed, written once more; one box names those that
