@@ -23,6 +23,7 @@ class PlainTradingEngine : public ITradingEngine {
   void GetInvestorAccount(char account[16]) override;
   void TradeFinalize() override {}
   void FreeContractTable() override {}
+  void SaveFailingStores() override {}
 
   TradingArrays arrays;
   EArray<InvestorPosition_Lite> positions{16};

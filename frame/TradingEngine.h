@@ -54,4 +54,7 @@ class ITradingEngine {
   virtual void TradeFinalize() = 0;
   // Frees the table of tradable contracts.
   virtual void FreeContractTable() = 0;
+  // Writes the trading stores whose latest save failed once more; a box names those that
+  // still fail.
+  virtual void SaveFailingStores() = 0;
 };

@@ -519,6 +519,7 @@ void TMFrame::FormClose(TObject *, TCloseAction &) {
   tradingEngine_->GetInvestorAccount(account);
   tradingEngine_->TradeFinalize();
   tradingEngine_->FreeContractTable();
+  tradingEngine_->SaveFailingStores();
   // 3. The trading panel's state in the investor's folder.
   WriteTradePanelState(account);
   // 4. The ticker; no more reconnects.

@@ -302,8 +302,13 @@ void TOrderTradeLists::XPButton4Click(TObject *Sender) {
     panel_.RefillPositions();
   }
   const int page = panel_.PageId();
-  engine->Arrays().orders.RemoveAll();
-  FillRows(panel_.XPListView1, {});
+  // The day's orders come again with the query; the pending orders stay (they are only
+  // here and in their store, which every pending save writes from this array). The end of
+  // the query reads them again from the store.
+  EArray<CNorvOrderField> &orders = engine->Arrays().orders;
+  for (int i = orders.GetSize() - 1; i >= 0; --i)
+    if (orders.GetItems()[i].orderStatus != 'p') orders.RemoveAt(i);
+  OnOrderRadioClick(nullptr);
   const int result = TradeGate.QueryOrder() ? TradeGate.QueryOrder()(page < 11 ? 1 : 0) : -1;
   ShowQueryResult(ListQuery{kPageContracts, 0, kPageTodayOrders, "查询当日委托失败 (%i) ", "提示", "正在查询当日委托..."},
                   result);

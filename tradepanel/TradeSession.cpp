@@ -329,7 +329,7 @@ void TTradePanel::SetupStage1() {
   // 7. Lists.
   refreshMark_ = 0;
   Panel8->SetTag(0);
-  if (host_.engine) host_.engine->Arrays().orders.RemoveAll();
+  if (host_.engine) host_.engine->EmptyOrders();
   orderTag_ = investorIni.empty() ? 10 : static_cast<int>(GetPrivateProfileInt("UI", "OrderTag", 10, investorIni.c_str()));
   XPListView1->SetTag(orderTag_);
   lists_->ShowFilterOf(kPageTrading);

@@ -24,7 +24,7 @@ bool SameContract(const ConditionOrder_Save_14 &o, const CContractInfo &c) {
 }  // namespace
 
 ConditionStore TConditionEngine::Store() const {
-  return ConditionStore{engine_.InvestorFolder(), engine_.OwnerWindow(), engine_.FiredConditions()};
+  return ConditionStore{engine_.InvestorFolder(), engine_.OwnerWindow(), engine_.FiredConditions(), &setAside_};
 }
 
 int TConditionEngine::Save() { return SaveConditionOrders(engine_.Arrays().conditionOrders, Store()); }

@@ -53,6 +53,8 @@ class TConditionEngine : public ITradingExtensions {
   bool Current() const;
 
   TTradingEngine &engine_;
+  // The stored orders the latest load left out for want of their contract (the store's).
+  mutable SetAsideConditions setAside_;
   std::unordered_map<uint32_t, std::vector<Indexed>> index_;  // market * 65536 + index -> orders
   unsigned generation_ = 0, indexedGeneration_ = ~0u;
   int indexedSize_ = -1;

@@ -15,6 +15,7 @@
 #include "platform/Paths.h"
 #include "trading/StopLists.h"
 #include "trading/TradeLog.h"
+#include "trading/TradingStores.h"
 
 namespace {
 
@@ -66,8 +67,6 @@ std::string SnapshotLine(const ConditionOrder &element) {
   return line + tail;
 }
 
-bool g_listSaveFailing = false;
-
 // The placing time packed as the stop entries' set times are (0 when the record has none).
 uint32_t PlacedPacked(const ConditionOrder_Save_14 &o) {
   if (o.placed.wYear < 2000) return 0;
@@ -80,15 +79,23 @@ std::string FiredKey(const ConditionStore &store, const void *saved) {
   return store.investorFolder + "|" + std::string(static_cast<const char *>(saved), kConditionRecordSize);
 }
 
-// DEALLIST.SET in the current version (old or new, never torn); false when not replaced.
-bool WriteList(const EArray<ConditionOrder> &orders, const std::string &path) {
-  std::vector<uint8_t> data(6 + static_cast<size_t>(orders.GetSize()) * kConditionRecordSize);
+// DEALLIST.SET in the current version (old or new, never torn): the array's orders, then
+// those the load of this store set aside; false when not replaced.
+bool WriteList(const EArray<ConditionOrder> &orders, const ConditionStore &store) {
+  const std::string path = store.File("DEALLIST.SET");
+  const std::vector<ConditionOrder_Save_14> none;
+  const std::vector<ConditionOrder_Save_14> &aside =
+      store.setAside && store.setAside->investorFolder == store.investorFolder ? store.setAside->orders : none;
+  std::vector<uint8_t> data(6 + (static_cast<size_t>(orders.GetSize()) + aside.size()) * kConditionRecordSize);
   std::memcpy(data.data(), "NRDL14", 6);
-  for (int i = 0; i < orders.GetSize(); ++i)
-    std::memcpy(data.data() + 6 + static_cast<size_t>(i) * kConditionRecordSize, orders.GetItems()[i].saved,
-                kConditionRecordSize);
-  g_listSaveFailing = !ReplaceFileWith(path.c_str(), data.data(), data.size());
-  return !g_listSaveFailing;
+  uint8_t *at = data.data() + 6;
+  for (int i = 0; i < orders.GetSize(); ++i, at += kConditionRecordSize)
+    std::memcpy(at, orders.GetItems()[i].saved, kConditionRecordSize);
+  for (const ConditionOrder_Save_14 &o : aside) {
+    std::memcpy(at, &o, kConditionRecordSize);
+    at += kConditionRecordSize;
+  }
+  return WriteTradingStore(TradingStore::Conditions, path, data.data(), data.size());
 }
 
 }  // namespace
@@ -97,12 +104,7 @@ void RememberFiredCondition(const ConditionStore &store, const ConditionOrder &o
   if (store.fired) store.fired->insert(FiredKey(store, order.saved));
 }
 
-bool ConditionSaveFailing() { return g_listSaveFailing; }
-
-void RetryConditionSave(const EArray<ConditionOrder> &orders, const ConditionStore &store) {
-  if (!g_listSaveFailing || TradableContracts().count == 0 || store.File("DEALLIST.SET").empty()) return;
-  if (WriteList(orders, store.File("DEALLIST.SET"))) WriteTradeLog('c', "条件单已保存。", 1);
-}
+bool ConditionSaveFailing() { return TradingStoreFailing(TradingStore::Conditions); }
 
 ConditionOrder_Save_14 SavedOrder(const ConditionOrder &order) {
   ConditionOrder_Save_14 o;
@@ -134,9 +136,10 @@ bool ConditionFieldsValid(const ConditionOrder_Save_14 &o) {
 int LoadConditionOrders(EArray<ConditionOrder> &orders, const ConditionStore &store, unsigned tradingDay,
                         const DayCarry &carry) {
   orders.RemoveAll();
+  if (store.setAside) *store.setAside = SetAsideConditions{store.investorFolder, {}};
   const std::string path = store.File("DEALLIST.SET");
   std::string data;
-  if (path.empty() || !ReadWholeFile(path, &data)) return 0;
+  if (path.empty() || !ReadTradingStore(path, &data)) return 0;
   int version = 0;
   if (data.size() >= 6 && std::memcmp(data.data(), kListMagic, 5) == 0 && data[5] >= '0' && data[5] <= '4')
     version = 10 + (data[5] - '0');
@@ -179,8 +182,6 @@ int LoadConditionOrders(EArray<ConditionOrder> &orders, const ConditionStore &st
     }
     const int32_t day = carry.Day(o.validDay, PlacedPacked(o), tradingDay);
     if (day != 0 && static_cast<unsigned>(day) < tradingDay) continue;
-    const CContractInfo *info = FindTradableContract(ConditionContract(o).c_str());
-    if (!info) continue;
     if (store.fired && store.fired->count(FiredKey(store, &o)) != 0) {
       firedKept = true;
       continue;
@@ -188,6 +189,13 @@ int LoadConditionOrders(EArray<ConditionOrder> &orders, const ConditionStore &st
     if (day != o.validDay) {
       o.validDay = day;
       carried = true;
+    }
+    // An order whose contract this session's table lacks (not tradable today, not listed
+    // by the quote server, a row lost) waits for a session that lists it.
+    const CContractInfo *info = FindTradableContract(ConditionContract(o).c_str());
+    if (!info) {
+      if (store.setAside) store.setAside->orders.push_back(o);
+      continue;
     }
     ConditionOrder &element = orders.GetItems()[kept++];
     element = ConditionOrder{};
@@ -200,7 +208,7 @@ int LoadConditionOrders(EArray<ConditionOrder> &orders, const ConditionStore &st
     SaveConditionOrders(orders, store);
   } else if (firedKept || carried) {
     if (firedKept) WriteTradeLog('c', "已触发的条件单不再读入。", 1);
-    WriteList(orders, path);
+    WriteList(orders, store);
   }
   return kept;
 }
@@ -211,7 +219,7 @@ int SaveConditionOrders(const EArray<ConditionOrder> &orders, const ConditionSto
   const std::string path = store.File("DEALLIST.SET");
   int written = 0;
   if (!path.empty()) {
-    if (WriteList(orders, path)) written = 1;
+    if (WriteList(orders, store)) written = 1;
     else ShowWriteFailure(store.owner, "写文件失败，条件单无法保存。  ");
   }
   LogConditionOrders(orders);

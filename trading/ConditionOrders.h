@@ -99,29 +99,40 @@ bool SameConditionOrder(const ConditionOrder &a, const ConditionOrder &b);
 // 1..2, quantity 1..32767, offset 0..32767, prices finite).
 bool ConditionFieldsValid(const ConditionOrder_Save_14 &order);
 
+// The stored orders of DEALLIST.SET that its latest load set aside only because their
+// contract is not in this session's contract table (valid, not expired, not fired): every
+// save writes them back after the array's orders, and a login whose table lists their
+// contract loads them again.
+struct SetAsideConditions {
+  std::string investorFolder;  // the store they were read from
+  std::vector<ConditionOrder_Save_14> orders;
+};
+
 struct ConditionStore {
   std::string investorFolder;  // Windows spelling, ending in '\'; empty: no files
   HWND owner = nullptr;        // owner of the message boxes
   // The orders that fired (or were removed as untradable) in this run: never loaded again,
   // so that a store that could not be saved since does not bring them back. Null: none kept.
   std::set<std::string> *fired = nullptr;
+  // Filled by the load, written back by every save. Null: none kept.
+  SetAsideConditions *setAside = nullptr;
   std::string File(const char *name) const { return investorFolder.empty() ? std::string() : investorFolder + name; }
 };
 
 // Replaces the orders with those of DEALLIST.SET valid on the trading day (yyyymmdd) whose
-// contracts are tradable (the carried orders valid on that day); an older version, and a
-// file with carried orders, is rewritten at once. The number loaded.
+// contracts are tradable (the carried orders valid on that day); the valid ones of other
+// contracts are set aside. An older version, and a file with carried orders, is rewritten
+// at once. The number loaded. A store whose latest save failed is read from the bytes that
+// save was to write.
 int LoadConditionOrders(EArray<ConditionOrder> &orders, const ConditionStore &store, unsigned tradingDay,
                         const DayCarry &carry = DayCarry{});
-// Writes DEALLIST.SET (nothing at all while the tradable-contract table is empty), then the
-// snapshot; 1 written, 0 not.
+// Writes DEALLIST.SET (nothing at all while the tradable-contract table is empty): the
+// orders of the array, then those set aside; then the snapshot. 1 written, 0 not.
 int SaveConditionOrders(const EArray<ConditionOrder> &orders, const ConditionStore &store);
 // Adds the order to the store's fired orders.
 void RememberFiredCondition(const ConditionStore &store, const ConditionOrder &order);
-// Whether the latest save of DEALLIST.SET failed; RetryConditionSave writes it again (no
-// box, no snapshot).
+// Whether the latest save of a DEALLIST.SET failed (RetryTradingStores writes it again).
 bool ConditionSaveFailing();
-void RetryConditionSave(const EArray<ConditionOrder> &orders, const ConditionStore &store);
 int LoadConditionPresets(EArray<ConditionOrderPreset> &presets, const ConditionStore &store);
 // Writes pcorder.dat (nothing at all while the tradable-contract table is empty); 1 written.
 int SaveConditionPresets(const EArray<ConditionOrderPreset> &presets, const ConditionStore &store);

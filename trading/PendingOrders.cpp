@@ -5,19 +5,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <vector>
 
-#include "elib/FileReplace.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
-#include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "trading/TradeGateEntries.h"
 #include "trading/TradeLog.h"
+#include "trading/TradingStores.h"
 
 namespace {
 
@@ -39,16 +36,15 @@ void Report(const char *logText, const char *boxText, HWND owner) {
 
 const char *OffsetWord(char offset) { return offset == '0' ? "开仓" : (offset == '1' ? "平仓" : "平今"); }
 
-bool g_saveFailing = false;
-
 std::string FiredKey(const PendingStore &store, const CNorvOrderField &o) {
   return store.investorFolder + "|" + std::string(o.orderRef, strnlen(o.orderRef, sizeof o.orderRef));
 }
 
-// The store's file (old or new, never torn); false when it could not be replaced.
+// The store's file (old or new, never torn); false when it could not be replaced. Nothing
+// is written while the array does not hold the store's pending orders.
 bool WriteStore(const EArray<CNorvOrderField> &orders, const PendingStore &store) {
   const std::string path = store.File();
-  if (path.empty()) return true;
+  if (path.empty() || (store.loaded && !*store.loaded)) return true;
   std::vector<char> data(kMagic, kMagic + sizeof kMagic);
   for (int i = 0; i < orders.GetSize(); ++i) {
     const CNorvOrderField &o = orders.GetItems()[i];
@@ -56,17 +52,12 @@ bool WriteStore(const EArray<CNorvOrderField> &orders, const PendingStore &store
     const char *bytes = reinterpret_cast<const char *>(&o);
     data.insert(data.end(), bytes, bytes + sizeof o);
   }
-  g_saveFailing = !ReplaceFileWith(path.c_str(), data.data(), data.size());
-  return !g_saveFailing;
+  return WriteTradingStore(TradingStore::Pending, path, data.data(), data.size());
 }
 
 }  // namespace
 
-bool PendingSaveFailing() { return g_saveFailing; }
-
-void RetryPendingSave(const EArray<CNorvOrderField> &orders, const PendingStore &store) {
-  if (g_saveFailing && WriteStore(orders, store)) WriteTradeLog('c', "预埋单已保存。", 1);
-}
+bool PendingSaveFailing() { return TradingStoreFailing(TradingStore::Pending); }
 
 bool HasPendingOrders(const EArray<CNorvOrderField> &orders) {
   for (int i = 0; i < orders.GetSize(); ++i)
@@ -111,13 +102,11 @@ void LoadPendingOrders(EArray<CNorvOrderField> &orders, const PendingStore &stor
     if (orders.GetItems()[i].orderStatus == 'p') orders.RemoveAt(i);
   const std::string path = store.File();
   if (path.empty()) return;
-  const std::string native = platform::ResolvePath(path);
-  std::ifstream in(native, std::ios::binary);
-  if (native.empty() || !in) return;
-  std::stringstream s;
-  s << in.rdbuf();
-  in.close();
-  const std::string data = s.str();
+  std::string data;
+  if (!ReadTradingStore(path, &data)) {
+    if (store.loaded) *store.loaded = true;
+    return;
+  }
   const bool magicOk = data.size() >= sizeof kMagic && std::memcmp(data.data(), kMagic, sizeof kMagic) == 0;
   bool damaged = !magicOk || (data.size() - sizeof kMagic) % sizeof(CNorvOrderField) != 0;
   bool firedKept = false;
@@ -140,6 +129,7 @@ void LoadPendingOrders(EArray<CNorvOrderField> &orders, const PendingStore &stor
     }
   }
   SortOrders(orders);
+  if (store.loaded) *store.loaded = true;
   if (damaged) {
     const std::string bad = path + ".bad";
     CopyFile(path.c_str(), bad.c_str(), FALSE);

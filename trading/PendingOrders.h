@@ -24,6 +24,10 @@ struct PendingStore {
   // The pending orders sent (or refused) in this run, by store and number: a store that
   // could not be saved since still holds them, and they are never read back. Null: none kept.
   std::set<std::string> *fired = nullptr;
+  // Whether the order array holds the store's pending orders: set by LoadPendingOrders,
+  // cleared where the array is emptied with them (a session's set-up). While it is false
+  // nothing writes the store, which would lose every pending order. Null: always.
+  bool *loaded = nullptr;
   std::string File() const { return investorFolder.empty() ? std::string() : investorFolder + "Pending.dat"; }
   std::string Ini() const { return investorFolder.empty() ? std::string() : investorFolder + "Consign.ini"; }
 };
@@ -34,9 +38,11 @@ CNorvOrderField MakePendingOrder(const CContractInfo &contract, unsigned number,
                                  char hedge, double price, int volume);
 // The next pending number ([Config] Pending, 10000001 first), the key moved on by one.
 unsigned NextPendingOrderNumber(const PendingStore &store);
-// Replaces the pending orders of the array with those of the store; the array sorted.
+// Replaces the pending orders of the array with those of the store (the bytes of a failed
+// save while they are not written); the array sorted, the store loaded.
 void LoadPendingOrders(EArray<CNorvOrderField> &orders, const PendingStore &store);
-// Writes the store; the number of orders in the array. A failure is shown and logged.
+// Writes the store (nothing while it is not loaded); the number of orders in the array. A
+// failure is shown and logged, and the engine writes the store again later.
 int SavePendingOrders(const EArray<CNorvOrderField> &orders, const PendingStore &store);
 // Removes the pending orders marked for cancellation (submit status '1'); the number removed.
 // When any left the array, ordersLeft runs (the order list refilled) before the store is
@@ -48,6 +54,6 @@ int DeletePendingOrder(EArray<CNorvOrderField> &orders, const PendingStore &stor
 // array, ordersLeft runs (the order list refilled) before the box of the errors.
 int FirePendingOrders(EArray<CNorvOrderField> &orders, const char *exchange, bool armed, const PendingStore &store,
                       const std::function<void()> &ordersLeft = {});
-// Whether the latest write of a store failed; RetryPendingSave writes it again (no box).
+// Whether the latest write of a pending-order store failed (RetryTradingStores writes it
+// again).
 bool PendingSaveFailing();
-void RetryPendingSave(const EArray<CNorvOrderField> &orders, const PendingStore &store);

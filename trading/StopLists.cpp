@@ -14,13 +14,13 @@
 
 #include "datacore/TMarketData.h"
 #include "elib/EMem.h"
-#include "elib/FileReplace.h"
 #include "elib/PackTime.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "trading/TradeLog.h"
+#include "trading/TradingStores.h"
 
 namespace {
 
@@ -257,7 +257,7 @@ namespace {
 // Reads one ".sto" file into a new list (null when there is none); *shortage on memory.
 StopList *ReadStopFile(const std::string &path, unsigned tradingDay, const DayCarry &carry, bool *shortage) {
   std::string data;
-  if (path.empty() || !ReadWholeFile(path, &data)) return nullptr;
+  if (path.empty() || !ReadTradingStore(path, &data)) return nullptr;
   size_t recordSize = 0;
   if (data.size() >= 8 && std::memcmp(data.data(), kMagic2, 8) == 0) recordSize = kStopRecordSize;
   else if (data.size() >= 8 && std::memcmp(data.data(), kMagic1, 8) == 0) recordSize = kOldStopRecordSize;
@@ -360,21 +360,16 @@ int LoadStopOrders(EArray<InvestorPosition_Lite> &positions, const std::string &
 
 namespace {
 
-struct StopSaveRecord {
-  std::set<std::string> failing;  // files whose latest save failed
-  unsigned failures = 0;
-};
-
-StopSaveRecord &StopSaves() {
-  static StopSaveRecord record;
-  return record;
-}
+unsigned g_stopSaveFailures = 0;  // failed saves of stop files
 
 }  // namespace
 
-bool StopFilesFailing() { return !StopSaves().failing.empty(); }
-unsigned StopSaveFailures() { return StopSaves().failures; }
-void ClearStopSaveFailures() { StopSaves() = StopSaveRecord{}; }
+bool StopFilesFailing() { return TradingStoreFailing(TradingStore::Stops); }
+unsigned StopSaveFailures() { return g_stopSaveFailures; }
+void ClearStopSaveFailures() {
+  ForgetTradingStores(TradingStore::Stops);
+  g_stopSaveFailures = 0;
+}
 
 int SaveStopOrders(EArray<InvestorPosition_Lite> &positions, int record, bool logFlag,
                    const std::string &investorFolder) {
@@ -395,13 +390,10 @@ int SaveStopOrders(EArray<InvestorPosition_Lite> &positions, int record, bool lo
       EncodeStopEntry(*e, rec);
       data.insert(data.end(), rec, rec + kStopRecordSize);
     }
-    if (!ReplaceFileWith(path.c_str(), data.data(), data.size())) {
+    if (!WriteTradingStore(TradingStore::Stops, path, data.data(), data.size())) {
       failed = 1;
-      StopSaves().failing.insert(path);
-      ++StopSaves().failures;
+      ++g_stopSaveFailures;
       WriteTradeLog('c', ("止损止盈单保存失败: " + path).c_str(), 1);
-    } else {
-      StopSaves().failing.erase(path);
     }
   }
   if (logFlag) LogStopSettings(positions);
@@ -514,16 +506,6 @@ int ApplyFiredStops(EArray<InvestorPosition_Lite> &positions, const std::string 
   return changedRecords;
 }
 
-bool RetryFailedStopSaves(EArray<InvestorPosition_Lite> &positions, const std::string &investorFolder) {
-  if (!StopFilesFailing()) return true;
-  if (!StopListsLoaded()) return false;
-  for (int i = 0; i < positions.GetSize(); ++i) {
-    const std::string path = StopFilePath(investorFolder, positions.GetItems()[i]);
-    if (StopSaves().failing.count(path) != 0) SaveStopOrders(positions, i, false, investorFolder);
-  }
-  return !StopFilesFailing();
-}
-
 int ClearOrphanStopFiles(const EArray<InvestorPosition_Lite> &positions, const std::string &investorFolder) {
   if (investorFolder.empty()) return 0;
   std::set<std::string> held;
@@ -547,7 +529,7 @@ int ClearOrphanStopFiles(const EArray<InvestorPosition_Lite> &positions, const s
   int cleared = 0;
   for (const std::string &path : orphans) {
     std::string data;
-    if (!ReadWholeFile(path, &data) || data.size() <= 8) continue;
+    if (!ReadTradingStore(path, &data) || data.size() <= 8) continue;
     char line[1024];
     std::snprintf(line, sizeof line, "止损止盈文件 %s 没有对应的持仓，已清除其中的止损止盈单:", path.c_str());
     WriteTradeLog('c', line, 1);
@@ -559,7 +541,7 @@ int ClearOrphanStopFiles(const EArray<InvestorPosition_Lite> &positions, const s
                     e.trailing, e.takeProfit, e.expiry != 0 ? "当日" : "永久");
       WriteTradeLog('c', line, 1);
     }
-    if (ReplaceFileWith(path.c_str(), kMagic2, sizeof kMagic2)) ++cleared;
+    if (WriteTradingStore(TradingStore::Stops, path, kMagic2, sizeof kMagic2)) ++cleared;
   }
   return cleared;
 }

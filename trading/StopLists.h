@@ -52,10 +52,11 @@ int SaveStopOrders(EArray<InvestorPosition_Lite> &positions, int record, bool lo
                    const std::string &investorFolder);
 void FreeStopLists(EArray<InvestorPosition_Lite> &positions);
 // Whether a stop file could not be written at its latest save (each file counts until a
-// save of it succeeds), and the files saved so far that failed.
+// write of it succeeds: RetryTradingStores writes what that save was to write), and the
+// failed saves so far.
 bool StopFilesFailing();
 unsigned StopSaveFailures();
-// Forgets the failing files (a new session).
+// Forgets the failing files.
 void ClearStopSaveFailures();
 // "<investor>stoporder\<contract><d><h>.sto", or empty when the contract is not a plain name.
 std::string StopFilePath(const std::string &investorFolder, const InvestorPosition_Lite &position);
@@ -84,8 +85,6 @@ FiredStop FiredStopMark(const std::string &file, const StopEntry &entry, int rem
 // again; the number of records changed.
 int ApplyFiredStops(EArray<InvestorPosition_Lite> &positions, const std::string &investorFolder,
                     const std::vector<FiredStop> &fired);
-// Saves again every file whose latest save failed (no log); true when none fails now.
-bool RetryFailedStopSaves(EArray<InvestorPosition_Lite> &positions, const std::string &investorFolder);
 // Empties the ".sto" files of the investor that belong to no position record, after
 // writing their entries to the event log; the number of files emptied.
 int ClearOrphanStopFiles(const EArray<InvestorPosition_Lite> &positions, const std::string &investorFolder);

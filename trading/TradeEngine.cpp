@@ -30,6 +30,7 @@
 #include "trading/PendingOrders.h"
 #include "trading/StopEngine.h"
 #include "trading/StopLists.h"
+#include "trading/TradingStores.h"
 
 namespace {
 
@@ -94,10 +95,26 @@ TTradingEngine::~TTradingEngine() {
   alive_.reset();
   FreeStopLists(PositionList());
   ClearStopSaveFailures();
+  // The close has written them once more and named those that still failed.
+  ForgetTradingStores();
 }
 
 PendingStore TTradingEngine::Pending() const {
-  return PendingStore{InvestorFolder(), Window(), &firedPending_};
+  return PendingStore{InvestorFolder(), Window(), &firedPending_, &pendingLoaded_};
+}
+
+void TTradingEngine::EmptyOrders() {
+  arrays_.orders.RemoveAll();
+  pendingLoaded_ = false;
+}
+
+void TTradingEngine::SaveFailingStores() {
+  const std::vector<UnsavedStore> failing = RetryTradingStores();
+  ShowStopSaveState();
+  if (failing.empty()) return;
+  const std::string text = UnsavedStoresText(failing);
+  WriteTradeLog('c', text.c_str(), 1);
+  MessageBox(Window(), text.c_str(), "错误", MB_ICONWARNING | MB_TOPMOST);
 }
 
 HWND TTradingEngine::Window() const { return frame_ || !mainFrame_ ? frame_ : mainFrame_->FrameWindow(); }
@@ -125,6 +142,12 @@ bool IsPlainNumberEvent(uint16_t code, uint16_t status) {
 
 void TTradingEngine::TradeFinalize() {
   ++sessionSerial_;
+  // The stores whose latest save failed are tried once more as the session ends (the
+  // retry goes on after it; the close names what still fails).
+  if (TradingStoresFailing()) {
+    RetryTradingStores();
+    ShowStopSaveState();
+  }
   if (!TradeGate.TradeFinalize()) return;
   TradeGate.TradeFinalize()();
   // Events of the finished session still queued are dropped unread. The plug-in keeps its
@@ -431,6 +454,13 @@ void TTradingEngine::OnContract(Event &e) {
 
 void TTradingEngine::FinishContracts() {
   const std::string path = Ini("Contract.dat");
+  // A row that could not be written is missing from the file: the table would lack its
+  // contract (and the orders of that contract would be set aside) without a word.
+  if (contractFileFailed_) {
+    DeleteFile(path.c_str());
+    LeaveSession("写入临时文件失败。");
+    return;
+  }
   if (contractCount_ < 1) {
     DeleteFile(path.c_str());
     LeaveSession("没有可以交易的合约。");
@@ -916,16 +946,13 @@ bool TTradingEngine::StopSaveFailed() const { return StopFilesFailing(); }
 
 void TTradingEngine::RetryFailedSaves() {
   // Every five seconds while a store could not be written: a fired item must not stay in
-  // a file that a later read brings back.
-  if (!StopFilesFailing() && !PendingSaveFailing() && !ConditionSaveFailing()) return;
-  if (++retryCounter_ < 5 || account_.empty()) return;
+  // a file that a next run reads. Each file is written as its latest save had it, also
+  // after its session has ended.
+  if (!TradingStoresFailing()) return;
+  if (++retryCounter_ < 5) return;
   retryCounter_ = 0;
-  if (StopFilesFailing()) {
-    RetryFailedStopSaves(PositionList(), InvestorFolder());
-    ShowStopSaveState();
-  }
-  RetryPendingSave(arrays_.orders, Pending());
-  RetryConditionSave(arrays_.conditionOrders, conditions_->Store());
+  RetryTradingStores();
+  ShowStopSaveState();
 }
 
 void TTradingEngine::ShowStopSaveState() {

@@ -56,11 +56,15 @@ class TTradingEngine : public ITradingEngine {
   // fires while the session ends.
   void ClearLoginCheck() override { AutoOrdersEnabled = 0; }
   void GetInvestorAccount(char account[16]) override;
-  // TradeFinalize, then the events still queued are dropped unread (their blocks belong
-  // to the finished session). Every session ends here, so a re-login that waits for a
-  // box to close knows that its session has gone.
+  // The stores whose latest save failed written once more, TradeFinalize, then the events
+  // still queued are dropped unread (their blocks belong to the finished session). Every
+  // session ends here, so a re-login that waits for a box to close knows that its session
+  // has gone.
   void TradeFinalize() override;
   void FreeContractTable() override { TradableContracts().Free(); }
+  // The stores whose latest save failed, written once more; one box names those that
+  // still fail (the close: nothing tries them again).
+  void SaveFailingStores() override;
 
   // ---- Seams ----
   // The trading panel (a plain stand-in while none is given).
@@ -99,6 +103,9 @@ class TTradingEngine : public ITradingEngine {
   const std::string &TradeDate() const { return tradeDate_; }
   // The investor's pending-order store.
   struct PendingStore Pending() const;
+  // Empties the order array with its pending orders (a session's set-up): no pending save
+  // writes the store until the login has loaded them again.
+  void EmptyOrders();
   // The day entries (stops, condition orders) made after the broker announced a new
   // trading day, while the session still ran on the old one: the loads of the investor's
   // next login give them the new day.
@@ -187,6 +194,7 @@ class TTradingEngine : public ITradingEngine {
   // could not be saved since still holds them, and no read of it brings them back.
   std::vector<FiredStop> firedStops_;
   mutable std::set<std::string> firedPending_;  // the store handed out by the const Pending()
+  mutable bool pendingLoaded_ = false;         // the order array holds the pending orders
   std::set<std::string> firedConditions_;
   int scriptFailures_ = 0;
   bool stopSaveShown_ = false;  // the positions status line shows the failed save

@@ -66,8 +66,8 @@ void TTradingEngine::FailStep(int index) {
   q.RemoveAt(index);
   if (index < q.GetSize() && q.GetItems()[index].dependent) {
     const OrderScript dropped = q.GetItems()[index];
+    // Dropped with the step it depends on: one failure for both.
     Pane(dropped.kind, "由于前一任务未能完成，[%s]已被撤销。", Description(dropped).c_str());
-    ++scriptFailures_;
     q.RemoveAt(index);
   }
 }

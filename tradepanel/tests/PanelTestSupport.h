@@ -201,11 +201,28 @@ class PanelTest : public tgtest::SandboxTest {
     return platform::PumpUntil(done, realMs);
   }
 
-  // The panel shown by the tool-bar button, then logged in to the trading page.
-  bool ShowAndLogIn() {
+  // The panel shown by the tool-bar button.
+  void ShowPanel() {
     form_->ToolButton17->SetDown(true);
     panel_->FollowTradeButton();
+    driver_.Pump();
+  }
+  // The panel shown by the tool-bar button, then logged in to the trading page.
+  bool ShowAndLogIn() {
+    ShowPanel();
     return LogInToTrading();
+  }
+  // A click on an entry of the navigation tree.
+  void Navigate(int entry) {
+    const RECT r = panel_->XPTreeView1->Items()->Item(entry)->DisplayRect(true);
+    driver_.Click(panel_->XPTreeView1, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    driver_.Pump();
+  }
+  // The session closed by "关闭" on the panel, the question answered 是.
+  void CloseSession() {
+    platform::MessageBoxScript::QueueAnswer(IDYES);
+    driver_.Click(panel_->SpeedButton1);
+    driver_.Pump();
   }
 
   // Logs in and presses "确认" on every confirmation page until the trading page (or the

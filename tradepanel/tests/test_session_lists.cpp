@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/Clock.h"
 #include "platform/DrawnTexts.h"
 #include "platform/Files.h"
 #include "platform/RichEdit.h"
@@ -25,23 +26,6 @@ class SessionListsTest : public PanelTest {
   void SetUp() override {
     PanelTest::SetUp();
     ShowPanel();
-  }
-  void ShowPanel() {
-    form_->ToolButton17->SetDown(true);
-    panel_->FollowTradeButton();
-    driver_.Pump();
-  }
-  // A click on an entry of the navigation tree.
-  void Navigate(int entry) {
-    const RECT r = panel_->XPTreeView1->Items()->Item(entry)->DisplayRect(true);
-    driver_.Click(panel_->XPTreeView1, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-    driver_.Pump();
-  }
-  // The session closed by "关闭" on the panel, the question answered 是.
-  void CloseSession() {
-    platform::MessageBoxScript::QueueAnswer(IDYES);
-    driver_.Click(panel_->SpeedButton1);
-    driver_.Pump();
   }
   // The drop button of a combo box pressed: its list's window, shown.
   HWND DropDown(TXPComboBox *box) {

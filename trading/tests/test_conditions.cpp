@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "elib/PackTime.h"
@@ -19,6 +20,7 @@
 #include "platform/tests/ScratchFolder.h"
 #include "trading/ConditionOrders.h"
 #include "trading/TradeLog.h"
+#include "trading/TradingStores.h"
 #include "trading/tests/ConditionTestSupport.h"
 
 namespace {
@@ -76,6 +78,7 @@ class ConditionStoreTest : public ::testing::Test {
     SetTradeLogPlace(store_.investorFolder, "20261215");
   }
   void TearDown() override {
+    ForgetTradingStores();
     TradableContracts().Free();
     SetTradeLogPlace("", "");
     platform::MessageBoxScript::Clear();
@@ -113,6 +116,45 @@ TEST_F(ConditionStoreTest, ValidityDaysAndTradableContracts) {
   EXPECT_FALSE(Exists(Path("DEALLIST.SET.bad")));
   ASSERT_EQ(SaveConditionOrders(orders_, store_), 1);
   EXPECT_EQ(ReadAll(Path("DEALLIST.SET")), "NRDL14" + Bytes(At(0)) + Bytes(At(1)));
+}
+
+// With the engine's set-aside list, the valid orders of a contract missing from the table
+// (ag2606) are written back after the array's orders by every save, also when an older
+// file is converted at once; an expired one and one that fired in this run are not; a save
+// of another investor's store does not take them.
+TEST_F(ConditionStoreTest, OrdersOfAMissingContractAreWrittenBackAfterTheLoadedOnes) {
+  SetAsideConditions aside;
+  std::set<std::string> fired;
+  ConditionStore store = store_;
+  store.setAside = &aside;
+  store.fired = &fired;
+  const ConditionOrder_Save_14 permanent = Order("ag2606", 5000), today = Order("ag2606", 5100, 20261215),
+                               expired = Order("ag2606", 5200, 20261214), firedOne = Order("ag2606", 5300);
+  struct Case {
+    const char *magic;
+    size_t size;
+    bool rewritten;  // converted and written at once
+  };
+  for (const Case &c : {Case{"NRDL14", 104, false}, Case{"NRDL13", 88, true}}) {
+    SCOPED_TRACE(c.magic);
+    auto inVersion = [&](ConditionOrder_Save_14 o) {
+      std::memset(reinterpret_cast<uint8_t *>(&o) + c.size, 0, sizeof o - c.size);
+      return o;
+    };
+    fired = {store.investorFolder + "|" + Bytes(inVersion(firedOne))};
+    WriteList(c.magic, {Order("cu2601", 70000), permanent, today, expired, firedOne}, c.size);
+    ASSERT_EQ(LoadConditionOrders(orders_, store, 20261215), 1);
+    const std::string kept = Bytes(inVersion(permanent)) + Bytes(inVersion(today));
+    if (c.rewritten) EXPECT_EQ(ReadAll(Path("DEALLIST.SET")), "NRDL14" + Bytes(At(0)) + kept);
+    ASSERT_EQ(SaveConditionOrders(orders_, store), 1);
+    EXPECT_EQ(ReadAll(Path("DEALLIST.SET")), "NRDL14" + Bytes(At(0)) + kept);
+    // Another investor's store keeps its own.
+    mkdir((scratch_.root + "/user/8002").c_str(), 0777);
+    ConditionStore other = store;
+    other.investorFolder = "..\\user\\8002\\";
+    ASSERT_EQ(SaveConditionOrders(orders_, other), 1);
+    EXPECT_EQ(ReadAll(scratch_.root + "/user/8002/DEALLIST.SET"), "NRDL14" + Bytes(At(0)));
+  }
 }
 
 // Orders valid on the old day placed once the broker had announced the new one are loaded

@@ -286,9 +286,11 @@ TEST_F(OnceTest, PendingOrdersAreSavedAfterEachSendSoARunDyingBetweenSendsSendsE
   EXPECT_EQ(OrdersOf(second), 0);
 
   // The next run finds the second order only; the seat opens again and it goes out once.
+  // (The run that died writes nothing more: it ends before the disk takes writes again.)
+  StopTrading();
   platform::ClearFileFault();
   broker.SetReplyDelay("6021", 0);
-  ASSERT_TRUE(Restart());
+  ASSERT_TRUE(StartTrading());
   ASSERT_TRUE(HasPendingOrders(engine->Arrays().orders));
   broker.PushSeatNotice(seat, "开盘");
   ASSERT_TRUE(Until([&] { return !HasPendingOrders(engine->Arrays().orders); }));

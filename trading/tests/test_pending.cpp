@@ -17,6 +17,7 @@
 #include "trading/PendingOrders.h"
 #include "trading/TradeGateEntries.h"
 #include "trading/TradeLog.h"
+#include "trading/TradingStores.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ class PendingTest : public ::testing::Test {
     g_storeAtSend.clear();
   }
   void TearDown() override {
+    ForgetTradingStores();
     TradeGate.Clear();
     SetTradeLogPlace("", "");
     scratch_.Remove();
@@ -197,7 +199,7 @@ TEST_F(PendingTest, EachSendIsSavedBeforeTheNextAndFiredOrdersAreNeverReadBack) 
   EXPECT_EQ(g_sent.size(), 3u);
   // The retry writes the store once the disk takes it.
   rmdir(blocker.c_str());
-  RetryPendingSave(orders_, store);
+  RetryTradingStores();
   EXPECT_FALSE(PendingSaveFailing());
   EXPECT_EQ(ReadAll(File()), "NRPO01");
 }

@@ -148,7 +148,7 @@ TEST_F(ScriptTest, RejectedCloseDropsItsDependentOpen) {
   ASSERT_TRUE(QueueEnds());
   EXPECT_TRUE(panel_.PaneHas("错误: 任务无法完成。"));
   EXPECT_TRUE(panel_.PaneHas("由于前一任务未能完成，[测试任务 101]已被撤销。"));
-  EXPECT_TRUE(panel_.PaneHas("所有任务均已结束，其中 2 个任务失败。"));
+  EXPECT_TRUE(panel_.PaneHas("所有任务均已结束，其中 1 个任务失败。"));
   EXPECT_EQ(panel_.progressButton, "确定");
 }
 
