@@ -67,12 +67,7 @@ class PageFormulaTest : public TechFormTest {
   // main one, an overlaid instrument.
   void WritePage(std::vector<const char *> panes, std::vector<const char *> chained = {},
                  const STKPTR *overlay = nullptr) {
-    PageFileNode top;
-    top.view = std::make_unique<PageFileView>();
-    DefaultViewAttr(VIEW_TECH, &top.view->attr);
-    DefaultViewData(&top.view->data);
-    top.view->attr.stk = kMain;
-    top.view->attr.period = 8;
+    PageFileNode top = chart_test::TechChartPage(kMain, 8);
     MVCDATA_12 &d = top.view->data;
     d.techPanes = static_cast<DWORD>(panes.size());
     std::memset(d.paneNames, 0, sizeof d.paneNames);
