@@ -75,6 +75,10 @@ class IChartState {
   // The overlay chain in order.
   virtual int OverlayCount() { return 0; }
   virtual bool OverlayAt(int /*index*/, ChartOverlay * /*out*/) { return false; }
+  // Technical chart: after the formulas shown were written into the view data, what the
+  // chart read from it and could not load goes back in (a pane's stored formula while the
+  // pane shows its stand-in, chained formulas it did not load).
+  virtual void KeepStoredFormulas(MVCDATA_12 & /*data*/) {}
 
  protected:
   ~IChartState() = default;

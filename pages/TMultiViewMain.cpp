@@ -754,6 +754,7 @@ void SaveTechState(const VIEW_ATTR_12 &attributes, IChartState *state, MVCDATA_1
     SaveParams(f, data.overlayParams[chained]);
   }
   if (chained < kMaxOverlays) data.overlayNames[chained][0] = 0;
+  state->KeepStoredFormulas(data);
   SaveChartCommon(attributes, state, data);
 }
 

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "datacore/TBlockGroup.h"
+#include "datacore/TDataIO.h"
 #include "datacore/TUtilData.h"
 #include "frame/MainFrame.h"
 #include "pages/TMultiViewMain.h"
@@ -61,7 +63,16 @@ void TDrawView::PopupMenu1Popup(TObject *) {
   // 2.
   Minfm->Visible = true;
   Tickfm->Visible = !data.IndexCategory(attributes.stk);
-  // 3. The user's blocks, made again at every opening.
+  // 3. The user's blocks, made again at every opening. The menu is a modal loop: a new
+  // name table meanwhile reloads the block store, which may number the blocks anew, and
+  // the chart may show another instrument. An item names its block, and adds the
+  // instrument the menu was opened on, kept by market and code.
+  MenuMarket = -1;
+  MenuCode.clear();
+  if (const STKNAME *entry = attributes.stk.IsEmpty() ? nullptr : TDataIO::GetNameEntry(attributes.stk.Packed())) {
+    MenuMarket = attributes.stk.market;
+    MenuCode.assign(entry->code, strnlen(entry->code, sizeof entry->code));
+  }
   AddBk->Clear();
   for (int i = 0; i < TBlockGroup::blockCount; ++i) {
     const BLOCKINFO &b = TBlockGroup::blocks[i];
@@ -70,7 +81,7 @@ void TDrawView::PopupMenu1Popup(TObject *) {
     std::memcpy(name, b.name, sizeof b.name);
     TMenuItem *item = MakeMenuItem(nullptr, "", name, b.number);
     item->OnClick = [this](TObject *s) {
-      if (auto *chosen = dynamic_cast<TMenuItem *>(s)) AddToUserBlock(static_cast<int>(chosen->Tag()));
+      if (auto *chosen = dynamic_cast<TMenuItem *>(s)) AddMenuInstrumentToBlock(chosen->Caption);
     };
     AddBk->Add(item);
   }
@@ -86,9 +97,25 @@ void TDrawView::NewsfmClick(TObject *) { SwitchView(this, WM_PAGE_SETVIEWTYPE + 
 void TDrawView::DetailfmClick(TObject *) { ViewCommand(28); }
 void TDrawView::BarfmClick(TObject *) { ViewCommand(30); }
 
-void TDrawView::AddToUserBlock(int block) {
-  const STKPTR stk = attributes.stk;
-  BLOCKINFO *b = TBlockGroup::GetBlock(block);
+void TDrawView::AddToUserBlock(int block) { AddToBlock(TBlockGroup::GetBlock(block), block, attributes.stk); }
+
+void TDrawView::AddMenuInstrumentToBlock(const std::string &blockName) {
+  // The user block of that name in the store as it is now; nothing when it is gone.
+  BLOCKINFO *b = nullptr;
+  for (int i = 0; i < TBlockGroup::blockCount && b == nullptr; ++i) {
+    BLOCKINFO &candidate = TBlockGroup::blocks[i];
+    if (candidate.inUse != 0 && candidate.kind >= BLOCK_USER &&
+        blockName == std::string(candidate.name, strnlen(candidate.name, sizeof candidate.name))) {
+      b = &candidate;
+    }
+  }
+  int market = MenuMarket;
+  STKPTR stk;
+  if (b == nullptr || market < 0 || !TDataIO::FindStockPtr(MenuCode.c_str(), &market, &stk, 0)) return;
+  AddToBlock(b, b->number, stk);
+}
+
+void TDrawView::AddToBlock(BLOCKINFO *b, int block, const STKPTR &stk) {
   if (b != nullptr && b->members != nullptr) {
     bool member = false;
     for (int i = 0; i < b->count && !member; ++i) {

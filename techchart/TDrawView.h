@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "forms/Forms.h"
 #include "frame/FrameMessages.h"
@@ -25,6 +26,8 @@
 #include "pages/TMVCmdBox.h"
 #include "platform/Ole.h"
 #include "techchart/TechChart.h"
+
+struct BLOCKINFO;
 
 
 // Print geometry of a window of w x h pixels on a page of pageWidth x pageHeight: margins
@@ -158,6 +161,11 @@ class TDrawView : public TChildView, public ChartBaseAgents {
   // Adds the view's instrument to user block `block` (once; at most 7,168 members) and
   // tells the views.
   void AddToUserBlock(int block) override;
+  // A 加入自选 item: the instrument the menu was opened on (MenuMarket, MenuCode) into the
+  // user block of that name as the stores are now; nothing when either is gone.
+  void AddMenuInstrumentToBlock(const std::string &blockName);
+  int32_t MenuMarket = -1;
+  std::string MenuCode;
   void UpdateHotKeyCaptions() override;
   TMenuItem *Repfm = nullptr, *Tickfm = nullptr, *Minfm = nullptr, *Keckfm = nullptr, *Newsfm = nullptr,
             *Detailfm = nullptr, *Barfm = nullptr;
@@ -212,4 +220,6 @@ class TDrawView : public TChildView, public ChartBaseAgents {
   // The base items' handlers (ChartViewMenus.cpp).
   void BindPopupMenu();
   void TakeDroppedInstrument(unsigned number);
+  // `stk` into block b (number `block`) once, the user blocks saved; the views told.
+  void AddToBlock(BLOCKINFO *b, int block, const STKPTR &stk);
 };

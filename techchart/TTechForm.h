@@ -85,6 +85,7 @@ class TTechForm : public TDrawView, public IChartView, public ITechChartView, pu
   double PaneFraction(int index) override;
   int OverlayCount() override { return chart.OverlayCount(); }
   bool OverlayAt(int index, ChartOverlay *out) override;
+  void KeepStoredFormulas(MVCDATA_12 &data) override { chart.KeepStoredFormulas(data); }
 
   // ---- IChartHost ----
   HWND ChartWindow() override { return HandleAllocated() ? Handle() : nullptr; }

@@ -149,6 +149,16 @@ int TTechChart::ShownBar() const {
   return entry < 0 ? -1 : FindBarByTime(Bars, static_cast<int>(BarCount), TimeAxis[entry]);
 }
 
+namespace {
+
+int ChainLength(const CNrIndex *head) {
+  int n = 0;
+  for (const CNrIndex *f = head; f != nullptr; f = f->next) ++n;
+  return n;
+}
+
+}  // namespace
+
 bool TTechChart::LoadPaneFormula(CNrIndex *formula, const char *name) {
   return formula != nullptr && name != nullptr && name[0] != 0 && FormulaStore.LoadFormula(name, formula) == 1;
 }
@@ -181,19 +191,31 @@ void TTechChart::Construct(const MVCDATA_12 *record) {
   }
   CurrentPane = panes >= 2 ? panes - 1 : 0;
   Overlays = nullptr;
+  for (StoredPaneFormula &s : StoredPanes) s = StoredPaneFormula{};
+  StoredChainedCount = 0;
+  StandInMa = false;
 
   const bool noOverlays = record->overlays[0].market == 0xFF;
+  bool chainedLoaded[kMaxOverlays] = {};
   for (uint32_t i = 0; i < panes; ++i) {
     CNrIndex *f = new (std::nothrow) CNrIndex;
     PaneFormulas[i] = f;
     if (f == nullptr) continue;
     bool loaded = LoadPaneFormula(f, attributes.paneNames[i]);
     if (!loaded) {
+      // The stand-in is shown; the page keeps the stored formula until the trader puts
+      // another one into the pane.
+      if (attributes.paneNames[i][0] != 0) {
+        StoredPaneFormula &s = StoredPanes[i];
+        s.held = true;
+        std::memcpy(s.name, attributes.paneNames[i], sizeof s.name);
+        std::memcpy(s.params, record->params[i], sizeof s.params);
+        std::memcpy(s.refLines, record->refLines[i], sizeof s.refLines);
+      }
       SetPaneName(attributes, static_cast<int>(i), i == 0 ? "K" : "VOL");
       loaded = LoadPaneFormula(f, attributes.paneNames[i]);
     }
     if (!loaded) continue;
-    f->LoadParamValues(attributes.period);
     if (i == 0) {
       // The main pane's reference levels come from the reference-line file.
       f->refLineCount = 0;
@@ -212,15 +234,30 @@ void TTechChart::Construct(const MVCDATA_12 *record) {
           }
           tail->next = extra;
           tail = extra;
+          chainedLoaded[j] = true;
         }
       }
     }
+    // The parameter values of the period, for the chained formulas too.
+    f->LoadParamValues(attributes.period);
     int colour = 3;
     for (CNrIndex *c = f; c != nullptr; c = c->next) colour = c->AssignColors(colour);
   }
+  // The stored chained formulas not loaded (missing from the store, or a page with
+  // overlaid instruments) stay in the page.
+  for (int j = 0; j < kMaxOverlays && record->overlayNames[j][0] != 0; ++j) {
+    if (chainedLoaded[j]) continue;
+    StoredChainedFormula &c = StoredChained[StoredChainedCount++];
+    c.place = j;
+    std::memcpy(c.name, record->overlayNames[j], sizeof c.name);
+    c.name[sizeof c.name - 1] = 0;
+    std::memcpy(c.params, record->overlayParams[j], sizeof c.params);
+  }
 
   if (MaOnK && PaneFormulas[0] != nullptr && strcasecmp(attributes.paneNames[0], "K") == 0) {
+    const int before = ChainLength(PaneFormulas[0]);
     SetPaneIndicator("MA", false);
+    StandInMa = StoredPanes[0].held && ChainLength(PaneFormulas[0]) > before;
   }
 
   const STKPTR first = record->overlays[0];

@@ -207,6 +207,17 @@ class TTechChart {
   // ---- Indicator commands ----
   void SetPaneIndicator(const char *name, bool calculateNow);
 
+  // ---- The page record's formulas the chart could not show ----
+  // Puts back into a page record what Construct read from one and could not load, over
+  // what the page save took from the formulas shown: for a pane that still shows its
+  // stand-in ("K", "VOL") the stored formula's name, parameter values and reference
+  // levels; the stored formulas chained after the main pane's that were not loaded, each
+  // at its stored place; in spread mode pane 0's name is the formula the chart shows again
+  // when the spread ends. "MA" put onto the stand-in "K" by MaOnK is the stand-in's and
+  // is not written. Once the trader puts another formula into a pane, the pane is saved as
+  // it shows.
+  void KeepStoredFormulas(MVCDATA_12 &record) const;
+
   // ---- Keyboard and delete commands (TechChartEdits.cpp) ----
   // The first bar FirstVisibleBar gives while FirstBar is -1 (the newest bar at 93 %).
   int32_t AutomaticFirstBar() const;
@@ -309,6 +320,24 @@ class TTechChart {
   // The period multiple of the periods of any minutes or days; kept in the attributes'
   // periodMultiple, so that a page saves it.
   int32_t PeriodMultiple = 1;
+
+  // What Construct read from the page record and could not load (KeepStoredFormulas).
+  struct StoredPaneFormula {
+    bool held = false;  // the pane shows its stand-in for this formula
+    char name[kFormulaNameBytes] = {};
+    double params[kPaneFormulaValues] = {};
+    VIEW_REFLINE refLines[kPaneFormulaValues] = {};
+  };
+  StoredPaneFormula StoredPanes[kMaxChartPanes];
+  struct StoredChainedFormula {
+    int place = 0;  // its index in the record's list of chained formulas
+    char name[kFormulaNameBytes] = {};
+    double params[kPaneFormulaValues] = {};
+  };
+  StoredChainedFormula StoredChained[kMaxOverlays];
+  int StoredChainedCount = 0;
+  // MaOnK chained "MA" onto the main pane's stand-in "K" at construction.
+  bool StandInMa = false;
 
   VIEW_ATTR_12 &attributes;
   // The main series record a calculation receives: MainSeriesCode, whose first 8 bytes

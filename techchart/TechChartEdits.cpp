@@ -98,6 +98,7 @@ bool TTechChart::RemoveSelectedChained(uint32_t pane) {
   if (pane == 0 && strcasecmp(gone->name, "MA") == 0 && strcasecmp(head->name, "K") == 0) {
     MaOnK = 0;
     WriteChartSetting("MaOnK", "0");
+    StandInMa = false;
   }
   delete gone;
   ColourChain(head, 3);
@@ -121,9 +122,11 @@ void TTechChart::RemovePane(uint32_t pane) {
     PaneRects[i] = PaneRects[i + 1];
     PaneRanges[i] = PaneRanges[i + 1];
     PaneFormulas[i] = PaneFormulas[i + 1];
+    StoredPanes[i] = StoredPanes[i + 1];
     std::memcpy(attributes.paneNames[i], attributes.paneNames[i + 1], sizeof attributes.paneNames[i]);
   }
   PaneFormulas[count - 1] = nullptr;
+  StoredPanes[count - 1] = StoredPaneFormula{};
   std::memset(attributes.paneNames[count - 1], 0, sizeof attributes.paneNames[count - 1]);
   PaneRects[count - 1] = RECT{0, 0, 0, 0};
   PaneRanges[count - 1] = Range{0, 0};
@@ -140,9 +143,11 @@ void TTechChart::SetPaneCount(uint32_t n) {
     delete PaneFormulas[i];
     PaneFormulas[i] = nullptr;
     SetPaneName(attributes, static_cast<int>(i), nullptr);
+    StoredPanes[i] = StoredPaneFormula{};
   }
   for (uint32_t i = count; i < n; ++i) {
     SetPaneName(attributes, static_cast<int>(i), kDefaultNames[i]);
+    StoredPanes[i] = StoredPaneFormula{};
     delete PaneFormulas[i];
     CNrIndex *f = new (std::nothrow) CNrIndex;
     PaneFormulas[i] = f;

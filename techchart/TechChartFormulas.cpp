@@ -376,6 +376,7 @@ void TTechChart::SetPaneIndicator(const char *name, bool calculateNow) {
         // first, then the lines of the new formula shown.
         host_.SaveDrawnLines();
         SetPaneName(attributes, static_cast<int>(CurrentPane), name);
+        StoredPanes[CurrentPane].held = false;
         CNrIndex *rest = f->next;
         f->next = nullptr;
         const bool ok = LoadPaneFormula(f, name);
@@ -393,6 +394,7 @@ void TTechChart::SetPaneIndicator(const char *name, bool calculateNow) {
       }
     } else {
       SetPaneName(attributes, 1, name);
+      for (uint32_t i = 1; i < kMaxChartPanes; ++i) StoredPanes[i].held = false;
       delete PaneFormulas[1];
       CNrIndex *f = new (std::nothrow) CNrIndex;
       PaneFormulas[1] = f;
@@ -445,6 +447,8 @@ void TTechChart::SetPaneIndicator(const char *name, bool calculateNow) {
     if (!SameName(head->name, name)) {
       host_.SaveDrawnLines();
       SetPaneName(attributes, 0, name);
+      StoredPanes[0].held = false;
+      StandInMa = false;
       CNrIndex *rest = head->next;
       head->next = nullptr;
       if (LoadPaneFormula(head, name)) {
@@ -519,4 +523,60 @@ bool TTechChart::RecompileFormula(const char *name) {
     host_.RefreshChart();
   }
   return any;
+}
+
+// ---------------------------------------------------------------------------------------
+
+void TTechChart::KeepStoredFormulas(MVCDATA_12 &record) const {
+  const uint32_t panes = std::min<uint32_t>(std::min<uint32_t>(attributes.paneCount, record.techPanes), kMaxChartPanes);
+  for (uint32_t p = 0; p < panes; ++p) {
+    const StoredPaneFormula &s = StoredPanes[p];
+    if (!s.held) continue;
+    std::memcpy(record.paneNames[p], s.name, sizeof record.paneNames[p]);
+    std::memcpy(record.params[p], s.params, sizeof record.params[p]);
+    std::memcpy(record.refLines[p], s.refLines, sizeof record.refLines[p]);
+  }
+  // The spread replaced the main formula only for as long as it is shown.
+  if (SpreadMode() && !StoredPanes[0].held && panes > 0) {
+    std::memset(record.paneNames[0], 0, sizeof record.paneNames[0]);
+    std::memcpy(record.paneNames[0], attributes.paneNames[0], sizeof record.paneNames[0] - 1);
+  }
+
+  const bool dropMa = StandInMa && StoredPanes[0].held;
+  if (StoredChainedCount == 0 && !dropMa) return;
+  // The chained formulas as the save wrote them.
+  struct Entry {
+    char name[kFormulaNameBytes];
+    double params[kPaneFormulaValues];
+  } list[kMaxOverlays];
+  int n = 0;
+  for (; n < kMaxOverlays && record.overlayNames[n][0] != 0; ++n) {
+    std::memcpy(list[n].name, record.overlayNames[n], sizeof list[n].name);
+    list[n].name[kFormulaNameBytes - 1] = 0;
+    std::memcpy(list[n].params, record.overlayParams[n], sizeof list[n].params);
+  }
+  if (dropMa) {
+    for (int i = 0; i < n; ++i) {
+      if (!SameName(list[i].name, "MA")) continue;
+      for (int k = i; k + 1 < n; ++k) list[k] = list[k + 1];
+      --n;
+      break;
+    }
+  }
+  for (int h = 0; h < StoredChainedCount && n < kMaxOverlays; ++h) {
+    const StoredChainedFormula &c = StoredChained[h];
+    bool shown = false;
+    for (int i = 0; i < n && !shown; ++i) shown = SameName(list[i].name, c.name);
+    if (shown) continue;
+    const int at = std::min(c.place, n);
+    for (int k = n; k > at; --k) list[k] = list[k - 1];
+    std::memcpy(list[at].name, c.name, sizeof list[at].name);
+    std::memcpy(list[at].params, c.params, sizeof list[at].params);
+    ++n;
+  }
+  for (int i = 0; i < n; ++i) {
+    std::memcpy(record.overlayNames[i], list[i].name, sizeof record.overlayNames[i]);
+    std::memcpy(record.overlayParams[i], list[i].params, sizeof record.overlayParams[i]);
+  }
+  if (n < kMaxOverlays) std::memset(record.overlayNames[n], 0, sizeof record.overlayNames[n]);
 }

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "forms/FormsDriver.h"
+#include "pages/PageFile.h"
 #include "pages/TMultiViewMain.h"
+#include "pages/ViewDefaults.h"
 #include "pages/ViewFactory.h"
 #include "formula/CNrIndex.h"
 #include "techchart/TTechForm.h"
@@ -69,6 +72,18 @@ inline TTechForm *OpenChartViewIn(TMultiViewMain *page, TMultiViewChild *first, 
 inline TTechForm *OpenChartView(TMultiViewMain *page, forms::FormsDriver &driver, const STKPTR &stk, int period,
                                 const std::vector<const char *> &panes = {}) {
   return OpenChartViewIn(page, page->views.GetAt(0), driver, stk, period, panes);
+}
+
+// A page of one technical chart of `stk` and `period` with the default view records, for
+// a test to adjust before WritePageFile.
+inline PageFileNode TechChartPage(const STKPTR &stk, int period) {
+  PageFileNode top;
+  top.view = std::make_unique<PageFileView>();
+  DefaultViewAttr(VIEW_TECH, &top.view->attr);
+  DefaultViewData(&top.view->data);
+  top.view->attr.stk = stk;
+  top.view->attr.period = static_cast<BYTE>(period);
+  return top;
 }
 
 }  // namespace chart_test

@@ -734,12 +734,7 @@ TEST_F(ChartPaintTest, AnyPeriodMultipleSurvivesSavingAndReopeningThePage) {
   char path[kPagePathBytes] = {};
   ASSERT_TRUE(NextFreePagePath(path));
   auto write = [&](int period, DWORD multiple) {
-    PageFileNode top;
-    top.view = std::make_unique<PageFileView>();
-    DefaultViewAttr(VIEW_TECH, &top.view->attr);
-    DefaultViewData(&top.view->data);
-    top.view->attr.stk = stk;
-    top.view->attr.period = static_cast<BYTE>(period);
+    PageFileNode top = TechChartPage(stk, period);
     top.view->attr.periodMultiple = multiple;
     char name[kPageNameBytes] = "任意周期";
     ASSERT_EQ(WritePageFile(path, name, &top), 1);
@@ -804,12 +799,7 @@ TEST_F(ChartPaintTest, APageSavedWithTheBarTableReopensOnIt) {
   char path[kPagePathBytes] = {};
   ASSERT_TRUE(NextFreePagePath(path));
   {
-    PageFileNode top;
-    top.view = std::make_unique<PageFileView>();
-    DefaultViewAttr(VIEW_TECH, &top.view->attr);
-    DefaultViewData(&top.view->data);
-    top.view->attr.stk = stk;
-    top.view->attr.period = 8;
+    PageFileNode top = TechChartPage(stk, 8);
     char name[kPageNameBytes] = "成交报表";
     ASSERT_EQ(WritePageFile(path, name, &top), 1);
   }

@@ -3,6 +3,7 @@
 // instrument, the information panel, "back", linking and the hot-key captions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "datacore/TBlockGroup.h"
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
+#include "quoteviews/BlockDialogActions.h"
 #include "quoteviews/TAlarm.h"
 #include "quoteviews/TModifyAlert.h"
 #include "quoteviews/TSelStockDlg.h"
@@ -161,6 +163,88 @@ TEST_F(ChartMenuTest, AddToUserBlockOnceAndAlwaysNotifies) {
   chart->AddToUserBlock(blockA);
   EXPECT_EQ(full->count, kMaxBlockMembers);
   EXPECT_EQ(Notified(blockA), 1);
+}
+
+// The menu is a modal loop: a new name table while it is up reloads the block store, which
+// numbers the user blocks anew after one was deleted, and the chart may follow another
+// instrument. A 加入自选 item adds the instrument the menu was opened on to the block it
+// names, found by its name when chosen; nothing when that block is gone.
+TEST_F(ChartMenuTest, AddToUserBlockItemKeepsItsBlockAndInstrumentAcrossTheMenu) {
+  const STKPTR other = AddOther();
+  auto code = [&](const STKPTR &stk) {
+    const STKNAME &e = M(stk.market)->names[stk.index];
+    return std::string(M(stk.market)->info.folder, strnlen(M(stk.market)->info.folder, sizeof M(stk.market)->info.folder)) +
+           " " + std::string(e.code, strnlen(e.code, sizeof e.code));
+  };
+  const std::string shown = code(kMain);
+  const std::string userBlocks = ReadBlockFile(UserBlockFile());
+  // A new name table of the chart's market: the chart's instrument and a third one in each
+  // other's place.
+  const STKPTR third = chart_test::Stk(kMain.market, 3);
+  auto reorderMarket = [&] {
+    TMarketData *m = M(kMain.market);
+    std::swap(m->names[kMain.index], m->names[third.index]);
+    m->names[kMain.index].selfIndex = kMain.index;
+    m->names[third.index].selfIndex = third.index;
+  };
+  struct Case {
+    const char *what;
+    bool deleteFirst;    // 自选一 deleted (自选二 takes its number at the reload)
+    bool deleteChosen;   // 自选二 deleted
+    bool follow;         // the chart shows another instrument
+    bool reorder;        // the table puts the instrument at another index
+    STKPTR added;        // the handle the instrument has after the menu
+  } cases[] = {
+      {"blocks numbered anew", true, false, false, false, kMain},
+      {"the chosen block gone", false, true, false, false, kMain},
+      {"another instrument shown", false, false, true, false, kMain},
+      {"the instrument at another index", false, false, false, true, third},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    ClosePage();
+    WriteBlockFile(UserBlockFile(), userBlocks);
+    ReloadBlocks();
+    TTechForm *chart = OpenChart();
+    ASSERT_NE(chart, nullptr);
+    blockA = TBlockGroup::FindBlockByName("自选一")->number;
+    blockB = TBlockGroup::FindBlockByName("自选二")->number;
+    FrameTrace().clear();
+    platform::SetPopupMenuHandler([&](HMENU, UINT, int, int, HWND) -> UINT {
+      UINT command = 0;
+      for (int i = 0; i < chart->AddBk->Count(); ++i) {
+        if (chart->AddBk->Items(i)->Caption == "自选二") command = chart->AddBk->Items(i)->Command();
+      }
+      if (k.deleteFirst) EXPECT_EQ(DeleteUserBlock(blockA), 1);
+      if (k.deleteChosen) EXPECT_EQ(DeleteUserBlock(blockB), 1);
+      if (k.follow) chart->Notify(1, other, 0, 0);
+      if (k.reorder) reorderMarket();
+      TBlockGroup::Load();
+      return command;
+    });
+    const RECT &pane = chart->chart.PaneRects[0];
+    driver_.RightClick(chart, POINT{(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2});
+    platform::SetPopupMenuHandler({});
+    driver_.Pump();
+    if (k.deleteFirst) {
+      ASSERT_NE(TBlockGroup::GetBlock(blockB), nullptr);
+      ASSERT_STREQ(TBlockGroup::GetBlock(blockB)->name, "空板块") << "the blocks were numbered anew";
+    }
+    const BLOCKINFO *second = TBlockGroup::FindBlockByName("自选二");
+    if (k.deleteChosen) {
+      EXPECT_EQ(second, nullptr);
+      for (const std::string &t : FrameTrace()) EXPECT_NE(t.rfind("NotifyViews", 0), 0u) << t << ": nothing added, nobody told";
+    } else {
+      ASSERT_NE(second, nullptr);
+      EXPECT_EQ(MemberTexts(second), (std::vector<std::string>{"CZCE SR2405", shown}));
+      EXPECT_EQ(std::count(FrameTrace().begin(), FrameTrace().end(),
+                           "NotifyViews 10 " + std::to_string(k.added.market) + ":" + std::to_string(k.added.index) +
+                               " " + std::to_string(second->number)),
+                1);
+      EXPECT_NE(ReadBlockFile(UserBlockFile()).find(shown.substr(shown.find(' ') + 1)), std::string::npos);
+    }
+    EXPECT_EQ(TBlockGroup::FindBlockByName("空板块")->count, 0);
+  }
 }
 
 TEST_F(ChartMenuTest, ViewSwitchesReplaceTheChartForItsInstrument) {
