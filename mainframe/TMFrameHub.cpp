@@ -17,6 +17,7 @@
 #include "formula/CNrIndexManager.h"
 #include "frame/FrameMessages.h"
 #include "mainframe/TMFrame.h"
+#include "pages/StkList.h"
 #include "platform/MessageBox.h"
 #include "platform/OutsideChannel.h"
 #include "platform/Profile.h"
@@ -256,13 +257,17 @@ void TMFrame::OnViewNotify(TMessage &m) {
   const int l = LOWORD(m.WParam);
   if (h == 0 && l == 0) {
     const auto *attributes = reinterpret_cast<const VIEW_ATTR_12 *>(m.LParam);
-    if (!attributes || !pageHost_) return;
-    if (pageHost_->ShowInLinkedViews(*attributes, pageHost_->ZoomedView() != nullptr)) return;
-    IView *view = pageHost_->ReplaceView(pageHost_->ActiveView(), *attributes, true);
-    if (view && view->Kind() == VIEW_TREND && view->AsChart() &&
-        view->AsChart()->TickMode() != menus_->Checked(FrameMenuFlag::TickFirst)) {
-      view->AsChart()->ToggleTickMode();
+    if (!attributes) return;
+    // The record's instrument list goes with the notice: one that no view took is freed.
+    const DWORD list = attributes->list;
+    if (pageHost_ && !pageHost_->ShowInLinkedViews(*attributes, pageHost_->ZoomedView() != nullptr)) {
+      IView *view = pageHost_->ReplaceView(pageHost_->ActiveView(), *attributes, true);
+      if (view && view->Kind() == VIEW_TREND && view->AsChart() &&
+          view->AsChart()->TickMode() != menus_->Checked(FrameMenuFlag::TickFirst)) {
+        view->AsChart()->ToggleTickMode();
+      }
     }
+    FreeUnheldStkList(list);
     return;
   }
   if (h == 0 && l == 2) {

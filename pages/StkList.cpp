@@ -61,6 +61,18 @@ void ReleaseStkList(DWORD handle) {
   FreeList(list);
 }
 
+void UnholdStkList(DWORD handle) {
+  STKLIST *list = StkListOf(handle);
+  if (list != nullptr && list->holders > 0) --list->holders;
+}
+
+void FreeUnheldStkList(DWORD handle) {
+  STKLIST *list = StkListOf(handle);
+  if (list == nullptr || list->holders > 0) return;
+  Table().lists.erase(handle);
+  FreeList(list);
+}
+
 int LiveStkListCount() { return static_cast<int>(Table().lists.size()); }
 
 int HeldStkListCount() {

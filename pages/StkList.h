@@ -32,6 +32,12 @@ void HoldStkList(DWORD handle);
 // Lowers the holder count by 1 and frees the list when it falls below 1 (nothing for an
 // unknown handle).
 void ReleaseStkList(DWORD handle);
+// Gives back a hold raised for a view that did not take the list: the count is lowered by
+// 1 (not below 0) and the list stays, as whoever hands it round still has it.
+void UnholdStkList(DWORD handle);
+// Frees a list that nobody holds (handed round and taken by no view); a held or unknown
+// list is left alone.
+void FreeUnheldStkList(DWORD handle);
 // Lists in the table, and of those the ones with holders (for leak checks).
 int LiveStkListCount();
 int HeldStkListCount();
