@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "forms/TClipboard.h"
+#include "platform/ScreenBackend.h"
 #include "mainframe/tests/road/RoadTradingSupport.h"
 #include "pages/TPageMngr.h"
 #include "quoteviews/TAdjTitle.h"

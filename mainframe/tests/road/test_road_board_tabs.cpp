@@ -1,0 +1,203 @@
+// The quote board's tabs and the frame's 自选板块 items follow their blocks by name: a user
+// block deleted and a new one made in 板块设置 leave the block numbers out of file order, a
+// new name table from the quote server makes the block store again from the files, and the
+// boards, the menu and the saved page still name the blocks the trader put there.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "datacore/TBlockGroup.h"
+#include "datacore/TDataIO.h"
+#include "datacore/TRequestOperations.h"
+#include "mainframe/tests/road/RoadSupport.h"
+#include "pages/TPageMngr.h"
+#include "platform/MessageBox.h"
+#include "quoteviews/TEdtBlk.h"
+#include "quoteviews/TModiBk.h"
+#include "quoteviews/TReport.h"
+
+namespace {
+
+class RoadBoardTabs : public RoadTest {
+ protected:
+  TReport *Board() { return dynamic_cast<TReport *>(ViewControl(FindView(VIEW_REPORT))); }
+  // Inside the block dialog: 新建, the editor given the instrument of candidate row `row`
+  // and `name`, OK.
+  void MakeBlockInDialog(const std::string &name, int row) {
+    auto *dialog = dynamic_cast<TEdtBlk *>(driver.ActiveForm());
+    ASSERT_NE(dialog, nullptr);
+    driver.AnswerNextModal([this, name, row] {
+      auto *editor = dynamic_cast<TModiBk *>(driver.ActiveForm());
+      ASSERT_NE(editor, nullptr);
+      ASSERT_GT(editor->CandidateList->Items()->Count(), row);
+      const RECT r = editor->CandidateList->Items()->Item(row)->DisplayRect(drBounds);
+      driver.DoubleClick(editor->CandidateList, POINT{r.left + 12, (r.top + r.bottom) / 2});
+      editor->NameEdit->SetText(name);
+      driver.Click(editor->OkBtn);
+    });
+    driver.Click(dialog->NewBtn);
+  }
+  // 工具 / 板块设置 with `inDialog` run inside the block dialog, closed by 取消.
+  void EditBlocks(const std::function<void(TEdtBlk *)> &inDialog) {
+    driver.AnswerNextModal([this, inDialog] {
+      auto *dialog = dynamic_cast<TEdtBlk *>(driver.ActiveForm());
+      ASSERT_NE(dialog, nullptr);
+      inDialog(dialog);
+      driver.Click(dialog->CancelBtn);
+    });
+    ASSERT_TRUE(ChooseFromMenuBar("工具", "板块设置(&B)"));
+    driver.Pump();
+  }
+  // In the block dialog: the block named `name` selected, 删除, 是.
+  void DeleteBlockInDialog(TEdtBlk *dialog, const std::string &name) {
+    const auto &numbers = dialog->ListedNumbers();
+    for (size_t row = 0; row < numbers.size(); ++row) {
+      const BLOCKINFO *b = TBlockGroup::GetBlock(numbers[row]);
+      if (b && name == b->name) {
+        dialog->BlockList->SetItemIndex(static_cast<int>(row));
+        driver.AnswerNextMessageBox(IDYES);
+        driver.Click(dialog->DeleteBtn);
+        return;
+      }
+    }
+    ADD_FAILURE() << "no block " << name;
+  }
+  // 板块 / 自选板块 / <name>: the board shows the block's tab.
+  void ShowUserBlock(const std::string &name) { ASSERT_TRUE(ChooseFromMenuBar("板块", "自选板块/" + name)); }
+  // The captions of the board's tab strip.
+  static std::vector<std::string> Captions(TReport *board) {
+    std::vector<std::string> out;
+    for (int i = 0; i < board->Tabs->Tabs()->Count(); ++i) out.push_back(board->Tabs->Tabs()->Strings(i));
+    return out;
+  }
+  // The names of the blocks the board's tab numbers name now.
+  static std::vector<std::string> BlocksOfTabs(TReport *board) {
+    std::vector<std::string> out;
+    for (int i = 0; i < board->TabCount(); ++i) {
+      const BLOCKINFO *b = TBlockGroup::GetBlock(board->TabBlock(i));
+      out.push_back(b ? b->name : "(none)");
+    }
+    return out;
+  }
+  // A new name table of market 1 from the quote server (its last instrument of the first
+  // category renamed, so that the test sees when the terminal has taken it).
+  void NewNameTable(const char *renamed) {
+    int last = -1;
+    peer.EditData([&](sim::quote::GeneratedQuoteData &d) {
+      std::vector<sim::quote::WireStkName> &names = d.names[1];
+      for (size_t i = 0; i < names.size(); ++i)
+        if (names[i].category == 0) last = static_cast<int>(i);
+      ASSERT_GE(last, 0);
+      std::memset(names[static_cast<size_t>(last)].name, ' ', sizeof names[0].name);
+      std::memcpy(names[static_cast<size_t>(last)].name, renamed, std::strlen(renamed));
+    });
+    ASSERT_GE(last, 0);
+    const int loads = static_cast<int>(TBlockGroup::loadCount);
+    RequestOperations().RequestNameTable(1);
+    ASSERT_TRUE(Until([&] {
+      driver.Pump();
+      const STKNAME *e = TDataIO::GetNameEntry(STKPTR(1, 0, static_cast<WORD>(last)).Packed());
+      return e && std::strcmp(e->name, renamed) == 0 && static_cast<int>(TBlockGroup::loadCount) > loads;
+    })) << "no new name table";
+    Run(2000);
+  }
+
+  // Three user blocks of different instruments, each shown on the board from the menu;
+  // then 自选甲 deleted (its tab goes), 自选丁 made under the freed number and shown. The
+  // board's tabs, in order.
+  std::vector<std::string> BlocksMadeAndOneDeleted(TReport *board) {
+    std::vector<std::string> tabs = Captions(board);
+    EditBlocks([this](TEdtBlk *) {
+      MakeBlockInDialog("自选甲", 0);
+      MakeBlockInDialog("自选乙", 1);
+      MakeBlockInDialog("自选丙", 2);
+    });
+    for (const char *name : {"自选甲", "自选乙", "自选丙"}) ShowUserBlock(name);
+    EditBlocks([this](TEdtBlk *dialog) {
+      DeleteBlockInDialog(dialog, "自选甲");
+      MakeBlockInDialog("自选丁", 3);
+    });
+    EXPECT_EQ(TBlockGroup::FindBlockByName("自选甲"), nullptr);
+    ShowUserBlock("自选丁");
+    for (const char *name : {"自选乙", "自选丙", "自选丁"}) tabs.push_back(name);
+    return tabs;
+  }
+};
+
+TEST_F(RoadBoardTabs, RoadTabsMenuItemsAndTheSavedPageKeepTheirBlocksAcrossANewNameTable) {
+  ASSERT_TRUE(StartShown());
+  TReport *board = Board();
+  ASSERT_NE(board, nullptr);
+  const std::vector<std::string> expected = BlocksMadeAndOneDeleted(board);
+  ASSERT_EQ(Captions(board), expected);
+  ASSERT_EQ(BlocksOfTabs(board), expected);
+  const int dingBefore = TBlockGroup::FindBlockByName("自选丁")->number;
+
+  // The new name table: the store is made again from blocks.ini, in file order.
+  NewNameTable("NEWTABLE");
+  ASSERT_NE(TBlockGroup::FindBlockByName("自选丁")->number, dingBefore) << "the numbers did not move";
+  board = Board();
+  ASSERT_NE(board, nullptr);
+  EXPECT_EQ(Captions(board), expected);
+  EXPECT_EQ(BlocksOfTabs(board), expected) << "a tab's number names another block";
+  const BLOCKINFO *shown = TBlockGroup::FindBlockByName("自选丁");
+  EXPECT_EQ(board->Tabs->TabIndex(), static_cast<int>(expected.size()) - 1);
+  ASSERT_EQ(board->RowCount(), shown->count);
+  EXPECT_TRUE(board->RowInstrument(0).SameAs(shown->members[0].stk)) << "the rows are not the shown block's";
+  Shot(board, "board_tabs_after_name_table");
+
+  // 自选板块 / 自选乙 (an item made before the new table): its own block's tab.
+  ShowUserBlock("自选乙");
+  EXPECT_EQ(board->Tabs->TabIndex(), static_cast<int>(expected.size()) - 3);
+  ASSERT_EQ(board->TabBlock(board->Tabs->TabIndex()), TBlockGroup::FindBlockByName("自选乙")->number);
+  EXPECT_EQ(board->RowCount(), TBlockGroup::FindBlockByName("自选乙")->count);
+
+  // The page saved (另存页面), a new page, then 起始页: the same tabs on the same blocks.
+  driver.AnswerNextModal([&] {
+    auto *dialog = dynamic_cast<TPageMngr *>(driver.ActiveForm());
+    ASSERT_NE(dialog, nullptr);
+    dialog->Edit1->SetText("自选页面");
+    driver.Click(dialog->Button1);
+  });
+  ASSERT_TRUE(ChooseFromMenuBar("页面", "另存页面(&E)"));
+  Run(1000);
+  ASSERT_TRUE(ChooseFromMenuBar("页面", "新建页面(&N)"));
+  Run(1000);
+  ASSERT_EQ(FindView(VIEW_REPORT), nullptr) << "no new page";
+  platform::MessageBoxScript::Clear();
+  platform::MessageBoxScript::QueueAnswer(IDNO);
+  driver.Click(driver.FindByCaption("起始页", frame));
+  Run(2000);
+  board = Board();
+  ASSERT_NE(board, nullptr) << "the saved page was not opened again";
+  EXPECT_EQ(Captions(board), expected);
+  EXPECT_EQ(BlocksOfTabs(board), expected);
+}
+
+// The board under a chart (Enter opens the chart in its place) while the name table
+// arrives: back (Esc), it shows its tabs on their own blocks.
+TEST_F(RoadBoardTabs, RoadABoardUnderAChartComesBackWithItsBlocksAfterANewNameTable) {
+  ASSERT_TRUE(StartShown());
+  TReport *board = Board();
+  ASSERT_NE(board, nullptr);
+  const std::vector<std::string> expected = BlocksMadeAndOneDeleted(board);
+  ASSERT_EQ(BlocksOfTabs(board), expected);
+  board->DrawGrid1->SetFocus();
+  driver.PressKey("Enter");
+  Run(1000);
+  ASSERT_EQ(FindView(VIEW_REPORT), nullptr) << "no chart in the board's place";
+  IView *chart = FindView(VIEW_TECH) ? FindView(VIEW_TECH) : FindView(VIEW_TREND);
+  ASSERT_NE(chart, nullptr);
+
+  NewNameTable("UNDERCHART");
+  ViewControl(chart)->SetFocus();
+  driver.PressKey("Escape");
+  Run(1000);
+  board = Board();
+  ASSERT_NE(board, nullptr) << "Esc did not bring the board back";
+  EXPECT_EQ(Captions(board), expected);
+  EXPECT_EQ(BlocksOfTabs(board), expected) << "a tab's number names another block";
+  EXPECT_EQ(board->TabBlock(board->Tabs->TabIndex()), TBlockGroup::FindBlockByName("自选丁")->number);
+}
+
+}  // namespace
