@@ -540,10 +540,17 @@ void TMFrame::OnLinkViews(LPARAM lParam) {
     if (reinterpret_cast<LPARAM>(v) == lParam) view = v;
   });
   if (!view || !view->IsLinked()) return;
-  const STKPTR stk = view->Instrument();
-  const DWORD block = view->BlockNumber();
+  // The other linked charts follow with the view's browsing list and place in it, so that
+  // each pages on through the same list.
+  VIEW_ATTR_12 shown(kZeroFilled);
+  shown.stk = view->Instrument();
+  shown.blockNo = view->BlockNumber();
+  if (IViewCommands *c = view->Commands()) {
+    shown.list = c->ListHandle();
+    shown.listPos = c->ListPosition();
+  }
   ForEachView(pageHost_, [&](IView *v) {
-    if (v != view && IsChart(v) && v->IsLinked()) v->Notify(kNotifyLinked, stk, block, 0);
+    if (v != view && IsChart(v) && v->IsLinked()) NotifyWithOwnList(v, shown);
   });
 }
 

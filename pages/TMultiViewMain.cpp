@@ -676,13 +676,9 @@ bool TMultiViewMain::ShowInLinkedViews(const VIEW_ATTR_12 &attributes, bool zoom
   }
   for (TMultiViewChild *v : linkedViews) {
     if (!ViewOfParam(reinterpret_cast<LPARAM>(v))) continue;
-    // Each view its own copy of the record and its own hold on the list: a view that takes
-    // the list clears the list fields of the record it is given, and the caller may hand
-    // the same record to a new view afterwards. A hold no view took is given back.
-    VIEW_ATTR_12 own = attributes;
-    HoldStkList(own.list);
-    v->Notify(1, own.stk, own.blockNo, reinterpret_cast<LPARAM>(&own));
-    if (own.list != 0) UnholdStkList(own.list);
+    // Each view its own copy of the record and its own hold on the list (the caller may
+    // hand the record to a new view afterwards).
+    NotifyWithOwnList(v, attributes);
     if (!ViewOfParam(reinterpret_cast<LPARAM>(v))) continue;
     last = v;
     if (zoom && !zoomPosted && v != zoomedView) {
