@@ -9,11 +9,10 @@
 #include "datacore/TBlockGroup.h"
 #include "datacore/TDataIO.h"
 #include "datacore/TRequestOperations.h"
+#include "mainframe/tests/BlockDialogSupport.h"
 #include "mainframe/tests/road/RoadSupport.h"
 #include "pages/TPageMngr.h"
 #include "platform/MessageBox.h"
-#include "quoteviews/TEdtBlk.h"
-#include "quoteviews/TModiBk.h"
 #include "quoteviews/TReport.h"
 
 namespace {
@@ -21,22 +20,6 @@ namespace {
 class RoadBoardTabs : public RoadTest {
  protected:
   TReport *Board() { return dynamic_cast<TReport *>(ViewControl(FindView(VIEW_REPORT))); }
-  // Inside the block dialog: 新建, the editor given the instrument of candidate row `row`
-  // and `name`, OK.
-  void MakeBlockInDialog(const std::string &name, int row) {
-    auto *dialog = dynamic_cast<TEdtBlk *>(driver.ActiveForm());
-    ASSERT_NE(dialog, nullptr);
-    driver.AnswerNextModal([this, name, row] {
-      auto *editor = dynamic_cast<TModiBk *>(driver.ActiveForm());
-      ASSERT_NE(editor, nullptr);
-      ASSERT_GT(editor->CandidateList->Items()->Count(), row);
-      const RECT r = editor->CandidateList->Items()->Item(row)->DisplayRect(drBounds);
-      driver.DoubleClick(editor->CandidateList, POINT{r.left + 12, (r.top + r.bottom) / 2});
-      editor->NameEdit->SetText(name);
-      driver.Click(editor->OkBtn);
-    });
-    driver.Click(dialog->NewBtn);
-  }
   // 工具 / 板块设置 with `inDialog` run inside the block dialog, closed by 取消.
   void EditBlocks(const std::function<void(TEdtBlk *)> &inDialog) {
     driver.AnswerNextModal([this, inDialog] {
@@ -47,20 +30,6 @@ class RoadBoardTabs : public RoadTest {
     });
     ASSERT_TRUE(ChooseFromMenuBar("工具", "板块设置(&B)"));
     driver.Pump();
-  }
-  // In the block dialog: the block named `name` selected, 删除, 是.
-  void DeleteBlockInDialog(TEdtBlk *dialog, const std::string &name) {
-    const auto &numbers = dialog->ListedNumbers();
-    for (size_t row = 0; row < numbers.size(); ++row) {
-      const BLOCKINFO *b = TBlockGroup::GetBlock(numbers[row]);
-      if (b && name == b->name) {
-        dialog->BlockList->SetItemIndex(static_cast<int>(row));
-        driver.AnswerNextMessageBox(IDYES);
-        driver.Click(dialog->DeleteBtn);
-        return;
-      }
-    }
-    ADD_FAILURE() << "no block " << name;
   }
   // 板块 / 自选板块 / <name>: the board shows the block's tab.
   void ShowUserBlock(const std::string &name) { ASSERT_TRUE(ChooseFromMenuBar("板块", "自选板块/" + name)); }
@@ -108,14 +77,14 @@ class RoadBoardTabs : public RoadTest {
   std::vector<std::string> BlocksMadeAndOneDeleted(TReport *board) {
     std::vector<std::string> tabs = Captions(board);
     EditBlocks([this](TEdtBlk *) {
-      MakeBlockInDialog("自选甲", 0);
-      MakeBlockInDialog("自选乙", 1);
-      MakeBlockInDialog("自选丙", 2);
+      MakeBlockInDialog(driver, "自选甲", 0);
+      MakeBlockInDialog(driver, "自选乙", 1);
+      MakeBlockInDialog(driver, "自选丙", 2);
     });
     for (const char *name : {"自选甲", "自选乙", "自选丙"}) ShowUserBlock(name);
     EditBlocks([this](TEdtBlk *dialog) {
-      DeleteBlockInDialog(dialog, "自选甲");
-      MakeBlockInDialog("自选丁", 3);
+      DeleteBlockInDialog(driver, dialog, "自选甲");
+      MakeBlockInDialog(driver, "自选丁", 3);
     });
     EXPECT_EQ(TBlockGroup::FindBlockByName("自选甲"), nullptr);
     ShowUserBlock("自选丁");
