@@ -15,6 +15,7 @@
 #include "datacore/TUtilData.h"
 #include "datacore/TempFolder.h"
 #include "frame/FrameMessages.h"
+#include "pages/TPageMngr.h"
 #include "pages/ViewRoutines.h"
 #include "platform/Gbk.h"
 #include "platform/Profile.h"
@@ -130,6 +131,44 @@ TEST_F(ReportViewTest, ShowBlockNotificationAndTheSixtyFourTabLimit) {
   board->Notify(kNotifyLinked, NoInstrument(), 1, FIELD_LAST);
   EXPECT_EQ(board->Tabs->TabIndex(), 1);
   EXPECT_EQ(board->SortField(), FIELD_LAST);
+}
+
+TEST_F(ReportViewTest, SixtyFourTabsAreSavedWithThePageAndComeBackWithIt) {
+  // 64 tabs; the last four (past the attributes' item list) on blocks of their own, the
+  // second of them shown.
+  std::vector<int> tabs(64, 0);
+  for (int i = 0; i < 60; ++i) tabs[i] = i % 4;
+  const int category = TBlockGroup::FindBlockByOrdinal(BLOCK_CATEGORY, 0)->number;
+  tabs[60] = userBlockA();
+  tabs[61] = userBlockB();
+  tabs[62] = emptyBlock();
+  tabs[63] = category;
+  TReport *board = OpenBoard(tabs, userBlockB());
+  ASSERT_NE(board, nullptr);
+  ASSERT_EQ(TabBlocks(board), tabs);
+  ASSERT_EQ(board->Tabs->TabIndex(), 61);
+  const std::vector<std::string> captions = TabCaptions(board);
+
+  // 另存页面: a new page file, written by the page manager's 确定.
+  driver_.AnswerNextModal([&] {
+    auto *dialog = dynamic_cast<TPageMngr *>(driver_.ActiveForm());
+    ASSERT_NE(dialog, nullptr);
+    dialog->Edit1->SetText("六十四板块");
+    driver_.Click(dialog->Button1);
+  });
+  ASSERT_TRUE(page_->SavePage(1));
+  const std::string path = page_->PagePath();
+  ASSERT_FALSE(path.empty());
+
+  // The page opened again: every tab on its block, the shown one shown.
+  ClosePage();
+  OpenPage(0, path.c_str());
+  board = Board();
+  ASSERT_NE(board, nullptr) << "the page came back without its board";
+  EXPECT_EQ(TabBlocks(board), tabs);
+  EXPECT_EQ(TabCaptions(board), captions);
+  EXPECT_EQ(board->Tabs->TabIndex(), 61);
+  EXPECT_EQ(board->attributes.blockNo, static_cast<DWORD>(userBlockB()));
 }
 
 TEST_F(ReportViewTest, HiddenCodesHideWholeItemsOnly) {
