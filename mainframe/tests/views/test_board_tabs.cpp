@@ -81,6 +81,27 @@ TEST_F(BoardTabsTest, ABlockDeletedLeftOfTheShownTabLeavesTheMarkOnTheShownBlock
   EXPECT_TRUE(chart->Instrument().SameAs(row));
 }
 
+// The shown block deleted in 板块设置: its tab closes as 关闭板块 closes it, but the keys stay
+// with the dialog while it is open.
+TEST_F(BoardTabsTest, TheShownBlockDeletedInTheDialogClosesItsTabAndLeavesTheKeysToTheDialog) {
+  TReport *board = Board();
+  ASSERT_NE(board, nullptr);
+  ClickInto(board);
+  UserBlocksOnTheBoard({"自选一", "自选二"});
+  ASSERT_EQ(MarkedCaption(board), "自选二");
+  bool keysInDialog = false;
+  EditBlocks([&](TEdtBlk *dialog) {
+    DeleteBlockInDialog(driver, dialog, "自选二");
+    driver.Pump();
+    HWND focus = GetFocus();
+    keysInDialog = focus != nullptr && GetAncestor(focus, GA_ROOT) == dialog->Handle();
+  });
+  EXPECT_TRUE(keysInDialog) << "the board took the keys from the open dialog";
+  EXPECT_EQ(MarkedCaption(board), "自选一");
+  EXPECT_EQ(board->Tabs->TabIndex(), board->currentTab);
+  EXPECT_EQ(board->BlockNumber(), static_cast<DWORD>(TBlockGroup::FindBlockByName("自选一")->number));
+}
+
 TEST_F(BoardTabsTest, CloseBlockFromTheMenuAndByCtrlCClearsTheOrderEntryAndFocusesTheGrid) {
   TReport *board = Board();
   ASSERT_NE(board, nullptr);
