@@ -1217,7 +1217,7 @@ void TReport::LoadSortReply(const char *path) {
   HANDLE file = path != nullptr ? CreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)
                                 : INVALID_HANDLE_VALUE;
   if (file == INVALID_HANDLE_VALUE) {
-    if (DrawGrid1->CanFocus()) DrawGrid1->SetFocus();
+    FocusGrid();
     return;
   }
   const int field = static_cast<int>(attributes.sortField);
@@ -1243,7 +1243,7 @@ void TReport::LoadSortReply(const char *path) {
   SetVerticalBar();
   DrawGrid1->Invalidate();
   PostResubscribe();
-  if (DrawGrid1->CanFocus()) DrawGrid1->SetFocus();
+  FocusGrid();
 }
 
 void TReport::SaveFirstRow() {

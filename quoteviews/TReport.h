@@ -277,7 +277,8 @@ class TReport : public TChildView, public IQuoteBoardView {
   // With no tab left: the first block of [PARAMETER] SysBlocks, else block 0, as the only
   // tab; with neither an empty board.
   void ShowFallbackBlock();
-  // The grid focused, unless a modal loop runs: its window keeps the keys.
+  // The grid focused, unless a modal loop runs: its window keeps the keys (a sort reply or
+  // a block deleted in the block dialog arrives while one is open).
   void FocusGrid();
   // The board's tab list into the attributes (count and the 64 entries).
   void SyncAttributeTabs();

@@ -254,3 +254,55 @@ TEST_F(ReportSortViewTest, SortsWithoutSelectFirstKeepTheCurrentInstrumentInView
 
 }  // namespace
 
+namespace {
+
+// A sort reply that arrives while a dialog of the program is open (here 编辑栏目) sorts the
+// rows behind it and leaves the keys with the dialog.
+TEST_F(ReportSortViewTest, ASortReplyUnderAnOpenDialogLeavesTheKeysWithTheDialog) {
+  TReport *board = OpenBoard({0}, 0);
+  ASSERT_NE(board, nullptr);
+  const BLOCKINFO *block = TBlockGroup::GetBlock(0);
+  const int n = block->count;
+  ASSERT_GE(n, 3);
+  const std::string folder = tree.root + "/replies";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  SetTempFolder(sim::WinPath(folder, true).c_str());
+  SendMessage(board->Handle(), WM_REPORT_SETSORT, FIELD_VOLUME, 0);
+  // Member i gets key i: the last member first.
+  std::string bytes;
+  for (int i = 0; i < n; ++i) {
+    char rec[8] = {};
+    rec[0] = static_cast<char>(block->members[i].stk.market);
+    rec[1] = static_cast<char>(block->members[i].stk.index & 0xFF);
+    rec[2] = static_cast<char>(block->members[i].stk.index >> 8);
+    const float a = static_cast<float>((i + 1) * 100);
+    std::memcpy(rec + 3, &a, 4);
+    bytes.append(rec, 8);
+  }
+  ASSERT_TRUE(sim::WriteTextFile(folder + "/61.tmp", bytes));
+
+  bool opened = false;
+  bool keysWithDialog = false;
+  driver_.AnswerNextModal([&] {
+    TCustomForm *dialog = driver_.ActiveForm();
+    ASSERT_NE(dialog, nullptr);
+    opened = true;
+    SendMessage(board->Handle(), WM_REPORT_DATAFILE, 61, board->requestNo);
+    driver_.Pump();
+    HWND focus = GetFocus();
+    keysWithDialog = focus != nullptr && GetAncestor(focus, GA_ROOT) == dialog->Handle();
+    TControl *cancel = driver_.FindByCaption("取消", dialog);
+    ASSERT_NE(cancel, nullptr);
+    driver_.Click(cancel);
+  });
+  driver_.AnswerPopupMenu("编辑栏目(&E)");
+  const RECT c = Cell(board, 1, 2);
+  driver_.RightClick(board->DrawGrid1, POINT{(c.left + c.right) / 2, (c.top + c.bottom) / 2});
+  driver_.Pump();
+  ASSERT_TRUE(opened) << "编辑栏目 opened no dialog";
+  EXPECT_TRUE(board->rows[0].stk.SameAs(block->members[n - 1].stk)) << "the reply did not sort the rows";
+  EXPECT_TRUE(keysWithDialog) << "the board took the keys from the open dialog";
+  SetTempFolder("");
+}
+
+}  // namespace
