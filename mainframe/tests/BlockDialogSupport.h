@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "datacore/TBlockGroup.h"
@@ -42,4 +43,18 @@ inline void DeleteBlockInDialog(forms::FormsDriver &driver, TEdtBlk *dialog, con
     }
   }
   ADD_FAILURE() << "no block " << name;
+}
+
+// The block dialog opened by `open` (a menu command), `inDialog` run inside it, closed by
+// 取消.
+inline void RunBlockDialog(forms::FormsDriver &driver, const std::function<void(TEdtBlk *)> &inDialog,
+                           const std::function<void()> &open) {
+  driver.AnswerNextModal([&driver, inDialog] {
+    auto *dialog = dynamic_cast<TEdtBlk *>(driver.ActiveForm());
+    ASSERT_NE(dialog, nullptr);
+    inDialog(dialog);
+    driver.Click(dialog->CancelBtn);
+  });
+  open();
+  driver.Pump();
 }

@@ -11,8 +11,6 @@
 #include "datacore/TRequestOperations.h"
 #include "mainframe/tests/BlockDialogSupport.h"
 #include "mainframe/tests/road/RoadSupport.h"
-#include "pages/TPageMngr.h"
-#include "platform/MessageBox.h"
 #include "quoteviews/TReport.h"
 
 namespace {
@@ -22,14 +20,7 @@ class RoadBoardTabs : public RoadTest {
   TReport *Board() { return dynamic_cast<TReport *>(ViewControl(FindView(VIEW_REPORT))); }
   // 工具 / 板块设置 with `inDialog` run inside the block dialog, closed by 取消.
   void EditBlocks(const std::function<void(TEdtBlk *)> &inDialog) {
-    driver.AnswerNextModal([this, inDialog] {
-      auto *dialog = dynamic_cast<TEdtBlk *>(driver.ActiveForm());
-      ASSERT_NE(dialog, nullptr);
-      inDialog(dialog);
-      driver.Click(dialog->CancelBtn);
-    });
-    ASSERT_TRUE(ChooseFromMenuBar("工具", "板块设置(&B)"));
-    driver.Pump();
+    RunBlockDialog(driver, inDialog, [this] { ASSERT_TRUE(ChooseFromMenuBar("工具", "板块设置(&B)")); });
   }
   // 板块 / 自选板块 / <name>: the board shows the block's tab.
   void ShowUserBlock(const std::string &name) { ASSERT_TRUE(ChooseFromMenuBar("板块", "自选板块/" + name)); }
@@ -48,29 +39,6 @@ class RoadBoardTabs : public RoadTest {
     }
     return out;
   }
-  // A new name table of market 1 from the quote server (its last instrument of the first
-  // category renamed, so that the test sees when the terminal has taken it).
-  void NewNameTable(const char *renamed) {
-    int last = -1;
-    peer.EditData([&](sim::quote::GeneratedQuoteData &d) {
-      std::vector<sim::quote::WireStkName> &names = d.names[1];
-      for (size_t i = 0; i < names.size(); ++i)
-        if (names[i].category == 0) last = static_cast<int>(i);
-      ASSERT_GE(last, 0);
-      std::memset(names[static_cast<size_t>(last)].name, ' ', sizeof names[0].name);
-      std::memcpy(names[static_cast<size_t>(last)].name, renamed, std::strlen(renamed));
-    });
-    ASSERT_GE(last, 0);
-    const int loads = static_cast<int>(TBlockGroup::loadCount);
-    RequestOperations().RequestNameTable(1);
-    ASSERT_TRUE(Until([&] {
-      driver.Pump();
-      const STKNAME *e = TDataIO::GetNameEntry(STKPTR(1, 0, static_cast<WORD>(last)).Packed());
-      return e && std::strcmp(e->name, renamed) == 0 && static_cast<int>(TBlockGroup::loadCount) > loads;
-    })) << "no new name table";
-    Run(2000);
-  }
-
   // Three user blocks of different instruments, each shown on the board from the menu;
   // then 自选甲 deleted (its tab goes), 自选丁 made under the freed number and shown. The
   // board's tabs, in order.
@@ -104,6 +72,7 @@ TEST_F(RoadBoardTabs, RoadTabsMenuItemsAndTheSavedPageKeepTheirBlocksAcrossANewN
 
   // The new name table: the store is made again from blocks.ini, in file order.
   NewNameTable("NEWTABLE");
+  Run(2000);
   ASSERT_NE(TBlockGroup::FindBlockByName("自选丁")->number, dingBefore) << "the numbers did not move";
   board = Board();
   ASSERT_NE(board, nullptr);
@@ -122,21 +91,7 @@ TEST_F(RoadBoardTabs, RoadTabsMenuItemsAndTheSavedPageKeepTheirBlocksAcrossANewN
   EXPECT_EQ(board->RowCount(), TBlockGroup::FindBlockByName("自选乙")->count);
 
   // The page saved (另存页面), a new page, then 起始页: the same tabs on the same blocks.
-  driver.AnswerNextModal([&] {
-    auto *dialog = dynamic_cast<TPageMngr *>(driver.ActiveForm());
-    ASSERT_NE(dialog, nullptr);
-    dialog->Edit1->SetText("自选页面");
-    driver.Click(dialog->Button1);
-  });
-  ASSERT_TRUE(ChooseFromMenuBar("页面", "另存页面(&E)"));
-  Run(1000);
-  ASSERT_TRUE(ChooseFromMenuBar("页面", "新建页面(&N)"));
-  Run(1000);
-  ASSERT_EQ(FindView(VIEW_REPORT), nullptr) << "no new page";
-  platform::MessageBoxScript::Clear();
-  platform::MessageBoxScript::QueueAnswer(IDNO);
-  driver.Click(driver.FindByCaption("起始页", frame));
-  Run(2000);
+  SaveAndReopenThePage("自选页面");
   board = Board();
   ASSERT_NE(board, nullptr) << "the saved page was not opened again";
   EXPECT_EQ(Captions(board), expected);
@@ -159,6 +114,7 @@ TEST_F(RoadBoardTabs, RoadABoardUnderAChartComesBackWithItsBlocksAfterANewNameTa
   ASSERT_NE(chart, nullptr);
 
   NewNameTable("UNDERCHART");
+  Run(2000);
   ViewControl(chart)->SetFocus();
   driver.PressKey("Escape");
   Run(1000);

@@ -19,14 +19,7 @@ class BoardTabsTest : public FrameViewsTest {
   TReport *Board() { return As<TReport>(ViewOfKind(VIEW_REPORT)); }
   // 工具 / 板块设置 with `inDialog` run inside the block dialog, closed by 取消.
   void EditBlocks(const std::function<void(TEdtBlk *)> &inDialog) {
-    driver.AnswerNextModal([this, inDialog] {
-      auto *dialog = dynamic_cast<TEdtBlk *>(driver.ActiveForm());
-      ASSERT_NE(dialog, nullptr);
-      inDialog(dialog);
-      driver.Click(dialog->CancelBtn);
-    });
-    OpenBarMenu(driver, frame, "工具", "板块设置(&B)");
-    driver.Pump();
+    RunBlockDialog(driver, inDialog, [this] { OpenBarMenu(driver, frame, "工具", "板块设置(&B)"); });
   }
   // User blocks made in 板块设置 and each shown on the board from 板块 / 自选板块.
   void UserBlocksOnTheBoard(const std::vector<std::string> &names) {
