@@ -540,8 +540,8 @@ void TMFrame::OnLinkViews(LPARAM lParam) {
     if (reinterpret_cast<LPARAM>(v) == lParam) view = v;
   });
   if (!view || !view->IsLinked()) return;
-  // The other linked charts follow with the view's browsing list and place in it, so that
-  // each pages on through the same list.
+  // The other linked charts follow; with the view's browsing list and place in it when it
+  // has one, so that each pages on through the same list.
   VIEW_ATTR_12 shown(kZeroFilled);
   shown.stk = view->Instrument();
   shown.blockNo = view->BlockNumber();
@@ -550,7 +550,12 @@ void TMFrame::OnLinkViews(LPARAM lParam) {
     shown.listPos = c->ListPosition();
   }
   ForEachView(pageHost_, [&](IView *v) {
-    if (v != view && IsChart(v) && v->IsLinked()) NotifyWithOwnList(v, shown);
+    if (v == view || !IsChart(v) || !v->IsLinked()) return;
+    if (shown.list != 0) {
+      NotifyWithOwnList(v, shown);
+    } else {
+      v->Notify(kNotifyLinked, shown.stk, shown.blockNo, 0);
+    }
   });
 }
 
