@@ -23,6 +23,7 @@ int TBlockGroup::groupCount = 0;
 BLOCKGROUP TBlockGroup::groups[kMaxBlockGroups] = {};
 int TBlockGroup::blockCount = 0;
 BLOCKINFO TBlockGroup::blocks[kMaxBlocks] = {};
+unsigned TBlockGroup::loadCount = 0;
 
 namespace {
 
@@ -158,6 +159,7 @@ BLOCKGROUP *TBlockGroup::NewGroup(const char *name, const char *path, int32_t ki
 }
 
 void TBlockGroup::Load() {
+  ++loadCount;
   Clear(false);
   BuildClassification();
   if (groupCount < kMaxBlockGroups) {
@@ -273,14 +275,23 @@ BLOCKINFO *TBlockGroup::FindBlockByOrdinal(int kind, int ordinal) {
   return nullptr;
 }
 
-BLOCKINFO *TBlockGroup::FindBlockByName(const char *name) {
+BLOCKINFO *TBlockGroup::FindBlockByName(const char *name) { return FindBlockByName(name, -1); }
+
+BLOCKINFO *TBlockGroup::FindBlockByName(const char *name, int kind) {
   if (name == nullptr || name[0] == '\0') return nullptr;
   for (int i = 0; i < blockCount; ++i) {
     BLOCKINFO &b = blocks[i];
     // The stored name ends within its 16 bytes, so equal 16 bytes mean equal texts.
-    if (b.inUse && std::strncmp(b.name, name, sizeof b.name) == 0) return &b;
+    if (b.inUse && (kind < 0 || b.kind == kind) && std::strncmp(b.name, name, sizeof b.name) == 0) return &b;
   }
   return nullptr;
+}
+
+BLOCKINFO *TBlockGroup::FindListedBlock(int number, const char *name, int kind) {
+  BLOCKINFO *b = GetBlock(number);
+  if (b != nullptr && name != nullptr && (kind < 0 || b->kind == kind) && std::strncmp(b->name, name, sizeof b->name) == 0)
+    return b;
+  return FindBlockByName(name, kind);
 }
 
 BLOCKGROUP *TBlockGroup::FindUserGroup() {

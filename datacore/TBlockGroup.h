@@ -108,6 +108,10 @@ class TBlockGroup {
   static BLOCKGROUP groups[kMaxBlockGroups];
   static int blockCount;  // descriptors in the table, in use or free
   static BLOCKINFO blocks[kMaxBlocks];
+  // Raised by every Load: block numbers taken before it may name other blocks since (a
+  // deleted user block's followers move up). Holders of numbers compare it to know when to
+  // find their blocks again by name.
+  static unsigned loadCount;
 
   // Clears groups and blocks (keeping the member lists for reuse), builds the
   // classification group from the market store, then, while fewer than 32 groups exist,
@@ -134,6 +138,12 @@ class TBlockGroup {
   // The first in-use block whose name equals `name` exactly (case matters); null for an
   // empty name.
   static BLOCKINFO *FindBlockByName(const char *name);
+  // The same among the blocks of one kind (BLOCK_*; -1 any kind).
+  static BLOCKINFO *FindBlockByName(const char *name, int kind);
+  // A block that was listed as {number, name, kind}: that number while it still names such
+  // a block, else the first block of that name and kind (the store was made again since),
+  // else null.
+  static BLOCKINFO *FindListedBlock(int number, const char *name, int kind);
   // The last group of kind GROUP_USER, or null.
   static BLOCKGROUP *FindUserGroup();
   // Appends block `number` to `group` and sets the block's group number and its ordinal

@@ -438,7 +438,14 @@ void TFrameMenus::NClick(TObject *Sender) {
   auto *item = dynamic_cast<TMenuItem *>(Sender);
   IPageHost *page = frame_.PageHost();
   if (!item || !page) return;
-  const int block = static_cast<int>(item->Tag());
+  int block = static_cast<int>(item->Tag());
+  // A user block's item names its block: a new name table since the menu was made numbers
+  // the user blocks afresh.
+  if (item->Parent() && item->Parent()->Caption == kUserBlocks) {
+    const BLOCKINFO *b = TBlockGroup::FindListedBlock(block, item->Caption.c_str(), BLOCK_USER);
+    if (!b) return;
+    block = b->number;
+  }
   IView *board = FindViewOfKind(page, VIEW_REPORT, false);
   if (!board) {
     // The active view becomes a board of the block: its view data (which the new board is

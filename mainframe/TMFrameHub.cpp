@@ -18,6 +18,7 @@
 #include "formula/CNrIndexManager.h"
 #include "frame/FrameMessages.h"
 #include "mainframe/TMFrame.h"
+#include "pages/StkList.h"
 #include "platform/MessageBox.h"
 #include "platform/OutsideChannel.h"
 #include "platform/Profile.h"
@@ -257,13 +258,17 @@ void TMFrame::OnViewNotify(TMessage &m) {
   const int l = LOWORD(m.WParam);
   if (h == 0 && l == 0) {
     const auto *attributes = reinterpret_cast<const VIEW_ATTR_12 *>(m.LParam);
-    if (!attributes || !pageHost_) return;
-    if (pageHost_->ShowInLinkedViews(*attributes, pageHost_->ZoomedView() != nullptr)) return;
-    IView *view = pageHost_->ReplaceView(pageHost_->ActiveView(), *attributes, true);
-    if (view && view->Kind() == VIEW_TREND && view->AsChart() &&
-        view->AsChart()->TickMode() != menus_->Checked(FrameMenuFlag::TickFirst)) {
-      view->AsChart()->ToggleTickMode();
+    if (!attributes) return;
+    // The record's instrument list goes with the notice: one that no view took is freed.
+    const DWORD list = attributes->list;
+    if (pageHost_ && !pageHost_->ShowInLinkedViews(*attributes, pageHost_->ZoomedView() != nullptr)) {
+      IView *view = pageHost_->ReplaceView(pageHost_->ActiveView(), *attributes, true);
+      if (view && view->Kind() == VIEW_TREND && view->AsChart() &&
+          view->AsChart()->TickMode() != menus_->Checked(FrameMenuFlag::TickFirst)) {
+        view->AsChart()->ToggleTickMode();
+      }
     }
+    FreeUnheldStkList(list);
     return;
   }
   if (h == 0 && l == 2) {
@@ -584,10 +589,22 @@ void TMFrame::OnLinkViews(LPARAM lParam) {
     if (reinterpret_cast<LPARAM>(v) == lParam) view = v;
   });
   if (!view || !view->IsLinked()) return;
-  const STKPTR stk = view->Instrument();
-  const DWORD block = view->BlockNumber();
+  // The other linked charts follow; with the view's browsing list and place in it when it
+  // has one, so that each pages on through the same list.
+  VIEW_ATTR_12 shown(kZeroFilled);
+  shown.stk = view->Instrument();
+  shown.blockNo = view->BlockNumber();
+  if (IViewCommands *c = view->Commands()) {
+    shown.list = c->ListHandle();
+    shown.listPos = c->ListPosition();
+  }
   ForEachView(pageHost_, [&](IView *v) {
-    if (v != view && IsChart(v) && v->IsLinked()) v->Notify(kNotifyLinked, stk, block, 0);
+    if (v == view || !IsChart(v) || !v->IsLinked()) return;
+    if (shown.list != 0) {
+      NotifyWithOwnList(v, shown);
+    } else {
+      v->Notify(kNotifyLinked, shown.stk, shown.blockNo, 0);
+    }
   });
 }
 

@@ -153,8 +153,11 @@ class PageReader {
     VIEW_ATTR_12 &a = view->attr;
     MVCDATA_12 &d = view->data;
 
-    // Attributes.
-    size_t maxItems = kMaxViewItems;
+    // Attributes. A quote board's item list is its 64 tabs (the two list fields after the
+    // item list hold the last four).
+    int16_t kind = 0;
+    std::memcpy(&kind, attrRaw, sizeof kind);
+    size_t maxItems = kind == VIEW_REPORT ? kMaxBoardTabs : kMaxViewItems;
     if (version_ == 12) {
       a.SetImage(attrRaw);
     } else if (version_ == 11) {
@@ -169,13 +172,13 @@ class PageReader {
     const uint8_t *names = attrRaw + layout_.attrImage;
     if (a.kind == VIEW_REPORT && layout_.blockNames > 0) {
       const size_t wanted = a.itemCount < layout_.blockNames ? a.itemCount : layout_.blockNames;
-      std::memset(a.items, 0, sizeof a.items);
+      for (int i = 0; i < kMaxBoardTabs; ++i) a.SetBoardTab(i, 0);
       DWORD found = 0;
-      for (size_t i = 0; i < wanted && found < kMaxViewItems; ++i) {
+      for (size_t i = 0; i < wanted && found < kMaxBoardTabs; ++i) {
         char name[kBlockNameBytes + 1];
         FieldToText(names + i * kBlockNameBytes, kBlockNameBytes, name);
         const int number = lookups_.BlockNumberByName(name);
-        if (number >= 0) a.items[found++] = static_cast<WORD>(number);
+        if (number >= 0) a.SetBoardTab(static_cast<int>(found++), static_cast<WORD>(number));
       }
       a.itemCount = found > 0 ? found : 1;
     }
@@ -188,10 +191,11 @@ class PageReader {
       if (lookups_.InstrumentByText(text, &stk)) a.stk = stk;
     }
 
-    // The item list and the instrument list belong to the run that saved the page.
+    // The item list and the instrument list belong to the run that saved the page (a quote
+    // board has no instrument list: those bytes are its last tabs).
     if (a.kind == VIEW_TREND || a.kind == VIEW_TECH || a.kind == VIEW_F10) {
       std::memset(a.Bytes() + 92, 0, 220 - 92);
-    } else {
+    } else if (a.kind != VIEW_REPORT) {
       std::memset(a.Bytes() + 212, 0, 8);
     }
     char scratch[kInstrumentTextBytes];
@@ -225,8 +229,7 @@ class PageReader {
 
     if (a.kind == VIEW_REPORT) {
       d.tabCount = a.itemCount;
-      std::memset(d.tabs, 0, sizeof d.tabs);
-      std::memcpy(d.tabs, a.items, sizeof a.items);
+      for (int i = 0; i < kMaxBoardTabs; ++i) d.tabs[i] = a.BoardTab(i);
     }
     ClampCounts(&a, &d);
   }
@@ -252,10 +255,10 @@ void WriteView(PageFileNode &leaf, IPageLookups &lookups, const PageViewStateFn 
   AppendBytes(out, a.Bytes(), sizeof a);
   uint8_t names[kMaxBoardTabs][kBlockNameBytes] = {};
   if (a.kind == VIEW_REPORT) {
-    const DWORD n = a.itemCount < kMaxViewItems ? a.itemCount : kMaxViewItems;
+    const DWORD n = a.itemCount < kMaxBoardTabs ? a.itemCount : kMaxBoardTabs;
     for (DWORD i = 0; i < n; ++i) {
       char name[kBlockNameBytes] = {};
-      if (lookups.BlockNameOf(a.items[i], name)) std::memcpy(names[i], name, kBlockNameBytes);
+      if (lookups.BlockNameOf(a.BoardTab(static_cast<int>(i)), name)) std::memcpy(names[i], name, kBlockNameBytes);
     }
   }
   AppendBytes(out, names, sizeof names);

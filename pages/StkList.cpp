@@ -4,6 +4,8 @@
 #include <unordered_map>
 
 #include "elib/EMem.h"
+#include "frame/PageHost.h"
+#include "frame/ViewRecords.h"
 
 namespace {
 
@@ -59,6 +61,26 @@ void ReleaseStkList(DWORD handle) {
   }
   Table().lists.erase(handle);
   FreeList(list);
+}
+
+void UnholdStkList(DWORD handle) {
+  STKLIST *list = StkListOf(handle);
+  if (list != nullptr && list->holders > 0) --list->holders;
+}
+
+void FreeUnheldStkList(DWORD handle) {
+  STKLIST *list = StkListOf(handle);
+  if (list == nullptr || list->holders > 0) return;
+  Table().lists.erase(handle);
+  FreeList(list);
+}
+
+void NotifyWithOwnList(IView *view, const VIEW_ATTR_12 &record) {
+  if (view == nullptr) return;
+  VIEW_ATTR_12 own = record;
+  HoldStkList(own.list);
+  view->Notify(1, own.stk, own.blockNo, reinterpret_cast<LPARAM>(&own));
+  if (own.list != 0) UnholdStkList(own.list);
 }
 
 int LiveStkListCount() { return static_cast<int>(Table().lists.size()); }

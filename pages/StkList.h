@@ -15,6 +15,9 @@
 #include "datacore/StockTypes.h"
 #include "platform/WinTypes.h"
 
+class IView;
+struct VIEW_ATTR_12;
+
 // One list: one heap block holding this head and then `count` entries.
 struct STKLIST {
   STKPTR *entries;  // the entries that follow the head
@@ -32,6 +35,18 @@ void HoldStkList(DWORD handle);
 // Lowers the holder count by 1 and frees the list when it falls below 1 (nothing for an
 // unknown handle).
 void ReleaseStkList(DWORD handle);
+// Gives back a hold raised for a view that did not take the list: the count is lowered by
+// 1 (not below 0) and the list stays, as whoever hands it round still has it.
+void UnholdStkList(DWORD handle);
+// Frees a list that nobody holds (handed round and taken by no view); a held or unknown
+// list is left alone.
+void FreeUnheldStkList(DWORD handle);
+// Shows the record's instrument in a view (Notify code 1 with the record's block number)
+// with a copy of the record of its own and a hold on the record's list for it: a view that
+// takes the list clears the list fields of the record it is given, so several views (and
+// the caller after them) each find the list there. A hold the view did not take (it shows
+// the instrument already) is given back.
+void NotifyWithOwnList(IView *view, const VIEW_ATTR_12 &record);
 // Lists in the table, and of those the ones with holders (for leak checks).
 int LiveStkListCount();
 int HeldStkListCount();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "datacore/TBlockGroup.h"
 #include "datacore/TUtilData.h"
 #include "formula/CNrIndex.h"
 #include "frame/FrameMenus.h"
@@ -217,8 +218,53 @@ TMultiViewChild *TMultiViewMain::NewView(TreeNode *node, const VIEW_ATTR_12 *att
 void TMultiViewMain::FreeViewState(TMultiViewChild *view) {
   delete view->history;
   view->history = nullptr;
+  boardTabNames_.erase(view->viewData);
   delete view->viewData;
   view->viewData = nullptr;
+}
+
+void TMultiViewMain::RememberBoardTabs(const MVCDATA_12 &data) {
+  BoardTabNames &saved = boardTabNames_[&data];
+  saved = BoardTabNames{};
+  saved.loadCount = TBlockGroup::loadCount;
+  const int tabs = static_cast<int>(std::min<DWORD>(data.tabCount, kMaxBoardTabs));
+  for (int i = 0; i < tabs; ++i) {
+    if (const BLOCKINFO *b = TBlockGroup::GetBlock(data.tabs[i])) {
+      std::memcpy(saved.names[i], b->name, sizeof saved.names[i]);
+      saved.names[i][sizeof saved.names[i] - 1] = '\0';
+      saved.kinds[i] = b->kind;
+    }
+  }
+}
+
+void TMultiViewMain::FollowBoardTabs(MVCDATA_12 *data) {
+  const auto it = data ? boardTabNames_.find(data) : boardTabNames_.end();
+  if (it == boardTabNames_.end()) return;
+  BoardTabNames &saved = it->second;
+  if (saved.loadCount == TBlockGroup::loadCount) return;
+  // Each tab's block found again by its name; tabs whose block is gone drop out, and the
+  // current block follows its tab.
+  const int tabs = static_cast<int>(std::min<DWORD>(data->tabCount, kMaxBoardTabs));
+  int kept = 0;
+  DWORD current = data->blockNo;
+  bool currentFound = false;
+  for (int i = 0; i < tabs; ++i) {
+    const BLOCKINFO *b = TBlockGroup::FindListedBlock(data->tabs[i], saved.names[i], saved.kinds[i]);
+    if (!b) continue;
+    if (!currentFound && data->tabs[i] == data->blockNo) {
+      current = static_cast<DWORD>(b->number);
+      currentFound = true;
+    }
+    data->tabs[kept] = static_cast<WORD>(b->number);
+    std::memmove(saved.names[kept], saved.names[i], sizeof saved.names[kept]);
+    saved.kinds[kept] = saved.kinds[i];
+    ++kept;
+  }
+  for (int i = kept; i < kMaxBoardTabs; ++i) data->tabs[i] = 0;
+  data->tabCount = static_cast<DWORD>(kept);
+  // A current block on no tab (gone with its tab) gives way to the first tab.
+  data->blockNo = currentFound ? current : (kept > 0 ? data->tabs[0] : 0);
+  saved.loadCount = TBlockGroup::loadCount;
 }
 
 void TMultiViewMain::DestroyView(TMultiViewChild *view) {
@@ -484,6 +530,7 @@ TMultiViewChild *TMultiViewMain::ReplaceViewAt(TreeNode *node, const VIEW_ATTR_1
   MVCDATA_12 *data = old->viewData;
   old->history = nullptr;
   old->viewData = nullptr;
+  if (attributes.kind == VIEW_REPORT) FollowBoardTabs(data);
   const bool wasActive = old->isActiveView != 0;
   const bool wasZoomed = old->isZoomed != 0;
   TMultiViewChild *view = MakeView(node, &attributes, history, data, true);
@@ -629,8 +676,9 @@ bool TMultiViewMain::ShowInLinkedViews(const VIEW_ATTR_12 &attributes, bool zoom
   }
   for (TMultiViewChild *v : linkedViews) {
     if (!ViewOfParam(reinterpret_cast<LPARAM>(v))) continue;
-    HoldStkList(attributes.list);
-    v->Notify(1, attributes.stk, attributes.blockNo, reinterpret_cast<LPARAM>(&attributes));
+    // Each view its own copy of the record and its own hold on the list (the caller may
+    // hand the record to a new view afterwards).
+    NotifyWithOwnList(v, attributes);
     if (!ViewOfParam(reinterpret_cast<LPARAM>(v))) continue;
     last = v;
     if (zoom && !zoomPosted && v != zoomedView) {
@@ -776,15 +824,17 @@ void TMultiViewMain::SaveViewState(TMultiViewChild *view) {
       break;
     case VIEW_REPORT: {
       view->SaveFirstRow();
-      const DWORD tabs = std::min<DWORD>(a.itemCount, kMaxViewItems);
+      // All 64 tabs: the attributes keep the last four past the item list.
+      const DWORD tabs = std::min<DWORD>(a.itemCount, kMaxBoardTabs);
       data.tabCount = tabs;
       std::memset(data.tabs, 0, sizeof data.tabs);
-      for (DWORD i = 0; i < tabs; ++i) data.tabs[i] = a.items[i];
+      for (DWORD i = 0; i < tabs; ++i) data.tabs[i] = a.BoardTab(static_cast<int>(i));
       data.blockNo = a.blockNo;
       data.columnCount = a.columnCount;
       std::memcpy(data.columns, a.columns, sizeof data.columns);
       data.sortField = a.sortField;
       data.fixedColumns = static_cast<DWORD>(a.fixedColumns);
+      RememberBoardTabs(data);
       break;
     }
     default:

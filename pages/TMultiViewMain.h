@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "datacore/ReplyViews.h"
 #include "elib/EArray.h"
@@ -187,7 +188,13 @@ class TMultiViewMain : public TForm, public IPageHost, private IReplyViews {
   // Closes a view the page is done with: WM_CLOSE, then delete.
   void DestroyView(TMultiViewChild *view);
   // Frees what only a closed view held: its history and view data.
-  static void FreeViewState(TMultiViewChild *view);
+  void FreeViewState(TMultiViewChild *view);
+  // A quote board's tabs in its view data as block names as well: the data stays with
+  // the pane while another view shows there, and a block store made again meanwhile (a
+  // new name table) numbers the blocks afresh. RememberBoardTabs when a board's state is
+  // saved; FollowBoardTabs before a board is made from the data again.
+  void RememberBoardTabs(const MVCDATA_12 &data);
+  void FollowBoardTabs(MVCDATA_12 *data);
   TMultiViewChild *ReplaceViewAt(TreeNode *node, const VIEW_ATTR_12 &attributes, bool save, int *removedEntry);
   void Split(TMultiViewChild *view, bool across);
   void PlaceZoomed();
@@ -212,5 +219,11 @@ class TMultiViewMain : public TForm, public IPageHost, private IReplyViews {
   void DrawDragLine(int at);
 
   IMainFrame &frame_;
+  struct BoardTabNames {
+    unsigned loadCount = 0;  // TBlockGroup::loadCount the numbers belong to
+    char names[kMaxBoardTabs][16] = {};
+    BYTE kinds[kMaxBoardTabs] = {};
+  };
+  std::unordered_map<const MVCDATA_12 *, BoardTabNames> boardTabNames_;
   RECT dragLine_{0, 0, 0, 0};  // the span of the line last drawn (the axis part unused)
 };

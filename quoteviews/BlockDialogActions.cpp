@@ -38,17 +38,7 @@ HeldBlock HeldBlock::Of(int number) {
   return held;
 }
 
-BLOCKINFO *HeldBlock::Find() const {
-  if (name[0] == '\0') return nullptr;
-  auto same = [this](const BLOCKINFO &b) {
-    return b.inUse && b.kind == kind && std::strncmp(b.name, name, sizeof name) == 0;
-  };
-  if (BLOCKINFO *b = TBlockGroup::GetBlock(number); b != nullptr && same(*b)) return b;
-  for (int i = 0; i < TBlockGroup::blockCount; ++i) {
-    if (same(TBlockGroup::blocks[i])) return &TBlockGroup::blocks[i];
-  }
-  return nullptr;
-}
+BLOCKINFO *HeldBlock::Find() const { return name[0] ? TBlockGroup::FindListedBlock(number, name, kind) : nullptr; }
 
 void ShowBlockGone(HWND owner, const HeldBlock &block) {
   char text[96];

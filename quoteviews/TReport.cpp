@@ -13,6 +13,7 @@
 #include "datacore/TUtilData.h"
 #include "datacore/TempFolder.h"
 #include "elib/EMem.h"
+#include "forms/TApplication.h"
 #include "frame/FrameMenus.h"
 #include "frame/FrameMessages.h"
 #include "frame/FrameServices.h"
@@ -105,6 +106,8 @@ TReport::TReport(TMultiViewMain *owner, TreeNode *place, ViewHistory *givenHisto
       attributes.blockNo = static_cast<DWORD>(market);
     }
   }
+  tabsLoadCount_ = TBlockGroup::loadCount;
+  for (int i = 0; i < tabCount; ++i) RememberTabBlock(i);
   SyncAttributeTabs();
 
   // 5.-7.
@@ -277,10 +280,21 @@ int TReport::FindTab(int block) const {
   return -1;
 }
 
+void TReport::RememberTabBlock(int i) {
+  const BLOCKINFO *b = TBlockGroup::GetBlock(tabBlocks[i]);
+  std::memset(tabNames[i], 0, sizeof tabNames[i]);
+  tabKinds[i] = 0;
+  if (b == nullptr) return;
+  std::memcpy(tabNames[i], b->name, sizeof tabNames[i]);
+  tabNames[i][sizeof tabNames[i] - 1] = '\0';
+  tabKinds[i] = b->kind;
+}
+
 int TReport::AppendTab(int block) {
   char caption[32] = "";
   if (const BLOCKINFO *b = TBlockGroup::GetBlock(block)) TabCaption(b, caption, sizeof caption);
   tabBlocks[tabCount++] = static_cast<WORD>(block);
+  RememberTabBlock(tabCount - 1);
   Tabs->Tabs()->Add(caption);
   SyncAttributeTabs();
   return tabCount - 1;
@@ -288,9 +302,23 @@ int TReport::AppendTab(int block) {
 
 void TReport::RemoveTab(int index) {
   if (index < 0 || index >= tabCount) return;
-  for (int i = index; i + 1 < tabCount; ++i) tabBlocks[i] = tabBlocks[i + 1];
+  for (int i = index; i + 1 < tabCount; ++i) {
+    tabBlocks[i] = tabBlocks[i + 1];
+    std::memcpy(tabNames[i], tabNames[i + 1], sizeof tabNames[i]);
+    tabKinds[i] = tabKinds[i + 1];
+  }
   --tabCount;
   tabBlocks[tabCount] = 0;
+  std::memset(tabNames[tabCount], 0, sizeof tabNames[tabCount]);
+  tabKinds[tabCount] = 0;
+  // The strip keeps its mark on the tab it showed (the tabs after the removed one move
+  // left); on the removed tab itself it marks the current tab, if any.
+  int marked = Tabs->TabIndex();
+  if (marked == index) {
+    marked = -1;
+  } else if (marked > index) {
+    --marked;
+  }
   auto change = Tabs->OnChange;
   Tabs->OnChange = nullptr;
   if (index < Tabs->Tabs()->Count()) Tabs->Tabs()->Delete(index);
@@ -300,7 +328,68 @@ void TReport::RemoveTab(int index) {
   } else if (currentTab > index) {
     --currentTab;
   }
+  SelectTabQuietly(marked >= 0 ? marked : currentTab);
   SyncAttributeTabs();
+}
+
+bool TReport::FollowBlockStore() {
+  if (tabsLoadCount_ == TBlockGroup::loadCount) return false;
+  tabsLoadCount_ = TBlockGroup::loadCount;
+  shownRemade_ = true;
+  // The strip holds the tabs once the board has been shown.
+  const bool onStrip = Tabs->Tabs()->Count() == tabCount;
+  const int shown = currentTab;
+  int kept = 0;
+  int current = -1;
+  auto change = Tabs->OnChange;
+  Tabs->OnChange = nullptr;
+  for (int i = 0; i < tabCount; ++i) {
+    const BLOCKINFO *b = TBlockGroup::FindListedBlock(tabBlocks[i], tabNames[i], tabKinds[i]);
+    if (b == nullptr) {
+      if (onStrip && kept < Tabs->Tabs()->Count()) Tabs->Tabs()->Delete(kept);
+      continue;
+    }
+    tabBlocks[kept] = static_cast<WORD>(b->number);
+    if (kept != i) {
+      std::memcpy(tabNames[kept], tabNames[i], sizeof tabNames[kept]);
+      tabKinds[kept] = tabKinds[i];
+    }
+    if (onStrip) {
+      char caption[32];
+      TabCaption(b, caption, sizeof caption);
+      Tabs->Tabs()->SetStrings(kept, caption);
+    }
+    if (i == shown) current = kept;
+    ++kept;
+  }
+  Tabs->OnChange = change;
+  for (int i = kept; i < tabCount; ++i) {
+    tabBlocks[i] = 0;
+    std::memset(tabNames[i], 0, sizeof tabNames[i]);
+    tabKinds[i] = 0;
+  }
+  tabCount = kept;
+  currentTab = current;
+  SyncAttributeTabs();
+  // The old descriptor of the shown block may hold another block now.
+  shownBlock = current >= 0 ? TBlockGroup::GetBlock(tabBlocks[current]) : nullptr;
+  if (current >= 0) {
+    attributes.blockNo = tabBlocks[current];
+    if (onStrip) SelectTabQuietly(current);
+  } else if (tabCount > 0) {
+    attributes.blockNo = tabBlocks[0];
+    if (shownOnce) {
+      SelectTabQuietly(0);
+      LoadTab(0, false);
+    }
+  } else if (shownOnce) {
+    ShowFallbackBlock();
+  }
+  return true;
+}
+
+void TReport::FocusGrid() {
+  if (Application->ModalLevel() == 0 && DrawGrid1->CanFocus()) DrawGrid1->SetFocus();
 }
 
 void TReport::SelectTabQuietly(int index) {
@@ -344,6 +433,7 @@ void TReport::LoadTab(int index, bool fromStrip) {
   ++requestNo;
   if (index < 0 || index >= tabCount) return;
   currentTab = index;
+  shownRemade_ = false;
   attributes.blockNo = tabBlocks[index];
   shownBlock = TBlockGroup::GetBlock(tabBlocks[index]);
   if (shownBlock == nullptr || shownBlock->members == nullptr || rows == nullptr) return;
@@ -371,7 +461,7 @@ void TReport::LoadTab(int index, bool fromStrip) {
   SetVerticalBar();
   SetHorizontalBar();
   DrawGrid1->Invalidate();
-  if (fromStrip && DrawGrid1->CanFocus()) DrawGrid1->SetFocus();
+  if (fromStrip) FocusGrid();
 }
 
 void TReport::TakeBlockRows() {
@@ -387,14 +477,18 @@ void TReport::CloseCurrentTab() {
   if (currentTab < 0 || tabCount < 2) return;
   const int closing = currentTab;
   RemoveTab(closing);
+  // The strip moves to the tab on the left (the former second when the first closed) and
+  // loads it as its change event does: the order entry told of no instrument, the grid
+  // focused.
   const int next = closing > 0 ? closing - 1 : 0;
   SelectTabQuietly(next);
-  LoadTab(next, false);
+  LoadTab(next, true);
 }
 
 // ---- First show ----
 
 void TReport::OnFirstShow() {
+  FollowBlockStore();
   // Instruments dropped on the grid (not on the tabs or the scroll bars) arrive here
   // through WM_REPORT_DROP.
   if (dropTarget_ == nullptr) {
@@ -586,6 +680,8 @@ void TReport::Timer1Timer(TObject *) {
 }
 
 void TReport::Notify(int code, const STKPTR &stk, DWORD param, LPARAM extra) {
+  // Block numbers given from here on are the store's current ones.
+  const bool remade = FollowBlockStore();
   switch (code) {
     case kNotifyQuote: {
       if (rows == nullptr) return;
@@ -642,15 +738,22 @@ void TReport::Notify(int code, const STKPTR &stk, DWORD param, LPARAM extra) {
       }
       return;
     case kNotifyMarketData: {
+      // A notice sent just after the store was made again names a block by its old number:
+      // the tabs are named afresh above, and the shown block is loaded again below.
       const int block = static_cast<int>(param);
-      const int tab = FindTab(block);
+      const int tab = remade ? -1 : FindTab(block);
       const BLOCKINFO *b = TBlockGroup::GetBlock(block);
-      if (tab >= 0 && b != nullptr && tab < Tabs->Tabs()->Count()) {
-        char caption[32];
-        TabCaption(b, caption, sizeof caption);
-        Tabs->Tabs()->SetStrings(tab, caption);
+      if (tab >= 0 && b != nullptr) {
+        // A renamed block keeps its number: its tab takes the new name.
+        RememberTabBlock(tab);
+        if (tab < Tabs->Tabs()->Count()) {
+          char caption[32];
+          TabCaption(b, caption, sizeof caption);
+          Tabs->Tabs()->SetStrings(tab, caption);
+        }
       }
-      if (shownBlock != nullptr && shownBlock->number == block && tab >= 0) LoadTab(tab, true);
+      if ((shownRemade_ || (shownBlock != nullptr && shownBlock->number == block && tab >= 0)) && currentTab >= 0)
+        LoadTab(currentTab, true);
       return;
     }
     case 15: {
@@ -731,6 +834,7 @@ void TReport::MakeRowCurrent(int index) {
 }
 
 void TReport::SelectContract(DWORD instrument) {
+  FollowBlockStore();
   const STKPTR x = STKPTR::FromPacked(instrument);
   if (rows == nullptr) return;
   int r = FindReportRow(rows, rowCount, x);
@@ -761,6 +865,7 @@ void TReport::SelectContract(DWORD instrument) {
 }
 
 void TReport::OnBlockDeleted(int block) {
+  FollowBlockStore();
   if (shownBlock == nullptr || shownBlock->number != block) {
     RemoveTab(FindTab(block));
     return;
@@ -769,14 +874,18 @@ void TReport::OnBlockDeleted(int block) {
     CloseCurrentTab();
     return;
   }
-  // The only tab: the first block of SysBlocks, else block 0.
+  RemoveTab(0);
+  ShowFallbackBlock();
+}
+
+void TReport::ShowFallbackBlock() {
+  // The first block of SysBlocks, else block 0.
   char names[256];
   GetPrivateProfileString("PARAMETER", "SysBlocks", "上海期货 大连商品 郑州商品 美汇 上海黄金 LME", names, sizeof names,
                           kSharedSettingFile);
   if (char *blank = std::strchr(names, ' ')) *blank = '\0';
   const BLOCKINFO *b = TBlockGroup::FindBlockByName(names);
   const int number = b != nullptr ? b->number : 0;
-  RemoveTab(0);
   if (TBlockGroup::GetBlock(number) == nullptr) {
     // Nothing left to show: no tab and one empty row; nothing is asked for.
     shownBlock = nullptr;
@@ -920,8 +1029,11 @@ void TReport::OpenChart() {
   attributes.stk = rows[row - 1].stk;
   IMainFrame *frame = Frame();
   const bool trendFirst = frame != nullptr && frame->Menus() != nullptr && frame->Menus()->Checked(FrameMenuFlag::TrendFirst);
-  // One record for the program: the frame reads it when it takes the message.
+  // One record for the program: the frame reads it when it takes the message. A list it
+  // still carries that no view took (its notice not taken yet) is freed: the record now
+  // carries the new one.
   static VIEW_ATTR_12 chart;
+  FreeUnheldStkList(chart.list);
   DefaultViewAttr(trendFirst ? VIEW_TREND : VIEW_TECH, &chart);
   chart.stk = attributes.stk;
   chart.blockNo = attributes.blockNo;
@@ -935,6 +1047,7 @@ void TReport::OpenChart() {
 }
 
 void TReport::DrawGrid1KeyDown(TObject *, WORD &Key, TShiftState Shift) {
+  FollowBlockStore();
   if (Key != VK_RETURN && Key != VK_LEFT && Key != VK_RIGHT && Key != VK_END) EndTabBrowsing();
   switch (Key) {
     case VK_RETURN:
@@ -1104,7 +1217,7 @@ void TReport::LoadSortReply(const char *path) {
   HANDLE file = path != nullptr ? CreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)
                                 : INVALID_HANDLE_VALUE;
   if (file == INVALID_HANDLE_VALUE) {
-    if (DrawGrid1->CanFocus()) DrawGrid1->SetFocus();
+    FocusGrid();
     return;
   }
   const int field = static_cast<int>(attributes.sortField);
@@ -1130,10 +1243,14 @@ void TReport::LoadSortReply(const char *path) {
   SetVerticalBar();
   DrawGrid1->Invalidate();
   PostResubscribe();
-  if (DrawGrid1->CanFocus()) DrawGrid1->SetFocus();
+  FocusGrid();
 }
 
-void TReport::SaveFirstRow() { attributes.firstRow = DrawGrid1->TopRow(); }
+void TReport::SaveFirstRow() {
+  // The page saves the tabs' blocks by the names their numbers have now.
+  FollowBlockStore();
+  attributes.firstRow = DrawGrid1->TopRow();
+}
 
 // ---- Colours and fonts ----
 
@@ -1313,6 +1430,7 @@ void TReport::PostToPage(UINT message) {
 }
 
 void TReport::PopupMenu1Popup(TObject *) {
+  FollowBlockStore();
   const int r = CurrentIndex();
   menuInstrument_ = r >= 0 ? HeldInstrument::Of(rows[r].stk) : HeldInstrument{};
   menuBlocks_.clear();
@@ -1347,6 +1465,7 @@ void TReport::N1Click(TObject *) {
   if (frame != nullptr) frame->SetModalDialogOpen(false);
   const int block = picked ? dialog->ChosenBlock() : -1;
   delete dialog;
+  FollowBlockStore();
   if (block < 0 || TBlockGroup::GetBlock(block) == nullptr) return;
   int tab = FindTab(block);
   if (tab < 0) tab = AppendTab(block);
@@ -1905,12 +2024,14 @@ STKPTR TReport::RowInstrument(int row) const {
 }
 
 void TReport::SelectTab(int tab) {
+  FollowBlockStore();
   if (tab < 0 || tab >= tabCount) return;
   SelectTabQuietly(tab);
   LoadTab(tab, true);
 }
 
 void TReport::AppendTab(int block, const char *text) {
+  FollowBlockStore();
   if (tabCount >= kMaxTabs || TBlockGroup::GetBlock(block) == nullptr) return;
   const int tab = AppendTab(block);
   if (text != nullptr && tab < Tabs->Tabs()->Count()) Tabs->Tabs()->SetStrings(tab, text);
@@ -1918,6 +2039,7 @@ void TReport::AppendTab(int block, const char *text) {
 }
 
 void TReport::DropLastTab() {
+  FollowBlockStore();
   if (tabCount < 1) return;
   const bool shown = currentTab == tabCount - 1;
   RemoveTab(tabCount - 1);

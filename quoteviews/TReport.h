@@ -252,6 +252,10 @@ class TReport : public TChildView, public IQuoteBoardView {
   ReportRowIndex rowIndex;     // the first row of each instrument, rebuilt with the rows
   BLOCKINFO *shownBlock = nullptr;
   WORD tabBlocks[kMaxTabs] = {};
+  // Each tab's block by name and kind as well: a block store made again (a new name table)
+  // numbers the blocks afresh, and the tabs find theirs by these.
+  char tabNames[kMaxTabs][16] = {};
+  BYTE tabKinds[kMaxTabs] = {};
   int tabCount = 0;
   int currentTab = -1;
   WORD tick = 0;
@@ -273,6 +277,18 @@ class TReport : public TChildView, public IQuoteBoardView {
   void SetOrderContract(const STKPTR &stk);
   // The tab caption of a block: its name without a trailing "市场".
   static void TabCaption(const BLOCKINFO *block, char *out, size_t outSize);
+  // Tab i's name and kind taken from its block.
+  void RememberTabBlock(int i);
+  // After the block store was made again: every tab's block found again by its name (tabs
+  // whose block is gone are dropped), the shown block's descriptor with it. True when it
+  // was made again since the tabs were last numbered.
+  bool FollowBlockStore();
+  // With no tab left: the first block of [PARAMETER] SysBlocks, else block 0, as the only
+  // tab; with neither an empty board.
+  void ShowFallbackBlock();
+  // The grid focused, unless a modal loop runs: its window keeps the keys (a sort reply or
+  // a block deleted in the block dialog arrives while one is open).
+  void FocusGrid();
   // The board's tab list into the attributes (count and the 64 entries).
   void SyncAttributeTabs();
   int FindTab(int block) const;
@@ -345,4 +361,8 @@ class TReport : public TChildView, public IQuoteBoardView {
   // of 加入自选's sub-menu (an item's tag is its block's number then).
   HeldInstrument menuInstrument_;
   std::vector<HeldBlock> menuBlocks_;
+  // TBlockGroup::loadCount the tab numbers belong to.
+  unsigned tabsLoadCount_ = 0;
+  // The block store was made again since the shown block was last loaded.
+  bool shownRemade_ = false;
 };

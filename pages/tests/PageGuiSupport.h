@@ -127,9 +127,19 @@ class PageFakeView : public StandInChildView, public IChartView {
   }
   ~PageFakeView() override { ReleaseStkList(attributes.list); }
 
-  void Notify(int code, const STKPTR &stk, DWORD param, LPARAM) override {
+  // Code 1 as the charts take it: the instrument, and the record's instrument list (the
+  // view's own let go, the record's list fields cleared) unless takesList is off.
+  void Notify(int code, const STKPTR &stk, DWORD param, LPARAM extra) override {
     notices.push_back(code);
-    if (code == 1) attributes.stk = stk, attributes.blockNo = param;
+    if (code != 1) return;
+    attributes.stk = stk, attributes.blockNo = param;
+    auto *given = reinterpret_cast<VIEW_ATTR_12 *>(extra);
+    if (!given || !takesList) return;
+    ReleaseStkList(attributes.list);
+    attributes.list = given->list;
+    attributes.listPos = given->listPos;
+    given->list = 0;
+    given->listPos = 0;
   }
   void OnFirstShow() override { ++firstShows; }
   void RedrawFastChangeColumn() override { ++fastChangeRedraws; }
@@ -157,6 +167,7 @@ class PageFakeView : public StandInChildView, public IChartView {
   bool TickListBrowsing() const override { return false; }
 
   IChartState *chartState = nullptr;
+  bool takesList = true;
   std::vector<int> notices;
   std::vector<DWORD> keys;
   std::vector<WORD> keyDowns;

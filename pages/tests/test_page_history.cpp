@@ -192,18 +192,33 @@ TEST_F(PageHistoryTest, ShowInLinkedViewsNotifiesLinkedChartsAndZooms) {
   DefaultViewAttr(VIEW_TECH, &shown);
   shown.stk.index = 5;
   shown.list = NewStkList(entries, 2);
+  shown.listPos = 1;
   EXPECT_TRUE(page_->ShowInLinkedViews(shown, true));
   EXPECT_EQ(views[0]->notices, std::vector<int>{1});
   EXPECT_EQ(views[1]->notices, std::vector<int>{1});
   EXPECT_TRUE(views[2]->notices.empty()) << "boards are not linked views";
   EXPECT_EQ(views[0]->attributes.stk.index, 5);
+  // Each chart took the list with a hold of its own; the caller's record keeps it.
+  for (int i : {0, 1}) {
+    EXPECT_EQ(views[i]->attributes.list, shown.list) << "view " << i;
+    EXPECT_EQ(views[i]->attributes.listPos, 1) << "view " << i;
+  }
   EXPECT_EQ(StkListOf(shown.list)->holders, 2u);
   // The first of them is zoomed.
   driver_.Pump();
   EXPECT_EQ(page_->zoomedView, views[0]);
-  // The fakes do not take the list: let it go as they would.
-  ReleaseStkList(shown.list);
-  ReleaseStkList(shown.list);
+
+  // A view that does not take a list gets no hold: a new list, taken by the first chart
+  // only, has one holder.
+  views[1]->takesList = false;
+  VIEW_ATTR_12 next = shown;
+  next.stk.index = 6;
+  next.list = NewStkList(entries, 2);
+  EXPECT_TRUE(page_->ShowInLinkedViews(next, false));
+  EXPECT_EQ(views[0]->attributes.list, next.list);
+  EXPECT_EQ(StkListOf(next.list)->holders, 1u);
+  EXPECT_EQ(StkListOf(shown.list)->holders, 1u) << "the first chart let the old list go";
+
   // No linked chart: false.
   for (PageFakeView *v : views) v->linked = 0;
   EXPECT_FALSE(page_->ShowInLinkedViews(shown, false));

@@ -10,8 +10,10 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "frame/PageHost.h"
 #include "mainframe/ClientRight.h"
@@ -20,8 +22,13 @@
 #include "mainframe/TMFrame.h"
 #include "mainframe/program/ProgramServices.h"
 #include "mainframe/tests/ConnectedFrameSupport.h"
+#include "pages/TPageMngr.h"
+#include "platform/MessageBox.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
+#include "datacore/TBlockGroup.h"
+#include "datacore/TDataIO.h"
+#include "datacore/TRequestOperations.h"
 #include "datacore/TRequestRing.h"
 #include "sim/BrokerContractMarket.h"
 #include "sim/broker/BrokerPeer.h"
@@ -163,6 +170,48 @@ class RoadTest : public ConnectedFrameTest {
     driver.Pump();
     return true;
   }
+  // A new name table of market 1 from the quote server: the peer's differs from the one
+  // taken (its last instrument of the first category named `renamed`), so that the test
+  // sees when the terminal has taken it (the name entry renamed, the block store made
+  // again from its files).
+  void NewNameTable(const char *renamed) {
+    int last = -1;
+    peer.EditData([&](sim::quote::GeneratedQuoteData &d) {
+      std::vector<sim::quote::WireStkName> &names = d.names[1];
+      for (size_t i = 0; i < names.size(); ++i)
+        if (names[i].category == 0) last = static_cast<int>(i);
+      ASSERT_GE(last, 0);
+      std::memset(names[static_cast<size_t>(last)].name, ' ', sizeof names[0].name);
+      std::memcpy(names[static_cast<size_t>(last)].name, renamed, std::strlen(renamed));
+    });
+    ASSERT_GE(last, 0);
+    const unsigned loads = TBlockGroup::loadCount;
+    RequestOperations().RequestNameTable(1);
+    ASSERT_TRUE(Until([&] {
+      driver.Pump();
+      const STKNAME *e = TDataIO::GetNameEntry(STKPTR(1, 0, static_cast<WORD>(last)).Packed());
+      return e && std::strcmp(e->name, renamed) == 0 && TBlockGroup::loadCount != loads;
+    })) << "no new name table";
+  }
+  // 另存页面 under a new name, 新建页面 (not kept), then 起始页: the saved page again.
+  void SaveAndReopenThePage(const std::string &name) {
+    driver.AnswerNextModal([&] {
+      auto *dialog = dynamic_cast<TPageMngr *>(driver.ActiveForm());
+      ASSERT_NE(dialog, nullptr);
+      dialog->Edit1->SetText(name);
+      driver.Click(dialog->Button1);
+    });
+    ASSERT_TRUE(ChooseFromMenuBar("页面", "另存页面(&E)"));
+    Run(1000);
+    ASSERT_TRUE(ChooseFromMenuBar("页面", "新建页面(&N)"));
+    Run(1000);
+    ASSERT_NE(FindView(VIEW_EMPTY), nullptr) << "no new page";
+    platform::MessageBoxScript::Clear();
+    platform::MessageBoxScript::QueueAnswer(IDNO);
+    driver.Click(driver.FindByCaption("起始页", frame));
+    Run(2000);
+  }
+
   // Pumps the frame's loop while the test clock moves on by `ms`, a second at a time.
   void Run(int ms) {
     for (int done = 0; done < ms; done += 1000) {

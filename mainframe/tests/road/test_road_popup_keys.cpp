@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "forms/TClipboard.h"
+#include "platform/ScreenBackend.h"
 #include "mainframe/tests/road/RoadTradingSupport.h"
 #include "pages/TPageMngr.h"
 #include "quoteviews/TAdjTitle.h"
@@ -274,25 +275,6 @@ class RoadViewPopupKeys : public RoadPopupKeys {
     driver.MouseAt(WM_RBUTTONDOWN, p);
     driver.MouseAt(WM_RBUTTONUP, p);
   }
-  // 另存页面 under a new name, 新建页面 (not kept), then 起始页: the saved page again.
-  void SaveAndReopenThePage(const std::string &name) {
-    driver.AnswerNextModal([&] {
-      auto *dialog = dynamic_cast<TPageMngr *>(driver.ActiveForm());
-      ASSERT_NE(dialog, nullptr);
-      dialog->Edit1->SetText(name);
-      driver.Click(dialog->Button1);
-    });
-    ASSERT_TRUE(ChooseFromMenuBar("页面", "另存页面(&E)"));
-    Run(1000);
-    ASSERT_TRUE(ChooseFromMenuBar("页面", "新建页面(&N)"));
-    Run(1000);
-    ASSERT_NE(FindView(VIEW_EMPTY), nullptr) << "no new page";
-    platform::MessageBoxScript::Clear();
-    platform::MessageBoxScript::QueueAnswer(IDNO);
-    driver.Click(driver.FindByCaption("起始页", frame));
-    Run(2000);
-  }
-
   std::vector<std::string> savedFiles;
 };
 

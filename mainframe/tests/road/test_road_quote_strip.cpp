@@ -120,24 +120,7 @@ TEST_F(RoadQuoteStrip, RoadAHiddenStripKeepsItsBlockByNameAndLetsADeletedOneGo) 
   // block by its name.
   driver.Click(frame->ToolButton21);
   ASSERT_FALSE(Strip()->Visible());
-  // The peer's table differs from the one taken (the last instrument of the first category
-  // renamed), so the test can see when the terminal has taken it.
-  int last = -1;
-  peer.EditData([&](sim::quote::GeneratedQuoteData &d) {
-    std::vector<sim::quote::WireStkName> &names = d.names[1];
-    for (size_t i = 0; i < names.size(); ++i)
-      if (names[i].category == 0) last = static_cast<int>(i);
-    ASSERT_GE(last, 0);
-    std::memset(names[static_cast<size_t>(last)].name, ' ', sizeof names[0].name);
-    std::memcpy(names[static_cast<size_t>(last)].name, "RENAMED", 7);
-  });
-  ASSERT_GE(last, 0);
-  RequestOperations().RequestNameTable(1);
-  ASSERT_TRUE(Until([&] {
-    driver.Pump();
-    const STKNAME *e = TDataIO::GetNameEntry(STKPTR(1, 0, last).Packed());
-    return e && std::strcmp(e->name, "RENAMED") == 0;
-  })) << "no new name table";
+  NewNameTable("RENAMED");
   Run(3000);
   ASSERT_NE(Strip()->Block(), nullptr);
   EXPECT_STREQ(Strip()->Block()->name, "报价排甲");

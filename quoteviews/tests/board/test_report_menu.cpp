@@ -115,6 +115,26 @@ TEST_F(ReportMenuTest, PopupShowsTheItemsOfASystemOrAUserBlockAndMovesTheRow) {
   EXPECT_EQ(Item(user, "加入自选")->children.size(), 3u);
 }
 
+// 加入自选's items name their blocks: the block store made again while the menu was up (a
+// new name table) gives their numbers to other blocks, and the item still adds to its own.
+TEST_F(ReportMenuTest, AUserBlockItemAddsToItsOwnBlockAfterTheStoreWasMadeAgain) {
+  TReport *board = OpenBoard({0}, 0);
+  ASSERT_NE(board, nullptr);
+  Popup(board, 4);
+  TMenuItem *item = board->A1->Find("自选二");
+  ASSERT_NE(item, nullptr);
+  const STKPTR x = board->rows[3].stk;
+  // 自选一 gone from the file: the other user blocks move up a number.
+  WriteBlockFile(UserBlockFile(), "[FileInfo]\r\nVersion=1\r\n\r\n[自选二]\r\nI1=CZCE SR2405\r\n\r\n[空板块]\r\n");
+  TBlockGroup::Load();
+  ASSERT_NE(TBlockGroup::FindBlockByName("自选二")->number, static_cast<int16_t>(item->Tag()));
+  item->Click();
+  const BLOCKINFO *own = TBlockGroup::FindBlockByName("自选二");
+  ASSERT_EQ(own->count, 2);
+  EXPECT_TRUE(own->members[1].stk.SameAs(x));
+  EXPECT_EQ(TBlockGroup::FindBlockByName("空板块")->count, 0) << "added to the block that took the number";
+}
+
 TEST_F(ReportMenuTest, AddingToAUserBlockAppendsOnceAndAFullBlockOnlyTellsTheViews) {
   TReport *board = OpenBoard({0}, 0);
   ASSERT_NE(board, nullptr);

@@ -26,6 +26,21 @@ class ReportSortViewTest : public BoardTest {
     const RECT r = Cell(board, column, 0);
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   }
+  // A sort reply of 8-byte records for the first `count` members in member order: member
+  // i gets the value a(i).
+  static std::string ReplyRecords(const BLOCKINFO *block, int count, const std::function<float(int)> &a) {
+    std::string bytes;
+    for (int i = 0; i < count; ++i) {
+      char rec[8] = {};
+      rec[0] = static_cast<char>(block->members[i].stk.market);
+      rec[1] = static_cast<char>(block->members[i].stk.index & 0xFF);
+      rec[2] = static_cast<char>(block->members[i].stk.index >> 8);
+      const float value = a(i);
+      std::memcpy(rec + 3, &value, 4);
+      bytes.append(rec, 8);
+    }
+    return bytes;
+  }
   static std::vector<int> Positions(TReport *board) {
     std::vector<int> out;
     for (int i = 0; i < board->rowCount; ++i) out.push_back(board->rows[i].ordinal);
@@ -115,16 +130,8 @@ TEST_F(ReportSortViewTest, ServerSortReplyOrdersTheRowsByItsKeys) {
   // 8-byte records in member order; member i gets the value (i * 3) % n * 100 (the price
   // divisor of the fixture is 100), the last member none (a short reply).
   const int n = block->count;
-  std::string bytes;
-  for (int i = 0; i < n - 1; ++i) {
-    char rec[8] = {};
-    rec[0] = static_cast<char>(block->members[i].stk.market);
-    rec[1] = static_cast<char>(block->members[i].stk.index & 0xFF);
-    rec[2] = static_cast<char>(block->members[i].stk.index >> 8);
-    const float a = static_cast<float>((i * 3) % n * 100 + 100);
-    std::memcpy(rec + 3, &a, 4);
-    bytes.append(rec, 8);
-  }
+  const std::string bytes =
+      ReplyRecords(block, n - 1, [n](int i) { return static_cast<float>((i * 3) % n * 100 + 100); });
   ASSERT_TRUE(sim::WriteTextFile(folder + "/41.tmp", bytes));
   SendMessage(board->Handle(), WM_REPORT_DATAFILE, 41, board->requestNo);
   driver_.Pump();
@@ -176,16 +183,7 @@ TEST_F(ReportSortViewTest, SortsWithoutSelectFirstKeepTheCurrentInstrumentInView
   int number = 50;
   // A reply of 8-byte records in member order; member i gets key(i) (divisor 100).
   auto reply = [&](const std::function<int(int)> &key) {
-    std::string bytes;
-    for (int i = 0; i < n; ++i) {
-      char rec[8] = {};
-      rec[0] = static_cast<char>(block->members[i].stk.market);
-      rec[1] = static_cast<char>(block->members[i].stk.index & 0xFF);
-      rec[2] = static_cast<char>(block->members[i].stk.index >> 8);
-      const float a = static_cast<float>(key(i) * 100);
-      std::memcpy(rec + 3, &a, 4);
-      bytes.append(rec, 8);
-    }
+    const std::string bytes = ReplyRecords(block, n, [&key](int i) { return static_cast<float>(key(i) * 100); });
     ++number;
     ASSERT_TRUE(sim::WriteTextFile(folder + "/" + std::to_string(number) + ".tmp", bytes));
     SendMessage(board->Handle(), WM_REPORT_DATAFILE, static_cast<WPARAM>(number), board->requestNo);
@@ -254,3 +252,46 @@ TEST_F(ReportSortViewTest, SortsWithoutSelectFirstKeepTheCurrentInstrumentInView
 
 }  // namespace
 
+namespace {
+
+// A sort reply that arrives while a dialog of the program is open (here 编辑栏目) sorts the
+// rows behind it and leaves the keys with the dialog.
+TEST_F(ReportSortViewTest, ASortReplyUnderAnOpenDialogLeavesTheKeysWithTheDialog) {
+  TReport *board = OpenBoard({0}, 0);
+  ASSERT_NE(board, nullptr);
+  const BLOCKINFO *block = TBlockGroup::GetBlock(0);
+  const int n = block->count;
+  ASSERT_GE(n, 3);
+  const std::string folder = tree.root + "/replies";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  SetTempFolder(sim::WinPath(folder, true).c_str());
+  SendMessage(board->Handle(), WM_REPORT_SETSORT, FIELD_VOLUME, 0);
+  // Member i gets key i: the last member first.
+  const std::string bytes = ReplyRecords(block, n, [](int i) { return static_cast<float>((i + 1) * 100); });
+  ASSERT_TRUE(sim::WriteTextFile(folder + "/61.tmp", bytes));
+
+  bool opened = false;
+  bool keysWithDialog = false;
+  driver_.AnswerNextModal([&] {
+    TCustomForm *dialog = driver_.ActiveForm();
+    ASSERT_NE(dialog, nullptr);
+    opened = true;
+    SendMessage(board->Handle(), WM_REPORT_DATAFILE, 61, board->requestNo);
+    driver_.Pump();
+    HWND focus = GetFocus();
+    keysWithDialog = focus != nullptr && GetAncestor(focus, GA_ROOT) == dialog->Handle();
+    TControl *cancel = driver_.FindByCaption("取消", dialog);
+    ASSERT_NE(cancel, nullptr);
+    driver_.Click(cancel);
+  });
+  driver_.AnswerPopupMenu("编辑栏目(&E)");
+  const RECT c = Cell(board, 1, 2);
+  driver_.RightClick(board->DrawGrid1, POINT{(c.left + c.right) / 2, (c.top + c.bottom) / 2});
+  driver_.Pump();
+  ASSERT_TRUE(opened) << "编辑栏目 opened no dialog";
+  EXPECT_TRUE(board->rows[0].stk.SameAs(block->members[n - 1].stk)) << "the reply did not sort the rows";
+  EXPECT_TRUE(keysWithDialog) << "the board took the keys from the open dialog";
+  SetTempFolder("");
+}
+
+}  // namespace

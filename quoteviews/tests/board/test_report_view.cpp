@@ -15,6 +15,7 @@
 #include "datacore/TUtilData.h"
 #include "datacore/TempFolder.h"
 #include "frame/FrameMessages.h"
+#include "pages/TPageMngr.h"
 #include "pages/ViewRoutines.h"
 #include "platform/Gbk.h"
 #include "platform/Profile.h"
@@ -130,6 +131,100 @@ TEST_F(ReportViewTest, ShowBlockNotificationAndTheSixtyFourTabLimit) {
   board->Notify(kNotifyLinked, NoInstrument(), 1, FIELD_LAST);
   EXPECT_EQ(board->Tabs->TabIndex(), 1);
   EXPECT_EQ(board->SortField(), FIELD_LAST);
+}
+
+TEST_F(ReportViewTest, SixtyFourTabsAreSavedWithThePageAndComeBackWithIt) {
+  // 64 tabs; the last four (past the attributes' item list) on blocks of their own, the
+  // second of them shown.
+  std::vector<int> tabs(64, 0);
+  for (int i = 0; i < 60; ++i) tabs[i] = i % 4;
+  const int category = TBlockGroup::FindBlockByOrdinal(BLOCK_CATEGORY, 0)->number;
+  tabs[60] = userBlockA();
+  tabs[61] = userBlockB();
+  tabs[62] = emptyBlock();
+  tabs[63] = category;
+  TReport *board = OpenBoard(tabs, userBlockB());
+  ASSERT_NE(board, nullptr);
+  ASSERT_EQ(TabBlocks(board), tabs);
+  ASSERT_EQ(board->Tabs->TabIndex(), 61);
+  const std::vector<std::string> captions = TabCaptions(board);
+
+  // 另存页面: a new page file, written by the page manager's 确定.
+  driver_.AnswerNextModal([&] {
+    auto *dialog = dynamic_cast<TPageMngr *>(driver_.ActiveForm());
+    ASSERT_NE(dialog, nullptr);
+    dialog->Edit1->SetText("六十四板块");
+    driver_.Click(dialog->Button1);
+  });
+  ASSERT_TRUE(page_->SavePage(1));
+  const std::string path = page_->PagePath();
+  ASSERT_FALSE(path.empty());
+
+  // The page opened again: every tab on its block, the shown one shown.
+  ClosePage();
+  OpenPage(0, path.c_str());
+  board = Board();
+  ASSERT_NE(board, nullptr) << "the page came back without its board";
+  EXPECT_EQ(TabBlocks(board), tabs);
+  EXPECT_EQ(TabCaptions(board), captions);
+  EXPECT_EQ(board->Tabs->TabIndex(), 61);
+  EXPECT_EQ(board->attributes.blockNo, static_cast<DWORD>(userBlockB()));
+}
+
+// The block store made again from the files (a new name table) numbers the user blocks
+// afresh: the board's tabs find their blocks by name, a tab whose block is gone drops out,
+// and the notice the frame sends next (with the board's old block number) loads the shown
+// block's new members.
+TEST_F(ReportViewTest, TabsFollowTheirBlocksByNameWhenTheBlockStoreIsMadeAgain) {
+  const struct {
+    const char *name;
+    const char *userFile;  // the user block file the store is made from again
+    std::vector<std::string> tabs;
+    const char *shown;
+    const char *firstRow;  // code of the shown block's first member
+  } cases[] = {
+      {"the shown block kept",
+       "[FileInfo]\r\nVersion=1\r\n\r\n[新板块]\r\nI1=SHFE al2405\r\n\r\n[自选二]\r\nI1=DCE m2405\r\n"
+       "I2=CZCE SR2405\r\n\r\n[自选一]\r\nI1=SHFE cu2405\r\n",
+       {"上海期货", "自选一", "自选二"},
+       "自选二",
+       "m2405"},
+      {"the shown block gone",
+       "[FileInfo]\r\nVersion=1\r\n\r\n[空板块]\r\n\r\n[自选一]\r\nI1=SHFE cu2405\r\n",
+       {"上海期货", "自选一", "空板块"},
+       "上海期货",
+       nullptr},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBlockFile(UserBlockFile(),
+                   "[FileInfo]\r\nVersion=1\r\n\r\n[自选一]\r\nI1=SHFE cu2405\r\nI2=DCE m2405\r\n\r\n"
+                   "[自选二]\r\nI1=CZCE SR2405\r\n\r\n[空板块]\r\n");
+    ReloadBlocks();
+    TReport *board = OpenBoard({0, userBlockA(), userBlockB(), emptyBlock()}, userBlockB());
+    ASSERT_NE(board, nullptr);
+    ASSERT_EQ(TabCaptions(board)[2], "自选二");
+    const DWORD oldShown = board->BlockNumber();
+
+    WriteBlockFile(UserBlockFile(), c.userFile);
+    TBlockGroup::Load();
+    board->Notify(kNotifyMarketData, NoInstrument(), oldShown, 0);
+    EXPECT_EQ(TabCaptions(board), c.tabs);
+    std::vector<std::string> named;
+    for (int block : TabBlocks(board)) {
+      const BLOCKINFO *b = TBlockGroup::GetBlock(block);
+      named.push_back(b ? b->name : "(none)");
+    }
+    EXPECT_EQ(named, c.tabs) << "a tab's number names another block";
+    const BLOCKINFO *shown = TBlockGroup::FindBlockByName(c.shown);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(board->BlockNumber(), static_cast<DWORD>(shown->number));
+    EXPECT_EQ(board->Tabs->TabIndex(), board->currentTab);
+    EXPECT_EQ(board->shownBlock, shown);
+    EXPECT_EQ(board->rowCount, shown->count) << "the shown block was not loaded again";
+    if (c.firstRow) EXPECT_EQ(CodeOf(board->rows[0].stk), c.firstRow);
+    ClosePage();
+  }
 }
 
 TEST_F(ReportViewTest, HiddenCodesHideWholeItemsOnly) {
