@@ -445,30 +445,35 @@ void TMFrame::OnServerReply(WPARAM wParam, LPARAM lParam) {
 }
 
 void TMFrame::OnNameTableReply(int marketNo) {
-  if (marketNo != 1) return;
-  // The reply has already rewritten the name tables of markets 0 and 1 in place: at once the
-  // quote records and day data of the old order go, the status bar's index instruments are
-  // looked up again and the price series reloaded from their files (as any stored file
-  // reloads them). The block store, the boards, the charts and the alerts are rebuilt once
-  // no modal loop runs: a dialog waiting meanwhile keeps the block numbers, the drawn lines
-  // and the alert list it was opened on.
-  for (int m = 0; m <= 1; ++m) {
-    if (TMarketData *market = TDataIO::Market(m)) {
-      for (int c = 0; c < market->CategoryCount(); ++c) {
-        market->ClearQuotes(c);
-        market->ClearDayData(c);
-      }
+  TMarketData *market = TDataIO::Market(marketNo);
+  if (market == nullptr) return;
+  // The reply has just replaced the market's name table in one step (and nothing has run
+  // since). Whatever holds instruments of the market by their index follows them into the
+  // new table at once, found by the codes they had, so that no save, push or command meets
+  // an index of the old table: the block store's members, every view's instrument (one the
+  // new table no longer lists becomes the no-instrument handle, as in a page whose
+  // instrument no longer resolves) and the price series. Then the quote records and day
+  // data of the old order go, the status bar's index instruments are looked up again and
+  // the market's series reloaded from their files. The block store, the boards, the charts
+  // and the alerts are rebuilt once no modal loop runs: a dialog waiting meanwhile keeps
+  // the block numbers, the drawn lines and the alert list it was opened on.
+  TBlockGroup::FollowNameTable(marketNo);
+  ForEachView(pageHost_, [&](IView *v) {
+    if (IViewCommands *commands = v->Commands()) {
+      STKPTR &stk = commands->Attributes().stk;
+      if (!market->FollowReplacedTable(&stk)) stk = NoInstrument();
     }
+  });
+  const bool seriesLeft = CDataAgent::FollowNameTable(marketNo) > 0;
+  for (int c = 0; c < market->CategoryCount(); ++c) {
+    market->ClearQuotes(c);
+    market->ClearDayData(c);
   }
   FindIndexInstruments();
-  for (int m = 0; m <= 1; ++m) {
-    if (TMarketData *market = TDataIO::Market(m)) {
-      for (int c = 0; c < market->CategoryCount(); ++c) CDataAgent::ReloadMarket(m, c);
-    }
-  }
+  for (int c = 0; c < market->CategoryCount(); ++c) CDataAgent::ReloadMarket(marketNo, c);
+  if (seriesLeft) CDataAgent::ReloadInstrument(NoInstrument());
   waitingReloads_.nameTable = true;
-  ReloadChartsWhenNoModal(0, 255);
-  ReloadChartsWhenNoModal(1, 255);
+  ReloadChartsWhenNoModal(marketNo, 255);
 }
 
 void TMFrame::FinishNameTable() {
