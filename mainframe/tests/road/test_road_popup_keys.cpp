@@ -11,6 +11,7 @@
 #include "forms/TClipboard.h"
 #include "mainframe/tests/road/RoadTradingSupport.h"
 #include "pages/TPageMngr.h"
+#include "platform/ScreenBackend.h"
 #include "quoteviews/TAdjTitle.h"
 #include "quoteviews/TEdtBlk.h"
 #include "quoteviews/TInteSort.h"
