@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "datacore/StockTypes.h"
 #include "platform/WinTypes.h"
@@ -120,8 +121,8 @@ struct CDataAgent {
   // belongs to the instrument its windows show. An agent whose instrument the new table
   // no longer lists serves the no-instrument handle {0, 0, 0} from then on, as the views
   // that showed it do. Nothing is reloaded here; the number of agents that took that
-  // handle.
-  static int FollowNameTable(int market);
+  // handle. `windows` (may be null) gets the windows of the market's series, each once.
+  static int FollowNameTable(int market, std::vector<HWND> *windows = nullptr);
   // The kind and period of a chart period code (n for the codes of any minutes or days).
   static void CycleToKind(int code, int n, int *kind, int *period);
 

@@ -456,7 +456,9 @@ void TMFrame::OnNameTableReply(int marketNo) {
   // data of the old order go, the status bar's index instruments are looked up again and
   // the market's series reloaded from their files. The block store, the boards, the charts
   // and the alerts are rebuilt once no modal loop runs: a dialog waiting meanwhile keeps
-  // the block numbers, the drawn lines and the alert list it was opened on.
+  // the block numbers, the drawn lines and the alert list it was opened on; every chart
+  // with a series of the market is reloaded then (an overlay's too, and one whose
+  // instrument left the table).
   TBlockGroup::FollowNameTable(marketNo);
   ForEachView(pageHost_, [&](IView *v) {
     if (IViewCommands *commands = v->Commands()) {
@@ -464,7 +466,8 @@ void TMFrame::OnNameTableReply(int marketNo) {
       if (!market->FollowReplacedTable(&stk)) stk = NoInstrument();
     }
   });
-  const bool seriesLeft = CDataAgent::FollowNameTable(marketNo) > 0;
+  std::vector<HWND> seriesWindows;
+  const bool seriesLeft = CDataAgent::FollowNameTable(marketNo, &seriesWindows) > 0;
   for (int c = 0; c < market->CategoryCount(); ++c) {
     market->ClearQuotes(c);
     market->ClearDayData(c);
@@ -473,6 +476,10 @@ void TMFrame::OnNameTableReply(int marketNo) {
   for (int c = 0; c < market->CategoryCount(); ++c) CDataAgent::ReloadMarket(marketNo, c);
   if (seriesLeft) CDataAgent::ReloadInstrument(NoInstrument());
   waitingReloads_.nameTable = true;
+  for (HWND w : seriesWindows) {
+    std::vector<HWND> &charts = waitingReloads_.chartWindows;
+    if (std::find(charts.begin(), charts.end(), w) == charts.end()) charts.push_back(w);
+  }
   ReloadChartsWhenNoModal(marketNo, 255);
 }
 
@@ -521,8 +528,12 @@ void TMFrame::RunWaitingReloads() {
     }
     return false;
   };
+  auto byWindow = [&](IView *v) {
+    const std::vector<HWND> &charts = waiting.chartWindows;
+    return !charts.empty() && std::find(charts.begin(), charts.end(), v->Window()) != charts.end();
+  };
   ForEachView(pageHost_, [&](IView *v) {
-    if (IsChart(v) && wanted(v->Instrument())) v->Reload();
+    if (IsChart(v) && (wanted(v->Instrument()) || byWindow(v))) v->Reload();
   });
   if (!waiting.nameTable) return;
   {

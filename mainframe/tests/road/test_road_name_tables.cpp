@@ -139,6 +139,13 @@ class RoadNameTables : public RoadTest {
     ASSERT_NE(AddUserBlock(image), nullptr) << name;
   }
 
+  // The bars' times and closes.
+  static std::vector<std::pair<uint32_t, uint32_t>> TimesAndCloses(const BarRecord *bars, size_t n) {
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (size_t i = 0; i < n; ++i) out.emplace_back(bars[i].time, bars[i].close);
+    return out;
+  }
+
   int rounds_ = 0;
 };
 
@@ -209,6 +216,11 @@ TEST_F(RoadNameTables, RoadABlockSavedWhileANameTableArrivesKeepsEveryMember) {
     peer.ClearFaults();
     EXPECT_EQ(Members(block.c_str()), expected);
     EXPECT_EQ(FileMembers(block.c_str()), expected);
+    // The board made its rows again from the new table and kept its current row's contract.
+    TReport *board = Board();
+    ASSERT_NE(board, nullptr);
+    ASSERT_GT(board->CurrentRow(), 0);
+    EXPECT_EQ(CodeOf(board->RowInstrument(board->CurrentRow() - 1)), added);
   }
 }
 
@@ -258,15 +270,17 @@ TEST_F(RoadNameTables, RoadAFailedBlockSaveIsSaidOnceAndTheBlockOutlivesANameTab
   }
 }
 
-// A K-line chart of a contract of market 0 with two overlays; the new table lists a new
-// contract ahead of them all and leaves out the second overlay's contract. The chart keeps
-// its contract and its bars, the first overlay its contract; the second overlay goes. A
-// block member added from the chart afterwards is the chart's contract, and the page saved
-// afterwards names the chart's contract and its overlay.
+// A K-line chart of a contract of market 0 with overlays of contracts of markets 0 and 1;
+// market 0's new table lists a new contract ahead of them all and leaves out one overlay's
+// contract, then market 1's new table moves the other market's overlay. The chart keeps
+// its contract and its bars, each overlay still listed its contract; the one whose
+// contract left goes. A block member added from the chart afterwards is the chart's
+// contract, and the page saved afterwards names the chart's contract and its overlays.
 TEST_F(RoadNameTables, RoadAChartKeepsItsContractBarsAndOverlaysAcrossANewNameTable) {
   ASSERT_TRUE(StartShown());
   ASSERT_GE(TDataIO::Market(0)->count, 8);
   const std::string code = CodeOf(STKPTR(0, 0, 3)), kept = CodeOf(STKPTR(0, 0, 5)), gone = CodeOf(STKPTR(0, 0, 6));
+  const std::string other = CodeOf(STKPTR(1, 0, 2));
 
   BoardRowMenu(code, "变换画面(&P)/K线图(&K)");
   Run(3000);
@@ -281,24 +295,36 @@ TEST_F(RoadNameTables, RoadAChartKeepsItsContractBarsAndOverlaysAcrossANewNameTa
     });
   };
   ASSERT_TRUE(history()) << "the chart shows no history";
-  // 商品叠加 twice: the chooser opens on the chart's market; the contract's cell, 确定.
-  for (const std::string &overlay : {kept, gone}) {
-    driver.AnswerNextModal([&] {
+  // 商品叠加 three times: the market's block in the chooser, the contract's cell, 确定.
+  const std::pair<int, std::string> overlays[] = {{0, kept}, {0, gone}, {1, other}};
+  for (const auto &[market, overlay] : overlays) {
+    driver.AnswerNextModal([&, market = market, overlay = overlay] {
       auto *picker = dynamic_cast<TSelStockDlg *>(driver.ActiveForm());
       if (picker == nullptr) return ADD_FAILURE() << "no instrument chooser";
-      const int i = Contract(0, overlay).index;
+      const RECT entry = picker->ListBox1->ItemRect(market);
+      driver.Click(picker->ListBox1, POINT{entry.left + 10, (entry.top + entry.bottom) / 2});
+      const int i = Contract(market, overlay).index;
       const RECT cell = picker->StringGrid1->CellRect(i % 4, i / 4);
       driver.Click(picker->StringGrid1, POINT{cell.left + 10, (cell.top + cell.bottom) / 2});
-      EXPECT_TRUE(picker->chosen.SameAs(Contract(0, overlay)));
+      EXPECT_TRUE(picker->chosen.SameAs(Contract(market, overlay)));
       driver.Click(picker->Button1);
     });
     driver.AnswerPopupMenu(chart->N29->Caption);
     driver.RightClick(chart, POINT{chart->ClientWidth() / 3, chart->ClientHeight() / 3});
     Run(2000);
   }
-  ASSERT_EQ(chart->chart.OverlayCount(), 2);
+  ASSERT_EQ(chart->chart.OverlayCount(), 3);
   const std::vector<BarRecord> bars(chart->chart.Bars, chart->chart.Bars + chart->chart.BarCount);
   ASSERT_GT(bars.size(), 20u);
+  // Each overlay's contract, on its own and by its series.
+  auto overlayCodes = [&] {
+    std::vector<std::string> out;
+    for (const COverlappedStock *o = chart->chart.Overlays; o != nullptr; o = o->next) {
+      out.push_back(CodeOf(o->stkptr));
+      if (CodeOf(CDataAgent::At(o->agent)->stk) != out.back()) out.back() += " (series of another)";
+    }
+    return out;
+  };
 
   const std::string fresh = NextTable(0, gone);
   RequestOperations().RequestNameTable(0);
@@ -311,17 +337,16 @@ TEST_F(RoadNameTables, RoadAChartKeepsItsContractBarsAndOverlaysAcrossANewNameTa
   EXPECT_EQ(CodeOf(chart->attributes.stk), code);
   EXPECT_EQ(chart->attributes.stk, Contract(0, code));
   EXPECT_EQ(platform::GbkUpper(chart->chart.MainSeriesCode), platform::GbkUpper(code));
-  ASSERT_EQ(chart->chart.BarCount, bars.size());
-  for (size_t i = 0; i < bars.size(); ++i) {
-    EXPECT_EQ(chart->chart.Bars[i].time, bars[i].time) << i;
-    EXPECT_EQ(chart->chart.Bars[i].close, bars[i].close) << i;
-  }
-  // The overlay whose contract is still listed, on that contract; the other gone.
-  ASSERT_EQ(chart->chart.OverlayCount(), 1);
-  const COverlappedStock *overlay = chart->chart.Overlays;
-  EXPECT_EQ(CodeOf(overlay->stkptr), kept);
-  EXPECT_EQ(CodeOf(CDataAgent::At(overlay->agent)->stk), kept);
   EXPECT_EQ(CodeOf(CDataAgent::At(chart->chart.MainAgent)->stk), code);
+  EXPECT_EQ(TimesAndCloses(chart->chart.Bars, chart->chart.BarCount), TimesAndCloses(bars.data(), bars.size()));
+  // The overlays whose contracts are still listed, on those contracts; the other gone.
+  EXPECT_EQ(overlayCodes(), (std::vector<std::string>{kept, other}));
+
+  // Market 1's table moves the other market's overlay.
+  const std::string fresh1 = NextTable(1);
+  RequestOperations().RequestNameTable(1);
+  ASSERT_TRUE(Took(1, fresh1)) << "no new name table of market 1";
+  EXPECT_EQ(overlayCodes(), (std::vector<std::string>{kept, other}));
 
   // 加入自选 from the chart: the chart's contract.
   driver.AnswerPopupMenu(chart->AddBk->Caption + "/我的板块");
@@ -353,7 +378,19 @@ TEST_F(RoadNameTables, RoadAChartKeepsItsContractBarsAndOverlaysAcrossANewNameTa
   const PageFileView &saved = *found;
   EXPECT_EQ(CodeOf(saved.attr.stk), code);
   EXPECT_EQ(std::string(saved.data.overlayTexts[0]), Text(0, kept));
-  EXPECT_EQ(saved.data.overlayTexts[1][0], '\0');
+  EXPECT_EQ(std::string(saved.data.overlayTexts[1]), Text(1, other));
+  EXPECT_EQ(saved.data.overlayTexts[2][0], '\0');
+
+  // A table that leaves out the chart's own contract: the chart keeps no instrument (the
+  // handle {0, 0, 0}, as a page whose instrument no longer resolves), and its series serve
+  // that one.
+  const std::string later = NextTable(0, code);
+  RequestOperations().RequestNameTable(0);
+  ASSERT_TRUE(Took(0, later)) << "no new name table";
+  EXPECT_EQ(chart->attributes.stk, STKPTR(0, 0, 0));
+  EXPECT_EQ(platform::GbkUpper(chart->chart.MainSeriesCode), platform::GbkUpper(later));
+  EXPECT_EQ(CDataAgent::At(chart->chart.MainAgent)->stk, STKPTR(0, 0, 0));
+  EXPECT_EQ(overlayCodes(), (std::vector<std::string>{kept, other}));
 }
 
 }  // namespace
