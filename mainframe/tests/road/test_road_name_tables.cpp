@@ -242,6 +242,10 @@ TEST_F(RoadNameTables, RoadAFailedBlockSaveIsSaidOnceAndTheBlockOutlivesANameTab
     const std::string first = CodeOf(STKPTR(0, 0, 3)), second = CodeOf(STKPTR(0, 0, 5));
     const std::vector<std::string> expected{Text(0, first), Text(0, second)};
 
+    // The disk comes back whatever happens below (a failed assertion leaves the case).
+    struct DiskBackAtEnd {
+      ~DiskBackAtEnd() { platform::ClearFileFault(); }
+    } diskBack;
     platform::InjectFileFault(1, platform::FileFault::Stop);
     AddFromBoard(first, block.c_str());
     EXPECT_EQ(Boxes(kBlockSaveFailedText), 1u);
