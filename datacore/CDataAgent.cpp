@@ -1286,6 +1286,28 @@ void CDataAgent::ReloadMarket(int market, int category) {
   }
 }
 
+int CDataAgent::FollowNameTable(int market, std::vector<HWND> *windows) {
+  const TMarketData *m = TDataIO::Market(market);
+  if (m == nullptr) return 0;
+  int left = 0;
+  for (int i = 0; i < Agents().GetSize(); ++i) {
+    CDataAgent *a = At(i);
+    if (!a->IsLive() || a->stk.market != market) continue;
+    for (int w = 0; windows != nullptr && w < a->windowCount; ++w) {
+      if (std::find(windows->begin(), windows->end(), a->windows[w]) == windows->end()) windows->push_back(a->windows[w]);
+    }
+    STKPTR stk = a->stk;
+    if (m->FollowReplacedTable(&stk)) {
+      a->stk = stk;
+    } else {
+      a->stk = STKPTR(0, 0, 0);
+      ++left;
+    }
+  }
+  AgentsChanged();
+  return left;
+}
+
 void CDataAgent::CycleToKind(int code, int n, int *kind, int *period) {
   int k = AGENT_DAYBARS;
   int p = 1;

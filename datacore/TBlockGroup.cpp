@@ -14,16 +14,20 @@
 #include "elib/FileReplace.h"
 #include "platform/Files.h"
 #include "platform/Gbk.h"
+#include "platform/MessageBox.h"
 #include "platform/Profile.h"
 
 const char *const kPresetBlockFile = "..\\cfg\\blocks.ini";
 const char *const kUserBlockFileName = "blocks.ini";
+const char *const kBlockSaveFailedText = "无法保存板块文件blocks.ini，本次的修改没有存入文件。  ";
 
 int TBlockGroup::groupCount = 0;
 BLOCKGROUP TBlockGroup::groups[kMaxBlockGroups] = {};
 int TBlockGroup::blockCount = 0;
 BLOCKINFO TBlockGroup::blocks[kMaxBlocks] = {};
 unsigned TBlockGroup::loadCount = 0;
+bool TBlockGroup::userBlocksUnsaved_ = false;
+bool TBlockGroup::saveFailureShown_ = false;
 
 namespace {
 
@@ -127,9 +131,16 @@ void ForEachEntry(const char *path, const std::string &section, bool current, Ta
 
 }  // namespace
 
-TBlockGroup::TBlockGroup() { Load(); }
+TBlockGroup::TBlockGroup() {
+  userBlocksUnsaved_ = false;
+  saveFailureShown_ = false;
+  Load();
+}
 
-TBlockGroup::~TBlockGroup() { Clear(true); }
+TBlockGroup::~TBlockGroup() {
+  Clear(true);
+  userBlocksUnsaved_ = false;
+}
 
 void TBlockGroup::Clear(bool freeMemberLists) {
   for (BLOCKINFO &b : blocks) {
@@ -160,6 +171,25 @@ BLOCKGROUP *TBlockGroup::NewGroup(const char *name, const char *path, int32_t ki
 
 void TBlockGroup::Load() {
   ++loadCount;
+  // The user blocks are read back from their file: a change the file lacks is written
+  // first, and when it still cannot be, the blocks are taken from memory instead.
+  struct KeptBlock {
+    std::string name;
+    std::vector<STKPTR> members;
+  };
+  std::vector<KeptBlock> kept;
+  const bool keepUnsaved = userBlocksUnsaved_ && SaveUserBlocks() == 0;
+  if (keepUnsaved) {
+    if (const BLOCKGROUP *g = FindUserGroup()) {
+      for (int i = 0; i < g->blockCount; ++i) {
+        const BLOCKINFO *b = GetBlock(g->blocks[i]);
+        if (b == nullptr) continue;
+        KeptBlock k{std::string(FieldText(b->name, sizeof b->name)), {}};
+        for (int j = 0; j < b->count; ++j) k.members.push_back(b->members[j].stk);
+        kept.push_back(std::move(k));
+      }
+    }
+  }
   Clear(false);
   BuildClassification();
   if (groupCount < kMaxBlockGroups) {
@@ -168,7 +198,39 @@ void TBlockGroup::Load() {
   if (groupCount < kMaxBlockGroups) {
     char path[300];
     UserFilePath(path, sizeof path, kUserBlockFileName);
-    if (BLOCKGROUP *g = NewGroup(kUserGroupName, path, GROUP_USER)) ParseBlockFile(g, BLOCK_USER);
+    BLOCKGROUP *g = NewGroup(kUserGroupName, path, GROUP_USER);
+    if (g != nullptr && !keepUnsaved) ParseBlockFile(g, BLOCK_USER);
+    for (const KeptBlock &k : kept) {
+      if (g == nullptr) break;
+      BLOCKINFO *b = NewBlock();
+      if (b == nullptr || !AddToGroup(g, b->number)) {
+        if (b != nullptr) b->inUse = 0;
+        break;
+      }
+      b->kind = BLOCK_USER;
+      CopyName(b->name, k.name);
+      for (const STKPTR &stk : k.members) {
+        if (b->count >= kMaxBlockMembers) break;
+        AppendMember(b, stk);
+      }
+    }
+  }
+}
+
+void TBlockGroup::FollowNameTable(int market) {
+  const TMarketData *m = TDataIO::Market(market);
+  if (m == nullptr) return;
+  for (int i = 0; i < blockCount; ++i) {
+    BLOCKINFO &b = blocks[i];
+    if (!b.inUse || b.members == nullptr) continue;
+    WORD held = 0;
+    for (WORD j = 0; j < b.count; ++j) {
+      BLOCKITEM item = b.members[j];
+      if (!m->FollowReplacedTable(&item.stk)) continue;
+      item.ordinal = held;
+      b.members[held++] = item;
+    }
+    b.count = held;
   }
 }
 
@@ -312,8 +374,20 @@ int TBlockGroup::AddToGroup(BLOCKGROUP *group, int number) {
 
 int TBlockGroup::SaveUserBlocks() {
   const BLOCKGROUP *g = FindUserGroup();
-  return g != nullptr ? SaveBlockFile(g) : 0;
+  if (g == nullptr) return 0;
+  if (SaveBlockFile(g)) {
+    userBlocksUnsaved_ = false;
+    return 1;
+  }
+  userBlocksUnsaved_ = true;
+  if (!saveFailureShown_) {
+    saveFailureShown_ = true;
+    MessageBox(DataMessageOwner(), kBlockSaveFailedText, "警告", MB_OK | MB_ICONWARNING | MB_TOPMOST);
+  }
+  return 0;
 }
+
+int TBlockGroup::SaveUnsavedUserBlocks() { return !userBlocksUnsaved_ || SaveUserBlocks() ? 1 : 0; }
 
 // Current version: [FileInfo] Version=1; per block a section of its name whose keys "I1",
 // "I2", ... hold "<short name> <code>" (values of at most 63 characters, read until a key

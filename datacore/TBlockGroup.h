@@ -96,7 +96,7 @@ extern const char *const kUserBlockFileName;  // "blocks.ini" in the user folder
 
 class TBlockGroup {
  public:
-  // Load().
+  // Load() (a failed save of an earlier store is forgotten first).
   TBlockGroup();
   // Clears every group and block and frees every member list.
   ~TBlockGroup();
@@ -117,8 +117,14 @@ class TBlockGroup {
   // classification group from the market store, then, while fewer than 32 groups exist,
   // loads the preset group (blocks of kind 2) and the user group (blocks of kind 3). Also
   // called after the market table changed. Making blocks stops quietly at 512 blocks, and
-  // a block's members at 7,168.
+  // a block's members at 7,168. User blocks whose last save failed are written first; when
+  // they still cannot be written, the user group is made again from the blocks in memory
+  // instead of the file (which lacks the change), and stays waiting for a save.
   static void Load();
+  // The market's name table was replaced (TMarketData::ReplaceNameTable): every member of
+  // that market takes its instrument's index in the new table; a member the new table no
+  // longer lists leaves its block (as the next load would drop it). Block numbers stay.
+  static void FollowNameTable(int market);
 
   // The lowest free descriptor, or a new one at the end; its member list is allocated when
   // it has none. The block is in use, kind 3, group 0, market 0, ordinal 0, no members,
@@ -151,8 +157,15 @@ class TBlockGroup {
   // in use.
   static int AddToGroup(BLOCKGROUP *group, int number);
   // Rewrites the user group's file. 1, or 0 when there is no user group or the file could
-  // not be written (the old file is then left as it was).
+  // not be written (the old file is then left as it was). A failed write is remembered
+  // until a save succeeds (Load and SaveUnsavedUserBlocks write again) and said once per
+  // run in the box kBlockSaveFailedText (title "警告").
   static int SaveUserBlocks();
+  // Writes the user blocks again when their last save failed (the program's close). 1 when
+  // nothing is left unsaved.
+  static int SaveUnsavedUserBlocks();
+  // The last save of the user blocks failed and none has succeeded since.
+  static bool UserBlocksUnsaved() { return userBlocksUnsaved_; }
 
   // Reads the group's block file and makes a block of `kind` per section (see the .cpp for
   // the two file versions); an old-version file is rewritten in the current version
@@ -169,4 +182,10 @@ class TBlockGroup {
   static void Clear(bool freeMemberLists);
   static BLOCKGROUP *NewGroup(const char *name, const char *path, int32_t kind);
   static void BuildClassification();
+
+  static bool userBlocksUnsaved_;
+  static bool saveFailureShown_;
 };
+
+// Said once per run when the user blocks cannot be written.
+extern const char *const kBlockSaveFailedText;  // "无法保存板块文件blocks.ini，本次的修改没有存入文件。  "

@@ -1,6 +1,7 @@
 #include "datacore/TMarketData.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -432,6 +433,57 @@ void TMarketData::FinishNameTable(int n) {
     TrimFieldRight(e.code, sizeof e.code);
     TrimFieldRight(e.name, sizeof e.name);
   }
+}
+
+void TMarketData::ReplaceNameTable(const STKNAME *entries, int n) {
+  if (names == nullptr) return;
+  n = std::clamp(n, 0, static_cast<int>(capacity));
+  // The old table's codes, before anything is overwritten.
+  const int oldCount = count;
+  std::vector<std::string> oldCodes;
+  oldCodes.reserve(static_cast<size_t>(oldCount));
+  for (int i = 0; i < oldCount; ++i) oldCodes.push_back(CodeText(names[i]));
+  std::vector<std::array<char, kTradeCodeSize>> oldTradeCodes;
+  if (tradeCodes != nullptr) {
+    oldTradeCodes.resize(static_cast<size_t>(oldCount));
+    for (int i = 0; i < oldCount; ++i) std::memcpy(oldTradeCodes[static_cast<size_t>(i)].data(), tradeCodes[i], kTradeCodeSize);
+  }
+
+  if (n > 0) std::memcpy(names, entries, static_cast<size_t>(n) * sizeof(STKNAME));
+  FinishNameTable(n);
+
+  // Where each old entry went: its own index while that still carries its code, else the
+  // first entry of the code (IndexOfCode's rule).
+  std::unordered_map<std::string, int32_t> firstOfCode;
+  firstOfCode.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) firstOfCode.emplace(platform::GbkUpper(CodeText(names[i])), i);
+  moves_.assign(static_cast<size_t>(oldCount), -1);
+  for (int i = 0; i < oldCount; ++i) {
+    const std::string &code = oldCodes[static_cast<size_t>(i)];
+    if (code.empty()) continue;
+    if (i < count && CodeText(names[i]) == code) {
+      moves_[static_cast<size_t>(i)] = i;
+      continue;
+    }
+    const auto found = firstOfCode.find(platform::GbkUpper(code));
+    if (found != firstOfCode.end()) moves_[static_cast<size_t>(i)] = found->second;
+  }
+  replaced_ = true;
+
+  if (tradeCodes != nullptr) {
+    std::memset(tradeCodes, 0, static_cast<size_t>(capacity) * kTradeCodeSize);
+    for (int i = 0; i < oldCount; ++i) {
+      const int to = moves_[static_cast<size_t>(i)];
+      if (to >= 0) std::memcpy(tradeCodes[to], oldTradeCodes[static_cast<size_t>(i)].data(), kTradeCodeSize);
+    }
+  }
+}
+
+bool TMarketData::FollowReplacedTable(STKPTR *stk) const {
+  if (stk == nullptr || stk->market != marketNo || !replaced_) return true;
+  if (stk->index >= moves_.size() || moves_[stk->index] < 0) return false;
+  *stk = STKPTR(marketNo, 0, static_cast<WORD>(moves_[stk->index]));
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------

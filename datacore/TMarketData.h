@@ -181,6 +181,19 @@ class TMarketData {
   // entry's own index and market number set, trailing blanks of code and name cut, a
   // category byte outside the market's categories set to the last category.
   void FinishNameTable(int n);
+  // Replaces the name table in one step by `n` entries (at most capacity), prepared as
+  // FinishNameTable does; the trade codes stay with their instruments (an instrument new to
+  // the table has none). Until the next replacement the market tells where each instrument
+  // of the table it replaced is now (FollowReplacedTable).
+  void ReplaceNameTable(const STKNAME *entries, int n);
+  // An instrument of this market taken from the table that the last ReplaceNameTable
+  // replaced, moved to its index in the table of now, found by the code it had: the same
+  // index while that entry still carries the code, else the first entry of the code without
+  // regard to case. False, *stk left as it was, when the new table no longer lists it (or
+  // its index was outside the replaced table). An instrument of another market, or of a
+  // market whose table was never replaced, stays as it is. Whoever holds instrument indexes
+  // follows a replacement once, when the frame hears of it (at once after it).
+  bool FollowReplacedTable(STKPTR *stk) const;
 
   // ---- Instruments ----
   // The entry's category; the last category (category count - 1, at least 0) when there is
@@ -292,4 +305,8 @@ class TMarketData {
   int openMinute_[kMaxCategories];
   int closeMinute_[kMaxCategories];
   bool fresh_;  // the arrays are as the heap gave them (all zero)
+  // After a replacement of the name table: the new index of each entry of the table it
+  // replaced (-1: no longer listed).
+  bool replaced_ = false;
+  std::vector<int32_t> moves_;
 };

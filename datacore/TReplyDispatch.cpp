@@ -242,23 +242,30 @@ bool TReplyDispatch::PasswordChanged(TNormalClnt *link, const Part &) {
 // ---- 6: name table ----
 
 bool TReplyDispatch::NameTable(const Part &p) {
+  // The parts are collected aside and the table is replaced in one step at the last part:
+  // between the parts (and for a reply that never ends) the market keeps the table that
+  // the block store, the views and the price series hold indexes of.
   const int marketNo = p.body[0];
+  if (p.First()) {
+    incomingNames_.clear();
+    incomingMarket_ = marketNo;
+  }
+  if (marketNo != incomingMarket_) return true;  // a part of another market's table
   TMarketData *m = TDataIO::Market(marketNo);
   if (m == nullptr || m->names == nullptr) return true;
-  if (p.First()) m->count = 0;
   const int n = p.Records(1, sizeof(STKNAME));
-  for (int i = 0; i < n && m->count < m->capacity; ++i) {
-    STKNAME &e = m->names[m->count];
+  for (int i = 0; i < n && static_cast<int>(incomingNames_.size()) < m->capacity; ++i) {
+    STKNAME e;
     std::memcpy(&e, p.body + 1 + i * sizeof(STKNAME), sizeof(STKNAME));
-    // Lookups run between the parts: an entry is never found with the index or market the
-    // server put into it (an index from the wire would reach past the market's records).
-    e.market = static_cast<BYTE>(marketNo);
-    e.selfIndex = static_cast<WORD>(m->count);
-    ++m->count;
+    incomingNames_.push_back(e);
   }
   if (!p.Last()) return true;
-  // Codes and names without trailing blanks, each entry's own index and market number.
-  m->FinishNameTable(m->count);
+  // Each entry's own index and market number (never the values of the wire), codes and
+  // names without trailing blanks.
+  m->ReplaceNameTable(incomingNames_.data(), static_cast<int>(incomingNames_.size()));
+  incomingNames_.clear();
+  incomingNames_.shrink_to_fit();
+  incomingMarket_ = -1;
   char path[MAX_PATH];
   if (m->FilePath(path, sizeof path, MarketFile::NameTable)) {
     CreateFolderOf(path);

@@ -8,7 +8,8 @@
 // wParam (posted unless said otherwise; "the instrument" is STKPTR::Packed() of the reply's
 // instrument, and a reply whose instrument is not in the store writes its files but sends
 // no notice):
-//   6    name table           0x60000, lParam the market number, SENT
+//   6    name table           0x60000, lParam the market number, SENT at the last part, which
+//                             replaces the market's table in one step (the parts are kept aside)
 //   9    quote snapshot       0x90000, 0 (last part)
 //   10   trade details        0xA0000 + progress, the instrument (parts with records, and the last)
 //   11   latest deals         0xB0000 + progress, the instrument (likewise)
@@ -44,9 +45,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "datacore/ReplyDispatch.h"
 #include "datacore/ReplyMessages.h"
+#include "datacore/StockTypes.h"
 #include "platform/WinTypes.h"
 
 class TReplyDispatch : public IReplyDispatcher {
@@ -102,6 +105,9 @@ class TReplyDispatch : public IReplyDispatcher {
   bool sortFileOk_ = false;
   bool writeFailed_ = false;      // a write of the current reply failed
   bool replyRefused_ = false;     // the current reply's first part was empty or refused
+  // A name table being received: its market and the entries of its parts so far.
+  int incomingMarket_ = -1;
+  std::vector<STKNAME> incomingNames_;
 };
 
 // The program-wide dispatcher; whoever creates the request link installs it with

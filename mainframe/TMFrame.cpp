@@ -565,6 +565,8 @@ void TMFrame::FormClose(TObject *, TCloseAction &) {
   Application->OnMessage = nullptr;
   delete hintTip;
   hintTip = nullptr;
+  // User blocks whose last save failed are written again before the store goes.
+  TBlockGroup::SaveUnsavedUserBlocks();
   delete marketStore;
   marketStore = nullptr;
   delete blockStore;
@@ -605,6 +607,7 @@ void TMFrame::SaveOnLostScreen() {
   WriteShutdownSettings();
   if (const FrameServices &services = GetFrameServices(); services.saveColumnSchemes) services.saveColumnSchemes();
   if (AlarmEngine) AlarmEngine->Save();
+  TBlockGroup::SaveUnsavedUserBlocks();
   if (pageHost_) {
     const char *path = pageHost_->PagePath();
     if (path && path[0]) WriteLastPage(path);

@@ -275,6 +275,9 @@ class TMFrame : public TForm, public IMainFrame, public IFrameHandlers, private 
     bool scheduled = false;
     bool nameTable = false;
     std::vector<std::pair<int, int>> charts;
+    // Charts by their window, whatever their instrument (a series of theirs, an overlay's
+    // too, is of a market whose name table was replaced).
+    std::vector<HWND> chartWindows;
   } waitingReloads_;
 
   // Connection helpers.

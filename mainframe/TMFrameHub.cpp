@@ -450,30 +450,42 @@ void TMFrame::OnServerReply(WPARAM wParam, LPARAM lParam) {
 }
 
 void TMFrame::OnNameTableReply(int marketNo) {
-  if (marketNo != 1) return;
-  // The reply has already rewritten the name tables of markets 0 and 1 in place: at once the
-  // quote records and day data of the old order go, the status bar's index instruments are
-  // looked up again and the price series reloaded from their files (as any stored file
-  // reloads them). The block store, the boards, the charts and the alerts are rebuilt once
-  // no modal loop runs: a dialog waiting meanwhile keeps the block numbers, the drawn lines
-  // and the alert list it was opened on.
-  for (int m = 0; m <= 1; ++m) {
-    if (TMarketData *market = TDataIO::Market(m)) {
-      for (int c = 0; c < market->CategoryCount(); ++c) {
-        market->ClearQuotes(c);
-        market->ClearDayData(c);
-      }
+  TMarketData *market = TDataIO::Market(marketNo);
+  if (market == nullptr) return;
+  // The reply has just replaced the market's name table in one step (and nothing has run
+  // since). Whatever holds instruments of the market by their index follows them into the
+  // new table at once, found by the codes they had, so that no save, push or command meets
+  // an index of the old table: the block store's members, every view's instrument (one the
+  // new table no longer lists becomes the no-instrument handle, as in a page whose
+  // instrument no longer resolves) and the price series. Then the quote records and day
+  // data of the old order go, the status bar's index instruments are looked up again and
+  // the market's series reloaded from their files. The block store, the boards, the charts
+  // and the alerts are rebuilt once no modal loop runs: a dialog waiting meanwhile keeps
+  // the block numbers, the drawn lines and the alert list it was opened on; every chart
+  // with a series of the market is reloaded then (an overlay's too, and one whose
+  // instrument left the table).
+  TBlockGroup::FollowNameTable(marketNo);
+  ForEachView(pageHost_, [&](IView *v) {
+    if (IViewCommands *commands = v->Commands()) {
+      STKPTR &stk = commands->Attributes().stk;
+      if (!market->FollowReplacedTable(&stk)) stk = NoInstrument();
     }
+  });
+  std::vector<HWND> seriesWindows;
+  const bool seriesLeft = CDataAgent::FollowNameTable(marketNo, &seriesWindows) > 0;
+  for (int c = 0; c < market->CategoryCount(); ++c) {
+    market->ClearQuotes(c);
+    market->ClearDayData(c);
   }
   FindIndexInstruments();
-  for (int m = 0; m <= 1; ++m) {
-    if (TMarketData *market = TDataIO::Market(m)) {
-      for (int c = 0; c < market->CategoryCount(); ++c) CDataAgent::ReloadMarket(m, c);
-    }
-  }
+  for (int c = 0; c < market->CategoryCount(); ++c) CDataAgent::ReloadMarket(marketNo, c);
+  if (seriesLeft) CDataAgent::ReloadInstrument(NoInstrument());
   waitingReloads_.nameTable = true;
-  ReloadChartsWhenNoModal(0, 255);
-  ReloadChartsWhenNoModal(1, 255);
+  for (HWND w : seriesWindows) {
+    std::vector<HWND> &charts = waitingReloads_.chartWindows;
+    if (std::find(charts.begin(), charts.end(), w) == charts.end()) charts.push_back(w);
+  }
+  ReloadChartsWhenNoModal(marketNo, 255);
 }
 
 void TMFrame::FinishNameTable() {
@@ -521,8 +533,12 @@ void TMFrame::RunWaitingReloads() {
     }
     return false;
   };
+  auto byWindow = [&](IView *v) {
+    const std::vector<HWND> &charts = waiting.chartWindows;
+    return !charts.empty() && std::find(charts.begin(), charts.end(), v->Window()) != charts.end();
+  };
   ForEachView(pageHost_, [&](IView *v) {
-    if (IsChart(v) && wanted(v->Instrument())) v->Reload();
+    if (IsChart(v) && (wanted(v->Instrument()) || byWindow(v))) v->Reload();
   });
   if (!waiting.nameTable) return;
   {

@@ -393,6 +393,8 @@ void TTechForm::CollectSubscriptions(EArray<STKMS> *list) {
 }
 
 void TTechForm::Reload() {
+  // After a new name table the overlays take their instruments from their series again.
+  chart.FollowOverlays();
   chart.SubscribeSeries(1, true);
   chart.LoadBarSeries(true, true, 0);
   chart.RecalculateFormulas(nullptr, false);

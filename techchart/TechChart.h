@@ -231,6 +231,13 @@ class TTechChart {
   // Every overlay (or the spread partner) detached and destroyed; the axis rebuilt with
   // the first visible time kept; CursorBar -1.
   void DropOverlaysKeepingPosition();
+  // After a new name table: the price series serve their instruments by the new table's
+  // indexes, and each overlay (or the spread partner) takes its series' instrument again.
+  // One whose series now serves another code left the table and goes (as a page drops an
+  // overlay that no longer resolves), the rest keeping their line colours in turn; without
+  // the spread partner, or with no overlay left, the overlays are cleared (ClearOverlays).
+  // Nothing changes when every overlay still serves its own code.
+  void FollowOverlays();
   // Removes the first overlay whose formula is selected (not in spread mode), gives the
   // rest the line colours COLOR05..COLOR11 in turn and rebuilds the axis keeping the first
   // visible time. False when none was selected.

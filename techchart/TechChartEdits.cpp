@@ -1,5 +1,6 @@
 // The technical chart's edits from the keyboard: leaving overlays with the visible range
-// kept, deleting a selected overlay, a chained formula or a whole sub-pane.
+// kept, deleting a selected overlay, a chained formula or a whole sub-pane; and the
+// overlays that follow their series after a new name table.
 #include <strings.h>
 
 #include <algorithm>
@@ -62,6 +63,39 @@ void TTechChart::DropOverlaysKeepingPosition() {
   FirstBar = CursorBar = -1;
   if (had) HoldFirstVisibleTime(time);
   CalculateMainChain();
+}
+
+void TTechChart::FollowOverlays() {
+  bool dropped = false;
+  for (COverlappedStock **link = &Overlays; *link != nullptr;) {
+    COverlappedStock *o = *link;
+    const STKPTR now = o->agent >= 0 ? data_.AgentInstrument(o->agent) : o->stkptr;
+    char code[8];
+    const STKNAME *entry = nullptr;
+    FillSeriesCode(now, code, &entry);
+    if (std::memcmp(code, o->code, sizeof code) == 0) {
+      o->stkptr = now;
+      o->instrument = entry;
+      link = &o->next;
+      continue;
+    }
+    if (o->formula == nullptr) {  // the spread partner
+      ClearOverlays();
+      return;
+    }
+    *link = o->next;
+    o->next = nullptr;
+    if (o->agent >= 0) data_.Detach(o->agent, host_.ChartWindow());
+    o->agent = -1;
+    delete o;
+    dropped = true;
+  }
+  if (!dropped) return;
+  if (Overlays == nullptr) {
+    ClearOverlays();
+  } else {
+    ColourOverlayOutputs(Overlays);
+  }
 }
 
 bool TTechChart::RemoveSelectedOverlay() {

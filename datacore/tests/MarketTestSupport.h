@@ -110,9 +110,10 @@ class MarketTest : public DataTest {
   static DWORD Packed(int market, int index) {
     return static_cast<DWORD>(market) | (static_cast<DWORD>(index) << 16);
   }
-  // The market's name table replaced in place, as a new name table from the server replaces
-  // it: `fresh` new contracts ("zz0000", ...) first, then the old ones (in reverse order
-  // when `reversed`) without the one of code `dropped`. Each entry gets its own index.
+  // The market's name table replaced as a new name table from the server replaces it (in
+  // one step, TMarketData::ReplaceNameTable): `fresh` new contracts ("zz0000", ...) first,
+  // then the old ones (in reverse order when `reversed`) without the one of code `dropped`.
+  // Each entry gets its own index.
   void ReplaceNameTable(int market, int fresh, const char *dropped = "", bool reversed = false) {
     TMarketData *m = M(market);
     std::vector<STKNAME> table(m->names, m->names + m->count);
@@ -125,11 +126,7 @@ class MarketTest : public DataTest {
       std::snprintf(e.code, sizeof e.code, "zz%04d", i);
       table.insert(table.begin(), e);
     }
-    m->count = std::min(static_cast<int>(table.size()), m->capacity);
-    for (int i = 0; i < m->count; ++i) {
-      m->names[i] = table[static_cast<size_t>(i)];
-      m->names[i].selfIndex = static_cast<WORD>(i);
-    }
+    m->ReplaceNameTable(table.data(), static_cast<int>(table.size()));
   }
 
   sim::MarketInstall install;

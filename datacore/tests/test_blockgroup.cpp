@@ -318,6 +318,95 @@ TEST_F(BlockTest, FailedSaveLeavesTheOldFile) {
   EXPECT_FALSE(Exists(temporary));
 }
 
+// The user blocks cannot be written for a while: said once in a box; a rebuild of the
+// store meanwhile keeps the change (from memory, not from the old file); once the file can
+// be written the next rebuild writes the change first, and so does the close
+// (SaveUnsavedUserBlocks).
+TEST_F(BlockTest, AFailedSaveIsSaidOnceAndWrittenAgainBeforeTheStoreIsMadeAgain) {
+  Install(10);
+  WriteBlockFile(UserBlockFile(), "[FileInfo]\r\nVersion=1\r\n\r\n[自选]\r\nI1=SHFE cu2405\r\n");
+  BuildBlocks();
+  const std::string before = ReadBlockFile(UserBlockFile());
+  const std::string temporary = UserBlockFile() + ".tmp";
+  auto boxes = [] {
+    size_t n = 0;
+    for (const platform::MessageBoxRecord &r : platform::MessageBoxScript::Records())
+      n += r.text == kBlockSaveFailedText && r.caption == "警告";
+    return n;
+  };
+  auto add = [](const char *block, const char *code) {
+    BLOCKINFO *b = TBlockGroup::FindBlockByName(block);
+    ASSERT_NE(b, nullptr);
+    b->members[b->count++].stk = STKPTR(0, 0, static_cast<WORD>(TDataIO::Market(0)->IndexOfCode(code)));
+  };
+  const std::vector<std::string> three{"SHFE cu2405", "SHFE al2405", "SHFE zn2405"};
+  const std::string threeText =
+      "[FileInfo]\r\nVersion=1\r\n\r\n[自选]\r\nI1=SHFE cu2405\r\nI2=SHFE al2405\r\nI3=SHFE zn2405\r\n";
+
+  // The temporary file cannot be made: a folder stands in its place.
+  ASSERT_EQ(mkdir(temporary.c_str(), 0755), 0);
+  add("自选", "al2405");
+  EXPECT_EQ(TBlockGroup::SaveUserBlocks(), 0);
+  EXPECT_EQ(boxes(), 1u);
+  add("自选", "zn2405");
+  EXPECT_EQ(TBlockGroup::SaveUserBlocks(), 0);
+  EXPECT_EQ(boxes(), 1u) << "said once";
+  EXPECT_TRUE(TBlockGroup::UserBlocksUnsaved());
+  TBlockGroup::Load();
+  EXPECT_EQ(MemberTexts(TBlockGroup::FindBlockByName("自选")), three);
+  EXPECT_EQ(ReadBlockFile(UserBlockFile()), before);
+  EXPECT_EQ(TBlockGroup::SaveUnsavedUserBlocks(), 0);
+  EXPECT_EQ(boxes(), 1u);
+
+  ASSERT_EQ(rmdir(temporary.c_str()), 0);
+  TBlockGroup::Load();
+  EXPECT_EQ(ReadBlockFile(UserBlockFile()), threeText);
+  EXPECT_EQ(MemberTexts(TBlockGroup::FindBlockByName("自选")), three);
+  EXPECT_FALSE(TBlockGroup::UserBlocksUnsaved());
+
+  // Failing again, then the close once it can be written.
+  ASSERT_EQ(mkdir(temporary.c_str(), 0755), 0);
+  TBlockGroup::FindBlockByName("自选")->count = 1;
+  EXPECT_EQ(TBlockGroup::SaveUserBlocks(), 0);
+  ASSERT_EQ(rmdir(temporary.c_str()), 0);
+  EXPECT_EQ(TBlockGroup::SaveUnsavedUserBlocks(), 1);
+  EXPECT_EQ(ReadBlockFile(UserBlockFile()), before);
+  EXPECT_EQ(boxes(), 1u);
+  ReloadBlocks();
+  EXPECT_EQ(MemberTexts(TBlockGroup::FindBlockByName("自选")), std::vector<std::string>{"SHFE cu2405"});
+}
+
+// A new name table of a market: the members of that market in every block follow their
+// instruments to the new indexes; one the table no longer lists leaves its block; members
+// of other markets and the block numbers stay.
+TEST_F(BlockTest, MembersFollowANewNameTableByTheirCodes) {
+  Install(10);
+  WriteBlockFile(UserBlockFile(),
+                 "[FileInfo]\r\nVersion=1\r\n\r\n[自选]\r\nI1=SHFE zn2405\r\nI2=SHFE al2405\r\nI3=" +
+                     FieldText(Record(1).folder, sizeof Record(1).folder) + " " + Code(1, 4) +
+                     "\r\nI4=SHFE cu2405\r\n");
+  BuildBlocks();
+  const BLOCKINFO *mine = TBlockGroup::FindBlockByName("自选");
+  ASSERT_NE(mine, nullptr);
+  const int number = mine->number;
+  const std::vector<std::string> before = MemberTexts(mine);
+  ASSERT_EQ(before.size(), 4u);
+  const BLOCKINFO *market0 = TBlockGroup::GetBlock(0);
+  ASSERT_EQ(market0->count, 10);
+
+  ReplaceNameTable(0, 2, "al2405", true);
+  TBlockGroup::FollowNameTable(0);
+  EXPECT_EQ(MemberTexts(mine), (std::vector<std::string>{before[0], before[2], before[3]}));
+  EXPECT_EQ(mine->members[2].ordinal, 2);
+  EXPECT_EQ(TBlockGroup::FindBlockByName("自选")->number, number);
+  // The market's own block keeps its nine that are still listed, each its own.
+  ASSERT_EQ(market0->count, 9);
+  for (int i = 0; i < market0->count; ++i) EXPECT_NE(MemberTexts(market0)[static_cast<size_t>(i)], "?");
+  ASSERT_EQ(TBlockGroup::SaveUserBlocks(), 1);
+  ReloadBlocks();
+  EXPECT_EQ(MemberTexts(TBlockGroup::FindBlockByName("自选")), (std::vector<std::string>{before[0], before[2], before[3]}));
+}
+
 TEST_F(BlockTest, LoadAgainRebuildsFromTheNewMarketTable) {
   Install(10);
   BuildBlocks();

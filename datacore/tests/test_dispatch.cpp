@@ -885,26 +885,78 @@ TEST_F(DispatchTest, RaggedBodiesKeepTheirWholeRecordsAndAreNeverReadPast) {
   }
 }
 
-// A name table that is still arriving (its last part has not come) is looked up by the
-// replies in between: each entry already carries its own index and market, never the
-// values of the wire, so a reply for one of its codes stays inside the market's records.
-// (Found by the dispatcher's fuzz target.)
-TEST_F(DispatchTest, AnUnfinishedNameTableNeverGivesAnIndexFromTheWire) {
-  STKNAME entry;
-  std::memset(&entry, 0, sizeof entry);
-  entry.market = 47;
-  std::memcpy(entry.code, "ZZ99", 4);
-  entry.selfIndex = 0xFFFF;
-  ASSERT_EQ(Dispatch(PKG_NAMETABLE, Bytes{}.u8(kMarket).raw(&entry, sizeof entry).b, 0, 2), 0);
-  ASSERT_EQ(m->count, 1);
-  EXPECT_EQ(m->names[0].selfIndex, 0);
-  EXPECT_EQ(m->names[0].market, kMarket);
-  // A trade-details reply for that code updates the quote of entry 0.
+// A name table arrives in parts, and the replies and saves in between look the market up:
+// until its last part the market keeps the table it had (a reply that never ends changes
+// nothing), and the last part replaces the table in one step. Its entries carry their own
+// index and market, never the values of the wire (found by the dispatcher's fuzz target),
+// and every instrument of the old table is found at its new index by its code.
+TEST_F(DispatchTest, ANameTableInPartsReplacesTheTableInOneStepAtItsLastPart) {
+  const int before = m->count;
+  ASSERT_GE(before, 6);
+  auto codeAt = [&](int i) { return std::string(m->names[i].code, strnlen(m->names[i].code, sizeof m->names[i].code)); };
+  const std::string first = codeAt(0), dropped = codeAt(1);
+  // The new table: "ZZ99" (index and market from the wire out of range) ahead of the old
+  // entries, the one at index 1 left out.
+  STKNAME fresh;
+  std::memset(&fresh, 0, sizeof fresh);
+  fresh.market = 47;
+  std::memcpy(fresh.code, "ZZ99", 4);
+  fresh.selfIndex = 0xFFFF;
+  std::vector<STKNAME> table{fresh};
+  for (int i = 0; i < before; ++i)
+    if (i != 1) table.push_back(m->names[i]);
+  auto part = [&](size_t from, size_t to) {
+    return Bytes{}.u8(kMarket).raw(table.data() + from, (to - from) * sizeof(STKNAME)).b;
+  };
   std::vector<MinuteRecord> minutes = sim::MakeMinuteDetail(2, 6300);
   const TrdHeader head = sim::MakeTrdHeader(minutes, 6300);
-  Bytes trades;
-  trades.u8(1).u8(kMarket).text("ZZ99", 8).u32(0).raw(&head, sizeof head).records(minutes);
-  m->quotes[0].volume = 0;
-  ASSERT_EQ(Dispatch(PKG_TRADES, trades.b), 0);
+  auto tradesFor = [&](const char *c) {
+    Bytes trades;
+    trades.u8(1).u8(kMarket).text(c, 8).u32(0).raw(&head, sizeof head).records(minutes);
+    for (int i = 0; i < m->count; ++i) m->quotes[i].volume = 0;
+    return Dispatch(PKG_TRADES, trades.b);
+  };
+
+  // A reply that never ends, then the first part of the next one: the table as it was.
+  ASSERT_EQ(Dispatch(PKG_NAMETABLE, part(0, 3), 0, 3), 0);
+  ASSERT_EQ(Dispatch(PKG_NAMETABLE, part(0, 3), 0, 2), 0);
+  EXPECT_EQ(m->count, before);
+  EXPECT_EQ(codeAt(0), first);
+  EXPECT_EQ(codeAt(1), dropped);
+  EXPECT_EQ(m->IndexOfCode("ZZ99"), -1);
+  ASSERT_EQ(tradesFor("ZZ99"), 0);
+  for (int i = 0; i < m->count; ++i) EXPECT_EQ(m->quotes[i].volume, 0) << i;
+  EXPECT_TRUE(Replies(PKG_NAMETABLE).empty());
+
+  ASSERT_EQ(Dispatch(PKG_NAMETABLE, part(3, table.size()), 1, 2), 0);
+  ASSERT_EQ(m->count, before);
+  for (int i = 0; i < m->count; ++i) {
+    EXPECT_EQ(m->names[i].selfIndex, i);
+    EXPECT_EQ(m->names[i].market, kMarket);
+  }
+  EXPECT_EQ(codeAt(0), "ZZ99");
+  EXPECT_EQ(codeAt(1), first);
+  ASSERT_EQ(tradesFor("ZZ99"), 0);
   EXPECT_EQ(m->quotes[0].volume, minutes[1].volume);
+  EXPECT_EQ(Replies(PKG_NAMETABLE).size(), 1u);
+
+  // Where the old table's instruments went: one place on, the dropped one nowhere, another
+  // market's untouched.
+  const struct {
+    STKPTR held;
+    bool found;
+    STKPTR now;
+  } moves[] = {
+      {STKPTR(kMarket, 0, 0), true, STKPTR(kMarket, 0, 1)},
+      {STKPTR(kMarket, 0, 1), false, STKPTR(kMarket, 0, 1)},
+      {STKPTR(kMarket, 0, static_cast<WORD>(kIndex)), true, STKPTR(kMarket, 0, static_cast<WORD>(kIndex))},
+      {STKPTR(kMarket, 0, static_cast<WORD>(before - 1)), true, STKPTR(kMarket, 0, static_cast<WORD>(before - 1))},
+      {STKPTR(kMarket, 0, static_cast<WORD>(before)), false, STKPTR(kMarket, 0, static_cast<WORD>(before))},
+      {STKPTR(0, 0, 1), true, STKPTR(0, 0, 1)},
+  };
+  for (const auto &c : moves) {
+    STKPTR stk = c.held;
+    EXPECT_EQ(m->FollowReplacedTable(&stk), c.found) << c.held.index;
+    EXPECT_EQ(stk, c.now) << c.held.index;
+  }
 }

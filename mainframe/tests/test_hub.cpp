@@ -258,28 +258,38 @@ TEST_F(HubTest, TheClockRearmsTheAlertsAtMidnightInBeijing) {
   EXPECT_EQ(AlarmEngine->At(0).reasons, static_cast<DWORD>(ALARM_PRICE_UPPER));
 }
 
-TEST_F(HubTest, TheNameTableOfMarketOneReinitialisesMarketsZeroAndOne) {
+// Each market's new name table is handled when it arrives (the daily tables of markets 0
+// and 1 come one after the other, and the second may never come): that market's quote
+// records and charts, the block store, the boards, the strip and the index instruments.
+TEST_F(HubTest, EachMarketsNameTableReinitialisesThatMarket) {
   FakeView *board = host->Add(VIEW_REPORT);
   board->block = 9;
   FakeView *chart0 = host->Add(VIEW_TECH, STKPTR(0, 0, 2));
+  FakeView *chart1 = host->Add(VIEW_TREND, STKPTR(1, 0, 2));
   FakeView *chart2 = host->Add(VIEW_TREND, STKPTR(2, 0, 2));
   Fakes().strip->visible = true;
   TMarketData *m0 = TDataIO::Market(0);
-  m0->quotes[5].last = 777;
-  Reply(kReplyNameTable, 0, 0);
-  EXPECT_EQ(m0->quotes[5].last, 777u);
-  EXPECT_TRUE(board->notices.empty());
-  EXPECT_TRUE(FrameTrace().empty());
-
-  Reply(kReplyNameTable, 0, 1);
-  EXPECT_EQ(m0->quotes[5].last, 0u);
-  ASSERT_EQ(Codes(board, kNotifyMarketData).size(), 1u);
-  EXPECT_EQ(Codes(board, kNotifyMarketData)[0].param, 9u);
-  EXPECT_EQ(chart0->reloads, 1);
-  EXPECT_EQ(chart2->reloads, 0);
-  EXPECT_EQ(TraceOf("info."), std::vector<std::string>{"info.RefreshSecondInstrument"});
-  EXPECT_EQ(TraceOf("strip.SetBlock").size(), 1u);
-  EXPECT_EQ(frame->Status().index1.index, 0);
+  TMarketData *m1 = TDataIO::Market(1);
+  const struct {
+    int market;
+    std::vector<int> reloads;  // of chart0, chart1, chart2 after the reply
+  } replies[] = {{0, {1, 0, 0}}, {1, {1, 1, 0}}};
+  for (const auto &r : replies) {
+    SCOPED_TRACE(r.market);
+    m0->quotes[5].last = 777;
+    m1->quotes[5].last = 778;
+    board->notices.clear();
+    FrameTrace().clear();
+    Reply(kReplyNameTable, 0, r.market);
+    EXPECT_EQ(m0->quotes[5].last, r.market == 0 ? 0u : 777u);
+    EXPECT_EQ(m1->quotes[5].last, r.market == 1 ? 0u : 778u);
+    ASSERT_EQ(Codes(board, kNotifyMarketData).size(), 1u);
+    EXPECT_EQ(Codes(board, kNotifyMarketData)[0].param, 9u);
+    EXPECT_EQ((std::vector<int>{chart0->reloads, chart1->reloads, chart2->reloads}), r.reloads);
+    EXPECT_EQ(TraceOf("info."), std::vector<std::string>{"info.RefreshSecondInstrument"});
+    EXPECT_EQ(TraceOf("strip.SetBlock").size(), 1u);
+    EXPECT_EQ(frame->Status().index1.index, 0);
+  }
 }
 
 TEST_F(HubTest, ARemovedBlockReachesEveryBoardAndTheStripOnlyWhenItShowsIt) {

@@ -432,13 +432,13 @@ TEST_F(ReconnectMenuTest, ReloadsWaitForTheBoxUpAndRunOnceWhenItCloses) {
   struct Case {
     const char *name;
     std::vector<std::function<void()>> arrivals;
-    bool rebuildsBlocks;
+    int nameTables;  // arrivals of the two markets' name tables
   };
   const Case cases[] = {
-      {"a name table, twice", {nameTable, nameTable}, true},
-      {"a reconnect", {reconnect}, false},
-      {"a new trading day", {newDay}, false},
-      {"all three", {newDay, reconnect, nameTable}, true},
+      {"a name table, twice", {nameTable, nameTable}, 2},
+      {"a reconnect", {reconnect}, 0},
+      {"a new trading day", {newDay}, 0},
+      {"all three", {newDay, reconnect, nameTable}, 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -451,7 +451,8 @@ TEST_F(ReconnectMenuTest, ReloadsWaitForTheBoxUpAndRunOnceWhenItCloses) {
     }
     driver.Pump();
     EXPECT_EQ(chart->reloads, reloads + static_cast<int>(c.arrivals.size()));
-    EXPECT_EQ(boardRebuilds(), rebuilds + (c.rebuildsBlocks ? 1 + (c.arrivals.size() == 2 ? 1 : 0) : 0));
+    // Each market's table rebuilds the blocks when it arrives.
+    EXPECT_EQ(boardRebuilds(), rebuilds + 2 * c.nameTables);
 
     // Under the box: nothing until it is answered, then once.
     reloads = chart->reloads;
@@ -474,7 +475,7 @@ TEST_F(ReconnectMenuTest, ReloadsWaitForTheBoxUpAndRunOnceWhenItCloses) {
     driver.Pump();
     EXPECT_EQ(f->ConnectionState(), 3);
     EXPECT_EQ(chart->reloads, reloads + 1);
-    EXPECT_EQ(boardRebuilds(), rebuilds + (c.rebuildsBlocks ? 1 : 0));
+    EXPECT_EQ(boardRebuilds(), rebuilds + (c.nameTables > 0 ? 1 : 0));
   }
 }
 

@@ -247,6 +247,46 @@ TEST_F(ChartModelTest, SpreadBothLinesWithConstantPrices) {
   EXPECT_EQ(data.AttachedFor(kOther), 0);
 }
 
+// After a new name table the price series serve their instruments at the new indexes (and
+// an instrument the table left out goes to another handle): each overlay takes its
+// series' instrument when that still has its code, one whose series now serves another
+// code goes, and without the spread partner the chart leaves spread mode.
+TEST_F(ChartModelTest, OverlaysFollowTheirSeriesAfterANewNameTable) {
+  const STKPTR movedOther = Stk(3, 7), elsewhere = Stk(3, 8);
+  data.AddInstrument(movedOther, "cu2406");
+  data.AddInstrument(elsewhere, "zn2406");
+  data.series[Key(movedOther)] = data.series[Key(kOther)];
+  data.series[Key(kThird)] = DayBars(PackTime(2024, 1, 1), 30, 900);
+  auto t = Shown({"K", "VOL"});
+  // Nothing moved: nothing changes.
+  t->chart.AddOverlay(kOther, true, true);
+  t->chart.AddOverlay(kThird, true, true);
+  t->chart.FollowOverlays();
+  ASSERT_EQ(t->chart.OverlayCount(), 2);
+  EXPECT_EQ(t->chart.Overlays->stkptr, kOther);
+
+  // cu2406 moved on; al2406's series now serves zn2406.
+  data.agents[static_cast<size_t>(t->chart.Overlays->agent)].stk = movedOther;
+  const int thirdAgent = t->chart.Overlays->next->agent;
+  data.agents[static_cast<size_t>(thirdAgent)].stk = elsewhere;
+  t->chart.FollowOverlays();
+  ASSERT_EQ(t->chart.OverlayCount(), 1);
+  EXPECT_EQ(t->chart.Overlays->stkptr, movedOther);
+  EXPECT_STREQ(t->chart.Overlays->instrument->code, "cu2406");
+  EXPECT_FALSE(data.agents[static_cast<size_t>(thirdAgent)].attached);
+  EXPECT_STREQ(t->chart.PaneFormulas[0]->name, "K");
+
+  // The spread partner's series serving another code: spread mode ends, K comes back.
+  t->chart.SetSpreadPartner(kOther, 3, kSpreadRatio, true);
+  ASSERT_TRUE(t->chart.SpreadMode());
+  data.agents[static_cast<size_t>(t->chart.Overlays->agent)].stk = elsewhere;
+  t->chart.FollowOverlays();
+  EXPECT_EQ(t->chart.Overlays, nullptr);
+  EXPECT_FALSE(t->chart.SpreadMode());
+  EXPECT_STREQ(t->chart.PaneFormulas[0]->name, "K");
+  EXPECT_EQ(data.AttachedFor(elsewhere), 0);
+}
+
 TEST_F(ChartModelTest, LiveNoticeRecalculatesPaneZeroAtOnceAndTheRestLater) {
   auto t = Shown({"K", "MACD"});
   auto &bars = data.series[Key(kMain)];

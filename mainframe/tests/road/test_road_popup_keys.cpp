@@ -12,6 +12,7 @@
 #include "platform/ScreenBackend.h"
 #include "mainframe/tests/road/RoadTradingSupport.h"
 #include "pages/TPageMngr.h"
+#include "platform/ScreenBackend.h"
 #include "quoteviews/TAdjTitle.h"
 #include "quoteviews/TEdtBlk.h"
 #include "quoteviews/TInteSort.h"

@@ -1,0 +1,400 @@
+// The server's new name table of the day against what the trader keeps, through the quote
+// peer's real reply: every table lists a new contract ahead of the others, so that every
+// instrument index of the market moves.
+//   - A block saved while a table arrives (between two parts of its reply, or with one
+//     market's table in and the other's still coming) keeps every member on its contract.
+//   - A save of the user blocks that fails is said once; the block outlives the next name
+//     table and a restart, written once the disk takes it (before the store is made again,
+//     or at the close).
+//   - A K-line chart keeps its contract, its bars and its overlays (one whose contract left
+//     the table goes); a block member added from it and the page saved afterwards name its
+//     contract.
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "datacore/CDataAgent.h"
+#include "datacore/TBlockGroup.h"
+#include "datacore/TDataIO.h"
+#include "datacore/TMarketData.h"
+#include "datacore/TRequestOperations.h"
+#include "datacore/TUtilData.h"
+#include "mainframe/tests/road/RoadSupport.h"
+#include "pages/PageStore.h"
+#include "pages/TPageMngr.h"
+#include "platform/Files.h"
+#include "platform/Gbk.h"
+#include "platform/MessageBox.h"
+#include "platform/Profile.h"
+#include "quoteviews/BlockDialogActions.h"
+#include "quoteviews/TReport.h"
+#include "quoteviews/TSelStockDlg.h"
+#include "sim/quote/QuoteWire.h"
+#include "techchart/TTechForm.h"
+
+namespace {
+
+class RoadNameTables : public RoadTest {
+ protected:
+  static std::string CodeOf(const STKPTR &stk) {
+    const STKNAME *e = TDataIO::GetNameEntry(stk.Packed());
+    return e ? std::string(e->code, strnlen(e->code, sizeof e->code)) : std::string("?");
+  }
+  static STKPTR Contract(int market, const std::string &code) {
+    const int i = TDataIO::Market(market)->IndexOfCode(code.c_str());
+    return i < 0 ? STKPTR() : STKPTR(static_cast<BYTE>(market), 0, static_cast<WORD>(i));
+  }
+  // "<short name> <code>", as the block file and the page file name an instrument.
+  static std::string Text(int market, const std::string &code) {
+    return std::string(TDataIO::Market(market)->Folder()) + " " + code;
+  }
+  static std::string Text(const STKPTR &stk) { return Text(stk.market, CodeOf(stk)); }
+
+  // The peer's next table of the market: a new contract ahead of the others, the contract
+  // `dropped` left out. The new contract's code.
+  std::string NextTable(int market, const std::string &dropped = "") {
+    char fresh[8];
+    std::snprintf(fresh, sizeof fresh, "zz%02d%02d", market, ++rounds_);
+    peer.EditData([&](sim::quote::GeneratedQuoteData &d) {
+      std::vector<sim::quote::WireStkName> &names = d.names[market];
+      sim::quote::WireStkName entry = names[0];
+      std::memset(entry.code, ' ', sizeof entry.code);
+      std::memcpy(entry.code, fresh, 6);
+      for (auto it = names.begin(); it != names.end(); ++it) {
+        std::string code(it->code, strnlen(it->code, sizeof it->code));
+        code.erase(code.find_last_not_of(' ') + 1);
+        if (!dropped.empty() && code == dropped) {
+          names.erase(it);
+          break;
+        }
+      }
+      names.insert(names.begin(), entry);
+    });
+    return fresh;
+  }
+  // Waits until the terminal lists `fresh` first in the market's table, then lets the
+  // frame finish with it.
+  bool Took(int market, const std::string &fresh) {
+    const bool took = Until([&] {
+      driver.Pump();
+      return CodeOf(STKPTR(static_cast<BYTE>(market), 0, 0)) == fresh;
+    });
+    Run(2000);
+    return took;
+  }
+
+  TReport *Board() { return dynamic_cast<TReport *>(ViewControl(FindView(VIEW_REPORT))); }
+  // A right click on the board's row of the contract (its current row then), the popup
+  // answered with `path`.
+  void BoardRowMenu(const std::string &code, const std::string &path) {
+    TReport *board = Board();
+    ASSERT_NE(board, nullptr);
+    int row = -1;
+    for (int r = 0; r < board->RowCount() && row < 0; ++r)
+      if (CodeOf(board->RowInstrument(r)) == code) row = r + 1;
+    ASSERT_GT(row, 0) << code << " is not on the board";
+    const RECT cell = board->DrawGrid1->CellRect(1, row);
+    driver.AnswerPopupMenu(path);
+    driver.RightClick(board->DrawGrid1, POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+    driver.Pump();
+  }
+  // 加入自选 of the board's row of the contract into the user block.
+  void AddFromBoard(const std::string &code, const char *block) {
+    TReport *board = Board();
+    ASSERT_NE(board, nullptr);
+    BoardRowMenu(code, board->A1->Caption + "/" + block);
+  }
+
+  // The block's members in the store and in the user's block file, as "<short name>
+  // <code>".
+  static std::vector<std::string> Members(const char *block) {
+    std::vector<std::string> out;
+    const BLOCKINFO *b = TBlockGroup::FindBlockByName(block);
+    for (int i = 0; b != nullptr && i < b->count; ++i) out.push_back(Text(b->members[i].stk));
+    return out;
+  }
+  static std::vector<std::string> FileMembers(const char *block) {
+    char path[MAX_PATH];
+    UserFilePath(path, sizeof path, kUserBlockFileName);
+    platform::FlushProfileCache();
+    std::vector<std::string> out;
+    for (int i = 1;; ++i) {
+      char value[64];
+      const std::string key = "I" + std::to_string(i);
+      GetPrivateProfileString(block, key.c_str(), "", value, sizeof value, path);
+      if (value[0] == '\0') return out;
+      out.push_back(value);
+    }
+  }
+  // A user block of the contracts through the store's own 新建 (the block dialog's).
+  static void MakeUserBlock(const char *name, const std::vector<STKPTR> &members) {
+    BLOCKINFO image{};
+    std::vector<BLOCKITEM> rows;
+    for (const STKPTR &stk : members) rows.push_back(BLOCKITEM{stk, 0, 0, 0});
+    platform::CopyGbkField(image.name, sizeof image.name, name);
+    image.kind = BLOCK_USER;
+    image.count = static_cast<WORD>(rows.size());
+    image.members = rows.data();
+    ASSERT_NE(AddUserBlock(image), nullptr) << name;
+  }
+
+  // The bars' times and closes.
+  static std::vector<std::pair<uint32_t, uint32_t>> TimesAndCloses(const BarRecord *bars, size_t n) {
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (size_t i = 0; i < n; ++i) out.emplace_back(bars[i].time, bars[i].close);
+    return out;
+  }
+
+  int rounds_ = 0;
+};
+
+// A name-table reply that waits after each of its parts (of two entries each) until the
+// test lets the next one go: the `skip` name-table requests before it are answered whole.
+sim::quote::ReplyFault PartByPart(int skip) {
+  sim::quote::ReplyFault f;
+  f.role = static_cast<int>(sim::quote::Role::Info);
+  f.requestType = sim::quote::kReqNameTable;
+  f.skip = skip;
+  f.action = sim::quote::ReplyFault::Action::Hold;
+  f.partPayload = 1 + 2 * sizeof(STKNAME);
+  f.writeChunk = sim::quote::kHeadSize + f.partPayload;
+  f.stepwise = true;
+  return f;
+}
+
+TEST_F(RoadNameTables, RoadABlockSavedWhileANameTableArrivesKeepsEveryMember) {
+  ASSERT_TRUE(StartShown());
+  ASSERT_GE(TDataIO::Market(0)->count, 8);
+  ASSERT_GE(TDataIO::Market(1)->count, 8);
+  const struct Case {
+    const char *name;
+    int held;  // the market whose reply arrives part by part
+  } cases[] = {
+      {"between two parts of market 0's reply", 0},
+      {"market 0's table in, market 1's still arriving", 1},
+  };
+  int made = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // A block of contracts of both markets, among them the last ones of market 0 (past the
+    // first parts of its reply).
+    const std::string block = "名单" + std::to_string(++made);
+    const int last = TDataIO::Market(0)->count - 2;
+    std::vector<STKPTR> members{STKPTR(0, 0, 1), STKPTR(1, 0, 6), STKPTR(0, 0, static_cast<WORD>(last)),
+                                STKPTR(1, 0, 2), STKPTR(0, 0, 4)};
+    MakeUserBlock(block.c_str(), members);
+    std::vector<std::string> expected;
+    for (const STKPTR &stk : members) expected.push_back(Text(stk));
+    ASSERT_EQ(FileMembers(block.c_str()), expected);
+    const std::string added = CodeOf(STKPTR(0, 0, 6));
+    expected.push_back(Text(0, added));
+
+    const std::string fresh0 = NextTable(0), fresh1 = NextTable(1);
+    const std::string &held = c.held == 0 ? fresh0 : fresh1;
+    peer.AddFault(PartByPart(c.held));
+    RequestOperations().RequestNameTable(0);
+    RequestOperations().RequestNameTable(1);
+    // The held reply's first part is in; in the second case market 0's table before it.
+    ASSERT_TRUE(Until([&] { return peer.HeldCount() == 1; })) << "the reply was not held";
+    Run(1000);
+    if (c.held == 1) ASSERT_EQ(CodeOf(STKPTR(0, 0, 0)), fresh0);
+    ASSERT_NE(CodeOf(STKPTR(static_cast<BYTE>(c.held), 0, 0)), held);
+
+    // 加入自选 from the board (market 0's contracts) saves the block meanwhile.
+    AddFromBoard(added, block.c_str());
+    EXPECT_EQ(Members(block.c_str()), expected);
+    EXPECT_EQ(FileMembers(block.c_str()), expected) << "saved while the table arrives";
+
+    // The rest of the reply, part by part.
+    ASSERT_TRUE(Until([&] {
+      peer.ReleaseHeld();
+      driver.Pump();
+      return CodeOf(STKPTR(static_cast<BYTE>(c.held), 0, 0)) == held;
+    })) << "the held reply never ended";
+    Run(2000);
+    peer.ClearFaults();
+    EXPECT_EQ(Members(block.c_str()), expected);
+    EXPECT_EQ(FileMembers(block.c_str()), expected);
+    // The board made its rows again from the new table and kept its current row's contract.
+    TReport *board = Board();
+    ASSERT_NE(board, nullptr);
+    ASSERT_GT(board->CurrentRow(), 0);
+    EXPECT_EQ(CodeOf(board->RowInstrument(board->CurrentRow() - 1)), added);
+  }
+}
+
+// A save of the user blocks that the disk refuses (the platform's file-fault injection,
+// every disk call failing from the save on): one box; the block outlives the next name
+// table and a restart, written before the block store is made again once the disk takes it
+// again, or else at the close.
+TEST_F(RoadNameTables, RoadAFailedBlockSaveIsSaidOnceAndTheBlockOutlivesANameTableAndARestart) {
+  const struct Case {
+    const char *name;
+    bool liftedBeforeTheTable;
+  } cases[] = {{"the disk back before the name table", true}, {"the disk back only before the close", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::MessageBoxScript::Clear();
+    ASSERT_TRUE(StartShown());
+    const std::string block = c.liftedBeforeTheTable ? "失败甲" : "失败乙";
+    MakeUserBlock(block.c_str(), {});
+    const std::string first = CodeOf(STKPTR(0, 0, 3)), second = CodeOf(STKPTR(0, 0, 5));
+    const std::vector<std::string> expected{Text(0, first), Text(0, second)};
+
+    // The disk comes back whatever happens below (a failed assertion leaves the case).
+    struct DiskBackAtEnd {
+      ~DiskBackAtEnd() { platform::ClearFileFault(); }
+    } diskBack;
+    platform::InjectFileFault(1, platform::FileFault::Stop);
+    AddFromBoard(first, block.c_str());
+    EXPECT_EQ(Boxes(kBlockSaveFailedText), 1u);
+    AddFromBoard(second, block.c_str());
+    EXPECT_EQ(Boxes(kBlockSaveFailedText), 1u) << "said once";
+    if (c.liftedBeforeTheTable) platform::ClearFileFault();
+    EXPECT_TRUE(FileMembers(block.c_str()).empty());
+
+    const std::string fresh = NextTable(0);
+    RequestOperations().RequestNameTable(0);
+    ASSERT_TRUE(Took(0, fresh)) << "no new name table";
+    EXPECT_EQ(Members(block.c_str()), expected) << "after the name table";
+    EXPECT_EQ(FileMembers(block.c_str()), c.liftedBeforeTheTable ? expected : std::vector<std::string>{});
+    platform::ClearFileFault();
+    EXPECT_EQ(Boxes(kBlockSaveFailedText), 1u);
+
+    platform::MessageBoxScript::QueueAnswer(IDNO);  // the default page's changes not kept
+    ASSERT_TRUE(Close());
+    DeleteFrame();
+    EXPECT_EQ(FileMembers(block.c_str()), expected) << "after the close";
+    ASSERT_TRUE(StartShown());
+    EXPECT_EQ(Members(block.c_str()), expected) << "after a restart";
+    platform::MessageBoxScript::QueueAnswer(IDNO);
+    ASSERT_TRUE(Close());
+    DeleteFrame();
+  }
+}
+
+// A K-line chart of a contract of market 0 with overlays of contracts of markets 0 and 1;
+// market 0's new table lists a new contract ahead of them all and leaves out one overlay's
+// contract, then market 1's new table moves the other market's overlay. The chart keeps
+// its contract and its bars, each overlay still listed its contract; the one whose
+// contract left goes. A block member added from the chart afterwards is the chart's
+// contract, and the page saved afterwards names the chart's contract and its overlays.
+TEST_F(RoadNameTables, RoadAChartKeepsItsContractBarsAndOverlaysAcrossANewNameTable) {
+  ASSERT_TRUE(StartShown());
+  ASSERT_GE(TDataIO::Market(0)->count, 8);
+  const std::string code = CodeOf(STKPTR(0, 0, 3)), kept = CodeOf(STKPTR(0, 0, 5)), gone = CodeOf(STKPTR(0, 0, 6));
+  const std::string other = CodeOf(STKPTR(1, 0, 2));
+
+  BoardRowMenu(code, "变换画面(&P)/K线图(&K)");
+  Run(3000);
+  auto *chart = dynamic_cast<TTechForm *>(ViewControl(FindView(VIEW_TECH)));
+  ASSERT_NE(chart, nullptr);
+  ASSERT_EQ(CodeOf(chart->attributes.stk), code);
+  auto history = [&] {
+    return Until([&] {
+      driver.Pump();
+      const TTechChart &t = chart->chart;
+      return t.TimeAxisCount > 1 && PackTimeDate(t.TimeAxis[0]) < PackTimeDate(t.TimeAxis[t.TimeAxisCount - 1]);
+    });
+  };
+  ASSERT_TRUE(history()) << "the chart shows no history";
+  // 商品叠加 three times: the market's block in the chooser, the contract's cell, 确定.
+  const std::pair<int, std::string> overlays[] = {{0, kept}, {0, gone}, {1, other}};
+  for (const auto &[market, overlay] : overlays) {
+    driver.AnswerNextModal([&, market = market, overlay = overlay] {
+      auto *picker = dynamic_cast<TSelStockDlg *>(driver.ActiveForm());
+      if (picker == nullptr) return ADD_FAILURE() << "no instrument chooser";
+      const RECT entry = picker->ListBox1->ItemRect(market);
+      driver.Click(picker->ListBox1, POINT{entry.left + 10, (entry.top + entry.bottom) / 2});
+      const int i = Contract(market, overlay).index;
+      const RECT cell = picker->StringGrid1->CellRect(i % 4, i / 4);
+      driver.Click(picker->StringGrid1, POINT{cell.left + 10, (cell.top + cell.bottom) / 2});
+      EXPECT_TRUE(picker->chosen.SameAs(Contract(market, overlay)));
+      driver.Click(picker->Button1);
+    });
+    driver.AnswerPopupMenu(chart->N29->Caption);
+    driver.RightClick(chart, POINT{chart->ClientWidth() / 3, chart->ClientHeight() / 3});
+    Run(2000);
+  }
+  ASSERT_EQ(chart->chart.OverlayCount(), 3);
+  const std::vector<BarRecord> bars(chart->chart.Bars, chart->chart.Bars + chart->chart.BarCount);
+  ASSERT_GT(bars.size(), 20u);
+  // Each overlay's contract, on its own and by its series.
+  auto overlayCodes = [&] {
+    std::vector<std::string> out;
+    for (const COverlappedStock *o = chart->chart.Overlays; o != nullptr; o = o->next) {
+      out.push_back(CodeOf(o->stkptr));
+      if (CodeOf(CDataAgent::At(o->agent)->stk) != out.back()) out.back() += " (series of another)";
+    }
+    return out;
+  };
+
+  const std::string fresh = NextTable(0, gone);
+  RequestOperations().RequestNameTable(0);
+  ASSERT_TRUE(Took(0, fresh)) << "no new name table";
+  ASSERT_EQ(chart, dynamic_cast<TTechForm *>(ViewControl(FindView(VIEW_TECH))));
+  ASSERT_TRUE(history());
+  Shot(chart, "chart_after_a_new_name_table");
+
+  // The chart's contract and bars.
+  EXPECT_EQ(CodeOf(chart->attributes.stk), code);
+  EXPECT_EQ(chart->attributes.stk, Contract(0, code));
+  EXPECT_EQ(platform::GbkUpper(chart->chart.MainSeriesCode), platform::GbkUpper(code));
+  EXPECT_EQ(CodeOf(CDataAgent::At(chart->chart.MainAgent)->stk), code);
+  EXPECT_EQ(TimesAndCloses(chart->chart.Bars, chart->chart.BarCount), TimesAndCloses(bars.data(), bars.size()));
+  // The overlays whose contracts are still listed, on those contracts; the other gone.
+  EXPECT_EQ(overlayCodes(), (std::vector<std::string>{kept, other}));
+
+  // Market 1's table moves the other market's overlay.
+  const std::string fresh1 = NextTable(1);
+  RequestOperations().RequestNameTable(1);
+  ASSERT_TRUE(Took(1, fresh1)) << "no new name table of market 1";
+  EXPECT_EQ(overlayCodes(), (std::vector<std::string>{kept, other}));
+
+  // 加入自选 from the chart: the chart's contract.
+  driver.AnswerPopupMenu(chart->AddBk->Caption + "/我的板块");
+  driver.RightClick(chart, POINT{chart->ClientWidth() / 3, chart->ClientHeight() / 3});
+  driver.Pump();
+  EXPECT_EQ(Members("我的板块"), std::vector<std::string>{Text(0, code)});
+  EXPECT_EQ(FileMembers("我的板块"), std::vector<std::string>{Text(0, code)});
+
+  // 另存页面: the page names the chart's contract and its overlay.
+  driver.AnswerNextModal([&] {
+    auto *dialog = dynamic_cast<TPageMngr *>(driver.ActiveForm());
+    if (dialog == nullptr) return ADD_FAILURE() << "no page manager";
+    dialog->Edit1->SetText("码表之后");
+    driver.Click(dialog->Button1);
+  });
+  ASSERT_TRUE(ChooseFromMenuBar("页面", "另存页面(&E)"));
+  Run(1000);
+  const std::string path = frame->PageHost()->PagePath();
+  PageFileTree tree;
+  ASSERT_EQ(ReadPageFile(path.c_str(), &tree), kPageLoaded) << path;
+  std::function<const PageFileView *(const PageFileNode *)> technical = [&](const PageFileNode *n) -> const PageFileView * {
+    if (n == nullptr) return nullptr;
+    if (n->view) return n->view->attr.kind == VIEW_TECH ? n->view.get() : nullptr;
+    const PageFileView *v = technical(n->first.get());
+    return v ? v : technical(n->second.get());
+  };
+  const PageFileView *found = technical(tree.top.get());
+  ASSERT_NE(found, nullptr) << "no chart in the saved page";
+  const PageFileView &saved = *found;
+  EXPECT_EQ(CodeOf(saved.attr.stk), code);
+  EXPECT_EQ(std::string(saved.data.overlayTexts[0]), Text(0, kept));
+  EXPECT_EQ(std::string(saved.data.overlayTexts[1]), Text(1, other));
+  EXPECT_EQ(saved.data.overlayTexts[2][0], '\0');
+
+  // A table that leaves out the chart's own contract: the chart keeps no instrument (the
+  // handle {0, 0, 0}, as a page whose instrument no longer resolves), and its series serve
+  // that one.
+  const std::string later = NextTable(0, code);
+  RequestOperations().RequestNameTable(0);
+  ASSERT_TRUE(Took(0, later)) << "no new name table";
+  EXPECT_EQ(chart->attributes.stk, STKPTR(0, 0, 0));
+  EXPECT_EQ(platform::GbkUpper(chart->chart.MainSeriesCode), platform::GbkUpper(later));
+  EXPECT_EQ(CDataAgent::At(chart->chart.MainAgent)->stk, STKPTR(0, 0, 0));
+  EXPECT_EQ(overlayCodes(), (std::vector<std::string>{kept, other}));
+}
+
+}  // namespace
