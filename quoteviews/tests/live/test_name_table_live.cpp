@@ -87,8 +87,10 @@ class NameTableLiveTest : public ConnectedFrameTest {
 
   // The peer's next name table of the market: a new contract first, and the contract
   // `dropped` (else the last) left out, so that every index moves. The shared block file
-  // gains a block. Requested, and waited for until the frame has made the block store again
-  // (which numbers every user block one higher).
+  // gains a block. Requested, and waited for until the table is in (the block store's
+  // members follow it at once); with no dialog or menu up, also until the frame has made
+  // the block store again (which numbers every user block one higher), which waits for the
+  // last modal loop to end otherwise.
   bool NewNameTable(const std::string &dropped = "") {
     const int round = ++rounds_;
     char fresh[8];
@@ -111,8 +113,13 @@ class NameTableLiveTest : public ConnectedFrameTest {
     platform::FlushProfileCache();
     RequestOperations().RequestNameTable(kMarket);
     const std::string marker = "更新" + std::to_string(round);
-    const bool arrived = Until([&] { return TBlockGroup::FindBlockByName(marker.c_str()) != nullptr; });
+    const bool modal = Application->ModalLevel() > 0;
+    const bool arrived = Until([&] {
+      return CodeOf(STKPTR(kMarket, 0, 0)) == fresh &&
+             (modal || TBlockGroup::FindBlockByName(marker.c_str()) != nullptr);
+    });
     EXPECT_TRUE(arrived) << "no new name table";
+    if (modal) EXPECT_EQ(TBlockGroup::FindBlockByName(marker.c_str()), nullptr) << "the block store was made again under a dialog";
     EXPECT_EQ(CodeOf(STKPTR(kMarket, 0, 0)), fresh);
     if (!dropped.empty()) EXPECT_TRUE(Contract(dropped).IsEmpty()) << dropped << " still listed";
     return arrived;
