@@ -7,6 +7,7 @@
 
 #include "datacore/TDataIO.h"
 #include "datacore/TRealDataClnt.h"
+#include "datacore/TRequestRing.h"
 #include "datacore/TRequestOperations.h"
 #include "elib/PackTime.h"
 #include "frame/FrameMessages.h"
@@ -166,6 +167,9 @@ TEST_F(ReconnectTest, ADroppedLinkIsReconnectedWithNothingLost) {
   }));
   auto before = Subscribed();
   std::sort(before.begin(), before.end());
+  // The start-up's requests are answered first: a news list still on its way when the link
+  // drops would take the reconnect's news request into it, and no new one would be sent.
+  ASSERT_TRUE(Until([] { return RequestRing().Count() == 0; }));
   const size_t newsBefore = RequestsOf(sim::quote::kReqNews);
   const int reloadsBefore = chart->reloads;
   const int newsRefreshesBefore = news->newsRefreshes;
