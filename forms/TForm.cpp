@@ -531,6 +531,11 @@ void TCustomForm::SetFocus() {
 bool TCustomForm::SetFocusedControl(TWinControl *control) {
   if (focused_ == control) return true;
   TAliveGuard alive(this);
+  // Another form of the same MDI frame (the frame around this page, or a page inside this
+  // frame) whose control had the focus lost it to this form: that control hears its exits
+  // first, as it would from a control of its own form. A dialog is a window of its own and
+  // takes nothing from the forms behind it.
+  if (!TakeFocusFromSharingForms()) return alive.Alive();
   TWinControl *old = focused_;
   focused_ = control;
   for (TCustomForm *f = GetParentForm(control); f; f = GetParentForm(f->Parent()))
@@ -542,20 +547,45 @@ bool TCustomForm::SetFocusedControl(TWinControl *control) {
   std::vector<TWinControl *> enters;
   for (TWinControl *c = control; c && c != this && !(old && c->ContainsControl(old)); c = c->Parent())
     enters.insert(enters.begin(), c);
-  for (TWinControl *c : exits) {
-    TAliveGuard cAlive(c);
-    if (dynamic_cast<TCustomForm *>(c)) c->Perform(CM_DEACTIVATE);
-    if (cAlive.Alive()) c->Perform(CM_EXIT);
-    if (!alive.Alive() || focused_ != control) return alive.Alive();
-  }
-  for (TWinControl *c : enters) {
-    TAliveGuard cAlive(c);
-    if (dynamic_cast<TCustomForm *>(c)) c->Perform(CM_ACTIVATE);
-    if (cAlive.Alive()) c->Perform(CM_ENTER);
-    if (!alive.Alive() || focused_ != control) return alive.Alive();
-  }
+  if (!NotifyFocusPath(exits, false, control) || !NotifyFocusPath(enters, true, control)) return alive.Alive();
   Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(control));
   return alive.Alive();
+}
+
+bool TCustomForm::NotifyFocusPath(const std::vector<TWinControl *> &path, bool enter, TWinControl *focused) {
+  TAliveGuard alive(this);
+  for (TWinControl *c : path) {
+    TAliveGuard cAlive(c);
+    if (dynamic_cast<TCustomForm *>(c)) c->Perform(enter ? CM_ACTIVATE : CM_DEACTIVATE);
+    if (cAlive.Alive()) c->Perform(enter ? CM_ENTER : CM_EXIT);
+    if (!alive.Alive() || focused_ != focused) return false;
+  }
+  return true;
+}
+
+bool TCustomForm::TakeFocusFromSharingForms() {
+  // Looked up anew after each exit: a handler may close a page or move the focus.
+  auto holder = [this]() -> TCustomForm * {
+    TCustomForm *frame = MDIFrame() ? MDIFrame() : this;
+    if (frame != this && frame->focused_) return frame;
+    for (TCustomForm *child : frame->mdiChildren_)
+      if (child != this && child->focused_) return child;
+    return nullptr;
+  };
+  TAliveGuard alive(this);
+  const HWND target = GetFocus();
+  while (TCustomForm *f = holder()) {
+    // The form gives its focus up one container at a time: a handler that moves the focus
+    // back (a field that refuses what was typed) finds the containers around it still
+    // entered, and once the form holds nothing the focus coming back is an enter again.
+    TWinControl *c = f->focused_;
+    TWinControl *up = c == f ? nullptr : c->Parent();
+    f->focused_ = up == f ? nullptr : up;
+    if (c != f) f->NotifyFocusPath({c}, false, f->focused_);
+    // An exit that moved the focus on has had its own notices.
+    if (!alive.Alive() || GetFocus() != target) return false;
+  }
+  return true;
 }
 
 void TCustomForm::ControlGoing(TWinControl *control) {

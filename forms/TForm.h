@@ -125,7 +125,9 @@ class TCustomForm : public TWinControl {
   void SetActiveControl(TWinControl *control);
   void FocusControl(TWinControl *control);
   // The focus moved to control (called by the control's WM_SETFOCUS): OnExit and OnEnter
-  // along the containers, CM_FOCUSCHANGED to all controls.
+  // along the containers, CM_FOCUSCHANGED to all controls. The focus may come from another
+  // form in the same MDI frame (the frame or a page): that form's control has its exits
+  // first.
   bool SetFocusedControl(TWinControl *control);
   void SetFocus() override;
   bool KeyPreview() const { return keyPreview_; }
@@ -180,6 +182,14 @@ class TCustomForm : public TWinControl {
   friend class TWinControl;
   friend class TApplication;
   void ControlGoing(TWinControl *control);
+  // CM_EXIT (CM_DEACTIVATE first for a form) to each control of the path in turn, or
+  // CM_ENTER (CM_ACTIVATE first); false when a handler moved the focus away from
+  // `focused` or this form went meanwhile.
+  bool NotifyFocusPath(const std::vector<TWinControl *> &path, bool enter, TWinControl *focused);
+  // The other forms inside the same MDI frame as this one (the frame and its children)
+  // give up their focused control, which hears its exits; false when an exit moved the
+  // focus on or this form went.
+  bool TakeFocusFromSharingForms();
   // The window (this form's or one inside it) is still there to take the focus back.
   bool CanTakeFocusBack(HWND window);
   void ShowTopLevel();
