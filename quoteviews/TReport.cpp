@@ -1620,6 +1620,33 @@ void TReport::H1Click(TObject *Sender) {
   DrawGrid1->Invalidate();
 }
 
+bool TReport::FollowNameTable(const TMarketData &market) {
+  const bool kept = TChildView::FollowNameTable(market);
+  if (rows == nullptr) return kept;
+  const int current = DrawGrid1->Row() - 1;
+  int held = 0;
+  int now = -1;
+  for (int i = 0; i < rowCount; ++i) {
+    ReportRow row = rows[i];
+    if (row.stk.market == market.marketNo && !market.FollowReplacedTable(&row.stk)) continue;
+    if (i == current) now = held;
+    keys[held] = keys[i];
+    rows[held++] = row;
+  }
+  const bool dropped = held != rowCount;
+  rowCount = held;
+  rowIndex.Rebuild(rows, rowCount);
+  if (dropped) {
+    DrawGrid1->SetRowCount(rowCount + 1 > 2 ? rowCount + 1 : 2);
+    const int gridRow = now >= 0 ? now + 1 : std::max(1, std::min(current + 1, rowCount));
+    DrawGrid1->SetRow(gridRow);
+    if (rowCount > 0) attributes.stk = rows[gridRow - 1].stk;
+    SetVerticalBar();
+  }
+  DrawGrid1->Invalidate();
+  return kept;
+}
+
 void TReport::W1Click(TObject *) {
   if (!IsSystemBlock(shownBlock)) return;
   char path[300];

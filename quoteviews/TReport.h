@@ -90,6 +90,10 @@ class TReport : public TChildView, public IQuoteBoardView {
   void Print() override;
   void SaveFirstRow() override;
   void RedrawFastChangeColumn() override;
+  // The rows follow their contracts into the new name table in their order; a row whose
+  // contract left it goes, and the current row stays on its contract. The board takes its
+  // rows from the block store again once the frame has made the store again.
+  bool FollowNameTable(const TMarketData &market) override;
   IQuoteBoardView *AsQuoteBoard() override { return this; }
 
   // ---- IQuoteBoardView ----
