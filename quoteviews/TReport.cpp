@@ -428,7 +428,7 @@ void TReport::SetTopRowCentred(int gridRow, int savedTop) {
   DrawGrid1->SetTopRow(top);
 }
 
-void TReport::LoadTab(int index, bool fromStrip) {
+void TReport::LoadTab(int index, bool fromStrip, bool storeRemade) {
   Tabs->SetSelectedColor(clBtnFace);
   ++requestNo;
   if (index < 0 || index >= tabCount) return;
@@ -451,17 +451,18 @@ void TReport::LoadTab(int index, bool fromStrip) {
   DrawGrid1->SetRow(r + 1);
   SetTopRowCentred(r + 1, -1);
 
-  SetActiveControl(DrawGrid1);
+  const bool byTrader = fromStrip && !storeRemade;
+  if (!storeRemade) SetActiveControl(DrawGrid1);
   if (rowCount > 0) attributes.stk = rows[r].stk;
-  if (IsActiveBoard() && fromStrip) SetOrderContract(STKPTR());
+  if (IsActiveBoard() && byTrader) SetOrderContract(STKPTR());
   if (shownOnce) {
-    Resort(fromStrip);
+    Resort(byTrader);
     PostResubscribe();
   }
   SetVerticalBar();
   SetHorizontalBar();
   DrawGrid1->Invalidate();
-  if (fromStrip) FocusGrid();
+  if (byTrader) FocusGrid();
 }
 
 void TReport::TakeBlockRows() {
@@ -753,7 +754,7 @@ void TReport::Notify(int code, const STKPTR &stk, DWORD param, LPARAM extra) {
         }
       }
       if ((shownRemade_ || (shownBlock != nullptr && shownBlock->number == block && tab >= 0)) && currentTab >= 0)
-        LoadTab(currentTab, true);
+        LoadTab(currentTab, true, shownRemade_);
       return;
     }
     case 15: {
