@@ -192,6 +192,19 @@ class NameTableLiveTest : public ConnectedFrameTest {
     return form;
   }
   TModifyAlert *AlertEditor() { return Dialog<TModifyAlert>("alert editor"); }
+  // In the instrument chooser in front: the market's entry clicked, then the contract's
+  // cell; the chooser (null, after a failure, when none is in front).
+  TSelStockDlg *PickInChooser(const std::string &code) {
+    TSelStockDlg *picker = Dialog<TSelStockDlg>("instrument chooser");
+    if (picker == nullptr) return nullptr;
+    const RECT entry = picker->ListBox1->ItemRect(kMarket);
+    driver.Click(picker->ListBox1, POINT{entry.left + 10, (entry.top + entry.bottom) / 2});
+    const int i = Contract(code).index;
+    const RECT cell = picker->StringGrid1->CellRect(i % 4, i / 4);
+    driver.Click(picker->StringGrid1, POINT{cell.left + 10, (cell.top + cell.bottom) / 2});
+    EXPECT_TRUE(picker->chosen.SameAs(Contract(code)));
+    return picker;
+  }
   TModiBk *MemberEditor() { return Dialog<TModiBk>("member editor"); }
   bool Subscribes(const STKPTR &stk) const {
     const auto s = Subscribed();
@@ -245,14 +258,8 @@ TEST_F(NameTableLiveTest, TheAlertEditorKeepsItsContractAcrossANewNameTable) {
         {"预警设置 添加", 6,
          [&](const std::string &code, const std::function<void()> &editor) {
            driver.AnswerNextModal([&] {
-             auto *picker = dynamic_cast<TSelStockDlg *>(driver.ActiveForm());
-             if (picker == nullptr) return ADD_FAILURE() << "no instrument chooser";
-             const RECT entry = picker->ListBox1->ItemRect(kMarket);
-             driver.Click(picker->ListBox1, POINT{entry.left + 10, (entry.top + entry.bottom) / 2});
-             const int i = Contract(code).index;
-             const RECT cell = picker->StringGrid1->CellRect(i % 4, i / 4);
-             driver.Click(picker->StringGrid1, POINT{cell.left + 10, (cell.top + cell.bottom) / 2});
-             EXPECT_TRUE(picker->chosen.SameAs(Contract(code)));
+             TSelStockDlg *picker = PickInChooser(code);
+             if (picker == nullptr) return;
              driver.AnswerNextModal(editor);
              driver.Click(picker->Button1);
            });
@@ -594,14 +601,8 @@ TEST_F(NameTableLiveTest, TheInstrumentChooserKeepsItsChoiceAcrossANewNameTable)
       const std::string code = CodeOf(STKPTR(kMarket, 0, 6));
       bool editorOpened = false;
       driver.AnswerNextModal([&] {
-        auto *picker = dynamic_cast<TSelStockDlg *>(driver.ActiveForm());
-        if (picker == nullptr) return ADD_FAILURE() << "no instrument chooser";
-        const RECT entry = picker->ListBox1->ItemRect(kMarket);
-        driver.Click(picker->ListBox1, POINT{entry.left + 10, (entry.top + entry.bottom) / 2});
-        const int i = Contract(code).index;
-        const RECT cell = picker->StringGrid1->CellRect(i % 4, i / 4);
-        driver.Click(picker->StringGrid1, POINT{cell.left + 10, (cell.top + cell.bottom) / 2});
-        EXPECT_TRUE(picker->chosen.SameAs(Contract(code)));
+        TSelStockDlg *picker = PickInChooser(code);
+        if (picker == nullptr) return;
         if (!NewNameTable(c.left ? code : "")) return driver.Click(picker->Button2);
         if (c.left) {
           EXPECT_TRUE(picker->chosen.IsEmpty());
