@@ -19,4 +19,8 @@ class IInfoWindows {
   virtual void ApplyColors() = 0;
   // Reply 6: the second-instrument dialog, when it exists, refreshes with -1.
   virtual void RefreshSecondInstrument() = 0;
+  // The market's name table was replaced a moment ago (TMarketData::ReplaceNameTable): the
+  // information-mine window and the open instrument chooser follow their instruments into
+  // the new table, found by the codes they had.
+  virtual void FollowNameTable(int market) = 0;
 };

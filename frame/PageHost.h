@@ -234,6 +234,11 @@ class IPageHost {
   // Replaces the view (its node) by a new one of the attributes; the new view, or null
   // (also while a modal loop of the program runs: no view is freed under a dialog).
   virtual IView *ReplaceView(IView *view, const VIEW_ATTR_12 &attributes, bool save) = 0;
+  // The market's name table was replaced a moment ago (TMarketData::ReplaceNameTable):
+  // every view (its instrument, attribute history, view data and what its kind holds) and
+  // the instrument lists the views page through follow their instruments into the new
+  // table, found by the codes they had.
+  virtual void FollowNameTable(int market) = 0;
   // RecreateViewFonts after the font table changed.
   virtual void RecreateViewFonts() = 0;
   // Repaints the page and its views.

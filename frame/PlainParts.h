@@ -131,6 +131,7 @@ class PlainInfoWindows : public IInfoWindows {
   void BaseTextArrived(const STKPTR &, int) override {}
   void ApplyColors() override {}
   void RefreshSecondInstrument() override {}
+  void FollowNameTable(int) override {}
 };
 
 class AutoLogin : public ILoginDialog {

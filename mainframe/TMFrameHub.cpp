@@ -457,7 +457,9 @@ void TMFrame::OnNameTableReply(int marketNo) {
   // new table at once, found by the codes they had, so that no save, push or command meets
   // an index of the old table: the block store's members, every view's instrument (one the
   // new table no longer lists becomes the no-instrument handle, as in a page whose
-  // instrument no longer resolves) and the price series. Then the quote records and day
+  // instrument no longer resolves) with its history, view data and what its kind holds,
+  // the instrument lists the views page through, the information-mine window and the open
+  // instrument chooser, and the price series. Then the quote records and day
   // data of the old order go, the status bar's index instruments are looked up again and
   // the market's series reloaded from their files. The block store, the boards, the charts
   // and the alerts are rebuilt once no modal loop runs: a dialog waiting meanwhile keeps
@@ -465,12 +467,8 @@ void TMFrame::OnNameTableReply(int marketNo) {
   // with a series of the market is reloaded then (an overlay's too, and one whose
   // instrument left the table).
   TBlockGroup::FollowNameTable(marketNo);
-  ForEachView(pageHost_, [&](IView *v) {
-    if (IViewCommands *commands = v->Commands()) {
-      STKPTR &stk = commands->Attributes().stk;
-      if (!market->FollowReplacedTable(&stk)) stk = NoInstrument();
-    }
-  });
+  if (pageHost_) pageHost_->FollowNameTable(marketNo);
+  if (infoWindows_) infoWindows_->FollowNameTable(marketNo);
   std::vector<HWND> seriesWindows;
   const bool seriesLeft = CDataAgent::FollowNameTable(marketNo, &seriesWindows) > 0;
   for (int c = 0; c < market->CategoryCount(); ++c) {

@@ -3,6 +3,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "datacore/TMarketData.h"
 #include "elib/EMem.h"
 #include "frame/PageHost.h"
 #include "frame/ViewRecords.h"
@@ -81,6 +82,28 @@ void NotifyWithOwnList(IView *view, const VIEW_ATTR_12 &record) {
   HoldStkList(own.list);
   view->Notify(1, own.stk, own.blockNo, reinterpret_cast<LPARAM>(&own));
   if (own.list != 0) UnholdStkList(own.list);
+}
+
+void FollowNameTableInStkLists(const TMarketData &market) {
+  for (auto &entry : Table().lists) {
+    STKLIST *list = entry.second;
+    for (DWORD i = 0; i < list->count; ++i) {
+      STKPTR &stk = list->entries[i];
+      if (stk.IsEmpty() || stk.market != market.marketNo) continue;
+      if (!market.FollowReplacedTable(&stk)) stk = STKPTR::Empty();
+    }
+  }
+}
+
+int StepStkList(const STKLIST &list, int place, bool next) {
+  const int count = static_cast<int>(list.count);
+  if (count <= 0) return -1;
+  int at = ((place % count) + count) % count;
+  for (int i = 0; i < count; ++i) {
+    at = (at + (next ? 1 : count - 1)) % count;
+    if (!list.entries[at].IsEmpty()) return at;
+  }
+  return -1;
 }
 
 int LiveStkListCount() { return static_cast<int>(Table().lists.size()); }

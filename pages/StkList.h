@@ -16,6 +16,7 @@
 #include "platform/WinTypes.h"
 
 class IView;
+class TMarketData;
 struct VIEW_ATTR_12;
 
 // One list: one heap block holding this head and then `count` entries.
@@ -47,6 +48,14 @@ void FreeUnheldStkList(DWORD handle);
 // the caller after them) each find the list there. A hold the view did not take (it shows
 // the instrument already) is given back.
 void NotifyWithOwnList(IView *view, const VIEW_ATTR_12 &record);
+// The market's name table was replaced (TMarketData::ReplaceNameTable): the entries of that
+// market in every list take their instruments' indexes in the new table; an entry whose
+// instrument the new table no longer lists becomes the empty handle, which paging passes
+// over (the places of the others stay, as the views keep theirs).
+void FollowNameTableInStkLists(const TMarketData &market);
+// The place one step on (next) or back from `place` (taken modulo the count), wrapping and
+// passing over empty entries; -1 when no entry names an instrument.
+int StepStkList(const STKLIST &list, int place, bool next);
 // Lists in the table, and of those the ones with holders (for leak checks).
 int LiveStkListCount();
 int HeldStkListCount();

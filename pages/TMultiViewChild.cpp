@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "datacore/TMarketData.h"
 #include "datacore/TUtilData.h"
 #include "frame/FrameMenus.h"
 #include "frame/FrameMessages.h"
@@ -21,6 +22,45 @@ IMainFrame *FrameOf(TMultiViewMain *page) { return page ? &page->Frame() : MFram
 
 void SetOrderContract(IMainFrame *frame, const STKPTR &stk) {
   if (frame && frame->TradingPanel()) frame->TradingPanel()->SetOrderContract(stk);
+}
+
+// The instrument into the market's new table; the no-instrument handle when it left.
+// False then.
+bool FollowOrDrop(const TMarketData &market, STKPTR &stk) {
+  if (stk.IsEmpty() || stk.market != market.marketNo) return true;
+  if (market.FollowReplacedTable(&stk)) return true;
+  stk = NoInstrument();
+  return false;
+}
+
+// The overlaid instruments of a view data block into the market's new table, those that
+// left dropped (the rest keeping their order), as the chart drops them: a spread partner
+// that left takes the overlays with it. With none left, the first overlay's settings take
+// their "none" values, as a save writes them.
+void FollowViewDataOverlays(const TMarketData &market, MVCDATA_12 &data) {
+  int kept = 0;
+  bool dropped = false;
+  for (int i = 0; i < kMaxOverlays; ++i) {
+    STKPTR stk = data.overlays[i];
+    if (stk.market == 0xFF || stk.IsEmpty()) break;
+    if (stk.market == market.marketNo && !market.FollowReplacedTable(&stk)) {
+      if (i == 0 && data.spread != 0) {
+        kept = 0;
+        dropped = true;
+        break;
+      }
+      dropped = true;
+      continue;
+    }
+    data.overlays[kept++] = stk;
+  }
+  if (!dropped) return;
+  if (kept < kMaxOverlays) data.overlays[kept] = STKPTR::Empty();
+  if (kept == 0) {
+    data.spread = 0;
+    data.overlayDisplay = 1;
+    data.overlaySetting = 0;
+  }
 }
 
 }  // namespace
@@ -246,6 +286,16 @@ void TMultiViewChild::PaintWindow(HDC dc) {
   FrameRect(dc, &frame, frameBrush);
   DeleteObject(frameBrush);
   SelectObject(dc, oldFont);
+}
+
+bool TMultiViewChild::FollowNameTable(const TMarketData &market) {
+  const bool kept = FollowOrDrop(market, attributes.stk);
+  if (history != nullptr) {
+    VIEW_ATTR_12 *entries = history->GetItems();
+    for (int i = 0; i < history->GetSize(); ++i) FollowOrDrop(market, entries[i].stk);
+  }
+  if (viewData != nullptr) FollowViewDataOverlays(market, *viewData);
+  return kept;
 }
 
 VIEW_ATTR_12 *TMultiViewChild::LatestHistoryEntry(int16_t kind) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "datacore/TBlockGroup.h"
+#include "datacore/TDataIO.h"
+#include "datacore/TMarketData.h"
 #include "datacore/TUtilData.h"
 #include "formula/CNrIndex.h"
 #include "frame/FrameMenus.h"
@@ -687,6 +689,17 @@ bool TMultiViewMain::ShowInLinkedViews(const VIEW_ATTR_12 &attributes, bool zoom
     }
   }
   return last && IsChartKind(last->attributes.kind);
+}
+
+void TMultiViewMain::FollowNameTable(int market) {
+  const TMarketData *m = TDataIO::Market(market);
+  if (m == nullptr) return;
+  FollowNameTableInStkLists(*m);
+  // A view may repaint or ask for data as it follows: walk a copy of the array.
+  std::vector<TMultiViewChild *> all(views.GetItems(), views.GetItems() + views.GetSize());
+  for (TMultiViewChild *v : all) {
+    if (ViewOfParam(reinterpret_cast<LPARAM>(v))) v->FollowNameTable(*m);
+  }
 }
 
 // ---- Page files ----

@@ -154,6 +154,7 @@ class TMultiViewMain : public TForm, public IPageHost, private IReplyViews {
   bool SavePage(int kind) override;
   bool ShowInLinkedViews(const VIEW_ATTR_12 &attributes, bool zoom) override;
   IView *ReplaceView(IView *view, const VIEW_ATTR_12 &attributes, bool save) override;
+  void FollowNameTable(int market) override;
   void RecreateViewFonts() override;
   void Repaint() override { TForm::Repaint(); }
 

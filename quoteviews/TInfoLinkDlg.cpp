@@ -122,6 +122,12 @@ void TInfoLinkDlg::ShowContract(int givenKind, int record, const STKPTR &given) 
   ShowList();
 }
 
+void TInfoLinkDlg::FollowNameTable(const TMarketData &market) {
+  if (stk.IsEmpty() || stk.market != market.marketNo || market.FollowReplacedTable(&stk)) return;
+  stk = STKPTR::Empty();
+  LoadList();
+}
+
 void TInfoLinkDlg::OnItemArrived(int givenKind, const STKPTR &given) {
   if (givenKind != kind || !given.SameAs(stk) || !RichEdit1->Visible()) return;
   ShowItem(false);
@@ -229,6 +235,13 @@ void QuoteInfoWindows::ApplyColors() {
 
 void QuoteInfoWindows::RefreshSecondInstrument() {
   if (ActiveStockPicker != nullptr) ActiveStockPicker->FillMarketList(-1);
+}
+
+void QuoteInfoWindows::FollowNameTable(int market) {
+  const TMarketData *m = TDataIO::Market(market);
+  if (m == nullptr) return;
+  if (InfoLinkDlg != nullptr) InfoLinkDlg->FollowNameTable(*m);
+  if (ActiveStockPicker != nullptr) ActiveStockPicker->FollowNameTable(*m);
 }
 
 void AddInfoWindowServices(FrameServices &services) {

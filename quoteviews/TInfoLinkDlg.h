@@ -17,6 +17,8 @@
 #include "frame/InfoWindows.h"
 #include "quoteviews/BaseInfoFiles.h"
 
+class TMarketData;
+
 constexpr int kInfoMineRecords = 128;
 
 // A list line of a record: kind 2 "%u.%02u.%02u %s (%i字)" with its date, any other kind
@@ -38,6 +40,10 @@ class TInfoLinkDlg : public TForm {
   // Shows the item of the current line; `ask` asks the server when the text is missing.
   void ShowItem(bool ask);
   void BackToList();
+  // The market's name table was replaced: the window's instrument follows its contract into
+  // the new table (its records are the contract's, kept as they are); when the contract
+  // left the table the window has no instrument and lists nothing.
+  void FollowNameTable(const TMarketData &market);
 
   void ListBox1DblClick(TObject *Sender);
   void ListBox1KeyDown(TObject *Sender, WORD &Key, TShiftState Shift);
@@ -80,6 +86,7 @@ class QuoteInfoWindows : public IInfoWindows {
   void BaseTextArrived(const STKPTR &stk, int section) override;
   void ApplyColors() override;
   void RefreshSecondInstrument() override;
+  void FollowNameTable(int market) override;
 };
 
 void AddInfoWindowServices(FrameServices &services);

@@ -374,6 +374,26 @@ void TInteSort::Notify(int code, const STKPTR &, DWORD param, LPARAM) {
   }
 }
 
+bool TInteSort::FollowNameTable(const TMarketData &market) {
+  const bool kept = TChildView::FollowNameTable(market);
+  for (InteSortChild *p : panels) {
+    if (p == nullptr) continue;
+    int held = 0;
+    int selected = -1;
+    for (int i = 0; i < p->list.GetSize(); ++i) {
+      ISCI entry = p->list.GetAt(i);
+      if (entry.stk.market == market.marketNo && !market.FollowReplacedTable(&entry.stk)) continue;
+      if (i == p->selected) selected = held;
+      p->list.GetItems()[held++] = entry;
+    }
+    if (held == p->list.GetSize()) continue;
+    p->list.RemoveAt(held, p->list.GetSize() - held);
+    p->selected = selected;
+    p->Repaint();
+  }
+  return kept;
+}
+
 void TInteSort::OnFirstShow() { FormResize(this); }
 
 void TInteSort::ApplyColors() {

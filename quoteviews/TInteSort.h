@@ -82,6 +82,10 @@ class TInteSort : public TChildView, public IRankingBoardView {
   void OnFirstShow() override;
   void ApplyColors() override;
   IRankingBoardView *AsRankingBoard() override { return this; }
+  // The entries of the lists follow their contracts into the new name table; an entry
+  // whose contract left it leaves its list (the selection stays on its entry, or on none
+  // when that one left). The lists are ranked again at the next ranking.
+  bool FollowNameTable(const TMarketData &market) override;
 
   // ---- IRankingBoardView ----
   // The instrument of the active list's selected entry (背景资料); false when none is.

@@ -428,7 +428,7 @@ void TReport::SetTopRowCentred(int gridRow, int savedTop) {
   DrawGrid1->SetTopRow(top);
 }
 
-void TReport::LoadTab(int index, bool fromStrip) {
+void TReport::LoadTab(int index, bool fromStrip, bool storeRemade) {
   Tabs->SetSelectedColor(clBtnFace);
   ++requestNo;
   if (index < 0 || index >= tabCount) return;
@@ -451,17 +451,18 @@ void TReport::LoadTab(int index, bool fromStrip) {
   DrawGrid1->SetRow(r + 1);
   SetTopRowCentred(r + 1, -1);
 
-  SetActiveControl(DrawGrid1);
+  const bool byTrader = fromStrip && !storeRemade;
+  if (!storeRemade) SetActiveControl(DrawGrid1);
   if (rowCount > 0) attributes.stk = rows[r].stk;
-  if (IsActiveBoard() && fromStrip) SetOrderContract(STKPTR());
+  if (IsActiveBoard() && byTrader) SetOrderContract(STKPTR());
   if (shownOnce) {
-    Resort(fromStrip);
+    Resort(byTrader);
     PostResubscribe();
   }
   SetVerticalBar();
   SetHorizontalBar();
   DrawGrid1->Invalidate();
-  if (fromStrip) FocusGrid();
+  if (byTrader) FocusGrid();
 }
 
 void TReport::TakeBlockRows() {
@@ -753,7 +754,7 @@ void TReport::Notify(int code, const STKPTR &stk, DWORD param, LPARAM extra) {
         }
       }
       if ((shownRemade_ || (shownBlock != nullptr && shownBlock->number == block && tab >= 0)) && currentTab >= 0)
-        LoadTab(currentTab, true);
+        LoadTab(currentTab, true, shownRemade_);
       return;
     }
     case 15: {
@@ -1618,6 +1619,33 @@ void TReport::H1Click(TObject *Sender) {
   if (rowCount > 0) attributes.stk = rows[DrawGrid1->Row() - 1].stk;
   SetVerticalBar();
   DrawGrid1->Invalidate();
+}
+
+bool TReport::FollowNameTable(const TMarketData &market) {
+  const bool kept = TChildView::FollowNameTable(market);
+  if (rows == nullptr) return kept;
+  const int current = DrawGrid1->Row() - 1;
+  int held = 0;
+  int now = -1;
+  for (int i = 0; i < rowCount; ++i) {
+    ReportRow row = rows[i];
+    if (row.stk.market == market.marketNo && !market.FollowReplacedTable(&row.stk)) continue;
+    if (i == current) now = held;
+    keys[held] = keys[i];
+    rows[held++] = row;
+  }
+  const bool dropped = held != rowCount;
+  rowCount = held;
+  rowIndex.Rebuild(rows, rowCount);
+  if (dropped) {
+    DrawGrid1->SetRowCount(rowCount + 1 > 2 ? rowCount + 1 : 2);
+    const int gridRow = now >= 0 ? now + 1 : std::max(1, std::min(current + 1, rowCount));
+    DrawGrid1->SetRow(gridRow);
+    if (rowCount > 0) attributes.stk = rows[gridRow - 1].stk;
+    SetVerticalBar();
+  }
+  DrawGrid1->Invalidate();
+  return kept;
 }
 
 void TReport::W1Click(TObject *) {

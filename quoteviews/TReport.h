@@ -90,6 +90,10 @@ class TReport : public TChildView, public IQuoteBoardView {
   void Print() override;
   void SaveFirstRow() override;
   void RedrawFastChangeColumn() override;
+  // The rows follow their contracts into the new name table in their order; a row whose
+  // contract left it goes, and the current row stays on its contract. The board takes its
+  // rows from the block store again once the frame has made the store again.
+  bool FollowNameTable(const TMarketData &market) override;
   IQuoteBoardView *AsQuoteBoard() override { return this; }
 
   // ---- IQuoteBoardView ----
@@ -128,7 +132,10 @@ class TReport : public TChildView, public IQuoteBoardView {
   // ---- Operations ----
   // The tab strip's change event; LoadTab(index, false) is the same without a sender.
   void TabsChange(TObject *Sender, int NewTab, bool &AllowChange);
-  void LoadTab(int index, bool fromStrip);
+  // With storeRemade (the block store was made again for a new name table, which the
+  // trader did not ask for) a load as from the strip leaves the order entry, the focus and
+  // the board's active control as they are.
+  void LoadTab(int index, bool fromStrip, bool storeRemade = false);
   // The instrument market | index << 16 becomes the current row, from another tab or from
   // its market's block when the shown block does not hold it.
   void SelectContract(DWORD instrument);

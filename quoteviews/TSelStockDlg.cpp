@@ -183,6 +183,22 @@ void TSelStockDlg::TakeInstrument(const STKPTR &stk) {
   Button1Click(this);
 }
 
+void TSelStockDlg::FollowNameTable(const TMarketData &market) {
+  STKPTR keep = chosen;
+  if (!keep.IsEmpty() && keep.market == market.marketNo && !market.FollowReplacedTable(&keep)) keep = STKPTR::Empty();
+  ListMembers();
+  chosen = keep;
+  const int entry = ListBox1->ItemIndex();
+  if (keep.IsEmpty() || entry < 0 || entry >= static_cast<int>(blocks_.size())) return;
+  const BLOCKINFO *b = blocks_[static_cast<size_t>(entry)];
+  for (int i = 0; i < b->count; ++i) {
+    if (b->members[i].stk != keep) continue;
+    StringGrid1->SetRow(i / kColumns);
+    StringGrid1->SetCol(i % kColumns);
+    return;
+  }
+}
+
 int TSelStockDlg::AxisChoice() const { return RadioButton[0]->Checked() ? 0 : 1; }
 
 int TSelStockDlg::DataItemChoice() const {

@@ -17,6 +17,7 @@
 #include "forms/Forms.h"
 
 struct BLOCKINFO;
+class TMarketData;
 class TXPRadioButton;
 
 // Layouts: 1 the axis panel alone, 2 the data-item and type panels, any other none.
@@ -43,6 +44,11 @@ class TSelStockDlg : public TForm {
   // The keyboard wizard's choice: it becomes the chosen instrument and the dialog closes with
   // OK.
   void TakeInstrument(const STKPTR &stk);
+  // The market's name table was replaced while the dialog is open: the members of the
+  // selected block are listed again as the block store now has them, and the chosen
+  // instrument follows its contract into the new table (its cell selected); one whose
+  // contract left the table is chosen no more.
+  void FollowNameTable(const TMarketData &market);
 
   // After OK: 0 absolute, 1 relative axis; 0..3 open, high, low, close; 0 difference,
   // 1 ratio, 2 both.

@@ -183,6 +183,12 @@ void TTextForm::ShowInstrument(const STKPTR &stk) {
   OnFirstShow();
 }
 
+bool TTextForm::FollowNameTable(const TMarketData &market) {
+  if (TChildView::FollowNameTable(market)) return true;
+  ShowInstrument(attributes.stk);
+  return false;
+}
+
 void TTextForm::Notify(int code, const STKPTR &stk, DWORD param, LPARAM extra) {
   switch (code) {
     case kNotifyLinked: {
@@ -227,11 +233,13 @@ void TTextForm::Notify(int code, const STKPTR &stk, DWORD param, LPARAM extra) {
 
 // ---- Neighbours ----
 
+int TTextForm::ListStep(bool next) const {
+  const STKLIST *list = List();
+  return list != nullptr ? StepStkList(*list, attributes.listPos, next) : -1;
+}
+
 STKPTR TTextForm::PreviousInstrument() const {
-  if (STKLIST *list = List()) {
-    const DWORD place = static_cast<DWORD>(attributes.listPos) % list->count;
-    return list->entries[(place + list->count - 1) % list->count];
-  }
+  if (const int place = ListStep(false); place >= 0) return List()->entries[place];
   STKPTR prev = PrevContractInBlock(static_cast<int>(attributes.blockNo), attributes.stk);
   if (prev.SameAs(attributes.stk)) {
     if (const TMarketData *m = Market()) prev = m->PrevStock(attributes.stk);
@@ -240,10 +248,7 @@ STKPTR TTextForm::PreviousInstrument() const {
 }
 
 STKPTR TTextForm::NextInstrument() const {
-  if (STKLIST *list = List()) {
-    const DWORD place = static_cast<DWORD>(attributes.listPos) % list->count;
-    return list->entries[(place + 1) % list->count];
-  }
+  if (const int place = ListStep(true); place >= 0) return List()->entries[place];
   STKPTR next = NextContractInBlock(static_cast<int>(attributes.blockNo), attributes.stk);
   if (next.SameAs(attributes.stk)) {
     if (const TMarketData *m = Market()) next = m->NextStock(attributes.stk);
@@ -253,10 +258,7 @@ STKPTR TTextForm::NextInstrument() const {
 
 void TTextForm::StepInstrument(bool next) {
   const STKPTR target = next ? NextInstrument() : PreviousInstrument();
-  if (STKLIST *list = List()) {
-    const DWORD place = static_cast<DWORD>(attributes.listPos) % list->count;
-    attributes.listPos = static_cast<int32_t>(next ? (place + 1) % list->count : (place + list->count - 1) % list->count);
-  }
+  if (const int place = ListStep(next); place >= 0) attributes.listPos = place;
   ShowInstrument(target);
 }
 

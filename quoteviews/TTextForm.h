@@ -39,6 +39,9 @@ class TTextForm : public TChildView, public IF10View {
   void ApplyColors() override;
   void UpdateHotKeyCaptions() override { TMultiViewChild::UpdateHotKeyCaptions(); }
   IF10View *AsF10View() override { return this; }
+  // A view whose contract left the new table shows the no-instrument handle at once (its
+  // band, sections and text), as a page whose instrument no longer resolves does.
+  bool FollowNameTable(const TMarketData &market) override;
 
   // ---- IF10View ----
   void LoadSection(int allowRequests) override;
@@ -107,6 +110,9 @@ class TTextForm : public TChildView, public IF10View {
   bool HasRights() const;
   // The instrument list the view took over, or null (a list without entries counts as none).
   STKLIST *List() const;
+  // The place in the list one step on or back (entries whose contract left the name table
+  // passed over); -1 without a list or with no entry left in it.
+  int ListStep(bool next) const;
   void ClearIndex();
   void ReleaseList();
   void ShowInstrument(const STKPTR &stk);

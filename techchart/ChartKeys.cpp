@@ -188,10 +188,9 @@ void TTechForm::PageKey(bool next) {
   const STKPTR current = attributes.stk;
   STKPTR target = current;
   const STKLIST *list = StkListOf(BrowseList);
-  if (list != nullptr && list->count > 0) {
-    const int32_t count = static_cast<int32_t>(list->count);
-    const int32_t pos = ((BrowsePos % count) + count) % count;
-    BrowsePos = (pos + (next ? 1 : count - 1)) % count;
+  const int place = list != nullptr ? StepStkList(*list, BrowsePos, next) : -1;
+  if (place >= 0) {
+    BrowsePos = place;
     target = list->entries[BrowsePos];
   } else {
     target = next ? NextContractInBlock(static_cast<int>(attributes.blockNo), current)

@@ -131,9 +131,9 @@ void TRendForm::StepInstrument(bool next) {
   SetTrendInstrumentKeyHeld(true);
   const STKPTR current = attributes.stk;
   STKPTR target = current;
-  if (STKLIST *list = StkListOf(BrowseList); list != nullptr && list->count > 0) {
-    const int n = static_cast<int>(list->count);
-    BrowsePos = ((BrowsePos + (next ? 1 : -1)) % n + n) % n;
+  const STKLIST *list = StkListOf(BrowseList);
+  if (const int place = list != nullptr ? StepStkList(*list, BrowsePos, next) : -1; place >= 0) {
+    BrowsePos = place;
     target = list->entries[BrowsePos];
     FromBrowseList = 1;
   } else {

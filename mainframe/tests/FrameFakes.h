@@ -292,6 +292,7 @@ class FakePageHost : public IPageHost {
     }
     return nullptr;
   }
+  void FollowNameTable(int market) override { followedMarkets.push_back(market); }
   void RecreateViewFonts() override { ++fontRecreations; }
   void Repaint() override { ++repaints; }
 
@@ -302,6 +303,7 @@ class FakePageHost : public IPageHost {
   bool saveSucceeds = true;
   bool linkedTakes = false;
   int fontRecreations = 0, repaints = 0;
+  std::vector<int> followedMarkets;  // FollowNameTable's markets, in order
 
  private:
   HWND window_ = nullptr;

@@ -260,7 +260,8 @@ TEST_F(HubTest, TheClockRearmsTheAlertsAtMidnightInBeijing) {
 
 // Each market's new name table is handled when it arrives (the daily tables of markets 0
 // and 1 come one after the other, and the second may never come): that market's quote
-// records and charts, the block store, the boards, the strip and the index instruments.
+// records and charts, the block store, the page's views, the boards, the strip and the
+// index instruments.
 TEST_F(HubTest, EachMarketsNameTableReinitialisesThatMarket) {
   FakeView *board = host->Add(VIEW_REPORT);
   board->block = 9;
@@ -279,8 +280,10 @@ TEST_F(HubTest, EachMarketsNameTableReinitialisesThatMarket) {
     m0->quotes[5].last = 777;
     m1->quotes[5].last = 778;
     board->notices.clear();
+    host->followedMarkets.clear();
     FrameTrace().clear();
     Reply(kReplyNameTable, 0, r.market);
+    EXPECT_EQ(host->followedMarkets, std::vector<int>{r.market}) << "the page follows that market's table";
     EXPECT_EQ(m0->quotes[5].last, r.market == 0 ? 0u : 777u);
     EXPECT_EQ(m1->quotes[5].last, r.market == 1 ? 0u : 778u);
     ASSERT_EQ(Codes(board, kNotifyMarketData).size(), 1u);

@@ -219,6 +219,48 @@ class RoadTest : public ConnectedFrameTest {
       driver.Pump();
     }
   }
+
+  // The code of an instrument's name entry ("?" for none).
+  static std::string CodeOf(const STKPTR &stk) {
+    const STKNAME *e = TDataIO::GetNameEntry(stk.Packed());
+    return e ? std::string(e->code, strnlen(e->code, sizeof e->code)) : std::string("?");
+  }
+  // The peer's next name table of the market: a new contract ahead of the others (so that
+  // every instrument index of the market moves), the contract `dropped` left out. The new
+  // contract's code.
+  std::string NextTable(int market, const std::string &dropped = "") {
+    char fresh[8];
+    std::snprintf(fresh, sizeof fresh, "zz%02d%02d", market, ++tableRounds_);
+    peer.EditData([&](sim::quote::GeneratedQuoteData &d) {
+      std::vector<sim::quote::WireStkName> &names = d.names[market];
+      sim::quote::WireStkName entry = names[0];
+      std::memset(entry.code, ' ', sizeof entry.code);
+      std::memcpy(entry.code, fresh, 6);
+      for (auto it = names.begin(); it != names.end(); ++it) {
+        std::string code(it->code, strnlen(it->code, sizeof it->code));
+        code.erase(code.find_last_not_of(' ') + 1);
+        if (!dropped.empty() && code == dropped) {
+          names.erase(it);
+          break;
+        }
+      }
+      names.insert(names.begin(), entry);
+    });
+    return fresh;
+  }
+  // Waits until the terminal lists `fresh` first in the market's table, then lets the
+  // frame finish with it.
+  bool Took(int market, const std::string &fresh) {
+    const bool took = Until([&] {
+      driver.Pump();
+      return CodeOf(STKPTR(static_cast<BYTE>(market), 0, 0)) == fresh;
+    });
+    Run(2000);
+    return took;
+  }
+
+ private:
+  int tableRounds_ = 0;
 };
 
 // The road with trading: the broker peer of the world, the plug-in and the broker's client

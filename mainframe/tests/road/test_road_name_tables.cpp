@@ -9,6 +9,10 @@
 //   - A K-line chart keeps its contract, its bars and its overlays (one whose contract left
 //     the table goes); a block member added from it and the page saved afterwards name its
 //     contract.
+//   - A chart entered from the sorted board pages through the board's rows as they were
+//     listed, passing over a row whose contract left; 后退 brings back a chart on its own
+//     contract; an F10 view whose contract left shows no instrument's text instead.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -31,16 +35,16 @@
 #include "quoteviews/TReport.h"
 #include "quoteviews/TSelStockDlg.h"
 #include "sim/quote/QuoteWire.h"
+#include "pages/StkList.h"
+#include "pages/ViewRoutines.h"
+#include "quoteviews/TTextForm.h"
+#include "techchart/TDrawView.h"
 #include "techchart/TTechForm.h"
 
 namespace {
 
 class RoadNameTables : public RoadTest {
  protected:
-  static std::string CodeOf(const STKPTR &stk) {
-    const STKNAME *e = TDataIO::GetNameEntry(stk.Packed());
-    return e ? std::string(e->code, strnlen(e->code, sizeof e->code)) : std::string("?");
-  }
   static STKPTR Contract(int market, const std::string &code) {
     const int i = TDataIO::Market(market)->IndexOfCode(code.c_str());
     return i < 0 ? STKPTR() : STKPTR(static_cast<BYTE>(market), 0, static_cast<WORD>(i));
@@ -51,38 +55,6 @@ class RoadNameTables : public RoadTest {
   }
   static std::string Text(const STKPTR &stk) { return Text(stk.market, CodeOf(stk)); }
 
-  // The peer's next table of the market: a new contract ahead of the others, the contract
-  // `dropped` left out. The new contract's code.
-  std::string NextTable(int market, const std::string &dropped = "") {
-    char fresh[8];
-    std::snprintf(fresh, sizeof fresh, "zz%02d%02d", market, ++rounds_);
-    peer.EditData([&](sim::quote::GeneratedQuoteData &d) {
-      std::vector<sim::quote::WireStkName> &names = d.names[market];
-      sim::quote::WireStkName entry = names[0];
-      std::memset(entry.code, ' ', sizeof entry.code);
-      std::memcpy(entry.code, fresh, 6);
-      for (auto it = names.begin(); it != names.end(); ++it) {
-        std::string code(it->code, strnlen(it->code, sizeof it->code));
-        code.erase(code.find_last_not_of(' ') + 1);
-        if (!dropped.empty() && code == dropped) {
-          names.erase(it);
-          break;
-        }
-      }
-      names.insert(names.begin(), entry);
-    });
-    return fresh;
-  }
-  // Waits until the terminal lists `fresh` first in the market's table, then lets the
-  // frame finish with it.
-  bool Took(int market, const std::string &fresh) {
-    const bool took = Until([&] {
-      driver.Pump();
-      return CodeOf(STKPTR(static_cast<BYTE>(market), 0, 0)) == fresh;
-    });
-    Run(2000);
-    return took;
-  }
 
   TReport *Board() { return dynamic_cast<TReport *>(ViewControl(FindView(VIEW_REPORT))); }
   // A right click on the board's row of the contract (its current row then), the popup
@@ -139,14 +111,53 @@ class RoadNameTables : public RoadTest {
     ASSERT_NE(AddUserBlock(image), nullptr) << name;
   }
 
+  // The board sorted by 涨跌 (a double click on the column's title; the quote server
+  // sorts): its rows no longer stand in the order of the name table.
+  void SortByChange(TReport *board) {
+    int column = -1;
+    for (int c = 0; c < static_cast<int>(board->attributes.columnCount); ++c)
+      if (board->attributes.columns[c] == FIELD_CHANGE) column = c;
+    ASSERT_GE(column, 0);
+    const RECT title = board->DrawGrid1->CellRect(column, 0);
+    driver.DoubleClick(board->DrawGrid1, POINT{(title.left + title.right) / 2, (title.top + title.bottom) / 2});
+    ASSERT_TRUE(Until([&] {
+      driver.Pump();
+      if (board->SortField() != FIELD_CHANGE) return false;
+      for (int r = 1; r < board->RowCount(); ++r)
+        if (board->RowInstrument(r).index < board->RowInstrument(r - 1).index) return true;
+      return false;
+    })) << "the board was not sorted";
+    Run(1000);
+  }
+  // A click on the board's grid row (1 = the first row), then Enter or another key on it.
+  void KeyOnRow(TReport *board, int row, const char *key) {
+    const RECT cell = board->DrawGrid1->CellRect(1, row);
+    driver.Click(board->DrawGrid1, POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+    ASSERT_EQ(board->DrawGrid1->Row(), row);
+    board->DrawGrid1->SetFocus();
+    driver.PressKey(key);
+    Run(3000);
+  }
+  // The grid row (1 = the first) showing the contract, or -1.
+  static int RowOf(TReport *board, const std::string &code) {
+    for (int r = 0; r < board->RowCount(); ++r)
+      if (CodeOf(board->RowInstrument(r)) == code) return r + 1;
+    return -1;
+  }
+  // The frame's "后退" tool button.
+  void Back() {
+    TControl *back = driver.FindByCaption("后退", frame);
+    ASSERT_NE(back, nullptr);
+    driver.Click(back);
+    Run(2000);
+  }
+
   // The bars' times and closes.
   static std::vector<std::pair<uint32_t, uint32_t>> TimesAndCloses(const BarRecord *bars, size_t n) {
     std::vector<std::pair<uint32_t, uint32_t>> out;
     for (size_t i = 0; i < n; ++i) out.emplace_back(bars[i].time, bars[i].close);
     return out;
   }
-
-  int rounds_ = 0;
 };
 
 // A name-table reply that waits after each of its parts (of two entries each) until the
@@ -395,6 +406,162 @@ TEST_F(RoadNameTables, RoadAChartKeepsItsContractBarsAndOverlaysAcrossANewNameTa
   EXPECT_EQ(platform::GbkUpper(chart->chart.MainSeriesCode), platform::GbkUpper(later));
   EXPECT_EQ(CDataAgent::At(chart->chart.MainAgent)->stk, STKPTR(0, 0, 0));
   EXPECT_EQ(overlayCodes(), (std::vector<std::string>{kept, other}));
+}
+
+// A chart entered from the board sorted by 涨跌 (Enter on its second row) pages through the
+// board's rows in their order. The new table lists a new contract ahead of them all and
+// leaves out the fourth row's: Page Down and Page Up visit the rows' contracts as the
+// board listed them, passing over the one that left. The trend chart (走势图优先, as a
+// fresh user has it) and the K-line chart.
+TEST_F(RoadNameTables, RoadAChartEnteredFromASortedBoardPagesThroughItsRowsAfterANewNameTable) {
+  ASSERT_TRUE(StartShown());
+  const struct Case {
+    const char *name;
+    int16_t kind;
+  } cases[] = {{"trend chart", VIEW_TREND}, {"K-line chart", VIEW_TECH}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.kind == VIEW_TECH) ASSERT_TRUE(ChooseFromMenuBar("工具", "走势图优先(&M)"));
+    TReport *board = Board();
+    ASSERT_NE(board, nullptr);
+    SortByChange(board);
+    KeyOnRow(board, 2, "Enter");
+    IView *view = FindView(c.kind);
+    ASSERT_NE(view, nullptr) << "Enter opened no chart of that kind";
+    auto *chart = dynamic_cast<TDrawView *>(ViewControl(view));
+    ASSERT_NE(chart, nullptr);
+    // The list it pages through: the sorted board's rows.
+    const STKLIST *list = StkListOf(chart->BrowseList);
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> rows;
+    std::vector<int> indexes;
+    for (DWORD i = 0; i < list->count; ++i) {
+      rows.push_back(CodeOf(list->entries[i]));
+      indexes.push_back(list->entries[i].index);
+    }
+    ASSERT_GE(rows.size(), 8u);
+    ASSERT_FALSE(std::is_sorted(indexes.begin(), indexes.end())) << "the list is in the table's order";
+    ASSERT_EQ(CodeOf(view->Instrument()), rows[1]);
+
+    const std::string fresh = NextTable(0, rows[3]);
+    RequestOperations().RequestNameTable(0);
+    ASSERT_TRUE(Took(0, fresh)) << "no new name table";
+    ASSERT_EQ(view, FindView(c.kind));
+    EXPECT_EQ(CodeOf(view->Instrument()), rows[1]);
+
+    const struct Step {
+      WORD key;
+      size_t row;  // of the list as the board made it
+    } steps[] = {{VK_NEXT, 2}, {VK_NEXT, 4}, {VK_NEXT, 5}, {VK_PRIOR, 4}, {VK_PRIOR, 2}, {VK_PRIOR, 1}, {VK_PRIOR, 0}};
+    for (const Step &step : steps) {
+      chart->SetFocus();
+      driver.PressKey(step.key);
+      Run(1000);
+      EXPECT_EQ(CodeOf(view->Instrument()), rows[step.row]) << (step.key == VK_NEXT ? "Page Down" : "Page Up");
+    }
+    Shot(chart, std::string("paged_after_a_new_name_table_") + (c.kind == VIEW_TECH ? "kline" : "trend"));
+    Back();
+    ASSERT_NE(Board(), nullptr) << "后退 did not bring the board back";
+  }
+}
+
+// 后退 after a new name table: a trend chart put aside for the news (F9) comes back on its
+// own contract, found by its code; one whose contract left the table comes back with no
+// instrument (the handle {0, 0, 0}), as from a page whose instrument no longer resolves.
+TEST_F(RoadNameTables, RoadBackReturnsToTheChartsContractAfterANewNameTable) {
+  ASSERT_TRUE(StartShown());
+  const struct Case {
+    const char *name;
+    bool left;
+  } cases[] = {{"its contract moved", false}, {"its contract left the table", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TReport *board = Board();
+    ASSERT_NE(board, nullptr);
+    ASSERT_GE(board->RowCount(), 6);
+    const std::string code = CodeOf(board->RowInstrument(3));
+    KeyOnRow(board, 4, "Enter");
+    IView *chart = FindView(VIEW_TREND);
+    ASSERT_NE(chart, nullptr);
+    ASSERT_EQ(CodeOf(chart->Instrument()), code);
+    ViewControl(chart)->SetFocus();
+    driver.PressKey("F9");
+    Run(2000);
+    ASSERT_NE(FindView(VIEW_NEWS), nullptr) << "F9 showed no news in the chart's place";
+
+    const std::string fresh = NextTable(0, c.left ? code : "");
+    RequestOperations().RequestNameTable(0);
+    ASSERT_TRUE(Took(0, fresh)) << "no new name table";
+    Back();
+    chart = FindView(VIEW_TREND);
+    ASSERT_NE(chart, nullptr) << "后退 did not bring the chart back";
+    if (c.left) {
+      EXPECT_EQ(chart->Instrument(), STKPTR(0, 0, 0));
+      EXPECT_EQ(CodeOf(chart->Instrument()), fresh);
+    } else {
+      EXPECT_EQ(CodeOf(chart->Instrument()), code);
+      EXPECT_EQ(chart->Instrument(), Contract(0, code));
+    }
+    Back();
+    ASSERT_NE(Board(), nullptr) << "后退 did not bring the board back";
+  }
+}
+
+// An F10 view of a contract (F10 on the board's row): a new table that moves the contract
+// keeps its band and text; one that leaves it out makes the view show that it has no
+// instrument (the handle {0, 0, 0}, as a page whose instrument no longer resolves) instead
+// of the old contract's name, code and text.
+TEST_F(RoadNameTables, RoadAnF10ViewWhoseContractLeftTheTableShowsNoInstrument) {
+  std::string code, own;
+  peer.EditData([&](sim::quote::GeneratedQuoteData &d) {
+    const sim::quote::WireStkName &e = d.names[0][3];
+    code.assign(e.code, strnlen(e.code, sizeof e.code));
+    code.erase(code.find_last_not_of(' ') + 1);
+    own = "公司概况：" + code + "的概况。";
+    sim::quote::WireBaseIndex r{};
+    r.date = 20240507;
+    r.time = 93000;
+    std::snprintf(r.title, sizeof r.title, "合约概况");
+    std::snprintf(r.key, sizeof r.key, "K-%s", code.c_str());
+    r.length = static_cast<int32_t>(own.size());
+    d.SetBase(0, 3, 1, {r}, own);
+  });
+  ASSERT_TRUE(StartShown());
+  ASSERT_EQ(CodeOf(STKPTR(0, 0, 3)), code);
+  TReport *board = Board();
+  ASSERT_NE(board, nullptr);
+  const int row = RowOf(board, code);
+  ASSERT_GT(row, 0);
+  KeyOnRow(board, row, "F10");
+  IView *view = FindView(VIEW_F10);
+  ASSERT_NE(view, nullptr) << "F10 showed no F10 view";
+  auto *f10 = dynamic_cast<TTextForm *>(ViewControl(view));
+  ASSERT_NE(f10, nullptr);
+  ASSERT_TRUE(Until([&] {
+    driver.Pump();
+    return f10->RichEdit1->Text().find(own) != std::string::npos;
+  })) << "the F10 text never came";
+  driver.Pump();
+  ASSERT_TRUE(DrawnStartingWith(f10, code));
+
+  // The contract moves.
+  const std::string fresh = NextTable(0);
+  RequestOperations().RequestNameTable(0);
+  ASSERT_TRUE(Took(0, fresh)) << "no new name table";
+  EXPECT_EQ(view->Instrument(), Contract(0, code));
+  EXPECT_TRUE(DrawnStartingWith(f10, code));
+  EXPECT_NE(f10->RichEdit1->Text().find(own), std::string::npos);
+
+  // The contract leaves the table.
+  const std::string later = NextTable(0, code);
+  RequestOperations().RequestNameTable(0);
+  ASSERT_TRUE(Took(0, later)) << "no new name table";
+  ASSERT_EQ(view, FindView(VIEW_F10));
+  EXPECT_EQ(view->Instrument(), STKPTR(0, 0, 0));
+  EXPECT_FALSE(DrawnStartingWith(f10, code)) << "the band still names the contract that left";
+  EXPECT_TRUE(DrawnStartingWith(f10, later)) << "the band does not show the no-instrument handle's entry";
+  EXPECT_EQ(f10->RichEdit1->Text().find(own), std::string::npos) << "the text of the contract that left is still shown";
+  Shot(f10, "f10_whose_contract_left_the_table");
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // the order entry's contract box moves the active quote board's current row (and a chart
 // shows it) while "同步切换行情窗口中的合约" is on, and leaves them alone while it is off;
 // the function keys stay the hot-key commands on a chart or the board and select the
-// trading pages only with the focus inside the panel.
+// trading pages only with the focus inside the panel. The order entry keeps its contract
+// when the daily name tables move every instrument index of markets 0 and 1.
 #include <string>
 
 #include "frame/ViewCommands.h"
@@ -116,6 +117,42 @@ TEST_F(RoadTradingKeys, ContractChosenInTheOrderEntryMovesTheActiveBoardAndChart
   ASSERT_NE(chart, nullptr);
   ASSERT_EQ(chart->Instrument().index, IndexOf(third));
   ExpectChartFollows(chart, fourth, "order_entry_sync_tech_chart");
+}
+
+// The daily name tables of markets 0 and 1 each list a new contract ahead of the others,
+// so that every instrument index of those markets moves, while the trader types the volume
+// in the order entry with the board the active view: the order entry keeps its contract of
+// the trading market and the focus, and a contract chosen in it afterwards still moves the
+// board's current row.
+TEST_F(RoadTradingKeys, RoadTheOrderEntryKeepsItsContractAcrossNewNameTables) {
+  ASSERT_GE(account.contracts.size(), 2u);
+  const std::string first = account.contracts[0].code, second = account.contracts[1].code;
+  StartOnTheBoard(second);
+  if (HasFatalFailure()) return;
+  ChooseInEntry(first);
+  TOrderEntry *entry = Panel()->OrderEntry();
+  ASSERT_NE(entry, nullptr);
+  const STKPTR held(sim::kBrokerContractMarket, 0, static_cast<WORD>(IndexOf(first)));
+  ASSERT_EQ(entry->OrderInstrument(), held);
+  ASSERT_EQ(entry->Shown().contract->Text(), first);
+  TWinControl *volume = entry->Shown().volume;
+  volume->SetFocus();
+  driver.Pump();
+  ASSERT_TRUE(volume->Focused());
+  for (const int market : {0, 1}) {
+    SCOPED_TRACE(market);
+    const std::string fresh = NextTable(market);
+    RequestOperations().RequestNameTable(market);
+    ASSERT_TRUE(Took(market, fresh)) << "no new name table";
+    EXPECT_EQ(entry->OrderInstrument(), held);
+    EXPECT_EQ(entry->Shown().contract->Text(), first);
+    EXPECT_TRUE(volume->Focused()) << "the new table took the focus from the order entry";
+  }
+  TReport *board = Board();
+  ASSERT_NE(board, nullptr);
+  ChooseInEntry(second);
+  EXPECT_EQ(entry->OrderInstrument().index, IndexOf(second));
+  EXPECT_EQ(board->DrawGrid1->Row(), BoardRow(board, second));
 }
 
 TEST_F(RoadTradingKeys, FunctionKeysSelectTradingPagesOnlyInsideThePanel) {

@@ -1,7 +1,7 @@
-// The views of the live tests: the real page, quote board and alert windows on the frame's
-// recording parts, and as the page's trend chart kind a stand-in that takes the instrument the
-// linked views are offered and records its mode switches (the trend chart is a view of its
-// own).
+// The views of the live tests: the real page, quote board, alert and information windows on
+// the frame's recording parts, and as the page's trend chart kind a stand-in that takes the
+// instrument the linked views are offered and records its mode switches (the trend chart is a
+// view of its own).
 #pragma once
 
 #include "frame/FrameMessages.h"
@@ -10,6 +10,7 @@
 #include "pages/PageServices.h"
 #include "pages/tests/StandInChildView.h"
 #include "quoteviews/AlertWindowsPart.h"
+#include "quoteviews/TInfoLinkDlg.h"
 #include "quoteviews/TReport.h"
 
 class LiveTrendView : public StandInChildView, public IChartView {
@@ -34,8 +35,9 @@ class LiveTrendView : public StandInChildView, public IChartView {
 };
 
 
-// The frame's services for the live tests (the program's page, board and alert windows, the
-// rest recording) and the stand-in trend chart; view kinds of the caller's own are
+// The frame's services for the live tests (the program's page, board, alert windows and
+// information windows (the information-mine window, the open instrument chooser), the rest
+// recording) and the stand-in trend chart; view kinds of the caller's own are
 // registered afterwards.
 inline void UseLiveViewServices() {
   FrameServices services = RecordingFrameServices();
@@ -43,6 +45,7 @@ inline void UseLiveViewServices() {
   AddPageServices(services);
   AddReportServices(services);
   AddAlertWindowServices(services);
+  AddInfoWindowServices(services);
   SetFrameServices(services);
   RegisterViewClass<LiveTrendView>(VIEW_TREND);
 }

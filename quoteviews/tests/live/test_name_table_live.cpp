@@ -11,6 +11,9 @@
 //   - 修改 → 取消 while the subscription is rebuilt: the alert still fires on the next quote.
 //   - 查看走势 of the fired-alert window while a question of the program is up switches no
 //     chart; it does once the question is answered.
+//   - The instrument chooser of 添加 keeps the contract chosen before the table arrived in
+//     it; the information-mine window stays on its contract (or lists nothing once its
+//     contract left).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,6 +43,7 @@
 #include "quoteviews/TAlarmWin.h"
 #include "quoteviews/TAlartfm.h"
 #include "quoteviews/TEdtBlk.h"
+#include "quoteviews/TInfoLinkDlg.h"
 #include "quoteviews/TModiBk.h"
 #include "quoteviews/TModifyAlert.h"
 #include "quoteviews/TReport.h"
@@ -188,6 +192,19 @@ class NameTableLiveTest : public ConnectedFrameTest {
     return form;
   }
   TModifyAlert *AlertEditor() { return Dialog<TModifyAlert>("alert editor"); }
+  // In the instrument chooser in front: the market's entry clicked, then the contract's
+  // cell; the chooser (null, after a failure, when none is in front).
+  TSelStockDlg *PickInChooser(const std::string &code) {
+    TSelStockDlg *picker = Dialog<TSelStockDlg>("instrument chooser");
+    if (picker == nullptr) return nullptr;
+    const RECT entry = picker->ListBox1->ItemRect(kMarket);
+    driver.Click(picker->ListBox1, POINT{entry.left + 10, (entry.top + entry.bottom) / 2});
+    const int i = Contract(code).index;
+    const RECT cell = picker->StringGrid1->CellRect(i % 4, i / 4);
+    driver.Click(picker->StringGrid1, POINT{cell.left + 10, (cell.top + cell.bottom) / 2});
+    EXPECT_TRUE(picker->chosen.SameAs(Contract(code)));
+    return picker;
+  }
   TModiBk *MemberEditor() { return Dialog<TModiBk>("member editor"); }
   bool Subscribes(const STKPTR &stk) const {
     const auto s = Subscribed();
@@ -241,14 +258,8 @@ TEST_F(NameTableLiveTest, TheAlertEditorKeepsItsContractAcrossANewNameTable) {
         {"预警设置 添加", 6,
          [&](const std::string &code, const std::function<void()> &editor) {
            driver.AnswerNextModal([&] {
-             auto *picker = dynamic_cast<TSelStockDlg *>(driver.ActiveForm());
-             if (picker == nullptr) return ADD_FAILURE() << "no instrument chooser";
-             const RECT entry = picker->ListBox1->ItemRect(kMarket);
-             driver.Click(picker->ListBox1, POINT{entry.left + 10, (entry.top + entry.bottom) / 2});
-             const int i = Contract(code).index;
-             const RECT cell = picker->StringGrid1->CellRect(i % 4, i / 4);
-             driver.Click(picker->StringGrid1, POINT{cell.left + 10, (cell.top + cell.bottom) / 2});
-             EXPECT_TRUE(picker->chosen.SameAs(Contract(code)));
+             TSelStockDlg *picker = PickInChooser(code);
+             if (picker == nullptr) return;
              driver.AnswerNextModal(editor);
              driver.Click(picker->Button1);
            });
@@ -569,6 +580,110 @@ TEST_F(NameTableLiveTest, TheFiredAlertsChartWaitsForAQuestionOfTheProgram) {
     EXPECT_TRUE(chart->attributes.stk.SameAs(watched));
     EXPECT_FALSE(AlarmWin->Visible());
     list->Hide();
+  });
+}
+
+// The instrument chooser of 预警设置's 添加, open while a new name table arrives: the cell
+// chosen before stays chosen on its contract (the members listed again as the block store
+// has them), and the alert editor opens on that contract; a contract that left the table
+// meanwhile is chosen no more, and 确定 opens no editor.
+TEST_F(NameTableLiveTest, TheInstrumentChooserKeepsItsChoiceAcrossANewNameTable) {
+  RunProgram([&](TMFrame &f) {
+    ASSERT_NE(AlarmEngine, nullptr);
+    TAlartfm *list = ShowAlertList(f);
+    ASSERT_NE(list, nullptr);
+    const struct Case {
+      const char *name;
+      bool left;
+    } cases[] = {{"its contract moved", false}, {"its contract left the table", true}};
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::string code = CodeOf(STKPTR(kMarket, 0, 6));
+      bool editorOpened = false;
+      driver.AnswerNextModal([&] {
+        TSelStockDlg *picker = PickInChooser(code);
+        if (picker == nullptr) return;
+        if (!NewNameTable(c.left ? code : "")) return driver.Click(picker->Button2);
+        if (c.left) {
+          EXPECT_TRUE(picker->chosen.IsEmpty());
+          // 确定 on another contract would open an editor no one answers.
+          if (!picker->chosen.IsEmpty()) return driver.Click(picker->Button2);
+        } else {
+          EXPECT_TRUE(picker->chosen.SameAs(Contract(code)));
+          const STKNAME *e = TDataIO::GetNameEntry(Contract(code).Packed());
+          ASSERT_NE(e, nullptr);
+          EXPECT_EQ(picker->StringGrid1->Cells(picker->StringGrid1->Col(), picker->StringGrid1->Row()),
+                    std::string(e->name, strnlen(e->name, sizeof e->name)))
+              << "the cell selected is not the chosen contract's";
+          driver.AnswerNextModal([&] {
+            TModifyAlert *editor = AlertEditor();
+            if (editor == nullptr) return;
+            editorOpened = true;
+            EXPECT_NE(editor->Label1->Caption().find("(" + code + ")"), std::string::npos) << editor->Label1->Caption();
+            driver.Click(editor->Button2);
+          });
+        }
+        driver.Click(picker->Button1);
+      });
+      driver.Click(list->BAdd);
+      driver.Pump();
+      EXPECT_EQ(editorOpened, !c.left);
+      EXPECT_EQ(AlertOn(code), -1) << "an alert was added";
+    }
+  });
+}
+
+// The information-mine window of a contract through new name tables: it stays on its
+// contract, keeps its list, and a double click on an item asks the server for that
+// contract's item; once its contract has left the table it lists nothing.
+TEST_F(NameTableLiveTest, TheInformationMineWindowStaysOnItsContract) {
+  constexpr int kIndex = 5;
+  peer.EditData([](sim::quote::GeneratedQuoteData &d) {
+    std::vector<sim::quote::WireBaseIndex> mines;
+    for (int i = 0; i < 3; ++i) {
+      sim::quote::WireBaseIndex r{};
+      r.date = 20240501 + static_cast<uint32_t>(i);
+      r.time = 93000;
+      std::snprintf(r.title, sizeof r.title, "公告%d", i);
+      std::snprintf(r.key, sizeof r.key, "K-%d", i);
+      r.start = i * 14;
+      r.length = 14;
+      mines.push_back(r);
+    }
+    d.SetBase(kMarket, kIndex, 2, mines, "第零条公告内容第一条公告内容第二条公告内容");
+  });
+  RunProgram([&](TMFrame &) {
+    const STKPTR stk(kMarket, 0, kIndex);
+    const std::string code = CodeOf(stk);
+    // The chart's command, and the kind-2 index asked for as the chart asks for it.
+    ShowInfoMine(2, -1, stk);
+    ASSERT_NE(InfoLinkDlg, nullptr);
+    EXPECT_TRUE(RequestOperations().RequestBaseIndex(kMarket, kIndex, 2, 0));
+    ASSERT_TRUE(Until([&] { return InfoLinkDlg->ListBox1->Items()->Count() == 3; }));
+    const std::string newest = InfoLinkDlg->ListBox1->Items()->Strings(0);
+
+    ASSERT_TRUE(NewNameTable());
+    EXPECT_TRUE(InfoLinkDlg->stk.SameAs(Contract(code)));
+    ASSERT_EQ(InfoLinkDlg->ListBox1->Items()->Count(), 3);
+    EXPECT_EQ(InfoLinkDlg->ListBox1->Items()->Strings(0), newest);
+    // A double click on the newest item asks for the item of the window's contract.
+    const size_t before = peer.FramesOf(sim::quote::kReqBaseSection).size();
+    const RECT item = InfoLinkDlg->ListBox1->ItemRect(0);
+    driver.DoubleClick(InfoLinkDlg->ListBox1, POINT{item.left + 10, (item.top + item.bottom) / 2});
+    ASSERT_TRUE(Until([&] { return peer.FramesOf(sim::quote::kReqBaseSection).size() > before; }));
+    const sim::quote::LoggedFrame asked = peer.FramesOf(sim::quote::kReqBaseSection).back();
+    ASSERT_EQ(asked.body.size(), sizeof(sim::quote::WireBaseTextRequest));
+    sim::quote::WireBaseTextRequest q;
+    std::memcpy(&q, asked.body.data(), sizeof q);
+    EXPECT_EQ(q.market, kMarket);
+    EXPECT_EQ(sim::quote::CodeText(q.code, sizeof q.code), code) << "the item of another contract was asked for";
+    driver.PressKey("Esc");
+    driver.Pump();
+
+    ASSERT_TRUE(NewNameTable(code));
+    EXPECT_TRUE(InfoLinkDlg->stk.IsEmpty());
+    EXPECT_EQ(InfoLinkDlg->ListBox1->Items()->Count(), 0) << "the window still lists the items of a contract that left";
+    InfoLinkDlg->Hide();
   });
 }
 
