@@ -356,6 +356,19 @@ BLOCKINFO *TBlockGroup::FindListedBlock(int number, const char *name, int kind) 
   return FindBlockByName(name, kind);
 }
 
+HeldBlock HeldBlock::Of(int number) {
+  HeldBlock held;
+  held.number = number;
+  if (const BLOCKINFO *b = TBlockGroup::GetBlock(number)) {
+    held.kind = b->kind;
+    std::memcpy(held.name, b->name, sizeof held.name);
+    held.name[sizeof held.name - 1] = '\0';
+  }
+  return held;
+}
+
+BLOCKINFO *HeldBlock::Find() const { return name[0] ? TBlockGroup::FindListedBlock(number, name, kind) : nullptr; }
+
 BLOCKGROUP *TBlockGroup::FindUserGroup() {
   for (int i = groupCount - 1; i >= 0; --i) {
     if (groups[i].kind == GROUP_USER) return &groups[i];

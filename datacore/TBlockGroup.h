@@ -189,3 +189,19 @@ class TBlockGroup {
 
 // Said once per run when the user blocks cannot be written.
 extern const char *const kBlockSaveFailedText;  // "无法保存板块文件blocks.ini，本次的修改没有存入文件。  "
+
+// A block held across a wait (a dialog, a question, a popup menu) or kept by a view: its
+// number with the name and kind it had then. A new name table rebuilds the block store
+// (TBlockGroup::Load), which may give the block another number and its number to another
+// block; Find gives the block of that name and kind in the store of now.
+struct HeldBlock {
+  int number = -1;
+  BYTE kind = 0;
+  char name[16] = {};
+
+  // Block `number` as the store has it now (no name when it is not in use).
+  static HeldBlock Of(int number);
+  // The block in use of that name and kind: block `number` while it still is that one,
+  // else the first such block; null when there is none (or nothing was held).
+  BLOCKINFO *Find() const;
+};

@@ -230,13 +230,7 @@ void TMultiViewMain::RememberBoardTabs(const MVCDATA_12 &data) {
   saved = BoardTabNames{};
   saved.loadCount = TBlockGroup::loadCount;
   const int tabs = static_cast<int>(std::min<DWORD>(data.tabCount, kMaxBoardTabs));
-  for (int i = 0; i < tabs; ++i) {
-    if (const BLOCKINFO *b = TBlockGroup::GetBlock(data.tabs[i])) {
-      std::memcpy(saved.names[i], b->name, sizeof saved.names[i]);
-      saved.names[i][sizeof saved.names[i] - 1] = '\0';
-      saved.kinds[i] = b->kind;
-    }
-  }
+  for (int i = 0; i < tabs; ++i) saved.blocks[i] = HeldBlock::Of(data.tabs[i]);
 }
 
 void TMultiViewMain::FollowBoardTabs(MVCDATA_12 *data) {
@@ -251,15 +245,15 @@ void TMultiViewMain::FollowBoardTabs(MVCDATA_12 *data) {
   DWORD current = data->blockNo;
   bool currentFound = false;
   for (int i = 0; i < tabs; ++i) {
-    const BLOCKINFO *b = TBlockGroup::FindListedBlock(data->tabs[i], saved.names[i], saved.kinds[i]);
+    const BLOCKINFO *b = saved.blocks[i].Find();
     if (!b) continue;
     if (!currentFound && data->tabs[i] == data->blockNo) {
       current = static_cast<DWORD>(b->number);
       currentFound = true;
     }
     data->tabs[kept] = static_cast<WORD>(b->number);
-    std::memmove(saved.names[kept], saved.names[i], sizeof saved.names[kept]);
-    saved.kinds[kept] = saved.kinds[i];
+    saved.blocks[kept] = saved.blocks[i];
+    saved.blocks[kept].number = b->number;
     ++kept;
   }
   for (int i = kept; i < kMaxBoardTabs; ++i) data->tabs[i] = 0;

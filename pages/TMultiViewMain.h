@@ -29,6 +29,7 @@
 #include <unordered_map>
 
 #include "datacore/ReplyViews.h"
+#include "datacore/TBlockGroup.h"
 #include "elib/EArray.h"
 #include "forms/TForm.h"
 #include "frame/MainFrame.h"
@@ -222,8 +223,7 @@ class TMultiViewMain : public TForm, public IPageHost, private IReplyViews {
   IMainFrame &frame_;
   struct BoardTabNames {
     unsigned loadCount = 0;  // TBlockGroup::loadCount the numbers belong to
-    char names[kMaxBoardTabs][16] = {};
-    BYTE kinds[kMaxBoardTabs] = {};
+    HeldBlock blocks[kMaxBoardTabs];
   };
   std::unordered_map<const MVCDATA_12 *, BoardTabNames> boardTabNames_;
   RECT dragLine_{0, 0, 0, 0};  // the span of the line last drawn (the axis part unused)

@@ -27,19 +27,6 @@ void CopyMembers(BLOCKINFO *b, const BLOCKINFO &image) {
 
 }  // namespace
 
-HeldBlock HeldBlock::Of(int number) {
-  HeldBlock held;
-  held.number = number;
-  if (const BLOCKINFO *b = TBlockGroup::GetBlock(number)) {
-    held.kind = b->kind;
-    std::memcpy(held.name, b->name, sizeof held.name);
-    held.name[sizeof held.name - 1] = '\0';
-  }
-  return held;
-}
-
-BLOCKINFO *HeldBlock::Find() const { return name[0] ? TBlockGroup::FindListedBlock(number, name, kind) : nullptr; }
-
 void ShowBlockGone(HWND owner, const HeldBlock &block) {
   char text[96];
   std::snprintf(text, sizeof text, kBlockGoneFormat, block.name);

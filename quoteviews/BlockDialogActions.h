@@ -25,22 +25,6 @@ extern const char *const kDeleteBlockQuestion;   // "确实要删除选中的板
 
 extern const char *const kBlockGoneFormat;       // "板块“%s”已不存在。  " (title "提示")
 
-// A block held across a wait (a dialog, a question, a popup menu): its number with the name
-// and kind it had then. A new name table rebuilds the block store (TBlockGroup::Load),
-// which may give the block another number and its number to another block; Find gives the
-// block of that name and kind in the store of now.
-struct HeldBlock {
-  int number = -1;
-  BYTE kind = 0;
-  char name[16] = {};
-
-  // Block `number` as the store has it now (no name when it is not in use).
-  static HeldBlock Of(int number);
-  // The block in use of that name and kind: block `number` while it still is that one,
-  // else the first such block; null when there is none (or nothing was held).
-  BLOCKINFO *Find() const;
-};
-
 // Shows kBlockGoneFormat for a held block that is gone (title "提示").
 void ShowBlockGone(HWND owner, const HeldBlock &block);
 

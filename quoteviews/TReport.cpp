@@ -107,7 +107,7 @@ TReport::TReport(TMultiViewMain *owner, TreeNode *place, ViewHistory *givenHisto
     }
   }
   tabsLoadCount_ = TBlockGroup::loadCount;
-  for (int i = 0; i < tabCount; ++i) RememberTabBlock(i);
+  for (int i = 0; i < tabCount; ++i) tabHeld[i] = HeldBlock::Of(tabBlocks[i]);
   SyncAttributeTabs();
 
   // 5.-7.
@@ -280,21 +280,11 @@ int TReport::FindTab(int block) const {
   return -1;
 }
 
-void TReport::RememberTabBlock(int i) {
-  const BLOCKINFO *b = TBlockGroup::GetBlock(tabBlocks[i]);
-  std::memset(tabNames[i], 0, sizeof tabNames[i]);
-  tabKinds[i] = 0;
-  if (b == nullptr) return;
-  std::memcpy(tabNames[i], b->name, sizeof tabNames[i]);
-  tabNames[i][sizeof tabNames[i] - 1] = '\0';
-  tabKinds[i] = b->kind;
-}
-
 int TReport::AppendTab(int block) {
   char caption[32] = "";
   if (const BLOCKINFO *b = TBlockGroup::GetBlock(block)) TabCaption(b, caption, sizeof caption);
+  tabHeld[tabCount] = HeldBlock::Of(block);
   tabBlocks[tabCount++] = static_cast<WORD>(block);
-  RememberTabBlock(tabCount - 1);
   Tabs->Tabs()->Add(caption);
   SyncAttributeTabs();
   return tabCount - 1;
@@ -304,13 +294,11 @@ void TReport::RemoveTab(int index) {
   if (index < 0 || index >= tabCount) return;
   for (int i = index; i + 1 < tabCount; ++i) {
     tabBlocks[i] = tabBlocks[i + 1];
-    std::memcpy(tabNames[i], tabNames[i + 1], sizeof tabNames[i]);
-    tabKinds[i] = tabKinds[i + 1];
+    tabHeld[i] = tabHeld[i + 1];
   }
   --tabCount;
   tabBlocks[tabCount] = 0;
-  std::memset(tabNames[tabCount], 0, sizeof tabNames[tabCount]);
-  tabKinds[tabCount] = 0;
+  tabHeld[tabCount] = HeldBlock();
   // The strip keeps its mark on the tab it showed (the tabs after the removed one move
   // left); on the removed tab itself it marks the current tab, if any.
   int marked = Tabs->TabIndex();
@@ -344,16 +332,14 @@ bool TReport::FollowBlockStore() {
   auto change = Tabs->OnChange;
   Tabs->OnChange = nullptr;
   for (int i = 0; i < tabCount; ++i) {
-    const BLOCKINFO *b = TBlockGroup::FindListedBlock(tabBlocks[i], tabNames[i], tabKinds[i]);
+    const BLOCKINFO *b = tabHeld[i].Find();
     if (b == nullptr) {
       if (onStrip && kept < Tabs->Tabs()->Count()) Tabs->Tabs()->Delete(kept);
       continue;
     }
     tabBlocks[kept] = static_cast<WORD>(b->number);
-    if (kept != i) {
-      std::memcpy(tabNames[kept], tabNames[i], sizeof tabNames[kept]);
-      tabKinds[kept] = tabKinds[i];
-    }
+    tabHeld[kept] = tabHeld[i];
+    tabHeld[kept].number = b->number;
     if (onStrip) {
       char caption[32];
       TabCaption(b, caption, sizeof caption);
@@ -365,8 +351,7 @@ bool TReport::FollowBlockStore() {
   Tabs->OnChange = change;
   for (int i = kept; i < tabCount; ++i) {
     tabBlocks[i] = 0;
-    std::memset(tabNames[i], 0, sizeof tabNames[i]);
-    tabKinds[i] = 0;
+    tabHeld[i] = HeldBlock();
   }
   tabCount = kept;
   currentTab = current;
@@ -746,7 +731,7 @@ void TReport::Notify(int code, const STKPTR &stk, DWORD param, LPARAM extra) {
       const BLOCKINFO *b = TBlockGroup::GetBlock(block);
       if (tab >= 0 && b != nullptr) {
         // A renamed block keeps its number: its tab takes the new name.
-        RememberTabBlock(tab);
+        tabHeld[tab] = HeldBlock::Of(block);
         if (tab < Tabs->Tabs()->Count()) {
           char caption[32];
           TabCaption(b, caption, sizeof caption);

@@ -261,8 +261,7 @@ class TReport : public TChildView, public IQuoteBoardView {
   WORD tabBlocks[kMaxTabs] = {};
   // Each tab's block by name and kind as well: a block store made again (a new name table)
   // numbers the blocks afresh, and the tabs find theirs by these.
-  char tabNames[kMaxTabs][16] = {};
-  BYTE tabKinds[kMaxTabs] = {};
+  HeldBlock tabHeld[kMaxTabs];
   int tabCount = 0;
   int currentTab = -1;
   WORD tick = 0;
@@ -284,8 +283,6 @@ class TReport : public TChildView, public IQuoteBoardView {
   void SetOrderContract(const STKPTR &stk);
   // The tab caption of a block: its name without a trailing "市场".
   static void TabCaption(const BLOCKINFO *block, char *out, size_t outSize);
-  // Tab i's name and kind taken from its block.
-  void RememberTabBlock(int i);
   // After the block store was made again: every tab's block found again by its name (tabs
   // whose block is gone are dropped), the shown block's descriptor with it. True when it
   // was made again since the tabs were last numbered.
