@@ -4,9 +4,9 @@
 #   A static library of every *.cpp directly in the calling folder. The folder's parent
 #   is on the include path, so code includes "elib/EArray.h", "platform/Files.h".
 #
-# norvon_tests(<name> [DEPS <targets>...])
+# norvon_tests(<name> [ALONE] [DEPS <targets>...])
 #   One GoogleTest program <name>_tests of every *.cpp in the folder's tests/, registered
-#   with CTest test by test. Tests run in the build's tests/ folder. Every test program
+#   with CTest by norvon_discover_tests (below). Tests run in the build's tests/ folder. Every test program
 #   compiles against one precompiled header (GoogleTest and the standard headers nearly
 #   every test file includes), built once by norvon_test_pch and reused, which saves most
 #   of each test file's parsing.
@@ -74,7 +74,7 @@ function(norvon_tests name)
   if(NOT NORVON_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "ALONE" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(NOT srcs)
     return()
@@ -91,12 +91,53 @@ function(norvon_tests name)
   norvon_test_pch_for(${name}_tests)
   target_link_libraries(${name}_tests PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR})
+  if(ARG_ALONE)
+    norvon_discover_tests(${name}_tests PREFIX "${name}." ALONE)
+  else()
+    norvon_discover_tests(${name}_tests PREFIX "${name}.")
+  endif()
+endfunction()
+
+# The test command runs the short tests of one suite in one process (cmake/NorvonTestGroups.cmake):
+# NORVON_TEST_GROUP tests at most. 1 registers each test alone, by its own name.
+set(NORVON_TEST_GROUP 16 CACHE STRING "Tests of one suite run in one test process, at most")
+
+# norvon_discover_tests(<target> PREFIX <prefix> [ALONE] [PROPERTIES <name> <value>...])
+#   Registers the tests of a GoogleTest program with CTest when CTest starts, in groups of
+#   one suite's tests; ALONE: each test alone, for the programs whose tests run the program
+#   or its frame in-process against the peers and displays: they take seconds each, and
+#   what one leaves in the process (links, the program's globals) must not meet the next.
+#   Tests run in the build's tests/ folder, each with a time-out of 300 seconds.
+function(norvon_discover_tests target)
+  cmake_parse_arguments(ARG "ALONE" "PREFIX" "PROPERTIES" ${ARGN})
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name}_tests
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    DISCOVERY_MODE PRE_TEST
-    TEST_PREFIX "${name}."
-    PROPERTIES TIMEOUT 300)
+  set(group ${NORVON_TEST_GROUP})
+  if(ARG_ALONE)
+    set(group 1)
+  endif()
+  set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_groups.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_groups_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"if(EXISTS [==[$<TARGET_FILE:${target}>]==])
+  if(NOT EXISTS [==[${ctest_file}]==] OR
+     NOT [==[${ctest_file}]==] IS_NEWER_THAN [==[$<TARGET_FILE:${target}>]==] OR
+     NOT [==[${ctest_file}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
+    include([==[${PROJECT_SOURCE_DIR}/cmake/NorvonTestGroups.cmake]==])
+    norvon_write_test_groups(
+      EXECUTABLE [==[$<TARGET_FILE:${target}>]==]
+      WORKING_DIRECTORY [==[${CMAKE_BINARY_DIR}/tests]==]
+      PREFIX [==[${ARG_PREFIX}]==]
+      GROUP ${group}
+      TIMEOUT 300
+      CTEST_FILE [==[${ctest_file}]==]
+      PROPERTIES [==[${ARG_PROPERTIES}]==])
+  endif()
+  include([==[${ctest_file}]==])
+else()
+  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # norvon_bench(<name> <sources>... [DEPS <targets>...])
