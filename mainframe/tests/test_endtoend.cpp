@@ -86,8 +86,12 @@ TEST_F(EndToEndTest, TheProgramLogsInRoutesQuotesAndRepliesAndClosesCleanly) {
           if (n.code == kNotifySnapshot) return true;
         return false;
       }));
-      const auto heard = Heard(ticks);
-      EXPECT_NE(std::find(heard.begin(), heard.end(), kAgentNotifyReloaded), heard.end());
+      // The series' reload reaches the tick agent by its own message, not after the
+      // chart's notice: waited for on its own.
+      EXPECT_TRUE(Until([&] {
+        const auto heard = Heard(ticks);
+        return std::find(heard.begin(), heard.end(), kAgentNotifyReloaded) != heard.end();
+      }));
       CDataAgent::Detach(tickAgent, ticks);
       CDataAgent::Detach(barAgent, bars);
       // Closing: the default page's question answered no.
