@@ -448,8 +448,14 @@ void TTradePanel::Panel7Resize(TObject *Sender) {
     if (p.Panel13.shown) Panel13Resize(nullptr);
     if (p.Panel11.shown) Panel11Resize(nullptr);
     if (p.Panel21.shown) Panel21Resize(nullptr);
-    if (m.page >= 1 && m.page <= 8 && p.Panel13.shown && XPButton19->CanFocus()) XPButton19->SetFocus();
-    if (m.page == kPageOrderCheck && XPButton50->CanFocus()) XPButton50->SetFocus();
+    // A page the login stops at gives its 确认 the keys when it is laid out for itself (the
+    // page set, the panel shown, docked or floated); a resize of the panel (the frame's
+    // size, full screen, the splitter) leaves them where the trader put them, a view
+    // clicked meanwhile among them, as it does for the order entry below.
+    if (!Sender) {
+      if (m.page >= 1 && m.page <= 8 && p.Panel13.shown && XPButton19->CanFocus()) XPButton19->SetFocus();
+      if (m.page == kPageOrderCheck && XPButton50->CanFocus()) XPButton50->SetFocus();
+    }
     // 4.
     if (p.navigationEntry >= 0) {
       if (TTreeNode *node = XPTreeView1->Items()->Item(p.navigationEntry)) node->SetSelected(true);

@@ -4,13 +4,16 @@
 // the chart's again, not the panel's, and the panel keeps its place;
 // while one is open the keys held or typed reach nothing behind it;
 // the F10 page takes Esc and Page Down with no click; after Alt+Tab away and back (the
-// release of Alt gone to the window manager or another program) the keys work as before.
+// release of Alt gone to the window manager or another program) the keys work as before;
+// full screen on and off while the login waits on its settlement statement ends the window
+// manager's full screen and leaves the keys with the view.
 #include <string>
 #include <vector>
 
 #include "forms/TControl.h"
 #include "mainframe/FrameMenuBar.h"
 #include "mainframe/tests/desktop/DesktopLogin.h"
+#include "mainframe/tests/desktop/DesktopWmState.h"
 #include "quoteviews/TTextForm.h"
 #include "sim/quote/QuoteWire.h"
 #include "tradepanel/TTradePanel.h"
@@ -18,6 +21,7 @@
 namespace {
 
 constexpr int kTradingPage = 12;
+constexpr int kStatementPage = 1;  // the settlement statement, waiting for its 确认
 
 // Ways to leave the program with Alt+Tab and come back; Alt's release goes elsewhere.
 enum class Away {
@@ -103,9 +107,10 @@ class DesktopKeys : public DesktopLoginTest {
   }
 
   // F12, then the account, Tab, the password and Enter, and Enter on each confirmation
-  // page after it: the keys alone, as a trader types them blind. While the password goes
-  // in, no wizard shows and no text on the screen holds it.
-  void LogInBlind(DesktopUser &user) {
+  // page after it up to `untilPage` (the trading page, or one the login stops at): the
+  // keys alone, as a trader types them blind. While the password goes in, no wizard shows
+  // and no text on the screen holds it.
+  void LogInBlind(DesktopUser &user, int untilPage = kTradingPage) {
     user.Key("F12");
     ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return Panel() && Panel()->PanelVisible(); }); }))
         << "F12 showed no trading panel";
@@ -117,7 +122,7 @@ class DesktopKeys : public DesktopLoginTest {
     EXPECT_EQ(user.Ask<std::string>([&] { return Panel()->XPEdit5->Text(); }), account.password);
     ExpectPasswordHiddenOnTheScreen(user, account.password, "the trading login");
     user.Key("Return");
-    ASSERT_NO_FATAL_FAILURE(ConfirmUntilTradingPage(user, [&] { return Panel()->PageId(); }, kTradingPage));
+    ASSERT_NO_FATAL_FAILURE(ConfirmUntilTradingPage(user, [&] { return Panel()->PageId(); }, untilPage));
   }
 };
 
@@ -433,5 +438,62 @@ TEST_P(DesktopKeys, AfterFullScreenAndAFrameMessageBoxTheChartHasTheKeysAndThePa
 }
 
 INSTANTIATE_TEST_SUITE_P(Desks, DesktopKeys, ::testing::Values(Desk::kBare, Desk::kOpenbox, Desk::kIcewm), DeskName);
+
+// Full screen as the window managers show it, with the trading login stopped on a page.
+class DesktopFullScreen : public DesktopKeys {
+ protected:
+  bool FullScreen(DesktopUser &user) {
+    return user.Ask<bool>([&] { return shown->Menus()->Checked(FrameMenuFlag::FullScreen); });
+  }
+};
+
+// Logged in by keys with the settlement statement still up (its 确认 not yet pressed), a
+// click on the board, Ctrl+P twice: the second ends the window manager's full screen, the
+// frame is maximised again with the task bar shown, a typed code opens the keyboard wizard,
+// and the statement still waits for its 确认.
+TEST_P(DesktopFullScreen, CtrlPTwiceOnTheStatementPageEndsFullScreenAndACodeOpensTheWizard) {
+  const std::string code = account.contracts.front().code;
+  RunDesktop([&](DesktopUser &user) {
+    PastTheStartBox(user);
+    LogInBlind(user, kStatementPage);
+    ASSERT_TRUE(Focused(user, [&] { return Panel()->XPButton19; })) << "确认 has not the keys";
+    HWND frameWindow = user.Ask<HWND>([&] { return shown->Handle(); });
+    const unsigned long frameX = screen->XWindowOf(frameWindow);
+    auto wmFullScreen = [&] { return HasNetWmState(display.Name(), frameX, "_NET_WM_STATE_FULLSCREEN"); };
+    RECT board{};
+    HWND boardWindow = user.Ask<HWND>([&] { return ActiveViewWindow(); });
+    user.Gui([&] { GetWindowRect(boardWindow, &board); });
+    user.Click(board.left + 120, board.top + 60);
+    ASSERT_TRUE(user.Until([&] { return !Focused(user, [&] { return Panel()->Panel7; }); }))
+        << "the click left the keys in the panel; " << Describe(user);
+
+    user.Chord("Control_L", "p");
+    ASSERT_TRUE(user.Until([&] { return FullScreen(user) && wmFullScreen(); })) << "Ctrl+P did not go full screen";
+    user.Chord("Control_L", "p");
+    ASSERT_TRUE(user.Until([&] { return !FullScreen(user); })) << "the second Ctrl+P did not leave full screen; "
+                                                                 << Describe(user);
+    EXPECT_TRUE(user.Until([&] { return !wmFullScreen(); })) << "the window manager keeps the frame full screen";
+    EXPECT_TRUE(user.Until([&] {
+      return user.Ask<bool>([&] { return IsZoomed(frameWindow) != 0; }) &&
+             HasNetWmState(display.Name(), frameX, "_NET_WM_STATE_MAXIMIZED_VERT");
+    })) << "the frame is not maximised again";
+    // The task bar shows below the frame again.
+    if (GetParam() == Desk::kIcewm) {
+      const RECT place = user.XPlace(frameX);
+      const int screenHeight = user.Ask<int>([] { return GetSystemMetrics(SM_CYSCREEN); });
+      EXPECT_LT(place.bottom, screenHeight) << "the frame covers the task bar";
+    }
+
+    user.Type(code.substr(0, 2));
+    ASSERT_TRUE(user.Until([&] { return WizardShown(user); })) << "a typed code opened no wizard; " << Describe(user);
+    user.Idle(300);
+    ShotScreen(user, "statement-full-screen-twice-wizard");
+    user.Key("Escape");
+    EXPECT_TRUE(user.Until([&] { return !WizardShown(user); }));
+    EXPECT_EQ(user.Ask<int>([&] { return Panel()->PageId(); }), kStatementPage);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Desks, DesktopFullScreen, ::testing::Values(Desk::kOpenbox, Desk::kIcewm), DeskName);
 
 }  // namespace

@@ -202,6 +202,24 @@ class RoadTradingViews : public RoadTradingTest {
   // the keypad's buttons, "登录", then "确认" on each confirmation page; with `confirmCheck`
   // false it stops on the login-time order check when that comes.
   bool LogInToTrading(TTradePanel *panel, bool confirmCheck = true) {
+    if (!StartTradingLogin(panel)) return false;
+    // The login report on the first page after the login page.
+    loginReport.clear();
+    if (platform::PumpUntil([&] { return panel->PageId() != 0; }, 20000) && panel->PageId() == 2)
+      loginReport = panel->XPRichEdit1->Text();
+    if (!paneltest::ConfirmUntilTrading(*panel, true)) return false;
+    if (panel->PageId() == 9 && !confirmCheck) return true;
+    if (panel->PageId() == 9) {
+      // The login-time order check (stops kept from an earlier session): "确认" enables
+      // the automatic orders.
+      Shot(panel->Panel7, "trading_login_order_check");
+      driver.Click(panel->XPButton50);
+    }
+    return panel->PageId() == 12;
+  }
+  // The login up to its "登录": the broker server, the account typed, the password through
+  // the keypad's buttons.
+  bool StartTradingLogin(TTradePanel *panel) {
     if (!panel->PanelVisible()) driver.Click(frame->ToolButton17);
     if (!panel->PanelVisible()) panel->ToggleTradeButton();
     if (!panel->PanelVisible()) {
@@ -239,19 +257,7 @@ class RoadTradingViews : public RoadTradingTest {
       return false;
     }
     driver.Click(panel->XPButton5);
-    // The login report on the first page after the login page.
-    loginReport.clear();
-    if (platform::PumpUntil([&] { return panel->PageId() != 0; }, 20000) && panel->PageId() == 2)
-      loginReport = panel->XPRichEdit1->Text();
-    if (!paneltest::ConfirmUntilTrading(*panel, true)) return false;
-    if (panel->PageId() == 9 && !confirmCheck) return true;
-    if (panel->PageId() == 9) {
-      // The login-time order check (stops kept from an earlier session): "确认" enables
-      // the automatic orders.
-      Shot(panel->Panel7, "trading_login_order_check");
-      driver.Click(panel->XPButton50);
-    }
-    return panel->PageId() == 12;
+    return true;
   }
   // The text of the last trading login's report (its first confirmation page).
   std::string loginReport;

@@ -254,6 +254,42 @@ TEST_F(RoadFullScreen, RoadCtrlPTwiceOnTheLoginPageLeavesTheKeysWithTheView) {
   ExpectDigitsOpenTheWizard("full screen off on the login page");
 }
 
+// Logged in but not yet past the pages the login stops at (the first confirmation, then the
+// settlement statement with its 确认 not yet pressed), a click on the board takes the keys
+// from the panel: full screen on and off leaves them with the board, so the second Ctrl+P
+// ends full screen and typed digits open the wizard; the page still waits for its 确认.
+TEST_F(RoadFullScreen, RoadCtrlPTwiceOnTheLoginConfirmationPagesLeavesTheKeysWithTheView) {
+  TReport *board = ShowTradingMarket(false);
+  ASSERT_NE(board, nullptr);
+  TTradePanel *panel = Panel();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(StartTradingLogin(panel));
+  const int height = frame->Panel7->Height();
+  const struct {
+    int page;
+    const char *name;
+  } pages[] = {{2, "the login report"}, {1, "the settlement statement"}};
+  for (const auto &p : pages) {
+    SCOPED_TRACE(p.name);
+    ASSERT_TRUE(platform::PumpUntil([&] { return panel->PageId() == p.page; }, 20000)) << "page " << panel->PageId();
+    ASSERT_TRUE(panel->XPButton19->Focused()) << "确认 has not the keys";
+    ClickBoard();
+    CtrlP();
+    ASSERT_TRUE(FullScreen());
+    EXPECT_TRUE(board->DrawGrid1->Focused()) << "full screen took the keys from the board";
+    CtrlP();
+    EXPECT_FALSE(FullScreen()) << "the second Ctrl+P did not end full screen";
+    EXPECT_TRUE(board->DrawGrid1->Focused()) << "full screen off took the keys from the board";
+    ExpectDocked(height, "full screen off");
+    ExpectDigitsOpenTheWizard("full screen off");
+    Shot(frame, std::string("full_screen_off_on_page_") + std::to_string(p.page));
+    EXPECT_EQ(panel->PageId(), p.page);
+    driver.Click(panel->XPButton19);
+  }
+  ASSERT_TRUE(paneltest::ConfirmUntilTrading(*panel));
+  EXPECT_EQ(panel->PageId(), 12);
+}
+
 // A message box of the frame (指标参数 with no indicator chosen), answered with Enter: the
 // keys go back to the chart.
 TEST_F(RoadFullScreen, RoadAfterAFrameMessageBoxDigitsOpenTheWizardOverTheChart) {
