@@ -12,17 +12,9 @@
 using paneltest::PanelFrameTest;
 
 TEST_F(PanelFrameTest, OrderEntryKeysThroughTheFrame) {
-  Start();
-  Show();
+  TOrderEntry *entry = ShowClassicEntry(0);
+  ASSERT_NE(entry, nullptr);
   TTradePanel *panel = Panel();
-  ASSERT_NE(panel, nullptr);
-  Engine()->SetInstrumentLookup(paneltest::BrokerContractLookup(account_));
-  driver.Click(frame->ToolButton17);
-  ASSERT_TRUE(LogIn());
-  Params().SimpleUI = 0;
-  panel->Panel7Resize(nullptr);
-  driver.Pump();
-  TOrderEntry *entry = panel->OrderEntry();
   ASSERT_GT(TradableContracts().count, 0);
   CContractInfo &info = TradableContracts().items[0];
   info.priceTick = 2;
@@ -87,18 +79,9 @@ TEST_F(PanelFrameTest, OrderEntryKeysThroughTheFrame) {
 // A box answered in the classic layout returns the focus to the button block, so that a
 // keyboard-ordering key acts at once, without a click: "关闭交易" answered No, then "1".
 TEST_F(PanelFrameTest, KeyboardOrderingKeyAfterABoxWithoutAClick) {
-  Start();
-  Show();
+  TOrderEntry *entry = ShowClassicEntry(1);
+  ASSERT_NE(entry, nullptr);
   TTradePanel *panel = Panel();
-  ASSERT_NE(panel, nullptr);
-  Engine()->SetInstrumentLookup(paneltest::BrokerContractLookup(account_));
-  driver.Click(frame->ToolButton17);
-  ASSERT_TRUE(LogIn());
-  Params().SimpleUI = 0;
-  Params().KeyboardOp = 1;
-  panel->Panel7Resize(nullptr);
-  driver.Pump();
-  TOrderEntry *entry = panel->OrderEntry();
   ASSERT_GT(TradableContracts().count, 0);
   CContractInfo &info = TradableContracts().items[0];
   info.priceTick = 2;
@@ -130,17 +113,9 @@ TEST_F(PanelFrameTest, KeyboardOrderingKeyAfterABoxWithoutAClick) {
 // click on the panel does, wherever they were (the button block, the read-only 可开 field,
 // the position list): the digits typed next show there.
 TEST_F(PanelFrameTest, AClickOnAClassicEntryLabelThenTypedDigitsLandInTheContractBox) {
-  Start();
-  Show();
+  TOrderEntry *entry = ShowClassicEntry(0);
+  ASSERT_NE(entry, nullptr);
   TTradePanel *panel = Panel();
-  ASSERT_NE(panel, nullptr);
-  Engine()->SetInstrumentLookup(paneltest::BrokerContractLookup(account_));
-  driver.Click(frame->ToolButton17);
-  ASSERT_TRUE(LogIn());
-  Params().SimpleUI = 0;
-  panel->Panel7Resize(nullptr);
-  driver.Pump();
-  TOrderEntry *entry = panel->OrderEntry();
   ASSERT_GT(TradableContracts().count, 0);
   const CContractInfo &info = TradableContracts().items[0];
   const std::string contract(info.contract, strnlen(info.contract, 8));
