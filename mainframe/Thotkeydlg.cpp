@@ -78,6 +78,8 @@ Thotkeydlg::Thotkeydlg(TComponent *owner) : TForm(owner) {
   Memo1->SetBounds(8, 8, 384, 348);
   Memo1->SetReadOnly(true);
   Memo1->SetScrollBars(ssVertical);
+  // The text is only read: Enter and Esc are 确定's (the default and the cancel button).
+  Memo1->SetWantReturns(false);
   Memo1->SetText(HelpText());
 
   XPButton2 = new TXPButton(this);
@@ -92,6 +94,7 @@ Thotkeydlg::Thotkeydlg(TComponent *owner) : TForm(owner) {
   XPButton1->SetCaption("确定");
   XPButton1->SetBounds(312, 366, 80, 24);
   XPButton1->SetDefault(true);
+  XPButton1->SetCancel(true);
   XPButton1->OnClick = Method(this, &Thotkeydlg::XPButton1Click);
 }
 

@@ -1,5 +1,6 @@
 // Thotkeydlg ("快捷键说明"): the fixed list of the system's default hot keys, beside the frame
-// (always on top, not modal). "确定" closes it; "自定义快捷键" runs the frame's "热键定义(&H)".
+// (always on top, not modal), a text that is only read. "确定" (also Enter and Esc) closes it;
+// "自定义快捷键" runs the frame's "热键定义(&H)".
 //
 // GUI thread only.
 #pragma once
@@ -20,7 +21,7 @@ class Thotkeydlg : public TForm {
   static std::string HelpText();
 
   TXPMemo *Memo1;
-  TXPButton *XPButton1;  // "确定"
+  TXPButton *XPButton1;  // "确定", the default and the cancel button
   TXPButton *XPButton2;  // "自定义快捷键"
   // Runs the frame's hot-key editor command.
   std::function<void()> onCustomise;

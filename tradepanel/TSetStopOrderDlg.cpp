@@ -384,8 +384,9 @@ void TSetStopOrderDlg::XPButton3Click(TObject *) {
                                   "·与现价最接近的止损止盈单的数量将被下调。\n\n如需手工调整，请点击“取消”。  ",
                                   "警告", MB_OKCANCEL | MB_ICONWARNING | MB_TOPMOST);
     if (answer != IDOK) {
-      // The trader adjusts by hand: the keys go back to the price that was set.
-      updownnumbers::FocusAndSelect(PriceSet(stop) ? XPPriceEdit1 : XPPriceEdit3);
+      // The trader adjusts by hand: the keys go to the quantity that was declined, so the
+      // digits typed next lower it and leave the prices as they are.
+      updownnumbers::FocusAndSelect(XPEdit1);
       return;
     }
     WriteTradeLog('s', "止损止盈数量超过持仓数量，已自动调整。", 1);

@@ -106,6 +106,66 @@ TEST_F(FrameDialogsTest, HotKeyHelpIsShownByTheItemAndClosedByItsSecondPress) {
   EXPECT_TRUE(help->Visible());
 }
 
+// The help is a fixed text to read: keys typed into it, whatever the caret or the selection,
+// leave it as it was, and Esc closes it as 确定 does (so does Enter, 确定 being the default).
+TEST_F(FrameDialogsTest, HotKeyHelpTakesNoTypingAndClosesWithEsc) {
+  Choose("帮助/快捷键(&K)");
+  auto *help = dynamic_cast<Thotkeydlg *>(Menus()->HotKeyHelp());
+  ASSERT_NE(help, nullptr);
+  driver.Pump();
+  ASSERT_EQ(GetFocus(), help->Memo1->Handle()) << "the help's text does not hold the keys";
+  const std::string text = Thotkeydlg::HelpText();
+  ASSERT_EQ(help->Memo1->Text(), text);
+  struct Typing {
+    const char *name;
+    const char *keys;   // pressed first (a caret move or a selection), or null
+    const char *typed;  // then typed, or null
+    const char *after;  // then pressed, or null
+  };
+  const Typing typings[] = {
+      {"text at the start", nullptr, "abc 123 中文", nullptr},
+      {"text at the end", "Ctrl+End", "9", nullptr},
+      {"over the whole text selected", "Ctrl+A", "9", nullptr},
+      {"deleting a selection", "Ctrl+A", nullptr, "Del"},
+      {"deleting back", "Down", nullptr, "BkSp"},
+      {"cutting", "Ctrl+A", nullptr, "Ctrl+X"},
+      {"pasting what was cut", "Ctrl+End", nullptr, "Ctrl+V"},
+      {"undoing", nullptr, nullptr, "Ctrl+Z"},
+  };
+  for (const Typing &t : typings) {
+    SCOPED_TRACE(t.name);
+    if (t.keys) ASSERT_TRUE(driver.PressKey(t.keys));
+    if (t.typed) driver.TypeText(t.typed);
+    if (t.after) ASSERT_TRUE(driver.PressKey(t.after));
+    driver.Pump();
+    EXPECT_EQ(help->Memo1->Text(), text);
+    EXPECT_TRUE(help->Visible());
+    EXPECT_EQ(Menus()->HotKeyHelp(), help);
+  }
+  ASSERT_TRUE(driver.SavePng(help, Png("hotkey_help_typed.png")));
+  struct Closing {
+    const char *key;
+    bool inText;  // the keys in the text, else on "自定义快捷键"
+  };
+  const Closing closings[] = {{"Esc", true}, {"Esc", false}, {"Enter", true}};
+  for (const Closing &c : closings) {
+    TWinControl *keys = c.inText ? static_cast<TWinControl *>(help->Memo1) : help->XPButton2;
+    SCOPED_TRACE(std::string(c.key) + " in " + keys->Name());
+    if (!help->Visible()) Choose("帮助/快捷键(&K)");
+    ASSERT_EQ(Menus()->HotKeyHelp(), help);
+    ASSERT_TRUE(help->Visible());
+    keys->SetFocus();
+    ASSERT_TRUE(driver.PressKey(c.key));
+    driver.Pump();
+    EXPECT_FALSE(help->Visible());
+    EXPECT_EQ(help->Memo1->Text(), text);
+  }
+  // The next press of the item shows it again.
+  if (!help->Visible()) Choose("帮助/快捷键(&K)");
+  ASSERT_EQ(Menus()->HotKeyHelp(), help);
+  EXPECT_TRUE(help->Visible());
+}
+
 TEST_F(FrameDialogsTest, HotKeyEditorFormatsBindingsAndAsksAboutWhatItCannotRead) {
   std::unique_ptr<TSetHotkeyDlg> d(NewForm<TSetHotkeyDlg>(frame));
   ASSERT_NE(HotKeyTable[0].commandId, 0);

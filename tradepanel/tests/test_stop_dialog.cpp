@@ -272,26 +272,31 @@ TEST_F(StopDialogTest, RefusalsKeepTheDialogOpenAndAddNothing) {
   }
 }
 
-// After each refusal of "添加" the keys wait in the field at fault with its text selected, so
-// the digits the trader types next replace what was refused: the stop-loss for a missing or
-// zero price and after Cancel on the adjustment question, the take-profit it names, the
-// quantity past its range.
-TEST_F(StopDialogTest, AfterARefusalTheTypedDigitsGoIntoTheFieldAtFault) {
+// After each box of "添加" the keys wait in the field the trader must change, its text
+// selected, so the digits typed next replace it and no other field: the stop-loss for a
+// missing, zero or refused stop, the take-profit it names, the quantity refused, and the
+// quantity after Cancel on the adjustment question (the trader lowers it by hand).
+TEST_F(StopDialogTest, AfterABoxTheTypedDigitsGoIntoTheFieldToChange) {
+  enum Field { kStop, kProfit, kQuantity };
   struct Case {
     const char *name;
     const char *stop, *profit, *quantity;
-    int answer;  // the adjustment question's answer (0: not asked)
-    TXPPriceEdit *TSetStopOrderDlg::*price;  // the field at fault, a price ...
-    bool quantityAtFault;                    // ... or the quantity
-    const char *typed, *added;               // typed next, and what 添加 then stores (stop-loss)
+    int answer;         // the adjustment question's answer (0: not asked)
+    const char *box;    // the box's text (its start)
+    Field field;        // where the keys are afterwards
+    const char *typed;  // typed next ("" nothing)
+    const char *added;  // the stop-loss 添加 then stores, or null when it is not pressed again
   };
+  // The long position holds 5; the entries added here hold 4 before the question.
   const Case cases[] = {
-      {"price empty", "", "", "1", 0, &TSetStopOrderDlg::XPPriceEdit1, false, "2950", "2950"},
-      {"price 0", "0", "", "1", 0, &TSetStopOrderDlg::XPPriceEdit1, false, "2940", "2940"},
-      {"profit below the last", "", "2990", "1", 0, &TSetStopOrderDlg::XPPriceEdit3, false, "", nullptr},
-      {"quantity 99999", "2930", "", "99999", 0, nullptr, true, "2", "2930"},
-      {"over the position, cancelled", "2920", "", "9", IDCANCEL, &TSetStopOrderDlg::XPPriceEdit1, false, "2910",
-       nullptr},
+      {"stop empty", "", "", "1", 0, "请正确设置止损或止盈价。  ", kStop, "2950", "2950"},
+      {"stop 0", "0", "", "1", 0, "请正确设置止损或止盈价。  ", kStop, "2940", "2940"},
+      {"stop at the last", "3000", "", "1", 0, "止损价必须低于该合约的最新价。  ", kStop, "2960", "2960"},
+      {"profit below the last", "", "2990", "1", 0, "止盈价必须高于该合约的最新价。  ", kProfit, "", nullptr},
+      {"quantity 99999", "2930", "", "99999", 0, "数量应为 1 到 32767 之间的整数。  ", kQuantity, "1", "2930"},
+      {"quantity 0", "2925", "", "0", 0, "数量应大于或等于 1。  ", kQuantity, "1", nullptr},
+      {"over the position, cancelled", "2920", "", "9", IDCANCEL, "添加此止损止盈单后，总的止损止盈数量将超过持仓数量。",
+       kQuantity, "1", "2920"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -304,16 +309,22 @@ TEST_F(StopDialogTest, AfterARefusalTheTypedDigitsGoIntoTheFieldAtFault) {
       if (c.answer) platform::MessageBoxScript::QueueAnswer(c.answer);
       driver_.Click(d.XPButton3);
       ASSERT_EQ(platform::MessageBoxScript::Count(), 1u);
-      if (c.quantityAtFault)
-        EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, "数量应为 1 到 32767 之间的整数。  ");
-      TCustomEdit *field = c.quantityAtFault ? static_cast<TCustomEdit *>(d.XPEdit1) : d.*(c.price);
+      EXPECT_EQ(platform::MessageBoxScript::Records()[0].text.rfind(c.box, 0), 0u)
+          << platform::MessageBoxScript::Records()[0].text;
+      EXPECT_EQ(Quantities(longCode_, '2').size(), before);
+      const struct {
+        TCustomEdit *edit;
+        const char *text;
+      } fields[] = {{d.XPPriceEdit1, c.stop}, {d.XPPriceEdit3, c.profit}, {d.XPEdit1, c.quantity}};
+      TCustomEdit *field = fields[c.field].edit;
       EXPECT_EQ(GetFocus(), field->Handle()) << "focus on " << field->Name();
       EXPECT_EQ(field->SelStart(), 0);
       EXPECT_EQ(field->SelLength(), static_cast<int>(field->Text().size()));
-      EXPECT_EQ(Quantities(longCode_, '2').size(), before);
-      if (!c.added) return;
+      if (!*c.typed) return;
       driver_.TypeText(c.typed);
-      EXPECT_EQ(field->Text(), c.typed);
+      for (const auto &f : fields) EXPECT_EQ(f.edit->Text(), f.edit == field ? c.typed : f.text) << f.edit->Name();
+      if (c.answer) driver_.SavePng(&d, Png("tradepanel_stop_dialog_after_cancel.png"));
+      if (!c.added) return;
       platform::MessageBoxScript::Clear();
       driver_.Click(d.XPButton3);
       EXPECT_EQ(platform::MessageBoxScript::Count(), 0u);
@@ -322,7 +333,7 @@ TEST_F(StopDialogTest, AfterARefusalTheTypedDigitsGoIntoTheFieldAtFault) {
       const StopEntry *e = Position(longCode_, '2').stopList->first;
       while (e && e->stopLoss != std::stod(c.added)) e = e->next;
       ASSERT_NE(e, nullptr);
-      EXPECT_EQ(e->quantity, c.quantityAtFault ? 2 : 1);
+      EXPECT_EQ(e->quantity, c.field == kQuantity ? std::stoi(c.typed) : 1);
     });
   }
 }

@@ -83,6 +83,22 @@ class PanelFrameTestOn : public Base {
     this->driver.Click(p->XPButton5);
     return paneltest::ConfirmUntilTrading(*p);
   }
+  // The frame shown, the panel by the 交易 button, the login, then the classic entry shown
+  // with keyboard ordering as given; the entry, or null when the login failed.
+  TOrderEntry *ShowClassicEntry(int keyboardOp) {
+    this->Start();
+    this->Show();
+    TTradePanel *panel = Panel();
+    if (!panel) return nullptr;
+    Engine()->SetInstrumentLookup(paneltest::BrokerContractLookup(account_));
+    this->driver.Click(this->frame->ToolButton17);
+    if (!LogIn()) return nullptr;
+    Params().SimpleUI = 0;
+    Params().KeyboardOp = keyboardOp;
+    panel->Panel7Resize(nullptr);
+    this->driver.Pump();
+    return panel->OrderEntry();
+  }
 
   sim::BrokerPeer peer_;
   sim::BrokerAccount account_;

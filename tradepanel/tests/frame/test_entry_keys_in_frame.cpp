@@ -2,7 +2,8 @@
 // moves from the contract box to the volume, Right steps the price one tick up, a digit with
 // keyboard ordering presses the order button of that Tag (the order reaches the peer), and
 // "3" on the simple panel's mode box selects "3.平仓"; other views hand a contract over
-// through the frame's trading panel.
+// through the frame's trading panel; a click on a label of the classic entry, then digits,
+// types into the contract box.
 #include <cstring>
 
 #include "tradepanel/OrderEntry.h"
@@ -11,17 +12,9 @@
 using paneltest::PanelFrameTest;
 
 TEST_F(PanelFrameTest, OrderEntryKeysThroughTheFrame) {
-  Start();
-  Show();
+  TOrderEntry *entry = ShowClassicEntry(0);
+  ASSERT_NE(entry, nullptr);
   TTradePanel *panel = Panel();
-  ASSERT_NE(panel, nullptr);
-  Engine()->SetInstrumentLookup(paneltest::BrokerContractLookup(account_));
-  driver.Click(frame->ToolButton17);
-  ASSERT_TRUE(LogIn());
-  Params().SimpleUI = 0;
-  panel->Panel7Resize(nullptr);
-  driver.Pump();
-  TOrderEntry *entry = panel->OrderEntry();
   ASSERT_GT(TradableContracts().count, 0);
   CContractInfo &info = TradableContracts().items[0];
   info.priceTick = 2;
@@ -86,18 +79,9 @@ TEST_F(PanelFrameTest, OrderEntryKeysThroughTheFrame) {
 // A box answered in the classic layout returns the focus to the button block, so that a
 // keyboard-ordering key acts at once, without a click: "关闭交易" answered No, then "1".
 TEST_F(PanelFrameTest, KeyboardOrderingKeyAfterABoxWithoutAClick) {
-  Start();
-  Show();
+  TOrderEntry *entry = ShowClassicEntry(1);
+  ASSERT_NE(entry, nullptr);
   TTradePanel *panel = Panel();
-  ASSERT_NE(panel, nullptr);
-  Engine()->SetInstrumentLookup(paneltest::BrokerContractLookup(account_));
-  driver.Click(frame->ToolButton17);
-  ASSERT_TRUE(LogIn());
-  Params().SimpleUI = 0;
-  Params().KeyboardOp = 1;
-  panel->Panel7Resize(nullptr);
-  driver.Pump();
-  TOrderEntry *entry = panel->OrderEntry();
   ASSERT_GT(TradableContracts().count, 0);
   CContractInfo &info = TradableContracts().items[0];
   info.priceTick = 2;
@@ -123,4 +107,37 @@ TEST_F(PanelFrameTest, KeyboardOrderingKeyAfterABoxWithoutAClick) {
   const auto orders = peer_.RequestsOf("6021");
   ASSERT_EQ(orders.size(), 1u);
   EXPECT_NE(orders[0].find("|" + contract + "|0|0|"), std::string::npos) << orders[0];
+}
+
+// Every label of the classic entry, 可开: among them, hands the keys to the contract box as a
+// click on the panel does, wherever they were (the button block, the read-only 可开 field,
+// the position list): the digits typed next show there.
+TEST_F(PanelFrameTest, AClickOnAClassicEntryLabelThenTypedDigitsLandInTheContractBox) {
+  TOrderEntry *entry = ShowClassicEntry(0);
+  ASSERT_NE(entry, nullptr);
+  TTradePanel *panel = Panel();
+  ASSERT_GT(TradableContracts().count, 0);
+  const CContractInfo &info = TradableContracts().items[0];
+  const std::string contract(info.contract, strnlen(info.contract, 8));
+  TWinControl *classic = entry->Classic().panel;
+  ASSERT_TRUE(classic->Visible());
+  TWinControl *const starts[] = {entry->XPButton39, entry->XPEdit7, panel->XPListView3};
+  for (const char *caption : {"合约:", "数量:", "报价:", "价格:", "资金:", "可开:"}) {
+    auto *label = dynamic_cast<TLabel *>(driver.FindByCaption(caption, classic));
+    ASSERT_NE(label, nullptr) << caption;
+    for (TWinControl *start : starts) {
+      SCOPED_TRACE(std::string(caption) + " after " + start->Name());
+      ASSERT_TRUE(frame->TradingPanel()->SetOrderContract(info.stk));
+      EXPECT_EQ(entry->ComboBox1->Text(), contract);
+      start->SetFocus();
+      driver.Pump();
+      driver.Click(label);
+      driver.TypeText("12");
+      driver.Pump();
+      EXPECT_EQ(entry->ComboBox1->Text(), "12");
+      EXPECT_TRUE(driver.FindText(entry->ComboBox1, "12").has_value()) << "the contract box does not show them";
+      if (label->Caption() == "可开:" && start == entry->XPEdit7)
+        driver.SavePng(classic, std::string(NORVON_PNG_FOLDER) + "/tradepanel_label_click_typed.png");
+    }
+  }
 }
