@@ -1357,6 +1357,27 @@ void X11Screen::OnMaximize(HWND hwnd, bool maximized) {
   XFlush(d.dpy);
 }
 
+void X11Screen::OnMinTrackSize(HWND hwnd, SIZE least) {
+  std::lock_guard<std::mutex> lk(d_->mu);
+  Impl &d = *d_;
+  XWin *w = d.Find(hwnd);
+  if (!w || w->overrideRedirect) return;
+  // The window manager sizes the window no smaller than the layer lets it be.
+  XSizeHints size{};
+  long supplied = 0;
+  XGetWMNormalHints(d.dpy, w->xid, &size, &supplied);
+  if (least.cx > 0 || least.cy > 0) {
+    size.flags |= PMinSize;
+    size.min_width = std::max(1, static_cast<int>(least.cx));
+    size.min_height = std::max(1, static_cast<int>(least.cy));
+  } else {
+    size.flags &= ~PMinSize;
+    size.min_width = size.min_height = 0;
+  }
+  XSetWMNormalHints(d.dpy, w->xid, &size);
+  XFlush(d.dpy);
+}
+
 void X11Screen::OnEnable(HWND hwnd, bool enabled) {
   // The window manager hands the keyboard only to windows that take it: a disabled window
   // says it takes none, so that Alt+Tab passes over it (as over a Windows owner behind its
