@@ -833,7 +833,8 @@ TEST_F(X11Screen, OwnedWindowsSkipTheTaskBarAndOfferNoMinimiseWithoutAMinimiseBo
 
 // A window the user may size tells the window manager the least size it takes (its
 // WM_GETMINMAXINFO), as it is made and as its answer or its sizing border changes; one
-// without a sizing border tells none.
+// without a sizing border tells none. Sized below it from outside all the same, the window
+// takes its least size, and so does its X window.
 TEST_F(X11Screen, AResizableWindowsLeastSizeIsItsMinimumSizeHint) {
   // {set, width, height} of the X window's WM_NORMAL_HINTS minimum.
   auto least = [&](HWND h) {
@@ -853,6 +854,19 @@ TEST_F(X11Screen, AResizableWindowsLeastSizeIsItsMinimumSizeHint) {
   g_seen.minTrack = POINT{150, 120};
   SetWindowPos(sized, nullptr, 0, 0, 480, 380, SWP_NOMOVE | SWP_NOZORDER);
   EXPECT_EQ(least(sized), Least(true, 150, 120));
+  ASSERT_TRUE(WaitFor([&] { return Viewable(sized); }));
+  XResizeWindow(user_, screen_->XWindowOf(sized), 100, 80);
+  XFlush(user_);
+  auto xSize = [&] {
+    XWindowAttributes a{};
+    XGetWindowAttributes(user_, screen_->XWindowOf(sized), &a);
+    return std::pair<int, int>(a.width, a.height);
+  };
+  EXPECT_TRUE(WaitFor([&] {
+    RECT r{};
+    GetWindowRect(sized, &r);
+    return r.right - r.left == 150 && r.bottom - r.top == 120 && xSize() == std::pair<int, int>(150, 120);
+  })) << "the X window is " << xSize().first << "x" << xSize().second;
   // A pop-up without a sizing border takes any size: no least size, until it has one.
   g_seen.minTrack = POINT{640, 480};
   HWND popup = Make("X11Sized", "", WS_POPUP | WS_VISIBLE, 80, 80, 700, 500, RGB(60, 60, 60));

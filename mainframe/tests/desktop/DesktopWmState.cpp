@@ -48,3 +48,22 @@ void AskWindowManagerMaximised(const std::string &display, unsigned long xid, bo
   XSync(x, False);
   XCloseDisplay(x);
 }
+
+void AskWindowManagerPlace(const std::string &display, unsigned long xid, int x, int y, int width, int height) {
+  Display *d = XOpenDisplay(display.c_str());
+  if (!d) return;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = xid;
+  e.xclient.message_type = XInternAtom(d, "_NET_MOVERESIZE_WINDOW", False);
+  e.xclient.format = 32;
+  // The window's own gravity; x, y, width and height given; from a pager or the user's tools.
+  e.xclient.data.l[0] = (0xF << 8) | (2 << 12);
+  e.xclient.data.l[1] = x;
+  e.xclient.data.l[2] = y;
+  e.xclient.data.l[3] = width;
+  e.xclient.data.l[4] = height;
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XSync(d, False);
+  XCloseDisplay(d);
+}

@@ -308,6 +308,38 @@ TEST_P(DesktopFrame, RestoredAfterAMaximisedFirstStartTheTradingPanelAndTheOrder
       EXPECT_TRUE(user.Until([&] { return user.OnScreen(h); })) << "not drawn on the screen";
     }
     ShotScreen(user, "frame-first-start-restored");
+    if (!WithWindowManager()) return;
+
+    // Maximised and restored by the menu bar's button, the frame has its sizing border: the
+    // window manager, asked to size it below its least size, keeps it at that size, where
+    // the program has it too.
+    for (int click = 0; click < 2; ++click) {
+      const POINT button = user.Ask<POINT>([&] { return BarPoint(1); });
+      user.Click(button.x, button.y);
+      const bool maximised = click == 0;
+      ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return IsZoomed(frameWindow) != FALSE; }) == maximised; }));
+    }
+    const POINT least = user.Ask<POINT>([&] {
+      MINMAXINFO info{};
+      SendMessage(frameWindow, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+      return info.ptMinTrackSize;
+    });
+    ASSERT_GT(least.x, 200);
+    ASSERT_GT(least.y, 150);
+    AskWindowManagerPlace(display.Name(), xid, 40, 30, 200, 150);
+    EXPECT_TRUE(user.Until([&] {
+      frameRect = FrameRect(user);
+      const RECT x = user.XPlace(xid);
+      return frameRect.left == 40 && frameRect.top == 30 && EqualRect(&x, &frameRect);
+    })) << "the X window is at " << text(user.XPlace(xid)) << ", the frame at " << text(FrameRect(user));
+    user.Idle(300);
+    frameRect = FrameRect(user);
+    const RECT sized = user.XPlace(xid);
+    EXPECT_TRUE(EqualRect(&sized, &frameRect)) << "the X window went to " << text(sized);
+    EXPECT_EQ(frameRect.right - frameRect.left, least.x) << text(frameRect);
+    EXPECT_EQ(frameRect.bottom - frameRect.top, least.y) << text(frameRect);
+    EXPECT_TRUE(user.Until([&] { return user.OnScreen(frameWindow); })) << "the frame is not drawn where it is";
+    ShotScreen(user, "frame-least-size");
   });
 }
 
