@@ -36,9 +36,7 @@ class DesktopFrame : public DesktopTest {
 
 TEST_P(DesktopFrame, TheMenuBarRestoresMaximisesDragsAndMinimisesTheFrame) {
   RunDesktop([&](DesktopUser &user) {
-    ASSERT_NE(StartBox(user), nullptr) << "the start box is hidden or without the keys";
-    user.Key("Return");
-    ASSERT_TRUE(user.Until([&] { return !user.Shown("系统消息").hwnd; }));
+    ASSERT_NO_FATAL_FAILURE(PastTheStartBox(user));
     HWND frameWindow = user.Ask<HWND>([&] { return shown->Handle(); });
     // A double click on the bar's empty part restores the maximised frame.
     ASSERT_TRUE(user.Ask<bool>([&] { return IsZoomed(frameWindow) != FALSE; }));
@@ -134,9 +132,7 @@ TEST_P(DesktopFrame, ATallTradingPanelLeavesTheMenuBarOnTheScreenRestoredAndWhen
   ASSERT_TRUE(WriteUserString("Parameter", "Directbysell", "1"));
   platform::FlushProfileCache();
   RunDesktop([&](DesktopUser &user) {
-    ASSERT_NE(StartBox(user), nullptr) << "the start box is hidden or without the keys";
-    user.Key("Return");
-    ASSERT_TRUE(user.Until([&] { return !user.Shown("系统消息").hwnd; }));
+    ASSERT_NO_FATAL_FAILURE(PastTheStartBox(user));
     HWND frameWindow = user.Ask<HWND>([&] { return shown->Handle(); });
     HWND barWindow = user.Ask<HWND>([&] { return shown->menuBar->m_hWnd; });
     ITradingPanel *panel = user.Ask<ITradingPanel *>([&] { return shown->TradingPanel(); });
@@ -207,9 +203,7 @@ TEST_P(DesktopFrame, RestoredAfterAMaximisedFirstStartTheTradingPanelAndTheOrder
   ASSERT_TRUE(WriteUserString("Parameter", "Directbysell", "1"));
   platform::FlushProfileCache();
   RunDesktop([&](DesktopUser &user) {
-    ASSERT_NE(StartBox(user), nullptr) << "the start box is hidden or without the keys";
-    user.Key("Return");
-    ASSERT_TRUE(user.Until([&] { return !user.Shown("系统消息").hwnd; }));
+    ASSERT_NO_FATAL_FAILURE(PastTheStartBox(user));
     HWND frameWindow = user.Ask<HWND>([&] { return shown->Handle(); });
     const unsigned long xid = screen->XWindowOf(frameWindow);
     ASSERT_TRUE(user.Ask<bool>([&] { return IsZoomed(frameWindow) != FALSE; })) << "a first start is not maximised";
