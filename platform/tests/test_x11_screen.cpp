@@ -6,7 +6,7 @@
 // without a window manager; GetDC(NULL) reads the screen; the clipboard's text is the
 // CLIPBOARD selection both ways; a window's caption is its title from its making on; the
 // keys and buttons held follow the server's state when the keyboard comes back from
-// another program.
+// another program; a window the user may size carries its least size in its size hints.
 #include <gtest/gtest.h>
 
 #include <signal.h>

@@ -1,7 +1,9 @@
 // The frame's own caption on a desktop: its menu bar restores, maximises, drags and
 // minimises the frame, through the window manager where one runs; a task bar's request
 // brings a minimised frame back. The frame and its dialogs carry their captions as their
-// titles for the window manager.
+// titles for the window manager. Restored after a maximised first start, by the window
+// manager or its own button, the frame shows the trading panel with the order entry, and a
+// window manager keeps it no smaller than its least size.
 #include <functional>
 #include <string>
 

@@ -1,7 +1,8 @@
 // The frame's layout with the trading panel, as a trader meets it: the menu bar (with the
 // caption) stays across the top and reachable, the tool bar under it, the status bar at the
 // bottom and the page keeps what the splitter's limit leaves it, however far the panel's
-// splitter is dragged and however small the frame is restored; the quick-deal bar of the
+// splitter is dragged and however small the frame is restored; restored after a maximised
+// first start, the frame shows its parts and the order entry; the quick-deal bar of the
 // floating panel lies under the tool bar in the skin's background; the hint of a button of
 // the panel goes once the panel floats, folds, hides or closes under it, and is drawn once; the trading menu
 // item follows the trading button; Esc closes the system messages by their 关闭, while the
