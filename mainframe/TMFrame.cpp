@@ -389,9 +389,15 @@ void TMFrame::ApplyViewSettings() {
 void TMFrame::PlaceFromWndPos() {
   char pos[64] = {};
   ReadUserString("Parameter", "WndPos", "", pos, sizeof pos);
-  if (pos[0] == 0 || pos[0] == '1' || pos[0] == '2') return;
   int state = 0, left = 0, top = 0, width = 0, height = 0;
-  if (std::sscanf(pos, "%d,%d,%d,%d,%d", &state, &left, &top, &width, &height) != 5 || width <= 0 || height <= 0) {
+  const bool parsed =
+      std::sscanf(pos, "%d,%d,%d,%d,%d", &state, &left, &top, &width, &height) == 5 && width > 0 && height > 0;
+  const bool maximised = pos[0] == 0 || pos[0] == '1' || pos[0] == '2';
+  if (maximised || !parsed) {
+    // The frame stays maximised. A restore brings it to the normal place it was closed
+    // with, or to one that holds its parts when none was kept.
+    const RECT saved{left, top, left + width, top + height};
+    KeepNormalPlace(maximised && parsed && UsableNormalPlace(saved) ? saved : DefaultNormalPlace());
     return;
   }
   SendMessage(Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
@@ -399,6 +405,47 @@ void TMFrame::PlaceFromWndPos() {
   SetWindowLongPtr(Handle(), GWL_STYLE, GetWindowLongPtr(Handle(), GWL_STYLE) | WS_THICKFRAME);
   SetWindowPos(Handle(), nullptr, left, top, width, height, SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOZORDER);
   UpdateBoundsFields(left, top, width, height);
+}
+
+bool TMFrame::UsableNormalPlace(const RECT &r) const {
+  // A place that covers the whole work area is a maximised one (as a frame closed
+  // maximised or in full screen once kept it): no normal place.
+  RECT work{};
+  if (!SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0)) return true;
+  return r.right - r.left < work.right - work.left || r.bottom - r.top < work.bottom - work.top;
+}
+
+RECT TMFrame::DefaultNormalPlace() {
+  RECT work{};
+  if (!SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0)) work = RECT{0, 0, 1024, 768};
+  const int workWidth = work.right - work.left, workHeight = work.bottom - work.top;
+  // Room for what a restored frame shows: its sizing border, the menu bar, the tool bar,
+  // the page at its least, the trading panel's splitter and the panel at its height, and
+  // the status bar.
+  const int border = 2 * GetSystemMetrics(SM_CYFRAME);
+  const int parts = border + Panel9->Height() + (ToolBar1->Visible() ? ToolBar1->Height() : 0) +
+                    Splitter2->MinSize() + Splitter2->Height() + std::max(Panel7->Height(), kTradePanelMinimum) +
+                    (StatusBar->Visible() ? StatusBar->Height() : 0);
+  // Three quarters of the work area, as a window placed by the system gets, at least the
+  // frame's least tracking size and that room, at most the work area; centred in it.
+  const int width = std::min(std::max(workWidth * 3 / 4, 640), workWidth);
+  const int height = std::min(std::max({workHeight * 3 / 4, 480, parts}), workHeight);
+  const int left = work.left + (workWidth - width) / 2, top = work.top + (workHeight - height) / 2;
+  return RECT{left, top, left + width, top + height};
+}
+
+void TMFrame::KeepNormalPlace(const RECT &r) {
+  if (IsZoomed(Handle()) || IsIconic(Handle())) {
+    WINDOWPLACEMENT place{};
+    place.length = sizeof place;
+    if (!GetWindowPlacement(Handle(), &place)) return;
+    place.rcNormalPosition = r;
+    SetWindowPlacement(Handle(), &place);
+    return;
+  }
+  // Not shown yet: the window, maximised when it is shown, keeps this place as its normal
+  // one.
+  SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
 void TMFrame::FindIndexInstruments() {
@@ -629,11 +676,13 @@ void TMFrame::WriteShutdownSettings() {
   RECT r = BoundsRect();
   if (HandleAllocated()) GetWindowRect(Handle(), &r);
   // Minimised, the frame writes the place it comes back to: maximised when it was, else
-  // its normal place.
+  // its normal place. Maximised, it writes its normal place, where a restore takes it after
+  // the next start.
   WINDOWPLACEMENT place{};
   place.length = sizeof place;
-  const bool iconic = HandleAllocated() && IsIconic(Handle()) && GetWindowPlacement(Handle(), &place);
-  if (iconic) r = place.rcNormalPosition;
+  const bool iconic = HandleAllocated() && IsIconic(Handle());
+  const bool zoomed = HandleAllocated() && IsZoomed(Handle());
+  if ((iconic || zoomed) && GetWindowPlacement(Handle(), &place)) r = place.rcNormalPosition;
   if (menus_->Checked(FrameMenuFlag::FullScreen)) {
     state = 1;
   } else if (iconic ? (place.flags & WPF_RESTORETOMAXIMIZED) != 0

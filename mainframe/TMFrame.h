@@ -226,6 +226,12 @@ class TMFrame : public TForm, public IMainFrame, public IFrameHandlers, private 
   void ReadSkinColours();
   void ApplyViewSettings();
   void PlaceFromWndPos();
+  // The normal place of the maximised frame (where a restore takes it): a kept one is
+  // usable unless it covers the work area; the default one is centred in the work area and
+  // holds the frame's parts with the trading panel.
+  bool UsableNormalPlace(const RECT &r) const;
+  RECT DefaultNormalPlace();
+  void KeepNormalPlace(const RECT &r);
   void FindIndexInstruments();
   void StartMessenger();
   void OnMessengerAnnounce(LPARAM lParam);

@@ -48,6 +48,9 @@ class ScreenBackend {
   // The window was maximised (ShowWindow; the layer has already put it over the work area)
   // or restored from being maximised.
   virtual void OnMaximize(HWND hwnd, bool maximized) { (void)hwnd, (void)maximized; }
+  // The least size the user may give the window (the minimum tracking size its
+  // WM_GETMINMAXINFO answers) while it is resizable; {0, 0} while it is not.
+  virtual void OnMinTrackSize(HWND hwnd, SIZE least) { (void)hwnd, (void)least; }
   // The window was disabled or enabled (EnableWindow): a disabled one takes no keyboard.
   virtual void OnEnable(HWND hwnd, bool enabled) { (void)hwnd, (void)enabled; }
   // The window's icon changed (WM_SETICON, or the class icon at creation); see IconPicture.

@@ -304,6 +304,33 @@ MINMAXINFO DefaultMinMaxInfo() {
   return mmi;
 }
 
+bool ResizableLocked(const Window *w) {
+  return IsTopLevel(w) && ((w->style & WS_THICKFRAME) || !(w->style & WS_POPUP)) && !w->messageOnly;
+}
+
+void TellMinTrackSize(HWND hwnd, const MINMAXINFO *answer) {
+  bool resizable;
+  {
+    Lock lk(WinLock());
+    Window *w = Find(hwnd);
+    if (!w || !IsTopLevel(w) || w->messageOnly) return;
+    resizable = ResizableLocked(w);
+  }
+  SIZE least{0, 0};
+  if (resizable) {
+    MINMAXINFO mmi = answer ? *answer : DefaultMinMaxInfo();
+    if (!answer) SendMessage(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    least = SIZE{std::max(0, static_cast<int>(mmi.ptMinTrackSize.x)), std::max(0, static_cast<int>(mmi.ptMinTrackSize.y))};
+  }
+  {
+    Lock lk(WinLock());
+    Window *w = Find(hwnd);
+    if (!w || (w->minTrack.cx == least.cx && w->minTrack.cy == least.cy)) return;
+    w->minTrack = least;
+  }
+  platform::Screen().OnMinTrackSize(hwnd, least);
+}
+
 std::map<uintptr_t, std::unique_ptr<Window>> &Windows() { return G().windows; }
 std::vector<HWND> &TopLevels() { return G().topLevels; }
 
@@ -650,9 +677,11 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
   cs.lpszClass = className;
   cs.dwExStyle = exStyle;
 
-  if (topLevel && ((style & WS_THICKFRAME) || !(style & WS_POPUP))) {
-    MINMAXINFO mmi = DefaultMinMaxInfo();
-    CallProc(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+  MINMAXINFO created{};
+  const bool resizable = topLevel && ((style & WS_THICKFRAME) || !(style & WS_POPUP));
+  if (resizable) {
+    created = DefaultMinMaxInfo();
+    CallProc(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&created));
   }
   if (!CallProc(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
     CallProc(hwnd, WM_NCDESTROY, 0, 0);
@@ -699,6 +728,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
+  if (resizable) TellMinTrackSize(hwnd, &created);
   if (!topLevel && !(exStyle & WS_EX_NOPARENTNOTIFY)) {
     LONG_PTR id = GetWindowLongPtr(hwnd, GWLP_ID);
     if (IsWindow(hwnd)) Send(parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, id), reinterpret_cast<LPARAM>(hwnd));
@@ -1010,16 +1040,21 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_WINDOWPOSCHANGING: {
       auto *wp = reinterpret_cast<WINDOWPOS *>(lParam);
       if (!wp || (wp->flags & SWP_NOSIZE)) return 0;
-      bool resizable;
+      bool resizable, topLevel;
       {
         Lock lk(WinLock());
         Window *w = Find(hwnd);
         if (!w) return 0;
-        resizable = IsTopLevel(w) && ((w->style & WS_THICKFRAME) || !(w->style & WS_POPUP)) && !w->messageOnly;
+        resizable = ResizableLocked(w);
+        topLevel = IsTopLevel(w);
       }
-      if (!resizable) return 0;
+      if (!resizable) {
+        if (topLevel) TellMinTrackSize(hwnd);
+        return 0;
+      }
       MINMAXINFO mmi = DefaultMinMaxInfo();
       SendMessage(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+      TellMinTrackSize(hwnd, &mmi);
       wp->cx = std::min(std::max(wp->cx, static_cast<int>(mmi.ptMinTrackSize.x)), static_cast<int>(mmi.ptMaxTrackSize.x));
       wp->cy = std::min(std::max(wp->cy, static_cast<int>(mmi.ptMinTrackSize.y)), static_cast<int>(mmi.ptMaxTrackSize.y));
       return 0;
@@ -1204,11 +1239,13 @@ LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
 
 static LONG_PTR SetStyleLong(HWND hwnd, int index, DWORD value) {
   STYLESTRUCT ss{};
+  bool resizableBefore, resizableAfter;
   {
     Lock lk(WinLock());
     Window *w = Find(hwnd);
     if (!w) return 0;
     ss.styleOld = index == GWL_STYLE ? w->style : w->exStyle;
+    resizableBefore = ResizableLocked(w);
   }
   ss.styleNew = value;
   SendMessage(hwnd, WM_STYLECHANGING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss));
@@ -1225,8 +1262,12 @@ static LONG_PTR SetStyleLong(HWND hwnd, int index, DWORD value) {
       DWORD keep = WS_EX_TOPMOST;  // SetWindowPos changes the topmost band
       w->exStyle = (ss.styleNew & ~keep) | (w->exStyle & keep);
     }
+    resizableAfter = ResizableLocked(w);
   }
   SendMessage(hwnd, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss));
+  // A sizing border given or taken: the screen lets the user size the window as far as it
+  // takes, or tells no least size.
+  if (resizableBefore != resizableAfter) TellMinTrackSize(hwnd);
   return static_cast<LONG_PTR>(static_cast<int32_t>(ss.styleOld));
 }
 

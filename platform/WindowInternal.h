@@ -128,6 +128,7 @@ struct Window {
   // Maximised; while minimized: restored to maximised (as it was when it was minimised).
   bool maximized = false;
   RECT restoreRect{};
+  SIZE minTrack{};  // the least size last told to the screen (top-level windows)
   bool hiddenWithOwner = false;  // hidden when its owner was minimised; shown again with it
   HICON iconBig = nullptr;  // WM_SETICON
   HICON iconSmall = nullptr;
@@ -185,6 +186,13 @@ LRESULT NcLButtonDown(HWND hwnd, WPARAM hit, LPARAM lParam);
 void SizeMoveLoop(HWND hwnd, UINT command, LPARAM lParam);
 // The sizes a resizable top-level window starts from before WM_GETMINMAXINFO adjusts them.
 MINMAXINFO DefaultMinMaxInfo();
+// A top-level window the user may size (a sizing border, or an overlapped window): its
+// WM_GETMINMAXINFO bounds the sizes it takes (WinLock held).
+bool ResizableLocked(const Window *w);
+// Tells the screen the least size the user may give a top-level window: its minimum
+// tracking size while it is resizable (`answer`: its WM_GETMINMAXINFO when already asked;
+// else it is asked), none while it is not. Only a change is told.
+void TellMinTrackSize(HWND hwnd, const MINMAXINFO *answer = nullptr);
 // The active window and the focus window (WinLock held).
 HWND ActiveLocked();
 HWND FocusLocked();

@@ -155,6 +155,9 @@ struct XWin {
   std::vector<bool> maxAsked;
   // The places the program asked for that the server has not shown yet, oldest first.
   std::vector<RECT> asked;
+  // The window manager's last place the layer could not take (a size below the window's
+  // least), asked back from once.
+  RECT refused{};
   // The kept picture: the last one presented, in shared memory or in own.
   uint32_t *pixels = nullptr;
   int width = 0;
@@ -1357,6 +1360,27 @@ void X11Screen::OnMaximize(HWND hwnd, bool maximized) {
   XFlush(d.dpy);
 }
 
+void X11Screen::OnMinTrackSize(HWND hwnd, SIZE least) {
+  std::lock_guard<std::mutex> lk(d_->mu);
+  Impl &d = *d_;
+  XWin *w = d.Find(hwnd);
+  if (!w || w->overrideRedirect) return;
+  // The window manager sizes the window no smaller than the layer lets it be.
+  XSizeHints size{};
+  long supplied = 0;
+  XGetWMNormalHints(d.dpy, w->xid, &size, &supplied);
+  if (least.cx > 0 || least.cy > 0) {
+    size.flags |= PMinSize;
+    size.min_width = std::max(1, static_cast<int>(least.cx));
+    size.min_height = std::max(1, static_cast<int>(least.cy));
+  } else {
+    size.flags &= ~PMinSize;
+    size.min_width = size.min_height = 0;
+  }
+  XSetWMNormalHints(d.dpy, w->xid, &size);
+  XFlush(d.dpy);
+}
+
 void X11Screen::OnEnable(HWND hwnd, bool enabled) {
   // The window manager hands the keyboard only to windows that take it: a disabled window
   // says it takes none, so that Alt+Tab passes over it (as over a Windows owner behind its
@@ -1956,8 +1980,21 @@ void X11Screen::ProcessEvents() {
         }
         SetWindowPos(a.hwnd, nullptr, a.rect.left, a.rect.top, a.rect.right - a.rect.left, a.rect.bottom - a.rect.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
-        std::lock_guard<std::mutex> lk(d_->mu);
-        d_->following = nullptr;
+        RECT taken{};
+        const bool alive = GetWindowRect(a.hwnd, &taken) != FALSE;
+        bool askBack = false;
+        {
+          std::lock_guard<std::mutex> lk(d_->mu);
+          d_->following = nullptr;
+          // A size the window does not take (below its least, which a window manager may
+          // not have kept to): the server is asked for the one it took, once for that place,
+          // so that the X window shows the window whole.
+          if (XWin *w = d_->Find(a.hwnd); w && alive) {
+            askBack = !SameRect(taken, a.rect) && !SameRect(w->refused, a.rect);
+            w->refused = askBack ? a.rect : RECT{};
+          }
+        }
+        if (askBack) OnMove(a.hwnd, taken);
         break;
       }
       case Action::kClose:

@@ -45,6 +45,7 @@ class X11Screen : public ScreenBackend, public ClipboardShare {
   void OnShow(HWND hwnd, bool visible) override;
   void OnMinimize(HWND hwnd, bool minimized) override;
   void OnMaximize(HWND hwnd, bool maximized) override;
+  void OnMinTrackSize(HWND hwnd, SIZE least) override;
   void OnEnable(HWND hwnd, bool enabled) override;
   void OnTitle(HWND hwnd, const char *gbkText) override;
   void OnActivate(HWND hwnd) override;

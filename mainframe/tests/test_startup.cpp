@@ -2,6 +2,7 @@
 // hints, against the recording fakes with the login scripted.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -101,6 +102,79 @@ TEST_F(StartupTest, WindowPlaceFollowsWndPos) {
     }
     DeleteFrame();
   }
+}
+
+// A frame that starts maximised is restored (here by the system command, as a window
+// manager's restore comes) to the normal place it was last closed with, or, with none
+// kept, to one centred in the work area that holds the frame's parts with the trading
+// panel. Closed maximised, it keeps its normal place for the next start.
+TEST_F(StartupTest, AMaximisedFrameRestoresToItsLastNormalPlaceOrToOneThatHoldsItsParts) {
+  RECT work{};
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+  const std::string workSized =
+      "2,0,0," + std::to_string(work.right - work.left) + "," + std::to_string(work.bottom - work.top);
+  auto restored = [&] {
+    Show();
+    EXPECT_TRUE(IsZoomed(frame->Handle()));
+    SendMessage(frame->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    driver.Pump();
+    EXPECT_FALSE(IsZoomed(frame->Handle()));
+    RECT r{};
+    GetWindowRect(frame->Handle(), &r);
+    return r;
+  };
+  struct Case {
+    std::string wndPos;
+    RECT normal;  // empty: the default place
+  };
+  const Case cases[] = {{"", {}},
+                        {"2,100,50,800,600", {100, 50, 900, 650}},
+                        {workSized, {}},  // a maximised place, as earlier runs wrote it
+                        {"1,0,0,1280,1024", {}},
+                        {"wide", {}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.wndPos);
+    WriteUserString("Parameter", "WndPos", c.wndPos.c_str());
+    Start();
+    const RECT r = restored();
+    if (!IsRectEmpty(&c.normal)) {
+      EXPECT_TRUE(EqualRect(&r, &c.normal)) << r.left << "," << r.top << " " << r.right - r.left << "x" << r.bottom - r.top;
+    } else {
+      EXPECT_LE(std::abs((r.left - work.left) - (work.right - r.right)), 1) << "not centred";
+      EXPECT_LE(std::abs((r.top - work.top) - (work.bottom - r.bottom)), 1) << "not centred";
+      EXPECT_GE(r.right - r.left, 640);
+      EXPECT_LT(r.right - r.left, work.right - work.left);
+      // The menu bar, the tool bar, the page and the trading panel at their least, the
+      // panel's splitter and the status bar.
+      const int parts = frame->Panel9->Height() + frame->ToolBar1->Height() + 2 * 214 + frame->Splitter2->Height() +
+                        frame->StatusBar->Height();
+      EXPECT_GE(frame->ClientHeight(), parts);
+      EXPECT_LT(r.bottom - r.top, work.bottom - work.top);
+    }
+    DeleteFrame();
+  }
+
+  // Restored, moved and sized by the user, maximised and closed: the next start is
+  // maximised and its restore goes to that place.
+  WriteUserString("Parameter", "WndPos", "");
+  Start();
+  restored();
+  SetWindowPos(frame->Handle(), nullptr, 120, 80, 900, 650, SWP_NOZORDER | SWP_NOACTIVATE);
+  SendMessage(frame->Handle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  ASSERT_TRUE(IsZoomed(frame->Handle()));
+  Fakes().pageHost->path = "..\\user\\mine.npg";
+  platform::MessageBoxScript::QueueAnswer(IDYES);
+  ASSERT_TRUE(Close());
+  char value[64];
+  ReadUserString("Parameter", "WndPos", "", value, sizeof value);
+  EXPECT_STREQ(value, "2,120,80,900,650");
+  DeleteFrame();
+  Start();
+  const RECT r = restored();
+  EXPECT_EQ(r.left, 120);
+  EXPECT_EQ(r.top, 80);
+  EXPECT_EQ(r.right - r.left, 900);
+  EXPECT_EQ(r.bottom - r.top, 650);
 }
 
 TEST_F(StartupTest, TradingPanelHeightIsAtLeastTheSplittersMinimum) {

@@ -6,7 +6,7 @@
 // without a window manager; GetDC(NULL) reads the screen; the clipboard's text is the
 // CLIPBOARD selection both ways; a window's caption is its title from its making on; the
 // keys and buttons held follow the server's state when the keyboard comes back from
-// another program.
+// another program; a window the user may size carries its least size in its size hints.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <X11/Xatom.h>
@@ -46,6 +47,7 @@ struct Seen {
   int paints = 0;                    // WM_PAINT of every test window
   std::vector<UINT> captureMessages; // what the capture window got
   int buttonLeaves = 0;              // WM_MOUSELEAVE of the button
+  POINT minTrack{0, 0};              // what a sized window answers as its least size
 };
 Seen g_seen;
 
@@ -98,6 +100,10 @@ LRESULT CALLBACK PartProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case WM_KEYDOWN:
       if (kind == "X11Edit") g_seen.keys.push_back(static_cast<UINT>(wp));
       return 0;
+    case WM_GETMINMAXINFO:
+      if (kind != "X11Sized") return DefWindowProc(h, m, wp, lp);
+      reinterpret_cast<MINMAXINFO *>(lp)->ptMinTrackSize = g_seen.minTrack;
+      return 0;
     default:
       return DefWindowProc(h, m, wp, lp);
   }
@@ -110,7 +116,7 @@ class X11Screen : public X11ScreenTest {
     if (IsSkipped() || HasFatalFailure()) return;
     static bool registered = false;
     if (!registered) {
-      for (const char *name : {"X11Frame", "X11Panel", "X11Button", "X11Edit", "X11Capture"}) {
+      for (const char *name : {"X11Frame", "X11Panel", "X11Button", "X11Edit", "X11Capture", "X11Sized"}) {
         WNDCLASS wc{};
         wc.lpfnWndProc = PartProc;
         wc.lpszClassName = name;
@@ -823,6 +829,52 @@ TEST_F(X11Screen, OwnedWindowsSkipTheTaskBarAndOfferNoMinimiseWithoutAMinimiseBo
   EXPECT_EQ(motif(dialog).first & kFunctionsGiven, kFunctionsGiven);
   EXPECT_EQ(motif(dialog).second, kAll | kMinimise);
   EXPECT_EQ(motif(minimisable).first & kFunctionsGiven, 0);
+}
+
+// A window the user may size tells the window manager the least size it takes (its
+// WM_GETMINMAXINFO), as it is made and as its answer or its sizing border changes; one
+// without a sizing border tells none. Sized below it from outside all the same, the window
+// takes its least size, and so does its X window.
+TEST_F(X11Screen, AResizableWindowsLeastSizeIsItsMinimumSizeHint) {
+  // {set, width, height} of the X window's WM_NORMAL_HINTS minimum.
+  auto least = [&](HWND h) {
+    screen_->Sync();
+    XSizeHints hints{};
+    long supplied = 0;
+    std::tuple<bool, int, int> v{false, 0, 0};
+    if (XGetWMNormalHints(user_, screen_->XWindowOf(h), &hints, &supplied) && (hints.flags & PMinSize))
+      v = {true, hints.min_width, hints.min_height};
+    return v;
+  };
+  using Least = std::tuple<bool, int, int>;
+  g_seen.minTrack = POINT{300, 200};
+  HWND sized = Make("X11Sized", "可调大小", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 500, 400, RGB(80, 80, 80));
+  EXPECT_EQ(least(sized), Least(true, 300, 200));
+  // Its answer changed: told at its next sizing.
+  g_seen.minTrack = POINT{150, 120};
+  SetWindowPos(sized, nullptr, 0, 0, 480, 380, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_EQ(least(sized), Least(true, 150, 120));
+  ASSERT_TRUE(WaitFor([&] { return Viewable(sized); }));
+  XResizeWindow(user_, screen_->XWindowOf(sized), 100, 80);
+  XFlush(user_);
+  auto xSize = [&] {
+    XWindowAttributes a{};
+    XGetWindowAttributes(user_, screen_->XWindowOf(sized), &a);
+    return std::pair<int, int>(a.width, a.height);
+  };
+  EXPECT_TRUE(WaitFor([&] {
+    RECT r{};
+    GetWindowRect(sized, &r);
+    return r.right - r.left == 150 && r.bottom - r.top == 120 && xSize() == std::pair<int, int>(150, 120);
+  })) << "the X window is " << xSize().first << "x" << xSize().second;
+  // A pop-up without a sizing border takes any size: no least size, until it has one.
+  g_seen.minTrack = POINT{640, 480};
+  HWND popup = Make("X11Sized", "", WS_POPUP | WS_VISIBLE, 80, 80, 700, 500, RGB(60, 60, 60));
+  EXPECT_FALSE(std::get<0>(least(popup)));
+  SetWindowLongPtr(popup, GWL_STYLE, GetWindowLongPtr(popup, GWL_STYLE) | WS_THICKFRAME);
+  EXPECT_EQ(least(popup), Least(true, 640, 480));
+  SetWindowLongPtr(popup, GWL_STYLE, GetWindowLongPtr(popup, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_THICKFRAME));
+  EXPECT_FALSE(std::get<0>(least(popup)));
 }
 
 }  // namespace

@@ -289,6 +289,12 @@ HWND DesktopTest::StartBox(DesktopUser &user) {
   return box;
 }
 
+void DesktopTest::PastTheStartBox(DesktopUser &user) {
+  ASSERT_NE(StartBox(user), nullptr) << "the start box is hidden or without the keys";
+  user.Key("Return");
+  ASSERT_TRUE(user.Until([&] { return !user.Shown("系统消息").hwnd; }));
+}
+
 DesktopTest::TextInk DesktopTest::InkOf(HFONT font, const std::string &gbk) {
   TextInk out;
   HDC screenDc = GetDC(nullptr);

@@ -35,6 +35,8 @@ class DesktopTest : public RoadTradingTest, public ::testing::WithParamInterface
   // Waits for the system message the server sends at the login: shown, on the screen and
   // holding the keyboard. Null when it did not come so.
   HWND StartBox(DesktopUser &user);
+  // The start box answered by Enter and gone (fails the test otherwise).
+  void PastTheStartBox(DesktopUser &user);
   // Saves the whole screen as <name>-<desk>.png in the desktop's screenshot folder.
   void ShotScreen(DesktopUser &user, const std::string &name);
   // What the program shows, for a failure's message: its visible top-level windows by

@@ -1,12 +1,18 @@
 // The frame's own caption on a desktop: its menu bar restores, maximises, drags and
 // minimises the frame, through the window manager where one runs; a task bar's request
 // brings a minimised frame back. The frame and its dialogs carry their captions as their
-// titles for the window manager.
+// titles for the window manager. Restored after a maximised first start, by the window
+// manager or its own button, the frame shows the trading panel with the order entry, and a
+// window manager keeps it no smaller than its least size.
+#include <functional>
 #include <string>
 
 #include "frame/TradingPanel.h"
 #include "mainframe/tests/desktop/DesktopSupport.h"
+#include "mainframe/tests/desktop/DesktopWmState.h"
 #include "platform/Gbk.h"
+#include "tradepanel/OrderEntry.h"
+#include "tradepanel/TTradePanel.h"
 
 namespace {
 
@@ -32,9 +38,7 @@ class DesktopFrame : public DesktopTest {
 
 TEST_P(DesktopFrame, TheMenuBarRestoresMaximisesDragsAndMinimisesTheFrame) {
   RunDesktop([&](DesktopUser &user) {
-    ASSERT_NE(StartBox(user), nullptr) << "the start box is hidden or without the keys";
-    user.Key("Return");
-    ASSERT_TRUE(user.Until([&] { return !user.Shown("系统消息").hwnd; }));
+    ASSERT_NO_FATAL_FAILURE(PastTheStartBox(user));
     HWND frameWindow = user.Ask<HWND>([&] { return shown->Handle(); });
     // A double click on the bar's empty part restores the maximised frame.
     ASSERT_TRUE(user.Ask<bool>([&] { return IsZoomed(frameWindow) != FALSE; }));
@@ -130,9 +134,7 @@ TEST_P(DesktopFrame, ATallTradingPanelLeavesTheMenuBarOnTheScreenRestoredAndWhen
   ASSERT_TRUE(WriteUserString("Parameter", "Directbysell", "1"));
   platform::FlushProfileCache();
   RunDesktop([&](DesktopUser &user) {
-    ASSERT_NE(StartBox(user), nullptr) << "the start box is hidden or without the keys";
-    user.Key("Return");
-    ASSERT_TRUE(user.Until([&] { return !user.Shown("系统消息").hwnd; }));
+    ASSERT_NO_FATAL_FAILURE(PastTheStartBox(user));
     HWND frameWindow = user.Ask<HWND>([&] { return shown->Handle(); });
     HWND barWindow = user.Ask<HWND>([&] { return shown->menuBar->m_hWnd; });
     ITradingPanel *panel = user.Ask<ITradingPanel *>([&] { return shown->TradingPanel(); });
@@ -191,6 +193,149 @@ TEST_P(DesktopFrame, ATallTradingPanelLeavesTheMenuBarOnTheScreenRestoredAndWhen
     ASSERT_TRUE(user.Until([&] { return !screen->WindowManagerRunning(); })) << "the program missed the end";
     user.Idle(1000);
     menuBarWorks("without-window-manager");
+  });
+}
+
+// A first start (no place saved) comes up maximised with the trading panel; logged in to
+// trading and restored (by the window manager where one runs, as its keys, title bar or a
+// pager restore it; by the menu bar's button on a bare display), the frame takes a normal
+// place that holds its menu bar, the page and the trading panel with the order entry, the
+// positions and the orders, and the screen shows them there.
+TEST_P(DesktopFrame, RestoredAfterAMaximisedFirstStartTheTradingPanelAndTheOrderEntryShow) {
+  ASSERT_TRUE(WriteUserString("Parameter", "Directbysell", "1"));
+  platform::FlushProfileCache();
+  RunDesktop([&](DesktopUser &user) {
+    ASSERT_NO_FATAL_FAILURE(PastTheStartBox(user));
+    HWND frameWindow = user.Ask<HWND>([&] { return shown->Handle(); });
+    const unsigned long xid = screen->XWindowOf(frameWindow);
+    ASSERT_TRUE(user.Ask<bool>([&] { return IsZoomed(frameWindow) != FALSE; })) << "a first start is not maximised";
+    auto *panel = user.Ask<TTradePanel *>([&] { return dynamic_cast<TTradePanel *>(shown->TradingPanel()); });
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return panel->PanelVisible(); }); }))
+        << "a first start showed no trading panel";
+    // The trading login, typed.
+    ASSERT_NO_FATAL_FAILURE(TypeOver(user, [&] { return panel->XPEdit4; }, account.account));
+    user.Key("Return");
+    ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return GetFocus() == panel->XPEdit5->Handle(); }); }))
+        << "Enter did not move to the password";
+    user.Type(account.password);
+    user.Key("Return");
+    ASSERT_NO_FATAL_FAILURE(ConfirmUntilTradingPage(user, [&] { return panel->PageId(); }, 12));
+
+    // Restored.
+    if (WithWindowManager()) {
+      AskWindowManagerMaximised(display.Name(), xid, false);
+    } else {
+      const POINT restore = user.Ask<POINT>([&] { return BarPoint(1); });
+      user.Click(restore.x, restore.y);
+    }
+    ASSERT_TRUE(user.Until([&] { return !user.Ask<bool>([&] { return IsZoomed(frameWindow) != FALSE; }); }))
+        << "the frame stayed maximised";
+    const RECT work = user.Ask<RECT>([] {
+      RECT r{};
+      SystemParametersInfo(SPI_GETWORKAREA, 0, &r, 0);
+      return r;
+    });
+    // The X window where the program has the frame, at a size that holds its parts, inside
+    // the work area and smaller than it, and staying there.
+    auto text = [](const RECT &r) {
+      return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+             std::to_string(r.bottom - r.top);
+    };
+    RECT frameRect{};
+    EXPECT_TRUE(user.Until([&] {
+      frameRect = FrameRect(user);
+      const RECT x = user.XPlace(xid);
+      return EqualRect(&x, &frameRect) && user.OnScreen(frameWindow);
+    })) << "the X window is at " << text(user.XPlace(xid)) << ", the frame at " << text(FrameRect(user));
+    user.Idle(500);
+    frameRect = FrameRect(user);
+    const RECT xPlace = user.XPlace(xid);
+    EXPECT_TRUE(EqualRect(&frameRect, &xPlace)) << "the X window went to " << text(xPlace);
+    EXPECT_GE(frameRect.right - frameRect.left, 640) << text(frameRect);
+    EXPECT_GE(frameRect.bottom - frameRect.top, 480) << text(frameRect);
+    EXPECT_TRUE(frameRect.left >= work.left && frameRect.top >= work.top && frameRect.right <= work.right &&
+                frameRect.bottom <= work.bottom && !EqualRect(&frameRect, &work))
+        << text(frameRect) << " in the work area " << text(work);
+    if (WithWindowManager()) {
+      EXPECT_FALSE(HasNetWmState(display.Name(), xid, "_NET_WM_STATE_MAXIMIZED_VERT"));
+    }
+    // The menu bar across the frame, the trading panel at least its minimum high, and the
+    // order entry, the positions and the orders drawn on the screen inside the frame.
+    const RECT bar = user.Ask<RECT>([&] {
+      RECT r{};
+      GetWindowRect(shown->menuBar->m_hWnd, &r);
+      return r;
+    });
+    EXPECT_EQ(bar.right - bar.left, user.Ask<int>([&] { return shown->ClientWidth(); })) << "the menu bar is cut";
+    EXPECT_TRUE(user.OnScreen(shown->menuBar->m_hWnd)) << "the menu bar is not on the screen";
+    EXPECT_TRUE(user.Ask<bool>([&] { return panel->PanelVisible(); }));
+    EXPECT_GE(user.Ask<int>([&] { return shown->Panel7->Height(); }), 214);
+    EXPECT_GE(user.Ask<int>([&] { return shown->MDIClientRect().bottom - shown->MDIClientRect().top; }), 214)
+        << "the page is squeezed";
+    struct Part {
+      const char *name;
+      std::function<TWinControl *()> control;
+    };
+    const Part parts[] = {
+        {"the contract", [&] { return panel->OrderEntry()->Shown().contract; }},
+        {"the price", [&] { return panel->OrderEntry()->Shown().price; }},
+        {"the volume", [&] { return panel->OrderEntry()->Shown().volume; }},
+        {"买入",
+         [&]() -> TWinControl * {
+           TOrderEntry *entry = panel->OrderEntry();
+           return entry->Simple() ? entry->XPButton1032 : entry->XPButton32;
+         }},
+        {"the positions", [&] { return panel->XPListView3; }},
+        {"the orders", [&] { return panel->XPListView1; }},
+    };
+    for (const Part &part : parts) {
+      SCOPED_TRACE(part.name);
+      const HWND h = user.Ask<HWND>([&] {
+        TWinControl *c = part.control();
+        return c && c->HandleAllocated() ? c->Handle() : nullptr;
+      });
+      ASSERT_NE(h, nullptr);
+      RECT r{};
+      user.Gui([&] { GetWindowRect(h, &r); });
+      EXPECT_TRUE(r.left >= frameRect.left && r.top >= frameRect.top && r.right <= frameRect.right &&
+                  r.bottom <= frameRect.bottom && r.right - r.left >= 20 && r.bottom - r.top >= 10)
+          << text(r) << " in the frame at " << text(frameRect);
+      EXPECT_TRUE(user.Until([&] { return user.OnScreen(h); })) << "not drawn on the screen";
+    }
+    ShotScreen(user, "frame-first-start-restored");
+    if (!WithWindowManager()) return;
+
+    // Maximised and restored by the menu bar's button, the frame has its sizing border: the
+    // window manager, asked to size it below its least size, keeps it at that size, where
+    // the program has it too.
+    for (int click = 0; click < 2; ++click) {
+      const POINT button = user.Ask<POINT>([&] { return BarPoint(1); });
+      user.Click(button.x, button.y);
+      const bool maximised = click == 0;
+      ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return IsZoomed(frameWindow) != FALSE; }) == maximised; }));
+    }
+    const POINT least = user.Ask<POINT>([&] {
+      MINMAXINFO info{};
+      SendMessage(frameWindow, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+      return info.ptMinTrackSize;
+    });
+    ASSERT_GT(least.x, 200);
+    ASSERT_GT(least.y, 150);
+    AskWindowManagerPlace(display.Name(), xid, 40, 30, 200, 150);
+    EXPECT_TRUE(user.Until([&] {
+      frameRect = FrameRect(user);
+      const RECT x = user.XPlace(xid);
+      return frameRect.left == 40 && frameRect.top == 30 && EqualRect(&x, &frameRect);
+    })) << "the X window is at " << text(user.XPlace(xid)) << ", the frame at " << text(FrameRect(user));
+    user.Idle(300);
+    frameRect = FrameRect(user);
+    const RECT sized = user.XPlace(xid);
+    EXPECT_TRUE(EqualRect(&sized, &frameRect)) << "the X window went to " << text(sized);
+    EXPECT_EQ(frameRect.right - frameRect.left, least.x) << text(frameRect);
+    EXPECT_EQ(frameRect.bottom - frameRect.top, least.y) << text(frameRect);
+    EXPECT_TRUE(user.Until([&] { return user.OnScreen(frameWindow); })) << "the frame is not drawn where it is";
+    ShotScreen(user, "frame-least-size");
   });
 }
 

@@ -22,11 +22,6 @@ constexpr const char *kOwnedOptions = "修改默认属性（仅对新建窗口�
 
 class DesktopOwned : public DesktopTest {
  protected:
-  void PastTheStartBox(DesktopUser &user) {
-    ASSERT_NE(StartBox(user), nullptr) << "the start box is hidden or without the keys";
-    user.Key("Return");
-    ASSERT_TRUE(user.Until([&] { return !user.Shown("系统消息").hwnd; }));
-  }
   bool Has(HWND hwnd, const char *state) { return HasNetWmState(display.Name(), screen->XWindowOf(hwnd), state); }
   bool Zoomed(DesktopUser &user, HWND hwnd) {
     return user.Ask<bool>([&] { return IsZoomed(hwnd) != FALSE; });

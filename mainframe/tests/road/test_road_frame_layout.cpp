@@ -1,15 +1,18 @@
 // The frame's layout with the trading panel, as a trader meets it: the menu bar (with the
 // caption) stays across the top and reachable, the tool bar under it, the status bar at the
 // bottom and the page keeps what the splitter's limit leaves it, however far the panel's
-// splitter is dragged and however small the frame is restored; the quick-deal bar of the
+// splitter is dragged and however small the frame is restored; restored after a maximised
+// first start, the frame shows its parts and the order entry; the quick-deal bar of the
 // floating panel lies under the tool bar in the skin's background; the hint of a button of
 // the panel goes once the panel floats, folds, hides or closes under it, and is drawn once; the trading menu
 // item follows the trading button; Esc closes the system messages by their 关闭, while the
 // disclaimer closes only by its 确定.
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "elib/EToolTip.h"
+#include "tradepanel/OrderEntry.h"
 #include "mainframe/tests/road/RoadTradingSupport.h"
 #include "platform/MessageBox.h"
 #include "platform/ScreenBackend.h"
@@ -132,6 +135,97 @@ TEST_F(RoadFrameLayout, ATallPanelLeavesTheMenuBarThePageAndTheStatusBarInAFrame
   DragSplitter(40);
   ExpectLayout("dragged down");
   EXPECT_GE(frame->Panel7->Height(), 0);
+}
+
+// A first start (no place saved) comes up maximised; restored by the menu bar's button, by
+// a double click on its empty part or by the system command a window manager's restore
+// sends, the frame takes a normal place that shows its menu bar, tool bar, page, status
+// bar and the trading panel with the order entry, the same place each time.
+TEST_F(RoadFrameLayout, RestoredAfterAMaximisedFirstStartTheFrameShowsItsPartsAndTheOrderEntry) {
+  ASSERT_TRUE(StartShown());
+  TTradePanel *panel = Panel();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(LogInToTrading(panel));
+  ASSERT_TRUE(IsZoomed(frame->Handle()));
+  RECT work{};
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+  // The empty part of the menu bar, between its items and its buttons, on the screen.
+  auto barEmpty = [&] {
+    EMenuBar *bar = frame->menuBar;
+    BITMAP bm{};
+    GetObject(bar->m_hBitmaps[EMenuBar::kMinNormal], sizeof bm, &bm);
+    POINT p{bar->m_nWidth - 3 * bm.bmWidth - 40, bar->m_nHeight / 2};
+    ClientToScreen(bar->m_hWnd, &p);
+    return p;
+  };
+  struct Way {
+    const char *name;
+    std::function<void()> restore;
+  };
+  // The system command first, as the window manager's restore sends it: straight after the
+  // start, with no restore before it.
+  const Way ways[] = {
+      {"the system command",
+       [&] {
+         SendMessage(frame->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+         driver.Pump();
+       }},
+      {"the menu bar's button", [&] { ClickAt(BarButton()); }},
+      {"a double click on the menu bar",
+       [&] {
+         const POINT p = barEmpty();
+         ClickAt(p);
+         driver.MouseAt(WM_LBUTTONDOWN, p);
+         driver.MouseAt(WM_LBUTTONUP, p);
+         driver.Pump();
+       }},
+  };
+
+  RECT first{};
+  for (const Way &way : ways) {
+    SCOPED_TRACE(way.name);
+    if (!IsZoomed(frame->Handle())) ClickAt(BarButton());
+    ASSERT_TRUE(IsZoomed(frame->Handle()));
+    way.restore();
+    ASSERT_FALSE(IsZoomed(frame->Handle()));
+    RECT r{};
+    GetWindowRect(frame->Handle(), &r);
+    EXPECT_GE(r.right - r.left, 640);
+    EXPECT_GE(r.bottom - r.top, 480);
+    EXPECT_TRUE(r.left >= work.left && r.top >= work.top && r.right <= work.right && r.bottom <= work.bottom)
+        << r.left << "," << r.top << " " << r.right - r.left << "x" << r.bottom - r.top;
+    EXPECT_FALSE(EqualRect(&r, &work)) << "restored over the whole work area";
+    if (first.right > first.left) EXPECT_TRUE(EqualRect(&r, &first)) << "another place than the first restore";
+    first = r;
+    ExpectLayout(way.name);
+    ASSERT_TRUE(panel->PanelVisible());
+    EXPECT_GE(frame->Panel7->Height(), 214);
+    // The trading panel inside the frame's client area, and the order entry, the positions
+    // and the orders whole inside the panel.
+    auto inside = [](HWND h, const RECT &outer) {
+      RECT r{};
+      GetWindowRect(h, &r);
+      return r.right - r.left >= 20 && r.bottom - r.top >= 10 && r.left >= outer.left && r.top >= outer.top &&
+             r.right <= outer.right && r.bottom <= outer.bottom;
+    };
+    RECT client{}, area{};
+    GetClientRect(frame->Handle(), &client);
+    MapWindowPoints(frame->Handle(), nullptr, reinterpret_cast<POINT *>(&client), 2);
+    EXPECT_TRUE(inside(frame->Panel7->Handle(), client));
+    GetWindowRect(frame->Panel7->Handle(), &area);
+    TOrderEntry *entry = panel->OrderEntry();
+    ASSERT_NE(entry, nullptr);
+    const EntryLayout shown = entry->Shown();
+    TWinControl *buy = entry->Simple() ? static_cast<TWinControl *>(entry->XPButton1032)
+                                       : static_cast<TWinControl *>(entry->XPButton32);
+    for (TWinControl *c : std::initializer_list<TWinControl *>{shown.contract, shown.price, shown.volume, buy,
+                                                              panel->XPListView3, panel->XPListView1}) {
+      ASSERT_NE(c, nullptr);
+      EXPECT_TRUE(IsWindowVisible(c->Handle())) << c->Name();
+      EXPECT_TRUE(inside(c->Handle(), area)) << c->Name() << " is cut";
+    }
+    Shot(frame, "frame_first_start_restored");
+  }
 }
 
 // The "交易" item of the trading menu is checked exactly while the "交易" button is down,
