@@ -14,7 +14,6 @@
 #include "platform/Message.h"
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
-#include "platform/ScreenBackend.h"
 #include "platform/Threads.h"
 #include "platform/Timer.h"
 
@@ -132,13 +131,6 @@ void TApplication::Initialize() {
 }
 
 // ---- Modal loops ----
-
-void TApplication::ModalStarted() {
-  ++modalLevel_;
-  // Queued behind the input taken before the loop, so that a move that came first is
-  // handled first.
-  platform::DeliverPointerLeft();
-}
 
 void TApplication::ModalFinished() {
   if (modalLevel_ > 0) --modalLevel_;

@@ -80,10 +80,7 @@ class TApplication : public TComponent {
   // must not act behind a modal loop (or free what one is still using) reads it.
   int ModalLevel() const { return modalLevel_; }
   // ShowModal, the drawn popup menus and the message boxes call these around their loops.
-  // A loop that starts takes the pointer from the windows behind it: the window that tracks
-  // the pointer's leave (TrackMouseEvent) hears WM_MOUSELEAVE, as when the pointer leaves
-  // it, so that its hot faces, hover marks and tips go while they cannot follow the pointer.
-  void ModalStarted();
+  void ModalStarted() { ++modalLevel_; }
   void ModalFinished();
   // Runs work at once when no modal loop runs; else once the last one has ended and the
   // handler that opened it has gone back to the message loop, in the order given. Work

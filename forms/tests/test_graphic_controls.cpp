@@ -183,10 +183,10 @@ TEST_F(GraphicControls, MouseIsRoutedToWindowlessChildrenWithCaptureAndEnterLeav
   delete f;
 }
 
-// A modal loop that starts takes the pointer from the control it rests on: the control
-// hears its leave while the loop runs (its hot face or hover mark goes), and its enter
-// again when the pointer moves on it after the loop.
-TEST_F(GraphicControls, AModalLoopTakesThePointerFromTheControlUnderIt) {
+// A modal form or a message box that comes up takes the pointer from the control it rests
+// on: the control hears its leave while the modal window is up (its hot face or hover mark
+// goes), and its enter again when the pointer moves on it afterwards.
+TEST_F(GraphicControls, AModalWindowTakesThePointerFromTheControlUnderIt) {
   TForm *f = PlainForm();
   auto *box = new TPaintBox(f);
   box->SetParent(f);
@@ -199,7 +199,7 @@ TEST_F(GraphicControls, AModalLoopTakesThePointerFromTheControlUnderIt) {
   driver_.Pump();
   struct Case {
     const char *name;
-    std::function<void()> run;  // runs a modal loop with the pointer on the box
+    std::function<void()> run;  // brings a modal window up with the pointer on the box
   };
   const Case cases[] = {
       {"modal form",
