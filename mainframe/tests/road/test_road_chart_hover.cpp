@@ -6,28 +6,12 @@
 
 #include "elib/EToolTip.h"
 #include "mainframe/tests/road/RoadTradingSupport.h"
-#include "techchart/LineToolBox.h"
 #include "techchart/TTechForm.h"
 
 namespace {
 
 class RoadChartHover : public RoadTradingViews {
  protected:
-  TTechForm *Chart() { return dynamic_cast<TTechForm *>(ViewControl(FindView(VIEW_TECH))); }
-  // The drawing-tool palette's tool pressed, as a click on the frame's "画线工具" and the tool.
-  void PressDrawingTool(int tool) {
-    if (!TheLineToolBox() || !TheLineToolBox()->Visible()) driver.Click(frame->LineBtn);
-    TLineToolBox *box = TheLineToolBox();
-    ASSERT_NE(box, nullptr);
-    driver.Click(box->Button(tool));
-    ASSERT_EQ(CurrentLineTool, tool);
-  }
-  // A point of the chart's main pane, at shares of its width and height.
-  POINT InMainPane(double across, double down) {
-    const RECT &pane = Chart()->chart.PaneRects[0];
-    return POINT{pane.left + static_cast<int>((pane.right - pane.left) * across),
-                 pane.top + static_cast<int>((pane.bottom - pane.top) * down)};
-  }
   static bool TipShown() {
     return TTechForm::SharedToolTip != nullptr && IsWindowVisible(TTechForm::SharedToolTip->m_hWnd);
   }
@@ -37,7 +21,7 @@ TEST_F(RoadChartHover, RoadALinesTipAndHandlesGoForTheTradingPanelAndForADialog)
   const std::string code = FreshContract();
   ASSERT_FALSE(code.empty());
   ASSERT_NE(OpenChart(code, true), nullptr);
-  TTechForm *chart = Chart();
+  TTechForm *chart = TechChart();
   ASSERT_NE(chart, nullptr);
   TTradePanel *panel = Panel();
   ASSERT_NE(panel, nullptr);
