@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "forms/DateUtils.h"
 #include "elib/EToolTip.h"
+#include "forms/DateUtils.h"
 #include "platform/Menu.h"
 #include "techchart/LineDialogs.h"
 #include "techchart/tests/MouseTestSupport.h"
@@ -610,7 +610,7 @@ TEST_F(LineMouseTest, TheHandlesAndTheTipGoWhenThePointerLeavesTheChartOrADialog
   const POINT away{SlotX(chart, 70), Top()};
   driver_.MouseMove(chart, away);
   const COLORREF plain = Window(chart, corner.x, corner.y);
-  // Another program window right of the chart.
+  // Another window of the program, right of the chart.
   TForm *other = NewForm<TForm>(nullptr);
   RECT shown{};
   GetWindowRect(chart->Handle(), &shown);
