@@ -41,7 +41,8 @@ int NewControlId();
 void FreeControlId(int id);
 
 // Disables the calling thread's visible, enabled top-level windows other than except, for
-// a modal loop; returns them, to be enabled again when the loop ends.
+// a modal loop; returns them, to be enabled again when the loop ends. The window that
+// tracks the pointer's leave hears WM_MOUSELEAVE (the pointer is the modal window's now).
 std::vector<HWND> DisableThreadWindows(HWND except);
 
 // ---- Keys the application already handed to the control before dispatching ----

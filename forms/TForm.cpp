@@ -421,6 +421,13 @@ std::vector<HWND> DisableThreadWindows(HWND except) {
       },
       reinterpret_cast<LPARAM>(&collect));
   for (HWND h : collect.disabled) EnableWindow(h, FALSE);
+  // The windows behind the modal window take no input while it is up (a message box's owner
+  // is disabled before it comes here): the one that tracks the pointer's leave
+  // (TrackMouseEvent) hears it now, as when the pointer leaves it, so that its hot face,
+  // hover marks and tips go rather than wait behind the modal window for a move they cannot
+  // see. Queued behind the input taken before, so that a move that came first is handled
+  // first.
+  platform::DeliverPointerLeft();
   return collect.disabled;
 }
 

@@ -108,7 +108,11 @@ int TAlarm::Add(AlarmData &alarm) {
   alarm.reasons = 0;
   alarm.firedTime = SYSTEMTIME{};
   alarm.named = HeldInstrument::Of(alarm.instrument);
-  return alarmList.Add(alarm);
+  const int index = alarmList.Add(alarm);
+  // A list window on show lists the new alert at once, whoever added it (the quote board,
+  // a chart or the window itself).
+  if (index >= 0 && frame_ != nullptr) frame_->RefreshAlartfmIfVisible();
+  return index;
 }
 
 HeldInstrument TAlarm::HeldOf(const AlarmData &alarm) {

@@ -156,7 +156,7 @@ class TAlarm {
   void CheckQuote(const STKPTR &stk, const STKREAL *quote);
   // -1 when 100 alerts exist or the list cannot grow; otherwise clears the alert's reasons
   // and fired time (in `alarm` too), names its instrument from the current market table,
-  // appends a copy and returns its index.
+  // appends a copy, has the list window refreshed when it shows, and returns its index.
   int Add(AlarmData &alarm);
   // False and nothing changed when index is outside the list.
   bool Remove(int index);

@@ -1,5 +1,6 @@
 #include "quoteviews/TAlartfm.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -145,10 +146,15 @@ TAlartfm::TAlartfm(TComponent *owner) : TForm(owner) {
 }
 
 void TAlartfm::RefreshList() {
+  const int oldRow = BaseGrid->Row(), oldTop = BaseGrid->TopRow();
+  const bool hadAlarm = oldRow >= 1 && oldRow - 1 < static_cast<int>(shownAlarms_.size());
+  const AlarmData current = hadAlarm ? shownAlarms_[static_cast<size_t>(oldRow - 1)] : AlarmData{};
+  shownAlarms_.clear();
   BaseGrid->SetRowCount(1);
   int row = 1;
   for (int i = 0; AlarmEngine != nullptr && i < AlarmEngine->Count(); ++i) {
     AlarmData &a = AlarmEngine->At(i);
+    shownAlarms_.push_back(a);
     BaseGrid->SetRowCount(row + 1);
     const STKNAME *e = TDataIO::GetNameEntry(a.instrument.Packed());
     BaseGrid->SetCells(0, row, e ? Field(e->code, sizeof e->code) : std::string());
@@ -162,6 +168,10 @@ void TAlartfm::RefreshList() {
     for (int col = 0; col < kColumns; ++col) BaseGrid->SetCells(col, 1, "");
   }
   BaseGrid->SetFixedRows(1);
+  int currentRow = hadAlarm && AlarmEngine != nullptr ? AlarmEngine->FindSame(current, oldRow - 1) + 1 : 0;
+  if (currentRow < 1) currentRow = std::clamp(oldRow, 1, BaseGrid->RowCount() - 1);
+  BaseGrid->SetTopRow(oldTop);
+  BaseGrid->SetRow(currentRow);
   BaseGrid->Invalidate();
 }
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "controls/TXPCheckBox.h"
 #include "forms/TStringGrid.h"
@@ -41,7 +42,10 @@ class TAlartfm : public TForm {
   TXPCheckBox *CBSound = nullptr;
   TXPCheckBox *CBPopWin = nullptr;
 
-  // Rebuilds the grid from the engine's list (one empty row when it is empty).
+  // Rebuilds the grid from the engine's list (one empty row when it is empty). The current
+  // row stays on the alert it showed (by market, code, limits and sound), wherever the list
+  // has put it meanwhile; when that alert is gone, on the same row number. The rows scrolled
+  // off above stay so.
   void RefreshList();
 
   void BAddClick(TObject *Sender);
@@ -61,4 +65,9 @@ class TAlartfm : public TForm {
   std::function<bool(STKPTR *chosen)> ChooseInstrument;
   // "报警记录": the fired-alert window refreshed (made when it does not exist) and shown.
   std::function<void()> OnShowFiredAlerts;
+
+ private:
+  // The alerts as the grid's rows show them (row r: alert r - 1), to find the current row's
+  // alert again when the engine's list has changed under the grid.
+  std::vector<AlarmData> shownAlarms_;
 };

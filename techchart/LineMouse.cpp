@@ -344,6 +344,13 @@ void TTechForm::MarkLineHover(TLine *line, bool hovered) {
   line->hovered = hovered ? 1 : 0;
 }
 
+void TTechForm::ClearLineHover() {
+  for (uint32_t i = 0; i < DrawnLines.LineCount; ++i) {
+    TLine *line = DrawnLines.Lines[i];
+    if (line->hovered) MarkLineHover(line, false);
+  }
+}
+
 void TTechForm::LineHoverCursor(int x, int y) {
   const int pressed = PressedTool();
   if (pressed != -1 && pressed != kDeleteLineTool) {

@@ -539,6 +539,8 @@ void TTechForm::WndProc(TMessage &m) {
       if (MouseTracking) {
         chart.CursorIndex = 0;
         HideTip();
+        // No object is under the pointer any more: their handles go with the tip.
+        ClearLineHover();
         MouseTracking = 0;
         PointerX = PointerY = -1;
         // The cross-hair's lines and labels go; the cursor bar stays, so that the info box

@@ -345,6 +345,9 @@ class TTechForm : public TDrawView, public IChartView, public ITechChartView, pu
   void LineHoverCursor(int x, int y);
   // Shows or removes a drawn object's hover mark.
   void MarkLineHover(TLine *line, bool hovered);
+  // The pointer is no longer over any object (it left the chart, or a modal window took
+  // it): every hover mark is removed.
+  void ClearLineHover();
   // An object's context from pane `pane` as the chart stands.
   void PlaceLine(TLine *line, uint32_t pane);
   void FormContextPopup(TObject *Sender, POINT MousePos, bool &Handled);

@@ -2,6 +2,10 @@
 // pressed, enter and leave); the splitter's XOR line and its MinSize; speed-button groups;
 // labels (word wrap, line breaks, "&", transparency); images; paint boxes; a custom
 // control's canvas outside painting; hints.
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "forms/tests/FocusBox.h"
 #include "forms/tests/FormsTestSupport.h"
 
@@ -176,6 +180,59 @@ TEST_F(GraphicControls, MouseIsRoutedToWindowlessChildrenWithCaptureAndEnterLeav
   driver_.DoubleClick(box, POINT{1, 1});
   EXPECT_EQ(events, (std::vector<std::string>{"enter", "down 0 1,1", "click", "up 1,1", "dblclick", "down 0 1,1 dbl",
                                               "click", "up 1,1"}));
+  delete f;
+}
+
+// A modal form or a message box that comes up takes the pointer from the control it rests
+// on: the control hears its leave while the modal window is up (its hot face or hover mark
+// goes), and its enter again when the pointer moves on it afterwards.
+TEST_F(GraphicControls, AModalWindowTakesThePointerFromTheControlUnderIt) {
+  TForm *f = PlainForm();
+  auto *box = new TPaintBox(f);
+  box->SetParent(f);
+  box->SetBounds(50, 40, 100, 60);
+  std::vector<std::string> events;
+  auto note = [&](const char *what) { events.push_back(what + std::to_string(Application->ModalLevel())); };
+  box->OnMouseEnter = [&](TObject *) { note("enter "); };
+  box->OnMouseLeave = [&](TObject *) { note("leave "); };
+  f->Show();
+  driver_.Pump();
+  struct Case {
+    const char *name;
+    std::function<void()> run;  // brings a modal window up with the pointer on the box
+  };
+  const Case cases[] = {
+      {"modal form",
+       [&] {
+         TForm *dialog = PlainForm(120, 80);
+         dialog->SetLeft(400);
+         driver_.AnswerNextModal([&] {
+           EXPECT_EQ(events, (std::vector<std::string>{"leave 1"})) << "in the loop";
+           dialog->SetModalResult(mrOk);
+         });
+         dialog->ShowModal();
+         delete dialog;
+       }},
+      {"message box",
+       [&] {
+         driver_.AnswerNextMessageBox(IDOK);
+         MessageBox(f->Handle(), "text", "提示", MB_OK);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    driver_.MouseMove(box, POINT{10, 10});
+    driver_.MouseMove(box, POINT{20, 20});
+    EXPECT_EQ(events, (std::vector<std::string>{"enter 0"}));
+    events.clear();
+    c.run();
+    EXPECT_EQ(events, (std::vector<std::string>{"leave 1"}));
+    events.clear();
+    driver_.MouseMove(box, POINT{30, 30});
+    EXPECT_EQ(events, (std::vector<std::string>{"enter 0"}));
+    driver_.MouseMove(f, POINT{5, 5});
+    events.clear();
+  }
   delete f;
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "elib/EToolTip.h"
 #include "forms/DateUtils.h"
 #include "platform/Menu.h"
 #include "techchart/LineDialogs.h"
@@ -597,6 +598,73 @@ TEST_F(LineMouseTest, ARepaintAfterADialogOverTheChartDrawsNoHandles) {
   driver_.MouseMove(chart, POINT{SlotX(chart, 70), Top()});
   driver_.MouseMove(chart, Middle(line));
   EXPECT_NE(Window(chart, corner.x, corner.y), plain);
+}
+
+// The pointer on a placed object shows its handles, and resting there its tip. When the
+// pointer goes on to another window, or a dialog comes up over the chart while the pointer
+// rests on the object, both go: the chart shows what its full repaint shows.
+TEST_F(LineMouseTest, TheHandlesAndTheTipGoWhenThePointerLeavesTheChartOrADialogComesUp) {
+  TLine *line = Segment(10, Top(), 40, Bottom());
+  ASSERT_NE(line, nullptr);
+  const POINT corner{line->anchors[1].x + 3, line->anchors[1].y + 3};
+  const POINT away{SlotX(chart, 70), Top()};
+  driver_.MouseMove(chart, away);
+  const COLORREF plain = Window(chart, corner.x, corner.y);
+  // Another window of the program, right of the chart.
+  TForm *other = NewForm<TForm>(nullptr);
+  RECT shown{};
+  GetWindowRect(chart->Handle(), &shown);
+  other->SetBounds(shown.right + 20, shown.top, 200, 120);
+  other->Show();
+  driver_.Pump();
+  auto tipShown = [] {
+    return TTechForm::SharedToolTip != nullptr && IsWindowVisible(TTechForm::SharedToolTip->m_hWnd);
+  };
+  auto expectGone = [&] {
+    EXPECT_EQ(chart->TipX, -1);
+    EXPECT_FALSE(tipShown());
+    EXPECT_EQ(line->hovered, 0);
+    EXPECT_EQ(Window(chart, corner.x, corner.y), plain) << "handles drawn";
+    chart->RefreshChart();
+    EXPECT_EQ(Window(chart, corner.x, corner.y), plain) << "handles drawn";
+  };
+
+  struct Case {
+    const char *name;
+    bool rest;    // the pointer rests on the object until its tip shows
+    bool dialog;  // 画线属性 from the object's menu, else the pointer moves on to `other`
+  };
+  for (const Case c : {Case{"moved on", false, false}, Case{"rested, moved on", true, false},
+                       Case{"rested, dialog", true, true}}) {
+    SCOPED_TRACE(c.name);
+    const POINT on = Middle(line);
+    driver_.MouseMove(chart, away);
+    driver_.MouseMove(chart, on);
+    ASSERT_EQ(line->hovered, 1);
+    ASSERT_NE(Window(chart, corner.x, corner.y), plain) << "no handles";
+    if (c.rest) {
+      driver_.Advance(600);
+      ASSERT_NE(chart->TipX, -1);
+      ASSERT_TRUE(tipShown());
+    }
+    if (!c.dialog) {
+      driver_.MouseMove(other, POINT{100, 60});
+      expectGone();
+      continue;
+    }
+    bool inDialog = false;
+    driver_.AnswerNextModal([&] {
+      auto *dialog = dynamic_cast<TLinePropertyDlg *>(Screen->ActiveForm());
+      ASSERT_NE(dialog, nullptr);
+      inDialog = true;
+      expectGone();
+      driver_.Click(dialog->XPButton3);
+    });
+    driver_.AnswerPopupMenu("画线属性(&P)");
+    driver_.RightClick(chart, on);
+    EXPECT_TRUE(inDialog);
+  }
+  delete other;
 }
 
 // A price that is not a number is refused in 自画线属性: the message, the dialog open with

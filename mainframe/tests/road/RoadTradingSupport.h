@@ -11,6 +11,7 @@
 #include "platform/MessageBox.h"
 #include "mainframe/tests/road/RoadSupport.h"
 #include "quoteviews/TReport.h"
+#include "techchart/LineToolBox.h"
 #include "techchart/TDrawView.h"
 #include "techchart/TTechForm.h"
 #include "tradepanel/OrderEntry.h"
@@ -94,6 +95,24 @@ class RoadTradingViews : public RoadTradingTest {
     IView *view = FindView(VIEW_TECH);
     EXPECT_TRUE(ShowsHistory(dynamic_cast<TTechForm *>(ViewControl(view)))) << code;
     return view;
+  }
+  // The page's technical chart.
+  TTechForm *TechChart() { return dynamic_cast<TTechForm *>(ViewControl(FindView(VIEW_TECH))); }
+  // The drawing-tool palette's tool pressed, as a click on the frame's "画线工具" and the tool.
+  void PressDrawingTool(int tool) {
+    if (!TheLineToolBox() || !TheLineToolBox()->Visible()) driver.Click(frame->LineBtn);
+    TLineToolBox *box = TheLineToolBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->Button(tool), nullptr);
+    driver.Click(box->Button(tool));
+    ASSERT_EQ(CurrentLineTool, tool);
+  }
+  // A point of the technical chart's main pane, at shares of its width and height (the
+  // middle row by default).
+  POINT InMainPane(double across, double down = 0.5) {
+    const RECT &pane = TechChart()->chart.PaneRects[0];
+    return POINT{pane.left + static_cast<int>((pane.right - pane.left) * across),
+                 pane.top + static_cast<int>((pane.bottom - pane.top) * down)};
   }
   // Waits until the technical chart shows the bars of its file besides today's: its time
   // axis reaches back before the day of its last bar. The file comes from the quote peer

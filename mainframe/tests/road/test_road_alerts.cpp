@@ -20,6 +20,8 @@
 #include "quoteviews/TAlarm.h"
 #include "quoteviews/TAlarmWin.h"
 #include "quoteviews/TAlartfm.h"
+#include "quoteviews/TModifyAlert.h"
+#include "quoteviews/TReport.h"
 #include "sim/MarketFixtures.h"
 
 namespace {
@@ -227,6 +229,79 @@ TEST_F(RoadAlerts, RoadSettingsOfTheFiredAlertWindowAsksForTheSwitch) {
   EXPECT_FALSE(AlarmWin->Visible());
   TCustomForm *list = VisibleForm("预警设置");
   ASSERT_NE(list, nullptr);
+  list->Close();
+  driver.Pump();
+}
+
+// 预警设置 stays open beside the board while the trader adds an alert with the board's
+// 加入预警: the list shows it at once, and its current row stays on the alert the trader
+// chose there. A new name table that drops another alert's contract moves that alert up a
+// row: the current row goes with it.
+TEST_F(RoadAlerts, RoadTheOpenAlertListShowsAnAlertAddedOnTheBoardAndKeepsItsRow) {
+  ASSERT_TRUE(StartShown());
+  auto *board = dynamic_cast<TReport *>(ViewControl(FindView(VIEW_REPORT)));
+  ASSERT_NE(board, nullptr);
+  ASSERT_GE(board->RowCount(), 3);
+  const int boardRow = 2;  // grid row of the board the alert is added on
+  const STKPTR added = board->RowInstrument(boardRow - 1);
+  const std::string addedCode = CodeOf(added);
+  // Three alerts on contracts of market 1 other than the board's.
+  ASSERT_NE(AlarmEngine, nullptr);
+  while (AlarmEngine->Count() > 0) AlarmEngine->Remove(0);
+  std::vector<std::string> codes;
+  for (int index = 2; codes.size() < 3; index += 2) {
+    AlarmData a;
+    a.instrument = STKPTR(1, 0, static_cast<WORD>(index));
+    if (a.instrument.SameAs(added)) continue;
+    a.priceUpper = 900000.0f;  // above every generated quote
+    ASSERT_GE(AlarmEngine->Add(a), 0);
+    codes.push_back(CodeOf(a.instrument));
+  }
+
+  // 预警设置, the third alert chosen in its grid.
+  ASSERT_TRUE(ChooseFromMenuBar("工具", MenuCaption("S1")));
+  auto *list = dynamic_cast<TAlartfm *>(VisibleForm("预警设置"));
+  ASSERT_NE(list, nullptr);
+  TStringGrid *grid = list->BaseGrid;
+  const RECT third = grid->CellRect(0, 3);
+  driver.Click(grid, POINT{(third.left + third.right) / 2, (third.top + third.bottom) / 2});
+  ASSERT_EQ(grid->Row(), 3);
+
+  // The board's 加入预警 on its row, an upper limit, 确定.
+  bool edited = false;
+  driver.AnswerPopupMenu(board->N8->Command());
+  driver.AnswerNextModal([&] {
+    auto *editor = dynamic_cast<TModifyAlert *>(driver.ActiveForm());
+    ASSERT_NE(editor, nullptr) << "no alert editor";
+    if (!editor->CheckBoxes[0]->Checked()) driver.Click(editor->CheckBoxes[0]);
+    editor->Edits[0]->SetText("900000");
+    driver.Click(editor->Button1);
+    edited = editor->ModalResult() == mrOk;
+  });
+  const RECT cell = board->DrawGrid1->CellRect(1, boardRow);
+  driver.RightClick(board->DrawGrid1, POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+  driver.Pump();
+  ASSERT_TRUE(edited);
+  ASSERT_EQ(AlarmEngine->Count(), 4);
+  ASSERT_TRUE(list->Visible());
+  // The new row, drawn, under the three; the current row still on the third alert.
+  EXPECT_EQ(grid->RowCount(), 5);
+  EXPECT_EQ(grid->Cells(0, 4), addedCode);
+  EXPECT_TRUE(DrawnStartingWith(grid, addedCode)) << addedCode;
+  EXPECT_EQ(grid->Row(), 3);
+  EXPECT_EQ(grid->Cells(0, grid->Row()), codes[2]);
+  Shot(list, "alert_list_after_board_add");
+
+  // The first alert's contract leaves the new name table: the list is read again and the
+  // third alert is now on row 2, the current row with it.
+  const std::string fresh = NextTable(1, codes[0]);
+  RequestOperations().RequestNameTable(1);
+  ASSERT_TRUE(Took(1, fresh)) << "no new name table";
+  ASSERT_EQ(AlarmEngine->Count(), 3);
+  EXPECT_EQ(grid->RowCount(), 4);
+  EXPECT_FALSE(DrawnStartingWith(grid, codes[0])) << codes[0];
+  EXPECT_EQ(grid->Row(), 2);
+  EXPECT_EQ(grid->Cells(0, grid->Row()), codes[2]);
   list->Close();
   driver.Pump();
 }

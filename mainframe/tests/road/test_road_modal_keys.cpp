@@ -163,24 +163,6 @@ class RoadModalKeys : public RoadTradingViews {
     auto *chart = dynamic_cast<TTechForm *>(ViewControl(FindView(VIEW_TECH)));
     return ShowsHistory(chart) ? chart : nullptr;
   }
-  TTechForm *Chart() { return dynamic_cast<TTechForm *>(ViewControl(FindView(VIEW_TECH))); }
-  // The drawing-tool palette's tool pressed, as a click on the frame's "画线工具" and the tool.
-  void PressDrawingTool(int tool) {
-    if (!TheLineToolBox() || !TheLineToolBox()->Visible()) driver.Click(frame->LineBtn);
-    TLineToolBox *box = TheLineToolBox();
-    ASSERT_NE(box, nullptr);
-    ASSERT_NE(box->Button(tool), nullptr);
-    driver.Click(box->Button(tool));
-    ASSERT_EQ(CurrentLineTool, tool);
-  }
-  // A point of the chart's main pane, at shares of its width and height (the middle row
-  // by default).
-  POINT InMainPane(double across, double down = 0.5) {
-    TTechForm *chart = Chart();
-    const RECT &pane = chart->chart.PaneRects[0];
-    return POINT{pane.left + static_cast<int>((pane.right - pane.left) * across),
-                 pane.top + static_cast<int>((pane.bottom - pane.top) * down)};
-  }
 
   std::string code;
 };
