@@ -36,6 +36,9 @@ struct PaintGlobals {
   // their next present may say which part changed.
   std::map<HWND, const ScreenBackend *> shownAsIs;
   std::mutex presenting;  // guards pictures; held while presenting
+  // The picture of the last screen DC released, kept for the next: taking the screen's
+  // picture again costs no fresh pages.
+  std::shared_ptr<Surface> spareShot;
 };
 
 PaintGlobals &P() {
@@ -576,7 +579,15 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT *paint) {
 // visible top-level windows composed over the desktop). What is drawn on it stays in the
 // picture.
 static HDC ScreenDC() {
-  auto shot = NewWindowSurface();
+  std::shared_ptr<platform::Surface> shot;
+  {
+    Lock lk(WinLock());
+    shot = std::move(P().spareShot);
+  }
+  if (shot)
+    platform::ForgetDrawnTexts(shot.get());  // the texts drawn on the last picture go with it
+  else
+    shot = NewWindowSurface();
   platform::ScreenBackend &screen = platform::Screen();
   const SIZE size = screen.ScreenSize();
   const bool read = screen.ReadScreen(shot.get());
@@ -606,10 +617,12 @@ HDC GetDCEx(HWND hwnd, HRGN, DWORD flags) { return WindowDC(hwnd, (flags & DCX_W
 int ReleaseDC(HWND hwnd, HDC dc) {
   RECT touched{0, 0, 0, 0};
   const bool known = platform::SurfaceDCTouched(dc, &touched);
+  std::shared_ptr<platform::Surface> shot;  // a screen DC's picture
   {
     Lock lk(WinLock());
     auto it = P().dcs.find(dc);
     if (it == P().dcs.end()) return 0;
+    if (!it->second.hwnd) shot = std::move(it->second.surface);
     if (it->second.hwnd) {
       const DcInfo &info = it->second;
       const Window *w = Find(info.hwnd);
@@ -626,6 +639,10 @@ int ReleaseDC(HWND hwnd, HDC dc) {
   }
   (void)hwnd;
   platform::DeleteSurfaceDC(dc);
+  if (shot && shot.use_count() == 1) {
+    Lock lk(WinLock());
+    if (!P().spareShot) P().spareShot = std::move(shot);
+  }
   return 1;
 }
 
