@@ -622,8 +622,9 @@ int ReleaseDC(HWND hwnd, HDC dc) {
     Lock lk(WinLock());
     auto it = P().dcs.find(dc);
     if (it == P().dcs.end()) return 0;
-    if (!it->second.hwnd) shot = std::move(it->second.surface);
-    if (it->second.hwnd) {
+    if (!it->second.hwnd) {
+      shot = std::move(it->second.surface);
+    } else {
       const DcInfo &info = it->second;
       const Window *w = Find(info.hwnd);
       if (w && !Empty(info.part)) {
