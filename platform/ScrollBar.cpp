@@ -420,7 +420,9 @@ bool IsControlBar(int bar) { return bar == SB_CTL; }
 namespace platform::win {
 
 void PaintWindowScrollBars(Window *w) {
-  if (!w->frame || !(w->style & (WS_HSCROLL | WS_VSCROLL))) return;
+  if (!(w->style & (WS_HSCROLL | WS_VSCROLL))) return;
+  SyncSurfaces(w);
+  if (!w->frame) return;
   HDC dc = CreateSurfaceDC(w->frame.get());
   if (!dc) return;
   const bool enabled = !(w->style & WS_DISABLED);

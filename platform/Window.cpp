@@ -721,7 +721,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     w->insets = RECT{std::max(0, static_cast<int>(client.left - rc.left)), std::max(0, static_cast<int>(client.top - rc.top)),
                      std::max(0, static_cast<int>(rc.right - client.right)),
                      std::max(0, static_cast<int>(rc.bottom - client.bottom))};
-    SyncSurfaces(w);
+    NoteSurfaceSizes(w);
   }
   if (CallProc(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     DestroyWindow(hwnd);
@@ -1977,8 +1977,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
     Lock lk(WinLock());
     Window *w = Find(hwnd);
     if (!w) return FALSE;
-    int oldCw = w->client ? w->client->width : 0, oldCh = w->client ? w->client->height : 0;
-    SyncSurfaces(w);
+    const int oldCw = w->clientSize.width, oldCh = w->clientSize.height;
+    NoteSurfaceSizes(w);
     int cw = ClientWidth(w), ch = ClientHeight(w);
     if (!(flags & SWP_NOREDRAW)) {
       if (showing) {

@@ -179,7 +179,9 @@ void PaintCaption(HWND hwnd) {
   {
     Lock lk(WinLock());
     Window *w = Find(hwnd);
-    if (!w || !w->frame || !HasCaption(w)) return;
+    if (!w || !HasCaption(w)) return;
+    SyncSurfaces(w);
+    if (!w->frame) return;
     frame = w->frame;
     const int f = FrameThickness(w);
     band = RECT{f, f, (w->rect.right - w->rect.left) - f, f + CaptionHeight(w)};

@@ -97,6 +97,16 @@ struct ThreadQueue {
   void Wake();
 };
 
+// The size a window's back bitmap takes at its next use: the size it was last given, and the
+// top-left part of its pixels that every size it passed through since its last use keeps.
+struct SurfaceSize {
+  int width = 0;
+  int height = 0;
+  int keepWidth = 0;
+  int keepHeight = 0;
+  bool pending = false;  // the bitmap does not have this size yet
+};
+
 struct Window {
   HWND hwnd = nullptr;
   std::shared_ptr<WindowClass> cls;
@@ -117,6 +127,8 @@ struct Window {
   std::shared_ptr<ThreadQueue> queue;
   std::shared_ptr<Surface> client;
   std::shared_ptr<Surface> frame;  // whole-window surface, made when needed
+  SurfaceSize clientSize;  // the client surface's size as given (SyncSurfaces applies it)
+  SurfaceSize frameSize;
   bool needsPaint = false;  // update region or internal paint pending
   bool internalPaint = false;
   RECT update{};
@@ -156,7 +168,13 @@ std::shared_ptr<ThreadQueue> QueueOf(DWORD threadId);
 void SetNeedsPaint(Window *w, bool needs);
 int ClientWidth(const Window *w);
 int ClientHeight(const Window *w);
-// The window's client surface resized to its client size, keeping what fits.
+// The window's surfaces (client, and frame for a window with a frame) are given its present
+// sizes. Their pixels follow at their next use (SyncSurfaces), or at once while a device
+// context draws on one, so a window resized many times before it is drawn or read makes no
+// bitmap of each size.
+void NoteSurfaceSizes(Window *w);
+// The window's surfaces resized to its present sizes before they are drawn on or read:
+// what every size given since their last use kept stays, the rest is white.
 void SyncSurfaces(Window *w);
 // True when the window and all its ancestors are visible.
 bool VisibleChain(const Window *w);

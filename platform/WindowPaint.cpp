@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <mutex>
 #include <set>
@@ -35,6 +36,9 @@ struct PaintGlobals {
   // their next present may say which part changed.
   std::map<HWND, const ScreenBackend *> shownAsIs;
   std::mutex presenting;  // guards pictures; held while presenting
+  // The picture of the last screen DC released, kept for the next: taking the screen's
+  // picture again costs no fresh pages.
+  std::shared_ptr<Surface> spareShot;
 };
 
 PaintGlobals &P() {
@@ -56,20 +60,77 @@ RECT Union(const RECT &a, const RECT &b) {
   return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
 
-void ResizeKeep(Surface *s, int w, int h) {
+bool HasInsets(const Window *w) { return w->insets.left || w->insets.top || w->insets.right || w->insets.bottom; }
+
+// Gives the surface the size w x h, keeping the top-left keepW x keepH of its pixels and
+// filling the rest white. Storage that holds the new size is reused, the kept rows moved in
+// place: a window's bitmap that shrinks and grows again costs no fresh pages.
+void ResizeKeep(Surface *s, int w, int h, int keepW, int keepH) {
+  constexpr uint32_t kWhite = 0x00FFFFFF;
   w = std::max(0, w);
   h = std::max(0, h);
-  if (s->width == w && s->height == h && s->pixels.size() == static_cast<size_t>(w) * h) return;
-  std::vector<uint32_t> px(static_cast<size_t>(w) * static_cast<size_t>(h), 0x00FFFFFF);
-  const int cw = std::min(w, s->width), ch = std::min(h, s->height);
-  for (int y = 0; y < ch; ++y)
-    std::copy_n(s->pixels.begin() + static_cast<ptrdiff_t>(y) * s->width, cw, px.begin() + static_cast<ptrdiff_t>(y) * w);
-  s->pixels.swap(px);
+  const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+  const int ow = s->width;
+  if (s->pixels.size() != static_cast<size_t>(ow) * static_cast<size_t>(s->height)) keepW = keepH = 0;
+  keepW = std::clamp(keepW, 0, std::min(w, ow));
+  keepH = std::clamp(keepH, 0, std::min(h, s->height));
+  if (keepW == 0) keepH = 0;
+  if (ow == w && s->height == h && keepW == w && keepH == h) return;
+  if (n > s->pixels.capacity()) {
+    std::vector<uint32_t> px(n, kWhite);
+    for (int y = 0; y < keepH; ++y)
+      std::copy_n(s->pixels.begin() + static_cast<ptrdiff_t>(y) * ow, keepW, px.begin() + static_cast<ptrdiff_t>(y) * w);
+    s->pixels.swap(px);
+  } else {
+    if (n > s->pixels.size()) s->pixels.resize(n);  // within the capacity: the storage stays
+    uint32_t *p = s->pixels.data();
+    // A row moves to y * w from y * ow: narrower rows move first from the top, wider ones
+    // from the bottom, so no row is overwritten before it has moved.
+    auto keepRow = [&](int y) {
+      std::memmove(p + static_cast<size_t>(y) * w, p + static_cast<size_t>(y) * ow, sizeof(uint32_t) * keepW);
+      std::fill(p + static_cast<size_t>(y) * w + keepW, p + static_cast<size_t>(y + 1) * w, kWhite);
+    };
+    if (w <= ow) {
+      for (int y = 0; y < keepH; ++y) keepRow(y);
+    } else {
+      for (int y = keepH - 1; y >= 0; --y) keepRow(y);
+    }
+    std::fill(p + static_cast<size_t>(keepH) * w, p + n, kWhite);
+    s->pixels.resize(n);
+  }
   s->width = w;
   s->height = h;
 }
 
-bool HasInsets(const Window *w) { return w->insets.left || w->insets.top || w->insets.right || w->insets.bottom; }
+// The surface takes the size w x h at its next use; what it keeps then is the part that every
+// size given since its last use keeps.
+void NoteSize(SurfaceSize *size, const Surface *s, int w, int h) {
+  w = std::max(0, w);
+  h = std::max(0, h);
+  if (!size->pending) {
+    if (s && s->width == w && s->height == h) return;
+    size->keepWidth = s ? s->width : 0;
+    size->keepHeight = s ? s->height : 0;
+  }
+  size->keepWidth = std::min(size->keepWidth, w);
+  size->keepHeight = std::min(size->keepHeight, h);
+  size->width = w;
+  size->height = h;
+  size->pending = true;
+}
+
+void ApplySize(std::shared_ptr<Surface> *s, SurfaceSize *size) {
+  if (!size->pending) return;
+  if (!*s) *s = NewWindowSurface();
+  ResizeKeep(s->get(), size->width, size->height, size->keepWidth, size->keepHeight);
+  size->pending = false;
+}
+
+void NoteSizes(Window *w) {
+  NoteSize(&w->clientSize, w->client.get(), ClientWidth(w), ClientHeight(w));
+  if (HasInsets(w) || w->frame || w->frameSize.pending)
+    NoteSize(&w->frameSize, w->frame.get(), w->rect.right - w->rect.left, w->rect.bottom - w->rect.top);
+}
 
 // children: the child windows under r are invalidated too; allLevels: theirs as well, down
 // to the last level, whatever their WS_CLIPCHILDREN (RDW_ALLCHILDREN).
@@ -144,17 +205,18 @@ void Blit(Surface *dst, const Surface &src, int dx, int dy, const RECT &clip) {
   }
 }
 
-void ComposeLocked(const Window *w, Surface *out, int ox, int oy, const RECT &clip) {
+void ComposeLocked(Window *w, Surface *out, int ox, int oy, const RECT &clip) {
   const int W = w->rect.right - w->rect.left, H = w->rect.bottom - w->rect.top;
   RECT wclip = Intersect(clip, RECT{ox, oy, ox + W, oy + H});
   if (Empty(wclip)) return;
+  SyncSurfaces(w);
   if (w->frame && HasInsets(w)) Blit(out, *w->frame, ox, oy, wclip);
   const int cx = ox + w->insets.left, cy = oy + w->insets.top;
   RECT cclip = Intersect(wclip, RECT{cx, cy, cx + ClientWidth(w), cy + ClientHeight(w)});
   if (Empty(cclip)) return;
   if (w->client) Blit(out, *w->client, cx, cy, cclip);
   for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
-    const Window *c = Find(*it);
+    Window *c = Find(*it);
     if (!c || !(c->style & WS_VISIBLE)) continue;
     ComposeLocked(c, out, cx + c->rect.left, cy + c->rect.top, cclip);
   }
@@ -169,7 +231,6 @@ void ComposeScreenLocked(Surface *out, SIZE size) {
   for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
     Window *w = Find(*it);
     if (!w || !(w->style & WS_VISIBLE) || w->minimized || w->messageOnly) continue;
-    SyncSurfaces(w);
     ComposeLocked(w, out, w->rect.left, w->rect.top, screen);
   }
 }
@@ -239,13 +300,19 @@ void SetNeedsPaint(Window *w, bool needs) {
   }
 }
 
-void SyncSurfaces(Window *w) {
-  if (!w->client) w->client = NewWindowSurface();
-  ResizeKeep(w->client.get(), ClientWidth(w), ClientHeight(w));
-  if (HasInsets(w) || w->frame) {
-    if (!w->frame) w->frame = NewWindowSurface();
-    ResizeKeep(w->frame.get(), w->rect.right - w->rect.left, w->rect.bottom - w->rect.top);
+void NoteSurfaceSizes(Window *w) {
+  NoteSizes(w);
+  // A device context open on a surface draws at its new size from now on.
+  for (const auto &[dc, info] : P().dcs) {
+    if (info.surface && info.surface == w->client) ApplySize(&w->client, &w->clientSize);
+    if (info.surface && info.surface == w->frame) ApplySize(&w->frame, &w->frameSize);
   }
+}
+
+void SyncSurfaces(Window *w) {
+  NoteSizes(w);
+  ApplySize(&w->client, &w->clientSize);
+  ApplySize(&w->frame, &w->frameSize);
 }
 
 namespace {
@@ -267,7 +334,6 @@ bool ComposePart(HWND hwnd, Surface *picture, const RECT &r) {
   Lock lk(WinLock());
   Window *w = Find(hwnd);
   if (!w) return false;
-  SyncSurfaces(w);
   const int W = w->rect.right - w->rect.left, H = w->rect.bottom - w->rect.top;
   if (picture->width != W || picture->height != H || picture->pixels.size() != static_cast<size_t>(W) * H ||
       CaretDrawnOver(w))
@@ -513,7 +579,15 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT *paint) {
 // visible top-level windows composed over the desktop). What is drawn on it stays in the
 // picture.
 static HDC ScreenDC() {
-  auto shot = NewWindowSurface();
+  std::shared_ptr<platform::Surface> shot;
+  {
+    Lock lk(WinLock());
+    shot = std::move(P().spareShot);
+  }
+  if (shot)
+    platform::ForgetDrawnTexts(shot.get());  // the texts drawn on the last picture go with it
+  else
+    shot = NewWindowSurface();
   platform::ScreenBackend &screen = platform::Screen();
   const SIZE size = screen.ScreenSize();
   const bool read = screen.ReadScreen(shot.get());
@@ -543,11 +617,14 @@ HDC GetDCEx(HWND hwnd, HRGN, DWORD flags) { return WindowDC(hwnd, (flags & DCX_W
 int ReleaseDC(HWND hwnd, HDC dc) {
   RECT touched{0, 0, 0, 0};
   const bool known = platform::SurfaceDCTouched(dc, &touched);
+  std::shared_ptr<platform::Surface> shot;  // a screen DC's picture
   {
     Lock lk(WinLock());
     auto it = P().dcs.find(dc);
     if (it == P().dcs.end()) return 0;
-    if (it->second.hwnd) {
+    if (!it->second.hwnd) {
+      shot = std::move(it->second.surface);
+    } else {
       const DcInfo &info = it->second;
       const Window *w = Find(info.hwnd);
       if (w && !Empty(info.part)) {
@@ -563,6 +640,10 @@ int ReleaseDC(HWND hwnd, HDC dc) {
   }
   (void)hwnd;
   platform::DeleteSurfaceDC(dc);
+  if (shot && shot.use_count() == 1) {
+    Lock lk(WinLock());
+    if (!P().spareShot) P().spareShot = std::move(shot);
+  }
   return 1;
 }
 
@@ -577,7 +658,9 @@ BOOL LockWindowUpdate(HWND) { return TRUE; }
 const platform::Surface *platform::WindowSurface(HWND hwnd) {
   Lock lk(WinLock());
   Window *w = Find(hwnd);
-  return w ? w->client.get() : nullptr;
+  if (!w) return nullptr;
+  SyncSurfaces(w);
+  return w->client.get();
 }
 
 bool platform::ComposeWindow(HWND hwnd, Surface *out) {
@@ -585,7 +668,6 @@ bool platform::ComposeWindow(HWND hwnd, Surface *out) {
   Lock lk(WinLock());
   Window *w = Find(hwnd);
   if (!w) return false;
-  SyncSurfaces(w);
   const int W = w->rect.right - w->rect.left, H = w->rect.bottom - w->rect.top;
   out->Resize(W, H, 0x00FFFFFF);
   ComposeLocked(w, out, 0, 0, RECT{0, 0, W, H});

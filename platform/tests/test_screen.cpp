@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/DrawnTexts.h"
 #include "platform/Gdi.h"
 #include "platform/Message.h"
 #include "platform/ScreenBackend.h"
@@ -94,6 +95,30 @@ TEST_F(ScreenTest, ScreenDcHoldsTheVisibleTopLevelWindowsInZOrderOverTheDesktop)
   FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   ReleaseDC(GetDesktopWindow(), dc);
   EXPECT_EQ(ScreenPixel(20, 20), red);
+}
+
+// Each screen DC is a picture taken when it is asked for: what was drawn on an earlier
+// one, pixels or texts, is not in it, while two open at once are pictures of their own.
+TEST_F(ScreenTest, EveryScreenDcIsANewPictureOfTheScreen) {
+  const COLORREF red = RGB(200, 0, 0);
+  Make(WS_POPUP | WS_VISIBLE, 10, 10, 100, 100, red);
+  platform::PumpUntilIdle();
+  platform::RecordDrawnTexts(true);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    HDC first = GetDC(nullptr);
+    HDC second = GetDC(nullptr);
+    EXPECT_EQ(GetPixel(first, 20, 20), red);
+    EXPECT_TRUE(platform::DrawnTexts(first).empty());
+    RECT r{0, 0, 50, 50};
+    FillRect(first, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    TextOut(first, 20, 20, "mark", 4);
+    EXPECT_EQ(GetPixel(second, 20, 20), red);
+    EXPECT_TRUE(platform::DrawnTexts(second).empty());
+    ReleaseDC(nullptr, first);
+    ReleaseDC(nullptr, second);
+  }
+  platform::RecordDrawnTexts(false);
 }
 
 TEST_F(ScreenTest, TaskBarHidingAndShowingAreRecordedHeadless) {

@@ -1,10 +1,11 @@
 // Painting: WM_PAINT comes when nothing else waits and only for visible windows, erasing
 // with the class brush, painting clipped to the invalid part, back bitmaps composed with
-// their children and saved as PNG.
+// their children and saved as PNG, and what a back bitmap keeps through resizes.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,170 @@ TEST_F(WindowPaintTest, WindowDcCoversTheFrameAndClientDcTheClientArea) {
     ReleaseDC(r.h, r.dc);
   }
   EXPECT_EQ(GetDC(reinterpret_cast<HWND>(0x7777)), nullptr);
+}
+
+// The colour a position gets in the pictures below: different in every pixel, so a row kept
+// at the wrong place shows.
+COLORREF PatternAt(int x, int y) { return RGB(x * 4 % 256, y * 4 % 256, (x + y) % 2 ? 0x40 : 0xC0); }
+
+// A window that draws nothing itself: its client area shows only what was drawn on it
+// through a device context, kept or made white by its resizes.
+LRESULT QuietProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_ERASEBKGND) return 1;
+  return DefWindowProc(h, m, wp, lp);
+}
+
+// Paints the pattern in its invalid part, in 4 x 4 cells; the pattern depends on the place
+// only, so every repaint of a pixel gives it the same colour.
+LRESULT PatternProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_ERASEBKGND) return 1;
+  if (m != WM_PAINT) return DefWindowProc(h, m, wp, lp);
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  RECT all;
+  GetClientRect(h, &all);
+  for (int y = 0; y < all.bottom; y += 4) {
+    for (int x = 0; x < all.right; x += 4) {
+      HBRUSH b = CreateSolidBrush(PatternAt(x, y));
+      RECT cell{x, y, x + 4, y + 4};
+      FillRect(dc, &cell, b);
+      DeleteObject(b);
+    }
+  }
+  EndPaint(h, &ps);
+  return 0;
+}
+
+void RegisterOnce(const char *name, WNDPROC proc) {
+  WNDCLASS wc{};
+  if (GetClassInfo(nullptr, name, &wc)) return;
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = name;
+  ASSERT_NE(RegisterClass(&wc), 0);
+}
+
+void Resize(HWND h, int w, int ht) {
+  SetWindowPos(h, nullptr, 0, 0, w, ht, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// What was drawn on a window stays where every size it passed through since kept it; the
+// rest of the client area is white, never the pixels of an earlier size. It holds whether
+// the window is looked at between the resizes or only after several (nothing repaints it).
+TEST_F(WindowPaintTest, AResizedBackBitmapKeepsWhatEverySizeKeptAndIsWhiteElsewhere) {
+  RegisterOnce("QuietWindow", QuietProc);
+  struct Step {
+    int w, h;
+    bool look;  // the client area is read after this resize
+  };
+  struct Row {
+    const char *name;
+    std::vector<Step> steps;
+  } const rows[] = {
+      {"grow", {{60, 50, true}}},
+      {"shrink then grow", {{20, 10, false}, {60, 50, true}}},
+      {"shrink, looked at, then grow", {{20, 10, true}, {60, 50, true}}},
+      {"narrower and taller, then wider", {{20, 40, true}, {30, 35, true}}},
+      {"several sizes before a look", {{50, 20, false}, {30, 45, false}, {45, 25, false}, {35, 28, true}}},
+      {"back to the drawn size", {{40, 12, false}, {15, 30, false}, {40, 30, true}}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    HWND h = CreateWindowEx(0, "QuietWindow", "", WS_POPUP | WS_VISIBLE, 0, 0, 40, 30, nullptr, nullptr, nullptr, nullptr);
+    made_.push_back(h);
+    platform::PumpUntilIdle();
+    HDC dc = GetDC(h);
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) SetPixel(dc, x, y, PatternAt(x, y));
+    ReleaseDC(h, dc);
+    int keepW = 40, keepH = 30;
+    for (const Step &step : row.steps) {
+      Resize(h, step.w, step.h);
+      keepW = std::min(keepW, step.w);
+      keepH = std::min(keepH, step.h);
+      if (!step.look) continue;
+      platform::PumpUntilIdle();
+      const platform::Surface *s = platform::WindowSurface(h);
+      ASSERT_EQ(s->width, step.w);
+      ASSERT_EQ(s->height, step.h);
+      int wrong = 0;
+      for (int y = 0; y < step.h; ++y) {
+        for (int x = 0; x < step.w; ++x) {
+          const uint32_t want = x < keepW && y < keepH ? platform::PixelFromColor(PatternAt(x, y)) : 0xFFFFFFu;
+          if (s->Pixel(x, y) != want && wrong++ < 3) ADD_FAILURE() << "pixel " << x << "," << y << " at " << step.w << "x" << step.h;
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+    }
+    DestroyWindow(h);
+  }
+}
+
+// A device context open while its window grows draws on the grown client area.
+TEST_F(WindowPaintTest, ADeviceContextOpenAcrossAResizeDrawsAtTheNewSize) {
+  RegisterOnce("QuietWindow", QuietProc);
+  HWND h = CreateWindowEx(0, "QuietWindow", "", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr);
+  made_.push_back(h);
+  platform::PumpUntilIdle();
+  HDC dc = GetDC(h);
+  Resize(h, 50, 40);
+  SetPixel(dc, 45, 35, RGB(255, 0, 0));
+  ReleaseDC(h, dc);
+  EXPECT_EQ(platform::WindowSurface(h)->Pixel(45, 35), 0xFF0000u);
+}
+
+// A window resized several times, shown or not, painted in between or only at the end,
+// looks as one made at its last size and painted whole: frame, client area and child.
+TEST_F(WindowPaintTest, AResizedWindowLooksAsItsFullRepaint) {
+  RegisterOnce("PatternWindow", PatternProc);
+  struct Row {
+    const char *name;
+    bool shownFirst;
+    bool paintBetween;
+    std::vector<SIZE> sizes;
+  } const rows[] = {
+      {"grow", true, true, {{90, 70}}},
+      {"shrink then grow, painted between", true, true, {{40, 30}, {90, 70}}},
+      {"shrink then grow before a paint", true, false, {{40, 30}, {90, 70}}},
+      {"several sizes before the first paint", false, false, {{50, 90}, {100, 40}, {30, 30}, {85, 75}}},
+      {"narrower, then taller than it was", true, false, {{45, 60}, {55, 80}}},
+  };
+  auto make = [&](int w, int h, bool shown) {
+    HWND top = CreateWindowEx(WS_EX_CLIENTEDGE, "PatternWindow", "", WS_POPUP | WS_DLGFRAME | (shown ? WS_VISIBLE : 0),
+                              0, 0, w, h, nullptr, nullptr, nullptr, nullptr);
+    HWND child = CreateWindowEx(0, "PatternWindow", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 8, 6, 24, 18, top, nullptr,
+                                nullptr, nullptr);
+    made_.push_back(child);
+    made_.push_back(top);
+    return top;
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    HWND resized = make(70, 50, row.shownFirst);
+    platform::PumpUntilIdle();
+    for (const SIZE &size : row.sizes) {
+      Resize(resized, size.cx, size.cy);
+      if (row.paintBetween) platform::PumpUntilIdle();
+    }
+    ShowWindow(resized, SW_SHOWNA);
+    platform::PumpUntilIdle();
+    HWND fresh = make(row.sizes.back().cx, row.sizes.back().cy, true);
+    platform::PumpUntilIdle();
+    platform::Surface got, want;
+    ASSERT_TRUE(platform::ComposeWindow(resized, &got));
+    ASSERT_TRUE(platform::ComposeWindow(fresh, &want));
+    ASSERT_EQ(got.width, want.width);
+    ASSERT_EQ(got.height, want.height);
+    int wrong = 0;
+    for (int y = 0; y < got.height; ++y) {
+      for (int x = 0; x < got.width; ++x) {
+        if (got.Pixel(x, y) != want.Pixel(x, y) && wrong++ < 3) ADD_FAILURE() << "pixel " << x << "," << y;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    DestroyWindow(resized);
+    DestroyWindow(fresh);
+    platform::PumpUntilIdle();
+  }
 }
 
 }  // namespace
