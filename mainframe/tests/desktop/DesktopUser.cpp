@@ -337,6 +337,12 @@ bool DesktopUser::ReadScreen(platform::Surface *out) {
   return platform::ReadX11Pixels(x_, RootWindow(x_, s), 0, 0, DisplayWidth(x_, s), DisplayHeight(x_, s), out);
 }
 
+bool DesktopUser::ReadScreen(const RECT &part, platform::Surface *out) {
+  if (!x_) return false;
+  return platform::ReadX11Pixels(x_, RootWindow(x_, DefaultScreen(x_)), part.left, part.top, part.right - part.left,
+                                 part.bottom - part.top, out);
+}
+
 std::vector<unsigned long> DesktopUser::Stacking() {
   std::vector<unsigned long> out;
   if (!x_) return out;

@@ -69,6 +69,9 @@ class DesktopUser {
 
   // ---- What the X server shows ----
   bool ReadScreen(platform::Surface *out);
+  // Only a rectangle of the screen (screen coordinates), as the server shows it now: a look
+  // at a few pixels that costs little, so that a wait can look again soon on a busy machine.
+  bool ReadScreen(const RECT &part, platform::Surface *out);
   // The program's top-level X windows that are on the screen, bottom to top as the server
   // stacks them (a window manager's frames looked through).
   std::vector<unsigned long> Stacking();

@@ -54,16 +54,23 @@ class DesktopPalette : public DesktopTest {
       return RECT{p.x, p.y, p.x + b->Width(), p.y + b->Height()};
     });
   }
-  // The button shows pressed on the screen: its sunken frame (the shadow colour at its
-  // top left corner and the highlight at its bottom right).
-  bool LooksPressed(DesktopUser &user, int tool) {
+  // Waits until the button shows pressed on the screen, or shows not pressed: its sunken
+  // frame is the shadow colour at its top left corner and the highlight at its bottom right.
+  // Only the button's pixels are read at each look: a read of the whole screen can take
+  // seconds on a loaded machine, and a wait that looks once in its time would judge a screen
+  // read before the program showed its picture.
+  bool UntilLooks(DesktopUser &user, int tool, bool pressed) {
     const RECT r = ButtonOnScreen(user, tool);
-    platform::Surface screen;
-    if (r.left < 0 || !user.ReadScreen(&screen)) return false;
+    if (r.left < 0) return false;
     const COLORREF shadow = user.Ask<COLORREF>([] { return GetSysColor(COLOR_BTNSHADOW); });
     const COLORREF light = user.Ask<COLORREF>([] { return GetSysColor(COLOR_BTNHIGHLIGHT); });
-    auto at = [&](int x, int y) { return platform::ColorFromPixel(screen.Pixel(x, y)); };
-    return at(r.left, r.top) == shadow && at(r.right - 1, r.bottom - 1) == light;
+    return user.Until([&] {
+      platform::Surface button;
+      if (!user.ReadScreen(r, &button)) return false;
+      auto at = [&](int x, int y) { return platform::ColorFromPixel(button.Pixel(x, y)); };
+      const bool sunken = at(0, 0) == shadow && at(button.width - 1, button.height - 1) == light;
+      return sunken == pressed;
+    });
   }
   int Tool(DesktopUser &user) {
     return user.Ask<int>([] { return CurrentLineTool; });
@@ -87,13 +94,13 @@ class DesktopPalette : public DesktopTest {
     const RECT b = ButtonOnScreen(user, tool);
     user.Click((b.left + b.right) / 2, (b.top + b.bottom) / 2);
     ASSERT_TRUE(user.Until([&] { return Tool(user) == tool; })) << "tool " << tool << " not chosen";
-    EXPECT_TRUE(user.Until([&] { return LooksPressed(user, tool); }, 3000)) << "tool " << tool << " does not look pressed";
+    EXPECT_TRUE(UntilLooks(user, tool, true)) << "tool " << tool << " does not look pressed";
   }
   // No button looks pressed and no tool is chosen.
   void ExpectNoneChosen(DesktopUser &user, const std::vector<int> &tools, const char *when) {
     EXPECT_EQ(Tool(user), -1) << when;
     for (int tool : tools) {
-      EXPECT_TRUE(user.Until([&] { return !LooksPressed(user, tool); }, 3000)) << "tool " << tool << " looks pressed " << when;
+      EXPECT_TRUE(UntilLooks(user, tool, false)) << "tool " << tool << " looks pressed " << when;
     }
   }
 };
