@@ -28,6 +28,7 @@
 #include "mainframe/FrameQuoteStrip.h"
 #include "mainframe/FrameStatusBar.h"
 #include "mainframe/FrameToolButton.h"
+#include "mainframe/PasswordChange.h"
 #include "pages/PageStore.h"
 #include "pages/PageTable.h"
 #include "platform/MessageBox.h"
@@ -619,6 +620,9 @@ void TMFrame::FormClose(TObject *, TCloseAction &) {
   delete blockStore;
   blockStore = nullptr;
   menuBar->Destroy();
+  // 12. A password change still on its way ends before the program does (its thread is
+  // joined, its box shown after every store was written).
+  WaitForPasswordChange();
 }
 
 // The trading panel's place and state in the investor's folder (shutdown step 3).

@@ -507,6 +507,62 @@ DWORD GetPrivateProfileSectionNames(LPSTR returnedBuffer, DWORD size, LPCSTR fil
   return GetPrivateProfileString(nullptr, nullptr, nullptr, returnedBuffer, size, fileName);
 }
 
+BOOL WritePrivateProfileSection(LPCSTR appName, LPCSTR keysAndValues, LPCSTR fileName) {
+  if (!keysAndValues) return WritePrivateProfileString(appName, nullptr, nullptr, fileName);
+  if (!appName || !fileName || !*fileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::vector<Line> fresh;
+  for (const char *p = keysAndValues; *p; p += std::strlen(p) + 1) {
+    Line line = ParseLine(p);
+    if (line.type == Line::Entry) fresh.push_back(std::move(line));
+  }
+  ProfileCache &cache = Cache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  std::string native = cache.Resolve(fileName);
+  if (native.empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  std::shared_ptr<IniFile> current = cache.Get(native);
+  if (current->unreadable) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  // The lines of every section of this name go; the new ones take the first one's place.
+  const std::string sectionKey = platform::GbkUpper(Trim(appName));
+  auto ini = std::make_shared<IniFile>(*current);
+  std::vector<Line> kept;
+  bool dropping = false, placed = false, blankDropped = false;
+  for (auto &line : ini->lines) {
+    if (line.type == Line::Section) {
+      // The blank line that parted the old section from the next one stays.
+      if (dropping && blankDropped) kept.push_back(Line());
+      dropping = platform::GbkUpper(line.name) == sectionKey;
+      blankDropped = false;
+      if (dropping && !placed) {
+        kept.push_back(std::move(line));
+        kept.insert(kept.end(), fresh.begin(), fresh.end());
+        placed = true;
+        continue;
+      }
+    }
+    if (!dropping) kept.push_back(std::move(line));
+    else if (line.type != Line::Section) blankDropped = Trim(line.text).empty();
+  }
+  if (!placed) {
+    if (!kept.empty() && !Trim(kept.back().text).empty()) kept.push_back(Line());
+    kept.push_back(ParseLine("[" + std::string(appName) + "]"));
+    kept.insert(kept.end(), fresh.begin(), fresh.end());
+  }
+  ini->lines = std::move(kept);
+  Reindex(*ini);
+  if (!WriteIni(native, *ini)) return FALSE;
+  cache.Put(native, ini);
+  return TRUE;
+}
+
 BOOL WritePrivateProfileString(LPCSTR appName, LPCSTR keyName, LPCSTR value, LPCSTR fileName) {
   ProfileCache &cache = Cache();
   if (!appName) {
