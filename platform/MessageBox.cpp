@@ -84,11 +84,6 @@ UINT win::HandedOverBoxesMessage() {
   return message;
 }
 
-DWORD MessageBoxThread() {
-  std::lock_guard<std::mutex> lk(S().lock);
-  return S().boxThread;
-}
-
 void ShowHandedOverBoxes() {
   if (t_showingHandedOver) return;
   ScriptState &s = S();

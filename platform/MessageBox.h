@@ -127,8 +127,6 @@ void SetMessageBoxScope(MessageBoxScope scope);
 // the one named before are handed on to it. false, on the box thread: it shows the boxes
 // still waiting, and from then on every thread shows its own boxes again.
 void SetMessageBoxThread(bool thisThread);
-// The box thread, 0 when none is named.
-DWORD MessageBoxThread();
 // On the box thread: shows now, one after the other, the boxes that other threads handed
 // over and that still wait. Nothing on any other thread, nor inside a box it is showing
 // already (that loop shows the rest). A wait for a worker thread that may have handed a box

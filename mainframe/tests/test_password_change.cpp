@@ -40,6 +40,17 @@ class PasswordChangeTest : public ConnectedFrameTest {
     frame->N73Click(frame);
     EXPECT_FALSE(frame->ModalDialogOpen());
   }
+  // The next change's dialog is filled with the current and the new password and confirmed.
+  void AnswerChangeDialog(const std::string &current, const std::string &changed) {
+    driver.AnswerNextModal([this, current, changed] {
+      auto *dlg = dynamic_cast<TChangeDiag *>(driver.ActiveForm());
+      ASSERT_NE(dlg, nullptr);
+      dlg->Edit2->SetText(current);
+      dlg->Edit3->SetText(changed);
+      dlg->Edit4->SetText(changed);
+      driver.Click(dlg->Button1);
+    });
+  }
   void LoadLibraryVariant(const char *variant) {
     const std::string target = std::string(NORVON_STANDIN_FOLDER) + "/acctbridge/" + variant + "/AcctBridge.so";
     const std::string link = tree.bin + "/AcctBridge.so";
@@ -309,14 +320,7 @@ TEST_F(PasswordChangeTest, ASecondChangeWhileTheFirstsBoxIsUpReturnsAtOnce) {
   bool secondReturned = false;
   int firstBoxWhenItReturned = -1;
   second = [&] {
-    driver.AnswerNextModal([&] {
-      auto *dlg = dynamic_cast<TChangeDiag *>(driver.ActiveForm());
-      ASSERT_NE(dlg, nullptr);
-      dlg->Edit2->SetText("secret1");
-      dlg->Edit3->SetText("abcdef");
-      dlg->Edit4->SetText("abcdef");
-      driver.Click(dlg->Button1);
-    });
+    AnswerChangeDialog("secret1", "abcdef");
     frame->N73Click(frame);
     secondReturned = true;
     const auto boxes = BoxesNow();
@@ -358,14 +362,7 @@ TEST_F(PasswordChangeTest, AChangeThenTheCloseEndsTheProgramWithStatusZero) {
   const auto changeThenClose = [this] {
     RunProgram([&](TMFrame &f) {
       ASSERT_TRUE(RequestLink() && RequestLink()->IsBalancerMode());
-      driver.AnswerNextModal([&] {
-        auto *dlg = dynamic_cast<TChangeDiag *>(driver.ActiveForm());
-        ASSERT_NE(dlg, nullptr);
-        dlg->Edit2->SetText("secret1");
-        dlg->Edit3->SetText("abcdef");
-        dlg->Edit4->SetText("abcdef");
-        driver.Click(dlg->Button1);
-      });
+      AnswerChangeDialog("secret1", "abcdef");
       f.N73Click(&f);
     });
     // The change's box came at the close, after the frame's stores.

@@ -2,6 +2,8 @@
 // while the box is up, and the nested loop that keeps posted messages and timers flowing.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -181,7 +183,6 @@ TEST_F(MessageBoxTest, AWorkersBoxIsShownByTheBoxThreadInItsLoop) {
   HWND gone = CreateWindowEx(0, "MessageBoxTestOwner", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   const DWORD me = GetCurrentThreadId();
   platform::SetMessageBoxThread(true);
-  EXPECT_EQ(platform::MessageBoxThread(), me);
   struct Asked {
     HWND owner;
     const char *text;
@@ -194,10 +195,22 @@ TEST_F(MessageBoxTest, AWorkersBoxIsShownByTheBoxThreadInItsLoop) {
   };
   int got[2] = {};
   int depthOnWorker = -1;
+  std::mutex m;
+  std::condition_variable cv;
+  bool returned = false;
   std::thread worker([&] {
     for (int i = 0; i < 2; ++i) got[i] = MessageBox(asked[i].owner, asked[i].text, "提示", asked[i].type);
     depthOnWorker = platform::ModalLoopDepth();
+    std::lock_guard<std::mutex> lk(m);
+    returned = true;
+    cv.notify_all();
   });
+  {
+    // Waited for without a loop of this thread: the worker needs none of it.
+    std::unique_lock<std::mutex> lk(m);
+    EXPECT_TRUE(cv.wait_for(lk, std::chrono::seconds(10), [&] { return returned; })) << "the worker waited for this thread";
+  }
+  if (!returned) platform::PumpUntil([&] { std::lock_guard<std::mutex> lk(m); return returned; }, 10000);
   worker.join();
   DestroyWindow(gone);
   for (int i = 0; i < 2; ++i) EXPECT_EQ(got[i], asked[i].workerGets) << i;
@@ -232,7 +245,6 @@ TEST_F(MessageBoxTest, AWorkersBoxIsShownByTheBoxThreadInItsLoop) {
   EXPECT_EQ(r[2].threadId, me);
 
   platform::SetMessageBoxThread(false);
-  EXPECT_EQ(platform::MessageBoxThread(), 0u);
   DWORD workerId = 0;
   std::thread own([&] {
     workerId = GetCurrentThreadId();
