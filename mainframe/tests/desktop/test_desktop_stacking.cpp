@@ -122,6 +122,11 @@ class DesktopStacking : public DesktopLoginTest {
       user.KeyDown("Alt_L");
       ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([] { return GetAsyncKeyState(VK_MENU) < 0; }); }));
       user.Key("Tab");
+      // Alt is released once the window manager's switcher holds the keyboard (the program
+      // then counts no key held): a release that came before its grab would leave the
+      // switcher open on a busy machine.
+      ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([] { return GetAsyncKeyState(VK_MENU) >= 0; }); }))
+          << "the window manager did not take Alt+Tab";
       user.KeyUp("Alt_L");
       ASSERT_TRUE(user.Until([&] { return user.XFocusAny() == other && user.Active() == nullptr; }))
           << "Alt+Tab did not go to the other program: focus " << user.XFocusAny() << " (other " << other
