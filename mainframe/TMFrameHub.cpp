@@ -456,7 +456,7 @@ void TMFrame::OnNameTableReply(int marketNo) {
   // since). Whatever holds instruments of the market by their index follows them into the
   // new table at once, found by the codes they had, so that no save, push or command meets
   // an index of the old table: the block store's members, every view's instrument (one the
-  // new table no longer lists becomes the empty handle: the view shows no instrument)
+  // new table no longer lists becomes the empty handle, and the view shows no instrument)
   // with its history, view data and what its kind holds,
   // the instrument lists the views page through, the information-mine window and the open
   // instrument chooser, and the price series. Then the quote records and day

@@ -1,8 +1,9 @@
 // Drawn lines and reference levels shared by every chart of one instrument: two charts of
 // one contract and period on one page keep each other's lines, a chart without a pane keeps
 // the lines drawn on that pane's formula, a key with more lines than a chart shows keeps
-// them all, a pane's lines stay with the formula they were drawn on, and the main pane
-// keeps its levels whenever its formula is loaded again.
+// them all, a pane's lines stay with the formula they were drawn on, a line still being
+// placed is written by no other command, and the main pane keeps its levels whenever its
+// formula is loaded again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,13 +19,13 @@
 #include <vector>
 
 #include "formula/CNrIndex.h"
+#include "formula/CNrIndexManager.h"
+#include "formulaui/IndicatorMenu.h"
 #include "formulaui/TIndexParamDlg.h"
 #include "platform/DrawnTexts.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "quoteviews/TSelStockDlg.h"
-#include "formula/CNrIndexManager.h"
-#include "formulaui/IndicatorMenu.h"
 #include "techchart/LineDialogs.h"
 #include "techchart/LineFiles.h"
 #include "techchart/tests/MouseTestSupport.h"

@@ -31,7 +31,7 @@ class RoadChartHover : public RoadTradingViews {
   }
 };
 
-TEST_F(RoadChartHover, RoadALinesTipAndHandlesGoForTheTradingPanelADialogAndItsMenu) {
+TEST_F(RoadChartHover, RoadALinesTipAndHandlesGoForTheTradingPanelAndForADialog) {
   const std::string code = FreshContract();
   ASSERT_FALSE(code.empty());
   ASSERT_NE(OpenChart(code, true), nullptr);
