@@ -274,13 +274,18 @@ TEST_F(UnreadableStoresTest, OtherStoresLeaveAnUnreadableFileAloneAndWriteAMissi
        [userBlockBox] { return Boxes(userBlockBox); }, [] { return Boxes(kBlockSaveFailedText); }},
   };
 
-  for (Unreadable how : UnreadableWays()) {
-    SCOPED_TRACE(WayName(how));
+  // Each way of making the files unreadable, then the files missing.
+  std::vector<std::optional<Unreadable>> cases;
+  for (Unreadable how : UnreadableWays()) cases.push_back(how);
+  cases.push_back(std::nullopt);
+  for (const std::optional<Unreadable> &how : cases) {
+    SCOPED_TRACE(how ? WayName(*how) : "missing");
     InvestorIni();
     std::vector<UnreadableFile> files;
     for (const Store &s : stores) {
-      files.push_back(UnreadableFile{Native(s.path()), how, s.bytes});
-      ASSERT_TRUE(files.back().Make()) << s.name;
+      files.push_back(UnreadableFile{Native(s.path()), how.value_or(Unreadable::Folder), s.bytes});
+      if (how) ASSERT_TRUE(files.back().Make()) << s.name;
+      else std::remove(files.back().native.c_str());
     }
     platform::MessageBoxScript::Clear();
     std::vector<size_t> saidBefore;
@@ -295,35 +300,26 @@ TEST_F(UnreadableStoresTest, OtherStoresLeaveAnUnreadableFileAloneAndWriteAMissi
     StopTrading();
     for (size_t i = 0; i < stores.size(); ++i) {
       SCOPED_TRACE(stores[i].name);
-      EXPECT_TRUE(files[i].Untouched()) << "a save replaced the file";
-      EXPECT_EQ(stores[i].said(), saidBefore[i] + 1);
+      if (how) {
+        EXPECT_TRUE(files[i].Untouched()) << "a save replaced the file";
+        EXPECT_EQ(stores[i].said(), saidBefore[i] + 1);
+        files[i].Restore();
+      } else {
+        const std::optional<std::string> bytes = NativeBytes(files[i].native);
+        ASSERT_TRUE(bytes.has_value()) << "not written";
+        EXPECT_EQ(bytes->compare(0, stores[i].written.size(), stores[i].written), 0) << *bytes;
+        EXPECT_EQ(stores[i].said(), saidBefore[i]);
+      }
       EXPECT_EQ(stores[i].failureSaid(), 0u);
-      files[i].Restore();
     }
     EXPECT_EQ(BoxesOffTheScreensThread(), 0u);
     EXPECT_FALSE(TradingStoresFailing());
-    // Readable again at the next start: the next load lets each file go.
-    ASSERT_TRUE(Up());
-    StopTrading();
+    if (how) {
+      // Readable again at the next start: the loads let each file go.
+      ASSERT_TRUE(Up());
+      StopTrading();
+    }
   }
-
-  SCOPED_TRACE("missing");
-  InvestorIni();
-  for (const Store &s : stores) std::remove(Native(s.path()).c_str());
-  platform::MessageBoxScript::Clear();
-  std::vector<size_t> saidBefore;
-  for (const Store &s : stores) saidBefore.push_back(s.said());
-  ASSERT_TRUE(Up());
-  for (const Store &s : stores) {
-    SCOPED_TRACE(s.name);
-    s.save();
-    const std::optional<std::string> bytes = NativeBytes(Native(s.path()));
-    ASSERT_TRUE(bytes.has_value()) << "not written";
-    EXPECT_EQ(bytes->compare(0, s.written.size(), s.written), 0) << *bytes;
-    EXPECT_EQ(s.said(), saidBefore[&s - stores.data()]);
-    EXPECT_EQ(s.failureSaid(), 0u);
-  }
-  StopTrading();
 }
 
 }  // namespace
