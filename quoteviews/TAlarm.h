@@ -127,12 +127,12 @@ class TAlarm {
 
   // Replaces the list and both options from ALARM.SET. A missing file leaves an empty list
   // and the options, and so does a file that cannot be read (said once in the box
-  // kAlarmUnreadableText; no save replaces it until a load reads it); a file whose magic is neither "NRAS03" nor "NRAS04" is renamed to
-  // "ALARM.SET.bad" and gives an empty list; records whose market or code is unknown are
-  // skipped. After a save that failed, the file is stale: the list is kept instead, each
-  // alert's instrument looked up again by the market short name and code it had then
-  // (alerts whose instrument is gone are dropped). The list window, when it shows, is
-  // refreshed (its rows are the alerts' places).
+  // kAlarmUnreadableText; no save replaces it until a load reads it); a file whose magic
+  // is neither "NRAS03" nor "NRAS04" is renamed to "ALARM.SET.bad" and gives an empty list;
+  // records whose market or code is unknown are skipped. After a save that failed, the file
+  // is stale: the list is kept instead, each alert's instrument looked up again by the
+  // market short name and code it had then (alerts whose instrument is gone are dropped).
+  // The list window, when it shows, is refreshed (its rows are the alerts' places).
   void Load();
   // Writes the options and the whole list as "NRAS04" to a temporary file of the user
   // folder and renames it over ALARM.SET. False when the file was not replaced (it is then

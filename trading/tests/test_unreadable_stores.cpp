@@ -143,8 +143,9 @@ class UnreadableStoresTest : public TradingFrameTest {
 // The stop file of a long position replaced by something that cannot be read: the login
 // (which reads every stop file and writes every one back at once) leaves it as it is, says
 // so once in the event log and counts no failing store; a stop set during the session and
-// saved (as the stop dialog saves it) stays in the list and does not reach the file, nor
-// does the engine's retry, a second login or the session's end. Once the file reads again,
+// saved (as the stop dialog saves it) stays in the list, also when the lists are read
+// again, and does not reach the file, nor does the engine's retry, a second login or the
+// session's end. Once the file reads again,
 // the next login loads its stop.
 TEST_F(UnreadableStoresTest, AnUnreadableStopFileAtLoginIsKeptSaidOnceAndNotRewritten) {
   for (Unreadable how : UnreadableWays()) {
@@ -182,6 +183,9 @@ TEST_F(UnreadableStoresTest, AnUnreadableStopFileAtLoginIsKeptSaidOnceAndNotRewr
     // A stop set in the session: in the list, never in the file.
     ASSERT_EQ(AddStopOrder(PositionList(), record, 1, price, 0, 0, price, 0, price, TradingDay()), 1);
     EXPECT_EQ(SaveStopOrders(PositionList(), record, true, engine->InvestorFolder()), 0);
+    EXPECT_EQ(CountStopEntries(PositionList().GetItems()[record]), 1);
+    // The lists read again in the session (as a refresh of the positions reads them) keep it.
+    LoadStopOrders(PositionList(), engine->InvestorFolder(), TradingDay());
     EXPECT_EQ(CountStopEntries(PositionList().GetItems()[record]), 1);
     Run(12000);
     EXPECT_TRUE(unreadable.Untouched()) << "a save replaced the stop file";
