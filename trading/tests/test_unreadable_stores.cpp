@@ -132,12 +132,13 @@ class UnreadableStoresTest : public TradingFrameTest {
     }
   }
   unsigned TradingDay() const { return static_cast<unsigned>(std::stoul(account.tradingDate)); }
-  std::string logFile_;
   double LastPrice(const std::string &contract) const {
     for (const auto &c : account.contracts)
       if (c.code == contract) return c.price;
     return 0;
   }
+
+  std::string logFile_;
 };
 
 // The stop file of a long position replaced by something that cannot be read: the login
@@ -145,8 +146,7 @@ class UnreadableStoresTest : public TradingFrameTest {
 // so once in the event log and counts no failing store; a stop set during the session and
 // saved (as the stop dialog saves it) stays in the list, also when the lists are read
 // again, and does not reach the file, nor does the engine's retry, a second login or the
-// session's end. Once the file reads again,
-// the next login loads its stop.
+// session's end. Once the file reads again, the next login loads its stop.
 TEST_F(UnreadableStoresTest, AnUnreadableStopFileAtLoginIsKeptSaidOnceAndNotRewritten) {
   for (Unreadable how : UnreadableWays()) {
     SCOPED_TRACE(WayName(how));
