@@ -14,6 +14,9 @@
 //     contract; an F10 view whose contract left shows no instrument's text instead.
 //   - A view of each kind whose contract left the table shows no contract, neither the
 //     one that left nor another, also after the commands a trader gives it.
+//   - A table without an entry (a server not ready) is not taken: the market keeps its table
+//     and its file, the blocks, the alerts and the board keep their contracts, and the quote
+//     links' debug log says so.
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "datacore/CDataAgent.h"
+#include "datacore/QuoteProto.h"
 #include "datacore/TBlockGroup.h"
 #include "datacore/TDataIO.h"
 #include "datacore/TMarketData.h"
@@ -293,6 +297,104 @@ TEST_F(RoadNameTables, RoadAFailedBlockSaveIsSaidOnceAndTheBlockOutlivesANameTab
     ASSERT_TRUE(Close());
     DeleteFrame();
   }
+}
+
+// The quote links' debug texts while a test listens.
+std::vector<std::string> &DebugTexts() {
+  static std::vector<std::string> texts;
+  return texts;
+}
+void KeepDebugText(const char *text) { DebugTexts().push_back(text); }
+
+// The name table of market 0, then of market 1, comes back without an entry. Each time the
+// market keeps its table and its file; a user block of both markets' contracts keeps its
+// members (in the store and in its file), two alerts keep their contracts, the board its
+// rows; the debug log names the market. The next whole table is taken again.
+TEST_F(RoadNameTables, RoadAnEmptyNameTableIsNotTaken) {
+  ASSERT_TRUE(StartShown());
+  DebugTexts().clear();
+  SetDebugLogHook(KeepDebugText);
+  struct HookOffAtEnd {
+    ~HookOffAtEnd() { SetDebugLogHook(nullptr); }
+  } hookOff;
+  const std::vector<STKPTR> members{STKPTR(0, 0, 1), STKPTR(1, 0, 2), STKPTR(0, 0, 4), STKPTR(1, 0, 5)};
+  MakeUserBlock("空表前", members);
+  std::vector<std::string> block;
+  for (const STKPTR &stk : members) block.push_back(Text(stk));
+  ASSERT_NE(AlarmEngine, nullptr);
+  while (AlarmEngine->Count() > 0) AlarmEngine->Remove(0);
+  for (const STKPTR &stk : {STKPTR(0, 0, 3), STKPTR(1, 0, 6)}) {
+    AlarmData alert;
+    alert.instrument = stk;
+    alert.priceUpper = 1e9f;
+    ASSERT_GE(AlarmEngine->Add(alert), 0);
+  }
+  auto alerts = [] {
+    std::vector<std::string> out;
+    for (int i = 0; i < AlarmEngine->Count(); ++i) out.push_back(Text(AlarmEngine->At(i).instrument));
+    return out;
+  };
+  const std::vector<std::string> alerted = alerts();
+  TReport *board = Board();
+  ASSERT_NE(board, nullptr);
+  auto rows = [board] {
+    std::vector<std::string> out;
+    for (int r = 0; r < board->RowCount(); ++r) out.push_back(CodeOf(board->RowInstrument(r)));
+    return out;
+  };
+  const std::vector<std::string> listed = rows();
+  ASSERT_FALSE(listed.empty());
+
+  for (int market : {0, 1}) {
+    SCOPED_TRACE(market);
+    TMarketData *m = TDataIO::Market(market);
+    ASSERT_NE(m, nullptr);
+    const int count = m->count;
+    auto codes = [m, market] {
+      std::vector<std::string> out;
+      for (int i = 0; i < m->count; ++i) out.push_back(CodeOf(STKPTR(static_cast<BYTE>(market), 0, static_cast<WORD>(i))));
+      return out;
+    };
+    const std::vector<std::string> held = codes();
+    char path[MAX_PATH];
+    ASSERT_TRUE(m->FilePath(path, sizeof path, MarketFile::NameTable));
+    const std::string file = ReadText(platform::ResolvePath(path));
+    ASSERT_EQ(file.size(), static_cast<size_t>(count) * sizeof(STKNAME));
+    std::vector<sim::quote::WireStkName> whole;
+    peer.EditData([&](sim::quote::GeneratedQuoteData &d) {
+      whole = d.names[market];
+      d.names[market].clear();
+    });
+    const unsigned loads = TBlockGroup::loadCount;
+    const size_t asked = peer.FramesOf(sim::quote::kReqNameTable).size();
+    const std::string said = "市场 " + std::to_string(market) + " 的名称表为空";
+    RequestOperations().RequestNameTable(market);
+    ASSERT_TRUE(Until([&] {
+      driver.Pump();
+      return peer.FramesOf(sim::quote::kReqNameTable).size() > asked && RequestRing().Count() == 0;
+    })) << "the name table was not answered";
+    Run(2000);
+    EXPECT_EQ(m->count, count);
+    EXPECT_EQ(codes(), held);
+    EXPECT_EQ(ReadText(platform::ResolvePath(path)), file) << "the name-table file was written";
+    EXPECT_EQ(TBlockGroup::loadCount, loads) << "the block store was made again";
+    EXPECT_EQ(Members("空表前"), block);
+    EXPECT_EQ(FileMembers("空表前"), block);
+    EXPECT_EQ(alerts(), alerted);
+    EXPECT_EQ(rows(), listed);
+    EXPECT_TRUE(std::any_of(DebugTexts().begin(), DebugTexts().end(),
+                            [&](const std::string &t) { return t.find(said) != std::string::npos; }))
+        << "not logged";
+    peer.EditData([&](sim::quote::GeneratedQuoteData &d) { d.names[market] = whole; });
+  }
+  Shot(board, "board_after_an_empty_name_table");
+
+  // A whole table is taken again.
+  const std::string fresh = NextTable(1);
+  RequestOperations().RequestNameTable(1);
+  ASSERT_TRUE(Took(1, fresh)) << "no new name table";
+  EXPECT_EQ(Members("空表前"), block);
+  EXPECT_EQ(alerts(), alerted);
 }
 
 // A K-line chart of a contract of market 0 with overlays of contracts of markets 0 and 1;
