@@ -71,4 +71,10 @@ class ITradingPanel {
 
   // WM_FRAME_FOCUSCHECK: the control lost the focus (keypad and order-button panel rules).
   virtual void FocusCheck(TControl *control) = 0;
+
+  // The session ends (WM_ENDSESSION) while the trading login runs: it lets messages
+  // through between its servers, and a session it opens after a shutdown would be ended
+  // by nobody. True when the login runs: the panel posts WM_ENDSESSION to the frame again
+  // once it has returned.
+  virtual bool PutOffSessionEnd() { return false; }
 };

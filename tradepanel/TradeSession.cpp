@@ -11,6 +11,7 @@
 #include "frame/MessageWindows.h"
 #include "platform/Profile.h"
 #include "platform/RichEdit.h"
+#include "platform/SessionSignals.h"
 #include "platform/Window.h"
 #include "quoteviews/MessageWindowsPart.h"
 #include "trading/PendingOrders.h"
@@ -425,12 +426,26 @@ void TTradePanel::XPButton5Click(TObject *) {
     // 8.
     endRelogin();
   }
+  if (sessionEndAsked_) {
+    // The session ended meanwhile: the frame's shutdown ends the trading session too.
+    sessionEndAsked_ = false;
+    closeAsked_ = false;
+    closeWaiting_ = nullptr;
+    PostMessage(Window(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    return;
+  }
   if (closeAsked_) {
     TObject *sender = closeWaiting_;
     closeAsked_ = false;
     closeWaiting_ = nullptr;
     OnTradeCloseClick(sender);
   }
+}
+
+bool TTradePanel::PutOffSessionEnd() {
+  if (!loginRunning_) return false;
+  sessionEndAsked_ = true;
+  return true;
 }
 
 // ---- Keypad ----

@@ -4,7 +4,7 @@
 // text, so that typed digits replace it; the keyboard's cross-hair keeps its bar in the
 // info box while the pointer is away from the chart; Page Down on a short F10 text keeps
 // it on the page; a TERM or a HUP ends the session through the terminal's shutdown, and the alert
-// added in it is there at the next run.
+// added in it is there at the next run; a TERM with a chart's line menu open closes the menu first.
 #include <signal.h>
 #include <unistd.h>
 
@@ -23,6 +23,7 @@
 #include "quoteviews/TTextForm.h"
 #include "sim/DataFixtures.h"
 #include "sim/quote/QuoteWire.h"
+#include "techchart/LineToolBox.h"
 #include "techchart/TTechForm.h"
 #include "tradepanel/OrderEntry.h"
 #include "tradepanel/TTradePanel.h"
@@ -452,6 +453,66 @@ TEST_P(DesktopEntry, ATermOrAHangUpEndsTheSessionThroughItsShutdownAndTheAlertAd
     ASSERT_EQ(FileSize(alarmFile), 10 + 296);
     ExpectTheAlertListedAtTheNextRun(code, std::string("alert-after-") + end.name);
   }
+}
+
+// TERM while a technical chart's line menu is drawn: the menu goes first, nothing chosen
+// (the line stays); the shutdown comes once the menu's loop has returned, so the chart it
+// frees is no longer used by the menu's handler, and it writes the settings.
+TEST_P(DesktopEntry, ATermWithAChartsLineMenuOpenClosesTheMenuThenEndsTheSession) {
+  const std::string code = account.contracts.front().code;
+  ASSERT_TRUE(WriteUserString("Parameter", "WndPos", ""));
+  platform::FlushProfileCache();
+  RunDesktop([&](DesktopUser &user) {
+    ASSERT_NO_FATAL_FAILURE(PastTheStartBox(user));
+    ChartByKeys(user, code);
+    if (Kind(user) != VIEW_TECH) {
+      user.Key("F5");
+      ASSERT_TRUE(user.Until([&] { return Kind(user) == VIEW_TECH; })) << "F5 showed no K-line chart";
+    }
+    auto chart = [&] { return dynamic_cast<TTechForm *>(FindControl(ActiveViewWindow())); };
+    ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return chart() && chart()->chart.TimeAxisCount > 5; }); }))
+        << "the chart has no bars";
+    // A horizontal line: the drawing tools by their button, the tool, a click in the chart.
+    const POINT tools = user.Ask<POINT>([&] { return ToolButtonCentre("LineBtn"); });
+    user.Click(tools.x, tools.y);
+    POINT tool{-1, -1};
+    ASSERT_TRUE(user.Until([&] {
+      tool = user.Ask<POINT>([&] {
+        TLineToolBox *box = TheLineToolBox();
+        TControl *b = box && box->Visible() ? box->Button(24) : nullptr;
+        return b ? b->ClientToScreen(POINT{b->Width() / 2, b->Height() / 2}) : POINT{-1, -1};
+      });
+      return tool.x >= 0;
+    })) << "no drawing tools";
+    user.Click(tool.x, tool.y);
+    auto inPane = [&](double across) {
+      return user.Ask<POINT>([&] {
+        TTechForm *c = chart();
+        const RECT &pane = c->chart.PaneRects[0];
+        return c->ClientToScreen(POINT{pane.left + static_cast<int>((pane.right - pane.left) * across),
+                                       (pane.top + pane.bottom) / 2});
+      });
+    };
+    const POINT at = inPane(0.5);
+    user.Click(at.x, at.y);
+    ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return chart() && chart()->DrawnLines.LineCount == 1; }); }))
+        << "no line was drawn";
+    const POINT on = inPane(0.3);
+    user.MoveTo(on.x, on.y);
+    user.Idle(200);
+    user.Click(on.x, on.y, 3);
+    ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return PopupShowing("删除画线") != nullptr; }); }))
+        << "no line menu";
+    ShotScreen(user, "line-menu-before-term");
+    kill(getpid(), SIGTERM);
+    EXPECT_TRUE(user.Until([&] { return user.Ask<bool>([] { return Application->Terminated(); }); }, 30000))
+        << "the program did not end";
+    EXPECT_FALSE(user.Shown("确认").hwnd) << "a question at the session's end";
+  });
+  char pos[64] = {};
+  platform::FlushProfileCache();
+  ReadUserString("Parameter", "WndPos", "", pos, sizeof pos);
+  EXPECT_NE(pos[0], 0) << "the shutdown wrote no settings";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desks, DesktopEntry, ::testing::Values(Desk::kBare, Desk::kOpenbox, Desk::kIcewm), DeskName);
