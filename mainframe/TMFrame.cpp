@@ -523,7 +523,7 @@ void TMFrame::EndSession() {
   // The trading login lets messages through between its servers: a shutdown in there would
   // end no session, and the login would then open one that nobody ends. The panel tells
   // the frame the end again once the login has returned.
-  if (tradingPanel_->PutOffSessionEnd()) return;
+  if (tradingPanel_->PutOffUntilLoginReturns(WM_ENDSESSION)) return;
   sessionEnding = 1;
   Close();
 }
@@ -531,6 +531,12 @@ void TMFrame::EndSession() {
 void TMFrame::FormCloseQuery(TObject *, bool &CanClose) {
   CanClose = true;
   if (closingAtStartup || sessionEnding || shutDown_) return;
+  // The trading login lets messages through between its servers: the frame closes once it
+  // has returned, so that its close ends the session the login opens.
+  if (tradingPanel_->PutOffUntilLoginReturns(WM_CLOSE)) {
+    CanClose = false;
+    return;
+  }
   if (pageHost_ && HasNoPageFile(pageHost_->PagePath())) {
     const int answer = MessageBox(Handle(), "对默认页面所作的修改不会被保存，是否另存当前页面？  ", "确认",
                                   MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON3 | MB_TOPMOST);

@@ -426,12 +426,15 @@ void TTradePanel::XPButton5Click(TObject *) {
     // 8.
     endRelogin();
   }
-  if (sessionEndAsked_) {
-    // The session ended meanwhile: the frame's shutdown ends the trading session too.
-    sessionEndAsked_ = false;
+  if (putOff_) {
+    // The frame closes now, or the session ends: the frame's shutdown ends the trading
+    // session too.
+    const UINT message = putOff_;
+    putOff_ = 0;
     closeAsked_ = false;
     closeWaiting_ = nullptr;
-    PostMessage(Window(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    const bool ending = message == WM_ENDSESSION;
+    PostMessage(Window(), message, ending ? TRUE : 0, ending ? ENDSESSION_LOGOFF : 0);
     return;
   }
   if (closeAsked_) {
@@ -442,9 +445,9 @@ void TTradePanel::XPButton5Click(TObject *) {
   }
 }
 
-bool TTradePanel::PutOffSessionEnd() {
+bool TTradePanel::PutOffUntilLoginReturns(UINT message) {
   if (!loginRunning_) return false;
-  sessionEndAsked_ = true;
+  if (putOff_ != WM_ENDSESSION) putOff_ = message;
   return true;
 }
 

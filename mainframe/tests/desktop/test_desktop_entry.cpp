@@ -6,10 +6,12 @@
 // it on the page; a TERM or a HUP ends the session through the terminal's shutdown, and the alert
 // added in it is there at the next run; a TERM with a chart's line menu open closes the menu first.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,6 +29,10 @@
 #include "techchart/TTechForm.h"
 #include "tradepanel/OrderEntry.h"
 #include "tradepanel/TTradePanel.h"
+#include "trading/StopLists.h"
+#include "trading/TradeEngine.h"
+#include "trading/TradeRecords.h"
+#include "trading/TradingStores.h"
 
 namespace {
 
@@ -525,6 +531,22 @@ INSTANTIATE_TEST_SUITE_P(Desks, DesktopEntry, ::testing::Values(Desk::kBare, Des
 // is found afterwards.
 class DesktopLostDisplay : public DesktopEntry {
  protected:
+  void CloseIntoTheStoreBoxThenLoseTheDisplay();
+  // The file of another run's installation made below `folder` that stands where this
+  // run's user file of that name is.
+  std::string FileOfTheRun(const std::string &folder, const std::string &name) const {
+    char path[MAX_PATH + 16];
+    UserFilePath(path, sizeof path, name.c_str());
+    std::string mine = platform::ResolvePath(path);
+    if (mine.compare(0, tree.root.size(), tree.root) != 0) return std::string();
+    const std::string ending = mine.substr(tree.root.size());
+    std::error_code error;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(folder, error)) {
+      const std::string p = e.path().string();
+      if (p.size() >= ending.size() && p.compare(p.size() - ending.size(), ending.size(), ending) == 0) return p;
+    }
+    return std::string();
+  }
   void AddAnAlertThenLoseTheDisplay() {
     RunDesktop([&](DesktopUser &user) {
       std::string code;
@@ -558,6 +580,74 @@ TEST_P(DesktopLostDisplay, ALostDisplayWritesTheAlertsBeforeTheProcessEnds) {
   ASSERT_FALSE(error) << error.message();
   sim::RemoveTree(folder);
   ExpectTheAlertListedAtTheNextRun("the board's first row", "alert-after-lost-display");
+}
+
+// The close stands in its box naming a trading store it could not write (a stop file
+// whose replacement the disk refuses) when the display server ends: the close wrote every
+// other store before its box came, the settings and the alerts among them.
+void DesktopLostDisplay::CloseIntoTheStoreBoxThenLoseTheDisplay() {
+  PanelShownAtTheLastExit();
+  RunDesktop([&](DesktopUser &user) {
+    LogInBlindFromTheStart(user, "Return");
+    if (HasFailure()) _exit(3);
+    const bool failing = user.Ask<bool>([&] {
+      auto *engine = dynamic_cast<TTradingEngine *>(shown->TradingEngine());
+      EArray<InvestorPosition_Lite> &positions = PositionList();
+      int record = -1;
+      for (int i = 0; i < positions.GetSize() && record < 0; ++i)
+        if (positions.GetItems()[i].direction == '2' && positions.GetItems()[i].volume > 0) record = i;
+      if (!engine || record < 0) return false;
+      const InvestorPosition_Lite &p = positions.GetItems()[record];
+      const std::string code(p.contract, strnlen(p.contract, sizeof p.contract));
+      const sim::BrokerContract *contract = Contract(code);
+      if (!contract) return false;
+      const std::string file = platform::LexicalNativePath(StopFilePath(engine->InvestorFolder(), p));
+      if (mkdir((file + ".tmp").c_str(), 0700) != 0) return false;
+      const unsigned day = static_cast<unsigned>(std::stoul(account.tradingDate));
+      AddStopOrder(positions, record, 1, contract->price - 10 * quotes->Tick(code), 0, 0, 0, 0, 0, day);
+      SaveStopOrders(positions, record, false, engine->InvestorFolder());
+      // What the close writes is seen written afresh.
+      WriteUserString("Parameter", "WndPos", "");
+      platform::FlushProfileCache();
+      std::remove(AlarmFile().c_str());
+      return TradingStoresFailing();
+    });
+    if (!failing) _exit(4);
+    // The close button; the default page is not saved.
+    const POINT close = user.Ask<POINT>([&] { return MenuBarButtonCentre(shown->menuBar, 2); });
+    user.Click(close.x, close.y);
+    HWND question = nullptr;
+    if (!user.Until([&] { return (question = user.Shown("确认").hwnd) != nullptr && user.OnScreen(question); })) _exit(5);
+    user.Key("n");
+    HWND box = nullptr;
+    if (!user.Until([&] { return (box = user.Shown("错误").hwnd) != nullptr && user.OnScreen(box); })) _exit(6);
+    ShotScreen(user, "close-store-box-before-the-display-ends");
+    kill(display.Pid(), SIGKILL);
+    for (;;) pause();
+  });
+  _exit(2);  // the program outlived its display
+}
+
+TEST_P(DesktopLostDisplay, TheDisplayLostUnderTheClosesBoxFindsTheStoresWritten) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string folder = sim::MakeTempFolder("norvon-close-box");
+  ASSERT_FALSE(folder.empty());
+  const char *tmp = std::getenv("TMPDIR");
+  const std::string savedTmp = tmp ? tmp : "";
+  setenv("TMPDIR", folder.c_str(), 1);
+  EXPECT_EXIT(CloseIntoTheStoreBoxThenLoseTheDisplay(), ::testing::ExitedWithCode(1), "connection to the display was lost");
+  if (tmp) setenv("TMPDIR", savedTmp.c_str(), 1);
+  else unsetenv("TMPDIR");
+  // The user files of that run: where this run has them, below its folder.
+  std::string settings, alarms;
+  const std::string user = FileOfTheRun(folder, "SETTING.INI"), alarmFile = FileOfTheRun(folder, "ALARM.SET");
+  std::ifstream in(user, std::ios::binary);
+  std::getline(in, settings, '\0');
+  const size_t at = settings.find("WndPos=");
+  EXPECT_TRUE(at != std::string::npos && at + 7 < settings.size() && settings[at + 7] != '\r')
+      << "the close's settings were not written";
+  EXPECT_GE(FileSize(alarmFile), 10L) << "the close wrote no ALARM.SET";
+  sim::RemoveTree(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desks, DesktopLostDisplay, ::testing::Values(Desk::kBare), DeskName);

@@ -196,36 +196,60 @@ TEST_F(RoadExits, RoadATermWithAChartsLineMenuOpenClosesTheMenuThenShutsDown) {
   EXPECT_TRUE(platform::MessageBoxScript::Records().empty()) << "a question at the session's end";
 }
 
-// TERM while the trading login goes to its server (it lets messages through there): the
-// shutdown waits until the login has returned, so the broker session the login opens is
-// ended by it.
-TEST_F(RoadExits, RoadATermWhileTheTradingLoginGoesToItsServerEndsTheSessionItOpens) {
-  ASSERT_TRUE(StartShown());
-  TTradePanel *panel = Panel();
-  ASSERT_NE(panel, nullptr);
-  RouteToFrame();
-  const size_t connections = broker->ConnectionCount(), opens = broker->Opens().size();
-  bool signalled = false, endQueued = false;
-  auto previous = Application->OnMessage;
-  Application->OnMessage = [&](MSG &msg, bool &handled) {
-    // The login's notice that it goes to a server, taken in its loop.
-    if (!signalled && msg.hwnd == frame->Handle() && msg.message == WM_FRAME_TRADEEVENT && LOWORD(msg.wParam) == 3) {
-      signalled = true;
-      endQueued = Signal(SIGTERM);
-    }
-    if (previous) previous(msg, handled);
+// TERM, or the frame's close button, while the trading login goes to its server (it lets
+// messages through there): the shutdown waits until the login has returned, so the broker
+// session the login opens is ended by it.
+TEST_F(RoadExits, RoadATermOrACloseWhileTheTradingLoginGoesToItsServerEndsTheSessionItOpens) {
+  struct Case {
+    const char *name;
+    std::function<bool()> end;  // in the login's loop
   };
-  const bool started = StartTradingLogin(panel);
-  // The shutdown puts the application's hook away; a hook left is the test's own.
-  if (Application->OnMessage) Application->OnMessage = previous;
-  ASSERT_TRUE(started);
-  ASSERT_TRUE(signalled) << "the login went to no server";
-  ASSERT_TRUE(endQueued);
-  EXPECT_TRUE(ShutDown());
-  EXPECT_TRUE(QuitTaken());
-  EXPECT_EQ(broker->Opens().size(), opens + 1) << "the login opened no session";
-  EXPECT_TRUE(broker->WaitForConnections(connections, 20000)) << "the broker session outlived the shutdown";
-  EXPECT_FALSE(UserSetting("WndPos").empty());
+  const Case cases[] = {
+      {"TERM", [&] { return Signal(SIGTERM); }},
+      {"the close button",
+       [&] {
+         // Answered once the login has returned: the default page is not saved.
+         platform::MessageBoxScript::QueueAnswer(IDNO);
+         const POINT close = MenuBarButtonCentre(frame->menuBar, 2);
+         platform::DeliverMouseInput(WM_MOUSEMOVE, close);
+         platform::DeliverMouseInput(WM_LBUTTONDOWN, close);
+         platform::DeliverMouseInput(WM_LBUTTONUP, close);
+         return true;
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(StartShown());
+    TTradePanel *panel = Panel();
+    ASSERT_NE(panel, nullptr);
+    RouteToFrame();
+    platform::MessageBoxScript::Clear();
+    const size_t connections = broker->ConnectionCount(), opens = broker->Opens().size();
+    bool ended = false, endAsked = false;
+    auto previous = Application->OnMessage;
+    Application->OnMessage = [&](MSG &msg, bool &handled) {
+      // The login's notice that it goes to a server, taken in its loop.
+      if (!ended && msg.hwnd == frame->Handle() && msg.message == WM_FRAME_TRADEEVENT && LOWORD(msg.wParam) == 3) {
+        ended = true;
+        endAsked = c.end();
+      }
+      if (previous) previous(msg, handled);
+    };
+    const bool started = StartTradingLogin(panel);
+    // The shutdown puts the application's hook away; a hook left is the test's own.
+    if (Application->OnMessage) Application->OnMessage = previous;
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(ended) << "the login went to no server";
+    ASSERT_TRUE(endAsked);
+    EXPECT_TRUE(ShutDown());
+    EXPECT_TRUE(QuitTaken());
+    EXPECT_EQ(broker->Opens().size(), opens + 1) << "the login opened no session";
+    EXPECT_TRUE(broker->WaitForConnections(connections, 20000)) << "the broker session outlived the shutdown";
+    EXPECT_FALSE(UserSetting("WndPos").empty());
+    RouteSessionEnds(nullptr);
+    Application->SetMainForm(nullptr);
+    EndTrading();
+  }
 }
 
 // The display lost: the process ends, and its last words write what it keeps. Runs in a
