@@ -580,15 +580,6 @@ void TMFrame::FormClose(TObject *, TCloseAction &) {
   tradingEngine_->GetInvestorAccount(account);
   tradingEngine_->TradeFinalize();
   tradingEngine_->FreeContractTable();
-  // Every store is written before anything is torn down and before any box stands: a box
-  // runs a loop in which the display can be lost, and the last words then find them
-  // written (the trading panel's state of step 3, the settings of 6, the column schemes of
-  // 7, the alerts of 8, the last page and the page of 9, the blocks and snapshots of 11).
-  // The teardown below writes what it writes once more, with what came meanwhile.
-  SaveStores(account);
-  // The trading stores that still could not be written are named in one box.
-  tradingEngine_->ShowFailingStores();
-  tornDown_ = true;
   // 4. The ticker; no more reconnects.
   while (status_.tickerList) {
     TickerNode *next = status_.tickerList->next;
@@ -605,6 +596,16 @@ void TMFrame::FormClose(TObject *, TCloseAction &) {
     delete lineToolBox;
     lineToolBox = nullptr;
   }
+  // Every store is written before what it is written from is torn down and before any box
+  // stands: a box runs a loop in which the display can be lost, and the last words then
+  // find them written (the trading panel's state of step 3, the settings of 6, the column
+  // schemes of 7, the alerts of 8, the last page and the page of 9, the blocks and the
+  // snapshots of 11). The teardown below writes what it writes once more, with what came
+  // meanwhile.
+  SaveStores(account);
+  // The trading stores that still could not be written are named in one box.
+  tradingEngine_->ShowFailingStores();
+  tornDown_ = true;
   // 8. Alert windows and engine (which saves ALARM.SET).
   alertWindows_->CloseAll();
   if (AlarmEngine) {

@@ -248,7 +248,8 @@ class TMFrame : public TForm, public IMainFrame, public IFrameHandlers, private 
   void WriteShutdownSettings();
   void ShowTaskBar();
   // WM_ENDSESSION: the frame closes through its shutdown without the exit questions, once
-  // the modal boxes up have been cancelled and their loops have returned.
+  // the drawn menus and the modal boxes up have been ended and their loops have returned,
+  // and once the trading login has returned.
   void EndSession();
 
   // Hub handlers.

@@ -117,6 +117,7 @@ void TTradingEngine::RetryFailingStores() {
 
 void TTradingEngine::ShowFailingStores() {
   if (unsavedText_.empty() || !TradingStoresFailing()) return;
+  // A copy: the box's loop may try the stores again.
   const std::string text = unsavedText_;
   MessageBox(Window(), text.c_str(), "错误", MB_ICONWARNING | MB_TOPMOST);
 }

@@ -532,6 +532,17 @@ INSTANTIATE_TEST_SUITE_P(Desks, DesktopEntry, ::testing::Values(Desk::kBare, Des
 class DesktopLostDisplay : public DesktopEntry {
  protected:
   void CloseIntoTheStoreBoxThenLoseTheDisplay();
+  // The run in a process of its own, its temporary folder below `folder`: it ends by the
+  // lost display.
+  void InProcessOfItsOwn(const std::string &folder, const std::function<void()> &run) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char *tmp = std::getenv("TMPDIR");
+    const std::string savedTmp = tmp ? tmp : "";
+    setenv("TMPDIR", folder.c_str(), 1);
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), "connection to the display was lost");
+    if (tmp) setenv("TMPDIR", savedTmp.c_str(), 1);
+    else unsetenv("TMPDIR");
+  }
   // The file of another run's installation made below `folder` that stands where this
   // run's user file of that name is.
   std::string FileOfTheRun(const std::string &folder, const std::string &name) const {
@@ -561,15 +572,9 @@ class DesktopLostDisplay : public DesktopEntry {
 };
 
 TEST_P(DesktopLostDisplay, ALostDisplayWritesTheAlertsBeforeTheProcessEnds) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::string folder = sim::MakeTempFolder("norvon-lost-display");
   ASSERT_FALSE(folder.empty());
-  const char *tmp = std::getenv("TMPDIR");
-  const std::string savedTmp = tmp ? tmp : "";
-  setenv("TMPDIR", folder.c_str(), 1);
-  EXPECT_EXIT(AddAnAlertThenLoseTheDisplay(), ::testing::ExitedWithCode(1), "connection to the display was lost");
-  if (tmp) setenv("TMPDIR", savedTmp.c_str(), 1);
-  else unsetenv("TMPDIR");
+  InProcessOfItsOwn(folder, [&] { AddAnAlertThenLoseTheDisplay(); });
   std::string written;
   std::error_code error;
   for (const auto &e : std::filesystem::recursive_directory_iterator(folder, error))
@@ -629,15 +634,9 @@ void DesktopLostDisplay::CloseIntoTheStoreBoxThenLoseTheDisplay() {
 }
 
 TEST_P(DesktopLostDisplay, TheDisplayLostUnderTheClosesBoxFindsTheStoresWritten) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::string folder = sim::MakeTempFolder("norvon-close-box");
   ASSERT_FALSE(folder.empty());
-  const char *tmp = std::getenv("TMPDIR");
-  const std::string savedTmp = tmp ? tmp : "";
-  setenv("TMPDIR", folder.c_str(), 1);
-  EXPECT_EXIT(CloseIntoTheStoreBoxThenLoseTheDisplay(), ::testing::ExitedWithCode(1), "connection to the display was lost");
-  if (tmp) setenv("TMPDIR", savedTmp.c_str(), 1);
-  else unsetenv("TMPDIR");
+  InProcessOfItsOwn(folder, [&] { CloseIntoTheStoreBoxThenLoseTheDisplay(); });
   // The user files of that run: where this run has them, below its folder.
   std::string settings, alarms;
   const std::string user = FileOfTheRun(folder, "SETTING.INI"), alarmFile = FileOfTheRun(folder, "ALARM.SET");

@@ -328,6 +328,12 @@ class RoadLostDisplay : public RoadExits {
     const int saved = SavePendingOrders(engine->Arrays().orders, store);
     return saved > 0 && ReadFileBytes(store.File()).size() == 6u + 200;
   }
+  // The pending orders' store cannot be replaced (a folder stands where its replacement is
+  // written), or can again.
+  bool RefusePendingStore(bool refuse) {
+    const std::string replacement = platform::LexicalNativePath(Engine()->Pending().File()) + ".tmp";
+    return refuse ? mkdir(replacement.c_str(), 0700) == 0 : rmdir(replacement.c_str()) == 0;
+  }
   static std::string ReadFileBytes(const std::string &winPath) {
     std::ifstream in(platform::LexicalNativePath(winPath), std::ios::binary);
     std::ostringstream bytes;
@@ -344,10 +350,7 @@ TEST_F(RoadLostDisplay, RoadTheDisplayLostUnderTheClosesBoxFindsTheStoresWritten
   ASSERT_FALSE(folder.empty());
   InProcessOfItsOwn(folder, [&] {
     std::string seat;
-    if (!PendingOrderWaiting(&seat)) _exit(3);
-    // The pending orders' store cannot be replaced from now on: its next save fails.
-    const std::string file = platform::LexicalNativePath(Engine()->Pending().File());
-    if (mkdir((file + ".tmp").c_str(), 0700) != 0) _exit(4);
+    if (!PendingOrderWaiting(&seat) || !RefusePendingStore(true)) _exit(3);
     SavePendingOrders(Engine()->Arrays().orders, Engine()->Pending());
     if (!TradingStoresFailing()) _exit(5);
     WriteUserString("Parameter", "WndPos", "");
@@ -382,9 +385,7 @@ TEST_F(RoadLostDisplay, RoadTheDisplayLostWritesATradingStoreWhoseSaveFailed) {
   ASSERT_FALSE(folder.empty());
   InProcessOfItsOwn(folder, [&] {
     std::string seat;
-    if (!PendingOrderWaiting(&seat)) _exit(3);
-    const std::string file = platform::LexicalNativePath(Engine()->Pending().File());
-    if (mkdir((file + ".tmp").c_str(), 0700) != 0) _exit(4);
+    if (!PendingOrderWaiting(&seat) || !RefusePendingStore(true)) _exit(3);
     const size_t sent = broker->RequestsOf("6021").size();
     broker->PushSeatNotice(seat, "开盘");
     if (!Until([&] {
@@ -392,7 +393,7 @@ TEST_F(RoadLostDisplay, RoadTheDisplayLostWritesATradingStoreWhoseSaveFailed) {
         }))
       _exit(5);
     if (!TradingStoresFailing() || ReadFileBytes(Engine()->Pending().File()).size() != 6u + 200) _exit(6);
-    rmdir((file + ".tmp").c_str());
+    if (!RefusePendingStore(false)) _exit(7);
     LoseTheDisplay();
   });
   std::string pending;
