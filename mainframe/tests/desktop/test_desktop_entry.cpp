@@ -4,7 +4,8 @@
 // text, so that typed digits replace it; the keyboard's cross-hair keeps its bar in the
 // info box while the pointer is away from the chart; Page Down on a short F10 text keeps
 // it on the page; a TERM or a HUP ends the session through the terminal's shutdown, and the alert
-// added in it is there at the next run; a TERM with a chart's line menu open closes the menu first.
+// added in it is there at the next run; a TERM with a chart's line menu open closes the menu
+// first; the display lost under the close's box finds the close's stores written.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -525,10 +526,10 @@ INSTANTIATE_TEST_SUITE_P(Desks, DesktopEntry, ::testing::Values(Desk::kBare, Des
 
 // The display server ends under the running terminal (its connection to the display is
 // lost): before the process ends, the terminal writes what needs no window, so the alert
-// added in the session is there at the next run. The run that loses its display ends its
-// process, so it runs in a process of its own (a death test, which sets the fixture up
-// anew); its installation is made under a folder this process names, where its ALARM.SET
-// is found afterwards.
+// added in the session is there at the next run, also when the close stands in a box. The
+// run that loses its display ends its process, so it runs in a process of its own (a death
+// test, which sets the fixture up anew); its installation is made under a folder this
+// process names, where its files are found afterwards.
 class DesktopLostDisplay : public DesktopEntry {
  protected:
   void CloseIntoTheStoreBoxThenLoseTheDisplay();
@@ -638,7 +639,7 @@ TEST_P(DesktopLostDisplay, TheDisplayLostUnderTheClosesBoxFindsTheStoresWritten)
   ASSERT_FALSE(folder.empty());
   InProcessOfItsOwn(folder, [&] { CloseIntoTheStoreBoxThenLoseTheDisplay(); });
   // The user files of that run: where this run has them, below its folder.
-  std::string settings, alarms;
+  std::string settings;
   const std::string user = FileOfTheRun(folder, "SETTING.INI"), alarmFile = FileOfTheRun(folder, "ALARM.SET");
   std::ifstream in(user, std::ios::binary);
   std::getline(in, settings, '\0');

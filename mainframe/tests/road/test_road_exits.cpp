@@ -42,12 +42,12 @@ std::map<std::string, std::string> FilesBelowFolder(const std::string &folder) {
 
 // What changed between two looks at a folder: "written", "made" or "removed" and the path.
 std::vector<std::string> FileChanges(const std::map<std::string, std::string> &before,
-                                 const std::map<std::string, std::string> &after) {
+                                     const std::map<std::string, std::string> &after) {
   std::vector<std::string> out;
   for (const auto &[path, bytes] : after) {
     auto was = before.find(path);
     if (was == before.end()) out.push_back("made " + path);
-    else if (was->second != bytes) out.push_back("written " + path + "\n--- was:\n" + was->second + "\n--- is:\n" + bytes);
+    else if (was->second != bytes) out.push_back("written " + path);
   }
   for (const auto &[path, bytes] : before)
     if (!after.count(path)) out.push_back("removed " + path);
@@ -296,8 +296,9 @@ class RoadLostDisplay : public RoadExits {
   // The display's connection lost as a screen finds it (the frame's loop runs on).
   static void LoseTheDisplay() { platform::EndOnLostScreen(); }
 
-  // Logs in to trading and puts a pending order on a contract of an exchange whose seat
-  // opens later (none held, not the held exchange): the order's contract, its seat.
+  // Logs in to trading and stores a pending order on a contract of an exchange whose seat
+  // opens later (none held, not the held exchange); *seat is the seat whose opening fires
+  // it.
   bool PendingOrderWaiting(std::string *seat) {
     if (!StartShown() || !LogInToTrading(Panel())) {
       std::fprintf(stderr, "no trading login\n");
@@ -351,6 +352,7 @@ TEST_F(RoadLostDisplay, RoadTheDisplayLostUnderTheClosesBoxFindsTheStoresWritten
   InProcessOfItsOwn(folder, [&] {
     std::string seat;
     if (!PendingOrderWaiting(&seat) || !RefusePendingStore(true)) _exit(3);
+    // Its next save fails: the store waits for its next try.
     SavePendingOrders(Engine()->Arrays().orders, Engine()->Pending());
     if (!TradingStoresFailing()) _exit(5);
     WriteUserString("Parameter", "WndPos", "");
