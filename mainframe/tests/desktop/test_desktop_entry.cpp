@@ -486,12 +486,15 @@ TEST_P(DesktopEntry, ATermWithAChartsLineMenuOpenClosesTheMenuThenEndsTheSession
     ASSERT_TRUE(user.Until([&] {
       tool = user.Ask<POINT>([&] {
         TLineToolBox *box = TheLineToolBox();
-        TControl *b = box && box->Visible() ? box->Button(24) : nullptr;
+        TControl *b = box && box->HandleAllocated() && IsWindowVisible(box->Handle()) ? box->Button(24) : nullptr;
         return b ? b->ClientToScreen(POINT{b->Width() / 2, b->Height() / 2}) : POINT{-1, -1};
       });
       return tool.x >= 0;
     })) << "no drawing tools";
+    user.Idle(300);
     user.Click(tool.x, tool.y);
+    ASSERT_TRUE(user.Until([&] { return user.Ask<int>([] { return CurrentLineTool; }) == 24; }))
+        << "the horizontal line's tool was not chosen";
     auto inPane = [&](double across) {
       return user.Ask<POINT>([&] {
         TTechForm *c = chart();
@@ -501,6 +504,8 @@ TEST_P(DesktopEntry, ATermWithAChartsLineMenuOpenClosesTheMenuThenEndsTheSession
       });
     };
     const POINT at = inPane(0.5);
+    user.MoveTo(at.x, at.y);
+    user.Idle(100);
     user.Click(at.x, at.y);
     ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return chart() && chart()->DrawnLines.LineCount == 1; }); }))
         << "no line was drawn";
