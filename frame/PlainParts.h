@@ -23,7 +23,8 @@ class PlainTradingEngine : public ITradingEngine {
   void GetInvestorAccount(char account[16]) override;
   void TradeFinalize() override {}
   void FreeContractTable() override {}
-  void SaveFailingStores() override {}
+  void RetryFailingStores() override {}
+  void ShowFailingStores() override {}
 
   TradingArrays arrays;
   EArray<InvestorPosition_Lite> positions{16};

@@ -54,7 +54,10 @@ class ITradingEngine {
   virtual void TradeFinalize() = 0;
   // Frees the table of tradable contracts.
   virtual void FreeContractTable() = 0;
-  // Writes the trading stores whose latest save failed once more; a box names those that
-  // still fail.
-  virtual void SaveFailingStores() = 0;
+  // Writes the trading stores whose latest save failed once more and logs those that still
+  // fail; no box (it runs where no box may stand, the last words of a lost display too).
+  virtual void RetryFailingStores() = 0;
+  // One box names the trading stores that the last retry left failing; none when every
+  // store is written.
+  virtual void ShowFailingStores() = 0;
 };

@@ -71,4 +71,11 @@ class ITradingPanel {
 
   // WM_FRAME_FOCUSCHECK: the control lost the focus (keypad and order-button panel rules).
   virtual void FocusCheck(TControl *control) = 0;
+
+  // The frame's close (WM_CLOSE) or the session's end (WM_ENDSESSION) asked for while the
+  // trading login runs: it lets messages through between its servers, and a session it
+  // opens after a shutdown would be ended by nobody. True when the login runs: the panel
+  // posts the message to the frame again once the login has returned (the session's end
+  // when both were asked for).
+  virtual bool PutOffUntilLoginReturns(UINT /*message*/) { return false; }
 };

@@ -94,6 +94,15 @@ int PurgeBrokerLogs() {
   return deleted;
 }
 
+void RouteSessionEnds(TMFrame *frame) {
+  // A log-out (TERM), Ctrl+C or the closed terminal (HUP) closes the frame through its
+  // shutdown, in its loop.
+  platform::EndSessionOnSignals(frame && frame->HandleAllocated() ? frame->Handle() : nullptr);
+  // A lost display ends the process: the stores are written first.
+  if (frame) platform::SetScreenLostHandler([frame] { frame->SaveOnLostScreen(); });
+  else platform::SetScreenLostHandler(nullptr);
+}
+
 int NorvonEntry(const EntryOptions &options) {
   // 1. The program's own file.
   char module[kModulePathSize] = {};
@@ -151,11 +160,7 @@ int NorvonEntry(const EntryOptions &options) {
     if (GetFileAttributes(".\\norvico.ico") != INVALID_FILE_ATTRIBUTES) Application->Icon()->LoadFromFile(".\\norvico.ico");
     // 9. The main frame and the loop.
     frame = Application->CreateForm<TMFrame>();
-    // A log-out (TERM), Ctrl+C or the closed terminal (HUP) closes the frame through its
-    // shutdown, in its loop.
-    if (frame->HandleAllocated()) platform::EndSessionOnSignals(frame->Handle());
-    // A lost display ends the process: what needs no window is written first.
-    platform::SetScreenLostHandler([frame] { frame->SaveOnLostScreen(); });
+    RouteSessionEnds(frame);
     if (options.running) options.running(*frame);
     Application->Run();
   } catch (const std::exception &e) {
@@ -163,8 +168,7 @@ int NorvonEntry(const EntryOptions &options) {
   } catch (...) {
     Application->ShowException(nullptr);
   }
-  platform::EndSessionOnSignals(nullptr);
-  platform::SetScreenLostHandler(nullptr);
+  RouteSessionEnds(nullptr);
   if (frame) {
     if (Application->MainForm() == frame) Application->SetMainForm(nullptr);
     delete frame;

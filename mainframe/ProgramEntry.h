@@ -29,6 +29,12 @@ struct EntryOptions {
 
 int NorvonEntry(const EntryOptions &options = {});
 
+// How the session's ends from outside reach the frame, as the entry sets them once the
+// frame is made: a log-out (TERM), Ctrl+C (INT) or the closed terminal (HUP) closes it
+// through its shutdown, in its loop; a lost display runs its last words
+// (TMFrame::SaveOnLostScreen) before the process ends. Null gives both back.
+void RouteSessionEnds(TMFrame *frame);
+
 // Step 6 of the entry: deletes every "KSInterB2C*.klg" of the current folder whose name
 // carries a date (yyyymmdd between "KSInterB2C" and ".klg", letter case ignored) more than
 // 30 days before today (local time). A name without a valid date is kept. The number deleted.

@@ -31,6 +31,7 @@
 #include "mainframe/PasswordChange.h"
 #include "pages/PageStore.h"
 #include "pages/PageTable.h"
+#include "platform/Menu.h"
 #include "platform/MessageBox.h"
 #include "platform/OutsideChannel.h"
 #include "platform/Profile.h"
@@ -492,11 +493,14 @@ void TMFrame::ReplacePageHost(int mode) {
 
 void TMFrame::EndSession() {
   if (sessionEnding || !HandleAllocated()) return;
-  // A modal box holds the frame disabled: the boxes are cancelled as Esc would, and the end
-  // comes again once their loops have returned, so that nothing that the shutdown frees is
-  // still used by a dialog's caller. A box that will not go is left after a while.
-  if (!IsWindowEnabled(Handle()) && endSessionTries_ < 50) {
+  // A modal box holds the frame disabled, a drawn popup menu disables nothing: the menus
+  // are ended and the boxes cancelled as Esc would, and the end comes again once their
+  // loops have returned, so that nothing that the shutdown frees is still used by a
+  // dialog's or a menu's caller. A box that will not go is left after a while.
+  const bool menuUp = platform::PopupMenuTracking();
+  if ((menuUp || !IsWindowEnabled(Handle())) && endSessionTries_ < 50) {
     ++endSessionTries_;
+    if (menuUp) EndMenu();
     for (int i = 0; i < Screen->FormCount(); ++i)
       if (TCustomForm *form = Screen->Forms(i); form && form->Modal()) form->SetModalResult(mrCancel);
     struct Boxes {
@@ -517,6 +521,10 @@ void TMFrame::EndSession() {
     PostMessage(Handle(), WM_ENDSESSION, TRUE, 0);
     return;
   }
+  // The trading login lets messages through between its servers: a shutdown in there would
+  // end no session, and the login would then open one that nobody ends. The panel tells
+  // the frame the end again once the login has returned.
+  if (tradingPanel_->PutOffUntilLoginReturns(WM_ENDSESSION)) return;
   sessionEnding = 1;
   Close();
 }
@@ -524,6 +532,12 @@ void TMFrame::EndSession() {
 void TMFrame::FormCloseQuery(TObject *, bool &CanClose) {
   CanClose = true;
   if (closingAtStartup || sessionEnding || shutDown_) return;
+  // The trading login lets messages through between its servers: the frame closes once it
+  // has returned, so that its close ends the session the login opens.
+  if (tradingPanel_->PutOffUntilLoginReturns(WM_CLOSE)) {
+    CanClose = false;
+    return;
+  }
   if (pageHost_ && HasNoPageFile(pageHost_->PagePath())) {
     const int answer = MessageBox(Handle(), "对默认页面所作的修改不会被保存，是否另存当前页面？  ", "确认",
                                   MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON3 | MB_TOPMOST);
@@ -567,9 +581,6 @@ void TMFrame::FormClose(TObject *, TCloseAction &) {
   tradingEngine_->GetInvestorAccount(account);
   tradingEngine_->TradeFinalize();
   tradingEngine_->FreeContractTable();
-  tradingEngine_->SaveFailingStores();
-  // 3. The trading panel's state in the investor's folder.
-  WriteTradePanelState(account);
   // 4. The ticker; no more reconnects.
   while (status_.tickerList) {
     TickerNode *next = status_.tickerList->next;
@@ -586,20 +597,24 @@ void TMFrame::FormClose(TObject *, TCloseAction &) {
     delete lineToolBox;
     lineToolBox = nullptr;
   }
-  // 6. Settings.
-  WriteShutdownSettings();
-  // 7. The quote board's column schemes.
-  if (services.saveColumnSchemes) services.saveColumnSchemes();
+  // Every store is written before what it is written from is torn down and before any box
+  // stands: a box runs a loop in which the display can be lost, and the last words then
+  // find them written (the trading panel's state of step 3, the settings of 6, the column
+  // schemes of 7, the alerts of 8, the last page and the page of 9, the blocks and the
+  // snapshots of 11). The teardown below writes what it writes once more, with what came
+  // meanwhile.
+  SaveStores(account);
+  // The trading stores that still could not be written are named in one box.
+  tradingEngine_->ShowFailingStores();
+  tornDown_ = true;
   // 8. Alert windows and engine (which saves ALARM.SET).
   alertWindows_->CloseAll();
   if (AlarmEngine) {
     delete AlarmEngine;
     AlarmEngine = nullptr;
   }
-  // 9. The last page, the page host, the splitter overlay.
+  // 9. The page host (the page saves itself when auto-save is on), the splitter overlay.
   if (pageHost_) {
-    const char *path = pageHost_->PagePath();
-    if (path && path[0]) WriteLastPage(path);
     if (HWND w = pageHost_->Window()) SendMessage(w, WM_CLOSE, 0, 0);
     delete pageHost_;
     pageHost_ = nullptr;
@@ -607,14 +622,12 @@ void TMFrame::FormClose(TObject *, TCloseAction &) {
   }
   // 10. The task bar (full-screen mode may have hidden it).
   ShowTaskBar();
-  // 11. Hints, market store, block store, menu bar window.
+  // 11. Hints, market store (each market writes its snapshot), block store, menu bar window.
   Application->OnHint = nullptr;
   Application->ShowHint = true;
   Application->OnMessage = nullptr;
   delete hintTip;
   hintTip = nullptr;
-  // User blocks whose last save failed are written again before the store goes.
-  TBlockGroup::SaveUnsavedUserBlocks();
   delete marketStore;
   marketStore = nullptr;
   delete blockStore;
@@ -623,6 +636,30 @@ void TMFrame::FormClose(TObject *, TCloseAction &) {
   // 12. A password change still on its way ends before the program does (its thread is
   // joined, its box shown after every store was written).
   WaitForPasswordChange();
+}
+
+void TMFrame::SaveStores(const char *account) {
+  // The trading stores whose latest save failed (the close's step 2).
+  tradingEngine_->RetryFailingStores();
+  // 3. The trading panel's state in the investor's folder.
+  WriteTradePanelState(account);
+  // 6. The settings: not when the start was given up, which read none of them.
+  if (!closingAtStartup) WriteShutdownSettings();
+  // 7. The quote board's column schemes.
+  if (const FrameServices &services = GetFrameServices(); services.saveColumnSchemes) services.saveColumnSchemes();
+  // 8. ALARM.SET.
+  if (AlarmEngine) AlarmEngine->Save();
+  // 9. The last page, and the page itself when it saves itself.
+  if (pageHost_) {
+    const char *path = pageHost_->PagePath();
+    if (path && path[0]) WriteLastPage(path);
+    if (menus_->Checked(FrameMenuFlag::AutoSavePage)) pageHost_->SavePage(2);
+  }
+  // 11. User blocks whose last save failed; each market's snapshot (only a market that
+  // loaded instruments has one to write).
+  TBlockGroup::SaveUnsavedUserBlocks();
+  for (TMarketData *market : TDataIO::markets)
+    if (market && market->status == 0 && market->count > 0) market->WriteSnapshot(market->count);
 }
 
 // The trading panel's place and state in the investor's folder (shutdown step 3).
@@ -650,20 +687,11 @@ void TMFrame::WriteTradePanelState(const char *account) {
 }
 
 void TMFrame::SaveOnLostScreen() {
-  // The shutdown wrote them, or is writing them.
-  if (shutDown_) return;
+  // The close wrote every store before it began to tear things down.
+  if (tornDown_) return;
   char account[17] = {};
   tradingEngine_->GetInvestorAccount(account);
-  WriteTradePanelState(account);
-  WriteShutdownSettings();
-  if (const FrameServices &services = GetFrameServices(); services.saveColumnSchemes) services.saveColumnSchemes();
-  if (AlarmEngine) AlarmEngine->Save();
-  TBlockGroup::SaveUnsavedUserBlocks();
-  if (pageHost_) {
-    const char *path = pageHost_->PagePath();
-    if (path && path[0]) WriteLastPage(path);
-    if (menus_->Checked(FrameMenuFlag::AutoSavePage)) pageHost_->SavePage(2);
-  }
+  SaveStores(account);
 }
 
 void TMFrame::WriteShutdownSettings() {

@@ -102,10 +102,9 @@ class TMFrame : public TForm, public IMainFrame, public IFrameHandlers, private 
   void ReplacePageHost(int mode);
   void FormCloseQuery(TObject *Sender, bool &CanClose);
   void FormClose(TObject *Sender, TCloseAction &Action);
-  // The screen is gone and the process ends: the stores the shutdown writes that need no
-  // window are written as it writes them (the trading panel's place, the settings and the
-  // window's place, the column schemes, the alerts, the last page, the page itself when it
-  // saves itself). Nothing when the shutdown has run.
+  // The screen is gone and the process ends, inside whatever loop runs now: every store
+  // is written as the close writes it (SaveStores), with no box. Nothing once the close has
+  // written them and begun to tear down what they are written from.
   void SaveOnLostScreen();
   void FormResize(TObject *Sender);
   void FormActivate(TObject *Sender) {}
@@ -238,10 +237,19 @@ class TMFrame : public TForm, public IMainFrame, public IFrameHandlers, private 
   void ShowMessenger();
   void ReadQuoteAccount();
   void WriteTradePanelState(const char *account);
+  // Every store the frame keeps, written from the state it has now, as the close writes
+  // them: the trading stores whose latest save failed (tried again, those still failing
+  // logged), the trading panel's state in the account's folder, the settings and the
+  // window's place (not when the start was given up: it read none of them), the column
+  // schemes, ALARM.SET, LASTPAGE.DAT and the page when it saves itself, the user blocks
+  // whose save failed and each market's quote snapshot. The close runs it before it shows
+  // any box or tears anything down; the last words of a lost display run it too.
+  void SaveStores(const char *account);
   void WriteShutdownSettings();
   void ShowTaskBar();
   // WM_ENDSESSION: the frame closes through its shutdown without the exit questions, once
-  // the modal boxes up have been cancelled and their loops have returned.
+  // the drawn menus and the modal boxes up have been ended and their loops have returned,
+  // and once the trading login has returned.
   void EndSession();
 
   // Hub handlers.
@@ -299,6 +307,7 @@ class TMFrame : public TForm, public IMainFrame, public IFrameHandlers, private 
   bool loginDialogOpen_ = false;
   bool restoredOnce_ = false;
   bool shutDown_ = false;
+  bool tornDown_ = false;  // the close has written every store and tears down what they come from
   // The trading panel came back on its login page at the start: until the trader presses a
   // key or a button in the frame, its next activation (the start box closing) gives the
   // login page the keys again.

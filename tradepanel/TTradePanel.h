@@ -107,6 +107,7 @@ class TTradePanel : public ITradingPanel, public ITradePanel, public ITradingPan
   int ShownPageId() const override { return PageId(); }
   bool FloatingWindowOption() const override;
   void FocusCheck(TControl *control) override;
+  bool PutOffUntilLoginReturns(UINT message) override;
 
   // ---- ITradePanel (the engine) ----
   int PageId() const override;
@@ -360,6 +361,7 @@ class TTradePanel : public ITradingPanel, public ITradePanel, public ITradingPan
   bool loginRunning_ = false;      // TradeInitialize has not returned
   TObject *closeWaiting_ = nullptr;  // a close asked for while it runs
   bool closeAsked_ = false;
+  UINT putOff_ = 0;  // the frame's close or the session's end asked for while it runs
   std::vector<std::string> contracts_;
   std::vector<CheckRowKey> checkRows_;
   std::vector<std::string> pane_;

@@ -11,6 +11,7 @@
 #include "frame/MessageWindows.h"
 #include "platform/Profile.h"
 #include "platform/RichEdit.h"
+#include "platform/SessionSignals.h"
 #include "platform/Window.h"
 #include "quoteviews/MessageWindowsPart.h"
 #include "trading/PendingOrders.h"
@@ -425,12 +426,29 @@ void TTradePanel::XPButton5Click(TObject *) {
     // 8.
     endRelogin();
   }
+  if (putOff_) {
+    // The frame closes now, or the session ends: the frame's shutdown ends the trading
+    // session too.
+    const UINT message = putOff_;
+    putOff_ = 0;
+    closeAsked_ = false;
+    closeWaiting_ = nullptr;
+    const bool ending = message == WM_ENDSESSION;
+    PostMessage(Window(), message, ending ? TRUE : 0, ending ? ENDSESSION_LOGOFF : 0);
+    return;
+  }
   if (closeAsked_) {
     TObject *sender = closeWaiting_;
     closeAsked_ = false;
     closeWaiting_ = nullptr;
     OnTradeCloseClick(sender);
   }
+}
+
+bool TTradePanel::PutOffUntilLoginReturns(UINT message) {
+  if (!loginRunning_) return false;
+  if (putOff_ != WM_ENDSESSION) putOff_ = message;
+  return true;
 }
 
 // ---- Keypad ----

@@ -108,12 +108,17 @@ void TTradingEngine::EmptyOrders() {
   pendingLoaded_ = false;
 }
 
-void TTradingEngine::SaveFailingStores() {
+void TTradingEngine::RetryFailingStores() {
   const std::vector<UnsavedStore> failing = RetryTradingStores();
   ShowStopSaveState();
-  if (failing.empty()) return;
-  const std::string text = UnsavedStoresText(failing);
-  WriteTradeLog('c', text.c_str(), 1);
+  unsavedText_ = UnsavedStoresText(failing);
+  if (!unsavedText_.empty()) WriteTradeLog('c', unsavedText_.c_str(), 1);
+}
+
+void TTradingEngine::ShowFailingStores() {
+  if (unsavedText_.empty() || !TradingStoresFailing()) return;
+  // A copy: the box's loop may try the stores again.
+  const std::string text = unsavedText_;
   MessageBox(Window(), text.c_str(), "错误", MB_ICONWARNING | MB_TOPMOST);
 }
 

@@ -62,9 +62,11 @@ class TTradingEngine : public ITradingEngine {
   // has gone.
   void TradeFinalize() override;
   void FreeContractTable() override { TradableContracts().Free(); }
-  // The stores whose latest save failed, written once more; one box names those that
-  // still fail (the close: nothing tries them again).
-  void SaveFailingStores() override;
+  // The stores whose latest save failed, written once more; those that still fail are
+  // logged and kept for ShowFailingStores (the close: nothing tries them again).
+  void RetryFailingStores() override;
+  // One box names the stores the last retry left failing.
+  void ShowFailingStores() override;
 
   // ---- Seams ----
   // The trading panel (a plain stand-in while none is given).
@@ -198,6 +200,7 @@ class TTradingEngine : public ITradingEngine {
   std::set<std::string> firedConditions_;
   int scriptFailures_ = 0;
   bool stopSaveShown_ = false;  // the positions status line shows the failed save
+  std::string unsavedText_;     // the stores RetryFailingStores left failing, as the box names them
   bool checkingStops_ = false;
   std::vector<STKPTR> quotesWaiting_;
   int pollCounter_ = 0;

@@ -4,12 +4,15 @@
 // text, so that typed digits replace it; the keyboard's cross-hair keeps its bar in the
 // info box while the pointer is away from the chart; Page Down on a short F10 text keeps
 // it on the page; a TERM or a HUP ends the session through the terminal's shutdown, and the alert
-// added in it is there at the next run.
+// added in it is there at the next run; a TERM with a chart's line menu open closes the menu
+// first; the display lost under the close's box finds the close's stores written.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,9 +26,14 @@
 #include "quoteviews/TTextForm.h"
 #include "sim/DataFixtures.h"
 #include "sim/quote/QuoteWire.h"
+#include "techchart/LineToolBox.h"
 #include "techchart/TTechForm.h"
 #include "tradepanel/OrderEntry.h"
 #include "tradepanel/TTradePanel.h"
+#include "trading/StopLists.h"
+#include "trading/TradeEngine.h"
+#include "trading/TradeRecords.h"
+#include "trading/TradingStores.h"
 
 namespace {
 
@@ -454,16 +462,108 @@ TEST_P(DesktopEntry, ATermOrAHangUpEndsTheSessionThroughItsShutdownAndTheAlertAd
   }
 }
 
+// TERM while a technical chart's line menu is drawn: the menu goes first, nothing chosen
+// (the line stays); the shutdown comes once the menu's loop has returned, so the chart it
+// frees is no longer used by the menu's handler, and it writes the settings.
+TEST_P(DesktopEntry, ATermWithAChartsLineMenuOpenClosesTheMenuThenEndsTheSession) {
+  const std::string code = account.contracts.front().code;
+  ASSERT_TRUE(WriteUserString("Parameter", "WndPos", ""));
+  platform::FlushProfileCache();
+  RunDesktop([&](DesktopUser &user) {
+    ASSERT_NO_FATAL_FAILURE(PastTheStartBox(user));
+    ChartByKeys(user, code);
+    if (Kind(user) != VIEW_TECH) {
+      user.Key("F5");
+      ASSERT_TRUE(user.Until([&] { return Kind(user) == VIEW_TECH; })) << "F5 showed no K-line chart";
+    }
+    auto chart = [&] { return dynamic_cast<TTechForm *>(FindControl(ActiveViewWindow())); };
+    ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return chart() && chart()->chart.TimeAxisCount > 5; }); }))
+        << "the chart has no bars";
+    // A horizontal line: the drawing tools by their button, the tool, a click in the chart.
+    const POINT tools = user.Ask<POINT>([&] { return ToolButtonCentre("LineBtn"); });
+    user.Click(tools.x, tools.y);
+    POINT tool{-1, -1};
+    ASSERT_TRUE(user.Until([&] {
+      tool = user.Ask<POINT>([&] {
+        TLineToolBox *box = TheLineToolBox();
+        TControl *b = box && box->HandleAllocated() && IsWindowVisible(box->Handle()) ? box->Button(24) : nullptr;
+        return b ? b->ClientToScreen(POINT{b->Width() / 2, b->Height() / 2}) : POINT{-1, -1};
+      });
+      return tool.x >= 0;
+    })) << "no drawing tools";
+    user.Idle(300);
+    user.Click(tool.x, tool.y);
+    ASSERT_TRUE(user.Until([&] { return user.Ask<int>([] { return CurrentLineTool; }) == 24; }))
+        << "the horizontal line's tool was not chosen";
+    auto inPane = [&](double across) {
+      return user.Ask<POINT>([&] {
+        TTechForm *c = chart();
+        const RECT &pane = c->chart.PaneRects[0];
+        return c->ClientToScreen(POINT{pane.left + static_cast<int>((pane.right - pane.left) * across),
+                                       (pane.top + pane.bottom) / 2});
+      });
+    };
+    const POINT at = inPane(0.5);
+    user.MoveTo(at.x, at.y);
+    user.Idle(100);
+    user.Click(at.x, at.y);
+    ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return chart() && chart()->DrawnLines.LineCount == 1; }); }))
+        << "no line was drawn";
+    const POINT on = inPane(0.3);
+    user.MoveTo(on.x, on.y);
+    user.Idle(200);
+    user.Click(on.x, on.y, 3);
+    ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return PopupShowing("删除画线") != nullptr; }); }))
+        << "no line menu";
+    ShotScreen(user, "line-menu-before-term");
+    kill(getpid(), SIGTERM);
+    EXPECT_TRUE(user.Until([&] { return user.Ask<bool>([] { return Application->Terminated(); }); }, 30000))
+        << "the program did not end";
+    EXPECT_FALSE(user.Shown("确认").hwnd) << "a question at the session's end";
+  });
+  char pos[64] = {};
+  platform::FlushProfileCache();
+  ReadUserString("Parameter", "WndPos", "", pos, sizeof pos);
+  EXPECT_NE(pos[0], 0) << "the shutdown wrote no settings";
+}
+
 INSTANTIATE_TEST_SUITE_P(Desks, DesktopEntry, ::testing::Values(Desk::kBare, Desk::kOpenbox, Desk::kIcewm), DeskName);
 
 // The display server ends under the running terminal (its connection to the display is
 // lost): before the process ends, the terminal writes what needs no window, so the alert
-// added in the session is there at the next run. The run that loses its display ends its
-// process, so it runs in a process of its own (a death test, which sets the fixture up
-// anew); its installation is made under a folder this process names, where its ALARM.SET
-// is found afterwards.
+// added in the session is there at the next run, also when the close stands in a box. The
+// run that loses its display ends its process, so it runs in a process of its own (a death
+// test, which sets the fixture up anew); its installation is made under a folder this
+// process names, where its files are found afterwards.
 class DesktopLostDisplay : public DesktopEntry {
  protected:
+  void CloseIntoTheStoreBoxThenLoseTheDisplay();
+  // The run in a process of its own, its temporary folder below `folder`: it ends by the
+  // lost display.
+  void InProcessOfItsOwn(const std::string &folder, const std::function<void()> &run) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char *tmp = std::getenv("TMPDIR");
+    const std::string savedTmp = tmp ? tmp : "";
+    setenv("TMPDIR", folder.c_str(), 1);
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), "connection to the display was lost");
+    if (tmp) setenv("TMPDIR", savedTmp.c_str(), 1);
+    else unsetenv("TMPDIR");
+  }
+  // The file of another run's installation made below `folder` that stands where this
+  // run's user file of that name is.
+  std::string FileOfTheRun(const std::string &folder, const std::string &name) const {
+    char path[MAX_PATH + 16];
+    UserFilePath(path, sizeof path, name.c_str());
+    std::string mine = platform::ResolvePath(path);
+    if (mine.compare(0, tree.root.size(), tree.root) != 0) return std::string();
+    const std::string ending = mine.substr(tree.root.size());
+    std::error_code error;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(folder, error)) {
+      const std::string p = e.path().string();
+      if (p.size() >= ending.size() && p.compare(p.size() - ending.size(), ending.size(), ending) == 0) return p;
+    }
+    return std::string();
+  }
   void AddAnAlertThenLoseTheDisplay() {
     RunDesktop([&](DesktopUser &user) {
       std::string code;
@@ -478,15 +578,9 @@ class DesktopLostDisplay : public DesktopEntry {
 };
 
 TEST_P(DesktopLostDisplay, ALostDisplayWritesTheAlertsBeforeTheProcessEnds) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::string folder = sim::MakeTempFolder("norvon-lost-display");
   ASSERT_FALSE(folder.empty());
-  const char *tmp = std::getenv("TMPDIR");
-  const std::string savedTmp = tmp ? tmp : "";
-  setenv("TMPDIR", folder.c_str(), 1);
-  EXPECT_EXIT(AddAnAlertThenLoseTheDisplay(), ::testing::ExitedWithCode(1), "connection to the display was lost");
-  if (tmp) setenv("TMPDIR", savedTmp.c_str(), 1);
-  else unsetenv("TMPDIR");
+  InProcessOfItsOwn(folder, [&] { AddAnAlertThenLoseTheDisplay(); });
   std::string written;
   std::error_code error;
   for (const auto &e : std::filesystem::recursive_directory_iterator(folder, error))
@@ -497,6 +591,68 @@ TEST_P(DesktopLostDisplay, ALostDisplayWritesTheAlertsBeforeTheProcessEnds) {
   ASSERT_FALSE(error) << error.message();
   sim::RemoveTree(folder);
   ExpectTheAlertListedAtTheNextRun("the board's first row", "alert-after-lost-display");
+}
+
+// The close stands in its box naming a trading store it could not write (a stop file
+// whose replacement the disk refuses) when the display server ends: the close wrote every
+// other store before its box came, the settings and the alerts among them.
+void DesktopLostDisplay::CloseIntoTheStoreBoxThenLoseTheDisplay() {
+  PanelShownAtTheLastExit();
+  RunDesktop([&](DesktopUser &user) {
+    LogInBlindFromTheStart(user, "Return");
+    if (HasFailure()) _exit(3);
+    const bool failing = user.Ask<bool>([&] {
+      auto *engine = dynamic_cast<TTradingEngine *>(shown->TradingEngine());
+      EArray<InvestorPosition_Lite> &positions = PositionList();
+      int record = -1;
+      for (int i = 0; i < positions.GetSize() && record < 0; ++i)
+        if (positions.GetItems()[i].direction == '2' && positions.GetItems()[i].volume > 0) record = i;
+      if (!engine || record < 0) return false;
+      const InvestorPosition_Lite &p = positions.GetItems()[record];
+      const std::string code(p.contract, strnlen(p.contract, sizeof p.contract));
+      const sim::BrokerContract *contract = Contract(code);
+      if (!contract) return false;
+      const std::string file = platform::LexicalNativePath(StopFilePath(engine->InvestorFolder(), p));
+      if (mkdir((file + ".tmp").c_str(), 0700) != 0) return false;
+      const unsigned day = static_cast<unsigned>(std::stoul(account.tradingDate));
+      AddStopOrder(positions, record, 1, contract->price - 10 * quotes->Tick(code), 0, 0, 0, 0, 0, day);
+      SaveStopOrders(positions, record, false, engine->InvestorFolder());
+      // What the close writes is seen written afresh.
+      WriteUserString("Parameter", "WndPos", "");
+      platform::FlushProfileCache();
+      std::remove(AlarmFile().c_str());
+      return TradingStoresFailing();
+    });
+    if (!failing) _exit(4);
+    // The close button; the default page is not saved.
+    const POINT close = user.Ask<POINT>([&] { return MenuBarButtonCentre(shown->menuBar, 2); });
+    user.Click(close.x, close.y);
+    HWND question = nullptr;
+    if (!user.Until([&] { return (question = user.Shown("确认").hwnd) != nullptr && user.OnScreen(question); })) _exit(5);
+    user.Key("n");
+    HWND box = nullptr;
+    if (!user.Until([&] { return (box = user.Shown("错误").hwnd) != nullptr && user.OnScreen(box); })) _exit(6);
+    ShotScreen(user, "close-store-box-before-the-display-ends");
+    kill(display.Pid(), SIGKILL);
+    for (;;) pause();
+  });
+  _exit(2);  // the program outlived its display
+}
+
+TEST_P(DesktopLostDisplay, TheDisplayLostUnderTheClosesBoxFindsTheStoresWritten) {
+  const std::string folder = sim::MakeTempFolder("norvon-close-box");
+  ASSERT_FALSE(folder.empty());
+  InProcessOfItsOwn(folder, [&] { CloseIntoTheStoreBoxThenLoseTheDisplay(); });
+  // The user files of that run: where this run has them, below its folder.
+  std::string settings;
+  const std::string user = FileOfTheRun(folder, "SETTING.INI"), alarmFile = FileOfTheRun(folder, "ALARM.SET");
+  std::ifstream in(user, std::ios::binary);
+  std::getline(in, settings, '\0');
+  const size_t at = settings.find("WndPos=");
+  EXPECT_TRUE(at != std::string::npos && at + 7 < settings.size() && settings[at + 7] != '\r')
+      << "the close's settings were not written";
+  EXPECT_GE(FileSize(alarmFile), 10L) << "the close wrote no ALARM.SET";
+  sim::RemoveTree(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desks, DesktopLostDisplay, ::testing::Values(Desk::kBare), DeskName);
