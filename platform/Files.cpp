@@ -703,6 +703,16 @@ BOOL KeepPermissionsOf(LPCSTR model, HANDLE file) {
   return TRUE;
 }
 
+BOOL KeepPermissionsOf(LPCSTR model, LPCSTR path) {
+  const std::string from = model ? Resolve(model) : std::string();
+  struct stat st;
+  if (from.empty() || stat(from.c_str(), &st) != 0) return TRUE;  // no file: nothing to keep
+  const std::string native = path ? Resolve(path) : std::string();
+  if (native.empty()) return Fail(ERROR_PATH_NOT_FOUND);
+  if (chmod(native.c_str(), st.st_mode & 0777) != 0) return Fail(PathError(errno, native));
+  return TRUE;
+}
+
 BOOL KeepToOwner(LPCSTR path) {
   const std::string native = path ? Resolve(path) : std::string();
   if (native.empty()) return Fail(ERROR_PATH_NOT_FOUND);

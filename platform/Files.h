@@ -193,6 +193,9 @@ DWORD ErrorFromErrno(int err);
 // permissions, before anything is written to it: a store closed to other users stays
 // closed when it is replaced whole. TRUE when there is no file at `model`.
 BOOL KeepPermissionsOf(LPCSTR model, HANDLE file);
+// Gives the file at `path` the permissions of the file at `model` (both Windows spelling),
+// before it is renamed over `model`. TRUE when there is no file at `model`.
+BOOL KeepPermissionsOf(LPCSTR model, LPCSTR path);
 // Closes a file or folder of the user's to everyone else (the permissions of the group and
 // of others cleared). FALSE for a symbolic link or another user's file.
 BOOL KeepToOwner(LPCSTR path);
