@@ -37,8 +37,10 @@ bool ReplaceFileWith(const char *path, std::initializer_list<FilePiece> pieces) 
   const std::string temporary = target + ".tmp";
   HANDLE h = CreateFile(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
-  bool ok = true;
+  // The new file is no more open to other users than the one it replaces.
+  bool ok = platform::KeepPermissionsOf(path, h) != FALSE;
   for (const FilePiece &p : pieces) {
+    if (!ok) break;
     if (p.size > 0 && (p.data == nullptr || !WriteAll(h, p.data, p.size))) {
       ok = false;
       break;

@@ -3,7 +3,8 @@
 // the file, and then the folder is flushed. A failure before the rename removes the
 // temporary file and leaves the file as it was (or missing, when it was missing). A crash
 // at any point leaves the old file or the new one, perhaps with a stale "<path>.tmp" that
-// the next replace of the same file overwrites.
+// the next replace of the same file overwrites. The new file takes the old file's
+// permissions before any byte is written to it (a store closed to other users stays so).
 #pragma once
 
 #include <cstddef>

@@ -108,6 +108,9 @@ void TApplication::Initialize() {
     return true;
   });
   platform::SetMessageBoxHandler(forms::ShowMessageBoxForm);
+  // The application's thread shows every box: one asked for on a worker thread is handed
+  // to it, so that no other thread runs a box's loop over the library's forms.
+  platform::SetMessageBoxThread(true);
   // A box that a scripted answer takes is modal to the program as the box shown on a
   // screen is: the thread's other windows are disabled and the modal level is raised.
   platform::SetMessageBoxScope([gui = GetCurrentThreadId()](bool open) {

@@ -340,35 +340,39 @@ int CNrIndexManager::Load() {
 // ---------------------------------------------------------------------------------------
 // Saving.
 
-int CNrIndexManager::SaveSide(bool system, const std::string &path, bool keepOld) {
+const char *CNrIndexManager::SaveSide(bool system, const std::string &path, bool keepOld) {
   std::vector<uint8_t> plain;
   BuildPlainStore(system, &plain);
   std::vector<uint8_t> enciphered;
   CDesEnc cipher(StoreKey().c_str());
-  if (plain.size() > UINT32_MAX || !cipher.EncryptToMemory(plain.data(), static_cast<uint32_t>(plain.size()), &enciphered)) {
-    ShowError(kSaveOpenError);
-    return 0;
-  }
+  if (plain.size() > UINT32_MAX || !cipher.EncryptToMemory(plain.data(), static_cast<uint32_t>(plain.size()), &enciphered))
+    return kSaveOpenError;
   plain.clear();
   if (keepOld && GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES &&
-      !CopyFile(path.c_str(), (path + ".bad").c_str(), FALSE)) {
-    ShowError(kSaveOpenError);
-    return 0;
-  }
+      !CopyFile(path.c_str(), (path + ".bad").c_str(), FALSE))
+    return kSaveOpenError;
   switch (NrWriteFileReplacing(path.c_str(), enciphered.data(), enciphered.size())) {
-    case kNrWriteOk: return 1;
-    case kNrWriteOpenFailed: ShowError(kSaveOpenError); return 0;
-    default: ShowError(kSaveWriteError); return 0;
+    case kNrWriteOk: return nullptr;
+    case kNrWriteOpenFailed: return kSaveOpenError;
+    default: return kSaveWriteError;
   }
 }
 
 int CNrIndexManager::Save() {
-  EAutoLock guard(lock);
-  int systemOk = SaveSide(true, SystemStorePath(), keepSystemBeforeSave_);
-  if (systemOk) keepSystemBeforeSave_ = false;
-  int userOk = SaveSide(false, UserStorePath(), keepUserBeforeSave_);
-  if (userOk) keepUserBeforeSave_ = false;
-  return systemOk && userOk ? 1 : 0;
+  const char *systemFailure = nullptr;
+  const char *userFailure = nullptr;
+  {
+    EAutoLock guard(lock);
+    systemFailure = SaveSide(true, SystemStorePath(), keepSystemBeforeSave_);
+    if (!systemFailure) keepSystemBeforeSave_ = false;
+    userFailure = SaveSide(false, UserStorePath(), keepUserBeforeSave_);
+    if (!userFailure) keepUserBeforeSave_ = false;
+  }
+  // The messages come after the lock is given back: every chart menu takes it, and a box
+  // stands until it is answered.
+  if (systemFailure) ShowError(systemFailure);
+  if (userFailure) ShowError(userFailure);
+  return !systemFailure && !userFailure ? 1 : 0;
 }
 
 bool CNrIndexManager::SaveAsync() {
@@ -407,6 +411,7 @@ void CNrIndexManager::WaitForSaves() {
     for (Saver &s : running) {
       if (s.thread.joinable()) s.thread.join();
     }
+    platform::ShowHandedOverBoxes();
   }
 }
 

@@ -24,9 +24,11 @@
 // (wrong key, damaged) is copied to "<file>.bad" before the first save replaces it.
 //
 // Threads: everything runs on the GUI thread except the saver thread, which holds `lock`
-// for the whole save and only reads the store. Whoever changes the store from the formula
-// dialogs or the chart commands holds `lock` meanwhile. Lookups run without the lock. The
-// saver threads are joined before the store is destroyed (WaitForSaves).
+// while it writes and only reads the store. Whoever changes the store from the formula
+// dialogs or the chart commands holds `lock` meanwhile. Lookups run without the lock. A
+// failed save's message is shown once the lock is free, by the GUI thread (a box asked
+// for on the saver is handed to it, MessageBox.h). The saver threads are joined before the
+// store is destroyed (WaitForSaves).
 #pragma once
 
 #include <atomic>
@@ -112,9 +114,11 @@ class CNrIndexManager {
   // Starts a saver thread that runs Save; false when it could not be started.
   bool SaveAsync();
   // Writes both files, each on its own (a failure of one does not stop the other, each
-  // failure shows its message). Holds `lock` throughout. 1 when both were written.
+  // failure shows its message once `lock` is free again). Holds `lock` while it writes.
+  // 1 when both were written.
   int Save();
-  // Waits until every saver thread started so far has ended.
+  // Waits until every saver thread started so far has ended; on the box thread the boxes
+  // that they handed over are shown then.
   void WaitForSaves();
 
   // The first formula of that name (any case) in group order, then formula order.
@@ -169,7 +173,8 @@ class CNrIndexManager {
  private:
   enum FileState { kFileRead, kFileMissing, kFileUnreadable };
   FileState LoadFile(const std::string &path, bool system, int *failed);
-  int SaveSide(bool system, const std::string &path, bool keepOld);
+  // Writes one store file; null when it was written, else the message of its failure.
+  const char *SaveSide(bool system, const std::string &path, bool keepOld);
 
   std::string systemPath_;
   std::string userPath_;

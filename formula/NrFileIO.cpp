@@ -70,7 +70,8 @@ NrWriteFileResult NrWriteFileReplacing(const char *path, const void *data, size_
   if (file == INVALID_HANDLE_VALUE) return kNrWriteOpenFailed;
   const uint8_t *bytes = static_cast<const uint8_t *>(data);
   size_t done = 0;
-  bool ok = true;
+  // The new file is no more open to other users than the one it replaces.
+  bool ok = platform::KeepPermissionsOf(path, file) != FALSE;
   while (ok && done < size) {
     DWORD want = static_cast<DWORD>(size - done > 0x10000000 ? 0x10000000 : size - done);
     DWORD written = 0;

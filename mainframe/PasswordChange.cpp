@@ -1,6 +1,7 @@
 #include "mainframe/PasswordChange.h"
 
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -12,6 +13,8 @@
 #include "frame/DialogParts.h"
 #include "mainframe/AcctBridge.h"
 #include "mainframe/TMFrame.h"
+#include "platform/Clock.h"
+#include "platform/Message.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 
@@ -22,8 +25,82 @@ namespace {
 
 constexpr const char *kChangedText = "修改密码成功，下次登录请使用新密码。  ";
 
-std::mutex g_workerMutex;
-std::thread g_worker;
+// The balancer route's worker: one thread at a time runs the changes asked for, in turn
+// (each on a request link of its own), and ends when none is left. The screen's thread
+// never waits for it except at the close, and then it keeps its loop running.
+class PasswordChangeWorker {
+ public:
+  ~PasswordChangeWorker() {
+    // A thread object left joinable at the program's end would end it with std::terminate.
+    std::thread ended;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ended = std::move(thread_);
+    }
+    if (ended.joinable()) ended.join();
+  }
+
+  void Add(PasswordChangeBlock *block) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(block);
+    if (running_) return;
+    // The last thread has marked itself done and only returns: its join is immediate.
+    if (thread_.joinable()) thread_.join();
+    running_ = true;
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (...) {
+      running_ = false;
+      for (PasswordChangeBlock *b : queue_) {
+        WipeSecret(b, sizeof *b);
+        EMemFree(b);
+      }
+      queue_.clear();
+    }
+  }
+
+  bool Running() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return running_;
+  }
+
+  void Join() {
+    std::thread ended;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (running_) return;
+      ended = std::move(thread_);
+    }
+    if (ended.joinable()) ended.join();
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      PasswordChangeBlock *block;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (queue_.empty()) {
+          running_ = false;
+          return;
+        }
+        block = queue_.front();
+        queue_.pop_front();
+      }
+      PasswordChangeThread(block);
+    }
+  }
+
+  std::mutex mutex_;
+  std::deque<PasswordChangeBlock *> queue_;
+  std::thread thread_;
+  bool running_ = false;
+};
+
+PasswordChangeWorker &Worker() {
+  static PasswordChangeWorker worker;
+  return worker;
+}
 
 void Copy(char *out, size_t size, const std::string &text) { std::snprintf(out, size, "%s", text.c_str()); }
 
@@ -166,9 +243,9 @@ void TMFrame::N73Click(TObject *) {
         std::memcpy(block->password, quotePassword, sizeof block->password - 1);
         const std::string changed = dlg->NewPassword();
         std::memcpy(block->newPassword, changed.data(), std::min(changed.size(), sizeof block->newPassword));
-        WaitForPasswordChange();
-        std::lock_guard<std::mutex> lock(g_workerMutex);
-        g_worker = std::thread(PasswordChangeThread, block);
+        // A change still on its way (its box perhaps up) is not waited for: this one
+        // follows it on the worker.
+        Worker().Add(block);
       }
     } else {
       RequestOperations().RequestChangePassword(dlg->NewPassword().c_str());
@@ -199,14 +276,14 @@ void PasswordChangeThread(PasswordChangeBlock *block) {
       default: text = link.MessageText(); break;
     }
   }
+  // Asked for on the worker, the box is handed to the screen's thread (MessageBox.h).
   MessageBox(nullptr, text, title, MB_OK | MB_TOPMOST | icon);
 }
 
 void WaitForPasswordChange() {
-  std::thread worker;
-  {
-    std::lock_guard<std::mutex> lock(g_workerMutex);
-    worker = std::move(g_worker);
-  }
-  if (worker.joinable()) worker.join();
+  // The screen's thread keeps its loop running meanwhile: the worker's boxes are shown
+  // by it, and its windows are painted.
+  if (Worker().Running()) platform::PumpUntil([] { return !Worker().Running(); }, INFINITE);
+  Worker().Join();
+  platform::ShowHandedOverBoxes();
 }

@@ -49,8 +49,12 @@ class TChangeDiag : public TForm {
   bool withLibrary_;
 };
 
-// The worker thread of the balancer route: its own request link's ChangePasswordDirect,
-// the block freed, the outcome shown in a box without owner ("成功" or "失败").
+// What the worker thread of the balancer route runs for each change: its own request
+// link's ChangePasswordDirect, the block freed, the outcome in a box without owner ("成功"
+// or "失败"), which the screen's thread shows. The changes asked for run one after the
+// other on one worker; the command never waits for an earlier one.
 void PasswordChangeThread(PasswordChangeBlock *block);
-// Waits until a password change's worker thread (if one runs) has ended.
+// Waits, with the calling thread's message loop running, until the worker (if one runs)
+// has done every change asked for and ended; its thread is joined and the boxes it left
+// are shown. The frame's close calls it.
 void WaitForPasswordChange();

@@ -1,9 +1,12 @@
 #include "mainframe/ServerEntries.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "datacore/ProtectedSecret.h"
 #include "datacore/ProxyConnect.h"
@@ -19,13 +22,61 @@ std::string Key(const char *format, int i) {
   return key;
 }
 
-void WriteInt(const char *section, const char *key, long value, const char *file) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%ld", value);
-  WritePrivateProfileString(section, key, text, file);
-}
+// A section's lines as key and value (a line without "=" has no value).
+struct SectionKeys {
+  std::vector<std::pair<std::string, std::string>> lines;
 
-// Moves one section's keys when the user file's Version is behind the program file's.
+  void Read(const char *section, const char *file) {
+    lines.clear();
+    std::vector<char> buffer(4096);
+    DWORD n;
+    while ((n = GetPrivateProfileSection(section, buffer.data(), static_cast<DWORD>(buffer.size()), file)) ==
+               buffer.size() - 2 &&
+           buffer.size() < (1u << 24))
+      buffer.resize(buffer.size() * 2);
+    for (const char *p = buffer.data(); *p; p += std::strlen(p) + 1) {
+      const char *eq = std::strchr(p, '=');
+      if (eq) lines.emplace_back(std::string(p, eq), eq + 1);
+      else lines.emplace_back(p, std::string());
+    }
+  }
+  const std::string *Find(const char *key) const {
+    for (const auto &l : lines)
+      if (strcasecmp(l.first.c_str(), key) == 0) return &l.second;
+    return nullptr;
+  }
+  void Set(const std::string &key, const std::string &value) {
+    for (auto &l : lines) {
+      if (strcasecmp(l.first.c_str(), key.c_str()) != 0) continue;
+      l.second = value;
+      return;
+    }
+    lines.emplace_back(key, value);
+  }
+  void Set(const std::string &key, long value) { Set(key, std::to_string(value)); }
+  // The whole section in one write of the file.
+  BOOL Write(const char *section, const char *file) const {
+    std::string list;
+    for (const auto &l : lines) {
+      list += l.first;
+      list += '=';
+      list += l.second;
+      list += '\0';
+    }
+    list += '\0';
+    return WritePrivateProfileSection(section, list.c_str(), file);
+  }
+  void Wipe() {
+    for (auto &l : lines) WipeSecret(l.second.data(), l.second.size());
+  }
+};
+
+// Moves one section's keys when the user file's Version is behind the program file's. The
+// moved keys reach the user file in one write, the program file's copies are emptied in
+// one write, and the user file's Version comes last: a move cut short by the end of the
+// program runs again at the next start. The program file's keys may be empty by then, so
+// a key that the user file already holds is kept rather than overwritten with an empty
+// value.
 struct MovedKey {
   const char *key;
   const char *defaultValue;
@@ -36,22 +87,36 @@ void MoveSection(const char *section, const MovedKey *keys, size_t count, const 
   const int userVersion = static_cast<int>(GetPrivateProfileInt(section, "Version", 0, user));
   const int programVersion = static_cast<int>(GetPrivateProfileInt(section, "Version", 0, kProgramServerIni));
   if (userVersion != 0 && userVersion >= programVersion) return;
-  WritePrivateProfileString(section, "Version", "1", user);
+  SectionKeys program, moved;
+  program.Read(section, kProgramServerIni);
+  moved.Read(section, user);
   for (size_t i = 0; i < count; ++i) {
     char value[256] = {};
-    GetPrivateProfileString(section, keys[i].key, keys[i].defaultValue, value, sizeof value, kProgramServerIni);
-    if (keys[i].secret) {
-      // A clear value of the program file goes to the user file protected; a protected one
-      // is copied as it is.
-      if (IsProtectedSecret(value) || value[0] == 0 || !WriteSecretSetting(user, section, keys[i].key, value)) {
-        WritePrivateProfileString(section, keys[i].key, value, user);
-      }
+    GetPrivateProfileString(section, keys[i].key, "", value, sizeof value, kProgramServerIni);
+    if (value[0] == 0) {
+      // Nothing (or an emptied key) in the program file: the user file's own value stays.
+      if (!moved.Find(keys[i].key)) moved.Set(keys[i].key, keys[i].defaultValue);
+    } else if (keys[i].secret && !IsProtectedSecret(value)) {
+      // A clear value of the program file goes to the user file protected (clear when it
+      // cannot be protected); a protected one is copied as it is.
+      std::string stored;
+      moved.Set(keys[i].key, ProtectSecret(value, &stored) ? stored : std::string(value));
+      WipeSecret(stored.data(), stored.size());
     } else {
-      WritePrivateProfileString(section, keys[i].key, value, user);
+      moved.Set(keys[i].key, value);
     }
     WipeSecret(value, sizeof value);
-    WritePrivateProfileString(section, keys[i].key, "", kProgramServerIni);
+    program.Set(keys[i].key, "");
   }
+  const bool movedWritten = moved.Write(section, user) != FALSE;
+  moved.Wipe();
+  if (movedWritten) {
+    // A program folder that cannot be written keeps its copies; the move is done all the
+    // same (run again, it would take them over what the user has changed since).
+    program.Write(section, kProgramServerIni);
+    WritePrivateProfileString(section, "Version", "1", user);
+  }
+  program.Wipe();
 }
 
 }  // namespace
@@ -79,30 +144,37 @@ std::vector<ServerEntry> ReadServerEntries() {
 int ReadLastServerIndex() { return static_cast<int>(GetPrivateProfileInt(kRight, "lastindex", 0, kProgramServerIni)); }
 
 void WriteServerEntries(const std::vector<ServerEntry> &entries, int lastIndex) {
-  WritePrivateProfileString(kRight, nullptr, nullptr, kProgramServerIni);
-  WriteInt(kRight, "lastindex", lastIndex, kProgramServerIni);
+  // The whole section in one write: the list is never found half written.
+  SectionKeys right;
+  right.Set("lastindex", lastIndex);
   for (size_t n = 0; n < entries.size() && n < kMaxServerEntries; ++n) {
     const ServerEntry &e = entries[n];
     const int i = static_cast<int>(n);
-    WritePrivateProfileString(kRight, Key("svraddr%d", i).c_str(), e.address, kProgramServerIni);
-    WritePrivateProfileString(kRight, Key("company%d", i).c_str(), e.name, kProgramServerIni);
-    WriteInt(kRight, Key("Network%d", i).c_str(), e.network, kProgramServerIni);
-    WriteInt(kRight, Key("svrport%d", i).c_str(), e.port, kProgramServerIni);
-    WritePrivateProfileString(kRight, Key("login%d", i).c_str(), e.loginServer, kProgramServerIni);
-    WriteInt(kRight, Key("loginport%d", i).c_str(), e.loginPort, kProgramServerIni);
-    WritePrivateProfileString(kRight, Key("GC%d", i).c_str(), e.relay, kProgramServerIni);
-    WriteInt(kRight, Key("GCPort%d", i).c_str(), e.relayPort, kProgramServerIni);
+    right.Set(Key("svraddr%d", i), e.address);
+    right.Set(Key("company%d", i), e.name);
+    right.Set(Key("Network%d", i), e.network);
+    right.Set(Key("svrport%d", i), e.port);
+    right.Set(Key("login%d", i), e.loginServer);
+    right.Set(Key("loginport%d", i), e.loginPort);
+    right.Set(Key("GC%d", i), e.relay);
+    right.Set(Key("GCPort%d", i), e.relayPort);
   }
+  right.Write(kRight, kProgramServerIni);
 }
 
 void WriteSelectedServer(const ServerEntry &e) {
-  WritePrivateProfileString("Server", "Address", e.address, kProgramServerIni);
-  WriteInt("Server", "Network", e.network, kProgramServerIni);
-  WriteInt("Server", "Port", e.port, kProgramServerIni);
-  WritePrivateProfileString("Server", "LoginServer", e.loginServer, kProgramServerIni);
-  WriteInt("Server", "LoginPort", e.loginPort, kProgramServerIni);
-  WritePrivateProfileString("Server", "GC", e.relay, kProgramServerIni);
-  WriteInt("Server", "GCPort", e.relayPort, kProgramServerIni);
+  // The section's other keys (NOJH, the ports of the links, ...) stay; the seven go in one
+  // write.
+  SectionKeys server;
+  server.Read("Server", kProgramServerIni);
+  server.Set("Address", e.address);
+  server.Set("Network", e.network);
+  server.Set("Port", e.port);
+  server.Set("LoginServer", e.loginServer);
+  server.Set("LoginPort", e.loginPort);
+  server.Set("GC", e.relay);
+  server.Set("GCPort", e.relayPort);
+  server.Write("Server", kProgramServerIni);
 }
 
 void MoveAccountKeys() {

@@ -28,6 +28,7 @@
 #include "mainframe/FrameQuoteStrip.h"
 #include "mainframe/FrameStatusBar.h"
 #include "mainframe/FrameToolButton.h"
+#include "mainframe/PasswordChange.h"
 #include "pages/PageStore.h"
 #include "pages/PageTable.h"
 #include "platform/Menu.h"
@@ -605,6 +606,10 @@ void TMFrame::FormClose(TObject *, TCloseAction &) {
   SaveStores(account);
   // The trading stores that still could not be written are named in one box.
   tradingEngine_->ShowFailingStores();
+  // A password change still on its way ends before the program does: its thread is joined
+  // here, with the loop running, where a box may stand (every store is written and nothing
+  // is torn down yet), and its box is shown meanwhile.
+  WaitForPasswordChange();
   tornDown_ = true;
   // 8. Alert windows and engine (which saves ALARM.SET).
   alertWindows_->CloseAll();

@@ -693,6 +693,37 @@ LONG CompareFileTime(const FILETIME *a, const FILETIME *b) {
 
 namespace platform {
 
+BOOL KeepPermissionsOf(LPCSTR model, HANDLE file) {
+  auto f = FileOf(file);
+  if (!f) return Fail(ERROR_INVALID_HANDLE);
+  const std::string native = model ? Resolve(model) : std::string();
+  struct stat st;
+  if (native.empty() || stat(native.c_str(), &st) != 0) return TRUE;  // no file: nothing to keep
+  if (fchmod(f->fd, st.st_mode & 0777) != 0) return Fail(ErrorFromErrno(errno));
+  return TRUE;
+}
+
+BOOL KeepPermissionsOf(LPCSTR model, LPCSTR path) {
+  const std::string from = model ? Resolve(model) : std::string();
+  struct stat st;
+  if (from.empty() || stat(from.c_str(), &st) != 0) return TRUE;  // no file: nothing to keep
+  const std::string native = path ? Resolve(path) : std::string();
+  if (native.empty()) return Fail(ERROR_PATH_NOT_FOUND);
+  if (chmod(native.c_str(), st.st_mode & 0777) != 0) return Fail(PathError(errno, native));
+  return TRUE;
+}
+
+BOOL KeepToOwner(LPCSTR path) {
+  const std::string native = path ? Resolve(path) : std::string();
+  if (native.empty()) return Fail(ERROR_PATH_NOT_FOUND);
+  struct stat st;
+  if (lstat(native.c_str(), &st) != 0) return Fail(PathError(errno, native));
+  if (S_ISLNK(st.st_mode) || st.st_uid != geteuid()) return Fail(ERROR_ACCESS_DENIED);
+  if ((st.st_mode & 077) == 0) return TRUE;
+  if (chmod(native.c_str(), st.st_mode & 0700) != 0) return Fail(ErrorFromErrno(errno));
+  return TRUE;
+}
+
 BOOL FlushFolder(LPCSTR path) {
   std::string native = Resolve(path);
   if (native.empty()) return Fail(ERROR_PATH_NOT_FOUND);
@@ -741,6 +772,9 @@ FILE *OpenUniqueTempFile(const std::string &native, std::string *temp) {
             std::to_string(counter.fetch_add(1)) + ".tmp";
     const int fd = ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
+      // The file it replaces keeps its permissions: one closed to others stays closed.
+      struct stat st;
+      if (::stat(native.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 0777);
       FILE *f = ::fdopen(fd, "wb");
       if (!f) {
         ::close(fd);

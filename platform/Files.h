@@ -189,6 +189,17 @@ inline HANDLE Int32ToHandle(int32_t v) { return reinterpret_cast<HANDLE>(static_
 // errno -> Windows error number, used by every platform module that wraps a POSIX call.
 DWORD ErrorFromErrno(int err);
 
+// Gives an open file, made to replace the file at `model` (Windows spelling), that file's
+// permissions, before anything is written to it: a store closed to other users stays
+// closed when it is replaced whole. TRUE when there is no file at `model`.
+BOOL KeepPermissionsOf(LPCSTR model, HANDLE file);
+// Gives the file at `path` the permissions of the file at `model` (both Windows spelling),
+// before it is renamed over `model`. TRUE when there is no file at `model`.
+BOOL KeepPermissionsOf(LPCSTR model, LPCSTR path);
+// Closes a file or folder of the user's to everyone else (the permissions of the group and
+// of others cleared). FALSE for a symbolic link or another user's file.
+BOOL KeepToOwner(LPCSTR path);
+
 // Flushes a folder's entries (after a file in it was created or renamed) to the disk.
 // path is the folder, Windows spelling. FALSE with the last error set on failure.
 BOOL FlushFolder(LPCSTR path);

@@ -19,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Gbk.h"
+#include "platform/MessageBox.h"
 #include "platform/ScreenBackend.h"
 #include "platform/Threads.h"
 #include "platform/WindowInternal.h"
@@ -636,7 +637,11 @@ LRESULT DispatchMessage(const MSG *msg) {
     if (proc) proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
     return 0;
   }
-  if (!msg->hwnd) return 0;
+  if (!msg->hwnd) {
+    // Boxes that other threads handed to this one are shown by its loop.
+    if (msg->message == HandedOverBoxesMessage()) platform::ShowHandedOverBoxes();
+    return 0;
+  }
   if (msg->message >= WM_MOUSEFIRST && msg->message <= WM_MOUSELAST && TakeScrollTrackInput(*msg)) return 0;
   const DWORD me = GetCurrentThreadId();
   if (msg->message != WM_PAINT) {

@@ -18,6 +18,14 @@ namespace {
 // end, and the record must not grow with them.
 constexpr size_t kKeptRecords = 256;
 
+// A box asked for on another thread than the box thread, waiting to be shown there.
+struct HandedOverBox {
+  HWND owner = nullptr;
+  std::string text;
+  std::string caption;
+  UINT type = 0;
+};
+
 struct ScriptState {
   std::mutex lock;
   std::deque<MessageBoxScript::Answer> answers;
@@ -25,6 +33,8 @@ struct ScriptState {
   uint64_t shown = 0;  // boxes since the last Clear; box n is records[n - (shown - size)]
   MessageBoxHandler handler;
   MessageBoxScope scope;
+  DWORD boxThread = 0;  // 0: every thread shows its own boxes
+  std::deque<HandedOverBox> handedOver;
 };
 
 ScriptState &S() {
@@ -32,7 +42,66 @@ ScriptState &S() {
   return *s;
 }
 
+// Hands a box of another thread to the box thread; false when there is none.
+bool HandOver(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  ScriptState &s = S();
+  DWORD boxThread;
+  {
+    std::lock_guard<std::mutex> lk(s.lock);
+    boxThread = s.boxThread;
+    if (boxThread == 0 || boxThread == GetCurrentThreadId()) return false;
+    s.handedOver.push_back(HandedOverBox{owner, text ? text : "", caption ? caption : "错误", type});
+  }
+  // Without a queue on the box thread the box waits for its next ShowHandedOverBoxes.
+  PostThreadMessage(boxThread, win::HandedOverBoxesMessage(), 0, 0);
+  return true;
+}
+
+thread_local bool t_showingHandedOver = false;
+
 }  // namespace
+
+void SetMessageBoxThread(bool thisThread) {
+  ScriptState &s = S();
+  if (!thisThread) {
+    // The boxes still waiting are shown before this thread stops showing other threads'.
+    ShowHandedOverBoxes();
+    std::lock_guard<std::mutex> lk(s.lock);
+    if (s.boxThread == GetCurrentThreadId()) s.boxThread = 0;
+    return;
+  }
+  bool waiting;
+  {
+    std::lock_guard<std::mutex> lk(s.lock);
+    s.boxThread = GetCurrentThreadId();
+    waiting = !s.handedOver.empty();
+  }
+  if (waiting) PostThreadMessage(GetCurrentThreadId(), win::HandedOverBoxesMessage(), 0, 0);
+}
+
+UINT win::HandedOverBoxesMessage() {
+  static const UINT message = RegisterWindowMessage("platform.HandedOverBoxes");
+  return message;
+}
+
+void ShowHandedOverBoxes() {
+  if (t_showingHandedOver) return;
+  ScriptState &s = S();
+  t_showingHandedOver = true;
+  for (;;) {
+    HandedOverBox box;
+    {
+      std::lock_guard<std::mutex> lk(s.lock);
+      if (s.boxThread != GetCurrentThreadId() || s.handedOver.empty()) break;
+      box = std::move(s.handedOver.front());
+      s.handedOver.pop_front();
+    }
+    // The owner named on the other thread may have gone meanwhile.
+    HWND owner = box.owner && IsWindow(box.owner) ? box.owner : nullptr;
+    MessageBox(owner, box.text.c_str(), box.caption.c_str(), box.type);
+  }
+  t_showingHandedOver = false;
+}
 
 void MessageBoxScript::QueueAnswer(int result) {
   Answer a;
@@ -60,6 +129,7 @@ void MessageBoxScript::Clear() {
   S().records.clear();
   S().shown = 0;
   S().answers.clear();
+  S().handedOver.clear();
 }
 
 int MessageBoxScript::DefaultButton(UINT type) {
@@ -88,6 +158,8 @@ void SetMessageBoxScope(MessageBoxScope scope) {
 using platform::MessageBoxScript;
 
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  // Only the box thread shows boxes: another thread's box is handed to it.
+  if (platform::HandOver(owner, text, caption, type)) return MessageBoxScript::DefaultButton(type);
   platform::ScriptState &s = platform::S();
   MessageBoxScript::Answer answer;
   platform::MessageBoxHandler handler;

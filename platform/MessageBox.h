@@ -8,6 +8,13 @@
 // pictures a handler (set by the class library) shows the boxes that no answer is queued
 // for. A box shown by any thread is
 // recorded; answers are taken in the order in which boxes appear.
+//
+// Once a thread is named the box thread (SetMessageBoxThread: the class library names the
+// thread that runs the program's message loop), only that thread shows boxes. A box asked
+// for on any other thread is handed to it: the box thread shows it in the next message loop
+// that dispatches there (or at ShowHandedOverBoxes), and the call on the other thread
+// returns at once with the box's default button, having run no loop and touched no window.
+// A worker's boxes tell; they ask nothing. A box is recorded when it is shown.
 #pragma once
 
 #include <functional>
@@ -98,7 +105,7 @@ class MessageBoxScript {
   static std::vector<MessageBoxRecord> Records();
   // How many boxes were shown since the last Clear.
   static size_t Count();
-  // Forgets the records and the answers not yet used.
+  // Forgets the records, the answers not yet used and the handed-over boxes not yet shown.
   static void Clear();
   // The default button of a box of these flags (MB_DEFBUTTONn of its button set).
   static int DefaultButton(UINT type);
@@ -115,5 +122,16 @@ void SetMessageBoxHandler(MessageBoxHandler handler);
 // as the box it shows on a screen is. An empty function removes it.
 using MessageBoxScope = std::function<void(bool open)>;
 void SetMessageBoxScope(MessageBoxScope scope);
+
+// true: the calling thread becomes the box thread (see above), and the boxes waiting for
+// the one named before are handed on to it. false, on the box thread: it shows the boxes
+// still waiting, and from then on every thread shows its own boxes again.
+void SetMessageBoxThread(bool thisThread);
+// On the box thread: shows now, one after the other, the boxes that other threads handed
+// over and that still wait. Nothing on any other thread, nor inside a box it is showing
+// already (that loop shows the rest). A wait for a worker thread that may have handed a box
+// over calls it once the worker has ended, so that the box is not left for a loop that may
+// never run again.
+void ShowHandedOverBoxes();
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -507,11 +508,90 @@ DWORD GetPrivateProfileSectionNames(LPSTR returnedBuffer, DWORD size, LPCSTR fil
   return GetPrivateProfileString(nullptr, nullptr, nullptr, returnedBuffer, size, fileName);
 }
 
-BOOL WritePrivateProfileString(LPCSTR appName, LPCSTR keyName, LPCSTR value, LPCSTR fileName) {
+namespace {
+
+// Edits a copy of the parsed file and writes it whole; the cache takes the copy only once
+// it is written, so a failed write leaves the cache as the file is. The edit answers false
+// when it changes nothing (nothing is written then).
+BOOL EditIni(LPCSTR fileName, const std::function<bool(IniFile &ini, const IniFile &current)> &edit) {
+  if (!fileName || !*fileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   ProfileCache &cache = Cache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  std::string native = cache.Resolve(fileName);
+  if (native.empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  std::shared_ptr<IniFile> current = cache.Get(native);
+  if (current->unreadable) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  auto ini = std::make_shared<IniFile>(*current);
+  if (!edit(*ini, *current)) return TRUE;
+  Reindex(*ini);
+  if (!WriteIni(native, *ini)) return FALSE;
+  // The written state is the cached one now (its stamp is the new file's).
+  cache.Put(native, ini);
+  return TRUE;
+}
+
+void AppendSection(std::vector<Line> &lines, const char *appName) {
+  if (!lines.empty() && !Trim(lines.back().text).empty()) lines.push_back(Line());
+  lines.push_back(ParseLine("[" + std::string(appName) + "]"));
+}
+
+}  // namespace
+
+BOOL WritePrivateProfileSection(LPCSTR appName, LPCSTR keysAndValues, LPCSTR fileName) {
+  if (!keysAndValues) return WritePrivateProfileString(appName, nullptr, nullptr, fileName);
+  if (!appName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::vector<Line> fresh;
+  for (const char *p = keysAndValues; *p; p += std::strlen(p) + 1) {
+    Line line = ParseLine(p);
+    if (line.type == Line::Entry) fresh.push_back(std::move(line));
+  }
+  const std::string sectionKey = platform::GbkUpper(Trim(appName));
+  return EditIni(fileName, [&](IniFile &ini, const IniFile &) {
+    // The lines of every section of this name go; the new ones take the first one's place.
+    std::vector<Line> kept;
+    bool dropping = false, placed = false, blankDropped = false;
+    for (auto &line : ini.lines) {
+      if (line.type == Line::Section) {
+        // The blank line that parted the old section from the next one stays.
+        if (dropping && blankDropped) kept.push_back(Line());
+        dropping = platform::GbkUpper(line.name) == sectionKey;
+        blankDropped = false;
+        if (dropping && !placed) {
+          kept.push_back(std::move(line));
+          kept.insert(kept.end(), fresh.begin(), fresh.end());
+          placed = true;
+          continue;
+        }
+      }
+      if (!dropping) kept.push_back(std::move(line));
+      else if (line.type != Line::Section) blankDropped = Trim(line.text).empty();
+    }
+    if (!placed) {
+      AppendSection(kept, appName);
+      kept.insert(kept.end(), fresh.begin(), fresh.end());
+    }
+    ini.lines = std::move(kept);
+    return true;
+  });
+}
+
+BOOL WritePrivateProfileString(LPCSTR appName, LPCSTR keyName, LPCSTR value, LPCSTR fileName) {
   if (!appName) {
     if (!keyName && !value) {
       // All null: flush the cache (writes are never held back, so this only forgets).
+      ProfileCache &cache = Cache();
       std::lock_guard<std::mutex> lock(cache.mutex);
       cache.Clear();
       return TRUE;
@@ -519,62 +599,41 @@ BOOL WritePrivateProfileString(LPCSTR appName, LPCSTR keyName, LPCSTR value, LPC
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (!fileName || !*fileName) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  std::lock_guard<std::mutex> lock(cache.mutex);
-  std::string native = cache.Resolve(fileName);
-  if (native.empty()) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return FALSE;
-  }
-  // Work on a copy: a failed write leaves the cache as the file is.
-  std::shared_ptr<IniFile> current = cache.Get(native);
-  if (current->unreadable) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  auto ini = std::make_shared<IniFile>(*current);
-  std::string sectionKey = platform::GbkUpper(Trim(appName));
-  auto sit = ini->sections.find(sectionKey);
-
-  if (!keyName) {
-    // Delete every section of this name with its lines.
-    if (sit == ini->sections.end()) return TRUE;
-    std::vector<Line> kept;
-    bool dropping = false;
-    for (auto &line : ini->lines) {
-      if (line.type == Line::Section) dropping = platform::GbkUpper(line.name) == sectionKey;
-      if (!dropping) kept.push_back(std::move(line));
-    }
-    ini->lines = std::move(kept);
-  } else if (!value) {
-    if (sit == ini->sections.end()) return TRUE;
-    auto kit = sit->second.keys.find(platform::GbkUpper(Trim(keyName)));
-    if (kit == sit->second.keys.end()) return TRUE;
-    ini->lines.erase(ini->lines.begin() + static_cast<std::ptrdiff_t>(kit->second));
-  } else {
-    std::string key = Trim(keyName);
-    if (sit == ini->sections.end()) {
-      if (!ini->lines.empty() && !Trim(ini->lines.back().text).empty()) ini->lines.push_back(Line());
-      ini->lines.push_back(ParseLine("[" + std::string(appName) + "]"));
-      ini->lines.push_back(MakeEntry(key, value));
+  const std::string sectionKey = platform::GbkUpper(Trim(appName));
+  return EditIni(fileName, [&](IniFile &ini, const IniFile &current) {
+    auto sit = ini.sections.find(sectionKey);
+    if (!keyName) {
+      // Delete every section of this name with its lines.
+      if (sit == ini.sections.end()) return false;
+      std::vector<Line> kept;
+      bool dropping = false;
+      for (auto &line : ini.lines) {
+        if (line.type == Line::Section) dropping = platform::GbkUpper(line.name) == sectionKey;
+        if (!dropping) kept.push_back(std::move(line));
+      }
+      ini.lines = std::move(kept);
+    } else if (!value) {
+      if (sit == ini.sections.end()) return false;
+      auto kit = sit->second.keys.find(platform::GbkUpper(Trim(keyName)));
+      if (kit == sit->second.keys.end()) return false;
+      ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(kit->second));
     } else {
-      auto kit = sit->second.keys.find(platform::GbkUpper(key));
-      if (kit != sit->second.keys.end()) {
-        Line &line = ini->lines[kit->second];
-        if (line.hasEquals && line.value == Trim(value) && current->exists) return TRUE;  // unchanged
-        line = MakeEntry(line.name, value);
+      std::string key = Trim(keyName);
+      if (sit == ini.sections.end()) {
+        AppendSection(ini.lines, appName);
+        ini.lines.push_back(MakeEntry(key, value));
       } else {
-        size_t at = sit->second.entries.empty() ? sit->second.header + 1 : sit->second.entries.back() + 1;
-        ini->lines.insert(ini->lines.begin() + static_cast<std::ptrdiff_t>(at), MakeEntry(key, value));
+        auto kit = sit->second.keys.find(platform::GbkUpper(key));
+        if (kit != sit->second.keys.end()) {
+          Line &line = ini.lines[kit->second];
+          if (line.hasEquals && line.value == Trim(value) && current.exists) return false;  // unchanged
+          line = MakeEntry(line.name, value);
+        } else {
+          size_t at = sit->second.entries.empty() ? sit->second.header + 1 : sit->second.entries.back() + 1;
+          ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(at), MakeEntry(key, value));
+        }
       }
     }
-  }
-  Reindex(*ini);
-  if (!WriteIni(native, *ini)) return FALSE;
-  // The written state is the cached one now (its stamp is the new file's).
-  cache.Put(native, ini);
-  return TRUE;
+    return true;
+  });
 }

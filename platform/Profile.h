@@ -20,6 +20,11 @@ DWORD GetPrivateProfileString(LPCSTR appName, LPCSTR keyName, LPCSTR defaultValu
                               DWORD size, LPCSTR fileName);
 UINT GetPrivateProfileInt(LPCSTR appName, LPCSTR keyName, INT defaultValue, LPCSTR fileName);
 BOOL WritePrivateProfileString(LPCSTR appName, LPCSTR keyName, LPCSTR value, LPCSTR fileName);
+// Replaces every line of a section with the "key=value" lines of a double-NUL list, in one
+// write of the file: a reader (or a program killed meanwhile) finds the whole old section
+// or the whole new one. The section keeps its place (a new one goes at the end); an empty
+// list leaves the section without keys; a null list deletes it.
+BOOL WritePrivateProfileSection(LPCSTR appName, LPCSTR keysAndValues, LPCSTR fileName);
 // "key=value" lines of a section as a double-NUL list.
 DWORD GetPrivateProfileSection(LPCSTR appName, LPSTR returnedString, DWORD size, LPCSTR fileName);
 // Section names as a double-NUL list.

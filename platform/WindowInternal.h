@@ -302,4 +302,9 @@ std::shared_ptr<Surface> NewWindowSurface();
 // Counts a nested loop of the calling thread (message boxes), for platform::ModalLoopDepth.
 void AdjustModalDepth(int delta);
 
+// ---- Boxes of other threads ----
+// The thread message that tells the box thread that boxes were handed over to it
+// (MessageBox.cpp); DispatchMessage shows them.
+UINT HandedOverBoxesMessage();
+
 }  // namespace platform::win

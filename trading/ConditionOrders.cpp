@@ -333,7 +333,9 @@ bool ReadFiredOrders(const ConditionStore &store, std::vector<FiredConditionReco
     if (!out->empty()) std::memcpy(bytes.data() + 6, out->data(), out->size() * kFiredRecordSize);
     if (ReplaceFileWith(trimmed.c_str(), bytes.data(), bytes.size())) {
       const std::string from = platform::LexicalNativePath(trimmed), to = platform::LexicalNativePath(path);
-      if (std::rename(from.c_str(), to.c_str()) != 0) DeleteFile(trimmed.c_str());
+      // It takes the permissions of the file it is renamed over.
+      if (!platform::KeepPermissionsOf(path.c_str(), trimmed.c_str()) || std::rename(from.c_str(), to.c_str()) != 0)
+        DeleteFile(trimmed.c_str());
     }
   }
   return true;

@@ -288,6 +288,9 @@ void TTradingEngine::OnLogin(Event &e) {
   TradeGate.GetInvestor()(name, account, nullptr);
   account_ = FieldText(account, sizeof account);
   if (!IsPlainFileName(account_.c_str())) account_.clear();
+  // The investor's folder holds the orders, stops and trade logs: closed to other users,
+  // as the plug-in's own files are.
+  if (!account_.empty()) platform::KeepToOwner((userFolder_ + account_).c_str());
   panel_->SetTitle(std::string("澜川50-启衡版 ") + FieldText(name, sizeof name));
   char date[16] = {};
   TradeGate.GetTradeDate()(date);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "datacore/TDataIO.h"
 #include "platform/MessageBox.h"
@@ -521,13 +522,17 @@ int LoadShortCuts(const char *iniPath) {
 }
 
 void SaveShortCuts(const char *iniPath) {
-  WritePrivateProfileString("ShortCut", nullptr, nullptr, iniPath);
+  // The whole section in one write of the file: never found emptied or half written.
+  std::string section;
   const EArray<ShortContractName> &list = ShortCuts();
   for (int32_t i = 0; i < list.GetSize(); ++i) {
     const ShortContractName &e = list.GetItems()[i];
-    char key[16], value[24];
-    std::snprintf(key, sizeof key, "sc%i", i + 1);
-    std::snprintf(value, sizeof value, "%.7s,%.7s", e.shortCode, e.contract);
-    WritePrivateProfileString("ShortCut", key, value, iniPath);
+    char line[48];
+    std::snprintf(line, sizeof line, "sc%i=%.7s,%.7s", i + 1, e.shortCode, e.contract);
+    section += line;
+    section += '\0';
   }
+  section += '\0';
+  // No short code left: the section goes.
+  WritePrivateProfileSection("ShortCut", list.GetSize() > 0 ? section.c_str() : nullptr, iniPath);
 }

@@ -2,6 +2,7 @@
 // faults: the file is always the old one or the new one, a failure is reported, and the
 // temporary file does not stay behind after a failure the program lives through.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -91,6 +92,37 @@ TEST_F(FileReplaceTest, ATruncationThatFailsIsReported) {
   EXPECT_EQ(EFileTruncate(h, 10), 10);
   EXPECT_EQ(EFileSize(h), 10u);
   EFileClose(h);
+}
+
+// The new file takes the permissions of the file it replaces before a byte is written to
+// it, whatever the umask gives a new file: a store closed to other users stays closed, and
+// so is the temporary file that a process dying in the middle of the write leaves.
+TEST_F(FileReplaceTest, TheReplacedFileKeepsItsPermissions) {
+  const mode_t mask = umask(022);
+  const auto modeOf = [this](const char *name) {
+    struct stat st {};
+    return stat(Native(name).c_str(), &st) == 0 ? st.st_mode & 0777 : 07777;
+  };
+  const Bytes old(10, 'o'), fresh(64, 'n');
+  for (mode_t mode : {0600, 0640, 0660, 0644}) {
+    SCOPED_TRACE(mode);
+    file_faults::WriteNative(Native("s.dat"), old);
+    ASSERT_EQ(chmod(Native("s.dat").c_str(), mode), 0);
+    EXPECT_TRUE(ReplaceFileWith(Win("s.dat").c_str(), fresh.data(), fresh.size()));
+    EXPECT_EQ(modeOf("s.dat"), mode);
+    EXPECT_EQ(file_faults::ReadNative(Native("s.dat")), std::optional<Bytes>(fresh));
+    // Dead in the middle of the write (the create is the first call, the write the second).
+    platform::InjectFileFault(2, platform::FileFault::HalfWrite);
+    EXPECT_FALSE(ReplaceFileWith(Win("s.dat").c_str(), old.data(), old.size()));
+    platform::ClearFileFault();
+    EXPECT_EQ(modeOf("s.dat.tmp"), mode);
+    EXPECT_EQ(modeOf("s.dat"), mode);
+    fs::remove(Native("s.dat.tmp"));
+  }
+  // A file that was not there: what the umask leaves.
+  EXPECT_TRUE(ReplaceFileWith(Win("new.dat").c_str(), fresh.data(), fresh.size()));
+  EXPECT_EQ(modeOf("new.dat"), 0644u);
+  umask(mask);
 }
 
 }  // namespace

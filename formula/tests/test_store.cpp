@@ -2,6 +2,7 @@
 // groups, records that do not compile, interrupted and failing saves, damaged files, the
 // saver thread and the shipped system store.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -321,6 +322,27 @@ TEST_F(StoreFiles, TheSaverThreadWaitsForTheLockAndIsJoinedBeforeTheStoreGoes) {
   Point(back);
   back.Load();
   EXPECT_EQ(Listing(back), (std::vector<std::string>{"G/USR"}));
+}
+
+// Each save replaces the two files whole and keeps their permissions: a store closed to
+// other users stays closed, whatever the umask gives a new file.
+TEST_F(StoreFiles, ASaveKeepsEachFilesPermissions) {
+  const mode_t mask = umask(022);
+  CNrIndexManager store;
+  Point(store);
+  store.AddGroup(new CNrIndexGroup("G"));
+  store.groups->Add(MakeFormula("SYS", "S:C;", kNrSystemFormula));
+  store.groups->Add(MakeFormula("USR", "U:C;"));
+  ASSERT_EQ(store.Save(), 1);
+  ASSERT_EQ(chmod(systemPath.c_str(), 0640), 0);
+  ASSERT_EQ(chmod(userPath.c_str(), 0600), 0);
+  ASSERT_EQ(store.Save(), 1);
+  umask(mask);
+  struct stat st;
+  ASSERT_EQ(stat(systemPath.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  ASSERT_EQ(stat(userPath.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(StoreFiles, TheStoreKeyIsASettingWithTheBuiltInDefault) {

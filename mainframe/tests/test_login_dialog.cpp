@@ -533,4 +533,114 @@ TEST_F(LoginDialogTest, TheEntryDialogRefusesAPortThatIsNoServerPort) {
   delete add;
 }
 
+// "联      机" writes the server list in one write of SERVER.INI: a program that dies at
+// any disk call of the connect leaves the old list or the new one, whole, never a list
+// deleted and only partly written back.
+TEST_F(LoginDialogTest, ADeathDuringTheConnectLeavesTheOldServerListOrTheNewOne) {
+  WritePrivateProfileString("Server", "Version", "1", userIni);
+  WritePrivateProfileString("ProxyServer", "Version", "1", userIni);
+  const auto listNow = [] {
+    std::vector<std::string> list;
+    for (const ServerEntry &e : ReadServerEntries()) list.push_back(std::string(e.name) + "@" + e.address);
+    list.push_back("lastindex " + std::to_string(ReadLastServerIndex()));
+    return list;
+  };
+  // One start: the third of 32 servers deleted, then "联      机" with a death at that disk
+  // call (0: none). The disk calls of the connect.
+  const auto connectDyingAt = [&](int call) {
+    WriteEntries(32, 0);
+    platform::FlushProfileCache();
+    scripted.results = {kConnectFailed};
+    auto *dlg = new TClientRight(Application, scripted, 0);
+    int calls = 0;
+    Run(dlg, [&] {
+      dlg->ComboBox1->SetItemIndex(2);
+      dlg->ComboBox1Change(dlg->ComboBox1);
+      driver.Click(dlg->Button4);
+      platform::MessageBoxScript::QueueAnswer(IDYES);
+      driver.Click(dlg->DeleteServer);
+      platform::ClearFileFault();
+      if (call > 0) platform::InjectFileFault(call, platform::FileFault::Stop);
+      driver.Click(dlg->Button1);
+      calls = platform::FileCallCount();
+      platform::ClearFileFault();
+    });
+    delete dlg;
+    platform::FlushProfileCache();  // the next start reads the disk
+    return calls;
+  };
+  WriteEntries(32, 0);
+  platform::FlushProfileCache();
+  const std::vector<std::string> oldList = listNow();
+  const int calls = connectDyingAt(0);
+  const std::vector<std::string> newList = listNow();
+  ASSERT_EQ(oldList.size(), 33u);
+  ASSERT_EQ(newList.size(), 32u);
+  EXPECT_EQ(newList.back(), "lastindex 2");
+  for (int call = 1; call <= calls; ++call) {
+    SCOPED_TRACE(call);
+    connectDyingAt(call);
+    const std::vector<std::string> now = listNow();
+    EXPECT_TRUE(now == oldList || now == newList) << now.size() << " lines, the last " << now.back();
+  }
+}
+
+// The account keys' move at the dialog's creation, cut short by a death at any of its disk
+// calls: the next start finishes it and nothing is lost, also when the program file's
+// copies were emptied already (they never overwrite what the user file holds).
+TEST_F(LoginDialogTest, AMoveCutShortByADeathIsFinishedAtTheNextStart) {
+  WriteEntries(1);
+  std::string stored;
+  ASSERT_TRUE(ProtectSecret("x", &stored));  // the key file is there before any death
+  const std::pair<const char *, const char *> account[] = {{"UserName", "trader"}, {"Password", "clear12"}, {"SavePass", "0"}};
+  const std::pair<const char *, const char *> proxy[] = {{"UseProxy", "1"},   {"Address", "10.1.1.1"}, {"Port", "8080"},
+                                                         {"CertUser", "1"},   {"UserName", "puser"},   {"Password", "proxypw"},
+                                                         {"GreenWay", "1"}};
+  const auto prepare = [&] {
+    DeleteFile(userIni);
+    for (const auto &[key, value] : account) WritePrivateProfileString("Server", key, value, kProgramServerIni);
+    for (const auto &[key, value] : proxy) WritePrivateProfileString("ProxyServer", key, value, kProgramServerIni);
+    platform::FlushProfileCache();
+  };
+  const auto start = [&] {
+    delete new TClientRight(Application, scripted, 0);
+    platform::FlushProfileCache();
+  };
+  const auto expectMoved = [&] {
+    const struct {
+      const char *section;
+      const std::pair<const char *, const char *> *keys;
+      size_t count;
+    } sections[] = {{"Server", account, std::size(account)}, {"ProxyServer", proxy, std::size(proxy)}};
+    for (const auto &s : sections) {
+      EXPECT_EQ(UserKey(s.section, "Version"), "1") << s.section;
+      for (size_t i = 0; i < s.count; ++i) {
+        const char *key = s.keys[i].first;
+        if (std::strcmp(key, "Password") == 0) {
+          char back[64] = {};
+          EXPECT_EQ(ReadSecretSetting(userIni, s.section, key, back, sizeof back), kSecretProtected) << s.section;
+          EXPECT_STREQ(back, s.keys[i].second) << s.section;
+        } else {
+          EXPECT_EQ(UserKey(s.section, key), s.keys[i].second) << s.section << " " << key;
+        }
+        EXPECT_EQ(ProgramKey(s.section, key), "") << s.section << " " << key;
+      }
+    }
+  };
+  prepare();
+  platform::ClearFileFault();
+  start();
+  const int calls = platform::FileCallCount();
+  expectMoved();
+  for (int call = 1; call <= calls; ++call) {
+    SCOPED_TRACE(call);
+    prepare();
+    platform::InjectFileFault(call, platform::FileFault::Stop);
+    start();
+    platform::ClearFileFault();
+    start();  // the next start
+    expectMoved();
+  }
+}
+
 }  // namespace

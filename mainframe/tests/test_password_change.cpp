@@ -9,6 +9,9 @@
 #include "platform/Gbk.h"
 #include "platform/Library.h"
 
+#include <cstdlib>
+#include <functional>
+
 namespace {
 
 using sim::quote::Role;
@@ -36,6 +39,17 @@ class PasswordChangeTest : public ConnectedFrameTest {
     });
     frame->N73Click(frame);
     EXPECT_FALSE(frame->ModalDialogOpen());
+  }
+  // The next change's dialog is filled with the current and the new password and confirmed.
+  void AnswerChangeDialog(const std::string &current, const std::string &changed) {
+    driver.AnswerNextModal([this, current, changed] {
+      auto *dlg = dynamic_cast<TChangeDiag *>(driver.ActiveForm());
+      ASSERT_NE(dlg, nullptr);
+      dlg->Edit2->SetText(current);
+      dlg->Edit3->SetText(changed);
+      dlg->Edit4->SetText(changed);
+      driver.Click(dlg->Button1);
+    });
   }
   void LoadLibraryVariant(const char *variant) {
     const std::string target = std::string(NORVON_STANDIN_FOLDER) + "/acctbridge/" + variant + "/AcctBridge.so";
@@ -288,6 +302,76 @@ TEST_F(PasswordChangeTest, BalancerModeChangesOnAWorkerThreadAndShowsTheServersR
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "用户密码错误。");
   EXPECT_EQ(boxes[0].caption, "失败");
+}
+
+// A second change asked for while the first one's box stands waits for nothing: the box is
+// the screen's thread's (its loop runs the second command), the command returns at once
+// and the second change follows the first on the worker; both boxes come, both by the
+// screen's thread.
+TEST_F(PasswordChangeTest, ASecondChangeWhileTheFirstsBoxIsUpReturnsAtOnce) {
+  WritePrivateProfileString("Server", "NOJH", "0", kProgramServerIni);
+  WritePrivateProfileString("Server", "Port", std::to_string(peer.Port(Role::Balancer)).c_str(), kProgramServerIni);
+  peer.SetInfoAddress("127.0.0.1");
+  Start();
+  ASSERT_TRUE(RequestLink() && RequestLink()->IsBalancerMode());
+  platform::MessageBoxScript::Clear();
+  // The second command comes from the loop that runs while the first box stands.
+  static std::function<void()> second;
+  bool secondReturned = false;
+  int firstBoxWhenItReturned = -1;
+  second = [&] {
+    AnswerChangeDialog("secret1", "abcdef");
+    frame->N73Click(frame);
+    secondReturned = true;
+    const auto boxes = BoxesNow();
+    if (!boxes.empty()) firstBoxWhenItReturned = boxes[0].result;
+  };
+  HWND commands = CreatePartWindow();
+  SetWindowLongPtr(commands, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_USER + 1) {
+      second();
+      return 0;
+    }
+    return DefWindowProc(h, m, w, l);
+  }));
+  platform::MessageBoxScript::Answer first;
+  first.onShow = [commands] { PostMessage(commands, WM_USER + 1, 0, 0); };
+  first.until = [&] { return secondReturned; };
+  platform::MessageBoxScript::Queue(first);
+  Change("secret1", "abcdef");
+  ASSERT_TRUE(Until([&] { return secondReturned; }));
+  EXPECT_EQ(firstBoxWhenItReturned, 0) << "the second command waited until the first box was answered";
+  WaitForPasswordChange();
+  const auto boxes = BoxesNow();
+  ASSERT_EQ(boxes.size(), 2u);
+  for (const auto &b : boxes) EXPECT_EQ(b.threadId, GetCurrentThreadId()) << b.text;
+  EXPECT_EQ(boxes[0].text, kChanged);
+  EXPECT_EQ(boxes[0].caption, "成功");
+  EXPECT_EQ(peer.FramesOf(sim::quote::kReqPassword).size(), 2u);
+  DestroyWindow(commands);
+  second = nullptr;
+}
+
+// A change by the balancer route, then the program closed: the close waits for the worker
+// (its box shown) and the program ends with status 0, no thread left to end it otherwise.
+TEST_F(PasswordChangeTest, AChangeThenTheCloseEndsTheProgramWithStatusZero) {
+  WritePrivateProfileString("Server", "NOJH", "0", kProgramServerIni);
+  WritePrivateProfileString("Server", "Port", std::to_string(peer.Port(Role::Balancer)).c_str(), kProgramServerIni);
+  peer.SetInfoAddress("127.0.0.1");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto changeThenClose = [this] {
+    RunProgram([&](TMFrame &f) {
+      ASSERT_TRUE(RequestLink() && RequestLink()->IsBalancerMode());
+      AnswerChangeDialog("secret1", "abcdef");
+      f.N73Click(&f);
+    });
+    // The change's box came at the close, after the frame's stores.
+    const bool shown = Boxes(kChanged) == 1;
+    // The fixture's own end, without the wait for the worker that this test is about.
+    ConnectedFrameTest::TearDown();
+    std::exit(shown ? 0 : 3);
+  };
+  EXPECT_EXIT(changeThenClose(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // while the box is up, and the nested loop that keeps posted messages and timers flowing.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -169,6 +171,90 @@ TEST_F(MessageBoxTest, AChildOwnerLeavesItEnabledAndDisablesItsTopLevelWindow) {
   MessageBox(child, "x", "提示", MB_OK);
   EXPECT_FALSE(IsWindowEnabled(top));
   DestroyWindow(top);
+}
+
+// Once a thread is named the box thread, a box asked for on a worker is shown by that
+// thread: the worker runs no loop and gets the box's default button at once; the box is
+// recorded (and its scripted answer taken) when the box thread's loop shows it, with the
+// owner the worker named, or none when that window went meanwhile. A wait for a worker
+// shows what it left without a loop. Un-named, a worker's box is its own again.
+TEST_F(MessageBoxTest, AWorkersBoxIsShownByTheBoxThreadInItsLoop) {
+  HWND owner = CreateWindowEx(0, "MessageBoxTestOwner", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND gone = CreateWindowEx(0, "MessageBoxTestOwner", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  const DWORD me = GetCurrentThreadId();
+  platform::SetMessageBoxThread(true);
+  struct Asked {
+    HWND owner;
+    const char *text;
+    UINT type;
+    int workerGets;  // the default button, at once
+  };
+  const Asked asked[] = {
+      {owner, "保存指标时出现错误：无法写入文件。  ", MB_OK | MB_ICONERROR | MB_TOPMOST, IDOK},
+      {gone, "修改密码成功，下次登录请使用新密码。  ", MB_YESNO | MB_DEFBUTTON2, IDNO},
+  };
+  int got[2] = {};
+  int depthOnWorker = -1;
+  std::mutex m;
+  std::condition_variable cv;
+  bool returned = false;
+  std::thread worker([&] {
+    for (int i = 0; i < 2; ++i) got[i] = MessageBox(asked[i].owner, asked[i].text, "提示", asked[i].type);
+    depthOnWorker = platform::ModalLoopDepth();
+    std::lock_guard<std::mutex> lk(m);
+    returned = true;
+    cv.notify_all();
+  });
+  {
+    // Waited for without a loop of this thread: the worker needs none of it.
+    std::unique_lock<std::mutex> lk(m);
+    EXPECT_TRUE(cv.wait_for(lk, std::chrono::seconds(10), [&] { return returned; })) << "the worker waited for this thread";
+  }
+  if (!returned) platform::PumpUntil([&] { std::lock_guard<std::mutex> lk(m); return returned; }, 10000);
+  worker.join();
+  DestroyWindow(gone);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(got[i], asked[i].workerGets) << i;
+  EXPECT_EQ(depthOnWorker, 0);
+  EXPECT_EQ(platform::MessageBoxScript::Count(), 0u) << "nothing is shown on the worker";
+
+  BOOL ownerEnabled = TRUE;
+  platform::MessageBoxScript::Answer first;
+  first.result = IDOK;
+  first.onShow = [&] { ownerEnabled = IsWindowEnabled(owner); };
+  platform::MessageBoxScript::Queue(first);
+  platform::MessageBoxScript::QueueAnswer(IDYES);
+  platform::PumpUntilIdle();
+  auto r = platform::MessageBoxScript::Records();
+  ASSERT_EQ(r.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(r[i].threadId, me) << i;
+    EXPECT_EQ(r[i].text, asked[i].text) << i;
+    EXPECT_EQ(r[i].type, asked[i].type) << i;
+  }
+  EXPECT_EQ(r[0].owner, owner);
+  EXPECT_FALSE(ownerEnabled) << "the box was modal to its owner";
+  EXPECT_EQ(r[1].owner, nullptr) << "the owner went before the box was shown";
+  EXPECT_EQ(r[1].result, IDYES);
+
+  // Waiting for a worker: what it left is shown at once, without a loop.
+  std::thread later([] { MessageBox(nullptr, "网络故障，下载市场信息失败。  ", "错误", MB_OK | MB_ICONERROR); });
+  later.join();
+  platform::ShowHandedOverBoxes();
+  r = platform::MessageBoxScript::Records();
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[2].threadId, me);
+
+  platform::SetMessageBoxThread(false);
+  DWORD workerId = 0;
+  std::thread own([&] {
+    workerId = GetCurrentThreadId();
+    MessageBox(nullptr, "x", "提示", MB_OK);
+  });
+  own.join();
+  r = platform::MessageBoxScript::Records();
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_EQ(r[3].threadId, workerId);
+  DestroyWindow(owner);
 }
 
 }  // namespace

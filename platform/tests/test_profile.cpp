@@ -6,12 +6,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/Files.h"
 #include "platform/Profile.h"
+#include "platform/tests/FileFaultTest.h"
 #include "platform/tests/PlatformTestSupport.h"
 
 namespace {
@@ -311,6 +313,42 @@ TEST_F(ProfileTest, InterruptedWritesKeepTheOldFileAndLeaveNoTemporaryFilesBehin
   ASSERT_TRUE(WritePrivateProfileString("Server", "Port", "5", file));
   EXPECT_TRUE(WriterTemps(folder).empty());
   EXPECT_EQ(Get("Server", "Port", "", file), "5");
+}
+
+// A whole section in one write: its lines are replaced where it stands (a repeat of it
+// goes too, the blank line before the next section stays), a missing one is made at the
+// end, an empty list leaves it without keys and no list deletes it. Whatever call of the
+// write fails, or wherever the program dies, the file is the old one or the new one.
+TEST_F(ProfileTest, ASectionIsWrittenWholeInOneWrite) {
+  using namespace std::string_literals;
+  struct Case {
+    const char *what;
+    std::string before;
+    const char *section;
+    std::optional<std::string> list;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"replaced in place", "; top\r\n[RIGHT]\r\nsvraddr0=a\r\ncompany0=甲\r\n\r\n[Server]\r\nNOJH=1\r\n[right]\r\nx=1\r\n",
+       "Right", "lastindex=1\0svraddr0=b\0company0=乙\0"s,
+       "; top\r\n[RIGHT]\r\nlastindex=1\r\nsvraddr0=b\r\ncompany0=乙\r\n\r\n[Server]\r\nNOJH=1\r\n"},
+      {"made at the end", "[UI]\r\nFloatUI=1\r\n", "ShortCut", "sc1=cu,cu2601\0sc2=m,m2605\0"s,
+       "[UI]\r\nFloatUI=1\r\n\r\n[ShortCut]\r\nsc1=cu,cu2601\r\nsc2=m,m2605\r\n"},
+      {"left without keys", "[S]\r\nk=1\r\n[B]\r\nz=2\r\n", "s", "\0"s, "[S]\r\n[B]\r\nz=2\r\n"},
+      {"deleted", "[S]\r\nk=1\r\n[B]\r\nz=2\r\n", "S", std::nullopt, "[B]\r\nz=2\r\n"},
+  };
+  const char *file = "..\\CFG\\SERVER.INI";
+  const std::string native = Native("app/CFG/SERVER.INI");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteNative("app/CFG/SERVER.INI", c.before);
+    platform::FlushProfileCache();
+    ASSERT_TRUE(WritePrivateProfileSection(c.section, c.list ? c.list->c_str() : nullptr, file));
+    EXPECT_EQ(ReadNative("app/CFG/SERVER.INI"), c.after);
+    const auto bytes = [](const std::string &text) { return file_faults::Bytes(text.begin(), text.end()); };
+    file_faults::ExpectOldOrNew(native, bytes(c.before), bytes(c.after), [] { platform::FlushProfileCache(); },
+                                [&] { return WritePrivateProfileSection(c.section, c.list ? c.list->c_str() : nullptr, file) != FALSE; });
+  }
 }
 
 }  // namespace

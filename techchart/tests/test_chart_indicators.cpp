@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "formula/CNrIndexManager.h"
@@ -217,6 +218,63 @@ TEST_F(ChartIndicatorsTest, EditingFromTheChart) {
   EXPECT_GE(vol->FindVariable("EXTRA"), 0);
   EXPECT_TRUE(FileExists(UserFile("nrindexs.dat")) || FileExists(UserFile("nrindexu.dat")));
   FormulaStore.SetFrameWindow(nullptr);
+}
+
+// The store's lock as another thread sees it.
+struct StoreLockPeek : ECriticalSection {
+  static CRITICAL_SECTION *Of(ECriticalSection &lock) { return &static_cast<StoreLockPeek &>(lock).m_cs; }
+};
+
+// A formula edited from the chart and saved into a folder that cannot be written: the
+// saver gives the store's lock back before its messages come, and they are shown by the
+// GUI thread, one for each file. While the first one stands the lock is free (a saver
+// holding it under its box hung every chart menu), and the chart's menu, which reads the
+// store under it, opens by a right click.
+TEST_F(ChartIndicatorsTest, AFailedSaveShowsItsBoxesOnTheGuiThreadWithTheStoreFree) {
+  TTechForm *chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  FormulaStore.SetStorePaths("..\\gone\\NrIndexS.dat", "..\\gone\\nrindexu.dat");
+  CNrIndex *vol = chart->chart.PaneFormulas[1];
+  ASSERT_NE(vol, nullptr);
+  vol->selected = 1;
+  bool lockFree = false;
+  driver_.AnswerNextMessageBox(IDYES);  // "确定要修改系统指标吗？..."
+  driver_.AnswerNextMessageBox(IDOK, [&] {
+    std::thread other([&] {
+      lockFree = TryEnterCriticalSection(StoreLockPeek::Of(FormulaStore.lock)) != 0;
+      if (lockFree) LeaveCriticalSection(StoreLockPeek::Of(FormulaStore.lock));
+    });
+    other.join();
+  });
+  driver_.AnswerNextModal([&] {
+    auto *editor = dynamic_cast<TIndexEditorDlg *>(driver_.ActiveForm());
+    ASSERT_NE(editor, nullptr);
+    editor->RichEdit1->SetText(editor->RichEdit1->Text() + "\r\nEXTRA:MA(VOLUME,3);");
+    driver_.Click(editor->Button1);
+  });
+  chart->F1Click(chart->F1);
+  const char *failed = "保存指标时出现错误：打开文件失败。  ";
+  const auto saveBoxes = [&] {
+    std::vector<platform::MessageBoxRecord> out;
+    for (const auto &b : driver_.MessageBoxes())
+      if (b.text == failed) out.push_back(b);
+    return out;
+  };
+  ASSERT_TRUE(platform::PumpUntil([&] { return saveBoxes().size() == 2; }, 20000));
+  FormulaStore.WaitForSaves();
+  const auto boxes = saveBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  for (const auto &b : boxes) {
+    EXPECT_EQ(b.threadId, GetCurrentThreadId());
+    EXPECT_EQ(b.caption, "错误");
+    EXPECT_EQ(b.owner, nullptr);
+  }
+  EXPECT_TRUE(lockFree) << "the saver held the store's lock while its box stood";
+  platform::PopupMenuScript::ChooseNothing();
+  const size_t menusBefore = platform::PopupMenuScript::Shown().size();
+  driver_.RightClick(chart, POINT{200, 150});
+  ASSERT_EQ(platform::PopupMenuScript::Shown().size(), menusBefore + 1);
+  FormulaStore.SetStorePaths(nullptr, nullptr);
 }
 
 TEST_F(ChartIndicatorsTest, EraseIndicatorGoesThroughTheDeleteKey) {

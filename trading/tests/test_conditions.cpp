@@ -426,6 +426,32 @@ TEST_F(ConditionStoreTest, FiredHistoryAppendsAndTrims) {
   EXPECT_EQ(ReadAll(Path("Dealed.dat.bad")), "NRDD10xxxx");
 }
 
+// The trimmed history is written beside the fired orders' file and renamed over it: it takes
+// that file's permissions, whatever the umask gives a new file.
+TEST_F(ConditionStoreTest, TheTrimmedHistoryKeepsTheFilesPermissions) {
+  const mode_t mask = umask(022);
+  std::string data("NRDD11", 6);
+  for (int i = 0; i < kFiredTrimAbove + 1; ++i) {
+    FiredConditionRecord r{};
+    const ConditionOrder_Save_14 o = Order("cu2601", i);
+    std::memcpy(r.order, &o, 72);
+    data.append(reinterpret_cast<const char *>(&r), sizeof r);
+  }
+  for (mode_t mode : {0600, 0640}) {
+    SCOPED_TRACE(mode);
+    WriteAll(Path("Dealed.dat"), data);
+    ASSERT_EQ(chmod(Path("Dealed.dat").c_str(), mode), 0);
+    std::vector<FiredConditionRecord> read;
+    ASSERT_TRUE(ReadFiredOrders(store_, &read));
+    EXPECT_EQ(ReadAll(Path("Dealed.dat")).size(), 6u + 100 * sizeof(FiredConditionRecord)) << "trimmed";
+    struct stat st {};
+    ASSERT_EQ(stat(Path("Dealed.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, mode);
+    EXPECT_FALSE(Exists(Path("Dealed2.dat")));
+  }
+  umask(mask);
+}
+
 TEST_F(ConditionStoreTest, AnAppendLeavesOnlyWholeRecordsWhenAWriteIsCutOrFails) {
   SYSTEMTIME t{};
   t.wYear = 2026;

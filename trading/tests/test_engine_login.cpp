@@ -49,6 +49,20 @@ TEST_F(EngineTest, LoginChainReachesTheTradingPagesWithThePeersLists) {
   EXPECT_FALSE(tgtest::NativeExists(root_ + "/user/" + account_.account + "/tradelog/20000101traderec.txt"));
 }
 
+// The investor's folder holds the orders, stops and trade logs: after the login it is
+// closed to other users, whatever the umask gave it when the plug-in made it.
+TEST_F(EngineTest, TheInvestorFolderIsOwnerOnlyAfterTheLogin) {
+  const mode_t mask = umask(022);
+  const std::string folder = root_ + "/user/" + account_.account;
+  ASSERT_EQ(Login(), tradegate::kResultOk);
+  ASSERT_TRUE(LoggedIn()) << panel_.loginStatus;
+  umask(mask);
+  struct stat st;
+  ASSERT_EQ(stat(folder.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
 TEST_F(EngineTest, NoTradableContractLeavesTheSessionWithItsText) {
   tradable_ = false;
   ASSERT_EQ(Login(), tradegate::kResultOk);

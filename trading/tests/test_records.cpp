@@ -9,6 +9,7 @@
 
 #include "platform/Paths.h"
 #include "platform/Profile.h"
+#include "platform/tests/FileFaultTest.h"
 #include "platform/tests/ScratchFolder.h"
 #include "trading/TradeGateEntries.h"
 #include "trading/TradeRecords.h"
@@ -419,6 +420,44 @@ TEST(ShortCutStore, LoadSkipsBadValuesAndSaveRoundTrips) {
   platform::FlushProfileCache();
   ASSERT_EQ(LoadShortCuts(path), 1);
   EXPECT_EQ(ShortCuts().GetSize(), 0);
+  scratch.Remove();
+}
+
+// The short codes go to the investor's file in one write: a program that dies at any
+// disk call of the save leaves the old list or the new one, never none or a part of one.
+TEST(ShortCutStore, ADeathDuringTheSaveLeavesTheOldListOrTheNewOne) {
+  ScratchFolder scratch;
+  ASSERT_TRUE(scratch.Make("norvon-shortcut"));
+  const std::string native = scratch.root + "/Consign.ini";
+  const std::string ini = platform::WindowsPathFromNative(native);
+  const std::string before =
+      "[UI]\r\nFloatUI=1\r\n\r\n[ShortCut]\r\nsc1=cu,cu2601\r\nsc2=m,m2605\r\nsc3=ag,ag2612\r\n\r\n[Script]\r\nTimeOut=8\r\n";
+  const auto prepare = [&] {
+    platform::FlushProfileCache();
+    ASSERT_EQ(LoadShortCuts(ini.c_str()), 1);
+    ASSERT_EQ(ShortCuts().GetSize(), 3);
+    ShortCuts().RemoveAt(0);  // "cu" deleted in the dialog
+  };
+  const file_faults::Outcome o = file_faults::ExpectOldOrNew(
+      native, file_faults::Bytes(before.begin(), before.end()), std::nullopt, prepare,
+      [&] {
+        SaveShortCuts(ini.c_str());
+        return true;
+      },
+      false);
+  EXPECT_GT(o.oldKept, 0);
+  // Saved without a fault: the rest of the file stays, the list is the new one.
+  file_faults::WriteNative(native, file_faults::Bytes(before.begin(), before.end()));
+  prepare();
+  SaveShortCuts(ini.c_str());
+  platform::FlushProfileCache();
+  ASSERT_EQ(LoadShortCuts(ini.c_str()), 1);
+  ASSERT_EQ(ShortCuts().GetSize(), 2);
+  EXPECT_STREQ(ShortCuts().GetItems()[0].shortCode, "m");
+  char value[16] = {};
+  GetPrivateProfileString("Script", "TimeOut", "", value, sizeof value, ini.c_str());
+  EXPECT_STREQ(value, "8");
+  ShortCuts().RemoveAll();
   scratch.Remove();
 }
 
