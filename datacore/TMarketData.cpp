@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "datacore/ChartSearch.h"
+#include "datacore/QuoteProto.h"
 #include "datacore/RequestOps.h"
 #include "datacore/TUtilData.h"
 #include "elib/EFile.h"
@@ -414,6 +415,12 @@ int TMarketData::DownloadNameTable() {
     ShowError("网络故障，下载市场信息失败。  ");
     return 0;
   }
+  if (n == 0) {
+    // The server sent no entry and the request link took nothing: the table held stays, and
+    // at start-up (none held yet) the one in the market's file, which stays as it is.
+    if (count == 0) LoadNameTable();
+    return 1;
+  }
   FinishNameTable(n);
   return 1;
 }
@@ -433,6 +440,14 @@ void TMarketData::FinishNameTable(int n) {
     TrimFieldRight(e.code, sizeof e.code);
     TrimFieldRight(e.name, sizeof e.name);
   }
+}
+
+bool TMarketData::RefuseEmptyNameTable(size_t entries, const char *where) const {
+  if (entries > 0) return false;
+  char line[128];
+  std::snprintf(line, sizeof line, "市场 %d 的名称表为空，保留原名称表 (%s)", marketNo, where);
+  DebugLog(line);
+  return true;
 }
 
 void TMarketData::ReplaceNameTable(const STKNAME *entries, int n) {

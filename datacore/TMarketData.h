@@ -172,7 +172,9 @@ class TMarketData {
   // trade codes for the market that has them. 1, or 0 when the file is missing.
   int LoadNameTable();
   // The request link's blocking download. On failure the link is dropped and the message
-  // "网络故障，下载市场信息失败。  " shown; 0. Else 1.
+  // "网络故障，下载市场信息失败。  " shown; 0. Else 1; a table without an entry is not
+  // taken: the market keeps the table it holds, or (none held yet) reads the one of its
+  // file.
   int DownloadNameTable();
   // The codes of the name table stored in the market folder, in its order (none when the
   // file is missing).
@@ -186,6 +188,11 @@ class TMarketData {
   // the table has none). Until the next replacement the market tells where each instrument
   // of the table it replaced is now (FollowReplacedTable).
   void ReplaceNameTable(const STKNAME *entries, int n);
+  // A name table of this market that arrived without an entry (a server not ready, a fault)
+  // would take every instrument of the market from the blocks, the alerts and the views: it
+  // is not taken (the table held and its file stay), and the debug log names the market and
+  // `where`. True when the table is refused.
+  bool RefuseEmptyNameTable(size_t entries, const char *where) const;
   // An instrument of this market taken from the table that the last ReplaceNameTable
   // replaced, moved to its index in the table of now, found by the code it had: the same
   // index while that entry still carries the code, else the first entry of the code without

@@ -628,17 +628,22 @@ int TNormalClnt::DownloadNameTable(TMarketData *market) {
   request.kind = REQ_KIND_NAMETABLE;
   request.market = market->marketNo;
   if (SendRequest(request) < 0) return -1;
-  market->count = 0;
-  int n = 0;
-  const int capacity = market->capacity;
+  // The entries are collected aside: the market keeps the table it holds until the whole
+  // reply is in, and keeps it when the reply holds no entry.
+  std::vector<STKNAME> incoming;
+  const size_t capacity = static_cast<size_t>(market->capacity);
   const int got = ReceiveParts(PKG_NAMETABLE, [&](const BYTE *body, int length) {
     const int records = (length - 1) / static_cast<int>(sizeof(STKNAME));
-    for (int i = 0; i < records && n < capacity; ++i)
-      std::memcpy(&market->names[n++], body + 1 + i * sizeof(STKNAME), sizeof(STKNAME));
+    for (int i = 0; i < records && incoming.size() < capacity; ++i) {
+      incoming.emplace_back();
+      std::memcpy(&incoming.back(), body + 1 + i * sizeof(STKNAME), sizeof(STKNAME));
+    }
   });
   if (got < 0) return -1;
+  if (market->RefuseEmptyNameTable(incoming.size(), "DownloadNameTable")) return 0;
+  std::memcpy(market->names, incoming.data(), incoming.size() * sizeof(STKNAME));
   // Count, own indexes, market numbers, codes and names without trailing blanks.
-  market->FinishNameTable(n);
+  market->FinishNameTable(static_cast<int>(incoming.size()));
   const int count = market->count;
   for (int i = 0; i < count; ++i) market->names[i].selfIndex = static_cast<WORD>(i);
 

@@ -85,7 +85,8 @@ class TNormalClnt : public ESock {
   // folder); a bad one is refused and the old one kept. 0, or -1 on a network failure.
   int UpdateConfigFiles();
   // Fills the market's name table (and for market 3 its trade codes) and writes its files.
-  // The instrument count, or -1.
+  // The instrument count, or -1. A reply without an entry leaves the table, the trade codes
+  // and the files as they were (the debug log says so): 0.
   int DownloadNameTable(int market);
   int DownloadNameTable(TMarketData *market);
   // The one-shot password change through the balancer. block: 16-byte user name, 12-byte

@@ -260,13 +260,8 @@ bool TReplyDispatch::NameTable(const Part &p) {
     incomingNames_.push_back(e);
   }
   if (!p.Last()) return true;
-  if (incomingNames_.empty()) {
-    // A table without an entry (a server not ready, a fault) would take every instrument of
-    // the market from the blocks, the alerts and the views: the table held and its file stay.
+  if (m->RefuseEmptyNameTable(incomingNames_.size(), "DispatchInfo")) {
     incomingMarket_ = -1;
-    char line[96];
-    std::snprintf(line, sizeof line, "市场 %d 的名称表为空，保留原名称表 (DispatchInfo)", marketNo);
-    DebugLog(line);
     return true;
   }
   // Each entry's own index and market number (never the values of the wire), codes and

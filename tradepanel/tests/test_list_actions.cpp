@@ -358,7 +358,10 @@ TEST_F(ListActionsTest, RefreshIntervalAndRunningFlag) {
   Lists().XPButton4Click(nullptr);
   EXPECT_EQ(platform::MessageBoxScript::Count(), 0u);
   EXPECT_EQ(Requests("6019", 2u), 2u);
-  ASSERT_TRUE(PumpUntil([&] { return engine_->Arrays().orders.GetSize() == 4; }));
+  // Until the query's end (its status line) the plug-in is still busy with it: its last row
+  // comes before that end, and another query meanwhile would be refused as running.
+  ASSERT_TRUE(PumpUntil([&] { return panel_->Label13->Caption() == "提示: 双击未完成的委托即可撤单"; }));
+  EXPECT_EQ(engine_->Arrays().orders.GetSize(), 4);
 
   // After the interval, while a refresh runs: the second refusal.
   platform::AdvanceTestClock(1);

@@ -254,8 +254,12 @@ TEST_F(SessionListsTest, APositionRowWhileTheListsRefillActsOnItsPositionOrNothi
   peer_.SetTimeSource([&] { return peerClock.load(); });
   peer_.HoldReplies("6014");
   platform::MessageBoxScript::Clear();
+  // The reconnection waits until the break has been seen (it may otherwise be taken inside
+  // the break's warning box).
+  peer_.SetReconnects(false);
   peer_.DropConnections();
   ASSERT_TRUE(PumpUntil([&] { return panel_->ConnectionState() < 0; }));
+  peer_.SetReconnects(true);
   ASSERT_TRUE(PumpUntil([&] { return panel_->ConnectionState() > 0 && peer_.HeldReplies() == 1; }));
   EXPECT_EQ(panel_->RefreshMark(), 1);
   // The positions come one row fetch at a time: the first one only.
@@ -467,9 +471,14 @@ TEST_F(SessionListsTest, ABreakWarnsOnceADayAndTheSplitterShowsTheState) {
     answer.onShow = [&] { heightDuringBox = form_->Splitter2->Height(); };
     platform::MessageBoxScript::Queue(answer);
   };
+  // The broker takes the plug-in back only once the break has been seen: its reconnection
+  // comes 100 ms after the break and may otherwise be taken inside the warning box.
   auto breakAndReconnect = [&] {
+    peer_.SetReconnects(false);
     peer_.DropConnections();
     ASSERT_TRUE(PumpUntil([&] { return panel_->ConnectionState() < 0; }));
+    EXPECT_EQ(form_->Splitter2->Height(), 22);
+    peer_.SetReconnects(true);
     ASSERT_TRUE(PumpUntil([&] { return panel_->ConnectionState() > 0 && panel_->RefreshMark() == 0; }));
     platform::PumpUntilIdle();
     EXPECT_EQ(form_->Splitter2->Height(), 10);
@@ -496,4 +505,35 @@ TEST_F(SessionListsTest, ABreakWarnsOnceADayAndTheSplitterShowsTheState) {
   EXPECT_EQ(platform::MessageBoxScript::Count(), 2u);
   EXPECT_EQ(heightDuringBox, 22);
   EXPECT_EQ(lndw(), today);
+}
+
+// The broker takes the plug-in back while the break's warning box is still up (the box's
+// own message loop runs the reconnection): the box showed the break; once it is answered
+// the link stays up, the splitter shows it, the lists are queried again and filled, and no
+// second box comes.
+TEST_F(SessionListsTest, AReconnectionTakenInsideTheBreaksWarningBoxLeavesTheLinkUp) {
+  ASSERT_TRUE(LogInToTrading());
+  const int orders = engine_->Arrays().orders.GetSize();
+  const int rows = panel_->XPListView1->Items()->Count();
+  ASSERT_GT(rows, 0);
+  int heightDuringBox = 0;
+  bool upInsideTheBox = false;
+  platform::MessageBoxScript::Clear();
+  platform::MessageBoxScript::Answer answer;
+  answer.result = IDOK;
+  answer.onShow = [&] {
+    heightDuringBox = form_->Splitter2->Height();
+    upInsideTheBox = PumpUntil([&] { return panel_->ConnectionState() > 0 && panel_->RefreshMark() == 0; });
+  };
+  platform::MessageBoxScript::Queue(answer);
+  peer_.DropConnections();
+  ASSERT_TRUE(PumpUntil([&] { return platform::MessageBoxScript::Count() == 1u && panel_->ConnectionState() > 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return panel_->RefreshMark() == 0 && engine_->Arrays().orders.GetSize() == orders; }));
+  platform::PumpUntilIdle();
+  EXPECT_TRUE(upInsideTheBox);
+  EXPECT_EQ(heightDuringBox, 22);
+  EXPECT_GT(panel_->ConnectionState(), 0);
+  EXPECT_EQ(form_->Splitter2->Height(), 10);
+  EXPECT_EQ(panel_->XPListView1->Items()->Count(), rows);
+  EXPECT_EQ(platform::MessageBoxScript::Count(), 1u);
 }

@@ -14,9 +14,9 @@
 //     contract; an F10 view whose contract left shows no instrument's text instead.
 //   - A view of each kind whose contract left the table shows no contract, neither the
 //     one that left nor another, also after the commands a trader gives it.
-//   - A table without an entry (a server not ready) is not taken: the market keeps its table
-//     and its file, the blocks, the alerts and the board keep their contracts, and the quote
-//     links' debug log says so.
+//   - A table without an entry (a server not ready) is not taken, pushed or downloaded at
+//     the login: the market keeps its table and its file, the blocks, the alerts and the
+//     board keep their contracts, and the quote links' debug log says so.
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -395,6 +395,72 @@ TEST_F(RoadNameTables, RoadAnEmptyNameTableIsNotTaken) {
   ASSERT_TRUE(Took(1, fresh)) << "no new name table";
   EXPECT_EQ(Members("空表前"), block);
   EXPECT_EQ(alerts(), alerted);
+}
+
+// The name tables of markets 0 and 1 come back without an entry at the next login: each
+// market keeps the table of its file and the file itself, a user block of both markets'
+// contracts keeps its members (in the store and in its file), and the debug log names each
+// market.
+TEST_F(RoadNameTables, RoadAnEmptyNameTableAtTheLoginIsNotTaken) {
+  ASSERT_TRUE(StartShown());
+  const std::vector<STKPTR> members{STKPTR(0, 0, 1), STKPTR(1, 0, 2), STKPTR(0, 0, 4), STKPTR(1, 0, 5)};
+  MakeUserBlock("登录空表", members);
+  std::vector<std::string> block;
+  for (const STKPTR &stk : members) block.push_back(Text(stk));
+  ASSERT_EQ(FileMembers("登录空表"), block);
+  struct Held {
+    std::vector<std::string> codes;
+    std::string file;
+  };
+  auto held = [](int market) {
+    Held h;
+    TMarketData *m = TDataIO::Market(market);
+    if (m == nullptr) return h;
+    for (int i = 0; i < m->count; ++i) h.codes.push_back(CodeOf(STKPTR(static_cast<BYTE>(market), 0, static_cast<WORD>(i))));
+    char path[MAX_PATH];
+    if (m->FilePath(path, sizeof path, MarketFile::NameTable)) h.file = ReadText(platform::ResolvePath(path));
+    return h;
+  };
+  const Held before[] = {held(0), held(1)};
+  for (const Held &h : before) {
+    ASSERT_FALSE(h.codes.empty());
+    ASSERT_EQ(h.file.size(), h.codes.size() * sizeof(STKNAME));
+  }
+  platform::MessageBoxScript::QueueAnswer(IDNO);  // the default page's changes not kept
+  ASSERT_TRUE(Close());
+  DeleteFrame();
+
+  std::vector<sim::quote::WireStkName> whole[2];
+  peer.EditData([&](sim::quote::GeneratedQuoteData &d) {
+    for (int market : {0, 1}) {
+      whole[market] = d.names[market];
+      d.names[market].clear();
+    }
+  });
+  DebugTexts().clear();
+  SetDebugLogHook(KeepDebugText);
+  struct HookOffAtEnd {
+    ~HookOffAtEnd() { SetDebugLogHook(nullptr); }
+  } hookOff;
+  ASSERT_TRUE(StartShown());
+  for (int market : {0, 1}) {
+    SCOPED_TRACE(market);
+    const Held after = held(market);
+    EXPECT_EQ(after.codes, before[market].codes);
+    EXPECT_EQ(after.file, before[market].file) << "the name-table file was written";
+    const std::string said = "市场 " + std::to_string(market) + " 的名称表为空";
+    EXPECT_TRUE(std::any_of(DebugTexts().begin(), DebugTexts().end(),
+                            [&](const std::string &t) { return t.find(said) != std::string::npos; }))
+        << "not logged";
+  }
+  EXPECT_EQ(Members("登录空表"), block);
+  EXPECT_EQ(FileMembers("登录空表"), block);
+  peer.EditData([&](sim::quote::GeneratedQuoteData &d) {
+    for (int market : {0, 1}) d.names[market] = whole[market];
+  });
+  platform::MessageBoxScript::QueueAnswer(IDNO);
+  ASSERT_TRUE(Close());
+  DeleteFrame();
 }
 
 // A K-line chart of a contract of market 0 with overlays of contracts of markets 0 and 1;
