@@ -127,6 +127,11 @@ void TRealDataClnt::SetAdviceMerger(AdviceMerger merger) { g_adviceMerger = merg
 TRealDataClnt::RtMessageRequester TRealDataClnt::GetRtMessageRequester() { return g_rtMessages; }
 TRealDataClnt::AdviceMerger TRealDataClnt::GetAdviceMerger() { return g_adviceMerger; }
 
+void TRealDataClnt::RetakeDateFromSystemClock() {
+  TUtilData::UpdateDate();
+  MoveMarketClocks();
+}
+
 // ---------------------------------------------------------------------------------------
 // Connecting
 
@@ -176,6 +181,9 @@ int TRealDataClnt::ConnectAndLogin() {
   DebugLog("已连接 (ConnectAndLogin)");
   m_dwLastActivity = GetTickCount();
   ClientRights().SetConnected(kConnectionRealTimeLink, true);
+  // Midnight may have passed while the link was down, with no clock record: the clock comes
+  // from the system clock again until the server's next record.
+  RetakeDateFromSystemClock();
   return 1;
 }
 

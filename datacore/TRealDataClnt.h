@@ -168,6 +168,10 @@ class TRealDataClnt : public ESock, private IFramePartSink, private IFrameBodyDe
   static DWORD LastClockTick();
   // Forgets the clock records seen (a new run; tests).
   static void ResetClockState();
+  // Takes the program clock from the system clock again and moves every market's clock
+  // with it (after a connect: the link may have been down for long, across midnight, with
+  // no clock record; the server's next record puts its own minute and date back).
+  static void RetakeDateFromSystemClock();
   // The change ring and its next index.
   static _nrapp_pkg_ *ChangeRing();
   static int ChangeRingIndex();

@@ -15,6 +15,7 @@
 #include "platform/Gbk.h"
 #include "sim/MarketFixtures.h"
 #include "sim/quote/QuotePush.h"
+#include "sim/quote/QuoteRecords.h"
 #include "sim/quote/TestProxy.h"
 
 namespace {
@@ -379,13 +380,11 @@ TEST_F(RealTimeLinkTest, SecondsCountFromTheLastClockRecord) {
 // The machine's clock (the test clock, at UTC+8) `leadMinutes` ahead of a UTC date-time;
 // the tick count runs on.
 void MachineClockAt(PACKTIME utc, int leadMinutes) {
-  int64_t ms = 0;
-  ASSERT_TRUE(platform::UnixMillisFromSystemTime(
-      platform::MakeSystemTime(PackTimeYear(utc), PackTimeMonth(utc), PackTimeDay(utc), PackTimeHour(utc),
-                               PackTimeMinute(utc)),
-      &ms));
-  ms += static_cast<int64_t>(leadMinutes + 480) * 60000;
-  platform::UseTestClock(GetTickCount64() + 1000, platform::SystemTimeFromUnixMillis(ms), 480);
+  const PACKTIME local = sim::quote::AddMinutes(utc, leadMinutes + 480);
+  platform::UseTestClock(GetTickCount64() + 1000,
+                         platform::MakeSystemTime(PackTimeYear(local), PackTimeMonth(local), PackTimeDay(local),
+                                                  PackTimeHour(local), PackTimeMinute(local)),
+                         480);
 }
 
 int MinuteOfDay(PACKTIME t) { return static_cast<int>(PackTimeHour(t) * 60 + PackTimeMinute(t)); }
@@ -497,14 +496,15 @@ TEST_F(RealTimeLinkTest, PushedClockRecordsKeepTheServersDate) {
     MachineClockAt(c.steps.front().server, c.lead);
     TUtilData::UpdateDate();
     ASSERT_TRUE(Connect());
-    PACKTIME before = ProgramClock;
+    EXPECT_EQ(ProgramClock, sim::quote::AddMinutes(c.steps.front().server, c.lead));
     for (const Step &step : c.steps) {
       SCOPED_TRACE(MinuteOfDay(step.server));
       MachineClockAt(step.server, c.lead);
       if (step.reconnect) {
         link.reset();
         ASSERT_TRUE(Connect());
-        EXPECT_EQ(ProgramClock, before) << "the connect moved the clock";
+        // Until the server's next record the clock is the machine's, as at a start.
+        EXPECT_EQ(ProgramClock, sim::quote::AddMinutes(step.server, c.lead));
       }
       // Every record here moves the clock, which tells the frame.
       const size_t notices = HubCount(WM_FRAME_VIEWNOTIFY, kViewNotifyClock);
@@ -515,7 +515,6 @@ TEST_F(RealTimeLinkTest, PushedClockRecordsKeepTheServersDate) {
       EXPECT_EQ(ProgramClock, step.server);
       EXPECT_EQ(M(0)->clock, ShiftPackTimeHours(step.server, 11));  // market 0 runs 11 hours ahead
       EXPECT_EQ(M(2)->clock, ShiftPackTimeHours(step.server, 8));   // market 2 on Beijing time
-      before = ProgramClock;
     }
     link.reset();
   }
