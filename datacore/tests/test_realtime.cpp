@@ -520,6 +520,21 @@ TEST_F(RealTimeLinkTest, PushedClockRecordsKeepTheServersDate) {
   }
 }
 
+TEST_F(RealTimeLinkTest, ReconnectTakesTheDateFromTheSystemClock) {
+  const SYSTEMTIME local = platform::MakeSystemTime(2024, 5, 9, 9, 12);
+  platform::UseTestClock(1000, local, 480);  // 01:12 UTC
+  TRealDataClnt l;
+  SetProgramClock(PackTime(2024, 5, 7, 23, 58));
+  std::vector<BYTE> r = ClockRecordBytes(1438);
+  l.DispatchReal(PKG_RT_RECORDS, r.data(), kPushRecordSize);
+  TRealDataClnt::RetakeDateFromSystemClock();
+  EXPECT_EQ(ProgramClock, PackTime(2024, 5, 9, 1, 12));
+  EXPECT_EQ(M(0)->clock, PackTime(2024, 5, 9, 12, 12));
+  r = ClockRecordBytes(73);  // no second roll
+  l.DispatchReal(PKG_RT_RECORDS, r.data(), kPushRecordSize);
+  EXPECT_EQ(ProgramClock, PackTime(2024, 5, 9, 1, 13));
+}
+
 // ---- Other records ----
 
 int g_adviceCalls = 0;
