@@ -30,7 +30,6 @@ namespace {
 // ---- Program-wide state (outlives every link) ----
 int g_decodeMethod = 0;        // 0 unknown, 1 LZW, 2 zlib
 DWORD g_lastClockTick = 0;     // tick count of the last clock record that moved the clock
-bool g_lateEvening = false;    // a clock record after 23:00 was seen; the next lower minute is tomorrow
 _nrapp_pkg_ g_changeRing[kChangeRingSize];
 int g_changeIndex = 0;
 NEWSITEM g_newsFlash;
@@ -56,8 +55,22 @@ bool CodeEquals(const char *field, size_t width, const char *code) {
 
 HWND FrameWindow() { return ClientRights().FrameWindow(); }
 
-int MinuteOfProgramClock() {
-  return static_cast<int>(PackTimeHour(ProgramClock) * 60 + PackTimeMinute(ProgramClock));
+// A clock record's minute of the day (UTC) on its date: of the system's UTC date and the
+// days before and after it, the one that puts the minute nearest the system's UTC time.
+// The server's clock and the machine's may differ by minutes, and records may not come for
+// a while; the date then neither steps twice around midnight nor stays behind.
+PACKTIME ServerClockOnSystemDate(int minute) {
+  SYSTEMTIME utc;
+  GetSystemTime(&utc);
+  PACKTIME t = PackTime(utc.wYear, utc.wMonth, utc.wDay, static_cast<uint32_t>(minute / 60),
+                        static_cast<uint32_t>(minute % 60));
+  const int ahead = minute - (utc.wHour * 60 + utc.wMinute);
+  if (ahead > kClockDateReachMinutes) {
+    PackedDatePrevDay(t);
+  } else if (ahead < -kClockDateReachMinutes) {
+    PackedDateNextDay(t);
+  }
+  return t;
 }
 
 // The program clock has moved: the markets' clocks follow, and the request link's login
@@ -105,11 +118,7 @@ void SetRealTimeLink(TRealDataClnt *link) { g_realTimeLink = link; }
 int TRealDataClnt::DecodeMethod() { return g_decodeMethod; }
 void TRealDataClnt::SetDecodeMethod(int method) { g_decodeMethod = method; }
 DWORD TRealDataClnt::LastClockTick() { return g_lastClockTick; }
-bool TRealDataClnt::LateEvening() { return g_lateEvening; }
-void TRealDataClnt::ResetClockState() {
-  g_lastClockTick = 0;
-  g_lateEvening = false;
-}
+void TRealDataClnt::ResetClockState() { g_lastClockTick = 0; }
 _nrapp_pkg_ *TRealDataClnt::ChangeRing() { return g_changeRing; }
 int TRealDataClnt::ChangeRingIndex() { return g_changeIndex; }
 NEWSITEM *TRealDataClnt::NewsFlashItem() { return &g_newsFlash; }
@@ -120,7 +129,6 @@ TRealDataClnt::AdviceMerger TRealDataClnt::GetAdviceMerger() { return g_adviceMe
 
 void TRealDataClnt::RetakeDateFromSystemClock() {
   TUtilData::UpdateDate();
-  g_lateEvening = MinuteOfProgramClock() > kLateEveningMinute;
   MoveMarketClocks();
 }
 
@@ -173,8 +181,8 @@ int TRealDataClnt::ConnectAndLogin() {
   DebugLog("已连接 (ConnectAndLogin)");
   m_dwLastActivity = GetTickCount();
   ClientRights().SetConnected(kConnectionRealTimeLink, true);
-  // Midnight may have passed while the link was down, with no clock record to roll the
-  // date: the date comes from the system clock again.
+  // Midnight may have passed while the link was down, with no clock record: the clock comes
+  // from the system clock again until the server's next record.
   RetakeDateFromSystemClock();
   return 1;
 }
@@ -571,21 +579,11 @@ void TRealDataClnt::ApplyNewsFlash(const BYTE *record) {
 
 void TRealDataClnt::ApplyClock(int minute) {
   if (minute < 0 || minute >= kMinutesPerDay) return;  // not a minute of the day
-  const int previous = MinuteOfProgramClock();
-  if (g_lastClockTick != 0 && minute == previous) return;
+  const PACKTIME clock = ServerClockOnSystemDate(minute);
+  if (g_lastClockTick != 0 && clock == ProgramClock) return;
   const DWORD now = GetTickCount();
   g_lastClockTick = now != 0 ? now : 1;
-  if (minute > kLateEveningMinute) {
-    g_lateEvening = true;
-  } else if (g_lateEvening && minute < kDateRollBeforeMinute) {
-    // Past midnight: a minute of the early morning after a late evening, also when the
-    // records of 00:00 to 00:59 never came. A server clock stepped back in the evening
-    // (23:01, then 23:00) is not a new day.
-    PackedDateNextDay(ProgramClock);
-    g_lateEvening = false;
-  }
-  ProgramClock = PackTimeDate(ProgramClock) | (static_cast<PACKTIME>(minute / 60) << 6) |
-                 static_cast<PACKTIME>(minute % 60);
+  ProgramClock = clock;
   MoveMarketClocks();
   if (HWND frame = FrameWindow()) PostMessage(frame, WM_FRAME_VIEWNOTIFY, kViewNotifyClock, minute);
 }

@@ -52,10 +52,9 @@ constexpr int kLogoutNoticeSize = 148;
 constexpr int kMaxSubscription = 256;
 constexpr int kChangeRingSize = 2048;
 constexpr int kDefaultRealTimePort = 13153;
-// Minute of day above which a clock record marks the late evening: the next record of the
-// early morning (a minute below kDateRollBeforeMinute, noon) is the next day.
-constexpr int kLateEveningMinute = 1380;
-constexpr int kDateRollBeforeMinute = 720;
+// A clock record carries the server's minute of the day alone; its date is the one that puts
+// that minute nearest the system's UTC time, within this many minutes either way.
+constexpr int kClockDateReachMinutes = 720;
 // The slow-network message is asked for at most once in this many milliseconds.
 constexpr DWORD kSlowNetworkCheckMs = 2700000;
 
@@ -167,12 +166,11 @@ class TRealDataClnt : public ESock, private IFramePartSink, private IFrameBodyDe
   static void SetDecodeMethod(int method);
   // Tick count of the last clock record that moved the clock (0 = none yet).
   static DWORD LastClockTick();
-  static bool LateEvening();
-  // Forgets the clock records seen and the late-evening flag (a new run; tests).
+  // Forgets the clock records seen (a new run; tests).
   static void ResetClockState();
-  // Takes the date (and time) of the program clock from the system clock again and moves
-  // every market's clock with it (after a reconnect, when midnight may have passed while
-  // the link was down).
+  // Takes the program clock from the system clock again and moves every market's clock
+  // with it (after a connect: the link may have been down for long, across midnight, with
+  // no clock record; the server's next record puts its own minute and date back).
   static void RetakeDateFromSystemClock();
   // The change ring and its next index.
   static _nrapp_pkg_ *ChangeRing();

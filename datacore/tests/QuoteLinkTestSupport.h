@@ -90,6 +90,9 @@ struct RecordingDispatcher : IReplyDispatcher {
 
 class QuoteLinkTest : public DataTest {
  protected:
+  // The links' time-out: long enough for an answer on a loaded machine. A test of a server
+  // that never answers takes the short one, so that it waits no longer than it must.
+  static constexpr int kLinkTimeoutMs = 10000;
   static constexpr int kShortTimeoutMs = 300;
   static constexpr const char *kInfoHost = "127.0.0.2";
 
@@ -110,7 +113,7 @@ class QuoteLinkTest : public DataTest {
     ProgramIni("Address", "127.0.0.1");
     ProgramIni("Port", std::to_string(peer.Port(sim::quote::Role::Balancer)));
     ProgramIni("Port1", std::to_string(peer.Port(sim::quote::Role::Info)));
-    ProgramIni("NetTimeoutMs", std::to_string(kShortTimeoutMs));
+    ProgramIni("NetTimeoutMs", std::to_string(kLinkTimeoutMs));
     UserFile("Server", "UserName", "trader");
     ASSERT_TRUE(WriteSecretSetting(UserIni().c_str(), "Server", "Password", "secret1"));
   }
@@ -130,6 +133,10 @@ class QuoteLinkTest : public DataTest {
 
   static void ProgramIni(const char *key, const std::string &value) {
     WritePrivateProfileString("Server", key, value.c_str(), kProgramServerIni);
+  }
+  // The short time-out for a server that never answers, or the usual one.
+  static void TimeoutFor(bool silent) {
+    ProgramIni("NetTimeoutMs", std::to_string(silent ? kShortTimeoutMs : kLinkTimeoutMs));
   }
   static std::string UserIni() {
     char path[MAX_PATH];

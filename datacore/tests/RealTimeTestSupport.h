@@ -142,9 +142,12 @@ class RealTimeTest : public MarketTest {
     const int newest = before.empty() ? 0 : before.back();
     link = std::make_unique<TRealDataClnt>();
     if (!link->ConnectAndLogin()) return false;
-    // The clock of the market store stays where the test put it.
-    SetProgramClock(PackTime(2024, 5, 7, 2, 0));
-    for (int m = 0; m < TDataIO::marketCount; ++m) TDataIO::markets[m]->SetClock(ProgramClock);
+    // The connect took the clock from the machine's: under the real clock the clock of the
+    // market store goes back where the test put it.
+    if (!platform::IsTestClock()) {
+      SetProgramClock(PackTime(2024, 5, 7, 2, 0));
+      for (int m = 0; m < TDataIO::marketCount; ++m) TDataIO::markets[m]->SetClock(ProgramClock);
+    }
     return peer.WaitFor([&] {
       const std::vector<int> ids = peer.PushConnectionIds();
       return !ids.empty() && ids.back() > newest;

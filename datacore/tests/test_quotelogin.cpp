@@ -225,6 +225,7 @@ TEST_F(RequestLinkTest, UnreachableServersAndSilentOnesEndWithTheirResults) {
     peer.SetInfoAddress(kInfoHost);
   }
   // A server that accepts and never answers ends in the time-out, not in a hang.
+  TimeoutFor(true);
   for (Role silent : {Role::Balancer, Role::Info}) {
     peer.SetSilent(silent, true);
     TNormalClnt link;

@@ -200,6 +200,7 @@ TEST_F(ProxyPathTest, RefusalsGiveTheirResultsAndTexts) {
     StartProxy(c.behaviour);
     UseProxy(KindOf(c.behaviour.kind), proxy().Port(), c.credentials);
     ProgramIni("Address", c.address ? c.address : kInfoHost);
+    TimeoutFor(c.behaviour.silent);
     std::string text;
     EXPECT_EQ(ConnectOnce(&text), c.result) << c.name;
     if (c.text) {
@@ -315,6 +316,7 @@ TEST_F(RelayPathTest, RelayAnswersOtherThanHttp10With200AreRefused) {
   cases.push_back({"silent", silent, kConnectFailed, "接收数据超时，无法通过绿色通道中转。"});
   for (const Case &c : cases) {
     peer.SetRelayBehaviour(c.behaviour);
+    TimeoutFor(c.behaviour.silent);
     TNormalClnt link;
     EXPECT_EQ(link.Connect(nullptr, 0), c.result) << c.name;
     EXPECT_STREQ(link.MessageText(), c.text) << c.name;

@@ -15,6 +15,7 @@
 #include "platform/Gbk.h"
 #include "sim/MarketFixtures.h"
 #include "sim/quote/QuotePush.h"
+#include "sim/quote/QuoteRecords.h"
 #include "sim/quote/TestProxy.h"
 
 namespace {
@@ -376,69 +377,146 @@ TEST_F(RealTimeLinkTest, SecondsCountFromTheLastClockRecord) {
 
 // ---- Clock ----
 
+// The machine's clock (the test clock, at UTC+8) `leadMinutes` ahead of a UTC date-time;
+// the tick count runs on.
+void MachineClockAt(PACKTIME utc, int leadMinutes) {
+  const PACKTIME local = sim::quote::AddMinutes(utc, leadMinutes + 480);
+  platform::UseTestClock(GetTickCount64() + 1000,
+                         platform::MakeSystemTime(PackTimeYear(local), PackTimeMonth(local), PackTimeDay(local),
+                                                  PackTimeHour(local), PackTimeMinute(local)),
+                         480);
+}
+
+int MinuteOfDay(PACKTIME t) { return static_cast<int>(PackTimeHour(t) * 60 + PackTimeMinute(t)); }
+
 TEST_F(RealTimeLinkTest, ClockRecordsMoveTheClocksAndRollTheDate) {
   TRealDataClnt l;
-  auto clock = [&](int minute) {
-    std::vector<BYTE> r = ClockRecordBytes(minute);
+  // A clock record of the server's time `utc`, taken while the machine's clock is on it.
+  auto clock = [&](PACKTIME utc) {
+    MachineClockAt(utc, 0);
+    std::vector<BYTE> r = ClockRecordBytes(MinuteOfDay(utc));
     l.DispatchReal(PKG_RT_RECORDS, r.data(), kPushRecordSize);
   };
   SetProgramClock(PackTime(2024, 5, 7, 23, 50));
-  clock(1435);
+  clock(PackTime(2024, 5, 7, 23, 55));
   EXPECT_EQ(ProgramClock, PackTime(2024, 5, 7, 23, 55));
   EXPECT_EQ(M(0)->clock, PackTime(2024, 5, 8, 10, 55));  // +11 hours
   EXPECT_EQ(M(2)->clock, PackTime(2024, 5, 8, 7, 55));   // +8 hours
   EXPECT_EQ(M(0)->minuteOfDay, 10 * 60 + 55);
-  EXPECT_TRUE(TRealDataClnt::LateEvening());
-  clock(5);
+  clock(PackTime(2024, 5, 8, 0, 5));
   EXPECT_EQ(ProgramClock, PackTime(2024, 5, 8, 0, 5));
-  EXPECT_FALSE(TRealDataClnt::LateEvening());
+  EXPECT_EQ(M(2)->clock, PackTime(2024, 5, 8, 8, 5));
   ASSERT_EQ(HubCount(WM_FRAME_VIEWNOTIFY, kViewNotifyClock), 0u);  // posted, not yet delivered
   platform::PumpUntilIdle();
   EXPECT_EQ(HubCount(WM_FRAME_VIEWNOTIFY, kViewNotifyClock), 2u);
   // The same minute again posts nothing.
-  clock(5);
+  clock(PackTime(2024, 5, 8, 0, 5));
   platform::PumpUntilIdle();
   EXPECT_EQ(HubCount(WM_FRAME_VIEWNOTIFY, kViewNotifyClock), 2u);
   // Across a gap: no record between 00:00 and 00:59 (the link was down), the date still rolls.
-  clock(1390);
-  clock(1439);
-  clock(70);
+  clock(PackTime(2024, 5, 8, 23, 10));
+  clock(PackTime(2024, 5, 8, 23, 59));
+  clock(PackTime(2024, 5, 9, 1, 10));
   EXPECT_EQ(ProgramClock, PackTime(2024, 5, 9, 1, 10));
-  clock(800);  // daytime: no roll
+  clock(PackTime(2024, 5, 9, 13, 20));  // daytime: no roll
   EXPECT_EQ(ProgramClock, PackTime(2024, 5, 9, 13, 20));
   // A minute beyond the day is not a clock.
-  clock(1440);
+  std::vector<BYTE> beyond = ClockRecordBytes(1440);
+  l.DispatchReal(PKG_RT_RECORDS, beyond.data(), kPushRecordSize);
   EXPECT_EQ(ProgramClock, PackTime(2024, 5, 9, 13, 20));
 }
 
-// Clock records as the server pushes them: the date steps only into the early morning.
-TEST_F(RealTimeLinkTest, PushedClockRecordsRollTheDateOnlyPastMidnight) {
+// Clock records as the server pushes them, with the machine's clock minutes away from the
+// server's: the program starts (its clock from the machine's), the link connects, the
+// server's minutes come, the link may drop and connect again. After each record the
+// program clock is the server's time on the server's own date, and every market's clock
+// follows: the date steps once at 00:00 UTC (08:00 Beijing), never twice, never late.
+TEST_F(RealTimeLinkTest, PushedClockRecordsKeepTheServersDate) {
   StartPeer();
-  ASSERT_TRUE(Connect());
+  struct Step {
+    PACKTIME server;         // the server's UTC time, whose minute it pushes
+    bool reconnect = false;  // the link drops and connects again just before it
+  };
   struct Case {
     const char *name;
-    std::vector<uint16_t> minutes;  // UTC minutes of the day, in the order pushed
-    PACKTIME want;                  // the program clock after the last one
+    int lead;  // minutes the machine's clock is ahead of the server's (negative: behind)
+    std::vector<Step> steps;
   };
   const Case cases[] = {
-      {"the server's clock stepped back at 23:01", {1381, 1380}, PackTime(2024, 5, 7, 23, 0)},
-      {"stepped back twice in the evening", {1385, 1381, 1383}, PackTime(2024, 5, 7, 23, 3)},
-      {"23:59 then midnight", {1439, 0}, PackTime(2024, 5, 8, 0, 0)},
-      {"23:59 then 01:00 (the 00:xx records never came)", {1439, 60}, PackTime(2024, 5, 8, 1, 0)},
+      {"the server 3 minutes behind across 00:00 UTC",
+       3,
+       {{PackTime(2024, 5, 7, 23, 56)},
+        {PackTime(2024, 5, 7, 23, 57)},
+        {PackTime(2024, 5, 7, 23, 58)},
+        {PackTime(2024, 5, 7, 23, 59)},
+        {PackTime(2024, 5, 8, 0, 0)},
+        {PackTime(2024, 5, 8, 0, 1)},
+        {PackTime(2024, 5, 8, 0, 2)},
+        {PackTime(2024, 5, 8, 0, 3)}}},
+      {"a start at 08:01 Beijing on the machine, 07:58 on the server",
+       3,
+       {{PackTime(2024, 5, 7, 23, 58)}, {PackTime(2024, 5, 7, 23, 59)}, {PackTime(2024, 5, 8, 0, 0)},
+        {PackTime(2024, 5, 8, 0, 1)}}},
+      {"a reconnect at 08:02 Beijing on the machine, 07:58 on the server",
+       4,
+       {{PackTime(2024, 5, 7, 23, 50)},
+        {PackTime(2024, 5, 7, 23, 51)},
+        {PackTime(2024, 5, 7, 23, 58), true},
+        {PackTime(2024, 5, 7, 23, 59)},
+        {PackTime(2024, 5, 8, 0, 0)},
+        {PackTime(2024, 5, 8, 0, 1)}}},
+      {"the server 3 minutes ahead across 00:00 UTC",
+       -3,
+       {{PackTime(2024, 5, 7, 23, 58)}, {PackTime(2024, 5, 7, 23, 59)}, {PackTime(2024, 5, 8, 0, 0)},
+        {PackTime(2024, 5, 8, 0, 1)}, {PackTime(2024, 5, 8, 0, 2)}, {PackTime(2024, 5, 8, 0, 3)}}},
+      {"no records of 07:00 to 08:00 Beijing",
+       2,
+       {{PackTime(2024, 5, 7, 22, 58)}, {PackTime(2024, 5, 7, 22, 59)}, {PackTime(2024, 5, 8, 0, 0)},
+        {PackTime(2024, 5, 8, 0, 1)}}},
+      {"no records of 00:00 to 00:59 UTC",
+       0,
+       {{PackTime(2024, 5, 7, 23, 59)}, {PackTime(2024, 5, 8, 1, 0)}}},
+      {"the server's clock stepped back at 23:01",
+       0,
+       {{PackTime(2024, 5, 7, 23, 1)}, {PackTime(2024, 5, 7, 23, 0)}}},
+      {"stepped back twice in the evening",
+       0,
+       {{PackTime(2024, 5, 7, 23, 5)}, {PackTime(2024, 5, 7, 23, 1)}, {PackTime(2024, 5, 7, 23, 3)}}},
+      {"the link down from 22:00 to 01:00",
+       1,
+       {{PackTime(2024, 5, 7, 22, 0)}, {PackTime(2024, 5, 8, 1, 0), true}, {PackTime(2024, 5, 8, 1, 1)}}},
+      {"the link down for a day and more",
+       5,
+       {{PackTime(2024, 5, 7, 23, 58)}, {PackTime(2024, 5, 9, 1, 12), true}, {PackTime(2024, 5, 9, 1, 13)}}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
+    // The program starts: its clock is the machine's.
     TRealDataClnt::ResetClockState();
-    SetProgramClock(PackTime(2024, 5, 7, 22, 0));
-    for (uint16_t minute : c.minutes) {
-      ASSERT_EQ(peer.PushClock(minute), 1);
-      ASSERT_TRUE(Until([&] { return static_cast<int>(PackTimeHour(ProgramClock) * 60 + PackTimeMinute(ProgramClock)) == minute; }));
+    MachineClockAt(c.steps.front().server, c.lead);
+    TUtilData::UpdateDate();
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(ProgramClock, sim::quote::AddMinutes(c.steps.front().server, c.lead));
+    for (const Step &step : c.steps) {
+      SCOPED_TRACE(MinuteOfDay(step.server));
+      MachineClockAt(step.server, c.lead);
+      if (step.reconnect) {
+        link.reset();
+        ASSERT_TRUE(Connect());
+        // Until the server's next record the clock is the machine's, as at a start.
+        EXPECT_EQ(ProgramClock, sim::quote::AddMinutes(step.server, c.lead));
+      }
+      // Every record here moves the clock, which tells the frame.
+      const size_t notices = HubCount(WM_FRAME_VIEWNOTIFY, kViewNotifyClock);
+      const std::vector<int> ids = peer.PushConnectionIds();
+      ASSERT_FALSE(ids.empty());
+      ASSERT_EQ(peer.PushClock(static_cast<uint16_t>(MinuteOfDay(step.server)), PushEncoding::Plain, ids.back()), 1);
+      ASSERT_TRUE(Until([&] { return HubCount(WM_FRAME_VIEWNOTIFY, kViewNotifyClock) > notices; }));
+      EXPECT_EQ(ProgramClock, step.server);
+      EXPECT_EQ(M(0)->clock, ShiftPackTimeHours(step.server, 11));  // market 0 runs 11 hours ahead
+      EXPECT_EQ(M(2)->clock, ShiftPackTimeHours(step.server, 8));   // market 2 on Beijing time
     }
-    EXPECT_EQ(ProgramClock, c.want);
-    // Every market's clock follows: market 0 runs 11 hours ahead.
-    PACKTIME market0 = c.want;
-    market0 = ShiftPackTimeHours(market0, 11);
-    EXPECT_EQ(M(0)->clock, market0);
+    link.reset();
   }
 }
 
@@ -449,10 +527,8 @@ TEST_F(RealTimeLinkTest, ReconnectTakesTheDateFromTheSystemClock) {
   SetProgramClock(PackTime(2024, 5, 7, 23, 58));
   std::vector<BYTE> r = ClockRecordBytes(1438);
   l.DispatchReal(PKG_RT_RECORDS, r.data(), kPushRecordSize);
-  ASSERT_TRUE(TRealDataClnt::LateEvening());
   TRealDataClnt::RetakeDateFromSystemClock();
   EXPECT_EQ(ProgramClock, PackTime(2024, 5, 9, 1, 12));
-  EXPECT_FALSE(TRealDataClnt::LateEvening());
   EXPECT_EQ(M(0)->clock, PackTime(2024, 5, 9, 12, 12));
   r = ClockRecordBytes(73);  // no second roll
   l.DispatchReal(PKG_RT_RECORDS, r.data(), kPushRecordSize);

@@ -203,9 +203,8 @@ TEST_F(ConditionPageTest, PlacingFindsItsContractAgainAfterItsBox) {
     std::rotate(entries.begin(), entries.begin() + 1, entries.end());
     auto *block = new CContractInfo[entries.size()];
     std::copy(entries.begin(), entries.end(), block);
-    const CContractInfo *old = TradableContracts().items;
     TradableContracts().Take(block, static_cast<int>(entries.size()));
-    ASSERT_NE(TradableContracts().items, old);
+    ASSERT_EQ(TradableContracts().items, block);
   };
   STKPTR stk = FindTradableContract(contract_.c_str())->stk;
   struct Case {

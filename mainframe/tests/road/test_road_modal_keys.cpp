@@ -4,6 +4,7 @@
 // Enter and Alt+F4 act on the dialog. Once it is closed the keys work again. Nothing that
 // arrives meanwhile (a posted page command, a frame command) frees the view whose dialog
 // is open.
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -374,7 +375,14 @@ TEST_F(RoadModalKeys, RoadTheChartIsReloadedOnlyAfterItsLineDialogCloses) {
   driver.Click(chart, InMainPane(0.5));
   driver.Pump();
   ASSERT_EQ(chart->DrawnLines.LineCount, 1u);
-  TLine *const line = chart->DrawnLines.Lines[0];
+  // The line as the trader drew it, and the chart's loads of its lines so far.
+  const DrawnLineRecord drawn = chart->LineIdentity(*chart->DrawnLines.Lines[0]);
+  const uint32_t loads = chart->LineLoads;
+  auto sameLine = [&] {
+    if (chart->DrawnLines.LineCount == 0) return false;
+    const DrawnLineRecord now = chart->LineIdentity(*chart->DrawnLines.Lines[0]);
+    return std::memcmp(&now, &drawn, sizeof drawn) == 0;
+  };
   auto nameTable = [&] {
     TMarketData *m1 = TDataIO::Market(1);
     m1->quotes[0].last = 777;
@@ -412,7 +420,8 @@ TEST_F(RoadModalKeys, RoadTheChartIsReloadedOnlyAfterItsLineDialogCloses) {
       if (HasFatalFailure()) break;
       Run(1000);
       EXPECT_EQ(chart->DrawnLines.LineCount, 1u);
-      EXPECT_EQ(chart->DrawnLines.Lines[0], line) << "the chart's lines were made anew under its dialog";
+      EXPECT_EQ(chart->LineLoads, loads) << "the chart's lines were made anew under its dialog";
+      EXPECT_TRUE(sameLine());
     }
     driver.PressKey("Esc");
     if (dialog->ModalResult() == mrNone) dialog->SetModalResult(mrCancel);
@@ -423,7 +432,8 @@ TEST_F(RoadModalKeys, RoadTheChartIsReloadedOnlyAfterItsLineDialogCloses) {
   Run(2000);
   // Reloaded once the dialog was closed: the line read again from the file.
   ASSERT_EQ(chart->DrawnLines.LineCount, 1u);
-  EXPECT_NE(chart->DrawnLines.Lines[0], line);
+  EXPECT_GT(chart->LineLoads, loads);
+  EXPECT_TRUE(sameLine());
 }
 
 // The instrument chooser of "商品叠加" (Ctrl+O on the technical chart) is modal too: the
