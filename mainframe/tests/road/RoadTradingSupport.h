@@ -175,6 +175,18 @@ class RoadTradingViews : public RoadTradingTest {
   // then holds that one entry.
   void SetStopThroughDialog(TTradePanel *panel, const std::string &code, double stop, int lots,
                             const std::function<void(TSetStopOrderDlg *)> &beforeClose = {}) {
+    ASSERT_NO_FATAL_FAILURE(WithStopDialog(panel, code, [&](TSetStopOrderDlg *dialog) {
+      dialog->XPPriceEdit1->SetText(PriceText(code, stop));
+      dialog->XPEdit1->SetText(std::to_string(lots));
+      driver.Click(dialog->XPButton3);
+      if (beforeClose) beforeClose(dialog);
+    }));
+    ASSERT_EQ(CountStopEntries(PositionList().GetItems()[Position(code, '2')]), 1);
+  }
+  // The stop-loss/take-profit dialog of the contract's long position, opened from the
+  // positions page (the row clicked, "止损止盈"): `inside` runs with the dialog up, then
+  // "关闭".
+  void WithStopDialog(TTradePanel *panel, const std::string &code, const std::function<void(TSetStopOrderDlg *)> &inside) {
     ASSERT_TRUE(Navigate(panel, "持仓"));
     Run(1000);
     // The page lists the position once the broker's answers are in: a refresh before empties
@@ -193,15 +205,11 @@ class RoadTradingViews : public RoadTradingTest {
       auto *dialog = dynamic_cast<TSetStopOrderDlg *>(driver.ActiveForm());
       ASSERT_NE(dialog, nullptr);
       shown = true;
-      dialog->XPPriceEdit1->SetText(PriceText(code, stop));
-      dialog->XPEdit1->SetText(std::to_string(lots));
-      driver.Click(dialog->XPButton3);
-      if (beforeClose) beforeClose(dialog);
+      inside(dialog);
       driver.Click(dialog->XPButton2);
     });
     driver.Click(panel->Positions()->XPButton31);
     ASSERT_TRUE(shown);
-    ASSERT_EQ(CountStopEntries(PositionList().GetItems()[Position(code, '2')]), 1);
   }
 
   // Chooses the panel's navigation entry with that caption, as a click on the tree does.
