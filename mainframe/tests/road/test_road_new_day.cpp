@@ -30,13 +30,6 @@ constexpr const char *kNewDay = "20240508";  // the Wednesday after the world's 
 
 class RoadNewDay : public RoadTradingViews {
  protected:
-  // Contracts with a long position at the broker, one each.
-  std::vector<std::string> HeldLongs() const {
-    std::vector<std::string> codes;
-    for (const auto &p : account.positions)
-      if (p.longVolume > 0 && (codes.empty() || codes.back() != p.contract)) codes.push_back(p.contract);
-    return codes;
-  }
   // Contracts without a position, an order or a trade.
   std::vector<std::string> FreshContracts() const {
     std::vector<std::string> codes;
@@ -78,21 +71,8 @@ class RoadNewDay : public RoadTradingViews {
     ASSERT_TRUE(Navigate(panel, "条件单"));
     TConditionOrderPage *page = panel->ConditionPage();
     ASSERT_NE(page, nullptr);
-    if (page->XPTabControl4->TabIndex() != 0) {
-      const RECT tab = page->XPTabControl4->TabRect(0);
-      driver.Click(page->XPTabControl4, POINT{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2});
-    }
-    ASSERT_EQ(page->XPTabControl4->TabIndex(), 0);
-    page->ResetForm();
-    driver.Click(page->XPComboBox6);
-    page->XPComboBox6->SetText("");
-    driver.TypeText(code);
-    page->XPComboBox3->SetItemIndex(0);  // 买入
-    page->XPComboBox3Change(nullptr);
-    page->ComboBox3->SetItemIndex(0);  // 开仓
-    page->ComboBox3Change(nullptr);
+    ASSERT_NO_FATAL_FAILURE(FillBuyAbove(page, code, PriceText(code, trigger)));
     page->XPEdit15->SetText("1");
-    page->XPPriceEdit1->SetText(PriceText(code, trigger));
     page->XPComboBox7->SetItemIndex(day ? 1 : 0);
     if (stop > 0) page->XPPriceEdit3->SetText(PriceText(code, stop));
     if (page->XPCheckBox8->Checked()) driver.Click(page->XPCheckBox8);
@@ -402,12 +382,7 @@ TEST_F(RoadNewDay, RoadAReLoginThatBringsBackASetAsideOrderWaitsOnTheOrderCheck)
     }
   });
   ASSERT_EQ(listed.code, code);
-  platform::MessageBoxScript::Clear();
-  platform::MessageBoxScript::QueueAnswer(IDYES);
-  ASSERT_TRUE(Navigate(panel, "关闭交易"));
-  Run(1000);
-  ASSERT_EQ(panel->PageId(), 0);
-  ASSERT_TRUE(LogInToTrading(panel));
+  ASSERT_TRUE(LogInToTradingAgain(panel));
   EXPECT_TRUE(ConditionContracts().empty());
 
   // The new day lists it again.
