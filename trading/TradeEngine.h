@@ -164,7 +164,8 @@ class TTradingEngine : public ITradingEngine {
   void OnInsertError(Event &e);
   void OnCancelResult(Event &e);
   void OnSeatState(LPARAM value);
-  // The new trading day: the session logged in again once no modal loop runs.
+  // The new trading day: the session logged in again once no modal loop runs and no
+  // order-script step is out.
   void NewTradingDay();
   // The re-login, once no modal loop runs; it waits further while order-script steps are
   // out (TradingTick asks again when the queue is empty).
@@ -250,7 +251,8 @@ class TTradingEngine : public ITradingEngine {
   unsigned reloginSession_ = 0;
   unsigned sessionSerial_ = 0;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-  // The old day and the moment of the announcement, for the investor who had it.
+  // The old day and the moment of the announcement, for the investor who had it (kept in
+  // his Consign.ini too, until a login for a later day has read his lists).
   DayCarry dayCarry_;
   std::string dayCarryAccount_;
 };
