@@ -1300,7 +1300,7 @@ int CDataAgent::FollowNameTable(int market, std::vector<HWND> *windows) {
     if (m->FollowReplacedTable(&stk)) {
       a->stk = stk;
     } else {
-      a->stk = STKPTR(0, 0, 0);
+      a->stk = STKPTR::Empty();
       ++left;
     }
   }

@@ -119,8 +119,8 @@ struct CDataAgent {
   // The market's name table was replaced (TMarketData::ReplaceNameTable): every agent of
   // the market takes its instrument's index in the new table, so that each series still
   // belongs to the instrument its windows show. An agent whose instrument the new table
-  // no longer lists serves the no-instrument handle {0, 0, 0} from then on, as the views
-  // that showed it do. Nothing is reloaded here; the number of agents that took that
+  // no longer lists takes the empty handle, as the views that showed it do: reloaded, it
+  // holds no records. Nothing is reloaded here; the number of agents that took that
   // handle. `windows` (may be null) gets the windows of the market's series, each once.
   static int FollowNameTable(int market, std::vector<HWND> *windows = nullptr);
   // The kind and period of a chart period code (n for the codes of any minutes or days).

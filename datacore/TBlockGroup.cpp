@@ -12,6 +12,7 @@
 #include "datacore/TUtilData.h"
 #include "elib/EMem.h"
 #include "elib/FileReplace.h"
+#include "elib/StoreFileRead.h"
 #include "platform/Files.h"
 #include "platform/Gbk.h"
 #include "platform/MessageBox.h"
@@ -20,6 +21,7 @@
 const char *const kPresetBlockFile = "..\\cfg\\blocks.ini";
 const char *const kUserBlockFileName = "blocks.ini";
 const char *const kBlockSaveFailedText = "无法保存板块文件blocks.ini，本次的修改没有存入文件。  ";
+const char *const kBlockUnreadableText = "无法读取板块文件%s，其中的板块未能读入；在能读取之前不会改写该文件。  ";
 
 int TBlockGroup::groupCount = 0;
 BLOCKGROUP TBlockGroup::groups[kMaxBlockGroups] = {};
@@ -393,7 +395,8 @@ int TBlockGroup::SaveUserBlocks() {
     return 1;
   }
   userBlocksUnsaved_ = true;
-  if (!saveFailureShown_) {
+  // A file that could not be read is not written; its load said so.
+  if (!saveFailureShown_ && !StoreFileHeld(g->path)) {
     saveFailureShown_ = true;
     MessageBox(DataMessageOwner(), kBlockSaveFailedText, "警告", MB_OK | MB_ICONWARNING | MB_TOPMOST);
   }
@@ -410,7 +413,18 @@ int TBlockGroup::SaveUnsavedUserBlocks() { return !userBlocksUnsaved_ || SaveUse
 int TBlockGroup::ParseBlockFile(BLOCKGROUP *group, int kind) {
   if (group == nullptr || group->path[0] == '\0') return 0;
   const char *path = group->path;
-  if (GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES) return 0;
+  // A file that is there but cannot be read makes no block, and no save replaces it (it
+  // cannot be kept aside): said once.
+  std::string content;
+  bool newlyHeld = false;
+  if (ReadStoreFile(path, &content, &newlyHeld) != StoreFileRead::Read) {
+    if (newlyHeld) {
+      char text[512];
+      std::snprintf(text, sizeof text, kBlockUnreadableText, path);
+      MessageBox(DataMessageOwner(), text, "警告", MB_OK | MB_ICONWARNING | MB_TOPMOST);
+    }
+    return 0;
+  }
   const bool current = GetPrivateProfileInt(kFileInfoSection, "Version", 0, path) != 0;
   const std::vector<std::string> sections =
       ReadList([path](char *buffer, DWORD size) { return GetPrivateProfileSectionNames(buffer, size, path); });
@@ -436,7 +450,7 @@ int TBlockGroup::ParseBlockFile(BLOCKGROUP *group, int kind) {
 }
 
 int TBlockGroup::SaveBlockFile(const BLOCKGROUP *group) {
-  if (group == nullptr || group->path[0] == '\0') return 0;
+  if (group == nullptr || group->path[0] == '\0' || StoreFileHeld(group->path)) return 0;
   std::string text = "[FileInfo]\r\nVersion=1\r\n";
   char line[96];
   for (int i = 0; i < group->blockCount; ++i) {

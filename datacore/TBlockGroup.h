@@ -159,7 +159,8 @@ class TBlockGroup {
   // Rewrites the user group's file. 1, or 0 when there is no user group or the file could
   // not be written (the old file is then left as it was). A failed write is remembered
   // until a save succeeds (Load and SaveUnsavedUserBlocks write again) and said once per
-  // run in the box kBlockSaveFailedText (title "警告").
+  // run in the box kBlockSaveFailedText (title "警告"); a file its load could not read is
+  // not written and stays unsaved the same way, without that box.
   static int SaveUserBlocks();
   // Writes the user blocks again when their last save failed (the program's close). 1 when
   // nothing is left unsaved.
@@ -169,13 +170,15 @@ class TBlockGroup {
 
   // Reads the group's block file and makes a block of `kind` per section (see the .cpp for
   // the two file versions); an old-version file is rewritten in the current version
-  // afterwards. The number of blocks made.
+  // afterwards. A file that is there but cannot be read makes no block and is held: no
+  // save replaces it until a load reads it (said once, kBlockUnreadableText). The number
+  // of blocks made.
   static int ParseBlockFile(BLOCKGROUP *group, int kind);
   // Writes the group's blocks to its file in the current version: [FileInfo] Version=1,
   // then per block a section of its name with keys "I1", "I2", ... = "<short name> <code>"
   // for the members that still resolve. The whole file goes to a temporary file in the
   // same folder first and is renamed over the old one, so a failure leaves the old file.
-  // 1, or 0 on failure.
+  // 1, or 0 on failure or when the file is held.
   static int SaveBlockFile(const BLOCKGROUP *group);
 
  private:
@@ -189,6 +192,8 @@ class TBlockGroup {
 
 // Said once per run when the user blocks cannot be written.
 extern const char *const kBlockSaveFailedText;  // "无法保存板块文件blocks.ini，本次的修改没有存入文件。  "
+// Said (title "警告") when a load finds a block file there but unreadable; %s: its path.
+extern const char *const kBlockUnreadableText;
 
 // A block held across a wait (a dialog, a question, a popup menu) or kept by a view: its
 // number with the name and kind it had then. A new name table rebuilds the block store

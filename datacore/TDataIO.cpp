@@ -300,8 +300,9 @@ int TDataIO::Init(int rebuild, HWND progress) {
       MessageBox(DataMessageOwner(), "内存不足，初始化失败。  ", "错误", MB_OK | MB_ICONERROR | MB_TOPMOST);
       return 0;
     }
-    Notify(progress, WM_DATAIO_PROGRESS, static_cast<WPARAM>(marketCount), static_cast<LPARAM>(i));
+    // In its slot first: the progress line names the market.
     markets[i] = m;
+    Notify(progress, WM_DATAIO_PROGRESS, static_cast<WPARAM>(marketCount), static_cast<LPARAM>(i));
     if (!m->Load(1)) {
       Notify(progress, WM_DATAIO_FAILED);
       return 0;

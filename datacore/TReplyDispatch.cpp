@@ -260,6 +260,15 @@ bool TReplyDispatch::NameTable(const Part &p) {
     incomingNames_.push_back(e);
   }
   if (!p.Last()) return true;
+  if (incomingNames_.empty()) {
+    // A table without an entry (a server not ready, a fault) would take every instrument of
+    // the market from the blocks, the alerts and the views: the table held and its file stay.
+    incomingMarket_ = -1;
+    char line[96];
+    std::snprintf(line, sizeof line, "市场 %d 的名称表为空，保留原名称表 (DispatchInfo)", marketNo);
+    DebugLog(line);
+    return true;
+  }
   // Each entry's own index and market number (never the values of the wire), codes and
   // names without trailing blanks.
   m->ReplaceNameTable(incomingNames_.data(), static_cast<int>(incomingNames_.size()));

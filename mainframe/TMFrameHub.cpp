@@ -456,8 +456,8 @@ void TMFrame::OnNameTableReply(int marketNo) {
   // since). Whatever holds instruments of the market by their index follows them into the
   // new table at once, found by the codes they had, so that no save, push or command meets
   // an index of the old table: the block store's members, every view's instrument (one the
-  // new table no longer lists becomes the no-instrument handle, as in a page whose
-  // instrument no longer resolves) with its history, view data and what its kind holds,
+  // new table no longer lists becomes the empty handle, and the view shows no instrument)
+  // with its history, view data and what its kind holds,
   // the instrument lists the views page through, the information-mine window and the open
   // instrument chooser, and the price series. Then the quote records and day
   // data of the old order go, the status bar's index instruments are looked up again and
@@ -477,7 +477,7 @@ void TMFrame::OnNameTableReply(int marketNo) {
   }
   FindIndexInstruments();
   for (int c = 0; c < market->CategoryCount(); ++c) CDataAgent::ReloadMarket(marketNo, c);
-  if (seriesLeft) CDataAgent::ReloadInstrument(NoInstrument());
+  if (seriesLeft) CDataAgent::ReloadInstrument(STKPTR::Empty());
   // The trading engine's contracts, positions and condition orders, whose stops and
   // conditions are tested on every quote, follow at once too.
   if (tradingEngine_) tradingEngine_->FollowNameTable(marketNo);

@@ -24,12 +24,12 @@ void SetOrderContract(IMainFrame *frame, const STKPTR &stk) {
   if (frame && frame->TradingPanel()) frame->TradingPanel()->SetOrderContract(stk);
 }
 
-// The instrument into the market's new table; the no-instrument handle when it left.
-// False then.
+// The instrument into the market's new table; the empty handle when it left (the view
+// shows no instrument rather than the one that now stands at its old place). False then.
 bool FollowOrDrop(const TMarketData &market, STKPTR &stk) {
   if (stk.IsEmpty() || stk.market != market.marketNo) return true;
   if (market.FollowReplacedTable(&stk)) return true;
-  stk = NoInstrument();
+  stk = STKPTR::Empty();
   return false;
 }
 

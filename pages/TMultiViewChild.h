@@ -116,10 +116,10 @@ class TMultiViewChild : public IView, public IViewCommands, public TForm {
   // The market's name table was replaced (TMarketData::ReplaceNameTable), a moment ago: the
   // view's instrument, the instruments of its attribute history and the overlaid
   // instruments of its view data take their indexes in the new table, found by the codes
-  // they had. An instrument the new table no longer lists becomes the no-instrument
-  // handle (an overlaid one leaves the list), as in a page whose instruments no longer
-  // resolve. A kind that holds instruments of its own follows them in its override, after
-  // the base. False when the view's own instrument left the table.
+  // they had. An instrument the new table no longer lists becomes the empty handle (an
+  // overlaid one leaves the list): the view shows no instrument. A kind that holds
+  // instruments of its own follows them in its override, after the base. False when the
+  // view's own instrument left the table.
   virtual bool FollowNameTable(const TMarketData &market);
 
   // ---- What the page asks of some kinds (nothing here) ----

@@ -254,9 +254,10 @@ struct X11Screen::Impl {
 
   // Atoms.
   Atom wmProtocols, wmDeleteWindow, netWmName, utf8String, netWmIcon, netWmPid, netWmWindowType, typeNormal,
-      typeDialog, typeUtility, typePopupMenu, typeTooltip, netWmState, stateAbove, stateFullscreen,
-      stateSkipTaskbar, stateSkipPager, stateModal, stateMaxVert, stateMaxHorz, netWorkarea, netCurrentDesktop, netSupportingWmCheck,
-      netActiveWindow, netMoveResize, motifWmHints, clipboard, targets, incr, clipProperty;
+      typeDialog, typeUtility, typePopupMenu, typeTooltip, typeDock, typeDesktop, netWmState, stateAbove, stateBelow,
+      stateHidden, stateFullscreen, stateSkipTaskbar, stateSkipPager, stateModal, stateMaxVert, stateMaxHorz, netWorkarea,
+      netCurrentDesktop, netSupportingWmCheck, netActiveWindow, netMoveResize, netClientListStacking, motifWmHints,
+      clipboard, targets, incr, clipProperty;
 
   // The clipboard: a hidden window owns the CLIPBOARD selection while the program's text
   // is on it, and receives other programs' text.
@@ -293,8 +294,12 @@ struct X11Screen::Impl {
     typeUtility = A("_NET_WM_WINDOW_TYPE_UTILITY");
     typePopupMenu = A("_NET_WM_WINDOW_TYPE_POPUP_MENU");
     typeTooltip = A("_NET_WM_WINDOW_TYPE_TOOLTIP");
+    typeDock = A("_NET_WM_WINDOW_TYPE_DOCK");
+    typeDesktop = A("_NET_WM_WINDOW_TYPE_DESKTOP");
     netWmState = A("_NET_WM_STATE");
     stateAbove = A("_NET_WM_STATE_ABOVE");
+    stateBelow = A("_NET_WM_STATE_BELOW");
+    stateHidden = A("_NET_WM_STATE_HIDDEN");
     stateFullscreen = A("_NET_WM_STATE_FULLSCREEN");
     stateSkipTaskbar = A("_NET_WM_STATE_SKIP_TASKBAR");
     stateSkipPager = A("_NET_WM_STATE_SKIP_PAGER");
@@ -306,6 +311,7 @@ struct X11Screen::Impl {
     netSupportingWmCheck = A("_NET_SUPPORTING_WM_CHECK");
     netActiveWindow = A("_NET_ACTIVE_WINDOW");
     netMoveResize = A("_NET_WM_MOVERESIZE");
+    netClientListStacking = A("_NET_CLIENT_LIST_STACKING");
     motifWmHints = A("_MOTIF_WM_HINTS");
     clipboard = A("CLIPBOARD");
     targets = A("TARGETS");
@@ -732,23 +738,59 @@ struct X11Screen::Impl {
     if (at == order.end()) return;
     const size_t t = static_cast<size_t>(at - order.begin());
     ErrorTrap trap(dpy);
-    // The windows below it come up just above it (a window manager may leave a window that
-    // is already lower than its sibling where it is when asked to place it below), in their
-    // order; the activated window then goes over them, and the windows above it over it.
-    if (t + 1 < order.size()) {
-      for (size_t i = t + 1; i < order.size(); ++i) PlaceNextTo(*order[i], target, Above);
-      PlaceNextTo(target, *order[t + 1], Above);
+    if (t + 1 < order.size() && HasState(target.xid, stateAbove)) {
+      // The activated window stays on top, in the window manager's layer of such windows,
+      // and the windows below it do not: a window manager may place a window only next to
+      // one of its own layer (icewm ignores a sibling of another layer, and takes a plain
+      // raise for a call for attention). They come up over the highest window of their
+      // layer instead, in their order; the activated window is over them in its layer.
+      const ::Window top = TopOfNormalLayer();
+      if (top && !FindX(top))
+        for (size_t i = t + 1; i < order.size(); ++i) PlaceNextTo(order[i]->xid, top, Above);
+    } else if (t + 1 < order.size()) {
+      // The windows below it come up just above it (a window manager may leave a window
+      // that is already lower than its sibling where it is when asked to place it below),
+      // in their order; the activated window then goes over them.
+      for (size_t i = t + 1; i < order.size(); ++i) PlaceNextTo(order[i]->xid, target.xid, Above);
+      PlaceNextTo(target.xid, order[t + 1]->xid, Above);
     }
-    for (size_t i = t; i-- > 0;) PlaceNextTo(*order[i], *order[i + 1], Above);
+    // The windows above it over it.
+    for (size_t i = t; i-- > 0;) PlaceNextTo(order[i]->xid, order[i + 1]->xid, Above);
   }
 
-  // Asks the window manager to stack w just above or below sibling (both the program's
-  // managed windows, each in a frame of the window manager's).
-  void PlaceNextTo(const XWin &w, const XWin &sibling, int mode) {
+  // Asks the window manager to stack the managed window w just above or below sibling
+  // (each in a frame of the window manager's; the sibling may be another program's).
+  void PlaceNextTo(::Window w, ::Window sibling, int mode) {
     XWindowChanges c{};
-    c.sibling = sibling.xid;
+    c.sibling = sibling;
     c.stack_mode = mode;
-    XReconfigureWMWindow(dpy, w.xid, screen, CWSibling | CWStackMode, &c);
+    XReconfigureWMWindow(dpy, w, screen, CWSibling | CWStackMode, &c);
+  }
+
+  bool HasState(::Window w, Atom state) {
+    const std::vector<long> states = CardinalProperty(w, netWmState, XA_ATOM);
+    return std::find(states.begin(), states.end(), static_cast<long>(state)) != states.end();
+  }
+
+  // The highest window on the screen, by the window manager's stacking list, of its layer
+  // of ordinary windows (neither kept on top nor below, nor a dock, the desktop or a
+  // minimised one): the program's own or another program's. 0 when the window manager
+  // keeps no such list.
+  ::Window TopOfNormalLayer() {
+    const std::vector<long> stacking = CardinalProperty(root, netClientListStacking, XA_WINDOW);  // bottom first
+    for (size_t i = stacking.size(); i-- > 0;) {
+      const ::Window x = static_cast<::Window>(stacking[i]);
+      const std::vector<long> states = CardinalProperty(x, netWmState, XA_ATOM);
+      const std::vector<long> types = CardinalProperty(x, netWmWindowType, XA_ATOM);
+      auto has = [](const std::vector<long> &list, Atom a) {
+        return std::find(list.begin(), list.end(), static_cast<long>(a)) != list.end();
+      };
+      if (has(states, stateAbove) || has(states, stateBelow) || has(states, stateHidden) || has(types, typeDock) ||
+          has(types, typeDesktop))
+        continue;
+      return x;
+    }
+    return 0;
   }
 
   // Without a window manager nothing else raises the program: its windows come above every

@@ -7,7 +7,7 @@
 #include "datacore/TDataIO.h"
 #include "datacore/TUtilData.h"
 #include "elib/FileReplace.h"
-#include "elib/EFile.h"
+#include "elib/StoreFileRead.h"
 #include "frame/AlarmFrame.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -18,6 +18,7 @@
 const char *const kAlarmFileName = "ALARM.SET";
 const char *const kAlarmBadFileSuffix = ".bad";
 const char *const kAlarmSaveFailedText = "无法保存预警设置文件ALARM.SET，本次的修改没有存入文件。  ";
+const char *const kAlarmUnreadableText = "无法读取预警设置文件ALARM.SET，预警未能读入；在能读取之前不会改写该文件。  ";
 const char *const kAlarmBeepPath = "BEP";
 const char *const kAlarmDefaultWave = ".\\alarm.wav";
 
@@ -368,36 +369,38 @@ void TAlarm::LoadList() {
   }
 
   const std::string path = AlarmFilePath();
-  const int32_t h = EFileOpen(path.c_str(), "rb");
-  if (h < 0) return;
-  const int64_t size = EFileSize(h);
-  char magic[6] = {};
+  // A file that is there but cannot be read loads no alert and is left alone by the saves
+  // (it cannot be kept aside as a foreign one is).
+  std::string file;
+  bool newlyHeld = false;
+  const StoreFileRead read = ReadStoreFile(path, &file, &newlyHeld);
+  if (newlyHeld) MessageBox(nullptr, kAlarmUnreadableText, "警告", MB_OK | MB_ICONWARNING | MB_TOPMOST);
+  if (read != StoreFileRead::Read) return;
+  const int64_t size = static_cast<int64_t>(file.size());
   int recordSize = 0;
-  if (size >= static_cast<int64_t>(sizeof magic) && EFileRead(h, magic, sizeof magic, 1) == sizeof magic) {
-    if (std::memcmp(magic, kAlarmFileMagic, sizeof magic) == 0) recordSize = kAlarmRecordSize;
-    if (std::memcmp(magic, kAlarmFileMagicV3, sizeof magic) == 0) recordSize = kAlarmRecordSizeV3;
+  if (file.size() >= 6) {
+    if (std::memcmp(file.data(), kAlarmFileMagic, 6) == 0) recordSize = kAlarmRecordSize;
+    if (std::memcmp(file.data(), kAlarmFileMagicV3, 6) == 0) recordSize = kAlarmRecordSizeV3;
   }
   if (recordSize == 0) {
     // Not an alert file of ours: kept aside, so that the next save does not destroy it.
-    EFileClose(h);
     MoveFileEx(path.c_str(), (path + kAlarmBadFileSuffix).c_str(), MOVEFILE_REPLACE_EXISTING);
     return;
   }
   const int64_t n = std::min<int64_t>((size - kAlarmFileHeaderSize) / recordSize, kMaxAlarms);
+  if (n <= 0) return;
   DWORD flags = 0;
-  if (n <= 0 || EFileRead(h, &flags, sizeof flags, 1) != sizeof flags) {
-    EFileClose(h);
-    return;
-  }
+  std::memcpy(&flags, file.data() + 6, sizeof flags);
   soundOption = (flags & kAlarmOptionSound) != 0;
   popupOption = (flags & kAlarmOptionPopup) != 0;
   const bool withWave = recordSize == kAlarmRecordSize;
-  AlarmFileRecord record{};
-  while (alarmList.GetSize() < n && EFileRead(h, &record, recordSize, 1) == recordSize) {
+  const size_t step = static_cast<size_t>(recordSize);
+  for (size_t at = kAlarmFileHeaderSize; alarmList.GetSize() < n && at + step <= file.size(); at += step) {
+    AlarmFileRecord record{};
+    std::memcpy(&record, file.data() + at, step);
     AlarmData a;
     if (AlarmOf(record, withWave, &a)) alarmList.Add(a);
   }
-  EFileClose(h);
 }
 
 bool TAlarm::Save() {
@@ -412,7 +415,10 @@ bool TAlarm::Save() {
   std::memcpy(bytes.data() + 6, &flags, sizeof flags);
   if (!records.empty()) std::memcpy(bytes.data() + kAlarmFileHeaderSize, records.data(), records.size() * sizeof(AlarmFileRecord));
 
-  if (ReplaceFileWith(AlarmFilePath().c_str(), bytes.data(), bytes.size())) {
+  // A file that could not be read is not replaced (its load said so).
+  const std::string path = AlarmFilePath();
+  const bool held = StoreFileHeld(path);
+  if (!held && ReplaceFileWith(path.c_str(), bytes.data(), bytes.size())) {
     kept_.clear();
     keptValid_ = false;
     return true;
@@ -421,7 +427,7 @@ bool TAlarm::Save() {
   kept_.clear();
   for (int i = 0; i < n; ++i) kept_.push_back(KeptAlarm{records[static_cast<size_t>(i)], At(i).reasons, At(i).firedTime});
   keptValid_ = true;
-  if (!saveFailureShown_) {
+  if (!held && !saveFailureShown_) {
     saveFailureShown_ = true;
     MessageBox(nullptr, kAlarmSaveFailedText, "警告", MB_OK | MB_ICONWARNING | MB_TOPMOST);
   }

@@ -91,6 +91,9 @@ extern const char *const kAlarmFileName;        // "ALARM.SET"
 extern const char *const kAlarmBadFileSuffix;   // ".bad"
 // Shown once when the alerts cannot be saved (title "警告").
 extern const char *const kAlarmSaveFailedText;
+// Shown when a load finds the file there but unreadable (title "警告"); the saves then
+// leave the file alone.
+extern const char *const kAlarmUnreadableText;
 // The sound of a beep in the pool, and the default sound of the program folder.
 extern const char *const kAlarmBeepPath;        // "BEP"
 extern const char *const kAlarmDefaultWave;     // ".\alarm.wav"
@@ -123,16 +126,18 @@ class TAlarm {
   AlarmData &At(int index) { return alarmList.GetItems()[index]; }
 
   // Replaces the list and both options from ALARM.SET. A missing file leaves an empty list
-  // and the options; a file whose magic is neither "NRAS03" nor "NRAS04" is renamed to
-  // "ALARM.SET.bad" and gives an empty list; records whose market or code is unknown are
-  // skipped. After a save that failed, the file is stale: the list is kept instead, each
-  // alert's instrument looked up again by the market short name and code it had then
-  // (alerts whose instrument is gone are dropped). The list window, when it shows, is
-  // refreshed (its rows are the alerts' places).
+  // and the options, and so does a file that cannot be read (said once in the box
+  // kAlarmUnreadableText; no save replaces it until a load reads it); a file whose magic
+  // is neither "NRAS03" nor "NRAS04" is renamed to "ALARM.SET.bad" and gives an empty list;
+  // records whose market or code is unknown are skipped. After a save that failed, the file
+  // is stale: the list is kept instead, each alert's instrument looked up again by the
+  // market short name and code it had then (alerts whose instrument is gone are dropped).
+  // The list window, when it shows, is refreshed (its rows are the alerts' places).
   void Load();
   // Writes the options and the whole list as "NRAS04" to a temporary file of the user
   // folder and renames it over ALARM.SET. False when the file was not replaced (it is then
-  // as it was); the first failure of the run is shown in a message box.
+  // as it was); the first failure of the run is shown in a message box. A file the load
+  // could not read is not replaced, without a box.
   bool Save();
 
   // The instrument of an alert by market and code, to be found again after a wait (an

@@ -371,9 +371,11 @@ void TTechForm::FormMouseMove(TObject *Sender, TShiftState Shift, int X, int Y) 
 // ---------------------------------------------------------------------------------------
 // Button up.
 
-void TTechForm::FormMouseUp(TObject *, TMouseButton, TShiftState, int X, int Y) {
+void TTechForm::FormMouseUp(TObject *, TMouseButton Button, TShiftState, int X, int Y) {
   if (DrawGrid1->Visible()) return;
-  if (LineMouseUp(X, Y)) return;
+  // Only the left button places anchors: the right one's release ends the click that
+  // opens a menu.
+  if (Button == mbLeft && LineMouseUp(X, Y)) return;
   const ChartValueArea va = ChartValueAreaOf(chart);
 
   if (SplitDragPane != 0) {

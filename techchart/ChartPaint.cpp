@@ -792,9 +792,10 @@ void TTechForm::ComposeChart(HDC target, BYTE handles, const RECT *part) {
   }
   // 1.
   BitBlt(s, c.left, c.top, c.right - c.left, c.bottom - c.top, BackBuffer.dc, c.left, c.top, SRCCOPY);
-  // 2. The current sub-pane's axis column.
+  // 2. The current sub-pane's axis column (a chart of no instrument draws no panes).
   const int panes = std::clamp<int>(static_cast<int>(attributes.paneCount), 1, kMaxChartPanes);
-  if (chart.CurrentPane != 0 && chart.CurrentPane < static_cast<uint32_t>(panes)) {
+  if (chart.CurrentPane != 0 && chart.CurrentPane < static_cast<uint32_t>(panes) &&
+      ViewChartData().NameEntry(attributes.stk) != nullptr) {
     const RECT r = PaneAxisColumn(chart, static_cast<int>(chart.CurrentPane));
     if (r.right > r.left && r.bottom > r.top) {
       HBRUSH b = CreateSolidBrush(SchemeColour(15));

@@ -116,6 +116,8 @@ void TDrawView::AddMenuInstrumentToBlock(const std::string &blockName) {
 }
 
 void TDrawView::AddToBlock(BLOCKINFO *b, int block, const STKPTR &stk) {
+  // A chart of no instrument (its contract left the name table) has none to add.
+  if (stk.IsEmpty()) return;
   if (b != nullptr && b->members != nullptr) {
     bool member = false;
     for (int i = 0; i < b->count && !member; ++i) {
@@ -134,7 +136,9 @@ void TDrawView::AddToBlock(BLOCKINFO *b, int block, const STKPTR &stk) {
   if (IMainFrame *frame = FrameOf(this)) frame->NotifyViews(kNotifyMarketData, stk, static_cast<DWORD>(block), 0);
 }
 
-void TDrawView::AddBkClick(TObject *) { ChooseBlockDialog(attributes.stk); }
+void TDrawView::AddBkClick(TObject *) {
+  if (!attributes.stk.IsEmpty()) ChooseBlockDialog(attributes.stk);
+}
 
 void TDrawView::N2Click(TObject *) {
   std::unique_ptr<TSelStockDlg> dialog(NewForm<TSelStockDlg>(this, kStockPickerPlain, attributes.stk.market));

@@ -174,18 +174,20 @@ bool SaveDrawnLines(const char *path, const LineFileKey &key, const DrawnLineLis
     }
     kept.insert(kept.end(), bytes, bytes + sizeof(DrawnLineRecord));
   }
-  if (lines.LineCount == 0 && insertAt == SIZE_MAX) {
-    held.clear();
-    return true;
-  }
-
+  // An object still being placed waits for an anchor: it is no drawn line yet, and is
+  // written by the save that finishes it.
   HeldLineRecords written;
   written.reserve(lines.LineCount);
   for (uint32_t i = 0; i < lines.LineCount; ++i) {
     const TLine &line = *lines.Lines[i];
+    if (line.state == 0) continue;
     const uint32_t pane = line.context.pane;
     written.push_back(DrawnLineRecordOf(
         line, key, pane < static_cast<uint32_t>(panes.count) && pane < 6 ? panes.names[pane] : nullptr));
+  }
+  if (written.empty() && insertAt == SIZE_MAX) {
+    held.clear();
+    return true;
   }
   const char *first = reinterpret_cast<const char *>(written.data());
   kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(insertAt == SIZE_MAX ? kept.size() : insertAt), first,

@@ -105,8 +105,9 @@ DrawnLineRecord DrawnLineRecordOf(const TLine &line, const LineFileKey &key, con
 bool RemoveDrawnLines(const char *path, const LineFileKey &key);
 // Replaces the records the chart holds by its objects (the pane of each object names its
 // record), in the place of the first of them (at the end when the file held none of
-// them); `held` then holds what was written. Nothing is written when the chart held no
-// record and has no object. False, with the file and `held` unchanged, on failure.
+// them); `held` then holds what was written. An object still being placed (state 0) is
+// not written. Nothing is written when the chart held no record and has no placed object.
+// False, with the file and `held` unchanged, on failure.
 bool SaveDrawnLines(const char *path, const LineFileKey &key, const DrawnLineList &lines, const PaneFormulaNames &panes,
                     HeldLineRecords &held);
 // Replaces the list by the chart's records whose pane formula a pane shows (the first

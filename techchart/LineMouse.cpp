@@ -19,6 +19,7 @@
 #include "pages/TMultiViewMain.h"
 #include "platform/Gdi.h"
 #include "platform/MessageBox.h"
+#include "platform/ScreenBackend.h"
 #include "platform/Window.h"
 #include "techchart/ChartPaint.h"
 #include "techchart/LineDialogs.h"
@@ -383,6 +384,10 @@ void TTechForm::FormContextPopup(TObject *, POINT MousePos, bool &Handled) {
   } else {
     screen = ClientToScreen(client);
   }
+  // The chart's menus take the pointer from the chart while they are up, as a modal
+  // dialog does: the chart hears its leave, so that a line's tip and handles and the
+  // cross-hair go rather than stay beside the menu.
+  platform::DeliverPointerLeft();
   int32_t part = -1;
   const int hit = DrawnLines.HitTest(client, &part);
   if (hit >= 0) {

@@ -188,6 +188,8 @@ void TOrderTradeLists::XPButton30Click(TObject *) {
   if (index < 0 || index >= orders.GetSize()) return;
   const OrderKey key = KeyOfOrder(orders.GetItems()[index]);
   const CNorvOrderField order = orders.GetItems()[index];
+  // What the entry is prepared from.
+  CNorvOrderField left = order;
   auto ask = [this](const char *text, UINT icon) {
     return MessageBox(panel_.Window(), text, " 确认", MB_YESNO | icon | MB_TOPMOST) == IDYES;
   };
@@ -203,14 +205,24 @@ void TOrderTradeLists::XPButton30Click(TObject *) {
     const CNorvOrderField now = orders.GetItems()[index];
     const int result = TradeGate.OrderAction() ? TradeGate.OrderAction()(&now, 0) : -1;
     if (result != 0 && !ask("需要修改的委托撤单失败。是否继续修改？  ", MB_ICONERROR)) return;
+    // The entry takes what the order has left after the last box: lots traded meanwhile
+    // are not offered again, and an order that traded whole leaves nothing to modify.
+    index = FindOrderAgain(orders.GetItems(), orders.GetSize(), key);
+    if (index < 0) return;
+    left = orders.GetItems()[index];
+    if (left.volume - left.tradedVolume <= 0) {
+      MessageBox(panel_.Window(), "需要修改的委托已全部成交。  ", "提示", MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
+      panel_.FocusClick();
+      return;
+    }
   }
-  int volume = order.volume - order.tradedVolume;
+  int volume = left.volume - left.tradedVolume;
   if (volume <= 0) {
-    const CContractInfo *c = FindTradableContract(Field(order.contract).c_str());
+    const CContractInfo *c = FindTradableContract(Field(left.contract).c_str());
     volume = c ? c->defaultVolume : 1;
   }
-  const int kind = order.openClose == '3' ? 1 : order.openClose == '0' ? 0 : 2;
-  PrepareEntry(order, kind, order.direction == '0', volume);
+  const int kind = left.openClose == '3' ? 1 : left.openClose == '0' ? 0 : 2;
+  PrepareEntry(left, kind, left.direction == '0', volume);
   DeletePendingOrder(orders, engine->Pending(), [this] { OnOrderRadioClick(nullptr); });
 }
 
@@ -242,9 +254,16 @@ void TOrderTradeLists::XPListView1LButtonDblClk(int X, int Y) {
       ShowHint();
       return;
     }
-    // Found again after the box; gone or no longer cancellable: nothing is done.
+    // Found again after the box; gone or no longer cancellable: nothing is done, and the
+    // trader is told. A pending order gone meanwhile was sent when its seat opened: it is
+    // a live order now, which he cancels himself if he still wants to.
     const int now = FindOrderAgain(orders.GetItems(), orders.GetSize(), key);
-    if (now >= 0 && IsOrderCancellable(orders.GetItems()[now])) {
+    if (now < 0 && key.pending) {
+      MessageBox(panel_.Window(), "该预埋单已在开盘时自动申报，未撤单。如需撤单，请在委托列表中另行撤单。  ", "提示",
+                 MB_OK | MB_ICONWARNING | MB_TOPMOST);
+    } else if (now >= 0 && !IsOrderCancellable(orders.GetItems()[now])) {
+      MessageBox(panel_.Window(), "撤单失败，委托处于不可撤状态。  ", "失败", MB_OK | MB_ICONERROR | MB_TOPMOST);
+    } else if (now >= 0) {
       if (key.pending) {
         orders.GetItems()[now].submitStatus = '1';
         DeletePendingOrder(orders, engine->Pending(), [this] { OnOrderRadioClick(nullptr); });

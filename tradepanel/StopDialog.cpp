@@ -9,7 +9,7 @@
 
 namespace tradepanel {
 
-void OpenStopDialog(TTradePanel &panel, const InvestorPosition_Lite &position, double priceTick) {
+bool OpenStopDialog(TTradePanel &panel, const InvestorPosition_Lite &position, double priceTick) {
   std::unique_ptr<TSetStopOrderDlg> dialog(NewForm<TSetStopOrderDlg>(Application));
   TSetStopOrderDlg::Place place;
   place.helpAddress = panel.HelpAddress();
@@ -25,8 +25,10 @@ void OpenStopDialog(TTradePanel &panel, const InvestorPosition_Lite &position, d
   dialog->SetPosition(position);
   dialog->TickSize = priceTick;
   dialog->ShowModal();
+  const bool gone = dialog->PositionGone();
   dialog.reset();
   ActiveStopOrderDlg = nullptr;
+  return gone;
 }
 
 }  // namespace tradepanel

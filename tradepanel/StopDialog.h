@@ -12,6 +12,7 @@ class TTradePanel;
 
 namespace tradepanel {
 
-void OpenStopDialog(TTradePanel &panel, const InvestorPosition_Lite &position, double priceTick);
+// True when the dialog closed itself because its position is no longer held.
+bool OpenStopDialog(TTradePanel &panel, const InvestorPosition_Lite &position, double priceTick);
 
 }  // namespace tradepanel

@@ -15,6 +15,7 @@
 #include "trading/TradeParams.h"
 #include "tradepanel/PanelParts.h"
 #include "tradepanel/StopDialog.h"
+#include "tradepanel/TSetStopOrderDlg.h"
 #include "tradepanel/TOrderTradeLists.h"
 #include "tradepanel/TTradePanel.h"
 #include "tradepanel/TradePanelLayout.h"
@@ -507,9 +508,11 @@ void TPositionList::EditPositionStops(int index) {
   }
   IMainFrame *frame = panel_.Frame();
   if (frame) frame->SetModalDialogOpen(true);
-  OpenStopDialog(panel_, p, tick);
+  const bool gone = OpenStopDialog(panel_, p, tick);
   if (frame) frame->SetModalDialogOpen(false);
   MarkStops(p);
+  // The dialog closed under the trader's hands: he is told why.
+  if (gone) Message(TSetStopOrderDlg::kPositionGoneText, MB_ICONINFORMATION);
   panel_.FocusOrderPanel();
 }
 

@@ -236,12 +236,27 @@ int TSetStopOrderDlg::PositionSize() const {
 
 bool TSetStopOrderDlg::Present(int record) {
   if (record >= 0) return true;
-  if (hasPosition_) SetModalResult(mrCancel);
+  // A refresh that has not listed the position again yet is no position gone.
+  if (hasPosition_ && StopListsLoaded()) {
+    positionGone_ = true;
+    SetModalResult(mrCancel);
+  }
   return false;
 }
 
+bool TSetStopOrderDlg::Ready(int *record) {
+  *record = -1;
+  if (!hasPosition_) return false;
+  if (!StopListsLoaded()) {
+    MessageBox(Handle(), kRefreshingText, "提示", MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
+    return false;
+  }
+  *record = Record();
+  return Present(*record);
+}
+
 void TSetStopOrderDlg::RefreshIfShowing(const InvestorPosition_Lite *position) {
-  if (!hasPosition_) return;
+  if (!hasPosition_ || !StopListsLoaded()) return;
   if (position && (position->direction != direction_ || position->hedge != hedge_ ||
                    strncasecmp(position->contract, contract_.c_str(), sizeof position->contract) != 0)) {
     return;
@@ -335,9 +350,8 @@ void TSetStopOrderDlg::XPUpDown3ChangingEx(TObject *, bool &AllowChange, short, 
 // ---- 添加, 修改, 删除 ----
 
 void TSetStopOrderDlg::XPButton3Click(TObject *) {
-  if (!hasPosition_) return;
-  int record = Record();
-  if (!Present(record)) return;
+  int record = -1;
+  if (!Ready(&record)) return;
   const double stop = FieldValue(XPPriceEdit1->Text());
   const double trailing = FieldValue(XPPriceEdit2->Text());
   const double profit = FieldValue(XPPriceEdit3->Text());
@@ -391,8 +405,7 @@ void TSetStopOrderDlg::XPButton3Click(TObject *) {
     }
     WriteTradeLog('s', "止损止盈数量超过持仓数量，已自动调整。", 1);
     // The box's loop let fills and refreshes rebuild the position list.
-    record = Record();
-    if (!Present(record)) return;
+    if (!Ready(&record)) return;
   }
   EArray<InvestorPosition_Lite> &positions = PositionList();
   AddStopOrder(positions, record, quantity, PriceSet(stop) ? stop : 0,
@@ -414,12 +427,14 @@ void TSetStopOrderDlg::XPButton4Click(TObject *) {
   if (!selected) {
     if (XPListView1->Items()->Count() > 0) {
       MessageBox(Handle(), "请先选中需要修改的止损止盈单。  ", "提示", MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
+      // The row is chosen in the list: the keys go there.
+      if (XPListView1->CanFocus()) XPListView1->SetFocus();
     }
     return;
   }
   const int at = static_cast<int>(reinterpret_cast<intptr_t>(selected->Data()));
-  const int record = Record();
-  if (!Present(record)) return;
+  int record = -1;
+  if (!Ready(&record)) return;
   StopEntry *e = Unlink(PositionList().GetItems()[record].stopList, at);
   if (!e) return RefreshList();
   WriteTradeLog('s', "修改止损止盈。", 1);
@@ -445,11 +460,12 @@ void TSetStopOrderDlg::XPButton5Click(TObject *) {
     if (items->Count() > 0) {
       MessageBox(Handle(), "请先选中需要删除的止损止盈单。按住 Ctrl 键可进行多选。  ", "提示",
                  MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
+      if (XPListView1->CanFocus()) XPListView1->SetFocus();
     }
     return;
   }
-  const int record = Record();
-  if (!Present(record)) return;
+  int record = -1;
+  if (!Ready(&record)) return;
   StopList *list = PositionList().GetItems()[record].stopList;
   // The positions were taken before any removal: each later one moves up by those gone.
   std::sort(positionsAt.begin(), positionsAt.end());

@@ -4,7 +4,9 @@
 //
 // The dialog never keeps a pointer to a position record: fills and refreshes rebuild the
 // position list under its modal loop, so the record is found again by its key at each use,
-// and when none is left the dialog closes.
+// and when none is left the dialog closes (the position list then says why). While a
+// refresh has freed the stop lists and not read them back, nothing is changed or saved: a
+// save then would replace the position's file with what memory holds, none of its entries.
 //
 // GUI thread only.
 #pragma once
@@ -58,6 +60,11 @@ class TSetStopOrderDlg : public TForm, public IStopOrderDialog {
   // The record of the position in the program-wide list (-1 none), and its size.
   int Record() const;
   int PositionSize() const;
+  // The dialog closed itself because its position is no longer held.
+  bool PositionGone() const { return positionGone_; }
+
+  static constexpr const char *kRefreshingText = "持仓正在刷新，止损止盈单尚未读入，请稍后再试。  ";
+  static constexpr const char *kPositionGoneText = "该持仓已不存在，止损止盈设置已关闭。  ";
 
   // ---- Handlers (the form's names) ----
   void FormCreate(TObject *Sender);
@@ -90,8 +97,13 @@ class TSetStopOrderDlg : public TForm, public IStopOrderDialog {
   void Save(int record);
   // The record is gone: the dialog closes. True when it is there.
   bool Present(int record);
+  // The record to change, once the stop lists are read: false when there is none (while the
+  // lists are being read again that is said in a box and the dialog stays; a position gone
+  // closes it).
+  bool Ready(int *record);
 
   bool hasPosition_ = false;
+  bool positionGone_ = false;
   std::string contract_;
   char direction_ = 0, hedge_ = 0;
   uint8_t part_ = 0;

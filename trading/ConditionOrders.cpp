@@ -232,7 +232,7 @@ int LoadConditionPresets(EArray<ConditionOrderPreset> &presets, const ConditionS
   presets.RemoveAll();
   const std::string path = store.File("pcorder.dat");
   std::string data;
-  if (path.empty() || !ReadWholeFile(path, &data)) return 0;
+  if (path.empty() || !ReadTradingStore(path, &data)) return 0;
   if (data.size() < 6 || std::memcmp(data.data(), kPresetMagic, 6) != 0) {
     KeepBad(path, "预设条件单");
     return 0;
@@ -254,7 +254,8 @@ int SaveConditionPresets(const EArray<ConditionOrderPreset> &presets, const Cond
   // contract query loads them again): the store is left alone, as it would be emptied.
   if (TradableContracts().count == 0) return 0;
   const std::string path = store.File("pcorder.dat");
-  if (path.empty()) return 0;
+  // A file that could not be read is left as it is (its load said so).
+  if (path.empty() || TradingStoreHeld(path)) return 0;
   std::vector<uint8_t> data(6 + static_cast<size_t>(presets.GetSize()) * kPresetRecordSize);
   std::memcpy(data.data(), kPresetMagic, 6);
   for (int i = 0; i < presets.GetSize(); ++i)

@@ -12,7 +12,8 @@
 // DEALLIST.SET and pcorder.dat are replaced through a temporary file. A file that cannot be
 // read as a whole (unknown magic, too short, a record with a field out of its range) is
 // kept as "<name>.bad" before anything replaces it, with one line naming both files in the
-// event log's category 'c'; what is valid of it loads.
+// event log's category 'c'; what is valid of it loads. A file that is there but cannot be
+// read at all loads as empty and no save replaces it (TradingStores.h).
 //
 // GUI thread only.
 #pragma once
@@ -136,7 +137,8 @@ void RememberFiredCondition(const ConditionStore &store, const ConditionOrder &o
 // Whether the latest save of a DEALLIST.SET failed (RetryTradingStores writes it again).
 bool ConditionSaveFailing();
 int LoadConditionPresets(EArray<ConditionOrderPreset> &presets, const ConditionStore &store);
-// Writes pcorder.dat (nothing at all while the tradable-contract table is empty); 1 written.
+// Writes pcorder.dat (nothing at all while the tradable-contract table is empty or while the
+// file could not be read); 1 written.
 int SaveConditionPresets(const EArray<ConditionOrderPreset> &presets, const ConditionStore &store);
 // Appends the fired order to Dealed.dat (a missing or damaged file starts anew).
 void AppendFiredOrder(const ConditionStore &store, const ConditionOrder_Save_14 &order, const SYSTEMTIME &firedAt);

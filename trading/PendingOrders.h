@@ -5,7 +5,8 @@
 //
 // A store that cannot be read as a whole (another magic, too short, a cut record, a record
 // that is not a pending order or lacks the NULs of its texts) is kept as "Pending.dat.bad"
-// before it is rewritten, with one line in the event log; its valid records load.
+// before it is rewritten, with one line in the event log; its valid records load. A store
+// that is there but cannot be read at all loads as empty and is left alone (TradingStores.h).
 //
 // GUI thread only.
 #pragma once

@@ -329,7 +329,9 @@ int LoadStopOrders(EArray<InvestorPosition_Lite> &positions, const std::string &
                    const DayCarry &carry) {
   bool shortage = false;
   const std::string ini = investorFolder.empty() ? std::string() : investorFolder + "stopordr.ini";
-  const bool legacy = !ini.empty() && GetFileAttributes(ini.c_str()) != INVALID_FILE_ATTRIBUTES;
+  // The old store is converted (and deleted) only when it could be read.
+  std::string iniBytes;
+  const bool legacy = !ini.empty() && ReadTradingStore(ini, &iniBytes);
   InvestorPosition_Lite *items = positions.GetItems();
   for (int i = 0; i < positions.GetSize(); ++i) {
     InvestorPosition_Lite &p = items[i];

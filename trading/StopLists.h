@@ -6,7 +6,8 @@
 //
 // A file that cannot be read as a whole (unknown magic, too short, a cut record, a record
 // with prices that are not finite) is kept as "<name>.bad" before it is rewritten, with one
-// line in the event log; what could be read of it loads.
+// line in the event log; what could be read of it loads. A file that is there but cannot be
+// read at all is left alone, as is "stopordr.ini" (TradingStores.h).
 //
 // GUI thread only.
 #pragma once

@@ -225,7 +225,22 @@ int CompareOrderRef(const CNorvOrderField &a, const CNorvOrderField &b) {
   return Sign64(FieldNumber(a.orderRef, sizeof a.orderRef), FieldNumber(b.orderRef, sizeof b.orderRef));
 }
 
+namespace {
+
+// The evening session of a trading day (from 18:00) opens the day. The hour is the number
+// (one or two digits) at the start of "hh:mm:ss"; a time without one is not the evening's.
+bool EveningTime(const char (&time)[9]) {
+  int hour = 0, digits = 0;
+  for (size_t i = 0; i < sizeof time && time[i] >= '0' && time[i] <= '9' && digits < 2; ++i, ++digits)
+    hour = hour * 10 + (time[i] - '0');
+  return digits > 0 && hour >= 18;
+}
+
+}  // namespace
+
 int CompareTradeTime(const Trade_Lite &a, const Trade_Lite &b) {
+  const bool aEvening = EveningTime(a.tradeTime), bEvening = EveningTime(b.tradeTime);
+  if (aEvening != bEvening) return aEvening ? -1 : 1;
   const int byTime = std::strncmp(a.tradeTime, b.tradeTime, sizeof a.tradeTime);
   if (byTime != 0) return byTime < 0 ? -1 : 1;
   return Sign64(FieldNumber(a.tradeNo, sizeof a.tradeNo), FieldNumber(b.tradeNo, sizeof b.tradeNo));

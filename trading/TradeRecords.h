@@ -124,6 +124,8 @@ void TradeToLite(const CNorvTradeField &trade, Trade_Lite *out);
 
 // ---- Sort orders (64-bit comparisons of numbers read from texts) ----
 int CompareOrderRef(const CNorvOrderField &a, const CNorvOrderField &b);
+// Trades by their time within the trading day, then by trade number. A trading day begins
+// in the evening before it: times from 18:00 on come before the others.
 int CompareTradeTime(const Trade_Lite &a, const Trade_Lite &b);
 int ComparePositions(const InvestorPosition_Lite &a, const InvestorPosition_Lite &b);
 int CompareTradableByStock(const CContractInfo &a, const CContractInfo &b);

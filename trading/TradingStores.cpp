@@ -1,9 +1,10 @@
 #include "trading/TradingStores.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "elib/FileReplace.h"
-#include "trading/StopLists.h"
+#include "elib/StoreFileRead.h"
 #include "trading/TradeLog.h"
 
 namespace {
@@ -12,6 +13,7 @@ struct Kept {
   TradingStore kind;
   std::string path;
   std::string bytes;
+  bool held = false;  // the file could not be read: never written, not failing
 };
 
 // In the order the stores first failed.
@@ -45,7 +47,8 @@ void LogSaved(const Kept &k) {
 }  // namespace
 
 bool WriteTradingStore(TradingStore kind, const std::string &path, const void *data, size_t size) {
-  const bool written = ReplaceFileWith(path.c_str(), data, size);
+  const bool held = TradingStoreHeld(path);
+  const bool written = !held && ReplaceFileWith(path.c_str(), data, size);
   auto at = Find(path);
   if (written) {
     if (at != KeptStores().end()) KeptStores().erase(at);
@@ -55,10 +58,11 @@ bool WriteTradingStore(TradingStore kind, const std::string &path, const void *d
   if (at != KeptStores().end()) {
     at->kind = kind;
     at->bytes = std::move(bytes);
+    at->held = held;
   } else {
-    KeptStores().push_back(Kept{kind, path, std::move(bytes)});
+    KeptStores().push_back(Kept{kind, path, std::move(bytes), held});
   }
-  return false;
+  return held;
 }
 
 bool ReadTradingStore(const std::string &path, std::string *out) {
@@ -67,21 +71,34 @@ bool ReadTradingStore(const std::string &path, std::string *out) {
     *out = at->bytes;
     return true;
   }
-  return ReadWholeFile(path, out);
+  bool newlyHeld = false;
+  const StoreFileRead read = ReadStoreFile(path, out, &newlyHeld);
+  if (newlyHeld) {
+    char line[1024];
+    std::snprintf(line, sizeof line, "文件 %s 无法读取，其中的内容未能读入；在能读取之前不会改写该文件。", path.c_str());
+    WriteTradeLog('c', line, 1);
+  }
+  return read == StoreFileRead::Read;
 }
+
+bool TradingStoreHeld(const std::string &path) { return StoreFileHeld(path); }
 
 bool TradingStoreFailing(TradingStore kind) {
   const std::vector<Kept> &kept = KeptStores();
-  return std::any_of(kept.begin(), kept.end(), [&](const Kept &k) { return k.kind == kind; });
+  return std::any_of(kept.begin(), kept.end(), [&](const Kept &k) { return k.kind == kind && !k.held; });
 }
 
-bool TradingStoresFailing() { return !KeptStores().empty(); }
+bool TradingStoresFailing() {
+  const std::vector<Kept> &kept = KeptStores();
+  return std::any_of(kept.begin(), kept.end(), [](const Kept &k) { return !k.held; });
+}
 
 std::vector<UnsavedStore> RetryTradingStores() {
   std::vector<UnsavedStore> failing;
   // A copy: each write changes the list.
   const std::vector<Kept> kept = KeptStores();
   for (const Kept &k : kept) {
+    if (k.held) continue;
     if (WriteTradingStore(k.kind, k.path, k.bytes.data(), k.bytes.size())) LogSaved(k);
     else failing.push_back(UnsavedStore{k.kind, k.path});
   }

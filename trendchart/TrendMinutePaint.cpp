@@ -188,7 +188,8 @@ void TRendForm::DrawMinuteChart() {
     } else {
       std::snprintf(text, sizeof text, "%s(%s)", name, code);
     }
-    if (anchor.x != kNoCaption) {
+    // A chart without an instrument (its contract left the name table) names none.
+    if (anchor.x != kNoCaption && inst.entry != nullptr) {
       SelectObject(dc, captionFont);
       PutText(dc, anchor.x, anchor.y + 1, text, SchemeColour(30));
     }

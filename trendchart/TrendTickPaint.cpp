@@ -149,7 +149,8 @@ void TRendForm::DrawTickChart() {
 
   // 7. Captions, the quote strip and the loading bar.
   const POINT anchor = Tick.ChartCaption();
-  if (anchor.x != kNoCaption) {
+  // A chart without an instrument (its contract left the name table) names none.
+  if (anchor.x != kNoCaption && inst.entry != nullptr) {
     char name[10] = {}, code[8] = {};
     InstrumentNameAndCode(inst, name, code);
     std::snprintf(text, sizeof text, "%s(%s)", name, code);

@@ -113,7 +113,7 @@ BrokerTrade TradeOfOrder(const BrokerOrder &order, const std::string &tradeNo, i
   t.hedge = order.hedge;
   t.volume = volume;
   t.price = price;
-  t.fee = 0.0002 * price * multiplier * volume;
+  t.fee = kFeeRate * price * multiplier * volume;
   t.date = date;
   t.time = order.updateTime;
   return t;
@@ -133,6 +133,10 @@ BrokerOrder SampleOrder(const std::string &ref, int volume, int traded, int rema
   o.sysNo = "S" + ref;
   o.brokerText = "B1";
   return o;
+}
+
+bool OrderWorking(char letter) {
+  return letter == 'n' || letter == 's' || letter == 'a' || letter == 'p' || letter == 'f';
 }
 
 std::string OrderStateText(char letter) {
@@ -279,7 +283,7 @@ BrokerAccount BrokerAccount::Generate(uint32_t seed, const std::string &tradingD
     t.hedge = '0';
     t.volume = rnd.Range(1, 5);
     t.price = c.price;
-    t.fee = 0.0002 * c.price * c.multiplier * t.volume;
+    t.fee = kFeeRate * c.price * c.multiplier * t.volume;
     t.date = AddDays(a.tradingDate, -back[k]);
     t.time = TimeText(10 * 3600 + rnd.Range(0, 7200));
     a.trades.push_back(t);
@@ -511,6 +515,20 @@ void BrokerAccount::BookTrade(const BrokerTrade &t) {
   f.equity += profit - t.fee;
   f.available += profit + freed - taken - t.fee;
   f.risk = f.equity > 0 ? f.totalMargin / f.equity : 0;
+}
+
+double BrokerAccount::OpeningCost(const BrokerContract &c, int volume, double price) {
+  const double value = (price > 0 ? price : c.price) * c.multiplier * volume;
+  return value * (kMarginRate + kFeeRate);
+}
+
+double BrokerAccount::FreeFunds() const {
+  double free = funds.available;
+  for (const BrokerOrder &o : orders) {
+    if (!OrderWorking(o.letter) || !o.holdsFunds || o.remaining <= 0) continue;
+    if (const BrokerContract *c = FindContract(o.exchange, o.contract)) free -= OpeningCost(*c, o.remaining, o.price);
+  }
+  return free;
 }
 
 BrokerBank *BrokerAccount::FindBank(const std::string &id, const std::string &acct) {

@@ -74,6 +74,10 @@ struct BrokerOrder {
   std::string brokerText;  // at most 7 characters; sent back last in a cancel request
   int brokerNumber = 0;    // sent back in the newer cancel form
   std::string insertTime, updateTime;  // hh:mm:ss
+  // An opening order the back office took: while it works, its lots hold their margin and
+  // fee out of the funds a new opening order may take (FreeFunds). Orders an account is
+  // set up with hold nothing there: the account's frozen funds stand for them.
+  bool holdsFunds = false;
 };
 
 struct BrokerTrade {
@@ -184,21 +188,32 @@ struct BrokerAccount {
   // value); a closing frees the margin of the lots it took and books its profit against
   // their holding price.
   void BookTrade(const BrokerTrade &trade);
+  // What an opening order of `volume` lots at `price` (0: at the contract's price) takes
+  // of the funds when it fills: the margin of its lots and its fee.
+  static double OpeningCost(const BrokerContract &contract, int volume, double price);
+  // The funds a new opening order may take: the available funds less what the working
+  // opening orders it took (holdsFunds) take when they fill. An opening order that costs
+  // more is refused, as a back office refuses an order beyond the funds.
+  double FreeFunds() const;
   BrokerBank *FindBank(const std::string &id, const std::string &account);
 };
 
 // The share of a position's value that the back office holds as margin.
 constexpr double kMarginRate = 0.1;
+// The share of a trade's value that the back office takes as its fee.
+constexpr double kFeeRate = 0.0002;
 
 // Status text the back office shows for an order state letter.
 std::string OrderStateText(char letter);
+// An order in that state still works at the exchange (it can fill or be cancelled).
+bool OrderWorking(char letter);
 
 // A sample order of cu1105 on SHFE at 61,000 (reference ref, system number "S" + ref, broker
 // text "B1") in the state of `letter`, for the tests and the fuzz seeds of push texts.
 BrokerOrder SampleOrder(const std::string &ref, int volume, int traded, int remaining, char letter);
 
 // A trade of `volume` lots of an order at `price`, numbered tradeNo, on date at the order's
-// last update time; the fee is 0.0002 of the traded value (price * multiplier * volume).
+// last update time; the fee is kFeeRate of the traded value (price * multiplier * volume).
 BrokerTrade TradeOfOrder(const BrokerOrder &order, const std::string &tradeNo, int volume, double price,
                          double multiplier, const std::string &date);
 

@@ -51,10 +51,6 @@ struct BrokerPeer::Outcome {
 
 namespace {
 
-bool IsWorking(char letter) {
-  return letter == 'n' || letter == 's' || letter == 'a' || letter == 'p' || letter == 'f';
-}
-
 std::string OpenCloseText(char code) {
   switch (code) {
     case '0':
@@ -726,7 +722,7 @@ bool BrokerPeer::FillOrder(const std::string &ref, int volume, double price) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     BrokerOrder *o = account_.FindOrder(ref);
-    if (o == nullptr || !IsWorking(o->letter) || volume <= 0 || volume > o->remaining) return false;
+    if (o == nullptr || !OrderWorking(o->letter) || volume <= 0 || volume > o->remaining) return false;
     push = ApplyFill(*o, volume, price);
   }
   Deliver({push});
@@ -738,7 +734,7 @@ bool BrokerPeer::CancelOrder(const std::string &ref) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     BrokerOrder *o = account_.FindOrder(ref);
-    if (o == nullptr || !IsWorking(o->letter)) return false;
+    if (o == nullptr || !OrderWorking(o->letter)) return false;
     o->letter = 'd';
     o->statusText = OrderStateText('d');
     o->updateTime = NextTime();
@@ -1062,6 +1058,8 @@ BrokerPeer::Outcome BrokerPeer::OrderInsert(const std::vector<std::string> &f) {
       available += oc == "2" ? (closesLong ? p.longToday : p.shortToday) : (closesLong ? p.longVolume : p.shortVolume);
     }
     if (volume > available) return refuse(kErrPositionShort, "可平仓数量不足");
+  } else if (BrokerAccount::OpeningCost(*c, volume, price) > account_.FreeFunds()) {
+    return refuse(kErrFundsShort, "可用资金不足");
   }
 
   BrokerOrder o;
@@ -1074,6 +1072,7 @@ BrokerPeer::Outcome BrokerPeer::OrderInsert(const std::vector<std::string> &f) {
   o.volume = volume;
   o.remaining = volume;
   o.price = price;
+  o.holdsFunds = oc == "0";
   o.letter = 'n';
   o.statusText = OrderStateText('n');
   char buf[32];
@@ -1145,7 +1144,7 @@ BrokerPeer::Outcome BrokerPeer::Cancel(const std::vector<std::string> &f) {
       Field(f, 19) != o->brokerText) {
     return refuse(kErrCancelMismatch, "撤单委托信息不符");
   }
-  if (!IsWorking(o->letter)) return refuse(kErrOrderFinal, "委托已成交或已撤单，不能撤单");
+  if (!OrderWorking(o->letter)) return refuse(kErrOrderFinal, "委托已成交或已撤单，不能撤单");
 
   out.reply = Head(f, "6022", true).Set(8, 'f').Set(9, OrderStateText('f')).Text();
   o->letter = 'd';

@@ -88,6 +88,7 @@ enum BrokerError {
   kErrBadOrder = 2004,
   kErrSeatWrong = 2005,
   kErrPositionShort = 2006,
+  kErrFundsShort = 2007,
   kErrOrderUnknown = 3001,
   kErrCancelForm = 3002,
   kErrCancelMismatch = 3003,

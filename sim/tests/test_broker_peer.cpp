@@ -606,6 +606,69 @@ TEST_F(BrokerPeerTest, FillsMoveThePositionsAveragesAndTheFundsAsABackOffice) {
   }
 }
 
+// An opening order whose margin and fee exceed the funds left is refused as a back office
+// refuses it; the working opening orders hold their share of the funds until they fill or
+// are cancelled, and a close needs no funds.
+TEST_F(BrokerPeerTest, OpeningOrdersBeyondTheFundsAreRefused) {
+  const sim::BrokerContract c = account_.contracts[0];
+  // One lot's margin and fee; the funds hold two and a half of them.
+  const double lot = c.price * c.multiplier * (sim::kMarginRate + sim::kFeeRate);
+  peer_->Edit([&](BrokerAccount &a) {
+    a.orders.clear();
+    a.funds.available = 2.5 * lot;
+    sim::BrokerPosition p;
+    p.exchange = c.exchange;
+    p.contract = c.code;
+    p.longVolume = 5;
+    p.openAverage = p.positionAverage = c.price;
+    a.positions = {p};
+  });
+  peer_->SetMatchMode(sim::MatchMode::Hold);
+  ASSERT_EQ(Login(account_.password, nullptr), 0);
+  auto send = [&](char direction, char openClose, int lots, double price) {
+    char order[256];
+    std::snprintf(order, sizeof order, "%s|%s|%c|%c|0|%d|%.2f|||", c.exchange.c_str(), c.code.c_str(), direction,
+                  openClose, lots, price);
+    std::string reply;
+    EXPECT_EQ(Send(Head("6021") + order, &reply), 0);
+    return SplitFields(reply);
+  };
+  struct Case {
+    const char *name;
+    char direction, openClose;
+    int lots;
+    double price;  // 0: at any price (the contract's price counts)
+    bool taken;
+  };
+  const Case cases[] = {
+      {"beyond the funds", '0', '0', 3, c.price, false},
+      {"within them: working", '0', '0', 2, c.price, true},
+      {"one more beside the working two", '1', '0', 1, c.price, false},
+      {"at any price beside them", '0', '0', 1, 0, false},
+      {"a close of the held position", '1', '1', 5, c.price, true},
+  };
+  std::string workingRef;
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    const size_t orders = peer_->Account().orders.size();
+    const std::vector<std::string> f = send(k.direction, k.openClose, k.lots, k.price);
+    if (k.taken) {
+      EXPECT_EQ(f[4], "Y");
+      EXPECT_EQ(peer_->Account().orders.size(), orders + 1);
+      if (workingRef.empty()) workingRef = f[5];
+    } else {
+      EXPECT_EQ(f[4], "N");
+      EXPECT_EQ(f[5], std::to_string(sim::kErrFundsShort));
+      EXPECT_EQ(f[6], "可用资金不足");
+      EXPECT_EQ(peer_->Account().orders.size(), orders);
+    }
+  }
+  EXPECT_DOUBLE_EQ(peer_->Account().funds.available, 2.5 * lot);
+  // The working two cancelled: their funds are free again.
+  ASSERT_TRUE(peer_->CancelOrder(workingRef));
+  EXPECT_EQ(send('0', '0', 2, c.price)[4], "Y");
+}
+
 TEST_F(BrokerPeerTest, OrderAndTradeTimesAreTheClocksAndTheStatementNamesTheAccount) {
   // The account the demo gives on the command line, set after the account was generated.
   peer_->Edit([](BrokerAccount &a) { a.account = "80012345"; });

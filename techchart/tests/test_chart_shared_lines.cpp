@@ -1,8 +1,9 @@
 // Drawn lines and reference levels shared by every chart of one instrument: two charts of
 // one contract and period on one page keep each other's lines, a chart without a pane keeps
 // the lines drawn on that pane's formula, a key with more lines than a chart shows keeps
-// them all, a pane's lines stay with the formula they were drawn on, and the main pane
-// keeps its levels whenever its formula is loaded again.
+// them all, a pane's lines stay with the formula they were drawn on, a line still being
+// placed is written by no other command, and the main pane keeps its levels whenever its
+// formula is loaded again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,11 +19,14 @@
 #include <vector>
 
 #include "formula/CNrIndex.h"
+#include "formula/CNrIndexManager.h"
+#include "formulaui/IndicatorMenu.h"
 #include "formulaui/TIndexParamDlg.h"
 #include "platform/DrawnTexts.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "quoteviews/TSelStockDlg.h"
+#include "techchart/LineDialogs.h"
 #include "techchart/LineFiles.h"
 #include "techchart/tests/MouseTestSupport.h"
 
@@ -256,6 +260,156 @@ TEST_F(SharedLinesTest, APanesLinesStayWithTheFormulaTheyWereDrawnOn) {
     a = OpenChart({"K", "VOL", "MACD"});
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(Shown(a), shown);
+    ClosePage();
+  }
+}
+
+// A 两点直线 begun with the palette's tool (its first point clicked), then each command that
+// writes the chart's lines while it waits for its second point: the file gets nothing of
+// it, and neither chart of the contract and period shows a line made of it. Where it is
+// still being placed afterwards (a right click on the chart for the command places no
+// point), its second click finishes it and it is saved then.
+TEST_F(SharedLinesTest, ALineStillBeingPlacedIsNotSavedByAnotherCommand) {
+  constexpr int kTwoPointLine = 1;
+  constexpr int kHorizontal = 24;
+  // The chart menu's path to a formula of the store: 技术分析, its group, its item.
+  auto indicator = [](const char *name) {
+    for (const CNrIndexGroup *g = FormulaStore.groups; g != nullptr; g = g->next) {
+      for (const CNrIndex *f = g->formulas; f != nullptr; f = f->next) {
+        if (std::strcmp(f->name, name) == 0)
+          return "技术分析/" + std::string(g->name, strnlen(g->name, sizeof g->name)) + "/" + IndicatorItemCaption(*f);
+      }
+    }
+    ADD_FAILURE() << name << " is not in the store";
+    return std::string();
+  };
+  auto inMain = [&] { return POINT{SlotX(a, 45), PaneMiddle(a, 0) + 50}; };
+  auto onHorizontal = [&] { return POINT{SlotX(a, 55), PaneMiddle(a, 0)}; };
+  auto recordsOf = [](int tool) {
+    std::vector<DrawnLineRecord> out;
+    for (const DrawnLineRecord &r : FileRecords())
+      if (r.tool == tool) out.push_back(r);
+    return out;
+  };
+  auto finishedShown = [](TTechForm *chart, int tool) {
+    size_t n = 0;
+    for (uint32_t i = 0; i < chart->DrawnLines.LineCount; ++i) {
+      const TLine &line = *chart->DrawnLines.Lines[i];
+      n += line.toolId == tool && line.state == 1 ? 1 : 0;
+    }
+    return n;
+  };
+
+  struct Case {
+    const char *name;
+    std::function<void()> before;  // ahead of the line's first click
+    std::function<void()> save;    // with the line begun
+    size_t horizontals;            // lines of the horizontal's tool in the file afterwards
+    bool stillPlaced;              // the line begun is still waiting for its second point
+  } cases[] = {
+      {"another formula in the sub-pane", [] {},
+       [&] {
+         ASSERT_EQ(a->chart.CurrentPane, 2u);
+         driver_.AnswerPopupMenu(indicator("KDJ"));
+         driver_.RightClick(a, inMain());
+         ASSERT_STREQ(a->chart.PaneFormulas[2]->name, "KDJ");
+       },
+       1, false},
+      {"another main formula", [] {},
+       [&] {
+         driver_.AnswerPopupMenu(indicator("BAR"));
+         driver_.RightClick(a, inMain());
+         ASSERT_STREQ(a->chart.PaneFormulas[0]->name, "BAR");
+       },
+       1, false},
+      {"fewer panes", [] {},
+       [&] {
+         driver_.AnswerPopupMenu("视图组合/二图组合");
+         driver_.RightClick(a, inMain());
+         ASSERT_EQ(a->attributes.paneCount, 2u);
+       },
+       1, true},
+      {"删除副图",
+       [&] {
+         // MACD chosen by its legend.
+         const int32_t *legend = a->chart.PaneFormulas[2]->legendRect;
+         Click(a, (legend[0] + legend[2]) / 2, (legend[1] + legend[3]) / 2);
+         ASSERT_TRUE(a->chart.PaneFormulas[2]->selected);
+       },
+       [&] {
+         ::SetFocus(a->Handle());
+         driver_.Pump();
+         driver_.AnswerNextMessageBox(IDYES);
+         driver_.PressKey("Delete");
+         ASSERT_EQ(driver_.MessageBoxes().size(), 1u);
+         ASSERT_EQ(a->attributes.paneCount, 2u);
+       },
+       1, true},
+      {"画线属性 of the other line", [] {},
+       [&] {
+         bool shown = false;
+         driver_.AnswerNextModal([&] {
+           auto *dialog = dynamic_cast<TLinePropertyDlg *>(Screen->ActiveForm());
+           ASSERT_NE(dialog, nullptr);
+           shown = true;
+           driver_.Click(dialog->XPButton2);
+         });
+         driver_.AnswerPopupMenu("画线属性(&P)");
+         driver_.RightClick(a, onHorizontal());
+         ASSERT_TRUE(shown);
+       },
+       1, true},
+      {"删除画线 of the other line", [] {},
+       [&] {
+         driver_.AnswerPopupMenu("删除画线(&E)");
+         driver_.RightClick(a, onHorizontal());
+       },
+       0, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteLineFile();
+    platform::MessageBoxScript::Clear();
+    OpenTwo();
+    Horizontal(a, 0, 10);
+    ASSERT_EQ(recordsOf(kHorizontal).size(), 1u);
+    c.before();
+
+    toolBox->Show();
+    driver_.Pump();
+    driver_.Click(toolBox->Button(kTwoPointLine));
+    ASSERT_EQ(CurrentLineTool, kTwoPointLine);
+    Click(a, SlotX(a, 30), PaneMiddle(a, 0) - 40);
+    ASSERT_EQ(a->DrawState, 1);
+    ASSERT_EQ(a->DrawnLines.LineCount, 2u);
+    ASSERT_EQ(a->DrawnLines.Lines[1]->state, 0);
+
+    c.save();
+    EXPECT_TRUE(recordsOf(kTwoPointLine).empty()) << "the line begun was written";
+    EXPECT_EQ(recordsOf(kHorizontal).size(), c.horizontals);
+    EXPECT_EQ(finishedShown(a, kTwoPointLine), 0u);
+    EXPECT_EQ(finishedShown(b, kTwoPointLine), 0u) << "the other chart shows the line begun";
+    if (c.name == cases[0].name) SavePng(a, "techchart_line_begun_under_a_new_indicator.png");
+
+    // Loaded anew with the new formula, or deleted with the other line, it is gone; else it
+    // still waits for its second point (the right button's release placed none), and the
+    // second click finishes it and saves it.
+    ASSERT_EQ(a->DrawState == 1, c.stillPlaced);
+    if (c.stillPlaced) {
+      ASSERT_LT(a->DrawnLines.EditLine, a->DrawnLines.LineCount);
+      ASSERT_EQ(a->DrawnLines.Lines[a->DrawnLines.EditLine]->state, 0);
+      const POINT second{SlotX(a, 50), PaneMiddle(a, 0) + 30};
+      driver_.MouseMove(a, second);
+      Click(a, second.x, second.y);
+      const std::vector<DrawnLineRecord> saved = recordsOf(kTwoPointLine);
+      ASSERT_EQ(saved.size(), 1u);
+      uint32_t times[2];
+      std::memcpy(times, reinterpret_cast<const char *>(&saved[0]) + offsetof(DrawnLineRecord, times), sizeof times);
+      EXPECT_NE(times[0], 0u);
+      EXPECT_NE(times[1], 0u);
+      EXPECT_EQ(finishedShown(b, kTwoPointLine), 1u);
+    }
+    PressTool(-1);
     ClosePage();
   }
 }

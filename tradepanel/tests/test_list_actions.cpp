@@ -167,6 +167,102 @@ TEST_F(ListActionsTest, OrderFilledWhileTheQuestionIsOpenIsNotCancelled) {
   EXPECT_EQ(Cancels(0u), 0u);
 }
 
+// A pending order double-clicked with the question on: while "撤销选中的委托吗？" is up its
+// seat opens and the order is sent. "是" then cancels nothing on the trader's behalf (the
+// order is live now, at the broker) and says so.
+TEST_F(ListActionsTest, APendingOrderSentWhileTheQuestionIsUpIsNotCancelledAndTheTraderIsTold) {
+  Params().DirectCancelOrder = 0;
+  engine_->AutoOrdersEnabled = 1;
+  const CContractInfo &contract = TradableContracts().items[0];
+  const sim::BrokerContract *traded = nullptr;
+  for (const sim::BrokerContract &c : account_.contracts)
+    if (c.code == contract.contract) traded = &c;
+  ASSERT_NE(traded, nullptr);
+  std::string seat;
+  for (const sim::BrokerExchange &e : account_.exchanges)
+    if (e.code == contract.exchange) seat = e.firstSeat;
+  ASSERT_FALSE(seat.empty());
+  engine_->Arrays().orders.Add(
+      MakePendingOrder(contract, NextPendingOrderNumber(engine_->Pending()), '0', '0', '1', traded->price, 1));
+  panel_->OnOrderRadioClick();
+  ASSERT_GE(Row("-"), 0);
+  const size_t inserts = peer_.RequestsOf("6021").size();
+  bool asked = false;
+  driver_.AnswerNextMessageBox(IDYES, [&] {
+    asked = true;
+    peer_.PushSeatNotice(seat, "开盘");
+    ASSERT_TRUE(PumpUntil([&] {
+      return !HasPendingOrders(engine_->Arrays().orders) && peer_.RequestsOf("6021").size() == inserts + 1;
+    }));
+  });
+  driver_.DoubleClick(panel_->XPListView1, RowPoint(Row("-")));
+  ASSERT_TRUE(asked);
+  const auto boxes = platform::MessageBoxScript::Records();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "撤销选中的委托吗？  ");
+  EXPECT_EQ(boxes[1].text, "该预埋单已在开盘时自动申报，未撤单。如需撤单，请在委托列表中另行撤单。  ");
+  EXPECT_EQ(boxes[1].caption, "提示");
+  EXPECT_EQ(Cancels(0u), 0u);
+  EXPECT_EQ(peer_.RequestsOf("6021").size(), inserts + 1);
+  EXPECT_EQ(Row("-"), -1);
+  EXPECT_EQ(panel_->Label13->Caption(), "提示: 双击未完成的委托即可撤单");
+}
+
+// 改单 on an order whose cancel was asked already: while "是否继续修改？" is up the order
+// trades. The entry (of either layout) offers only what is left after the box, and nothing
+// when the order traded whole.
+TEST_F(ListActionsTest, ModifyOffersWhatTheOrderHasLeftAfterTheQuestions) {
+  struct Case {
+    const char *name;
+    const char *ref;
+    int tradedMeanwhile;  // -1: all that was left
+    bool simple;          // the simple layout's entry, else the classic one
+  };
+  // 1002 queues untraded, 1004 is part traded.
+  const Case cases[] = {
+      {"one lot traded, the simple entry", "1002", 1, true},
+      {"the rest traded, the classic entry", "1004", -1, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Params().SimpleUI = c.simple ? 1 : 0;
+    panel_->Panel7Resize(nullptr);
+    driver_.Pump();
+    ASSERT_EQ(panel_->Panel1012->Visible(), c.simple);
+    TXPEdit *volume = c.simple ? entry_->XPEdit1001 : entry_->XPEdit1;
+    TXPComboBox *contract = c.simple ? entry_->ComboBox1001 : entry_->ComboBox1;
+    ASSERT_GE(OrderIndex(c.ref), 0);
+    Order(c.ref).submitStatus = '1';
+    const CNorvOrderField before = Order(c.ref);
+    const int left = before.volume - before.tradedVolume;
+    const int fill = c.tradedMeanwhile < 0 ? left : c.tradedMeanwhile;
+    ASSERT_GT(left, c.tradedMeanwhile < 0 ? 0 : fill);
+    panel_->OnOrderRadioClick();
+    Select(c.ref);
+    volume->SetText("99");
+    platform::MessageBoxScript::Clear();
+    driver_.AnswerNextMessageBox(IDYES, [&] {
+      ASSERT_TRUE(peer_.FillOrder(c.ref, fill));
+      ASSERT_TRUE(PumpUntil([&] { return OrderIndex(c.ref) >= 0 && Order(c.ref).tradedVolume == before.tradedVolume + fill; }));
+    });
+    driver_.Click(Lists().XPButton30);
+    const auto boxes = platform::MessageBoxScript::Records();
+    ASSERT_GE(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "需要修改的委托处于不可撤状态。是否继续修改？  ");
+    if (fill < left) {
+      EXPECT_EQ(volume->Text(), std::to_string(left - fill));
+      EXPECT_EQ(contract->Text(), std::string(before.contract));
+    } else {
+      // The broker's refusal of the cancel has a box of its own.
+      EXPECT_EQ(volume->Text(), "99");
+      int said = 0;
+      for (const auto &b : boxes)
+        if (b.text == "需要修改的委托已全部成交。  " && b.caption == "提示") ++said;
+      EXPECT_EQ(said, 1);
+    }
+  }
+}
+
 TEST_F(ListActionsTest, ModifyCancelsAndPreparesTheEntry) {
   // Nothing selected.
   for (int r = 0; r < panel_->XPListView1->Items()->Count(); ++r) panel_->XPListView1->Items()->Item(r)->SetSelected(false);

@@ -1156,3 +1156,118 @@ TEST_F(PositionsTest, InTheSimpleLayoutATypedCodeAfterABoxReachesTheContractBox)
 }
 
 }  // namespace
+
+// ---- A trading day with a night session ----
+
+namespace {
+
+// An SHFE contract held long 4, one lot from before the day at 16800 and three of the day:
+// the day began in the evening with a buy-open of 2 at 17000 (21:05), went on with a
+// buy-open of 3 at 17100 (09:10) and a sell close-today of 2 at 17200 (10:00), which closed
+// the evening's lots, the first ones in. A working sell close-today of 1 waits.
+class NightSessionTest : public PanelTest {
+ protected:
+  void SetUp() override {
+    PanelTest::SetUp();
+    peer_.Edit([this](sim::BrokerAccount &a) {
+      const sim::BrokerContract &c = a.contracts[2];
+      ASSERT_EQ(c.exchange, "SHFE");
+      code_ = c.code;
+      multiplier_ = c.multiplier;
+      sim::BrokerPosition p;
+      p.exchange = "SHFE";
+      p.contract = code_;
+      p.hedge = '0';
+      p.longVolume = 4;
+      p.longToday = 3;
+      p.openAverage = p.positionAverage = (16800 + 3 * 17100) / 4.0;
+      a.positions = {p};
+      auto order = [&](const char *ref, int volume, int traded, char letter, char direction, char openClose,
+                       double price, const char *time) {
+        sim::BrokerOrder o = sim::SampleOrder(ref, volume, traded, volume - traded, letter);
+        o.exchange = "SHFE";
+        o.contract = code_;
+        o.direction = direction;
+        o.openClose = openClose;
+        o.hedge = '0';
+        o.price = price;
+        o.sysNo = std::string("S") + ref;
+        o.insertTime = o.updateTime = time;
+        return o;
+      };
+      const sim::BrokerOrder evening = order("99001", 2, 2, 'c', '0', '0', 17000, "21:05:00");
+      const sim::BrokerOrder morning = order("99002", 3, 3, 'c', '0', '0', 17100, "09:10:00");
+      const sim::BrokerOrder close = order("99003", 2, 2, 'c', '1', '2', 17200, "10:00:00");
+      const sim::BrokerOrder working = order("99004", 1, 0, 'a', '1', '2', 17300, "10:20:00");
+      a.orders = {evening, morning, close, working};
+      std::vector<sim::BrokerTrade> kept;
+      for (const sim::BrokerTrade &t : a.trades)
+        if (t.date != a.tradingDate) kept.push_back(t);
+      // Numbered through the day from its evening on.
+      kept.push_back(sim::TradeOfOrder(evening, "810001", 2, 17000, c.multiplier, a.tradingDate));
+      kept.push_back(sim::TradeOfOrder(morning, "810002", 3, 17100, c.multiplier, a.tradingDate));
+      kept.push_back(sim::TradeOfOrder(close, "810003", 2, 17200, c.multiplier, a.tradingDate));
+      a.trades = kept;
+    });
+    ASSERT_FALSE(code_.empty());
+    ASSERT_TRUE(ShowAndLogIn());
+    ASSERT_TRUE(PumpUntil([&] { return panel_->XPListView3->Items()->Count() == 2 && panel_->XPListView2->Items()->Count() == 3; }));
+    Params().SimpleUI = 0;
+    panel_->Positions()->SetQuoteSource([](const InvestorPosition_Lite &) { return 17200.0; });
+    panel_->RefillPositions();
+  }
+
+  std::string Cell(TXPListView *list, int row, int column) {
+    TListItem *item = list->Items()->Item(row);
+    return column == 0 ? item->Caption() : item->SubItems()->Strings(column - 1);
+  }
+  int RowOf(const char *part) {
+    for (int r = 0; r < panel_->XPListView3->Items()->Count(); ++r)
+      if (Cell(panel_->XPListView3, r, kPosPart) == part) return r;
+    return -1;
+  }
+  std::vector<std::string> TradeTimes() {
+    std::vector<std::string> times;
+    for (int r = 0; r < panel_->XPListView2->Items()->Count(); ++r) times.push_back(Cell(panel_->XPListView2, r, kTradeTime));
+    return times;
+  }
+  static std::string Money(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", v);
+    return text;
+  }
+
+  std::string code_;
+  int multiplier_ = 1;
+};
+
+TEST_F(NightSessionTest, TheEveningsLotsAreTheFirstClosed) {
+  // The trades list, newest first: the evening's trade is the day's oldest.
+  EXPECT_EQ(TradeTimes(), (std::vector<std::string>{"10:00:00", "09:10:00", "21:05:00"}));
+  // Today's three lots are those of the morning; the lot held before the day keeps its price.
+  const int today = RowOf("今仓"), older = RowOf("昨仓");
+  ASSERT_GE(today, 0);
+  ASSERT_GE(older, 0);
+  EXPECT_EQ(Cell(panel_->XPListView3, today, kPosVolume), "3");
+  EXPECT_EQ(Cell(panel_->XPListView3, today, kPosOpenAverage), "17100.00");
+  EXPECT_EQ(Cell(panel_->XPListView3, today, kPosFloating), Money(100.0 * 3 * multiplier_));
+  EXPECT_EQ(Cell(panel_->XPListView3, older, kPosVolume), "1");
+  EXPECT_EQ(Cell(panel_->XPListView3, older, kPosOpenAverage), "16800.00");
+  EXPECT_EQ(Cell(panel_->XPListView3, older, kPosFloating), Money(400.0 * multiplier_));
+
+  // The working close-today order fills at 10:30: one more of the morning's lots is closed,
+  // and the two left are still at 17100.
+  peer_.SetClock([] { return 10 * 3600 + 30 * 60; });
+  ASSERT_TRUE(peer_.FillOrder("99004", 1));
+  ASSERT_TRUE(PumpUntil([&] { return panel_->XPListView2->Items()->Count() == 4; }));
+  driver_.Pump();
+  EXPECT_EQ(TradeTimes(), (std::vector<std::string>{"10:30:00", "10:00:00", "09:10:00", "21:05:00"}));
+  const int left = RowOf("今仓");
+  ASSERT_GE(left, 0);
+  EXPECT_EQ(Cell(panel_->XPListView3, left, kPosVolume), "2");
+  EXPECT_EQ(Cell(panel_->XPListView3, left, kPosOpenAverage), "17100.00");
+  EXPECT_EQ(Cell(panel_->XPListView3, left, kPosFloating), Money(100.0 * 2 * multiplier_));
+  driver_.SavePng(panel_->Panel7, Png("tradepanel_positions_night_session.png"));
+}
+
+}  // namespace

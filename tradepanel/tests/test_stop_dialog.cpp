@@ -369,6 +369,32 @@ TEST_F(StopDialogTest, ModifyAndDeleteSelectedRows) {
   EXPECT_EQ(Quantities(longCode_, '2'), (std::vector<int>{2}));
 }
 
+// 修改 and 删除 with no row chosen: the box asks for one, and the keys go to the list where
+// it is chosen, not back to the button.
+TEST_F(StopDialogTest, WithoutARowModifyAndDeleteGiveTheKeysToTheList) {
+  AddEntry(longCode_, '2', 1, 2950);
+  WithDialog(longCode_, '2', [&](TSetStopOrderDlg &d) {
+    ASSERT_EQ(d.XPListView1->Items()->Count(), 1);
+    const struct {
+      TXPButton *button;
+      const char *text;
+    } cases[] = {
+        {d.XPButton4, "请先选中需要修改的止损止盈单。  "},
+        {d.XPButton5, "请先选中需要删除的止损止盈单。按住 Ctrl 键可进行多选。  "},
+    };
+    for (const auto &c : cases) {
+      SCOPED_TRACE(c.text);
+      d.XPListView1->ClearSelection();
+      platform::MessageBoxScript::Clear();
+      driver_.Click(c.button);
+      ASSERT_EQ(platform::MessageBoxScript::Count(), 1u);
+      EXPECT_EQ(platform::MessageBoxScript::Records()[0].text, c.text);
+      EXPECT_EQ(driver_.FocusedControl(), d.XPListView1);
+    }
+    EXPECT_EQ(Quantities(longCode_, '2'), (std::vector<int>{1}));
+  });
+}
+
 TEST_F(StopDialogTest, PriceStepsFollowTheTick) {
   WithDialog(longCode_, '2', [&](TSetStopOrderDlg &d) {
     ASSERT_GT(d.TickSize, 0);

@@ -228,6 +228,44 @@ TEST(SortOrders, TwelveDigitReferencesAndTradesByTimeThenNumber) {
   EXPECT_STREQ(trades.GetItems()[4].tradeNo, "5");
 }
 
+// A trading day begins with the evening before it: its trades from 18:00 on come first,
+// then those after midnight and the day session; within each part by time, then number.
+TEST(SortOrders, ANightSessionDaysTradesBeginInTheEvening) {
+  struct Case {
+    const char *earlier, *later;
+  };
+  const Case cases[] = {
+      {"21:00:00", "09:00:00"}, {"23:59:59", "00:00:00"}, {"18:00:00", "17:59:59"},
+      {"20:59:59", "21:00:01"}, {"00:30:00", "02:29:59"}, {"02:30:00", "09:00:01"},
+      {"10:15:00", "14:59:59"}, {"21:05:00", "21:05:01"}, {"", "09:00:00"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.earlier) + " before " + c.later);
+    const Trade_Lite a = Trade("a", '0', '0', 1, 1, c.earlier, "7"), b = Trade("a", '0', '0', 1, 1, c.later, "2");
+    EXPECT_LT(CompareTradeTime(a, b), 0);
+    EXPECT_GT(CompareTradeTime(b, a), 0);
+  }
+  // The same time: by trade number.
+  EXPECT_LT(CompareTradeTime(Trade("a", '0', '0', 1, 1, "21:30:00", "8"), Trade("a", '0', '0', 1, 1, "21:30:00", "10")), 0);
+
+  // The day's trades in another order: the evening's first after a sort, and an evening
+  // trade appended goes among the evening's.
+  EArray<Trade_Lite> trades(256);
+  trades.Add(Trade("a", '0', '0', 1, 1, "09:10:00", "3"));
+  trades.Add(Trade("a", '0', '0', 1, 1, "21:05:00", "1"));
+  trades.Add(Trade("a", '0', '0', 1, 1, "00:20:00", "2"));
+  trades.Add(Trade("a", '0', '0', 1, 1, "13:45:00", "4"));
+  SortTrades(trades);
+  std::string sorted;
+  for (int i = 0; i < trades.GetSize(); ++i) sorted += std::string(trades.GetItems()[i].tradeNo) + " ";
+  EXPECT_EQ(sorted, "1 2 3 4 ");
+  trades.Add(Trade("a", '0', '0', 1, 1, "22:00:00", "5"));
+  SortLastTrade(trades);
+  sorted.clear();
+  for (int i = 0; i < trades.GetSize(); ++i) sorted += std::string(trades.GetItems()[i].tradeNo) + " ";
+  EXPECT_EQ(sorted, "1 5 2 3 4 ");
+}
+
 TEST(StopEntries, OrderOfALongAndAShortList) {
   InvestorPosition_Lite longPos{}, shortPos{};
   longPos.direction = '2';

@@ -1,7 +1,7 @@
 // The program's windows among another program's on a desktop: a message box closed over
 // a modal dialog hands the keys back to the dialog, which stays on top with the frame
-// where it was and the other program still below; Alt+Tab away from a dialog and back
-// brings the frame back with it; on a bare display a click on the frame raises it over the
+// where it was and the other program still below; Alt+Tab away from a dialog (also one
+// that stays on top) and back brings the frame back with it; on a bare display a click on the frame raises it over the
 // other program, a dialog that takes the keys is on top, the frame's own minimise leaves it
 // on the screen where a click brings it back, and a click on the empty desktop closes an
 // open menu.
@@ -12,11 +12,13 @@
 #include "mainframe/PasswordChange.h"
 #include "quoteviews/TModiBk.h"
 #include "quoteviews/TModifyAlert.h"
+#include "tradepanel/TPositionList.h"
 
 namespace {
 
 constexpr const char *kOptions = "修改默认属性（仅对新建窗口有效）";
 constexpr const char *kAlertEditor = "修改预警条件";
+constexpr const char *kStopDialog = "止损止盈设置";
 
 class DesktopStacking : public DesktopLoginTest {
  protected:
@@ -110,6 +112,47 @@ class DesktopStacking : public DesktopLoginTest {
     ASSERT_TRUE(user.Until([&] { return !user.Shown(caption).hwnd; })) << "Esc left " << caption << " up";
     EXPECT_TRUE(user.Until([&] { return HasTheKeys(user, back) && user.AboveOther(back, other); }))
         << KeysAt(user, back);
+  }
+  // Twice away from the dialog with the keys to the other program and back by Alt+Tab:
+  // each Alt+Tab leaves the program with one press, and each return brings the frame back
+  // with its dialog, the dialog on top with the keys.
+  void AwayAndBackTwice(DesktopUser &user, HWND frame, unsigned long other, HWND dialog) {
+    for (int round = 1; round <= 2; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      user.KeyDown("Alt_L");
+      ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([] { return GetAsyncKeyState(VK_MENU) < 0; }); }));
+      user.Key("Tab");
+      // Alt is released once the window manager's switcher holds the keyboard (the program
+      // then counts no key held): a release that came before its grab would leave the
+      // switcher open on a busy machine.
+      ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([] { return GetAsyncKeyState(VK_MENU) >= 0; }); }))
+          << "the window manager did not take Alt+Tab";
+      user.KeyUp("Alt_L");
+      ASSERT_TRUE(user.Until([&] { return user.XFocusAny() == other && user.Active() == nullptr; }))
+          << "Alt+Tab did not go to the other program: focus " << user.XFocusAny() << " (other " << other
+          << "), " << KeysAt(user, dialog);
+      EXPECT_TRUE(user.Until([&] { return !user.AboveOther(frame, other); })) << "the other program is not in front";
+      user.Chord("Alt_L", "Tab");
+      EXPECT_TRUE(user.Until([&] { return HasTheKeys(user, dialog); })) << "not back on the dialog: "
+                                                                       << KeysAt(user, dialog);
+      EXPECT_TRUE(user.Until([&] { return user.AboveOther(frame, other) && user.AboveOther(dialog, other); }))
+          << "the frame stayed behind the other program";
+      EXPECT_TRUE(user.StacksAbove(dialog, frame));
+      user.Idle(1000);
+      EXPECT_TRUE(user.AboveOther(frame, other)) << "the frame went behind the other program later";
+    }
+  }
+  // The trading login by the keys (F12, the account, Tab, the password, Enter) up to the
+  // trading page.
+  void LogInToTrading(DesktopUser &user) {
+    user.Key("F12");
+    ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return Panel() && Panel()->PanelVisible(); }); }))
+        << "F12 showed no trading panel";
+    ASSERT_TRUE(user.Until([&] { return Focused(user, [&] { return Panel()->XPEdit4; }); }))
+        << "the customer number does not have the keys";
+    ASSERT_NO_FATAL_FAILURE(TypeLoginBlind(user, true));
+    user.Key("Return");
+    ASSERT_NO_FATAL_FAILURE(ConfirmUntilTradingPage(user, [&] { return Panel()->PageId(); }, 12));
   }
   // The other window is 0 when it could not be shown.
   Scene FrameInFrontOfAnother(DesktopUser &user) {
@@ -419,31 +462,48 @@ TEST_P(DesktopStacking, AltTabAwayAndBackWithADialogOpenBringsTheFrameBackWithIt
     HWND options = nullptr;
     ASSERT_TRUE(user.Until([&] { return (options = user.Shown(kOptions).hwnd) != nullptr; }));
     ASSERT_TRUE(user.Until([&] { return HasTheKeys(user, options); })) << KeysAt(user, options);
-    // Twice away and back: each Alt+Tab from the dialog leaves the program with one press,
-    // and each return brings the frame back with its dialog.
-    for (int round = 1; round <= 2; ++round) {
-      SCOPED_TRACE("round " + std::to_string(round));
-      user.KeyDown("Alt_L");
-      ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([] { return GetAsyncKeyState(VK_MENU) < 0; }); }));
-      user.Key("Tab");
-      user.KeyUp("Alt_L");
-      ASSERT_TRUE(user.Until([&] { return user.XFocusAny() == other && user.Active() == nullptr; }))
-          << "Alt+Tab did not go to the other program: focus " << user.XFocusAny() << " (other " << other
-          << "), " << KeysAt(user, options);
-      EXPECT_TRUE(user.Until([&] { return !user.AboveOther(frame, other); })) << "the other program is not in front";
-      user.Chord("Alt_L", "Tab");
-      EXPECT_TRUE(user.Until([&] { return HasTheKeys(user, options); })) << "not back on the dialog: "
-                                                                        << KeysAt(user, options);
-      EXPECT_TRUE(user.Until([&] { return user.AboveOther(frame, other) && user.AboveOther(options, other); }))
-          << "the frame stayed behind the other program";
-      EXPECT_TRUE(user.StacksAbove(options, frame));
-      user.Idle(1000);
-      EXPECT_TRUE(user.AboveOther(frame, other)) << "the frame went behind the other program later";
-    }
+    ASSERT_NO_FATAL_FAILURE(AwayAndBackTwice(user, frame, other, options));
     ShotScreen(user, "stacking-alt-tab-back");
     user.Key("Escape");
     ASSERT_TRUE(user.Until([&] { return !user.Shown(kOptions).hwnd; }));
     EXPECT_TRUE(user.Until([&] { return HasTheKeys(user, frame); })) << KeysAt(user, frame);
+  });
+}
+
+// The same from "止损止盈设置", a dialog that stays on top: opened from the stop column of a
+// position row after the trading login, it comes back with the keys and the frame with it.
+TEST_P(DesktopStacking, AltTabAwayAndBackWithTheStopDialogOpenBringsTheFrameBackWithIt) {
+  if (!WithWindowManager()) GTEST_SKIP() << "Alt+Tab goes through a window manager";
+  RunDesktop([&](DesktopUser &user) {
+    PastTheStartBox(user);
+    const auto [frame, other, frameRect] = FrameInFrontOfAnother(user);
+    ASSERT_NE(other, 0u) << "no other program's window";
+    ASSERT_NO_FATAL_FAILURE(LogInToTrading(user));
+    // The stop column of the first row that holds a position.
+    POINT stops{-1, -1};
+    ASSERT_TRUE(user.Until([&] {
+      stops = user.Ask<POINT>([&] {
+        TXPListView *list = Panel()->XPListView3;
+        if (list->Items()->Count() == 0 || !list->HandleAllocated()) return POINT{-1, -1};
+        const RECT row = list->Items()->Item(0)->DisplayRect(drBounds);
+        int x = row.left;
+        for (int c = 0; c < tradepanel::kPosStops; ++c) x += list->Columns()->Items(c)->Width();
+        POINT p{x + list->Columns()->Items(tradepanel::kPosStops)->Width() / 2, (row.top + row.bottom) / 2};
+        ClientToScreen(list->Handle(), &p);
+        return p;
+      });
+      return stops.x >= 0;
+    })) << "no position row";
+    user.Click(stops.x, stops.y);
+    HWND dialog = nullptr;
+    ASSERT_TRUE(user.Until([&] { return (dialog = user.Shown(kStopDialog).hwnd) != nullptr; })) << Describe(user);
+    ASSERT_TRUE(user.Until([&] { return HasTheKeys(user, dialog); })) << KeysAt(user, dialog);
+    EXPECT_TRUE(user.Until([&] { return user.AboveOther(frame, other); })) << "the frame is behind the other program";
+    ASSERT_NO_FATAL_FAILURE(AwayAndBackTwice(user, frame, other, dialog));
+    ShotScreen(user, "stacking-alt-tab-back-stop-dialog");
+    user.Key("Escape");
+    ASSERT_TRUE(user.Until([&] { return !user.Shown(kStopDialog).hwnd; }));
+    EXPECT_TRUE(user.Until([&] { return user.AboveOther(frame, other); }));
   });
 }
 

@@ -171,24 +171,11 @@ class RoadTradingViews : public RoadTradingTest {
       driver.Click(buy ? entry->XPButton32 : entry->XPButton33);
   }
 
-  // A stop-loss of `lots` on the contract's long position through the positions page's
-  // stop-loss/take-profit dialog: the row clicked, "止损止盈", the price and the lots,
-  // "添加", `beforeClose` with the dialog (when given), "关闭". The position's stop list
-  // then holds that one entry.
-  void SetStopThroughDialog(TTradePanel *panel, const std::string &code, double stop, int lots,
-                            const std::function<void(TSetStopOrderDlg *)> &beforeClose = {}) {
-    ASSERT_NO_FATAL_FAILURE(WithStopDialog(panel, code, [&](TSetStopOrderDlg *dialog) {
-      dialog->XPPriceEdit1->SetText(PriceText(code, stop));
-      dialog->XPEdit1->SetText(std::to_string(lots));
-      driver.Click(dialog->XPButton3);
-      if (beforeClose) beforeClose(dialog);
-    }));
-    ASSERT_EQ(CountStopEntries(PositionList().GetItems()[Position(code, '2')]), 1);
-  }
-  // The stop-loss/take-profit dialog of the contract's long position, opened from the
-  // positions page (the row clicked, "止损止盈"): `inside` runs with the dialog up, then
-  // "关闭".
-  void WithStopDialog(TTradePanel *panel, const std::string &code, const std::function<void(TSetStopOrderDlg *)> &inside) {
+  // The positions page's stop-loss/take-profit dialog on the contract's long position: the
+  // row clicked, "止损止盈", `inDialog` with the dialog inside its loop, then "关闭" unless
+  // the dialog closed meanwhile.
+  void WithStopDialog(TTradePanel *panel, const std::string &code,
+                      const std::function<void(TSetStopOrderDlg *)> &inDialog) {
     ASSERT_TRUE(Navigate(panel, "持仓"));
     Run(1000);
     // The page lists the position once the broker's answers are in: a refresh before empties
@@ -207,11 +194,27 @@ class RoadTradingViews : public RoadTradingTest {
       auto *dialog = dynamic_cast<TSetStopOrderDlg *>(driver.ActiveForm());
       ASSERT_NE(dialog, nullptr);
       shown = true;
-      inside(dialog);
-      driver.Click(dialog->XPButton2);
+      inDialog(dialog);
+      if (dialog->ModalResult() == mrNone) driver.Click(dialog->XPButton2);
     });
     driver.Click(panel->Positions()->XPButton31);
     ASSERT_TRUE(shown);
+  }
+
+  // A stop-loss of `lots` on the contract's long position through the positions page's
+  // stop-loss/take-profit dialog: the row clicked, "止损止盈", the price and the lots,
+  // "添加", `beforeClose` with the dialog (when given), "关闭". The position's stop list
+  // then holds that one entry.
+  void SetStopThroughDialog(TTradePanel *panel, const std::string &code, double stop, int lots,
+                            const std::function<void(TSetStopOrderDlg *)> &beforeClose = {}) {
+    ASSERT_NO_FATAL_FAILURE(WithStopDialog(panel, code, [&](TSetStopOrderDlg *dialog) {
+      dialog->XPPriceEdit1->SetText(PriceText(code, stop));
+      dialog->XPEdit1->SetText(std::to_string(lots));
+      driver.Click(dialog->XPButton3);
+      if (beforeClose) beforeClose(dialog);
+      driver.Click(dialog->XPButton2);
+    }));
+    ASSERT_EQ(CountStopEntries(PositionList().GetItems()[Position(code, '2')]), 1);
   }
 
   // A buy-to-open order at or above `trigger`, at the market, typed into the condition-order

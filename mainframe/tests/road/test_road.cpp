@@ -2,7 +2,11 @@
 // on loopback through the real login dialog, driven as a user would through the forms test
 // driver. Screenshots of what the user sees go to build/test/screenshots/road/.
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "datacore/TDataIO.h"
+#include "datacore/TMarketData.h"
 #include "datacore/TUtilData.h"
 #include "mainframe/tests/road/RoadSupport.h"
 
@@ -62,6 +66,37 @@ TEST_F(RoadTest, RoadTheProgramEntryRunsTheFrameAndReturnsZeroOnAClose) {
   char pos[64];
   ReadUserString("Parameter", "WndPos", "", pos, sizeof pos);
   EXPECT_FALSE(std::string(pos).empty());
+}
+
+// The login dialog's progress line while the start-up thread builds the market store from
+// the peer's market table: at each market's notice the line names that market.
+TEST_F(RoadTest, RoadTheLoginProgressLineNamesEachMarketItSynchronises) {
+  std::vector<std::pair<int, std::string>> lines;  // the market of each notice, the line then
+  driver.AnswerNextModal([&] {
+    auto *dlg = dynamic_cast<TClientRight *>(driver.ActiveForm());
+    ASSERT_NE(dlg, nullptr);
+    auto own = dlg->WindowProc;
+    dlg->WindowProc = [this, dlg, own, &lines](TMessage &m) {
+      own(m);
+      if (m.Msg != WM_DATAIO_PROGRESS) return;
+      lines.emplace_back(static_cast<int>(m.LParam), dlg->StatusLine->Caption());
+      if (m.LParam + 1 == static_cast<LPARAM>(m.WParam))
+        EXPECT_TRUE(driver.SavePng(dlg, RoadScreenshotFolder() + "/login_progress.png"));
+    };
+    driver.Click(dlg->Button1);
+  });
+  TMFrame *f = Start<TMFrame>();
+  ASSERT_NE(f, nullptr);
+  ASSERT_GT(TDataIO::marketCount, 1);
+  ASSERT_EQ(lines.size(), static_cast<size_t>(TDataIO::marketCount));
+  for (int i = 0; i < TDataIO::marketCount; ++i) {
+    const TMarketData *m = TDataIO::Market(i);
+    ASSERT_NE(m, nullptr);
+    const std::string name(m->info.name, strnlen(m->info.name, sizeof m->info.name));
+    ASSERT_FALSE(name.empty());
+    EXPECT_EQ(lines[static_cast<size_t>(i)].first, i);
+    EXPECT_EQ(lines[static_cast<size_t>(i)].second, "提示: 同步 " + name + " 信息");
+  }
 }
 
 }  // namespace

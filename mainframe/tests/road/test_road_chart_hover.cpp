@@ -1,17 +1,31 @@
 // A drawn line on the technical chart as a trader points at it: the pointer on the line
 // shows its handles, resting there its tip. Both go when the pointer goes on to the trading
-// panel, and when a dialog of the frame comes up over the chart while the pointer rests on
-// the line; the chart then shows what its full repaint shows.
+// panel, when a dialog of the frame comes up over the chart while the pointer rests on
+// the line, and when the line's own menu opens at a right click on it; the chart then
+// shows what its full repaint shows.
+#include <memory>
 #include <string>
 
 #include "elib/EToolTip.h"
 #include "mainframe/tests/road/RoadTradingSupport.h"
+#include "platform/ScreenBackend.h"
 #include "techchart/TTechForm.h"
 
 namespace {
 
+// A screen that wants pictures: popup menus open as drawn windows with a loop of their own,
+// as on a desktop.
+class PicturesScreen : public platform::HeadlessScreen {
+ public:
+  bool WantsFrames() const override { return true; }
+};
+
 class RoadChartHover : public RoadTradingViews {
  protected:
+  void TearDown() override {
+    platform::SetScreenBackend(nullptr);
+    RoadTradingViews::TearDown();
+  }
   static bool TipShown() {
     return TTechForm::SharedToolTip != nullptr && IsWindowVisible(TTechForm::SharedToolTip->m_hWnd);
   }
@@ -46,13 +60,19 @@ TEST_F(RoadChartHover, RoadALinesTipAndHandlesGoForTheTradingPanelAndForADialog)
     EXPECT_EQ(pixel(), plain) << "handles drawn";
   };
 
+  enum class Then {
+    Panel,     // the pointer moves on to the panel
+    Dialog,    // 工具 → 选项 from the frame's menu bar
+    LineMenu,  // a right click on the line: its menu, drawn, then Esc
+  };
   struct Case {
     const char *name;
-    bool rest;    // the pointer rests on the line until its tip shows
-    bool dialog;  // 工具 → 选项 from the frame's menu bar, else the pointer moves on to the panel
+    bool rest;  // the pointer rests on the line until its tip shows
+    Then then;
   };
-  for (const Case c : {Case{"moved on", false, false}, Case{"rested, moved on", true, false},
-                       Case{"rested, dialog", true, true}}) {
+  for (const Case c : {Case{"moved on", false, Then::Panel}, Case{"rested, moved on", true, Then::Panel},
+                       Case{"rested, dialog", true, Then::Dialog}, Case{"line menu", false, Then::LineMenu},
+                       Case{"rested, line menu", true, Then::LineMenu}}) {
     SCOPED_TRACE(c.name);
     driver.MouseMove(chart, away);
     driver.MouseMove(chart, on);
@@ -63,7 +83,28 @@ TEST_F(RoadChartHover, RoadALinesTipAndHandlesGoForTheTradingPanelAndForADialog)
       ASSERT_NE(chart->TipX, -1);
       ASSERT_TRUE(TipShown());
     }
-    if (!c.dialog) {
+    if (c.then == Then::LineMenu) {
+      platform::SetScreenBackend(std::make_unique<PicturesScreen>());
+      bool inMenu = false;
+      driver.AnswerNextModal([&] {
+        inMenu = platform::PopupMenuTracking();
+        expectGone();
+        if (c.rest) Shot(frame, "tech_chart_line_beside_its_menu");
+        platform::DeliverKeyInput(WM_KEYDOWN, VK_ESCAPE);
+        platform::DeliverKeyInput(WM_KEYUP, VK_ESCAPE);
+      });
+      driver.RightClick(chart, on);
+      platform::SetScreenBackend(nullptr);
+      EXPECT_TRUE(inMenu) << "no menu came up";
+      EXPECT_EQ(chart->DrawnLines.LineCount, 1u);
+      // Back on the line after the menu: its handles again.
+      driver.MouseMove(chart, away);
+      driver.MouseMove(chart, on);
+      EXPECT_EQ(line->hovered, 1);
+      EXPECT_NE(pixel(), plain) << "no handles after the menu";
+      continue;
+    }
+    if (c.then == Then::Panel) {
       // The station list of the trading panel's login page.
       driver.MouseMove(panel->XPListBox1, POINT{20, 10});
       expectGone();

@@ -12,13 +12,21 @@
 //   - A chart entered from the sorted board pages through the board's rows as they were
 //     listed, passing over a row whose contract left; 后退 brings back a chart on its own
 //     contract; an F10 view whose contract left shows no instrument's text instead.
+//   - A view of each kind whose contract left the table shows no contract, neither the
+//     one that left nor another, also after the commands a trader gives it.
+//   - A table without an entry (a server not ready) is not taken: the market keeps its table
+//     and its file, the blocks, the alerts and the board keep their contracts, and the quote
+//     links' debug log says so.
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "datacore/CDataAgent.h"
+#include "datacore/QuoteProto.h"
 #include "datacore/TBlockGroup.h"
 #include "datacore/TDataIO.h"
 #include "datacore/TMarketData.h"
@@ -30,8 +38,12 @@
 #include "platform/Files.h"
 #include "platform/Gbk.h"
 #include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "platform/Printer.h"
 #include "platform/Profile.h"
 #include "quoteviews/BlockDialogActions.h"
+#include "quoteviews/TAlarm.h"
+#include "quoteviews/TEdtBlk.h"
 #include "quoteviews/TReport.h"
 #include "quoteviews/TSelStockDlg.h"
 #include "sim/quote/QuoteWire.h"
@@ -53,7 +65,9 @@ class RoadNameTables : public RoadTest {
   static std::string Text(int market, const std::string &code) {
     return std::string(TDataIO::Market(market)->Folder()) + " " + code;
   }
-  static std::string Text(const STKPTR &stk) { return Text(stk.market, CodeOf(stk)); }
+  static std::string Text(const STKPTR &stk) {
+    return TDataIO::Market(stk.market) ? Text(stk.market, CodeOf(stk)) : std::string("(no instrument)");
+  }
 
 
   TReport *Board() { return dynamic_cast<TReport *>(ViewControl(FindView(VIEW_REPORT))); }
@@ -285,6 +299,104 @@ TEST_F(RoadNameTables, RoadAFailedBlockSaveIsSaidOnceAndTheBlockOutlivesANameTab
   }
 }
 
+// The quote links' debug texts while a test listens.
+std::vector<std::string> &DebugTexts() {
+  static std::vector<std::string> texts;
+  return texts;
+}
+void KeepDebugText(const char *text) { DebugTexts().push_back(text); }
+
+// The name table of market 0, then of market 1, comes back without an entry. Each time the
+// market keeps its table and its file; a user block of both markets' contracts keeps its
+// members (in the store and in its file), two alerts keep their contracts, the board its
+// rows; the debug log names the market. The next whole table is taken again.
+TEST_F(RoadNameTables, RoadAnEmptyNameTableIsNotTaken) {
+  ASSERT_TRUE(StartShown());
+  DebugTexts().clear();
+  SetDebugLogHook(KeepDebugText);
+  struct HookOffAtEnd {
+    ~HookOffAtEnd() { SetDebugLogHook(nullptr); }
+  } hookOff;
+  const std::vector<STKPTR> members{STKPTR(0, 0, 1), STKPTR(1, 0, 2), STKPTR(0, 0, 4), STKPTR(1, 0, 5)};
+  MakeUserBlock("空表前", members);
+  std::vector<std::string> block;
+  for (const STKPTR &stk : members) block.push_back(Text(stk));
+  ASSERT_NE(AlarmEngine, nullptr);
+  while (AlarmEngine->Count() > 0) AlarmEngine->Remove(0);
+  for (const STKPTR &stk : {STKPTR(0, 0, 3), STKPTR(1, 0, 6)}) {
+    AlarmData alert;
+    alert.instrument = stk;
+    alert.priceUpper = 1e9f;
+    ASSERT_GE(AlarmEngine->Add(alert), 0);
+  }
+  auto alerts = [] {
+    std::vector<std::string> out;
+    for (int i = 0; i < AlarmEngine->Count(); ++i) out.push_back(Text(AlarmEngine->At(i).instrument));
+    return out;
+  };
+  const std::vector<std::string> alerted = alerts();
+  TReport *board = Board();
+  ASSERT_NE(board, nullptr);
+  auto rows = [board] {
+    std::vector<std::string> out;
+    for (int r = 0; r < board->RowCount(); ++r) out.push_back(CodeOf(board->RowInstrument(r)));
+    return out;
+  };
+  const std::vector<std::string> listed = rows();
+  ASSERT_FALSE(listed.empty());
+
+  for (int market : {0, 1}) {
+    SCOPED_TRACE(market);
+    TMarketData *m = TDataIO::Market(market);
+    ASSERT_NE(m, nullptr);
+    const int count = m->count;
+    auto codes = [m, market] {
+      std::vector<std::string> out;
+      for (int i = 0; i < m->count; ++i) out.push_back(CodeOf(STKPTR(static_cast<BYTE>(market), 0, static_cast<WORD>(i))));
+      return out;
+    };
+    const std::vector<std::string> held = codes();
+    char path[MAX_PATH];
+    ASSERT_TRUE(m->FilePath(path, sizeof path, MarketFile::NameTable));
+    const std::string file = ReadText(platform::ResolvePath(path));
+    ASSERT_EQ(file.size(), static_cast<size_t>(count) * sizeof(STKNAME));
+    std::vector<sim::quote::WireStkName> whole;
+    peer.EditData([&](sim::quote::GeneratedQuoteData &d) {
+      whole = d.names[market];
+      d.names[market].clear();
+    });
+    const unsigned loads = TBlockGroup::loadCount;
+    const size_t asked = peer.FramesOf(sim::quote::kReqNameTable).size();
+    const std::string said = "市场 " + std::to_string(market) + " 的名称表为空";
+    RequestOperations().RequestNameTable(market);
+    ASSERT_TRUE(Until([&] {
+      driver.Pump();
+      return peer.FramesOf(sim::quote::kReqNameTable).size() > asked && RequestRing().Count() == 0;
+    })) << "the name table was not answered";
+    Run(2000);
+    EXPECT_EQ(m->count, count);
+    EXPECT_EQ(codes(), held);
+    EXPECT_EQ(ReadText(platform::ResolvePath(path)), file) << "the name-table file was written";
+    EXPECT_EQ(TBlockGroup::loadCount, loads) << "the block store was made again";
+    EXPECT_EQ(Members("空表前"), block);
+    EXPECT_EQ(FileMembers("空表前"), block);
+    EXPECT_EQ(alerts(), alerted);
+    EXPECT_EQ(rows(), listed);
+    EXPECT_TRUE(std::any_of(DebugTexts().begin(), DebugTexts().end(),
+                            [&](const std::string &t) { return t.find(said) != std::string::npos; }))
+        << "not logged";
+    peer.EditData([&](sim::quote::GeneratedQuoteData &d) { d.names[market] = whole; });
+  }
+  Shot(board, "board_after_an_empty_name_table");
+
+  // A whole table is taken again.
+  const std::string fresh = NextTable(1);
+  RequestOperations().RequestNameTable(1);
+  ASSERT_TRUE(Took(1, fresh)) << "no new name table";
+  EXPECT_EQ(Members("空表前"), block);
+  EXPECT_EQ(alerts(), alerted);
+}
+
 // A K-line chart of a contract of market 0 with overlays of contracts of markets 0 and 1;
 // market 0's new table lists a new contract ahead of them all and leaves out one overlay's
 // contract, then market 1's new table moves the other market's overlay. The chart keeps
@@ -397,14 +509,14 @@ TEST_F(RoadNameTables, RoadAChartKeepsItsContractBarsAndOverlaysAcrossANewNameTa
   EXPECT_EQ(saved.data.overlayTexts[2][0], '\0');
 
   // A table that leaves out the chart's own contract: the chart keeps no instrument (the
-  // handle {0, 0, 0}, as a page whose instrument no longer resolves), and its series serve
-  // that one.
+  // empty handle, not market 0's first contract), and neither does its series.
   const std::string later = NextTable(0, code);
   RequestOperations().RequestNameTable(0);
   ASSERT_TRUE(Took(0, later)) << "no new name table";
-  EXPECT_EQ(chart->attributes.stk, STKPTR(0, 0, 0));
-  EXPECT_EQ(platform::GbkUpper(chart->chart.MainSeriesCode), platform::GbkUpper(later));
-  EXPECT_EQ(CDataAgent::At(chart->chart.MainAgent)->stk, STKPTR(0, 0, 0));
+  EXPECT_TRUE(chart->attributes.stk.IsEmpty());
+  EXPECT_STREQ(chart->chart.MainSeriesCode, "");
+  EXPECT_TRUE(CDataAgent::At(chart->chart.MainAgent)->stk.IsEmpty());
+  EXPECT_EQ(CDataAgent::At(chart->chart.MainAgent)->count, 0);
   EXPECT_EQ(overlayCodes(), (std::vector<std::string>{kept, other}));
 }
 
@@ -467,7 +579,7 @@ TEST_F(RoadNameTables, RoadAChartEnteredFromASortedBoardPagesThroughItsRowsAfter
 
 // 后退 after a new name table: a trend chart put aside for the news (F9) comes back on its
 // own contract, found by its code; one whose contract left the table comes back with no
-// instrument (the handle {0, 0, 0}), as from a page whose instrument no longer resolves.
+// instrument (the empty handle, not market 0's first contract).
 TEST_F(RoadNameTables, RoadBackReturnsToTheChartsContractAfterANewNameTable) {
   ASSERT_TRUE(StartShown());
   const struct Case {
@@ -496,8 +608,8 @@ TEST_F(RoadNameTables, RoadBackReturnsToTheChartsContractAfterANewNameTable) {
     chart = FindView(VIEW_TREND);
     ASSERT_NE(chart, nullptr) << "后退 did not bring the chart back";
     if (c.left) {
-      EXPECT_EQ(chart->Instrument(), STKPTR(0, 0, 0));
-      EXPECT_EQ(CodeOf(chart->Instrument()), fresh);
+      EXPECT_TRUE(chart->Instrument().IsEmpty());
+      EXPECT_NE(CodeOf(chart->Instrument()), fresh);
     } else {
       EXPECT_EQ(CodeOf(chart->Instrument()), code);
       EXPECT_EQ(chart->Instrument(), Contract(0, code));
@@ -509,8 +621,9 @@ TEST_F(RoadNameTables, RoadBackReturnsToTheChartsContractAfterANewNameTable) {
 
 // An F10 view of a contract (F10 on the board's row): a new table that moves the contract
 // keeps its band and text; one that leaves it out makes the view show that it has no
-// instrument (the handle {0, 0, 0}, as a page whose instrument no longer resolves) instead
-// of the old contract's name, code and text.
+// instrument (the empty handle) instead of the old contract's name, code and text, and
+// shows no other contract either (not market 0's first, which the new table puts at its
+// old place in the order).
 TEST_F(RoadNameTables, RoadAnF10ViewWhoseContractLeftTheTableShowsNoInstrument) {
   std::string code, own;
   peer.EditData([&](sim::quote::GeneratedQuoteData &d) {
@@ -557,11 +670,241 @@ TEST_F(RoadNameTables, RoadAnF10ViewWhoseContractLeftTheTableShowsNoInstrument) 
   RequestOperations().RequestNameTable(0);
   ASSERT_TRUE(Took(0, later)) << "no new name table";
   ASSERT_EQ(view, FindView(VIEW_F10));
-  EXPECT_EQ(view->Instrument(), STKPTR(0, 0, 0));
+  EXPECT_TRUE(view->Instrument().IsEmpty());
   EXPECT_FALSE(DrawnStartingWith(f10, code)) << "the band still names the contract that left";
-  EXPECT_TRUE(DrawnStartingWith(f10, later)) << "the band does not show the no-instrument handle's entry";
+  EXPECT_FALSE(DrawnStartingWith(f10, later)) << "the band shows market 0's first contract";
   EXPECT_EQ(f10->RichEdit1->Text().find(own), std::string::npos) << "the text of the contract that left is still shown";
   Shot(f10, "f10_whose_contract_left_the_table");
+}
+
+}  // namespace
+
+namespace {
+
+// A view of each kind that holds a contract, opened from the board's row; the next name
+// table leaves the contract out. The view shows no contract: it holds the empty handle, not
+// market 0's first contract (which the new table puts at index 0), its series serve none,
+// and it draws neither contract's code or name. Then what a trader does with it: 加入预警
+// opens no editor and adds no alert, 加入自选 adds no member, printing prints it as it is,
+// another period and F5 show the kinds of chart empty too, and the page saved names no
+// contract (opened again, it takes the handle {0, 0, 0} of a page whose instrument no
+// longer resolves).
+TEST_F(RoadNameTables, RoadAViewWhoseContractLeftTheTableShowsNoneForEveryCommand) {
+  ASSERT_TRUE(StartShown());
+  ASSERT_NE(AlarmEngine, nullptr);
+  struct Case {
+    const char *name;
+    int16_t kind;
+    std::function<void(const std::string &code, int row)> open;
+    const char *period;  // the 图表 menu's path to another period of the kind (none for F10)
+  } cases[] = {
+      {"tick chart", VIEW_TREND, [&](const std::string &, int row) { KeyOnRow(Board(), row, "Enter"); },
+       "分时图(&M)"},
+      {"trend chart", VIEW_TREND,
+       [&](const std::string &, int row) {
+         ASSERT_TRUE(ChooseFromMenuBar("工具", "闪电图优先(&T)"));
+         KeyOnRow(Board(), row, "Enter");
+       },
+       "闪电图(&T)"},
+      {"technical chart", VIEW_TECH,
+       [&](const std::string &code, int) {
+         BoardRowMenu(code, "变换画面(&P)/K线图(&K)");
+         Run(3000);
+       },
+       "变换周期(&C)/周线"},
+      {"F10 text", VIEW_F10, [&](const std::string &, int row) { KeyOnRow(Board(), row, "F10"); }, nullptr},
+  };
+  int round = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string tag = std::string("no_contract_") + c.name;
+    std::replace(tag.begin(), tag.end(), ' ', '_');
+    ++round;
+    TReport *board = Board();
+    ASSERT_NE(board, nullptr);
+    ASSERT_TRUE(Until([&] {
+      driver.Pump();
+      return board->RowCount() >= 8;
+    })) << "the board shows " << board->RowCount() << " rows";
+    const int row = 2 + round;
+    const std::string code = CodeOf(board->RowInstrument(row - 1));
+    const STKNAME *entry = TDataIO::GetNameEntry(board->RowInstrument(row - 1).Packed());
+    ASSERT_NE(entry, nullptr);
+    const std::string name(entry->name, strnlen(entry->name, sizeof entry->name));
+    c.open(code, row);
+    IView *view = FindView(c.kind);
+    ASSERT_NE(view, nullptr) << "no view of the kind opened";
+    ASSERT_EQ(CodeOf(view->Instrument()), code);
+
+    const std::string later = NextTable(0, code);
+    RequestOperations().RequestNameTable(0);
+    ASSERT_TRUE(Took(0, later)) << "no new name table";
+    const STKNAME *first = TDataIO::GetNameEntry(STKPTR(0, 0, 0).Packed());
+    ASSERT_NE(first, nullptr);
+    const std::string firstName(first->name, strnlen(first->name, sizeof first->name));
+
+    // What a view of now shows: no contract, neither the one that left nor market 0's
+    // first; a chart's series none.
+    auto showsNone = [&](IView *v, const std::string &what) {
+      SCOPED_TRACE(what);
+      ASSERT_NE(v, nullptr);
+      EXPECT_TRUE(v->Instrument().IsEmpty()) << "holds " << CodeOf(v->Instrument());
+      TWinControl *control = ViewControl(v);
+      control->Invalidate();
+      driver.Pump();
+      // Nor an empty pair of brackets where a chart's caption names its contract.
+      for (const std::string &text : {code, name, later, firstName, std::string("()")}) {
+        for (const auto &t : driver.DrawnTexts(control))
+          EXPECT_EQ(t.text.find(text), std::string::npos) << "draws " << t.text;
+      }
+      if (auto *chart = dynamic_cast<TDrawView *>(control)) {
+        std::vector<int> agents{chart->TickAgent, chart->NntAgent, chart->TradeAgent};
+        if (auto *tech = dynamic_cast<TTechForm *>(chart)) {
+          agents.push_back(tech->chart.MainAgent);
+          EXPECT_EQ(tech->chart.BarCount, 0u);
+          // No pane is drawn, nor the mark of the current one: the chart below its command
+          // strip is one colour.
+          const platform::Surface picture = driver.Picture(tech);
+          const RECT &area = tech->chart.ChartRect;
+          const uint32_t ground = picture.Pixel(area.left + 1, area.bottom - 1) & 0xFFFFFF;
+          int other = 0;
+          for (int y = area.top + 30; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x) other += (picture.Pixel(x, y) & 0xFFFFFF) != ground;
+          EXPECT_EQ(other, 0) << "pixels drawn on the chart of no contract";
+        }
+        for (int agent : agents) {
+          if (agent < 0) continue;
+          const CDataAgent *a = CDataAgent::At(agent);
+          ASSERT_NE(a, nullptr);
+          EXPECT_TRUE(a->stk.IsEmpty()) << "a series of " << CodeOf(a->stk);
+          EXPECT_EQ(a->count, 0);
+        }
+      }
+    };
+    ASSERT_EQ(view, FindView(c.kind)) << "the view was replaced";
+    showsNone(view, "after the new table");
+    Shot(ViewControl(view), tag);
+
+    // 加入预警 from a chart's menu (the F10 text's menu has none): no editor, no alert.
+    if (c.kind != VIEW_F10) {
+      const int alerts = AlarmEngine->Count();
+      bool editor = false;
+      driver.AnswerNextModal([&] {
+        editor = true;
+        driver.PressKey("Esc");
+      });
+      driver.AnswerPopupMenu("加入预警(&A)");
+      driver.RightClick(ViewControl(view), POINT{ViewControl(view)->ClientWidth() / 3, ViewControl(view)->ClientHeight() / 3});
+      driver.Pump();
+      if (!editor) forms::ClearModalAnswers();
+      EXPECT_FALSE(editor) << "an alert editor opened";
+      EXPECT_EQ(AlarmEngine->Count(), alerts);
+    }
+
+    // 加入自选 of a chart, from its menu and by its key (the block chosen in the chooser):
+    // the user block gets no member.
+    if (c.kind != VIEW_F10) {
+      ASSERT_NE(TBlockGroup::FindBlockByName("我的板块"), nullptr);
+      const std::vector<std::string> members = Members("我的板块");
+      TWinControl *control = ViewControl(view);
+      auto *chart = dynamic_cast<TDrawView *>(control);
+      ASSERT_NE(chart, nullptr);
+      driver.AnswerPopupMenu(chart->AddBk->Caption + "/我的板块");
+      driver.RightClick(control, POINT{control->ClientWidth() / 3, control->ClientHeight() / 3});
+      driver.Pump();
+      bool chooser = false;
+      driver.AnswerNextModal([&] {
+        auto *dialog = dynamic_cast<TEdtBlk *>(driver.ActiveForm());
+        ASSERT_NE(dialog, nullptr);
+        chooser = true;
+        const std::vector<int> numbers = dialog->ListedNumbers();
+        for (size_t i = 0; i < numbers.size(); ++i)
+          if (numbers[i] == TBlockGroup::FindBlockByName("我的板块")->number) dialog->BlockList->SetItemIndex(static_cast<int>(i));
+        driver.Click(dialog->OkBtn);
+      });
+      control->SetFocus();
+      driver.Pump();
+      driver.PressKey("Ctrl+Z");
+      driver.Pump();
+      if (!chooser) forms::ClearModalAnswers();
+      EXPECT_TRUE(chooser) << "Ctrl+Z opened no block chooser";
+      EXPECT_EQ(Members("我的板块"), members);
+      EXPECT_EQ(FileMembers("我的板块"), members);
+    }
+
+    // 系统 → 打印: the view as it is, no box.
+    platform::MessageBoxScript::Clear();
+    platform::ClearPrintedDocuments();
+    platform::PrintTarget target;
+    target.format = platform::PrintFormat::kPng;
+    target.outputPath = tree.root + "/" + tag + "_print.png";
+    driver.AnswerPrintDialog(target);
+    ASSERT_TRUE(ChooseFromMenuBar("系统", "打印(&P)"));
+    platform::PumpUntilIdle();
+    EXPECT_EQ(platform::PrintedDocuments().size(), 1u);
+    for (const auto &box : platform::MessageBoxScript::Records()) ADD_FAILURE() << box.caption << ": " << box.text;
+    ASSERT_EQ(view, FindView(c.kind));
+    showsNone(view, "printed");
+
+    // Another period from the 图表 menu: the minute trend and the ticks, the week's bars.
+    IView *active = view;
+    if (c.period != nullptr) {
+      ViewControl(view)->SetFocus();
+      driver.Pump();
+      ASSERT_TRUE(ChooseFromMenuBar("图表", c.period));
+      Run(2000);
+      active = frame->PageHost()->ActiveView();
+      ASSERT_NE(active, nullptr);
+      EXPECT_EQ(active->Kind(), c.kind);
+      if (auto *tech = dynamic_cast<TTechForm *>(ViewControl(active))) EXPECT_EQ(tech->attributes.period, PERIOD_WEEK);
+      if (IChartView *trend = c.kind == VIEW_TREND ? active->AsChart() : nullptr)
+        EXPECT_NE(trend->TickMode(), c.name == cases[0].name) << "the period did not change";
+      showsNone(active, "another period");
+    }
+
+    // F5 twice: the other chart kind and back (the F10 text: the trend chart, then the
+    // technical chart), each of no contract.
+    for (int k = 0; k < 2; ++k) {
+      const int16_t next = active->Kind() == VIEW_TREND ? VIEW_TECH : VIEW_TREND;
+      ViewControl(active)->SetFocus();
+      driver.Pump();
+      driver.PressKey("F5");
+      Run(2000);
+      active = frame->PageHost()->ActiveView();
+      ASSERT_NE(active, nullptr);
+      EXPECT_EQ(active->Kind(), next);
+      showsNone(active, next == VIEW_TREND ? "F5 to the trend chart" : "F5 to the technical chart");
+    }
+    Shot(ViewControl(active), tag + "_after_commands");
+    const int16_t lastKind = active->Kind();
+
+    // The page saved names no contract; opened again, the view takes {0, 0, 0}, as a page
+    // whose instrument no longer resolves does.
+    SaveAndReopenThePage("无合约" + std::to_string(round));
+    const std::string path = frame->PageHost()->PagePath();
+    std::vector<char> bytes;
+    {
+      std::ifstream in(platform::ResolvePath(path.c_str()), std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_FALSE(bytes.empty()) << path;
+    for (const std::string &text : {Text(0, code), Text(0, later)})
+      EXPECT_EQ(std::search(bytes.begin(), bytes.end(), text.begin(), text.end()), bytes.end()) << "the page names " << text;
+    IView *reopened = FindView(lastKind);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->Instrument(), STKPTR(0, 0, 0));
+
+    // The board of market 0's block again for the next kind (板块 → the market → 所有品种).
+    TMenuItem *all = nullptr;
+    TMenuItem *blocks = frame->MainMenu1->FindPath("板块");
+    for (int i = 0; blocks && i < blocks->Count() && !all; ++i)
+      for (int k = 0; k < blocks->Items(i)->Count() && !all; ++k)
+        if (blocks->Items(i)->Items(k)->Caption == "所有品种" && blocks->Items(i)->Items(k)->Tag() == 0)
+          all = blocks->Items(i)->Items(k);
+    ASSERT_NE(all, nullptr);
+    ASSERT_TRUE(driver.ChooseMenu(frame, all->Command()));
+    Run(2000);
+  }
 }
 
 }  // namespace

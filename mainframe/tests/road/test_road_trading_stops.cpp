@@ -2,7 +2,10 @@
 // through the stop-loss/take-profit dialog stays in its ".sto" file when the position
 // answer of a reconnection or of "刷新" briefly lacks the position, and is in memory again
 // once the broker lists the position again. Only a user's login empties the files of keys
-// without a position, once its login-time check has been confirmed.
+// without a position, once its login-time check has been confirmed. The dialog open while
+// a reconnection reads the positions again changes no file until the position's stops are
+// read back, and says why; when the position is gone for good it closes and says so.
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -60,9 +63,26 @@ class RoadTradingStops : public RoadTradingViews {
     });
     return taken;
   }
+  // A contract held long whose row is not the last one of the broker's position answer:
+  // the answer's rows after it come later.
+  std::string HeldLongBeforeTheLastRow() const {
+    for (size_t i = 0; i + 1 < account.positions.size(); ++i)
+      if (account.positions[i].longVolume > 0) return account.positions[i].contract;
+    return std::string();
+  }
+  // The boxes shown with that text.
+  static size_t Boxes(const char *text) {
+    size_t n = 0;
+    for (const auto &b : platform::MessageBoxScript::Records()) n += b.text == text ? 1 : 0;
+    return n;
+  }
   void PutBack(const std::vector<sim::BrokerPosition> &positions) {
     broker->Edit([&](sim::BrokerAccount &a) { a.positions.insert(a.positions.end(), positions.begin(), positions.end()); });
   }
+
+  // The broker's time for its reply delays, moved by the test (it outlives the broker's
+  // threads: the broker stops at the tear-down).
+  std::atomic<uint64_t> peerClock{1000};
 };
 
 TEST_F(RoadTradingStops, AReplyBrieflyWithoutAPositionKeepsItsStopsOnlyALoginClearsThem) {
@@ -117,6 +137,109 @@ TEST_F(RoadTradingStops, AReplyBrieflyWithoutAPositionKeepsItsStopsOnlyALoginCle
   EXPECT_EQ(StopsInFile(lostFile), 0);
   EXPECT_EQ(StopsInFile(keptFile), 1);
   EXPECT_EQ(CountStopEntries(PositionList().GetItems()[Position(kept, '2')]), 1);
+}
+
+// The stop dialog open on a position while the link breaks and comes back: the refresh
+// empties the stop lists and the position list and reads the positions again row by row,
+// and the position's stops only after the last row. Until then "添加" and "删除" change
+// nothing, say why and leave the dialog open; the position's file keeps its entry, also
+// once the position's row is back without its stops. Once they are read, "添加" adds to
+// them.
+TEST_F(RoadTradingStops, AStopAddedWhileAReconnectionReadsThePositionsAgainKeepsTheFilesEntries) {
+  const std::string code = HeldLongBeforeTheLastRow();
+  ASSERT_FALSE(code.empty());
+  ASSERT_TRUE(StartShown());
+  TTradePanel *panel = Panel();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(LogInToTrading(panel));
+  const double price = Contract(code)->price;
+  ASSERT_NO_FATAL_FAILURE(SetStopThroughDialog(panel, code, price / 2, 1));
+  const std::string file = StopFileOf(code);
+  ASSERT_EQ(StopsInFile(file), 1);
+
+  broker->SetTimeSource([this] { return peerClock.load(); });
+  ASSERT_NO_FATAL_FAILURE(WithStopDialog(panel, code, [&](TSetStopOrderDlg *dialog) {
+    ASSERT_EQ(dialog->XPListView1->Items()->Count(), 1);
+    // "添加" with a stop typed, and "删除" of the row shown: neither changes anything.
+    auto neitherChangesAnything = [&](const char *when) {
+      SCOPED_TRACE(when);
+      platform::MessageBoxScript::Clear();
+      dialog->XPPriceEdit1->SetText(PriceText(code, price / 3));
+      dialog->XPEdit1->SetText("1");
+      driver.Click(dialog->XPButton3);
+      dialog->XPListView1->Items()->Item(0)->SetSelected(true);
+      driver.Click(dialog->XPButton5);
+      EXPECT_EQ(Boxes(TSetStopOrderDlg::kRefreshingText), 2u);
+      EXPECT_EQ(dialog->ModalResult(), mrNone);
+      EXPECT_EQ(StopsInFile(file), 1);
+      EXPECT_EQ(dialog->XPListView1->Items()->Count(), 1);
+    };
+    // The link breaks and comes back; the refresh's position answer waits.
+    broker->HoldReplies("6014");
+    broker->SetReconnects(false);
+    broker->DropConnections();
+    ASSERT_TRUE(Until([&] { return panel->ConnectionState() < 0; }));
+    broker->SetReconnects(true);
+    ASSERT_TRUE(Until([&] { return panel->ConnectionState() > 0 && broker->HeldReplies() == 1; }));
+    ASSERT_LT(Position(code, '2'), 0);
+    neitherChangesAnything("no position listed yet");
+
+    // The answer's rows one at a time, up to the position's: it is listed, its stops not read.
+    broker->SetReplyDelay("0", 1000);
+    size_t fetches = broker->RequestsOf("0").size();
+    broker->ReleaseReplies();
+    for (;;) {
+      ASSERT_TRUE(Until([&] { return broker->RequestsOf("0").size() > fetches && broker->HeldReplies() == 1; }));
+      fetches = broker->RequestsOf("0").size();
+      if (Position(code, '2') >= 0) break;
+      peerClock += 1000;
+    }
+    ASSERT_FALSE(StopListsLoaded());
+    neitherChangesAnything("the position listed, its stops not read");
+
+    // The rest of the rows: the stops are read, the dialog shows its entry again and "添加"
+    // adds the second.
+    broker->SetReplyDelay("0", 0);
+    peerClock += 1000;
+    ASSERT_TRUE(Until([&] { return panel->RefreshMark() == 0 && StopListsLoaded(); }));
+    EXPECT_EQ(dialog->ModalResult(), mrNone);
+    ASSERT_EQ(dialog->XPListView1->Items()->Count(), 1);
+    platform::MessageBoxScript::Clear();
+    dialog->XPPriceEdit1->SetText(PriceText(code, price / 3));
+    dialog->XPEdit1->SetText("1");
+    driver.Click(dialog->XPButton3);
+    EXPECT_EQ(Boxes(TSetStopOrderDlg::kRefreshingText), 0u);
+    EXPECT_EQ(dialog->XPListView1->Items()->Count(), 2);
+    EXPECT_EQ(StopsInFile(file), 2);
+  }));
+  EXPECT_EQ(CountStopEntries(PositionList().GetItems()[Position(code, '2')]), 2);
+  EXPECT_EQ(StopsInFile(file), 2);
+}
+
+// The stop dialog open on a position that is closed elsewhere while the link is down: once
+// the reconnection has read the positions and their stops, the dialog closes and the trader
+// is told why.
+TEST_F(RoadTradingStops, TheStopDialogOfAPositionGoneAtAReconnectionClosesAndSaysWhy) {
+  const std::vector<std::string> held = HeldLongs();
+  ASSERT_FALSE(held.empty());
+  const std::string code = held[0];
+  ASSERT_TRUE(StartShown());
+  TTradePanel *panel = Panel();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(LogInToTrading(panel));
+  platform::MessageBoxScript::Clear();
+  bool closed = false;
+  ASSERT_NO_FATAL_FAILURE(WithStopDialog(panel, code, [&](TSetStopOrderDlg *dialog) {
+    TakeAway(code);
+    ASSERT_TRUE(Reconnect(panel));
+    closed = dialog->ModalResult() != mrNone;
+    EXPECT_EQ(Boxes(TSetStopOrderDlg::kPositionGoneText), 0u) << "said before the dialog closed";
+  }));
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(ActiveStopOrderDlg, nullptr);
+  ASSERT_EQ(Boxes(TSetStopOrderDlg::kPositionGoneText), 1u);
+  for (const auto &b : platform::MessageBoxScript::Records())
+    if (b.text == TSetStopOrderDlg::kPositionGoneText) EXPECT_EQ(b.caption, "提示");
 }
 
 }  // namespace
