@@ -144,8 +144,8 @@ bool IsPlainNumberEvent(uint16_t code, uint16_t status) {
 
 void TTradingEngine::TradeFinalize() {
   ++sessionSerial_;
-  // Nothing waits for an ended session (a re-login that waited finds it gone).
-  if (reloginWaiting_) panel_->ShowSessionNotice("");
+  // Nothing waits for an ended session: a re-login that waited is given up.
+  if (reloginWaiting_) EndReloginWait();
   // The stores whose latest save failed are tried once more as the session ends (the
   // retry goes on after it; the close names what still fails).
   if (TradingStoresFailing()) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "datacore/TRequestOperations.h"
@@ -307,14 +308,17 @@ TEST_F(RoadNewDay, RoadAConditionOrderSentInTheWaitGetsItsOwnStopsWhenItFillsAft
   ASSERT_EQ(SentSinceTheNewDay(), std::vector<std::string>{code});
   ASSERT_TRUE(LoggedInToTheNewDay(panel));
   const sim::BrokerOrder order = broker->Account().orders.back();
-  // The day's reset kept the key the firing wrote.
-  char value[64] = {};
+  // The day's reset kept the keys the firing and the order's return wrote.
   platform::FlushProfileCache();
-  const std::string daily = Engine()->InvestorFolder() + "scriptorder.ini";
-  GetPrivateProfileString("Order", order.ref.c_str(), "", value, sizeof value, daily.c_str());
-  EXPECT_STRNE(value, "");
-  GetPrivateProfileString("General", "Date", "", value, sizeof value, daily.c_str());
-  EXPECT_STREQ(value, kNewDay);
+  for (const auto &[file, section] : {std::pair<const char *, const char *>{"scriptorder.ini", "Order"},
+                                      std::pair<const char *, const char *>{"ordrtime.ini", "Insert"}}) {
+    char value[64] = {};
+    const std::string daily = Engine()->InvestorFolder() + file;
+    GetPrivateProfileString(section, order.ref.c_str(), "", value, sizeof value, daily.c_str());
+    EXPECT_STRNE(value, "") << file;
+    GetPrivateProfileString("General", "Date", "", value, sizeof value, daily.c_str());
+    EXPECT_STREQ(value, kNewDay) << file;
+  }
 
   ASSERT_TRUE(broker->FillOrder(order.ref, order.volume));
   ASSERT_TRUE(Until([&] {
