@@ -19,6 +19,7 @@ class PlainTradingEngine : public ITradingEngine {
   void CheckStopsOnQuote(const STKPTR &, const STKREAL *) override {}
   void OnTradeEvent(WPARAM, LPARAM) override {}
   void TradingTick() override {}
+  void FollowNameTable(int) override {}
   void ClearLoginCheck() override {}
   void GetInvestorAccount(char account[16]) override;
   void TradeFinalize() override {}

@@ -44,6 +44,9 @@ class ITradingEngine {
   virtual void OnTradeEvent(WPARAM wParam, LPARAM lParam) = 0;
   // TMFrame::TradingTick: order-script time-outs, then the position poll.
   virtual void TradingTick() = 0;
+  // A market's new name table has replaced the old one: what the engine holds of the
+  // market's instruments by their index follows them into it at once.
+  virtual void FollowNameTable(int market) = 0;
 
   // ---- Closing (in this order) ----
   // Clears the login-check flag: the automatic orders are disarmed.

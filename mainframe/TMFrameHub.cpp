@@ -478,6 +478,9 @@ void TMFrame::OnNameTableReply(int marketNo) {
   FindIndexInstruments();
   for (int c = 0; c < market->CategoryCount(); ++c) CDataAgent::ReloadMarket(marketNo, c);
   if (seriesLeft) CDataAgent::ReloadInstrument(STKPTR::Empty());
+  // The trading engine's contracts, positions and condition orders, whose stops and
+  // conditions are tested on every quote, follow at once too.
+  if (tradingEngine_) tradingEngine_->FollowNameTable(marketNo);
   waitingReloads_.nameTable = true;
   for (HWND w : seriesWindows) {
     std::vector<HWND> &charts = waitingReloads_.chartWindows;

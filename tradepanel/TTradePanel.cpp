@@ -356,6 +356,9 @@ void TTradePanel::Panel7Draw(TObject *, HDC dc, const RECT *rect) {
   if (state < 0) {
     SetTextColor(dc, 0x0000FF);
     text = ConnectionStateText(state);
+  } else if (!sessionNotice_.empty()) {
+    SetTextColor(dc, 0xFFFFFF);
+    text = sessionNotice_;
   } else {
     SetTextColor(dc, 0xFFFFFF);
     text = Application->Title();
@@ -378,14 +381,15 @@ void TTradePanel::Panel7Draw(TObject *, HDC dc, const RECT *rect) {
 void TTradePanel::Splitter2Paint(TObject *) {
   if (!Splitter2) return;
   const int state = ConnectionState();
-  if (state >= 0) return;
+  if (state >= 0 && sessionNotice_.empty()) return;
   HDC dc = Splitter2->Canvas()->Handle();
   HFONT font = SongFont(15, false);
   HGDIOBJ old = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, 0x0000FF);
+  // A broken link in red; a notice of the session in blue.
+  SetTextColor(dc, state < 0 ? 0x0000FF : 0xFF0000);
   RECT r{2, 0, Splitter2->Width(), Splitter2->Height()};
-  const char *text = ConnectionStateText(state);
+  const char *text = state < 0 ? ConnectionStateText(state) : sessionNotice_.c_str();
   DrawText(dc, text, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
   SelectObject(dc, old);
   DeleteObject(font);
@@ -874,12 +878,19 @@ void TTradePanel::SetLoginStatus(const std::string &text, bool red) {
 void TTradePanel::SetConnectionState(int state) {
   if (Splitter2) {
     Splitter2->SetTag(state);
-    Splitter2->SetHeight(state < 0 ? 22 : 10);
+    // High enough for a line of text while there is one to show.
+    Splitter2->SetHeight(state < 0 || !sessionNotice_.empty() ? 22 : 10);
     Splitter2->Invalidate();
   } else {
     connectionState_ = state;
   }
   Panel7->Invalidate();
+}
+
+void TTradePanel::ShowSessionNotice(const std::string &text) {
+  if (text == sessionNotice_) return;
+  sessionNotice_ = text;
+  SetConnectionState(ConnectionState());
 }
 
 int TTradePanel::ConnectionState() const {

@@ -142,6 +142,8 @@ class TTradePanel : public ITradingPanel, public ITradePanel, public ITradingPan
   void OrderContractAgain() override;
   void PositionChanged(int index) override;
   void ShowAvailableVolumes() override;
+  void ShowSessionNotice(const std::string &text) override;
+  const std::string &SessionNotice() const { return sessionNotice_; }
   void FocusOrderPanel() override;
   void ShowPageStatus(int page, const std::string &text, bool red) override;
   void ClearBanks() override;
@@ -350,6 +352,7 @@ class TTradePanel : public ITradingPanel, public ITradePanel, public ITradingPan
   std::unique_ptr<TBankPage> bank_;
   std::unique_ptr<TPositionList> positions_;
   int connectionState_ = 0;  // without Splitter2
+  std::string sessionNotice_;  // shown on the connection's line while the link is sound
   int partMargin_ = 30;      // the orders' and positions' caption margin
   std::map<std::string, std::string> texts_;  // texts of controls the later pages make
   std::vector<TControl *> made_;  // deleted with the panel (their children with them)

@@ -3,7 +3,9 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 
@@ -33,8 +35,27 @@ int TConditionEngine::SavePresets() { return SaveConditionPresets(engine_.Arrays
 
 void TConditionEngine::LoadConditionOrders(const char *tradeDate) {
   const unsigned day = tradeDate ? static_cast<unsigned>(std::strtoul(tradeDate, nullptr, 10)) : 0;
+  // What the latest load of this store set aside for want of its contract.
+  const std::vector<ConditionOrder_Save_14> aside =
+      setAside_.investorFolder == engine_.InvestorFolder() ? setAside_.orders : std::vector<ConditionOrder_Save_14>{};
+  const EArray<ConditionOrder> &orders = engine_.Arrays().conditionOrders;
   ::LoadConditionOrders(engine_.Arrays().conditionOrders, Store(), day, engine_.CarriedDay());
   Changed();
+  // Those this login's table lists again are loaded: the trader has not seen them since.
+  broughtBack_ = 0;
+  constexpr size_t kDay = offsetof(ConditionOrder_Save_14, validDay), kAfter = kDay + sizeof(int32_t);
+  for (int i = 0; i < orders.GetSize(); ++i) {
+    const uint8_t *loaded = orders.GetItems()[i].saved;
+    for (const ConditionOrder_Save_14 &o : aside) {
+      const auto *before = reinterpret_cast<const uint8_t *>(&o);
+      // The validity day aside: a load for a later day may have carried it over.
+      if (std::memcmp(loaded, before, kDay) == 0 &&
+          std::memcmp(loaded + kAfter, before + kAfter, kConditionRecordSize - kAfter) == 0) {
+        ++broughtBack_;
+        break;
+      }
+    }
+  }
 }
 
 void TConditionEngine::LoadPresets() { LoadConditionPresets(engine_.Arrays().presets, Store()); }
@@ -94,6 +115,9 @@ void TConditionEngine::CheckConditionOrders(const STKPTR &stk, const StopQuote &
   }
   const CContractInfo *table = TradableContracts().items;
   const int tableCount = TradableContracts().count;
+  // Once the broker has begun a new trading day, the day orders of the old day that the
+  // coming login drops no longer fire.
+  const DayCarry dropping = engine_.DroppingDay();
   int next = visit.empty() ? 0 : indexed.front().order;  // where the next order should be
   bool fired = false;
   for (const Visit &v : visit) {
@@ -111,7 +135,7 @@ void TConditionEngine::CheckConditionOrders(const STKPTR &stk, const StopQuote &
     const bool tableKept = TradableContracts().items == table && TradableContracts().count == tableCount;
     const CContractInfo *contract = tableKept ? v.contract : FindTradableContract(ConditionContract(o).c_str());
     if (!contract || !(v.element.stk == stk)) continue;
-    if (!SameContract(o, *contract) || !ConditionMet(o, quote)) {
+    if (!SameContract(o, *contract) || dropping.Drops(o.validDay, ConditionPlacedTime(o)) || !ConditionMet(o, quote)) {
       ++next;
       continue;
     }

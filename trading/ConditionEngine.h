@@ -28,6 +28,9 @@ class TConditionEngine : public ITradingExtensions {
   // The orders of the instrument in array order; an order that fires is removed and the
   // one that moves into its place is visited next.
   void CheckConditionOrders(const STKPTR &stk, const StopQuote &quote) override;
+  // The orders the latest load brought back from those an earlier load of the store had
+  // set aside for want of their contract.
+  int OrdersBroughtBack() const override { return broughtBack_; }
 
   // Fires the order at index with the contract's entry (null: looked up). 1 a step was
   // added, 0 the contract is not tradable (the order is removed and the user told), -1 no
@@ -55,6 +58,7 @@ class TConditionEngine : public ITradingExtensions {
   TTradingEngine &engine_;
   // The stored orders the latest load left out for want of their contract (the store's).
   mutable SetAsideConditions setAside_;
+  int broughtBack_ = 0;
   std::unordered_map<uint32_t, std::vector<Indexed>> index_;  // market * 65536 + index -> orders
   unsigned generation_ = 0, indexedGeneration_ = ~0u;
   int indexedSize_ = -1;

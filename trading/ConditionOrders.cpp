@@ -122,6 +122,8 @@ bool SameConditionOrder(const ConditionOrder &a, const ConditionOrder &b) {
          std::memcmp(a.saved + after, b.saved + after, kConditionRecordSize - after) == 0 && a.stk == b.stk;
 }
 
+uint32_t ConditionPlacedTime(const ConditionOrder_Save_14 &order) { return PlacedPacked(order); }
+
 std::string ConditionContract(const ConditionOrder_Save_14 &order) {
   return std::string(order.contract, strnlen(order.contract, sizeof order.contract));
 }

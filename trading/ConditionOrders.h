@@ -91,6 +91,8 @@ constexpr int kFiredTrimAbove = 150;  // a longer history is cut back to those
 ConditionOrder_Save_14 SavedOrder(const ConditionOrder &order);
 void SetSavedOrder(ConditionOrder &order, const ConditionOrder_Save_14 &saved);
 std::string ConditionContract(const ConditionOrder_Save_14 &order);
+// The placing time packed as the stop entries' set times are (0 when the record has none).
+uint32_t ConditionPlacedTime(const ConditionOrder_Save_14 &order);
 
 // The same order, found again after a wait: its stored bytes (the placing time among them)
 // but the validity day, which a load for a later day may carry over, and its instrument.

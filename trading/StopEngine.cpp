@@ -124,6 +124,10 @@ void RunStopPasses(EArray<InvestorPosition_Lite> &positions, EArray<OrderScript>
       bool changed = false, triggeredHere = false;
       for (StopEntry **at = &p.stopList->first; *at;) {
         StopEntry &e = **at;
+        if (s.dropping.Drops(e.expiry, e.setTime)) {
+          at = &e.next;
+          continue;
+        }
         bool moved = false;
         MoveTrailing(e, P, longSide, &moved);
         changed |= moved;

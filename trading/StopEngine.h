@@ -2,7 +2,8 @@
 // stop-loss before take-profit, the consecutive-deal counts, claim counters keeping two
 // closing steps of one quote off the same units, the log lines and the closing
 // order-script steps (kind 1). While the broker connection is broken nothing triggers
-// and nothing is removed; trailing stops still move.
+// and nothing is removed; trailing stops still move. Once the broker has begun a new
+// trading day, the day entries of the old day that the coming login drops are left alone.
 //
 // GUI thread only.
 #pragma once
@@ -25,6 +26,9 @@ struct StopSettings {
   int methodL = 0, methodP = 1;    // 0 last price, 1 best bid (long) / ask (short)
   int triggerL = 2, triggerP = 1;  // consecutive deals
   int stopLossPrice = 0, stopProfitPrice = 0;
+  // The day entries the coming login drops (the broker has begun a new trading day): they
+  // neither trigger nor trail.
+  DayCarry dropping;
 };
 
 struct StopPassResult {

@@ -2,11 +2,13 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "datacore/TDataIO.h"
 #include "datacore/TMarketData.h"
@@ -147,6 +149,8 @@ bool IsPlainNumberEvent(uint16_t code, uint16_t status) {
 
 void TTradingEngine::TradeFinalize() {
   ++sessionSerial_;
+  // Nothing waits for an ended session: a re-login that waited is given up.
+  if (reloginWaiting_) EndReloginWait();
   // The stores whose latest save failed are tried once more as the session ends (the
   // retry goes on after it; the close names what still fails).
   if (TradingStoresFailing()) {
@@ -235,6 +239,42 @@ void TTradingEngine::Dispatch(Event &e) {
   }
 }
 
+// ---- The trading market's name table ----
+
+void TTradingEngine::FollowNameTable(int market) {
+  if (market != 3) return;  // the trading market (the contracts' instruments)
+  auto instrumentOf = [this](const char *field, size_t width) {
+    char contract[16] = {};
+    std::memcpy(contract, field, std::min(width, sizeof contract - 1));
+    STKPTR stk;
+    std::string code;
+    return lookup_(contract, &stk, &code) ? stk : STKPTR();
+  };
+  TradableContractTable &table = TradableContracts();
+  for (int i = 0; i < table.count; ++i) {
+    CContractInfo &c = table.items[i];
+    c.stk = instrumentOf(c.contract, sizeof c.contract);
+  }
+  EArray<InvestorPosition_Lite> &positions = PositionList();
+  for (int i = 0; i < positions.GetSize(); ++i) {
+    InvestorPosition_Lite &p = positions.GetItems()[i];
+    const STKPTR stk = instrumentOf(p.contract, sizeof p.contract);
+    p.market = stk.market;
+    p.category = stk.category;
+    p.index = stk.index;
+  }
+  ++PositionListGeneration();
+  EArray<ConditionOrder> &conditions = arrays_.conditionOrders;
+  for (int i = 0; i < conditions.GetSize(); ++i) {
+    ConditionOrder &o = conditions.GetItems()[i];
+    const CContractInfo *info = FindTradableContract(ConditionContract(SavedOrder(o)).c_str());
+    o.stk = info ? info->stk : STKPTR();
+  }
+  conditions_->Changed();
+  quotesWaiting_.clear();  // handles of the old table
+  if ((positions.GetSize() > 0 || conditions.GetSize() > 0) && MFrame) MFrame->UpdatePushSubscription(true);
+}
+
 // ---- Connection ----
 
 void TTradingEngine::OnConnection(int state) {
@@ -262,15 +302,39 @@ void TTradingEngine::OnConnection(int state) {
 
 // ---- The login chain ----
 
-void TTradingEngine::ResetDailyFile(const char *name) {
+void TTradingEngine::WriteDailyKey(const char *file, const char *section, const char *key, const char *value) {
+  const std::string path = Ini(file);
+  if (path.empty()) return;
+  WritePrivateProfileString(section, key, value, path.c_str());
+  if (reloginWaiting_) WritePrivateProfileString("NewDay", key, "1", path.c_str());
+}
+
+void TTradingEngine::ResetDailyFile(const char *name, const char *section) {
   const std::string path = Ini(name);
   char date[16];
   GetPrivateProfileString("General", "Date", "", date, sizeof date, path.c_str());
-  if (std::strncmp(date, tradeDate_.c_str(), 8) != 0) {
-    DeleteFile(path.c_str());
-    platform::FlushProfileCache();
-    WritePrivateProfileString("General", "Date", tradeDate_.c_str(), path.c_str());
+  if (std::strncmp(date, tradeDate_.c_str(), 8) == 0) return;
+  // The keys written after the broker announced this day, while the session still ran on
+  // the old one (listed in [NewDay]), are this day's: the reset keeps them.
+  std::vector<std::pair<std::string, std::string>> kept;
+  const DayCarry carry = CarriedDay();
+  const long fileDay = std::strtol(std::string(date, strnlen(date, 8)).c_str(), nullptr, 10);
+  if (carry.fromDay != 0 && fileDay == carry.fromDay && std::strtol(tradeDate_.c_str(), nullptr, 10) > carry.fromDay) {
+    std::vector<char> keys(4096);
+    while (GetPrivateProfileString("NewDay", nullptr, "", keys.data(), static_cast<DWORD>(keys.size()), path.c_str()) ==
+               keys.size() - 2 &&
+           keys.size() < (1u << 24))
+      keys.resize(keys.size() * 4);
+    for (const char *key = keys.data(); *key; key += std::strlen(key) + 1) {
+      char value[256] = {};
+      GetPrivateProfileString(section, key, "", value, sizeof value, path.c_str());
+      if (value[0]) kept.emplace_back(key, value);
+    }
   }
+  DeleteFile(path.c_str());
+  platform::FlushProfileCache();
+  WritePrivateProfileString("General", "Date", tradeDate_.c_str(), path.c_str());
+  for (const auto &[key, value] : kept) WritePrivateProfileString(section, key.c_str(), value.c_str(), path.c_str());
 }
 
 void TTradingEngine::OnLogin(Event &e) {
@@ -298,8 +362,9 @@ void TTradingEngine::OnLogin(Event &e) {
   SetTradeLogPlace(account_.empty() ? std::string() : InvestorFolder(), tradeDate_);
   if (!account_.empty()) {
     PurgeOldTradeLogs(userFolder_, InvestorFolder(), static_cast<unsigned>(std::strtoul(tradeDate_.c_str(), nullptr, 10)));
-    ResetDailyFile("ordrtime.ini");
-    ResetDailyFile("scriptorder.ini");
+    ReadDayCarry();
+    ResetDailyFile("ordrtime.ini", "Insert");
+    ResetDailyFile("scriptorder.ini", "Order");
   }
   AutoOrdersEnabled = 0;
   staleStopFilesDue_ = false;
@@ -521,9 +586,7 @@ void TTradingEngine::FillInsertTime(CNorvOrderField *order, bool fromReturn) {
   const std::string ini = Ini("ordrtime.ini");
   const bool plainKey = IsPlainFileName(key) && !ini.empty();
   if (order->insertTime[0]) {
-    if (fromReturn && plainKey) {
-      WritePrivateProfileString("Insert", key, FieldText(order->insertTime, 9).c_str(), ini.c_str());
-    }
+    if (fromReturn && plainKey) WriteDailyKey("ordrtime.ini", "Insert", key, FieldText(order->insertTime, 9).c_str());
     return;
   }
   char time[9] = {};
@@ -692,9 +755,11 @@ void TTradingEngine::OnPositionRow(Event &e) {
   if (shortage) panel_->ShowPageStatus(2, "警告: 内存不足，止损止盈单未能完全读入", true);
   SetStopListsLoaded(true);
   ApplyFiredStops(PositionList(), InvestorFolder(), firedStops_);
-  // A login's lists are read: the entries of the old day are carried over once.
-  if (page == 5) {
+  // A login's lists are read for a later day: the entries of the old day are carried over
+  // once.
+  if (page == 5 && carry.fromDay != 0 && static_cast<int64_t>(day) > carry.fromDay) {
     dayCarry_ = DayCarry{};
+    SaveDayCarry();
     dayCarryAccount_.clear();
   }
   // The files of keys without a position are emptied only after a user's login, once the
@@ -881,10 +946,15 @@ void TTradingEngine::OnTransferLimit(Event &e) {
   if (e.Ok() && e.block) std::memcpy(&limit, e.block, sizeof limit);
   e.Free();
   panel_->SetTransferLimit(limit);
-  if (ReloginInProgress) {
+  // A re-login arms at once, unless it brought back a condition order set aside by an
+  // earlier session (its contract was missing from the table then): the trader has not
+  // seen it since, and the check waits for his confirmation.
+  const bool broughtBack = ext_->OrdersBroughtBack() > 0;
+  if (ReloginInProgress && !broughtBack) {
     panel_->XPButton50Click();
     return;
   }
+  if (ReloginInProgress) WriteTradeLog('c', "读入了此前因合约不在合约表中而搁置的条件单，请检查后确认。", 1);
   if (panel_->HasLocalOrders()) {
     panel_->FillLoginOrderCheck();
     panel_->SetPageId(9);
@@ -1144,9 +1214,11 @@ void TTradingEngine::OnSeatState(LPARAM value) {
 // The re-login closes the session, empties the condition orders and presets and rebuilds the
 // contract table and every list: under a box or dialog of the program it would pull them
 // from under the handler that waits there. It runs once the last modal loop has ended and
-// its handler has returned; notices that come meanwhile give that one re-login, and a
-// session that ended meanwhile (closed by the trader, left on a failure) is not logged in
-// again.
+// its handler has returned, and once no order-script step is out (the session's set-up
+// would drop a sent step that waits for its fill or its time-out, and with it the order's
+// re-entry); notices that come meanwhile give that one re-login, and a session that ended
+// meanwhile (closed by the trader, left on a failure) is not logged in again. The line of
+// the connection's state says that the login waits.
 void TTradingEngine::NewTradingDay() {
   if (!(dayCarry_.fromDay != 0 && dayCarryAccount_ == account_)) {
     // What is made "today" from now on belongs to the new day, whose date the next login
@@ -1156,17 +1228,43 @@ void TTradingEngine::NewTradingDay() {
     GetLocalTime(&now);
     PackDateTime32(now, dayCarry_.since);
     dayCarryAccount_ = account_;
+    SaveDayCarry();
   }
   if (reloginWaiting_) return;
   reloginWaiting_ = true;
-  const unsigned session = sessionSerial_;
+  reloginAfterQueue_ = false;
+  reloginSession_ = sessionSerial_;
+  WriteTradeLog('c', "收到新交易日通知，对话框关闭、交易任务结束后将重新登录。", 1);
+  panel_->ShowSessionNotice(kNewDayWaitText);
+  ScheduleRelogin();
+}
+
+void TTradingEngine::ScheduleRelogin() {
   const std::weak_ptr<int> alive = alive_;
-  Application->RunWhenNoModal([this, alive, session] {
+  Application->RunWhenNoModal([this, alive] {
     if (alive.expired()) return;
-    reloginWaiting_ = false;
-    if (session != sessionSerial_ || panel_->PageId() <= 11) return;
-    LogInAgain();
+    RunRelogin();
   });
+}
+
+void TTradingEngine::RunRelogin() {
+  if (!reloginWaiting_) return;
+  if (reloginSession_ != sessionSerial_ || panel_->PageId() <= 11) {
+    EndReloginWait();
+    return;
+  }
+  if (arrays_.scripts.GetSize() > 0) {
+    reloginAfterQueue_ = true;
+    return;
+  }
+  EndReloginWait();
+  LogInAgain();
+}
+
+void TTradingEngine::EndReloginWait() {
+  reloginWaiting_ = false;
+  reloginAfterQueue_ = false;
+  panel_->ShowSessionNotice("");
 }
 
 void TTradingEngine::LogInAgain() {
@@ -1187,6 +1285,38 @@ void TTradingEngine::LogInAgain() {
 
 DayCarry TTradingEngine::CarriedDay() const {
   return dayCarryAccount_ == account_ && !account_.empty() ? dayCarry_ : DayCarry{};
+}
+
+void TTradingEngine::SaveDayCarry() {
+  const DayCarry carry = CarriedDay();
+  const std::string ini = InvestorIni();
+  if (ini.empty()) return;
+  if (carry.fromDay == 0) {
+    WritePrivateProfileString("Config", "NewDayFrom", nullptr, ini.c_str());
+    WritePrivateProfileString("Config", "NewDaySince", nullptr, ini.c_str());
+    return;
+  }
+  char value[16];
+  std::snprintf(value, sizeof value, "%i", carry.fromDay);
+  WritePrivateProfileString("Config", "NewDayFrom", value, ini.c_str());
+  std::snprintf(value, sizeof value, "%u", carry.since);
+  WritePrivateProfileString("Config", "NewDaySince", value, ini.c_str());
+}
+
+void TTradingEngine::ReadDayCarry() {
+  if (account_.empty() || (dayCarryAccount_ == account_ && dayCarry_.fromDay != 0)) return;
+  const std::string ini = InvestorIni();
+  char from[16] = {}, since[16] = {};
+  GetPrivateProfileString("Config", "NewDayFrom", "", from, sizeof from, ini.c_str());
+  GetPrivateProfileString("Config", "NewDaySince", "", since, sizeof since, ini.c_str());
+  char *end = nullptr;
+  const long day = std::strtol(from, &end, 10);
+  if (end == from || *end != 0 || day < 19000101 || day > 99991231 || !since[0]) return;
+  const unsigned long stamp = std::strtoul(since, &end, 10);
+  if (*end != 0 || stamp > 0xFFFFFFFFul) return;
+  dayCarry_.fromDay = static_cast<int32_t>(day);
+  dayCarry_.since = static_cast<uint32_t>(stamp);
+  dayCarryAccount_ = account_;
 }
 
 // ---- Account, reports and bank services ----

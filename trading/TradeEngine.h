@@ -37,6 +37,10 @@ class TTradingEngine : public ITradingEngine {
   void OnTradeEvent(WPARAM wParam, LPARAM lParam) override;
   // The order-script time-outs, then the single-position poll.
   void TradingTick() override;
+  // Market 3's new name table: the tradable contracts, the positions and the condition
+  // orders follow their contracts into it at once (by trade code; a contract it no longer
+  // lists gets no instrument), so that no quote of another contract reaches their stops.
+  void FollowNameTable(int market) override;
 
   // ---- Order scripts ----
   void StartOrderScript();
@@ -112,6 +116,11 @@ class TTradingEngine : public ITradingEngine {
   // trading day, while the session still ran on the old one: the loads of the investor's
   // next login give them the new day.
   DayCarry CarriedDay() const;
+  // While the re-login of a new trading day waits: the old day's day entries made before
+  // the notice, which that login drops (they act no more); nothing otherwise.
+  DayCarry DroppingDay() const { return reloginWaiting_ ? CarriedDay() : DayCarry{}; }
+  // The text on the connection's line while the re-login of a new trading day waits.
+  static constexpr const char *kNewDayWaitText = "新交易日已开始，对话框关闭、交易任务结束后将自动重新登录。";
   // Leaves the session on a failed login step with the text on the login page.
   void LeaveSession(const std::string &text);
   // A stop file could not be written at its latest save: the positions page's status line
@@ -157,9 +166,23 @@ class TTradingEngine : public ITradingEngine {
   void OnInsertError(Event &e);
   void OnCancelResult(Event &e);
   void OnSeatState(LPARAM value);
-  // The new trading day: the session logged in again once no modal loop runs.
+  // The new trading day: the session logged in again once no modal loop runs and no
+  // order-script step is out.
   void NewTradingDay();
+  // The re-login, once no modal loop runs; it waits further while order-script steps are
+  // out (TradingTick asks again when the queue is empty).
+  void ScheduleRelogin();
+  void RunRelogin();
+  void EndReloginWait();
   void LogInAgain();
+  // The day carry-over of the investor in his Consign.ini ([Config] NewDayFrom and
+  // NewDaySince), so that a restart keeps it; written, read at a login, removed.
+  void SaveDayCarry();
+  void ReadDayCarry();
+  // A key written to a daily file (ordrtime.ini [Insert], scriptorder.ini [Order]); while
+  // the re-login of a new day waits it is also listed in the file's [NewDay], and the
+  // day's reset keeps it.
+  void WriteDailyKey(const char *file, const char *section, const char *key, const char *value);
   void OnReport(Event &e);
   void OnPasswordChanged(Event &e);
   void OnMaxVolume(Event &e);
@@ -172,7 +195,7 @@ class TTradingEngine : public ITradingEngine {
   bool InInvestorFolder(const std::string &file) const;
   void OnSystemMessage(Event &e);
   void PostSelf(int code, int status);
-  void ResetDailyFile(const char *name);
+  void ResetDailyFile(const char *name, const char *section);
   void NormaliseOpenClose(Trade_Lite *t);
   bool TradeKnown(const Trade_Lite &t) const;
   void FillInsertTime(CNorvOrderField *order, bool fromReturn);
@@ -227,9 +250,12 @@ class TTradingEngine : public ITradingEngine {
   // The re-login of a new trading day: asked for and not yet run; the session it belongs
   // to (counted up by every TradeFinalize); work kept for later holds a weak reference.
   bool reloginWaiting_ = false;
+  bool reloginAfterQueue_ = false;  // the box has gone; the steps of the queue are still out
+  unsigned reloginSession_ = 0;
   unsigned sessionSerial_ = 0;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-  // The old day and the moment of the announcement, for the investor who had it.
+  // The old day and the moment of the announcement, for the investor who had it (kept in
+  // his Consign.ini too, until a login for a later day has read his lists).
   DayCarry dayCarry_;
   std::string dayCarryAccount_;
 };

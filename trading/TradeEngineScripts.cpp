@@ -164,7 +164,7 @@ void TTradingEngine::RunOrderScript() {
           !account_.empty()) {
         char value[96];
         std::snprintf(value, sizeof value, "%.2f,%.2f,%.2f", step.attachStop, step.attachTrailing, step.attachProfit);
-        WritePrivateProfileString("Order", key, value, Ini("scriptorder.ini").c_str());
+        WriteDailyKey("scriptorder.ini", "Order", key, value);
       }
       if (fixed) {
         Pane(kind, "完成: 下单完毕。");
@@ -390,6 +390,11 @@ void TTradingEngine::CheckScriptTimeouts() {
 void TTradingEngine::TradingTick() {
   if (!TradeGate.Bound()) return;
   CheckScriptTimeouts();
+  // The new day's re-login waited for the steps that were out: the queue has ended.
+  if (reloginAfterQueue_ && arrays_.scripts.GetSize() == 0) {
+    reloginAfterQueue_ = false;
+    ScheduleRelogin();
+  }
   RetryFailedSaves();
   // The single-position poll: every third tick, the positions marked by fills.
   if (panel_->PageId() <= 11) return;
@@ -421,6 +426,7 @@ void TTradingEngine::CheckStops(const STKPTR &stk, const StopQuote &quote) {
     s.triggerP = p.StopTriggerP;
     s.stopLossPrice = p.StopLossPrice;
     s.stopProfitPrice = p.StopProfitPrice;
+    s.dropping = DroppingDay();
     StopPassResult result;
     RunStopPasses(PositionList(), arrays_.scripts, stk, quote, s, panel_->ConnectionState() < 0, InvestorFolder(),
                   &result, &positionIndex_);

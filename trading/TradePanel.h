@@ -120,6 +120,10 @@ class ITradePanel {
   virtual void RebuildPositionRow(const CNorvPositionField &row) = 0;
   // The positions' 可用 cells after the frozen volumes were recomputed.
   virtual void ShowAvailableVolumes() {}
+  // A notice of the session on the line that tells the connection's state (the splitter
+  // above the docked panel, the floating panel's caption), shown while the connection is
+  // sound; empty: none.
+  virtual void ShowSessionNotice(const std::string &text) { (void)text; }
   // The order-script progress page (page 20): its pane (XPRichEdit1) and its button
   // (XPButton19, "中止"/"确定"); the page to go back to is kept in Panel7's tag.
   virtual void AppendPane(const std::string &line) = 0;
@@ -150,6 +154,9 @@ class ITradingExtensions {
   // The condition orders of an instrument on a quote (FireConditionOrder adds the steps);
   // the quote's prices divided by the price divisor, with the five deals before it.
   virtual void CheckConditionOrders(const STKPTR & /*stk*/, const StopQuote & /*quote*/) {}
+  // The orders the latest load brought back that an earlier load had set aside (their
+  // contract missing from that session's table).
+  virtual int OrdersBroughtBack() const { return 0; }
 };
 
 // The panel used while there is none: it keeps the page id, the connection state and the

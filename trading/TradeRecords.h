@@ -76,6 +76,11 @@ struct DayCarry {
                          static_cast<int64_t>(tradingDay) > static_cast<int64_t>(fromDay);
     return carried ? static_cast<int32_t>(tradingDay) : day;
   }
+  // A day entry of fromDay (or earlier) made before `since`: the next login, on the later
+  // day, drops it.
+  bool Drops(int32_t day, uint32_t made) const {
+    return fromDay != 0 && day != 0 && day <= fromDay && made < since;
+  }
 };
 
 // ---- Program-wide arrays and the tradable-contract table ----

@@ -446,6 +446,55 @@ void BrokerPeer::PushSeatNotice(const std::string &seat, const std::string &noti
 
 void BrokerPeer::PushNewTradingDay(const std::string &date) { Push(NewTradingDayText(date)); }
 
+std::string BrokerPeer::NextTradingDate(const std::string &date) {
+  const long n = std::atol(date.c_str());
+  struct tm day {};
+  day.tm_year = static_cast<int>(n / 10000) - 1900;
+  day.tm_mon = static_cast<int>(n / 100 % 100) - 1;
+  day.tm_mday = static_cast<int>(n % 100);
+  day.tm_hour = 12;
+  time_t t = timegm(&day);
+  do {
+    t += 24 * 3600;
+    gmtime_r(&t, &day);
+  } while (day.tm_wday == 0 || day.tm_wday == 6);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d", day.tm_year + 1900, day.tm_mon + 1, day.tm_mday);
+  return buf;
+}
+
+bool BrokerPeer::NightSessionOpens(int64_t before, int64_t now) {
+  if (now <= before) return false;
+  constexpr int64_t kDay = 24 * 3600, kBeijing = 8 * 3600, kOpen = 21 * 3600;
+  // The openings at or before `now`, latest first, until one falls at or before `before`.
+  int64_t open = (now + kBeijing) / kDay * kDay + kOpen - kBeijing;
+  if (open > now) open -= kDay;
+  for (int days = 0; open > before && days < 8; open -= kDay, ++days) {
+    const time_t at = static_cast<time_t>(open + kBeijing);
+    struct tm day {};
+    gmtime_r(&at, &day);
+    if (day.tm_wday >= 1 && day.tm_wday <= 5) return true;
+  }
+  return false;
+}
+
+std::string BrokerPeer::BeginNextTradingDay() {
+  std::string date;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    account_.tradingDate = NextTradingDate(account_.tradingDate);
+    date = account_.tradingDate;
+    account_.orders.clear();
+    for (BrokerPosition &p : account_.positions) {
+      p.longToday = p.shortToday = 0;
+      p.longLots.clear();
+      p.shortLots.clear();
+    }
+  }
+  PushNewTradingDay(date);
+  return date;
+}
+
 size_t BrokerPeer::PushesSent() const { return pushesSent_; }
 
 // ---------------------------------------------------------------------------------------

@@ -25,7 +25,8 @@
 //                CancelOrder
 //   pushes       SetPushMode(Manual) queues the pushes the peer makes itself;
 //                PendingPushes / ReleasePushes(any order, duplicates allowed); Push (raw),
-//                PushSystemMessage, PushSeatNotice, PushNewTradingDay and the text builders
+//                PushSystemMessage, PushSeatNotice, PushNewTradingDay and the text builders;
+//                BeginNextTradingDay (the night session of the next day opens)
 //   banks        SetTransferOutcome
 // A function is named by its number as text ("6021"); "*" stands for every function.
 #pragma once
@@ -215,6 +216,17 @@ class BrokerPeer {
   // A seat's state notice; the plug-in reads "开盘" as open, "收盘" or "暂停" as closed.
   void PushSeatNotice(const std::string &seat, const std::string &notice);
   void PushNewTradingDay(const std::string &date);
+  // The night session of the next trading day opens, as at a broker: the trading date
+  // becomes the weekday after it (a Friday's night belongs to the Monday), the old day's
+  // orders leave the order list (its sessions have closed: none works on), what the
+  // positions opened that day counts as held before it, and the new day is announced to
+  // every logged-in connection. Logins after it get the new date. The new date.
+  std::string BeginNextTradingDay();
+  // True when a night session opens after `before` and at or before `now` (seconds since
+  // the epoch): 21:00 Beijing time (UTC+8) of a day from Monday to Friday.
+  static bool NightSessionOpens(int64_t before, int64_t now);
+  // The weekday after a yyyymmdd date (Saturday and Sunday skipped).
+  static std::string NextTradingDate(const std::string &date);
   // Number of push frames written so far (to every logged-in connection together).
   size_t PushesSent() const;
 

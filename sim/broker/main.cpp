@@ -10,9 +10,13 @@
 // Prints the port it listens on and the account, then serves until interrupted. Passwords
 // are never printed: give them with --password, --fund-password (transfers) and
 // --bank-password (every bank account of the account) to know them.
+// At 21:00 Beijing time of a weekday the night session of the next trading day opens, as
+// at a broker: the peer announces that day to the logged-in terminals and serves it from
+// then on (the quote peer's clock starts the markets' new day at the same minute).
 #include <signal.h>
 #include <time.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -132,7 +136,16 @@ int main(int argc, char **argv) {
               peer.Port(), a.account.c_str(), a.brokerId.c_str(), a.tradingDate.c_str(), a.cancelFormVersion);
   std::fflush(stdout);
   const timespec second{1, 0};
-  while (sigtimedwait(&signals, nullptr, &second) < 0) followMarket();
+  int64_t before = std::time(nullptr);
+  while (sigtimedwait(&signals, nullptr, &second) < 0) {
+    followMarket();
+    const int64_t now = std::time(nullptr);
+    if (sim::BrokerPeer::NightSessionOpens(before, now)) {
+      std::printf("new trading day %s\n", peer.BeginNextTradingDay().c_str());
+      std::fflush(stdout);
+    }
+    before = now;
+  }
   peer.Stop();
   return 0;
 }

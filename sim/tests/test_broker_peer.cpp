@@ -12,10 +12,12 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/Library.h"
@@ -854,6 +856,74 @@ TEST_F(BrokerPeerTest, PushBufferContractAndNoticeTexts) {
   EXPECT_EQ(day[12], "SYSTEM");
   EXPECT_EQ(day[15], "20110308");
   EXPECT_EQ(ksi_.Check(), 0);
+}
+
+// The night session of the next trading day: announced to the logged-in client, the
+// account moved to that day (a Friday's night belongs to the Monday), the old day's orders
+// gone, every position held from before the day; the next login reports the day.
+TEST_F(BrokerPeerTest, TheNextDaysNightSessionIsAnnouncedAndServed) {
+  ASSERT_EQ(Login(account_.password, nullptr), 0);
+  peer_->Edit([](BrokerAccount &a) { a.tradingDate = "20110311"; });
+  ASSERT_FALSE(peer_->Account().orders.empty());
+  EXPECT_EQ(peer_->BeginNextTradingDay(), "20110314");
+  Sync();
+  const std::vector<std::string> got = ReceiveAll();
+  ASSERT_EQ(got.size(), 1u);
+  const std::vector<std::string> day = SplitFields(got[0]);
+  EXPECT_EQ(day[12], "SYSTEM");
+  EXPECT_EQ(day[15], "20110314");
+  const BrokerAccount now = peer_->Account();
+  EXPECT_EQ(now.tradingDate, "20110314");
+  EXPECT_TRUE(now.orders.empty());
+  bool anyHeld = false;
+  for (const sim::BrokerPosition &p : now.positions) {
+    EXPECT_EQ(p.longToday + p.shortToday, 0) << p.contract;
+    EXPECT_TRUE(p.longLots.empty() && p.shortLots.empty()) << p.contract;
+    anyHeld |= p.longVolume + p.shortVolume > 0;
+  }
+  EXPECT_TRUE(anyHeld);
+  ksi_.Close();
+  ASSERT_TRUE(peer_->WaitForConnections(0, 10000));
+  std::string reply;
+  ASSERT_EQ(Login(account_.password, &reply), 0);
+  EXPECT_EQ(SplitFields(reply)[9], "20110314");
+}
+
+TEST(BrokerPeerNight, TheNightSessionOpensAt21BeijingOnWeekdays) {
+  // Seconds since the epoch of a time of day in Beijing (UTC+8).
+  auto beijing = [](int y, int m, int d, int hh, int mm, int ss) {
+    struct tm t {};
+    t.tm_year = y - 1900;
+    t.tm_mon = m - 1;
+    t.tm_mday = d;
+    t.tm_hour = hh;
+    t.tm_min = mm;
+    t.tm_sec = ss;
+    return static_cast<int64_t>(timegm(&t)) - 8 * 3600;
+  };
+  struct Case {
+    const char *what;
+    int64_t before, now;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"Tuesday, the second of 21:00", beijing(2024, 5, 7, 20, 59, 59), beijing(2024, 5, 7, 21, 0, 0), true},
+      {"Tuesday, after 21:00", beijing(2024, 5, 7, 21, 0, 0), beijing(2024, 5, 7, 21, 0, 5), false},
+      {"Tuesday, before 21:00", beijing(2024, 5, 7, 9, 0, 0), beijing(2024, 5, 7, 20, 59, 59), false},
+      {"Friday night", beijing(2024, 5, 10, 20, 59, 0), beijing(2024, 5, 10, 21, 1, 0), true},
+      {"Saturday night", beijing(2024, 5, 11, 20, 59, 0), beijing(2024, 5, 11, 21, 1, 0), false},
+      {"Sunday night", beijing(2024, 5, 12, 20, 59, 0), beijing(2024, 5, 12, 21, 1, 0), false},
+      {"a day passed at once", beijing(2024, 5, 13, 12, 0, 0), beijing(2024, 5, 14, 12, 0, 0), true},
+      {"the weekend passed at once", beijing(2024, 5, 11, 12, 0, 0), beijing(2024, 5, 13, 12, 0, 0), false},
+      {"the clock set back", beijing(2024, 5, 7, 21, 0, 5), beijing(2024, 5, 7, 20, 59, 0), false},
+  };
+  for (const Case &c : cases) EXPECT_EQ(BrokerPeer::NightSessionOpens(c.before, c.now), c.opens) << c.what;
+}
+
+TEST(BrokerPeerNight, TheNextTradingDateSkipsTheWeekend) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"20110311", "20110314"}, {"20110314", "20110315"}, {"20111231", "20120102"}, {"20240228", "20240229"}};
+  for (const auto &[date, next] : cases) EXPECT_EQ(BrokerPeer::NextTradingDate(date), next) << date;
 }
 
 TEST(BrokerAccount, GeneratedAccountIsRepeatableAndFreeOfSeparators) {

@@ -171,6 +171,41 @@ TEST_F(PanelTest, ConnectionStateTextsInTheCaptionAndOnTheSplitter) {
   EXPECT_EQ(form_->Splitter2->Height(), 10);
 }
 
+// A notice of the session (the new trading day's login waits) on the connection's line: in
+// blue on the splitter, which grows to show it, and in the floating panel's caption; a
+// broken link's text takes its place while the link is down; gone, the splitter is thin.
+TEST_F(PanelTest, ASessionNoticeShowsOnTheConnectionLineWhileTheLinkIsSound) {
+  Show(form_, *panel_);
+  const char *notice = "新交易日已开始，对话框关闭、交易任务结束后将自动重新登录。";
+  panel_->ShowSessionNotice(notice);
+  driver_.Pump();
+  EXPECT_EQ(form_->Splitter2->Height(), 22);
+  auto t = driver_.FindText(form_, notice);
+  ASSERT_TRUE(t.has_value());
+  EXPECT_EQ(t->color, static_cast<COLORREF>(0xFF0000));
+  driver_.SavePng(form_, Png("tradepanel_splitter_notice.png"));
+  panel_->SetConnectionState(-1);
+  driver_.Pump();
+  EXPECT_FALSE(driver_.FindText(form_, notice).has_value());
+  EXPECT_TRUE(driver_.FindText(form_, "交易服务器已断开。正在自动重连，请等待...").has_value());
+  panel_->SetConnectionState(1);
+  driver_.Pump();
+  EXPECT_TRUE(driver_.FindText(form_, notice).has_value());
+  Params().FloatUI = 0;
+  panel_->OnTradeFloatClick(panel_->SpeedButton3);
+  driver_.Pump();
+  EXPECT_TRUE(driver_.FindText(panel_->Panel7, notice).has_value());
+  EXPECT_FALSE(HasText(driver_, panel_->Panel7, "澜川50-启衡版"));
+  driver_.SavePng(panel_->Panel7, Png("tradepanel_caption_notice.png"));
+  panel_->ShowSessionNotice("");
+  driver_.Pump();
+  EXPECT_FALSE(driver_.FindText(panel_->Panel7, notice).has_value());
+  panel_->OnTradeFloatClick(panel_->SpeedButton3);
+  driver_.Pump();
+  EXPECT_EQ(form_->Splitter2->Height(), 10);
+  EXPECT_FALSE(driver_.FindText(form_, notice).has_value());
+}
+
 TEST_F(PanelTest, CloseAsksOnlyFromTheTradingPages) {
   Show(form_, *panel_);
   // On the login page: no question.

@@ -415,6 +415,8 @@ TEST_F(ScriptTest, TimeOutCancelRefusedOrImpossible) {
       EXPECT_TRUE(panel_.PaneHas("5 秒内未全部成交，撤单。"));
       platform::UseRealClock();
       if (c.waitsForFill) {
+        // The refusal comes back on its own; the fill follows it, as at the broker.
+        ASSERT_TRUE(PumpUntil([&] { return panel_.pageStatus[0].find(c.refusal) != std::string::npos; }));
         platform::PumpUntilIdle();
         ASSERT_EQ(engine_->Arrays().scripts.GetSize(), 1) << "the step waits for its fill";
         ASSERT_TRUE(peer_.FillOrder(ref, 1));

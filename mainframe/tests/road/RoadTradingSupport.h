@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "datacore/TBlockGroup.h"
 #include "platform/DrawnTexts.h"
@@ -14,6 +15,7 @@
 #include "techchart/LineToolBox.h"
 #include "techchart/TDrawView.h"
 #include "techchart/TTechForm.h"
+#include "trading/ConditionOrderPage.h"
 #include "tradepanel/OrderEntry.h"
 #include "tradepanel/TPositionList.h"
 #include "tradepanel/TSetStopOrderDlg.h"
@@ -215,6 +217,48 @@ class RoadTradingViews : public RoadTradingTest {
     ASSERT_EQ(CountStopEntries(PositionList().GetItems()[Position(code, '2')]), 1);
   }
 
+  // A buy-to-open order at or above `trigger`, at the market, typed into the condition-order
+  // page.
+  void FillBuyAbove(TConditionOrderPage *page, const std::string &code, const std::string &trigger) {
+    // The entry tab (a placed order shows the list).
+    if (page->XPTabControl4->TabIndex() != 0) {
+      const RECT tab = page->XPTabControl4->TabRect(0);
+      driver.Click(page->XPTabControl4, POINT{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2});
+      driver.Pump();
+    }
+    ASSERT_EQ(page->XPTabControl4->TabIndex(), 0);
+    page->ResetForm();
+    driver.Click(page->XPComboBox6);
+    page->XPComboBox6->SetText("");
+    driver.TypeText(code);
+    page->XPComboBox3->SetItemIndex(0);  // 买入
+    page->XPComboBox3Change(nullptr);
+    page->ComboBox3->SetItemIndex(0);  // 开仓
+    page->ComboBox3Change(nullptr);
+    driver.Click(page->XPPriceEdit1);
+    page->XPPriceEdit1->SetText("");
+    driver.TypeText(trigger);
+    driver.Pump();
+  }
+  // Contracts with a long position at the broker, one each.
+  std::vector<std::string> HeldLongs() const {
+    std::vector<std::string> codes;
+    for (const auto &p : account.positions)
+      if (p.longVolume > 0 && (codes.empty() || codes.back() != p.contract)) codes.push_back(p.contract);
+    return codes;
+  }
+  // "关闭交易" (its question answered 是), then the login again.
+  bool LogInToTradingAgain(TTradePanel *panel, bool confirmCheck = true) {
+    platform::MessageBoxScript::Clear();
+    platform::MessageBoxScript::QueueAnswer(IDYES);
+    if (!Navigate(panel, "关闭交易")) return false;
+    Run(1000);
+    if (panel->PageId() != 0) {
+      ADD_FAILURE() << "still on page " << panel->PageId();
+      return false;
+    }
+    return LogInToTrading(panel, confirmCheck);
+  }
   // Chooses the panel's navigation entry with that caption, as a click on the tree does.
   bool Navigate(TTradePanel *panel, const std::string &caption) {
     TTreeNodes *nodes = panel->XPTreeView1->Items();

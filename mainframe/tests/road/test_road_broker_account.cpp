@@ -132,12 +132,7 @@ TEST_F(RoadBrokerAccount, RoadOpenedLotsTakeMarginAndFeeAndAReloginKeepsAverages
   // "关闭交易", then a login again an hour later, with no trade in between.
   const int firstLogin = brokerSeconds;
   brokerSeconds += 3600;
-  platform::MessageBoxScript::Clear();
-  platform::MessageBoxScript::QueueAnswer(IDYES);
-  ASSERT_TRUE(Navigate(panel, "关闭交易"));
-  Run(1000);
-  ASSERT_EQ(panel->PageId(), 0);
-  ASSERT_TRUE(LogInToTrading(panel));
+  ASSERT_TRUE(LogInToTradingAgain(panel));
   // The day as the report writes it, "2024-05-07".
   const std::string day = sim::BrokerPeer::Today();
   char last[64];

@@ -20,28 +20,6 @@ constexpr const char *kAlreadyMet =
 
 class RoadConditionOrder : public RoadTradingViews {
  protected:
-  // A buy-to-open order at or above `trigger`, at the market, typed into the page.
-  void FillBuyAbove(TConditionOrderPage *page, const std::string &code, const std::string &trigger) {
-    // The entry tab (a placed order shows the list).
-    if (page->XPTabControl4->TabIndex() != 0) {
-      const RECT tab = page->XPTabControl4->TabRect(0);
-      driver.Click(page->XPTabControl4, POINT{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2});
-      driver.Pump();
-    }
-    ASSERT_EQ(page->XPTabControl4->TabIndex(), 0);
-    page->ResetForm();
-    driver.Click(page->XPComboBox6);
-    page->XPComboBox6->SetText("");
-    driver.TypeText(code);
-    page->XPComboBox3->SetItemIndex(0);  // 买入
-    page->XPComboBox3Change(nullptr);
-    page->ComboBox3->SetItemIndex(0);  // 开仓
-    page->ComboBox3Change(nullptr);
-    driver.Click(page->XPPriceEdit1);
-    page->XPPriceEdit1->SetText("");
-    driver.TypeText(trigger);
-    driver.Pump();
-  }
   // Logs in to quotes and to trading and shows the condition-order page.
   TConditionOrderPage *StartOnThePage() {
     if (!StartShown()) return nullptr;

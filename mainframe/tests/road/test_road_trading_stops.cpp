@@ -18,13 +18,6 @@ namespace {
 
 class RoadTradingStops : public RoadTradingViews {
  protected:
-  // Two contracts with a long position at the broker.
-  std::vector<std::string> HeldLongs() const {
-    std::vector<std::string> codes;
-    for (const auto &p : account.positions)
-      if (p.longVolume > 0 && (codes.empty() || codes.back() != p.contract)) codes.push_back(p.contract);
-    return codes;
-  }
   // The stop entries in the contract's long-position file (the magic and 56-byte records).
   int StopsInFile(const std::string &file) {
     const std::string bytes = ReadText(platform::LexicalNativePath(file));
@@ -131,12 +124,7 @@ TEST_F(RoadTradingStops, AReplyBrieflyWithoutAPositionKeepsItsStopsOnlyALoginCle
   // The position is closed elsewhere for good; a new login shows the check page (the kept
   // position's stop), and its "确认" empties the file of the key without a position.
   TakeAway(lost);
-  platform::MessageBoxScript::Clear();
-  platform::MessageBoxScript::QueueAnswer(IDYES);
-  ASSERT_TRUE(Navigate(panel, "关闭交易"));
-  Run(1000);
-  ASSERT_EQ(panel->PageId(), 0);
-  ASSERT_TRUE(LogInToTrading(panel, false));
+  ASSERT_TRUE(LogInToTradingAgain(panel, false));
   ASSERT_EQ(panel->PageId(), 9);
   EXPECT_EQ(StopsInFile(lostFile), 1) << "emptied before the check was confirmed";
   // The check lists the kept position's stop; the other key has no position to show.
