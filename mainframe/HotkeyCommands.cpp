@@ -286,8 +286,8 @@ void AddToUserBlockCommand(IMainFrame &frame) {
   const BlockChooserFn &choose = BlockChooser();
   if (!choose) return;
   // The instrument is the one shown when the command is given, held by its market and
-  // code: a board sorted again while the chooser is up (or a new name table) has another
-  // instrument in its current row.
+  // code: while the chooser is up a board may page or sort on to another instrument in its
+  // current row, and a new name table may move the instrument to another index.
   const STKPTR offered = OfferedInstrument(active);
   const HeldInstrument held = HeldInstrument::Of(offered);
   frame.SetModalDialogOpen(true);
