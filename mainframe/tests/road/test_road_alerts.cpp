@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,33 @@ class RoadAlerts : public RoadTest {
   std::string MenuCaption(const char *name) {
     auto *item = dynamic_cast<TMenuItem *>(frame->FindComponent(name));
     return item ? item->Caption : std::string();
+  }
+  // The engine's alerts replaced by one upper price limit on each instrument of the market
+  // given, `limit` plus `step` times its index; the instruments' codes, in order.
+  std::vector<std::string> UpperLimitAlerts(BYTE market, std::initializer_list<WORD> indexes, float limit,
+                                            float step = 0.0f) {
+    std::vector<std::string> codes;
+    EXPECT_NE(AlarmEngine, nullptr);
+    if (!AlarmEngine) return codes;
+    while (AlarmEngine->Count() > 0) AlarmEngine->Remove(0);
+    for (WORD index : indexes) {
+      AlarmData a;
+      a.instrument = STKPTR(market, 0, index);
+      a.priceUpper = limit + step * index;
+      EXPECT_GE(AlarmEngine->Add(a), 0);
+      codes.push_back(CodeOf(a.instrument));
+    }
+    return codes;
+  }
+  // 工具 / 预警设置, a click on the row of the list window's grid (1 = the first alert).
+  TAlartfm *AlertListOnRow(int row) {
+    if (!ChooseFromMenuBar("工具", MenuCaption("S1"))) return nullptr;
+    auto *list = dynamic_cast<TAlartfm *>(VisibleForm("预警设置"));
+    if (!list) return nullptr;
+    const RECT cell = list->BaseGrid->CellRect(0, row);
+    driver.Click(list->BaseGrid, POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+    EXPECT_EQ(list->BaseGrid->Row(), row);
+    return list;
   }
   // The peer pushes one quote of the instrument at `price` (shown units), one lot more.
   void PushPrice(const STKPTR &stk, double price) {
@@ -315,15 +343,10 @@ TEST_F(RoadAlerts, RoadTheOpenAlertListShowsAnAlertAddedOnTheBoardAndKeepsItsRow
 // (it does not fire a second time) and both alerts are on their contracts.
 TEST_F(RoadAlerts, RoadAnAlertFiresOnItsOwnContractWhenANewNameTableComesUnderABox) {
   ASSERT_TRUE(StartShown());
-  ASSERT_NE(AlarmEngine, nullptr);
-  while (AlarmEngine->Count() > 0) AlarmEngine->Remove(0);
-  const std::string crossed = CodeOf(STKPTR(1, 0, 2)), next = CodeOf(STKPTR(1, 0, 3));
-  for (WORD index : {2, 3}) {
-    AlarmData a;
-    a.instrument = STKPTR(1, 0, index);
-    a.priceUpper = 900000.0f;  // above every generated quote
-    ASSERT_GE(AlarmEngine->Add(a), 0);
-  }
+  // Above every generated quote.
+  const std::vector<std::string> codes = UpperLimitAlerts(1, {2, 3}, 900000.0f);
+  ASSERT_EQ(codes.size(), 2u);
+  const std::string crossed = codes[0], next = codes[1];
   const STKNAME *entry = TDataIO::GetNameEntry(STKPTR(1, 0, 2).Packed());
   ASSERT_NE(entry, nullptr);
   const std::string name(entry->name, strnlen(entry->name, sizeof entry->name));
@@ -388,16 +411,8 @@ TEST_F(RoadAlerts, RoadAnAlertFiresOnItsOwnContractWhenANewNameTableComesUnderAB
 // puts it at the end of the list, armed, and the list shows it so.
 TEST_F(RoadAlerts, RoadAnAlertUnderModifyOverMidnightIsArmedAgainAndGoesLastOnCancel) {
   ASSERT_TRUE(StartShown());
-  ASSERT_NE(AlarmEngine, nullptr);
-  while (AlarmEngine->Count() > 0) AlarmEngine->Remove(0);
-  std::vector<std::string> codes;
-  for (WORD index : {2, 4, 6}) {
-    AlarmData a;
-    a.instrument = STKPTR(1, 0, index);
-    a.priceUpper = 900000.0f;  // above every generated quote
-    ASSERT_GE(AlarmEngine->Add(a), 0);
-    codes.push_back(CodeOf(a.instrument));
-  }
+  const std::vector<std::string> codes = UpperLimitAlerts(1, {2, 4, 6}, 900000.0f);
+  ASSERT_EQ(codes.size(), 3u);
   // The first fires.
   PushPrice(AlarmEngine->At(0).instrument, 900100.0);
   ASSERT_TRUE(Until([&] {
@@ -412,13 +427,9 @@ TEST_F(RoadAlerts, RoadAnAlertUnderModifyOverMidnightIsArmedAgainAndGoesLastOnCa
     return frame->Status().clock == 959;
   }));
 
-  ASSERT_TRUE(ChooseFromMenuBar("工具", MenuCaption("S1")));
-  auto *list = dynamic_cast<TAlartfm *>(VisibleForm("预警设置"));
+  TAlartfm *list = AlertListOnRow(1);
   ASSERT_NE(list, nullptr);
   TStringGrid *grid = list->BaseGrid;
-  const RECT first = grid->CellRect(0, 1);
-  driver.Click(grid, POINT{(first.left + first.right) / 2, (first.top + first.bottom) / 2});
-  ASSERT_EQ(grid->Row(), 1);
   ASSERT_EQ(grid->Cells(7, 1), "  ") << "not shown fired";
   bool edited = false;
   driver.AnswerNextModal([&] {
@@ -460,27 +471,14 @@ TEST_F(RoadAlerts, RoadAnAlertUnderModifyOverMidnightIsArmedAgainAndGoesLastOnCa
 // not live to write) lists every alert in its place.
 TEST_F(RoadAlerts, RoadTheLastWordsUnderModifyLeaveTheAlertForTheNextStart) {
   ASSERT_TRUE(StartShown());
-  ASSERT_NE(AlarmEngine, nullptr);
-  while (AlarmEngine->Count() > 0) AlarmEngine->Remove(0);
-  std::vector<std::string> codes;
-  for (WORD index : {2, 4, 6}) {
-    AlarmData a;
-    a.instrument = STKPTR(1, 0, index);
-    a.priceUpper = 900000.0f + index;
-    ASSERT_GE(AlarmEngine->Add(a), 0);
-    codes.push_back(CodeOf(a.instrument));
-  }
+  const std::vector<std::string> codes = UpperLimitAlerts(1, {2, 4, 6}, 900000.0f, 1.0f);
+  ASSERT_EQ(codes.size(), 3u);
   char path[MAX_PATH + 16];
   UserFilePath(path, sizeof path, "ALARM.SET");
   const std::string file = platform::ResolvePath(path);
 
-  ASSERT_TRUE(ChooseFromMenuBar("工具", MenuCaption("S1")));
-  auto *list = dynamic_cast<TAlartfm *>(VisibleForm("预警设置"));
+  TAlartfm *list = AlertListOnRow(2);
   ASSERT_NE(list, nullptr);
-  TStringGrid *grid = list->BaseGrid;
-  const RECT second = grid->CellRect(0, 2);
-  driver.Click(grid, POINT{(second.left + second.right) / 2, (second.top + second.bottom) / 2});
-  ASSERT_EQ(grid->Row(), 2);
   std::string lastWords;
   driver.AnswerNextModal([&] {
     auto *editor = dynamic_cast<TModifyAlert *>(driver.ActiveForm());
@@ -516,14 +514,8 @@ TEST_F(RoadAlerts, RoadTheLastWordsUnderModifyLeaveTheAlertForTheNextStart) {
 // 系统消息, which Esc closes; the fired-alert window stays.
 TEST_F(RoadAlerts, RoadEscClosesTheSystemMessageWhenAlertsFireAtStartUp) {
   ASSERT_TRUE(StartShown());
-  ASSERT_NE(AlarmEngine, nullptr);
-  while (AlarmEngine->Count() > 0) AlarmEngine->Remove(0);
-  for (WORD index : {1, 2, 3}) {
-    AlarmData a;
-    a.instrument = STKPTR(0, 0, index);
-    a.priceUpper = 0.01f;  // every quote reaches it
-    ASSERT_GE(AlarmEngine->Add(a), 0);
-  }
+  // Every quote reaches the limits.
+  ASSERT_EQ(UpperLimitAlerts(0, {1, 2, 3}, 0.01f).size(), 3u);
   platform::MessageBoxScript::QueueAnswer(IDNO);
   ASSERT_TRUE(Close());
   DeleteFrame();
