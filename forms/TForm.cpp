@@ -265,6 +265,22 @@ void TCustomForm::SetVisible(bool visible) {
   }
 }
 
+void TCustomForm::ShowInactive() {
+  if (TControl::Parent() || MDIFrame()) {
+    SetVisible(true);
+    return;
+  }
+  if (!Visible() || !HandleAllocated() || !IsWindowVisible(Handle())) {
+    showingInactive_ = true;
+    TAliveGuard alive(this);
+    SetVisible(true);
+    if (!alive.Alive()) return;
+    showingInactive_ = false;
+  }
+  if (HandleAllocated() && IsWindowVisible(Handle()))
+    SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 bool TCustomForm::Showing() const {
   if (TControl::Parent()) return TWinControl::Showing();
   return Visible() && HandleAllocated() && IsWindowVisible(const_cast<TCustomForm *>(this)->Handle());
@@ -303,9 +319,11 @@ void TCustomForm::ShowTopLevel() {
   if (!alive.Alive() || !Visible()) return;
   const int cmd = windowState_ == wsMaximized ? SW_SHOWMAXIMIZED
                   : windowState_ == wsMinimized ? SW_SHOWMINIMIZED
+                  : showingInactive_            ? SW_SHOWNOACTIVATE
                                                 : SW_SHOWNORMAL;
   ShowWindow(Handle(), cmd);
-  if (alive.Alive() && cmd != SW_SHOWMINIMIZED && GetActiveWindow() != Handle()) SetActiveWindow(Handle());
+  if (alive.Alive() && cmd != SW_SHOWMINIMIZED && cmd != SW_SHOWNOACTIVATE && GetActiveWindow() != Handle())
+    SetActiveWindow(Handle());
   shownOnce_ = true;
 }
 

@@ -106,6 +106,10 @@ class TCustomForm : public TWinControl {
 
   // ---- Showing ----
   void SetVisible(bool visible) override;
+  // A top-level form shown (or, shown already, brought) in front of the other windows
+  // without being activated: the window that has the keyboard keeps it. For a notice the
+  // user did not ask for; a click activates the form as usual.
+  void ShowInactive();
   bool Showing() const override;
   virtual TModalResult ShowModal();
   bool Modal() const { return modal_; }
@@ -228,6 +232,7 @@ class TCustomForm : public TWinControl {
   bool destroyed_ = false;
   bool placed_ = false;
   bool shownOnce_ = false;
+  bool showingInactive_ = false;  // ShowInactive runs: the window is shown, not activated
   TIcon icon_;
   TControlCanvas *canvas_ = nullptr;
   std::vector<TCustomForm *> mdiChildren_;

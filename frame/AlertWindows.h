@@ -9,9 +9,13 @@
 class IAlertWindows {
  public:
   virtual ~IAlertWindows() = default;
-  // WM_FRAME_SHOWALARMS: the fired-alert window is created (no owner) or its list
-  // refreshed, and shown; the settings window, when it exists, refreshes its list.
+  // The frame's command "预警列表(&L)" (and the settings window's "报警记录"): the fired-alert
+  // window is created (no owner) or its list refreshed, and shown; the settings window,
+  // when it exists, refreshes its list.
   virtual void ShowFiredAlerts() = 0;
+  // WM_FRAME_SHOWALARMS, an alert fired: as ShowFiredAlerts, but the window comes to the
+  // front without taking the keyboard from the window that has it.
+  virtual void ShowFiredAlertsUnasked() { ShowFiredAlerts(); }
   // When the fired-alert window exists and is visible: RefreshList and true.
   virtual bool RefreshAlarmWinIfVisible() = 0;
   // When the settings window exists and is visible: RefreshList.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "datacore/HeldInstrument.h"
 #include "datacore/TBlockGroup.h"
 #include "datacore/TDataIO.h"
 #include "datacore/TMarketData.h"
@@ -17,6 +18,7 @@
 #include "frame/TradingPanel.h"
 #include "frame/ViewCommands.h"
 #include "mainframe/OrderEntryKeys.h"
+#include "pages/ChooseBlock.h"
 #include "pages/StkList.h"
 #include "platform/MessageBox.h"
 #include "quoteviews/TEdtBlk.h"
@@ -283,15 +285,24 @@ void AddToUserBlockCommand(IMainFrame &frame) {
   if (kind != VIEW_REPORT && !IsChartKind(kind)) return;
   const BlockChooserFn &choose = BlockChooser();
   if (!choose) return;
-  // The instrument is the one shown when the command is given: a board sorted again while
-  // the chooser is up has another instrument in its current row, and that one is not added.
+  // The instrument is the one shown when the command is given, held by its market and
+  // code: while the chooser is up a board may page or sort on to another instrument in its
+  // current row, and a new name table may move the instrument to another index.
   const STKPTR offered = OfferedInstrument(active);
+  const HeldInstrument held = HeldInstrument::Of(offered);
   frame.SetModalDialogOpen(true);
   const int block = choose(frame, "加入自选板块", kBlockDialogChoose);
   frame.SetModalDialogOpen(false);
   if (block < 0) return;
-  if (Active(frame) != active || !(OfferedInstrument(active) == offered)) return;
-  if (IViewCommands *c = CommandsOf(active)) c->AddToUserBlock(block);
+  // The view still shows it: the view adds it, as its own menu does; otherwise the
+  // instrument offered is added, found again (or said to be gone).
+  STKPTR now = offered;
+  const bool found = !held.IsNamed() || held.Find(&now);
+  if (found && Active(frame) == active && OfferedInstrument(active) == now) {
+    if (IViewCommands *c = CommandsOf(active)) c->AddToUserBlock(block);
+  } else if (!offered.IsEmpty()) {
+    AddHeldToBlock(frame, frame.FrameWindow(), held, offered, block);
+  }
 }
 
 void MinuteChartCommand(IMainFrame &frame) {

@@ -277,13 +277,13 @@ class TMFrame : public TForm, public IMainFrame, public IFrameHandlers, private 
   void HandWizardInstrumentToChooser(IKeyboardWizard &wizard);
 
   // Reloads that replace what a handler waiting in a modal loop may hold (a chart's drawn
-  // lines and objects, the block store's numbers, the alert list) wait until no modal loop
-  // of the program runs and then run once, however often they were asked for meanwhile.
+  // lines and objects, the block store's numbers) wait until no modal loop of the program
+  // runs and then run once, however often they were asked for meanwhile.
   // Charts by market and category; 255 for any (market 255: every chart, also an empty one).
   void ReloadChartsWhenNoModal(int market, int category);
   void ScheduleWaitingReloads();
   void RunWaitingReloads();
-  // The name-table reply's part that rebuilds the block store and the alerts.
+  // The name-table reply's part that rebuilds the block store.
   void FinishNameTable();
   struct WaitingReloads {
     bool scheduled = false;

@@ -125,7 +125,7 @@ void TMFrame::WndProc(TMessage &m) {
       OnConnectionEvent(m.WParam, m.LParam);
       return;
     case WM_FRAME_SHOWALARMS:
-      alertWindows_->ShowFiredAlerts();
+      alertWindows_->ShowFiredAlertsUnasked();
       return;
     case WM_FRAME_SHOWMESSENGER:
       ShowMessenger();
@@ -303,11 +303,8 @@ void TMFrame::OnViewNotify(TMessage &m) {
       (!tradingPanel_->SimpleOrderEntry() || tradingPanel_->PriceFieldText() == "当前价")) {
     tradingPanel_->UpdateOrderPanelQuote(quote);
   }
-  // 4. The alerts.
-  //    While a new name table waits for the alerts to be loaded again, their indexes may
-  //    name other contracts: none is tested until then.
-  if (menus_->Checked(FrameMenuFlag::AlarmSwitch) && AlarmEngine && !waitingReloads_.nameTable)
-    AlarmEngine->CheckQuote(stk, quote);
+  // 4. The alerts (they follow a new name table at once, whatever loop runs).
+  if (menus_->Checked(FrameMenuFlag::AlarmSwitch) && AlarmEngine) AlarmEngine->CheckQuote(stk, quote);
   // 5. The price series.
   CDataAgent::DispatchRealData(stk, quote, mask);
   // 6. The status bar's index instruments.
@@ -457,18 +454,19 @@ void TMFrame::OnNameTableReply(int marketNo) {
   // new table at once, found by the codes they had, so that no save, push or command meets
   // an index of the old table: the block store's members, every view's instrument (one the
   // new table no longer lists becomes the empty handle, and the view shows no instrument)
-  // with its history, view data and what its kind holds,
-  // the instrument lists the views page through, the information-mine window and the open
-  // instrument chooser, and the price series. Then the quote records and day
-  // data of the old order go, the status bar's index instruments are looked up again and
-  // the market's series reloaded from their files. The block store, the boards, the charts
-  // and the alerts are rebuilt once no modal loop runs: a dialog waiting meanwhile keeps
-  // the block numbers, the drawn lines and the alert list it was opened on; every chart
-  // with a series of the market is reloaded then (an overlay's too, and one whose
-  // instrument left the table).
+  // with its history, view data and what its kind holds, the instrument lists the views
+  // page through, the information-mine window and the open instrument chooser, the alerts (armed again, as a reload leaves them) and the price
+  // series. Then the quote records and day data of the old order go, the status bar's
+  // index instruments are looked up again, the market's series reloaded from their files
+  // and the push subscription rebuilt on the new indexes, so that the views and the alerts
+  // get their contracts' quotes also while a box stays up. The block store, the boards and
+  // the charts are rebuilt once no modal loop runs: a dialog waiting meanwhile keeps the
+  // block numbers and the drawn lines it was opened on; every chart with a series of the
+  // market is reloaded then (an overlay's too, and one whose instrument left the table).
   TBlockGroup::FollowNameTable(marketNo);
   if (pageHost_) pageHost_->FollowNameTable(marketNo);
   if (infoWindows_) infoWindows_->FollowNameTable(marketNo);
+  if (AlarmEngine) AlarmEngine->FollowNameTable(*market);
   std::vector<HWND> seriesWindows;
   const bool seriesLeft = CDataAgent::FollowNameTable(marketNo, &seriesWindows) > 0;
   for (int c = 0; c < market->CategoryCount(); ++c) {
@@ -481,6 +479,7 @@ void TMFrame::OnNameTableReply(int marketNo) {
   // The trading engine's contracts, positions and condition orders, whose stops and
   // conditions are tested on every quote, follow at once too.
   if (tradingEngine_) tradingEngine_->FollowNameTable(marketNo);
+  UpdatePushSubscription(false);
   waitingReloads_.nameTable = true;
   for (HWND w : seriesWindows) {
     std::vector<HWND> &charts = waitingReloads_.chartWindows;
@@ -496,8 +495,6 @@ void TMFrame::FinishNameTable() {
     const BLOCKINFO *block = quoteStrip_->Block();
     WriteUserString("Parameter", "QuoteBlock", block ? block->name : "");
   }
-  // Saved by the market and code each alert was taken with, loaded again by them below.
-  if (AlarmEngine) AlarmEngine->Save();
   TBlockGroup::Load();
   if (infoWindows_) infoWindows_->RefreshSecondInstrument();
   ForEachView(pageHost_, [](IView *v) {
@@ -550,7 +547,6 @@ void TMFrame::RunWaitingReloads() {
     quoteStrip_->Layout();
     quoteStrip_->Repaint();
   }
-  if (AlarmEngine) AlarmEngine->Load();
   UpdatePushSubscription(false);
 }
 

@@ -30,22 +30,27 @@ int ChooseBlockDialog(IMainFrame &frame, TComponent *owner, const STKPTR &given)
   const int picked = chooser(owner);
   frame.SetModalDialogOpen(false);
   if (picked < 0) return -1;
+  auto *control = dynamic_cast<TWinControl *>(owner);
+  const HWND box = control != nullptr && control->HandleAllocated() ? control->Handle() : nullptr;
+  return AddHeldToBlock(frame, box, held, given, picked) ? picked : -1;
+}
+
+bool AddHeldToBlock(IMainFrame &frame, HWND owner, const HeldInstrument &held, const STKPTR &given, int block) {
   STKPTR stk = given;
   if (held.IsNamed() && !held.Find(&stk)) {
-    auto *control = dynamic_cast<TWinControl *>(owner);
-    ShowContractGone(control != nullptr && control->HandleAllocated() ? control->Handle() : nullptr, held);
-    return -1;
+    ShowContractGone(owner, held);
+    return false;
   }
-  if (BLOCKINFO *block = TBlockGroup::GetBlock(picked); block && block->members) {
+  if (BLOCKINFO *b = TBlockGroup::GetBlock(block); b && b->members) {
     bool member = false;
-    for (int i = 0; i < block->count && !member; ++i)
-      member = block->members[i].stk.market == stk.market && block->members[i].stk.index == stk.index;
-    if (!member && block->count < kMaxBlockMembers) {
-      block->members[block->count] = BLOCKITEM{stk, block->count, 0, 0};
-      ++block->count;
+    for (int i = 0; i < b->count && !member; ++i)
+      member = b->members[i].stk.market == stk.market && b->members[i].stk.index == stk.index;
+    if (!member && b->count < kMaxBlockMembers) {
+      b->members[b->count] = BLOCKITEM{stk, b->count, 0, 0};
+      ++b->count;
       TBlockGroup::SaveUserBlocks();
     }
   }
-  frame.NotifyViews(kNotifyMarketData, stk, static_cast<DWORD>(picked), 0);
-  return picked;
+  frame.NotifyViews(kNotifyMarketData, stk, static_cast<DWORD>(block), 0);
+  return true;
 }

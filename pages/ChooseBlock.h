@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "datacore/HeldInstrument.h"
 #include "datacore/StockTypes.h"
 #include "frame/MainFrame.h"
 
@@ -30,3 +31,10 @@ bool HasBlockChooser();
 // contract afterwards wherever a new name table has put it; when the table no longer lists
 // it, kContractGoneFormat is shown and nothing is done (-1).
 int ChooseBlockDialog(IMainFrame &frame, TComponent *owner, const STKPTR &stk);
+
+// What ChooseBlockDialog does after a pick, for an instrument held across any block
+// chooser's loop (`held` taken from `given` before it): the instrument found again by its
+// market and code (`given` itself when it has no names) is appended to the block unless it
+// is a member or the block is full, and every view is told; true. When the table no longer
+// lists it, kContractGoneFormat is shown (owner `owner`) and nothing is done: false.
+bool AddHeldToBlock(IMainFrame &frame, HWND owner, const HeldInstrument &held, const STKPTR &given, int block);

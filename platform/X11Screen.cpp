@@ -137,6 +137,7 @@ struct XWin {
   bool mapWanted = false;   // the layer shows it
   bool viewable = false;    // MapNotify seen
   bool focusOnMap = false;  // activation came before the window could take the focus
+  uint64_t mapMs = 0;       // when the layer last showed it (steady milliseconds)
   bool minimized = false;
   bool reparented = false;  // a window manager put it into a frame
   RECT rect{};              // where the server has it, or was last asked to put it (screen coordinates)
@@ -1347,6 +1348,7 @@ void X11Screen::OnShow(HWND hwnd, bool visible) {
       if (!w->overrideRedirect)
         XChangeProperty(d.dpy, w->xid, d.netWmState, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char *>(states.data()), static_cast<int>(states.size()));
+      w->mapMs = d.SteadyNowMs();
       XMapRaised(d.dpy, w->xid);
     } else {
       d.KeepMinimisedReachable(*w);
@@ -1846,6 +1848,15 @@ void X11Screen::Impl::Translate(XEvent &ev, std::vector<Action> *out, bool *focu
             break;
           }
           if (wanted->focusOnMap && wanted->mapWanted) break;  // it takes the keyboard when mapped
+        }
+        // Likewise for a window the program has just shown without activating it (a
+        // notice in front of the window the user works in) that a window manager focuses
+        // as a new window, with no input of the user's since it was shown: the keyboard
+        // stays with the window the program has active.
+        if (XWin *wanted = FindX(activationTarget); wanted && wanted != w && wanted->viewable && w->mapMs != 0 &&
+                                                     lastInputMs < w->mapMs && SteadyNowMs() - w->mapMs < 1500) {
+          SetFocusTo(*wanted);
+          break;
         }
         *focusGained = true;
         out->push_back(Action{Action::kFocus, hwnd, 0, {}, 0, 0, {}, {}});

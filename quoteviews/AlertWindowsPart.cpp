@@ -10,7 +10,14 @@
 
 QuoteAlertWindows::~QuoteAlertWindows() { CloseAll(); }
 
-void QuoteAlertWindows::ShowFiredAlerts() {
+void QuoteAlertWindows::ShowFiredAlerts() { ShowFiredAlertWindow(true); }
+
+// An alert that fires brings its window up over whatever the trader works in (a message
+// window, a dialog, a box, the board), which keeps the keys: Esc still closes the window
+// the trader was reading, and keys typed meanwhile still go where they were aimed.
+void QuoteAlertWindows::ShowFiredAlertsUnasked() { ShowFiredAlertWindow(false); }
+
+void QuoteAlertWindows::ShowFiredAlertWindow(bool activate) {
   if (AlarmWin == nullptr) {
     AlarmWin = NewForm<TAlarmWin>(Application);
     AlarmWin->OnShowSettings = [this] {
@@ -24,8 +31,12 @@ void QuoteAlertWindows::ShowFiredAlerts() {
     AlarmWin->RefreshList();
   }
   // Shown in front of the other windows, also when it was shown already behind them.
-  AlarmWin->Show();
-  AlarmWin->BringToFront();
+  if (activate) {
+    AlarmWin->Show();
+    AlarmWin->BringToFront();
+  } else {
+    AlarmWin->ShowInactive();
+  }
   if (Alartfm != nullptr) Alartfm->RefreshList();
 }
 

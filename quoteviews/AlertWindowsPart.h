@@ -31,6 +31,7 @@ class QuoteAlertWindows : public IAlertWindows {
   QuoteAlertWindows &operator=(const QuoteAlertWindows &) = delete;
 
   void ShowFiredAlerts() override;
+  void ShowFiredAlertsUnasked() override;
   bool RefreshAlarmWinIfVisible() override;
   void RefreshAlartfmIfVisible() override;
   void ShowAlertSettings() override;
@@ -43,6 +44,10 @@ class QuoteAlertWindows : public IAlertWindows {
   // The frame whose command "预警设置(&S)" the fired-alert window's "设置" runs; without one
   // "设置" shows the list window itself.
   IMainFrame *frame = nullptr;
+
+ private:
+  // The fired-alert window made or refreshed and shown in front, activated when `activate`.
+  void ShowFiredAlertWindow(bool activate);
 };
 
 void AddAlertWindowServices(FrameServices &services);

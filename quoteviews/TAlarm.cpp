@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "datacore/TDataIO.h"
+#include "datacore/TMarketData.h"
 #include "datacore/TUtilData.h"
 #include "elib/FileReplace.h"
 #include "elib/StoreFileRead.h"
@@ -130,6 +131,22 @@ bool TAlarm::FindAgain(AlarmData &alarm, const HeldInstrument &held) {
   return true;
 }
 
+void TAlarm::FollowNameTable(const TMarketData &market) {
+  int kept = 0;
+  for (int i = 0, n = alarmList.GetSize(); i < n; ++i) {
+    AlarmData a = At(i);
+    if (a.instrument.market == market.marketNo) {
+      if (!market.FollowReplacedTable(&a.instrument)) continue;
+      a.named = HeldInstrument::Of(a.instrument);
+    }
+    a.reasons = 0;
+    a.firedTime = SYSTEMTIME{};
+    At(kept++) = a;
+  }
+  if (kept < alarmList.GetSize()) alarmList.SetSize(kept);
+  if (frame_ != nullptr) frame_->RefreshAlartfmIfVisible();
+}
+
 bool TAlarm::Remove(int index) {
   if (index < 0 || index >= alarmList.GetSize()) return false;
   alarmList.RemoveAt(index);
@@ -141,6 +158,8 @@ void TAlarm::RearmAll() {
     At(i).reasons = 0;
     At(i).firedTime = SYSTEMTIME{};
   }
+  // A list window on show draws each alert's state.
+  if (frame_ != nullptr) frame_->RefreshAlartfmIfVisible();
 }
 
 // ---------------------------------------------------------------------------------------

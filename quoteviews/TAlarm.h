@@ -24,6 +24,7 @@
 
 class IAlarmFrame;
 class IAlarmSoundPlayer;
+class TMarketData;
 
 // A limit holding a NaN is unset; alerts are built with this one (all four bytes 0xFF).
 constexpr DWORD kAlarmUnsetBits = 0xFFFFFFFFu;
@@ -149,6 +150,15 @@ class TAlarm {
   // longer lists that code.
   static bool FindAgain(AlarmData &alarm, const HeldInstrument &held);
 
+  // The market's name table was just replaced in one step (TMarketData::ReplaceNameTable):
+  // each alert of the market moves to its contract's index in the table of now, found by
+  // the code it had, so that the next pushed quote is tested against its own contract. An
+  // alert whose contract the new table no longer lists is dropped, as a load drops its
+  // record. Every alert is armed again, as a load of the file leaves it (the list is not
+  // read from the file: what a dialog holds of it is still there). The list window, when
+  // it shows, is refreshed.
+  void FollowNameTable(const TMarketData &market);
+
   // The place of the alert that is saved as `alarm` is (the same market, code, limits and
   // wave file; the state does not count): `hint` when that one is, else the first; -1 for
   // none. What a command took before a wait is found again by it: the list may have been
@@ -165,7 +175,8 @@ class TAlarm {
   int Add(AlarmData &alarm);
   // False and nothing changed when index is outside the list.
   bool Remove(int index);
-  // Clears the reasons and fired time of every alert.
+  // Clears the reasons and fired time of every alert; the list window, when it shows, is
+  // refreshed.
   void RearmAll();
   // Frees every pool slot and empties the queues; a sound being played plays to its end.
   void ClearSounds();

@@ -196,23 +196,32 @@ void TAlartfm::BModifyClick(TObject *) {
   if (AlarmEngine == nullptr) return;
   const int r = BaseGrid->Row();
   if (r < 1 || r - 1 >= AlarmEngine->Count()) return;
-  AlarmData alarm = AlarmEngine->At(r - 1);
-  // The alert leaves the list while it is edited and comes back at its end.
-  AlarmEngine->Remove(r - 1);
-  RefreshList();
+  // The alert stays in the list while it is edited, so that whatever runs meanwhile
+  // reaches it: every save writes it, the day's re-arm re-arms it, a new name table moves
+  // it. At the answer it goes to the end of the list.
+  const AlarmData asked = AlarmEngine->At(r - 1);
+  AlarmData alarm = asked;
   const AlarmEditResult result = EditAlarm(this, alarm, nullptr, MFrame);
   if (AlarmEngine == nullptr) return;
-  if (result == AlarmEditResult::kEdited) {
-    alarm.reasons = 0;
-    alarm.firedTime = SYSTEMTIME{};
+  // (kGone: its contract is no longer listed; the new table took the alert with it.)
+  if (result != AlarmEditResult::kGone) {
+    const int at = AlarmEngine->FindSame(asked, r - 1);
+    AlarmData taken = alarm;
+    if (result == AlarmEditResult::kEdited) {
+      taken.reasons = 0;
+      taken.firedTime = SYSTEMTIME{};
+    } else if (at >= 0) {
+      // Cancelled: the alert as the list has it now.
+      taken = AlarmEngine->At(at);
+    }
+    if (at >= 0) AlarmEngine->Remove(at);
+    if (AlarmEngine->alarmList.Add(taken) >= 0) {
+      RefreshList();
+      BaseGrid->SetRow(AlarmEngine->Count());
+    }
   }
-  // (kGone: its contract is no longer listed; the alert is not put back.)
-  if (result != AlarmEditResult::kGone && AlarmEngine->alarmList.Add(alarm) >= 0) {
-    RefreshList();
-    BaseGrid->SetRow(AlarmEngine->Count());
-  }
-  // Either answer: the subscription may have been rebuilt while the alert was out of the
-  // list, and an armed alert needs its instrument's quotes whether or not a view shows it.
+  // Either answer: an armed alert (re-armed by OK, or by the day's re-arm while it was
+  // edited) needs its instrument's quotes whether or not a view shows it.
   PostResubscribe();
 }
 

@@ -302,6 +302,8 @@ void TModiBk::OkBtnClick(TObject *) {
   switch (result) {
     case BlockEditorModel::kNoMembers:
       MessageBox(Handle(), kChooseMembersText, "警告", MB_OK | MB_ICONWARNING | MB_TOPMOST);
+      // The instruments are chosen in the candidate list: it takes the keys.
+      CandidateList->SetFocus();
       return;
     case BlockEditorModel::kNoName:
       MessageBox(Handle(), kBlockNameEmptyText, "警告", MB_OK | MB_ICONWARNING | MB_TOPMOST);

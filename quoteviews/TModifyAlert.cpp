@@ -159,7 +159,13 @@ void TModifyAlert::Button1Click(TObject *) {
     if (!FileExists(wave)) {
       char text[400];
       std::snprintf(text, sizeof text, kMissingWaveFormat, wave.c_str());
-      if (MessageBox(Handle(), text, "提示", MB_YESNO | MB_ICONWARNING | MB_TOPMOST) == IDYES) return;
+      if (MessageBox(Handle(), text, "提示", MB_YESNO | MB_ICONWARNING | MB_TOPMOST) == IDYES) {
+        // Another path is wanted: the field takes the keys with its text selected, so that
+        // the path typed next replaces it.
+        Edit6->SetFocus();
+        Edit6->SelectAll();
+        return;
+      }
       std::memset(alarm_.wavePath, 0, sizeof alarm_.wavePath);
     }
   }

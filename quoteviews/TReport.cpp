@@ -724,6 +724,7 @@ void TReport::Notify(int code, const STKPTR &stk, DWORD param, LPARAM extra) {
       }
       return;
     case kNotifyMarketData: {
+      if (tellingOwnBlockChange_) return;
       // A notice sent just after the store was made again names a block by its old number:
       // the tabs are named afresh above, and the shown block is loaded again below.
       const int block = static_cast<int>(param);
@@ -1572,8 +1573,13 @@ void TReport::N9Click(TObject *Sender) {
   TBlockGroup::SaveUserBlocks();
   LoadTab(currentTab, true);
   if (rowCount > 0) MoveCurrentRow((r > 0 ? r - 1 : 0) + 1, -1);
-  // The other views showing the block (boards, the quote strip) follow it.
-  if (IMainFrame *frame = Frame()) frame->NotifyViews(kNotifyMarketData, STKPTR(), static_cast<DWORD>(shownBlock->number), 0);
+  // The other views showing the block (boards, the quote strip) follow it; this board keeps
+  // the row it has just given the order entry.
+  if (IMainFrame *frame = Frame()) {
+    tellingOwnBlockChange_ = true;
+    frame->NotifyViews(kNotifyMarketData, STKPTR(), static_cast<DWORD>(shownBlock->number), 0);
+    tellingOwnBlockChange_ = false;
+  }
 }
 
 void TReport::H1Click(TObject *Sender) {

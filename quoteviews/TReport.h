@@ -369,4 +369,7 @@ class TReport : public TChildView, public IQuoteBoardView {
   unsigned tabsLoadCount_ = 0;
   // The block store was made again since the shown block was last loaded.
   bool shownRemade_ = false;
+  // While the board tells the views of a change it has made to its shown block (and has
+  // shown already): its own notice does not load the block again.
+  bool tellingOwnBlockChange_ = false;
 };

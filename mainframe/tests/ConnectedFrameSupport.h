@@ -43,7 +43,10 @@ class ConnectedFrameTest : public FrameTest {
     program("Port1", std::to_string(peer.Port(sim::quote::Role::Info)));
     program("dsAddr", "127.0.0.1");
     program("Port2", std::to_string(peer.Port(sim::quote::Role::Push)));
-    program("NetTimeoutMs", "2000");
+    // The login and the start-up wait for the peer's replies in blocking exchanges bounded
+    // by this real time: a loaded machine may take seconds to answer on loopback, so the
+    // bound is the program's own generous one, as for every other wait on a peer.
+    program("NetTimeoutMs", std::to_string(kDefaultLinkTimeoutMs));
     char user[MAX_PATH];
     UserServerIni(user, sizeof user);
     WritePrivateProfileString("Server", "UserName", "trader", user);

@@ -422,9 +422,10 @@ TEST_F(CommandTest, AFoldedClassicPanelKeepsTheFocusWhereItWas) {
   EXPECT_EQ(driver.FocusedControl(), trading->Get<TWinControl>("XPEdit1"));
 }
 
-// 加入自选 adds what the board showed when the command was given: a board whose current
-// row holds another instrument by the time the block is chosen (sorted again meanwhile)
-// adds nothing.
+// 加入自选 adds what the board showed when the command was given: through the board while
+// its current row still holds it; a board whose current row holds another instrument by
+// the time the block is chosen (sorted again meanwhile) is passed by, and the instrument
+// offered goes to the block, the views told of it.
 TEST_F(CommandTest, AddingToAUserBlockKeepsToTheRowItWasGivenOn) {
   CommandView *board = Active(VIEW_REPORT);
   board->rows = {STKPTR(0, 0, 3), STKPTR(0, 0, 4)};
@@ -439,6 +440,7 @@ TEST_F(CommandTest, AddingToAUserBlockKeepsToTheRowItWasGivenOn) {
     FrameTrace().clear();
     Run(65);
     EXPECT_EQ(TraceOf("view0.AddToUserBlock 9").empty(), resorted);
+    EXPECT_EQ(TraceOf("view0.Notify 10 0:3 9").empty(), !resorted);
   }
 }
 

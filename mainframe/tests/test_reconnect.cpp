@@ -483,10 +483,10 @@ TEST_F(ReconnectMenuTest, ReloadsWaitForTheBoxUpAndRunOnceWhenItCloses) {
   }
 }
 
-// While the alerts wait for a new name table (a box up), their indexes may name other
-// contracts: no push tests them; once the box is answered they are read again by their
-// contracts and fire as before.
-TEST_F(ReconnectMenuTest, NoAlertIsTestedWhileTheAlertsWaitForANewNameTable) {
+// While a box holds back the reloads of a new name table, the alerts have followed the
+// table already: a push tests them, and the alert fires at once. Once the box is answered
+// it is still on its contract and still fired (the reloads do not arm it again).
+TEST_F(ReconnectMenuTest, AlertsAreTestedWhileTheReloadsOfANewNameTableWaitForABox) {
   auto *f = StartOnline();
   ASSERT_NE(Show(), nullptr);
   ASSERT_TRUE(PushLinkTaken());
@@ -513,7 +513,7 @@ TEST_F(ReconnectMenuTest, NoAlertIsTestedWhileTheAlertsWaitForANewNameTable) {
     RequestOperations().RequestNameTable(1);
     ASSERT_TRUE(Until([&] { return m1->quotes[5].last == 0; })) << "no name table came";
     push();
-    EXPECT_EQ(AlarmEngine->At(0).reasons, 0u) << "an alert was tested on an index of the old table";
+    EXPECT_NE(AlarmEngine->At(0).reasons, 0u) << "no alert was tested under the box";
     pushed = true;
   };
   platform::MessageBoxScript::Queue(answer);
@@ -522,8 +522,7 @@ TEST_F(ReconnectMenuTest, NoAlertIsTestedWhileTheAlertsWaitForANewNameTable) {
   driver.Pump();
   ASSERT_EQ(AlarmEngine->Count(), 1);
   EXPECT_EQ(AlarmEngine->At(0).instrument, STKPTR(0, 0, 1));
-  push();
-  EXPECT_NE(AlarmEngine->At(0).reasons, 0u);
+  EXPECT_NE(AlarmEngine->At(0).reasons, 0u) << "armed again once the box went";
 }
 
 }  // namespace

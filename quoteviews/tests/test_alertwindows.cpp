@@ -264,6 +264,31 @@ TEST_F(AlertWindowsTest, EditorRefusesNoLimitAndAsksForAMissingWave) {
   EXPECT_EQ(played[0].name, kAlarmDefaultWave);
 }
 
+// 确定 with a sound file that is not there, then 是 (another one is wanted): the sound field
+// takes the keys with its text selected, so that the path the trader types next replaces
+// the one refused instead of being appended to it.
+TEST_F(AlertWindowsTest, AnotherSoundWantedSelectsTheRefusedPath) {
+  AlarmData a = Alert(3, 3000);
+  std::unique_ptr<TModifyAlert> owned(NewForm<TModifyAlert>(Application, a));
+  TModifyAlert *dlg = owned.get();
+  dlg->Show();
+  driver_.Pump();
+  driver_.Click(dlg->Edit6);
+  driver_.TypeText(".\\gone.wav");
+  driver_.AnswerNextMessageBox(IDYES);
+  driver_.Click(dlg->Button1);
+  ASSERT_EQ(driver_.MessageBoxes().size(), 1u);
+  EXPECT_EQ(driver_.MessageBoxes()[0].text, "指定的报警声音“.\\gone.wav”不存在或路径太深，是否重新指定？  ");
+  EXPECT_EQ(dlg->ModalResult(), mrNone);
+  EXPECT_EQ(driver_.FocusedControl(), dlg->Edit6);
+  Save(dlg, "alert_editor_sound_refused.png");
+  driver_.TypeText(kWave);
+  EXPECT_EQ(dlg->Edit6->Text(), kWave);
+  driver_.Click(dlg->Button1);
+  EXPECT_EQ(dlg->ModalResult(), mrOk);
+  EXPECT_STREQ(dlg->Alarm().wavePath, kWave);
+}
+
 // ---- The alert list window ----
 
 class AlertListTest : public AlertWindowsTest {

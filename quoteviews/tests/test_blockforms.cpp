@@ -443,6 +443,27 @@ TEST_F(BlockFormsTest, EditorCodeEditFiltersAndEnterAddsTheOnlyCandidate) {
   delete dlg;
 }
 
+// 确定 with no instrument chosen: "请先选择商品。", and the keys go to the candidate list,
+// where the instruments are chosen: Down there moves its selection.
+TEST_F(BlockFormsTest, EditorWithoutMembersPutsTheKeysOnTheCandidateList) {
+  TModiBk *dlg = new TModiBk(Application);
+  dlg->Show();
+  driver_.Pump();
+  driver_.AnswerNextMessageBox(IDOK);
+  driver_.Click(dlg->OkBtn);
+  ASSERT_EQ(driver_.MessageBoxes().size(), 1u);
+  EXPECT_EQ(driver_.MessageBoxes()[0].text, "请先选择商品。  ");
+  EXPECT_EQ(driver_.FocusedControl(), dlg->CandidateList);
+  ASSERT_GE(dlg->CandidateList->Items()->Count(), 2);
+  ASSERT_NE(dlg->CandidateList->Selected(), nullptr);
+  const int before = dlg->CandidateList->Selected()->Index();
+  driver_.PressKey("Down");
+  ASSERT_NE(dlg->CandidateList->Selected(), nullptr);
+  EXPECT_EQ(dlg->CandidateList->Selected()->Index(), before + 1);
+  Save(dlg, "block_editor_after_no_members.png");
+  delete dlg;
+}
+
 TEST_F(BlockFormsTest, EditorOkChecksMembersAndNames) {
   TModiBk *dlg = new TModiBk(Application);
   dlg->Show();

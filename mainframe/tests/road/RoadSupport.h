@@ -23,9 +23,11 @@
 #include "mainframe/program/ProgramServices.h"
 #include "mainframe/tests/ConnectedFrameSupport.h"
 #include "pages/TPageMngr.h"
+#include "pages/ViewRoutines.h"
 #include "platform/MessageBox.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
+#include "quoteviews/TReport.h"
 #include "datacore/TBlockGroup.h"
 #include "datacore/TDataIO.h"
 #include "datacore/TRequestOperations.h"
@@ -212,6 +214,24 @@ class RoadTest : public ConnectedFrameTest {
     Run(2000);
   }
 
+  // The board sorted by 涨跌 (a double click on the column's title; the quote server
+  // sorts): its rows no longer stand in the order of the name table.
+  void SortByChange(TReport *board) {
+    int column = -1;
+    for (int c = 0; c < static_cast<int>(board->attributes.columnCount); ++c)
+      if (board->attributes.columns[c] == FIELD_CHANGE) column = c;
+    ASSERT_GE(column, 0);
+    const RECT title = board->DrawGrid1->CellRect(column, 0);
+    driver.DoubleClick(board->DrawGrid1, POINT{(title.left + title.right) / 2, (title.top + title.bottom) / 2});
+    ASSERT_TRUE(Until([&] {
+      driver.Pump();
+      if (board->SortField() != FIELD_CHANGE) return false;
+      for (int r = 1; r < board->RowCount(); ++r)
+        if (board->RowInstrument(r).index < board->RowInstrument(r - 1).index) return true;
+      return false;
+    })) << "the board was not sorted";
+    Run(1000);
+  }
   // Pumps the frame's loop while the test clock moves on by `ms`, a second at a time.
   void Run(int ms) {
     for (int done = 0; done < ms; done += 1000) {

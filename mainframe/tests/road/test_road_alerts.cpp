@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,33 @@ class RoadAlerts : public RoadTest {
   std::string MenuCaption(const char *name) {
     auto *item = dynamic_cast<TMenuItem *>(frame->FindComponent(name));
     return item ? item->Caption : std::string();
+  }
+  // The engine's alerts replaced by one upper price limit on each instrument of the market
+  // given, `limit` plus `step` times its index; the instruments' codes, in order.
+  std::vector<std::string> UpperLimitAlerts(BYTE market, std::initializer_list<WORD> indexes, float limit,
+                                            float step = 0.0f) {
+    std::vector<std::string> codes;
+    EXPECT_NE(AlarmEngine, nullptr);
+    if (!AlarmEngine) return codes;
+    while (AlarmEngine->Count() > 0) AlarmEngine->Remove(0);
+    for (WORD index : indexes) {
+      AlarmData a;
+      a.instrument = STKPTR(market, 0, index);
+      a.priceUpper = limit + step * index;
+      EXPECT_GE(AlarmEngine->Add(a), 0);
+      codes.push_back(CodeOf(a.instrument));
+    }
+    return codes;
+  }
+  // 工具 / 预警设置, a click on the row of the list window's grid (1 = the first alert).
+  TAlartfm *AlertListOnRow(int row) {
+    if (!ChooseFromMenuBar("工具", MenuCaption("S1"))) return nullptr;
+    auto *list = dynamic_cast<TAlartfm *>(VisibleForm("预警设置"));
+    if (!list) return nullptr;
+    const RECT cell = list->BaseGrid->CellRect(0, row);
+    driver.Click(list->BaseGrid, POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+    EXPECT_EQ(list->BaseGrid->Row(), row);
+    return list;
   }
   // The peer pushes one quote of the instrument at `price` (shown units), one lot more.
   void PushPrice(const STKPTR &stk, double price) {
@@ -303,6 +331,213 @@ TEST_F(RoadAlerts, RoadTheOpenAlertListShowsAnAlertAddedOnTheBoardAndKeepsItsRow
   EXPECT_EQ(grid->Row(), 2);
   EXPECT_EQ(grid->Cells(0, grid->Row()), codes[2]);
   list->Close();
+  driver.Pump();
+}
+
+// A question of the program stays up (断开连接's) while the server's new name table lists a
+// new contract ahead of the others, so that every index of market 1 moves, and a price of
+// an alerted contract crosses the alert's limit: the alert fires at once, on its own
+// contract, and the fired-alert window comes up over the question; the alert whose
+// contract now has the first one's old index stays armed. The push subscription has
+// followed the new indexes meanwhile. Once the question is answered the alert stays fired
+// (it does not fire a second time) and both alerts are on their contracts.
+TEST_F(RoadAlerts, RoadAnAlertFiresOnItsOwnContractWhenANewNameTableComesUnderABox) {
+  ASSERT_TRUE(StartShown());
+  // Above every generated quote.
+  const std::vector<std::string> codes = UpperLimitAlerts(1, {2, 3}, 900000.0f);
+  ASSERT_EQ(codes.size(), 2u);
+  const std::string crossed = codes[0], next = codes[1];
+  const STKNAME *entry = TDataIO::GetNameEntry(STKPTR(1, 0, 2).Packed());
+  ASSERT_NE(entry, nullptr);
+  const std::string name(entry->name, strnlen(entry->name, sizeof entry->name));
+  const std::string fresh = NextTable(1);
+  // Whether the newest subscription of the push link lists the instrument.
+  auto subscribed = [&](const STKPTR &stk) {
+    for (const sim::quote::WireStkMs &s : peer.Subscribed())
+      if (s.market == stk.market && s.index == stk.index) return true;
+    return false;
+  };
+
+  platform::MessageBoxScript::Clear();
+  platform::MessageBoxScript::Answer answer;
+  answer.result = IDNO;
+  bool asked = false;
+  answer.onShow = [&] {
+    asked = true;
+    RequestOperations().RequestNameTable(1);
+    ASSERT_TRUE(Until([&] {
+      driver.Pump();
+      return CodeOf(STKPTR(1, 0, 0)) == fresh;
+    })) << "no new name table";
+    const STKPTR moved(1, 0, 3);
+    ASSERT_EQ(CodeOf(moved), crossed);
+    EXPECT_TRUE(Until([&] { return subscribed(moved) && subscribed(STKPTR(1, 0, 4)); }))
+        << "the alerts' contracts are not subscribed on their new indexes";
+    PushPrice(moved, 900100.0);
+    EXPECT_TRUE(Until([&] {
+      driver.Pump();
+      return AlarmEngine->Count() == 2 && AlarmEngine->At(0).reasons != 0;
+    })) << "the alert was not tested under the box";
+    ASSERT_EQ(AlarmEngine->Count(), 2);
+    EXPECT_EQ(CodeOf(AlarmEngine->At(0).instrument), crossed);
+    EXPECT_EQ(CodeOf(AlarmEngine->At(1).instrument), next);
+    EXPECT_EQ(AlarmEngine->At(1).reasons, 0u) << next << " fired on the quote of " << crossed;
+    ASSERT_TRUE(Until([&] {
+      driver.Pump();
+      return VisibleForm("预警系统") != nullptr;
+    })) << "no fired-alert window";
+    TCustomForm *fired = VisibleForm("预警系统");
+    driver.Pump();
+    const auto texts = driver.DrawnTexts(fired);
+    EXPECT_NE(platform::FindDrawnText(texts, name), nullptr) << name;
+    EXPECT_NE(platform::FindDrawnText(texts, "超过价格上限"), nullptr);
+    Shot(fired, "alert_fired_under_a_box_after_a_new_name_table");
+  };
+  platform::MessageBoxScript::Queue(answer);
+  ASSERT_TRUE(ChooseFromMenuBar("系统", "断开连接(&D)"));
+  ASSERT_TRUE(asked) << "no question";
+  Run(2000);
+  ASSERT_EQ(AlarmEngine->Count(), 2);
+  EXPECT_EQ(CodeOf(AlarmEngine->At(0).instrument), crossed);
+  EXPECT_EQ(CodeOf(AlarmEngine->At(1).instrument), next);
+  EXPECT_NE(AlarmEngine->At(0).reasons, 0u) << "armed again once the box went";
+  EXPECT_EQ(AlarmEngine->At(1).reasons, 0u);
+  if (TCustomForm *fired = VisibleForm("预警系统")) fired->Close();
+  driver.Pump();
+}
+
+// 预警设置 → 修改 on a fired alert, left open while the server's clock passes midnight at
+// UTC+8: the day's re-arm reaches the alert under edit, which is still in the list; 取消
+// puts it at the end of the list, armed, and the list shows it so.
+TEST_F(RoadAlerts, RoadAnAlertUnderModifyOverMidnightIsArmedAgainAndGoesLastOnCancel) {
+  ASSERT_TRUE(StartShown());
+  const std::vector<std::string> codes = UpperLimitAlerts(1, {2, 4, 6}, 900000.0f);
+  ASSERT_EQ(codes.size(), 3u);
+  // The first fires.
+  PushPrice(AlarmEngine->At(0).instrument, 900100.0);
+  ASSERT_TRUE(Until([&] {
+    driver.Pump();
+    return AlarmEngine->At(0).reasons != 0;
+  })) << "the alert did not fire";
+  if (TCustomForm *fired = VisibleForm("预警系统")) fired->Close();
+  // 23:59 at UTC+8.
+  ASSERT_EQ(peer.PushClock(959), 1);
+  ASSERT_TRUE(Until([&] {
+    driver.Pump();
+    return frame->Status().clock == 959;
+  }));
+
+  TAlartfm *list = AlertListOnRow(1);
+  ASSERT_NE(list, nullptr);
+  TStringGrid *grid = list->BaseGrid;
+  ASSERT_EQ(grid->Cells(7, 1), "  ") << "not shown fired";
+  bool edited = false;
+  driver.AnswerNextModal([&] {
+    auto *editor = dynamic_cast<TModifyAlert *>(driver.ActiveForm());
+    ASSERT_NE(editor, nullptr) << "no alert editor";
+    // Midnight while the editor is open.
+    ASSERT_EQ(peer.PushClock(960), 1);
+    EXPECT_TRUE(Until([&] {
+      driver.Pump();
+      return frame->Status().clock == 960;
+    }));
+    int armed = 0;
+    for (int i = 0; i < AlarmEngine->Count(); ++i) armed += AlarmEngine->At(i).reasons == 0;
+    EXPECT_EQ(AlarmEngine->Count(), 3) << "the alert under edit is out of the list";
+    EXPECT_EQ(armed, 3);
+    driver.Click(editor->Button2);
+    edited = true;
+  });
+  driver.Click(list->BModify);
+  driver.Pump();
+  ASSERT_TRUE(edited);
+  ASSERT_EQ(AlarmEngine->Count(), 3);
+  const std::vector<std::string> order{codes[1], codes[2], codes[0]};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(CodeOf(AlarmEngine->At(i).instrument), order[static_cast<size_t>(i)]) << i;
+    EXPECT_EQ(AlarmEngine->At(i).reasons, 0u) << order[static_cast<size_t>(i)];
+    EXPECT_EQ(grid->Cells(0, i + 1), order[static_cast<size_t>(i)]) << i;
+    EXPECT_EQ(grid->Cells(7, i + 1), " ") << "row " << i + 1 << " not shown armed";
+  }
+  EXPECT_EQ(grid->Row(), 3);
+  EXPECT_TRUE(DrawnStartingWith(grid, codes[0]));
+  Shot(list, "alert_list_after_modify_over_midnight");
+  list->Close();
+  driver.Pump();
+}
+
+// The display is lost while 预警设置 → 修改 is open on an alert: the program's last words
+// write ALARM.SET with that alert in it, so that the next start (whatever the program did
+// not live to write) lists every alert in its place.
+TEST_F(RoadAlerts, RoadTheLastWordsUnderModifyLeaveTheAlertForTheNextStart) {
+  ASSERT_TRUE(StartShown());
+  const std::vector<std::string> codes = UpperLimitAlerts(1, {2, 4, 6}, 900000.0f, 1.0f);
+  ASSERT_EQ(codes.size(), 3u);
+  char path[MAX_PATH + 16];
+  UserFilePath(path, sizeof path, "ALARM.SET");
+  const std::string file = platform::ResolvePath(path);
+
+  TAlartfm *list = AlertListOnRow(2);
+  ASSERT_NE(list, nullptr);
+  std::string lastWords;
+  driver.AnswerNextModal([&] {
+    auto *editor = dynamic_cast<TModifyAlert *>(driver.ActiveForm());
+    ASSERT_NE(editor, nullptr) << "no alert editor";
+    // The display goes: the last words run inside the editor's loop, and the process
+    // would end there.
+    frame->SaveOnLostScreen();
+    lastWords = ReadText(file);
+    driver.Click(editor->Button2);
+  });
+  driver.Click(list->BModify);
+  driver.Pump();
+  ASSERT_EQ(lastWords.size(), 10u + 3u * 296u) << "ALARM.SET without the alert under edit";
+  list->Close();
+  platform::MessageBoxScript::QueueAnswer(IDNO);
+  ASSERT_TRUE(Close());
+  DeleteFrame();
+  // What the lost display left on the disk.
+  ASSERT_TRUE(sim::WriteBytes(file, lastWords.data(), lastWords.size()));
+
+  platform::MessageBoxScript::Clear();
+  ASSERT_TRUE(StartShown());
+  ASSERT_NE(AlarmEngine, nullptr);
+  ASSERT_EQ(AlarmEngine->Count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(CodeOf(AlarmEngine->At(i).instrument), codes[static_cast<size_t>(i)]) << i;
+    EXPECT_FLOAT_EQ(AlarmEngine->At(i).priceUpper, 900000.0f + 2 * (i + 1)) << i;
+  }
+}
+
+// At start-up the server's system message comes up while alerts saved in the last session
+// fire on the first quotes: the fired-alert window comes up in front, and the keys stay with
+// 系统消息, which Esc closes; the fired-alert window stays.
+TEST_F(RoadAlerts, RoadEscClosesTheSystemMessageWhenAlertsFireAtStartUp) {
+  ASSERT_TRUE(StartShown());
+  // Every quote reaches the limits.
+  ASSERT_EQ(UpperLimitAlerts(0, {1, 2, 3}, 0.01f).size(), 3u);
+  platform::MessageBoxScript::QueueAnswer(IDNO);
+  ASSERT_TRUE(Close());
+  DeleteFrame();
+
+  platform::MessageBoxScript::Clear();
+  ASSERT_NE(LogIn(), nullptr);
+  frame->Show();
+  driver.Pump();
+  ASSERT_TRUE(Until([&] {
+    Run(1000);
+    return VisibleForm("系统消息") != nullptr && VisibleForm("预警系统") != nullptr;
+  })) << "no system message or no fired alert";
+  Run(1000);
+  TCustomForm *message = VisibleForm("系统消息");
+  TCustomForm *fired = VisibleForm("预警系统");
+  ASSERT_TRUE(message && fired);
+  EXPECT_EQ(GetActiveWindow(), message->Handle()) << "the keys left the system message";
+  driver.PressKey("Esc");
+  driver.Pump();
+  EXPECT_EQ(VisibleForm("系统消息"), nullptr) << "Esc did not close the system message";
+  EXPECT_NE(VisibleForm("预警系统"), nullptr);
+  if (TCustomForm *still = VisibleForm("预警系统")) still->Close();
   driver.Pump();
 }
 

@@ -8,6 +8,7 @@
 #include "datacore/TDataIO.h"
 #include "datacore/TUtilData.h"
 #include "mainframe/tests/road/RoadSupport.h"
+#include "pages/ViewRoutines.h"
 #include "platform/DrawnTexts.h"
 #include "platform/Gbk.h"
 #include "quoteviews/TReport.h"

@@ -125,24 +125,6 @@ class RoadNameTables : public RoadTest {
     ASSERT_NE(AddUserBlock(image), nullptr) << name;
   }
 
-  // The board sorted by 涨跌 (a double click on the column's title; the quote server
-  // sorts): its rows no longer stand in the order of the name table.
-  void SortByChange(TReport *board) {
-    int column = -1;
-    for (int c = 0; c < static_cast<int>(board->attributes.columnCount); ++c)
-      if (board->attributes.columns[c] == FIELD_CHANGE) column = c;
-    ASSERT_GE(column, 0);
-    const RECT title = board->DrawGrid1->CellRect(column, 0);
-    driver.DoubleClick(board->DrawGrid1, POINT{(title.left + title.right) / 2, (title.top + title.bottom) / 2});
-    ASSERT_TRUE(Until([&] {
-      driver.Pump();
-      if (board->SortField() != FIELD_CHANGE) return false;
-      for (int r = 1; r < board->RowCount(); ++r)
-        if (board->RowInstrument(r).index < board->RowInstrument(r - 1).index) return true;
-      return false;
-    })) << "the board was not sorted";
-    Run(1000);
-  }
   // A click on the board's grid row (1 = the first row), then Enter or another key on it.
   void KeyOnRow(TReport *board, int row, const char *key) {
     const RECT cell = board->DrawGrid1->CellRect(1, row);

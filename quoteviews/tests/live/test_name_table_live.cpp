@@ -506,10 +506,16 @@ TEST_F(NameTableLiveTest, ModifyCancelledWhileTheSubscriptionIsRebuiltStillFires
     driver.AnswerNextModal([&] {
       TModifyAlert *editor = AlertEditor();
       if (editor == nullptr) return;
-      // Something else has the subscription rebuilt meanwhile: without the alert in the
-      // list its contract leaves it.
+      // Something else has the subscription rebuilt meanwhile: the alert under edit is
+      // still in the list, and its contract stays in the link's subscription.
       PostMessage(f.FrameWindow(), WM_FRAME_RESUBSCRIBE, 0, 0);
-      EXPECT_TRUE(Until([&] { return !Subscribes(watched); }));
+      platform::PumpUntilIdle();
+      const EArray<STKMS> *now = RealTimeLink() ? RealTimeLink()->Subscription() : nullptr;
+      ASSERT_NE(now, nullptr);
+      bool listed = false;
+      for (int i = 0; i < now->GetSize(); ++i)
+        listed = listed || (now->GetItems()[i].market == watched.market && now->GetItems()[i].index == watched.index);
+      EXPECT_TRUE(listed) << "the contract of the alert under edit left the subscription";
       driver.Click(editor->Button2);
     });
     driver.Click(list->BModify);
