@@ -16,6 +16,7 @@
 #include "forms/Forms.h"
 #include "frame/FrameMessages.h"
 #include "frame/FrameServices.h"
+#include "platform/Clock.h"
 #include "platform/Message.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
