@@ -128,10 +128,13 @@ void FormsDriver::DoubleClick(TControl *control, POINT p) {
   platform::ForgetLastClick();
   const POINT screen = control->ClientToScreen(p);
   MouseAt(WM_MOUSEMOVE, screen);
-  MouseAt(WM_LBUTTONDOWN, screen);
-  MouseAt(WM_LBUTTONUP, screen);
-  MouseAt(WM_LBUTTONDOWN, screen);
-  MouseAt(WM_LBUTTONUP, screen);
+  // One gesture: both presses carry the time of the first, so that the pair is a double
+  // click however long the first click's handlers take (a slow machine, a loaded test run).
+  const uint32_t at = static_cast<uint32_t>(GetTickCount64()) | 1u;
+  for (UINT m : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}) {
+    platform::DeliverMouseInput(m, screen, 0, at);
+    Pump();
+  }
   platform::ForgetLastClick();
 }
 

@@ -140,6 +140,12 @@ TEST_F(ListBoxes, KeysClicksWheelAndScrollBarMoveSelectionAndView) {
   EXPECT_EQ(clicks, before);
   driver_.DoubleClick(box, POINT{20, 5});
   EXPECT_EQ(doubles, 1);
+  // The driver's double click stays one even when the first click's handlers outlast the
+  // double-click time (a loaded machine).
+  box->OnMouseDown = [&](TObject *, TMouseButton, TShiftState, int, int) { platform::AdvanceTestClock(600); };
+  driver_.DoubleClick(box, POINT{20, 5});
+  EXPECT_EQ(doubles, 2);
+  box->OnMouseDown = nullptr;
 
   // The wheel and the scroll bar scroll the view; the scroll message reaches WndProc.
   driver_.Wheel(box, -120);

@@ -16,6 +16,7 @@
 #include "forms/Forms.h"
 #include "frame/FrameMessages.h"
 #include "frame/FrameServices.h"
+#include "platform/Clock.h"
 #include "platform/Message.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
@@ -238,8 +239,10 @@ class PanelTest : public tgtest::SandboxTest {
   void DoubleClickHeld(TControl *control, POINT p) {
     platform::ForgetLastClick();
     const POINT screen = control->ClientToScreen(p);
+    // Both presses carry the first one's time: a double click however slow its handlers.
+    const uint32_t at = static_cast<uint32_t>(GetTickCount64()) | 1u;
     for (UINT m : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN}) {
-      platform::DeliverMouseInput(m, screen);
+      platform::DeliverMouseInput(m, screen, 0, at);
       driver_.Pump();
     }
   }
