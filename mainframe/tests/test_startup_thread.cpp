@@ -15,8 +15,10 @@ TEST_F(StartUpThreadTest, AFailedNameTableDownloadIsToldByTheScreensThread) {
   peer.AddFault(close);
   Start();
   EXPECT_TRUE(frame->closingAtStartup);
-  EXPECT_EQ(Boxes("网络故障，下载市场信息失败。  "), 1u);
-  EXPECT_EQ(Boxes("初始化数据失败。  "), 1u);
+  std::string shown;
+  for (const auto &b : platform::MessageBoxScript::Records()) shown += "\n  " + platform::GbkToUtf8(b.text);
+  EXPECT_EQ(Boxes("网络故障，下载市场信息失败。  "), 1u) << "boxes shown:" << shown;
+  EXPECT_EQ(Boxes("初始化数据失败。  "), 1u) << "boxes shown:" << shown;
   for (const auto &b : platform::MessageBoxScript::Records())
     EXPECT_EQ(b.threadId, GetCurrentThreadId()) << platform::GbkToUtf8(b.text);
 }
