@@ -215,17 +215,25 @@ class RoadTest : public ConnectedFrameTest {
   }
 
   // The board sorted by 涨跌 (a double click on the column's title; the quote server
-  // sorts): its rows no longer stand in the order of the name table.
+  // sorts): its rows no longer stand in the order of the name table. A board sorted so
+  // already turns its order round: the wait is for the rows of the new order, not for the
+  // old ones that the server's reply is still to replace.
   void SortByChange(TReport *board) {
     int column = -1;
     for (int c = 0; c < static_cast<int>(board->attributes.columnCount); ++c)
       if (board->attributes.columns[c] == FIELD_CHANGE) column = c;
     ASSERT_GE(column, 0);
+    auto rowIndexes = [&] {
+      std::vector<int> out;
+      for (int r = 0; r < board->RowCount(); ++r) out.push_back(board->RowInstrument(r).index);
+      return out;
+    };
+    const std::vector<int> before = rowIndexes();
     const RECT title = board->DrawGrid1->CellRect(column, 0);
     driver.DoubleClick(board->DrawGrid1, POINT{(title.left + title.right) / 2, (title.top + title.bottom) / 2});
     ASSERT_TRUE(Until([&] {
       driver.Pump();
-      if (board->SortField() != FIELD_CHANGE) return false;
+      if (board->SortField() != FIELD_CHANGE || rowIndexes() == before) return false;
       for (int r = 1; r < board->RowCount(); ++r)
         if (board->RowInstrument(r).index < board->RowInstrument(r - 1).index) return true;
       return false;
