@@ -25,6 +25,17 @@ class DesktopLoginTest : public DesktopTest {
     });
   }
 
+  // F12 shows the trading panel with the keys in the customer number; the customer number,
+  // Tab and the password typed blind (Enter not yet pressed).
+  void OpenTheLoginAndTypeBlind(DesktopUser &user) {
+    user.Key("F12");
+    ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return Panel() && Panel()->PanelVisible(); }); }))
+        << "F12 showed no trading panel";
+    ASSERT_TRUE(user.Until([&] { return Focused(user, [&] { return Panel()->XPEdit4; }); }))
+        << "the customer number does not have the keys";
+    ASSERT_NO_FATAL_FAILURE(TypeLoginBlind(user, true));
+  }
+
   // Where the keys are on the login page: the customer number (when `withNumber`), Tab,
   // then the password digit by digit, as a trader types them blind; no wizard opens.
   void TypeLoginBlind(DesktopUser &user, bool withNumber) {

@@ -111,12 +111,7 @@ class DesktopKeys : public DesktopLoginTest {
   // keys alone, as a trader types them blind. While the password goes in, no wizard shows
   // and no text on the screen holds it.
   void LogInBlind(DesktopUser &user, int untilPage = kTradingPage) {
-    user.Key("F12");
-    ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return Panel() && Panel()->PanelVisible(); }); }))
-        << "F12 showed no trading panel";
-    ASSERT_TRUE(user.Until([&] { return Focused(user, [&] { return Panel()->XPEdit4; }); }))
-        << "the customer number does not have the keys";
-    ASSERT_NO_FATAL_FAILURE(TypeLoginBlind(user, true));
+    ASSERT_NO_FATAL_FAILURE(OpenTheLoginAndTypeBlind(user));
     ShotScreen(user, "blind-login");
     EXPECT_EQ(user.Ask<std::string>([&] { return Panel()->XPEdit4->Text(); }), account.account);
     EXPECT_EQ(user.Ask<std::string>([&] { return Panel()->XPEdit5->Text(); }), account.password);

@@ -145,12 +145,7 @@ class DesktopStacking : public DesktopLoginTest {
   // The trading login by the keys (F12, the account, Tab, the password, Enter) up to the
   // trading page.
   void LogInToTrading(DesktopUser &user) {
-    user.Key("F12");
-    ASSERT_TRUE(user.Until([&] { return user.Ask<bool>([&] { return Panel() && Panel()->PanelVisible(); }); }))
-        << "F12 showed no trading panel";
-    ASSERT_TRUE(user.Until([&] { return Focused(user, [&] { return Panel()->XPEdit4; }); }))
-        << "the customer number does not have the keys";
-    ASSERT_NO_FATAL_FAILURE(TypeLoginBlind(user, true));
+    ASSERT_NO_FATAL_FAILURE(OpenTheLoginAndTypeBlind(user));
     user.Key("Return");
     ASSERT_NO_FATAL_FAILURE(ConfirmUntilTradingPage(user, [&] { return Panel()->PageId(); }, 12));
   }
