@@ -65,12 +65,13 @@ TEST_F(EndToEndTest, TheProgramLogsInRoutesQuotesAndRepliesAndClosesCleanly) {
         return std::find(s.begin(), s.end(), std::make_pair(2, 1)) != s.end() &&
                std::find(s.begin(), s.end(), index1) != s.end() && std::find(s.begin(), s.end(), index2) != s.end();
       }));
-      // A pushed quote reaches the chart's series as 2559 with 0.
-      WindowRecords()[ticks].clear();
+      // A pushed quote reaches the chart's series as 2559 with 0. What the series heard
+      // before stays: the reload the snapshot brings may already have come meanwhile.
+      const size_t heardBefore = Heard(ticks).size();
       ASSERT_EQ(peer.PushQuote(2, 1), 1);
       ASSERT_TRUE(Until([&] {
         const auto h = Heard(ticks);
-        return std::find(h.begin(), h.end(), kAgentNotifyLive) != h.end();
+        return std::find(h.begin() + static_cast<std::ptrdiff_t>(heardBefore), h.end(), kAgentNotifyLive) != h.end();
       }));
       // A bar series whose file is missing is asked for; the reply reloads it (100).
       const int barAgent = CDataAgent::Attach(chartStk, AGENT_MINBARS, 30, bars);
