@@ -124,8 +124,15 @@ class CensusTest : public RoadTradingViews {
     return onLegend;
   }
   // A segment drawn with the drawing palette from the frame's menu, across the middle of the
-  // main pane; its middle point.
+  // main pane; its middle point. The chart's bars are there first (they come from the quote
+  // server): on a chart without them both clicks fall on the one slot it has, and the
+  // segment shrinks to a point.
   POINT DrawSegment(TTechForm *chart) {
+    EXPECT_TRUE(Until([&] {
+      driver.Pump();
+      const CDataAgent *bars = CDataAgent::At(chart->chart.MainAgent);
+      return bars && bars->count > 1;
+    })) << "the chart's bars never came";
     EXPECT_TRUE(ChooseFromMenuBar("分析", "画线工具/两点线段"));
     driver.Pump();
     const uint32_t before = chart->DrawnLines.LineCount;
